@@ -14,6 +14,7 @@
 #include "print/CmdRecordingDC.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -270,19 +271,20 @@ void CArea::PlaceShape(const CRect& rect, const CstSharedPtr<CCommands>& drawn)
 {
     const int left = std::min(rect.left, rect.right), right = std::max(rect.left, rect.right);
     const int top = std::max(rect.top, rect.bottom), bottom = std::min(rect.top, rect.bottom);
-    CRect part{left, top, right, bottom};
-    if (const std::optional<CRect> bounds = ShapePagesBounds())
-        part = {std::max(left, bounds->left), std::min(top, bounds->top), std::min(right, bounds->right),
-                std::max(bottom, bounds->bottom)};
-    // A shape wholly outside the bounds stays on the page of its corner. A
-    // rectangle starting exactly on a cut lies on the page after it.
+    // A shape reaching into the bounds prints whole, on every page it
+    // covers, also past the bounds' last cell; one wholly outside them stays
+    // on the page of its corner. A rectangle starting exactly on a cut lies
+    // on the page after it.
+    const std::optional<CRect> bounds = ShapePagesBounds();
+    const bool reaches = !bounds || (std::max(left, bounds->left) <= std::min(right, bounds->right) &&
+                                     std::max(bottom, bounds->bottom) <= std::min(top, bounds->top));
     int firstColumn = PageColumnOf(left), lastColumn = firstColumn;
     int firstRow = PageRowOf(top), lastRow = firstRow;
-    if (part.left <= part.right && part.bottom <= part.top) {
-        firstColumn = PageColumnOf(part.right > part.left ? part.left + 1 : part.left);
-        lastColumn = std::max(firstColumn, PageColumnOf(part.right));
-        firstRow = PageRowOf(part.top > part.bottom ? part.top - 1 : part.top);
-        lastRow = std::max(firstRow, PageRowOf(part.bottom));
+    if (reaches) {
+        firstColumn = PageColumnOf(right > left ? left + 1 : left);
+        lastColumn = std::max(firstColumn, PageColumnOf(right));
+        firstRow = PageRowOf(top > bottom ? top - 1 : top);
+        lastRow = std::max(firstRow, PageRowOf(bottom));
     }
     // No real shape spans dozens of pages; an absurd extent from a file
     // must not make millions.
@@ -311,22 +313,49 @@ Spreadsheet::PageSetup* CAreaSheet::GetPageSetup() const { return &m_sheet->GetP
 
 CAreaChartsheet::CAreaChartsheet(Spreadsheet::Chartsheet& sheet) : CAreaSheet(sheet) {}
 
+namespace area_detail {
+
+const Spreadsheet::Anchors::Absolute* AbsoluteAnchorOf(const Spreadsheet::Shapes::Shape& shape)
+{
+    return Spreadsheet::Cast::To<Spreadsheet::Anchors::Absolute>(
+        static_cast<const Spreadsheet::Anchors::Anchor*>(shape.GetAnchor()));
+}
+
+} // namespace area_detail
+
 void CAreaChartsheet::Compile()
 {
     CArea::Compile();
     Spreadsheet::ShapeList& shapes = m_sheet->GetShapes();
     if (shapes.Count() == 0)
         return;
+    // The sheet's chart is one page: what reaches past the printable area
+    // is drawn smaller, as a whole, instead of being cut across pages.
+    const CSize printable = PrintableSize();
+    double right = 0, bottom = 0;
+    for (unsigned i = 0; i < shapes.Count(); ++i)
+        if (const Spreadsheet::Shapes::Shape* shape = shapes.Item(i).Get())
+            if (const auto* anchor = area_detail::AbsoluteAnchorOf(*shape)) {
+                right = std::max(right, double(anchor->x) + anchor->width);
+                bottom = std::max(bottom, double(anchor->y) + anchor->height);
+            }
+    m_scale = 1.0;
+    if (right > printable.cx && printable.cx > 0)
+        m_scale = std::min(m_scale, printable.cx / right);
+    if (bottom > printable.cy && printable.cy > 0)
+        m_scale = std::min(m_scale, printable.cy / bottom);
     CCmdRecordingDC dc(*this);
-    CompileShapes(dc, shapes, 1.0);
+    CompileShapes(dc, shapes, m_scale);
 }
 
 CRect CAreaChartsheet::GetShapeRect(const Spreadsheet::Shapes::Shape& shape)
 {
-    const auto* anchor = Spreadsheet::Cast::To<Spreadsheet::Anchors::Absolute>(static_cast<const Spreadsheet::Anchors::Anchor*>(shape.GetAnchor()));
+    const auto* anchor = area_detail::AbsoluteAnchorOf(shape);
     if (!anchor)
         return {};
-    return {anchor->x, -anchor->y, anchor->x + anchor->width, -(anchor->y + anchor->height)};
+    const auto scaled = [this](double length) { return static_cast<int>(std::floor(length * m_scale)); };
+    return {scaled(anchor->x), -scaled(anchor->y), scaled(double(anchor->x) + anchor->width),
+            -scaled(double(anchor->y) + anchor->height)};
 }
 
 } // namespace PrintLib

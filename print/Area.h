@@ -84,8 +84,8 @@ protected:
     void OrderPages(bool acrossFirst);
     // The visible shapes of the list drawn by their views, groups after.
     void CompileShapes(CCmdRecordingDC& dc, Spreadsheet::ShapeList& shapes, double scale);
-    // The rectangle whose pages a shape crossing page cuts is spread over;
-    // none: every page the shape covers.
+    // The printed cells: a shape reaching into them prints on every page it
+    // covers; none: every shape does.
     virtual std::optional<CRect> ShapePagesBounds() { return std::nullopt; }
 
 private:
@@ -159,6 +159,7 @@ private:
     void BreakPages();
     void DrawRowFills(CCmdRecordingDC& dc);
     void DrawCells(CCmdRecordingDC& dc);
+    void DrawEmptyPositionFills(CCmdRecordingDC& dc);
     void PrintEmptyPositionFill(CCmdRecordingDC& dc, std::int32_t row, std::int32_t column);
     CRect MemberRect(const Spreadsheet::Shapes::Shape& shape, const CRect& group);
     // A length of the sheet at the printout's scale.

@@ -105,12 +105,18 @@ public:
     }
 };
 
-class CGeneralFormat final : public CValueFormatKind<CGeneralFormat> {};
+class CGeneralFormat final : public CValueFormatKind<CGeneralFormat> {
+public:
+    // Written "@": a section of text, which shows a text value.
+    bool text = false;
+};
 
 class CNumberFormat final : public CValueFormatKind<CNumberFormat> {
 public:
     bool decimalPoint = false;
     bool percent = false;
+    // Each "%" multiplies by 100; the signs are literal runs where they stand.
+    double percentScale = 1.0;
     bool fraction = false;
     // Each comma right after the last digit placeholder divides by 1000.
     double scale = 1.0;

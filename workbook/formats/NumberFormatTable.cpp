@@ -206,8 +206,16 @@ CParsedFormat CFormatCache::Find(Id id) const
 
 void CFormatCache::FormatById(Spreadsheet::FormattedValue& out, Id id, const _st_variant& value) const
 {
-    if (value.IsError() || value.IsString()) {
+    if (value.IsError()) {
         format_table_detail::ShowOwnText(out, value.ToString());
+        return;
+    }
+    if (value.IsString()) {
+        // A code's text section shows a text; without one the text shows as it is.
+        if (const CParsedFormat parsed = Find(id))
+            ApplyFormat(out, parsed, value, evaluator, UsesDate1904());
+        else
+            format_table_detail::ShowOwnText(out, value.ToString());
         return;
     }
     if (value.IsEmpty()) {

@@ -28,7 +28,7 @@ namespace text_function_detail {
 std::u16string TenDigitGeneral(double value)
 {
     const double magnitude = std::fabs(value);
-    if (value == 0 || !std::isfinite(value) || magnitude >= 1e15)
+    if (value == 0 || !std::isfinite(value) || magnitude >= 1e15 || GeneralTakesExponent(value))
         return GeneralDisplayText(_st_variant(value));
     const int integerDigits = magnitude < 1 ? 1 : static_cast<int>(std::floor(std::log10(magnitude))) + 1;
     char buffer[48];

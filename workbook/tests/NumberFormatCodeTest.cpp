@@ -123,7 +123,8 @@ TEST(NumberFormatCode, NumberFlagsAndCounts)
     EXPECT_TRUE(percent->decimalPoint);
     EXPECT_EQ(percent->decimalZeros, 2);
     EXPECT_EQ(percent->integerZeros, 1);
-    EXPECT_TRUE(percent->suffix.empty());
+    EXPECT_EQ(percent->percentScale, 100.0);
+    EXPECT_EQ(percent->suffix, (CRuns{{u"%", false}})) << "the sign stands where it is written";
 
     const CNumberFormat fractionFormat = NumberOf(u"# ?/?");
     const CNumberFormat* fraction = &fractionFormat;
