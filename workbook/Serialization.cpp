@@ -218,6 +218,21 @@ bool CDispatch::Import(Spreadsheet::Book& book, const std::u16string& requested)
     });
 }
 
+bool CDispatch::CheckImport(Spreadsheet::Book& book, const std::u16string& path)
+{
+    Spreadsheet::Storage* storage = serialization_detail::StorageForPath(path);
+    if (!storage) {
+        serialization_detail::Report(u"Can't import file from this format:'" + path + u"'");
+        return false;
+    }
+    const std::u16string refusal = u"Can't import file '" + path + u"'";
+    return serialization_detail::Guarded(refusal, [&] {
+        if (!storage->CheckData(path, book))
+            throw CException(refusal);
+        return true;
+    });
+}
+
 bool CDispatch::Export(Spreadsheet::Book& book, const std::u16string& requested)
 {
     if (!book.IsModified())
