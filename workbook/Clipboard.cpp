@@ -26,6 +26,7 @@
 #include "platform/Clipboard.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 namespace ClipboardLib {
@@ -91,15 +92,23 @@ bool MoveRange(Spreadsheet::Book& book, const _st_ref& source, const _st_ref& ta
         if (sameSheet && (rows > 0 || (rows == 0 && columns > 0)))
             std::reverse(cells.begin(), cells.end());
         std::vector<_st_point> left;
+        std::unordered_set<std::uint64_t> written;
         for (Spreadsheet::Cell* cell : cells) {
             const _st_point at(cell->RowIndex(), cell->ColumnIndex());
             SpreadsheetExtractors::Copy::Cell(to->GetCell(at.row + rows, at.column + columns, true), cell);
+            written.insert(SpreadsheetExtractors::PointKey({at.row + rows, at.column + columns}));
             if (!sameSheet || !landing.Contains(at))
                 left.push_back(at);
         }
         for (const _st_point& at : left)
             if (Spreadsheet::Cell* cell = from->FindCell(at.row, at.column))
                 ClearCell(*from, cell, ClearAll);
+        // Where the source has no cell, the landing keeps none of its own
+        // (nor of the source cells that moved on from there).
+        for (const _st_point& at : SpreadsheetExtractors::ExistingCells(*to, landing))
+            if (!written.count(SpreadsheetExtractors::PointKey(at)))
+                if (Spreadsheet::Cell* cell = to->FindCell(at.row, at.column))
+                    SpreadsheetExtractors::Copy::Empty(*cell);
     };
     if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(&book))
         impl->MoveReferences(source, _st_ref(target.sheet, landing), moveCells);
