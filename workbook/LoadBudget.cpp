@@ -1,7 +1,10 @@
 #include "workbook/LoadBudget.h"
 
+#include "workbook/BookImpl.h"
+
 #include "foundation/SerializationError.h"
 
+#include <algorithm>
 #include <string>
 
 namespace WbLib {
@@ -45,6 +48,26 @@ void CLoadBudget::SpendText(std::uint64_t bytes)
     if (m_text > m_textLimit)
         throw Serialization::CException(u"The book's shared strings take more than " + LoadBudgetNumber(m_textLimit) +
                                         u" bytes; it was not loaded.");
+}
+
+bool TakeListItems(Spreadsheet::Book& book, std::uint64_t items)
+{
+    CBookImpl* impl = CBookImpl::Of(&book);
+    if (!impl)
+        return items <= g_loadItemBudget;
+    std::uint64_t& held = impl->ListItemsHeld();
+    if (items > g_loadItemBudget || held > g_loadItemBudget - items)
+        return false;
+    held += items;
+    return true;
+}
+
+void GiveBackListItems(Spreadsheet::Book& book, std::uint64_t items)
+{
+    if (CBookImpl* impl = CBookImpl::Of(&book)) {
+        std::uint64_t& held = impl->ListItemsHeld();
+        held -= std::min(held, items);
+    }
 }
 
 } // namespace WbLib
