@@ -38,15 +38,15 @@ void CLoadBudget::RefuseItems() const
 void CLoadBudget::RefuseObjects() const
 {
     throw Serialization::CException(u"The book makes more than " + LoadBudgetNumber(m_itemLimit) +
-                                    u" cells, shared strings, hyperlinks, comments, shapes and validations; it was "
-                                    u"not loaded.");
+                                    u" cells, shared strings, hyperlinks, comments, shapes, validations and conditional "
+                                    u"formats; it was not loaded.");
 }
 
 void CLoadBudget::SpendText(std::uint64_t bytes)
 {
     m_text += bytes;
     if (m_text > m_textLimit)
-        throw Serialization::CException(u"The book's shared strings take more than " + LoadBudgetNumber(m_textLimit) +
+        throw Serialization::CException(u"The book's texts (shared strings and cells' own texts) take more than " + LoadBudgetNumber(m_textLimit) +
                                         u" bytes; it was not loaded.");
 }
 

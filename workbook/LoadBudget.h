@@ -45,7 +45,8 @@ public:
             SpendItems(std::uint64_t(range.last.row - range.first.row + 1) *
                        std::uint64_t(range.last.column - range.first.column + 1));
     }
-    // Hyperlinks, comments, shapes and validations: one item each, spent
+    // Hyperlinks, comments, shapes, validations and conditional formats and
+    // their rules: one item each, spent
     // before the object is made, from the same budget as the cells.
     void SpendObjects(std::uint64_t items)
     {
