@@ -251,6 +251,21 @@ void PasteGrid(Spreadsheet::Datasheet& target, const _st_range& range, const CGr
             if (values && !parsed.value.IsEmpty())
                 cell->SetValue(parsed.value);
         }
+    // An empty field between the filled ones empties its cell, as an empty
+    // source cell does.
+    if (!values || grid.lastRow < 0 || grid.lastColumn < 0)
+        return;
+    const _st_range extent(range.first, {std::min(range.first.row + grid.lastRow, _st_range::LastRow),
+                                         std::min(range.first.column + grid.lastColumn, _st_range::LastColumn)});
+    for (const _st_point& at : SpreadsheetExtractors::ExistingCells(target, extent)) {
+        const auto row = grid.rows.find(at.row - range.first.row);
+        if (row != grid.rows.end() && row->second.count(at.column - range.first.column))
+            continue;
+        if (protectedSheet && SpreadsheetExtractors::IsLocked(target, at.row, at.column))
+            continue;
+        if (Spreadsheet::Cell* cell = target.FindCell(at.row, at.column))
+            ClearCell(target, cell, ClearContents);
+    }
 }
 
 void ClearRange(Spreadsheet::Datasheet& sheet, const _st_range& range, std::uint32_t flags)

@@ -142,6 +142,16 @@ TEST_F(ClipboardPasteTest, TextSplitsAtTabsAndLineEndsOnly)
     system.SetText(u"9");
     Paste(4, 1, -4122); // formats only
     EXPECT_EQ(At(4, 1).Value(), _st_variant(1.0));
+
+    // Empty fields between filled ones empty their cells; past the last
+    // filled field nothing changes.
+    system.SetText(u"7\t\t9\r\n\t8\t\t");
+    Paste(4, 1);
+    EXPECT_EQ(At(4, 1).Value(), _st_variant(7.0));
+    EXPECT_TRUE(At(4, 2).Value().IsEmpty());
+    EXPECT_EQ(At(4, 3).Value(), _st_variant(9.0));
+    EXPECT_TRUE(At(5, 1).Value().IsEmpty());
+    EXPECT_EQ(At(5, 2).Value(), _st_variant(8.0));
 }
 
 // Pasted text reads as typed text does: in a book of the 1904 date system a
