@@ -9,6 +9,7 @@
 #include "app/StartUp.h"
 #include "app/VbaErrorDialog.h"
 #include "tools/PrintPreviewDialog.h"
+#include "workbook/Serialization.h"
 
 #include "foundation/CharCase.h"
 #include "foundation/FilePaths.h"
@@ -357,6 +358,10 @@ void CApplication::ExecuteShellCommand(const std::u16string& name)
         if (!chosen.IsString())
             return;
         const std::u16string path(chosen.GetString());
+        // A file that is not a data file of this book is refused before the
+        // book is asked about or closed for it.
+        if (book && !Serialization::CDispatch::CheckImport(*book, path))
+            return;
         CScreenUpdatingHeld held(*this, false);
         if (book && (!book->DataFilePath().empty() || book->IsModified())) {
             // Asked while the book still shows: Cancel keeps it, changed,

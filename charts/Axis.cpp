@@ -265,6 +265,11 @@ void CAxis2D::Draw(DrawingLib::IDeviceContext& dc)
 
 std::u16string CAxis2D::FormatLabel(const _st_variant& value) const
 {
+    return CutLabelText(FormatLabelWhole(value));
+}
+
+std::u16string CAxis2D::FormatLabelWhole(const _st_variant& value) const
+{
     Spreadsheet::Book* book = BookOf(m_axis);
     if (!book)
         return value.ToString();

@@ -579,6 +579,18 @@ std::u16string GetLabelText(const C::Serie& serie, const _st_variant& category, 
         append(category.ToString());
     if (labels->flags & 0x40)
         append(ValuePart(serie, *labels, value));
+    return CutLabelText(std::move(text));
+}
+
+std::u16string CutLabelText(std::u16string text)
+{
+    if (text.size() > MaxLabelChars) {
+        // Never between the halves of a surrogate pair.
+        std::size_t end = MaxLabelChars;
+        if (text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF)
+            --end;
+        text.resize(end);
+    }
     return text;
 }
 

@@ -22,6 +22,33 @@
 
 namespace PrintLib {
 
+namespace area_detail {
+
+// One pair of opposite margins fitted to a paper length: none below zero,
+// and together leaving at least a quarter of the length.
+void FitMarginPair(std::int32_t& first, std::int32_t& second, std::int32_t length)
+{
+    first = std::max(first, 0);
+    second = std::max(second, 0);
+    const std::int64_t room = std::max<std::int64_t>(length - length / 4, 0);
+    const std::int64_t sum = std::int64_t{first} + second;
+    if (sum <= room)
+        return;
+    first = static_cast<std::int32_t>(room * first / sum);
+    second = static_cast<std::int32_t>(room - first);
+}
+
+Spreadsheet::Print::Margins FittedMargins(Spreadsheet::Print::Margins margins, CSize paper)
+{
+    FitMarginPair(margins.left, margins.right, paper.cx);
+    FitMarginPair(margins.top, margins.bottom, paper.cy);
+    margins.header = std::clamp(margins.header, 0, std::max(paper.cy / 2, 0));
+    margins.footer = std::clamp(margins.footer, 0, std::max(paper.cy / 2, 0));
+    return margins;
+}
+
+} // namespace area_detail
+
 int CArea::PageColumnWidth(int /*column*/) { return PrintableSize().cx; }
 
 int CArea::PageRowHeight(int /*row*/) { return PrintableSize().cy; }
@@ -36,12 +63,19 @@ CSize CArea::PaperSize()
         if (settings.orientation == 1)
             std::swap(width, height);
         m_paper = {width, height};
-        const auto& m = settings.margins;
+        m_margins = area_detail::FittedMargins(settings.margins, m_paper);
+        const auto& m = m_margins;
         // A page keeps at least one unit, so that the grid always advances.
         m_printable = {std::max(1, width - m.left - m.right), std::max(1, height - m.top - m.bottom)};
         m_sizesKnown = true;
     }
     return m_paper;
+}
+
+const Spreadsheet::Print::Margins& CArea::PageMargins()
+{
+    PaperSize();
+    return m_margins;
 }
 
 CSize CArea::PrintableSize()

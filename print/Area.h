@@ -68,6 +68,12 @@ public:
     // Portrait or landscape as the page settings say.
     CSize PaperSize();
     CSize PrintableSize();
+    // The page settings' margins as the page is laid out: margins that would
+    // leave less than a quarter of the paper's width (height) to print on
+    // shrink, in proportion, until they leave that much. Every use of the
+    // margins (the cut into pages, where a page is drawn, the headers)
+    // takes them from here.
+    const Spreadsheet::Print::Margins& PageMargins();
 
 protected:
     // Page columns (rows) with a size of their own; those after them take
@@ -99,6 +105,7 @@ private:
     bool m_sizesKnown = false;
     CSize m_paper;
     CSize m_printable;
+    Spreadsheet::Print::Margins m_margins;
     std::vector<std::pair<int, int>> m_pageList;
     std::map<std::pair<int, int>, CstSharedPtr<CPage>> m_pages;
     std::vector<long long> m_columnEnds;

@@ -15,8 +15,11 @@
 #include "model/Sheets.h"
 #include "model/Window.h"
 #include "platform/FileDialog.h"
+#include "platform/tests/PeerTool.h"
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace AppTest {
 namespace {
@@ -150,6 +153,56 @@ TEST_F(OpenDataQuestion, YesSavesANewDataFileChosenInTheDialog)
     Program().ExecuteShellCommand(u"OpenData");
     EXPECT_EQ(A1(*Program().ActiveBook()), u"new");
     EXPECT_EQ(messages.size(), 1u) << Utils::ToUtf8(messages.back());
+}
+
+// XML that is not a data file of this book: another program's spreadsheet
+// (gnumeric's own uncompressed XML, made by ssconvert) and a drawing. Open
+// refuses it before the changed book is asked about or closed, the caption
+// never names it, and Save of the data asks where to write instead of
+// overwriting it.
+TEST_F(OpenDataQuestion, AnotherProgramsXmlIsRefusedAndNeverOverwritten)
+{
+    if (std::system("command -v ssconvert > /dev/null 2>&1") != 0)
+        BRINDLE_PEER_MISSING("gnumeric");
+    const std::string csv = Path("values.csv"), sheet = Path("sheet.xml"), drawing = Path("drawing.xml");
+    std::ofstream(csv) << "1,2\n3,4\n";
+    ASSERT_EQ(std::system(("ssconvert -T Gnumeric_XmlIO:sax:0 '" + csv + "' '" + sheet + "' > /dev/null 2>&1").c_str()), 0);
+    std::ofstream(drawing) << "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" "
+                              "height=\"10\"><rect width=\"5\" height=\"5\"/></svg>";
+    const auto contents = [](const std::string& path) {
+        std::stringstream bytes;
+        bytes << std::ifstream(path, std::ios::binary).rdbuf();
+        return bytes.str();
+    };
+    for (const std::string& foreign : {sheet, drawing}) {
+        SCOPED_TRACE(foreign);
+        const std::string before = contents(foreign);
+        ASSERT_FALSE(before.empty());
+        const std::u16string typed = Utils::DecodeUtf8("typed over " + foreign);
+        Spreadsheet::Book& book = Change(typed.c_str());
+        book.SetDataFilePath(u"");
+        opened = foreign;
+        messages.clear();
+        answer = kOpenDataYes; // were the book asked about, it would be saved and closed
+        Program().ExecuteShellCommand(u"OpenData");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find(u"created by another application"), std::u16string::npos)
+            << Utils::ToUtf8(messages[0]);
+        EXPECT_EQ(messages[0].find(u"save the changes"), std::u16string::npos) << Utils::ToUtf8(messages[0]);
+        // The changed book is still the one shown, with nothing of the file.
+        ASSERT_EQ(Program().GetBooks().Count(), 1u);
+        EXPECT_EQ(Program().ActiveBook(), &book);
+        EXPECT_EQ(A1(book), typed);
+        EXPECT_TRUE(book.IsModified());
+        EXPECT_EQ(book.DataFilePath(), u"");
+        ASSERT_NE(Quillan::CFrames::Main(), nullptr);
+        EXPECT_EQ(Quillan::CFrames::Main()->Caption().find(Utils::DecodeUtf8(foreign)), std::u16string::npos);
+        // Save of the data goes to the file the user chooses now.
+        savedAs = Path("chosen.xml");
+        Program().ExecuteShellCommand(u"SaveData");
+        EXPECT_EQ(contents(foreign), before);
+        EXPECT_EQ(book.DataFilePath(), Utils::DecodeUtf8(savedAs));
+    }
 }
 
 } // namespace
