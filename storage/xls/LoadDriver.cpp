@@ -160,6 +160,7 @@ void LoadSubstream(CContext& context, CComStreamWrapper& stream, Spreadsheet::Sh
     }
     CCellTableApplier cells(context, *datasheet);
     ReadWorksheet(stream, worksheet, false, &cells, nullptr, &context.budget);
+    cells.Finish();
     CSheetLoader loader(context, worksheet, cells.Began());
     sheet->Accept(loader);
 }

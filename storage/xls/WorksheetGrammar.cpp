@@ -200,7 +200,7 @@ bool Cell(CReader& reader)
 {
     if (FormulaGroup(reader))
         return true;
-    for (const std::uint16_t id : {Number, RK, MulRk, LabelSst, Blank, MulBlank, BoolErr})
+    for (const std::uint16_t id : {Number, RK, MulRk, LabelSst, Label, RString, Blank, MulBlank, BoolErr})
         if (reader.TakeTyped(id, Optional))
             return true;
     return false;
@@ -209,7 +209,7 @@ bool Cell(CReader& reader)
 bool StartsCellTable(std::uint16_t id)
 {
     return id == Row || id == Uncalced || IsFormulaId(id) || id == Number || id == RK || id == MulRk ||
-           id == LabelSst || id == Blank || id == MulBlank || id == BoolErr;
+           id == LabelSst || id == Label || id == RString || id == Blank || id == MulBlank || id == BoolErr;
 }
 
 // Everything a cell table may hold, its blocks' index records included.
@@ -308,6 +308,7 @@ bool StreamCell(CReader& reader, CCellConsumer& cells)
     case RK: StreamRecord<Records::CRK>(reader, cells); return true;
     case MulRk: StreamFormulaRecord<Records::CMulRk>(reader, cells, MulRk, MulRk); return true;
     case LabelSst: StreamRecord<Records::CLabelSst>(reader, cells); return true;
+    case Label: case RString: StreamRecord<Records::CLabel>(reader, cells, reader.PeekId()); return true;
     case Blank: StreamRecord<Records::CBlank>(reader, cells); return true;
     case MulBlank: StreamFormulaRecord<Records::CMulBlank>(reader, cells, MulBlank, MulBlank); return true;
     case BoolErr: StreamRecord<Records::CBoolErr>(reader, cells); return true;

@@ -33,7 +33,8 @@ bool IsCellTableRecord(std::uint16_t id)
     switch (id) {
     case Ids::Dimensions: case Ids::Row: case Ids::Uncalced: case Ids::Formula: case Ids::Array: case Ids::Table:
     case Ids::ShrFmla: case Ids::String: case ContinueId: case Ids::Blank: case Ids::MulBlank: case Ids::RK:
-    case Ids::MulRk: case Ids::BoolErr: case Ids::Number: case Ids::LabelSst: case Ids::DBCell: case EntExU2Id:
+    case Ids::MulRk: case Ids::BoolErr: case Ids::Number: case Ids::LabelSst: case Ids::Label: case Ids::RString:
+    case Ids::DBCell: case EntExU2Id:
         return true;
     default:
         return false;

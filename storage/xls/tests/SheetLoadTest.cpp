@@ -18,6 +18,8 @@
 #include "model/Window.h"
 #include "model/Windows.h"
 
+#include "workbook/LoadNotes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -192,19 +194,36 @@ TEST_F(XlsSheetLoad, FormulaTokensBecomeTheCellsFormulas)
         formula(1, 0, {0x1E, 1, 0, 0x2E, 0x03}),
         // A token that takes more operands than were pushed.
         formula(2, 0, {0x1E, 1, 0, 0x03}),
-        // A shared-formula member whose anchor holds no shared formula.
+        // A shared-formula member whose anchor holds no shared formula:
+        // nothing says what it computes, and it keeps its cached value.
         formula(3, 0x0008, {0x01, 0, 0, 0, 0}),
         // An intersection reads back as one.
         formula(4, 0, {0x25, 0, 0, 1, 0, 0, 0xC0, 1, 0xC0, 0x25, 0, 0, 1, 0, 1, 0xC0, 3, 0xC0, 0x0F}),
     });
     Spreadsheet::Datasheet& sheet = LoadSheet(cells);
     EXPECT_EQ(sheet.FindCell(0, 0)->FormulaText(), u"=1+2");
-    for (const int row : {1, 2}) {
+    for (const int row : {1, 2, 3}) {
         EXPECT_EQ(sheet.FindCell(row, 0)->FormulaText(), u"") << row;
         EXPECT_EQ(sheet.FindCell(row, 0)->Value(), _st_variant(7.0)) << row;
     }
-    EXPECT_EQ(sheet.FindCell(3, 0)->FormulaText(), u"=A1");
     EXPECT_EQ(sheet.FindCell(4, 0)->FormulaText(), u"=A1:B2 B1:D2");
+}
+
+// Cells the load cannot read are named in the open's message: records of
+// the cell layouts before BIFF8, and a cell that points at a shared formula
+// the sheet does not hold.
+TEST_F(XlsSheetLoad, CellsLeftUnreadAreNamedInTheOpensMessage)
+{
+    const Bytes member = Record(0x0006, Join({Words({3, 1, 15}), Double(7), Words({0x0008, 0, 0, 5}),
+                                              Bytes{0x01, 0, 0, 0, 0}}));
+    const Bytes olderNumber = Record(0x0003, Join({Words({1, 0}), Bytes{0, 0, 0}, Double(2)}));
+    LoadSheet(Join({NumberAt(0, 0, 1), olderNumber, member}));
+    const WbLib::CLoadNotes* notes = WbLib::LoadNotesOf(*book);
+    ASSERT_NE(notes, nullptr);
+    const std::string message = Utils::ToUtf8(notes->Message());
+    EXPECT_NE(message.find("Cell records of an older format, not read"), std::string::npos) << message;
+    EXPECT_NE(message.find("cannot calculate"), std::string::npos) << message;
+    EXPECT_EQ(FirstSheet(*book).FindCell(3, 1)->Value(), _st_variant(7.0));
 }
 
 // A column of copies of one formula compiles once; each cell still reads
