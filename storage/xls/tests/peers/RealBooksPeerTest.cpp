@@ -376,8 +376,9 @@ TEST_F(XlsRealBookPeers, NamesOfOtherSheetsKeepTheirSheet)
 // A reference across several sheets (=SUM(Sheet1:Sheet3!A1)) is one the
 // book cannot compile: the cell keeps the file's value (66, not the first
 // sheet's 11), our save writes its tokens back (through an entry of the
-// new sheet table for the three sheets), and xlrd reads the same values
-// from our save.
+// new sheet table for the three sheets), also beside a number of its row
+// that the save writes in one run of numbers, and xlrd reads the same
+// values from our save.
 TEST_F(XlsRealBookPeers, ReferencesAcrossSheetsKeepTheFilesValue)
 {
     if (!HasModules() || std::string(XLS_PEER_SSCONVERT).empty())
@@ -393,8 +394,9 @@ TEST_F(XlsRealBookPeers, ReferencesAcrossSheetsKeepTheFilesValue)
     for (int k = 1; k <= 3; ++k)
         out << "<gnm:Sheet><gnm:Name>Sheet" << k << R"(</gnm:Name><gnm:MaxCol>1</gnm:MaxCol><gnm:MaxRow>1</gnm:MaxRow>)"
             << R"(<gnm:Cells><gnm:Cell Row="0" Col="0" ValueType="40">)" << 11 * k << "</gnm:Cell></gnm:Cells></gnm:Sheet>";
-    out << R"(<gnm:Sheet><gnm:Name>Total</gnm:Name><gnm:MaxCol>1</gnm:MaxCol><gnm:MaxRow>2</gnm:MaxRow><gnm:Cells>
+    out << R"(<gnm:Sheet><gnm:Name>Total</gnm:Name><gnm:MaxCol>2</gnm:MaxCol><gnm:MaxRow>2</gnm:MaxRow><gnm:Cells>
       <gnm:Cell Row="0" Col="0">=SUM(Sheet1:Sheet3!A1)</gnm:Cell>
+      <gnm:Cell Row="0" Col="1" ValueType="40">5</gnm:Cell>
       <gnm:Cell Row="1" Col="0">=Sheet2!A1*2</gnm:Cell>
     </gnm:Cells></gnm:Sheet></gnm:Sheets></gnm:Workbook>
 )";
@@ -403,7 +405,7 @@ TEST_F(XlsRealBookPeers, ReferencesAcrossSheetsKeepTheFilesValue)
               0);
     const auto before = Python(kXlsNamesAndValues, source);
     ASSERT_TRUE(before);
-    ASSERT_NE(before->find("Total 0 [66.0]\nTotal 1 [44.0]\n"), std::string::npos) << *before;
+    ASSERT_NE(before->find("Total 0 [66.0, 5.0]\nTotal 1 [44.0, ''"), std::string::npos) << *before;
     auto book = XlsPeers::LoadCalculated(*app, source);
     ASSERT_TRUE(book);
     auto* total = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{3}));

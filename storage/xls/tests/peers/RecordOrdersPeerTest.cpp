@@ -272,7 +272,8 @@ TEST_F(XlsRecordOrderPeers, EachShapeLoadsTheCellsXlrdReads)
 // A formula whose tokens the reader cannot size (an old natural-language
 // label token, ptg 0x18, without the extra data it would own) keeps the
 // file's cached value; the rest of the book loads, our save writes the
-// record back with it, and xlrd reads the same values from our save.
+// record back with it (also beside a number of its row), xlrd reads the
+// same values from our save, and a number typed over it saves as typed.
 TEST_F(XlsRecordOrderPeers, AFormulaTheReaderCannotSizeKeepsItsValueThroughTheSave)
 {
     if (!HasXlrd())
@@ -284,7 +285,8 @@ TEST_F(XlsRecordOrderPeers, AFormulaTheReaderCannotSizeKeepsItsValueThroughTheSa
     formula = Join({formula, Words({0, 0, 0}), Words({11}), Bytes{0x18, 0x01, 0, 0, 0, 0, 0x44, 1, 0, 1, 0}});
     const std::string source = folder + "/label-token.xls", saved = folder + "/label-token-ours.xls";
     const Bytes file =
-        CompoundWith(OneSheetBook(CBookParts().Globals(), SheetOf({Dimensions(), kCells, Record(0x0006, formula), kWindow2})));
+        CompoundWith(OneSheetBook(CBookParts().Globals(), SheetOf({Dimensions(), kCells, Record(0x0006, formula),
+                                                                   NumberRecord(2, 1, 4), kWindow2})));
     std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                   static_cast<std::streamsize>(file.size()));
     auto book = NewBook();
@@ -311,6 +313,13 @@ TEST_F(XlsRecordOrderPeers, AFormulaTheReaderCannotSizeKeepsItsValueThroughTheSa
             found = true;
         }
     EXPECT_TRUE(found) << "no Formula record for A3";
+    // A number typed over the formula is what the next save writes.
+    const std::string typed = folder + "/label-token-typed.xls";
+    FirstSheet(*book).FindCell(2, 0)->SetValue(_st_variant(8.0));
+    ASSERT_NO_THROW(Xls::CStorage().Save(Utils::DecodeUtf8(typed), *book));
+    const auto retyped = PeerTool::RunPython(XLS_PEER_PYTHON, folder, "cells", kXlrdCells, "'" + typed + "'");
+    ASSERT_TRUE(retyped.has_value());
+    EXPECT_NE(retyped->find("0 2 0 n 8\n"), std::string::npos) << *retyped;
 }
 
 } // namespace
