@@ -161,6 +161,42 @@ book.save(sys.argv[1])
     EXPECT_EQ(Python(kXlsCellFormats, saved), before);
 }
 
+// Rows past the last cell (a taller row, a hidden one) keep their height
+// and flag through our save, as xlrd reads them.
+TEST_F(XlsRealBookPeers, RowsPastTheCellsKeepTheirHeightAndHiddenFlag)
+{
+    if (!HasModules())
+        BRINDLE_PEER_MISSING("python3-xlwt and python3-xlrd");
+    const std::string source = folder + "/rows.xls", saved = folder + "/rows-ours.xls";
+    ASSERT_TRUE(Python(R"(
+import sys, xlwt
+book = xlwt.Workbook()
+sheet = book.add_sheet('Rows')
+sheet.write(0, 0, 1)
+sheet.write(1, 1, 'text')
+sheet.row(3).height = 300
+sheet.row(3).height_mismatch = True
+sheet.row(10).height = 600
+sheet.row(10).height_mismatch = True
+sheet.row(11).hidden = True
+book.save(sys.argv[1])
+)", source));
+    const char* const rowsScript = R"(
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+sheet = book.sheet_by_index(0)
+for r in sorted(sheet.rowinfo_map):
+    info = sheet.rowinfo_map[r]
+    if info.height_mismatch or info.hidden:
+        print(r, info.height, int(info.hidden))
+)";
+    const auto before = Python(rowsScript, source);
+    ASSERT_TRUE(before);
+    ASSERT_EQ(*before, "3 300 0\n10 600 0\n11 255 1\n");
+    ASSERT_EQ(LoadAndSave(source, saved), u"");
+    EXPECT_EQ(Python(rowsScript, saved), before);
+}
+
 // A fill and a font in the theme's first colour (the window colour: white
 // as the program draws it), given by an XFExt record over a palette white:
 // our save writes white, as xlrd reads from the source, not black.
