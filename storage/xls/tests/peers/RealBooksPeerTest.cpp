@@ -197,6 +197,44 @@ for r in sorted(sheet.rowinfo_map):
     EXPECT_EQ(Python(rowsScript, saved), before);
 }
 
+// Worksheet functions the BIFF8 table lacks are saved as calls of add-in
+// names with the "_xlfn." prefix other readers know them by, however the
+// program's function table lists their names; the reload calculates them.
+TEST_F(XlsRealBookPeers, LaterFunctionsSaveUnderTheirPrefixedNames)
+{
+    if (!HasModules())
+        BRINDLE_PEER_MISSING("python3-xlwt and python3-xlrd");
+    const std::string source = folder + "/later.xls", saved = folder + "/later-ours.xls";
+    ASSERT_TRUE(Python(R"(
+import sys, xlwt
+book = xlwt.Workbook()
+sheet = book.add_sheet('Data')
+for r, v in enumerate([1, 2, 4]):
+    sheet.write(r, 0, v)
+book.save(sys.argv[1])
+)", source));
+    auto book = XlsPeers::LoadCalculated(*app, source);
+    ASSERT_TRUE(book);
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+    const std::u16string formulas[] = {u"=STDEV.P(A1:A3)", u"=STDEV.S(A1:A3)", u"=VAR.P(A1:A3)", u"=IFNA(A1,0)"};
+    for (std::int32_t r = 0; r < 4; ++r)
+        sheet->GetCell(r, 1, true)->SetFormula(formulas[r]);
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    ASSERT_EQ(SaveTo(*book, saved), u"");
+    EXPECT_EQ(Python(R"(
+import sys, xlrd
+print(sorted(xlrd.open_workbook(sys.argv[1]).addin_func_names))
+)", saved),
+              "['_xlfn.IFNA', '_xlfn.STDEV.P', '_xlfn.STDEV.S', '_xlfn.VAR.P']\n");
+    auto again = XlsPeers::LoadCalculated(*app, saved);
+    ASSERT_TRUE(again);
+    auto* reloaded = dynamic_cast<Spreadsheet::Datasheet*>(again->GetSheets().Item(std::uint32_t{0}));
+    for (std::int32_t r = 0; r < 4; ++r) {
+        EXPECT_EQ(reloaded->FindCell(r, 1)->FormulaText(), formulas[r]) << r;
+        EXPECT_EQ(reloaded->FindCell(r, 1)->Value(), sheet->FindCell(r, 1)->Value()) << r;
+    }
+}
+
 // A fill and a font in the theme's first colour (the window colour: white
 // as the program draws it), given by an XFExt record over a palette white:
 // our save writes white, as xlrd reads from the source, not black.
