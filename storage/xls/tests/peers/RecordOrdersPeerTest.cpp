@@ -429,3 +429,52 @@ TEST_F(XlsCellRecordPeers, TextCellsOfEveryKindSaveAsTheBookHoldsThem)
 }
 
 } // namespace
+
+namespace {
+
+using namespace XlsTesting;
+
+// The ids of the records of a saved book's globals, in order.
+std::vector<unsigned> SavedGlobalIds(const std::string& path)
+{
+    const Platform::CompoundFile file = Platform::CompoundFile::Open(path, Platform::CompoundAccess::Read);
+    Platform::CompoundStream stream = file.Root().OpenStream(u"Workbook", Platform::CompoundAccess::Read);
+    Bytes written(stream.Size());
+    stream.Read(written.data(), written.size());
+    std::vector<unsigned> ids;
+    for (std::size_t at = 0; at + 4 <= written.size(); at += 4 + (written[at + 2] | written[at + 3] << 8)) {
+        ids.push_back(written[at] | written[at + 1] << 8);
+        if (ids.back() == 10)
+            break;
+    }
+    return ids;
+}
+
+// A book marked read-only recommended (WriteProtect) stays marked through
+// our save, wherever the writer put the record among the first ones.
+TEST_F(XlsRecordOrderPeers, WriteProtectSurvivesTheSave)
+{
+    struct CPlace {
+        const char* name;
+        CBookParts globals;
+    } places[] = {{"after BOF", {}}, {"after RRTabId", {}}};
+    places[0].globals.afterBof = Record(0x0086);
+    places[1].globals.beforeWindow = Join({Record(317, {1, 0}), Record(0x0086)});
+    int index = 0;
+    for (const CPlace& place : places) {
+        SCOPED_TRACE(place.name);
+        const std::string source = folder + "/protect" + std::to_string(index) + ".xls",
+                          saved = folder + "/protect-ours" + std::to_string(index++) + ".xls";
+        const Bytes file = CompoundWith(OneSheetBook(place.globals.Globals(), SheetOf({Dimensions(), kCells, kWindow2})));
+        std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                      static_cast<std::streamsize>(file.size()));
+        auto book = NewBook();
+        ASSERT_NO_THROW(Xls::CStorage().Load(Utils::DecodeUtf8(source), *book));
+        book->SetFullPath(Utils::DecodeUtf8(source));
+        ASSERT_NO_THROW(Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book));
+        const std::vector<unsigned> ids = SavedGlobalIds(saved);
+        EXPECT_NE(std::find(ids.begin(), ids.end(), 0x0086u), ids.end());
+    }
+}
+
+} // namespace
