@@ -338,7 +338,7 @@ private:
         const std::uint16_t sheet = ref.sheet == _st_ref::NoSheet ? m_origin.sheet : ref.sheet;
         bool known = false;
         const std::uint16_t xti = ref.book == _st_ref::ThisBook ? Xti(sheet, known) : 0;
-        const bool single = ref.IsSingleCell();
+        const bool single = ref.NamesOneCell();
         if (!ref.IsValid() || ref.book != _st_ref::ThisBook) {
             if (single)
                 Add<Tok::RefErr3d>(tokens, 0x3C)->ixti = xti;

@@ -235,6 +235,48 @@ print(sorted(xlrd.open_workbook(sys.argv[1]).addin_func_names))
     }
 }
 
+// A range whose corners are one cell fixed differently (the first row of a
+// running total, =SUM(B$9:B9)) stays a range through our load and save:
+// gnumeric reads the same formulas from our save as from xlwt's file.
+TEST_F(XlsRealBookPeers, OneCellRangesFixedDifferentlyStayRanges)
+{
+    if (!HasModules() || std::string(XLS_PEER_SSCONVERT).empty())
+        BRINDLE_PEER_MISSING("python3-xlwt, python3-xlrd and gnumeric");
+    const std::string source = folder + "/running.xls", saved = folder + "/running-ours.xls";
+    ASSERT_TRUE(Python(R"(
+import sys, xlwt
+book = xlwt.Workbook()
+sheet = book.add_sheet('Run')
+for r in range(8, 11):
+    sheet.write(r, 1, r - 7)
+for column, text in enumerate(['SUM(B$9:B9)', 'SUM($B9:B9)', 'SUM(B9:B$9)', 'SUM(B9:B9)']):
+    sheet.write(8, 2 + column, xlwt.Formula(text))
+book.save(sys.argv[1])
+)", source));
+    const char* const formulasScript = R"py(
+import sys, gzip, re, subprocess
+subprocess.run([sys.argv[2], sys.argv[1], sys.argv[3]], check=True, capture_output=True)
+data = open(sys.argv[3], 'rb').read()
+if data[:2] == b'\x1f\x8b':
+    data = gzip.decompress(data)
+for row, column, content in re.findall(r'<gnm:Cell Row="(\d+)" Col="(\d+)"[^>]*>(=[^<]*)</gnm:Cell>', data.decode()):
+    print(row, column, content)
+)py";
+    const auto formulasOf = [&](const std::string& path) {
+        return Python(formulasScript, path + " " + XLS_PEER_SSCONVERT + " " + path + ".gnumeric");
+    };
+    const auto before = formulasOf(source);
+    ASSERT_TRUE(before);
+    ASSERT_EQ(*before, "8 2 =sum(B$9:B9)\n8 3 =sum($B9:B9)\n8 4 =sum(B9:B$9)\n8 5 =sum(B9)\n");
+    auto book = XlsPeers::LoadCalculated(*app, source);
+    ASSERT_TRUE(book);
+    EXPECT_EQ(CellFormula(*book, 0, 8, 2), u"=SUM(B$9:B9)");
+    EXPECT_EQ(CellFormula(*book, 0, 8, 3), u"=SUM($B9:B9)");
+    EXPECT_EQ(CellFormula(*book, 0, 8, 4), u"=SUM(B9:B$9)");
+    ASSERT_EQ(SaveTo(*book, saved), u"");
+    EXPECT_EQ(formulasOf(saved), before);
+}
+
 // A fill and a font in the theme's first colour (the window colour: white
 // as the program draws it), given by an XFExt record over a palette white:
 // our save writes white, as xlrd reads from the source, not black.
