@@ -637,6 +637,8 @@ void CCellLoader::ApplyFormula(const Records::CCellRef& at, const std::uint8_t* 
             m_lastFormulaCell->SetValue(_st_variant(v[2] != 0));
         else if (v[0] == 2)
             m_lastFormulaCell->SetValue(_st_variant::Error(v[2]));
+        else if (v[0] == 3)
+            m_lastFormulaCell->SetValue(_st_variant(std::u16string_view())); // an empty text, not nothing
         else
             m_lastFormulaCell->SetValue(_st_variant());
     } else {

@@ -178,7 +178,8 @@ TEST_F(XlsSheetLoad, FormulaResultsAreCachedValues)
     EXPECT_EQ(sheet.FindCell(0, 0)->Value(), _st_variant(4.5));
     EXPECT_EQ(sheet.FindCell(1, 0)->Value(), _st_variant(true));
     EXPECT_EQ(sheet.FindCell(2, 0)->Value(), _st_variant(Spreadsheet::ErrorNA));
-    EXPECT_TRUE(sheet.FindCell(3, 0)->Value().IsEmpty());
+    // Type 3: the empty text, which a blank is not.
+    EXPECT_EQ(sheet.FindCell(3, 0)->Value(), _st_variant(u""));
     EXPECT_EQ(sheet.FindCell(4, 0)->Value(), _st_variant(u"abc"));
 }
 
