@@ -537,17 +537,16 @@ bool IsRowOrCell(std::uint16_t id)
 // Every record up to Window2 (not taken), whole and untyped: what stands
 // out of place is kept, but not read as cells or rows; Row and cell records
 // are read as cells. MergeCells is typed: some writers put it here, and its
-// meaning does not depend on its place.
+// meaning does not depend on its place. A sheet some writers leave without
+// Window2 ends here, at its EOF: it has no window settings.
 void SkipUntilWindow2(CReader& reader)
 {
     for (;;) {
         if (reader.AtEnd())
-            throw Exceptions::CRecordNotFound(Window2);
-        const std::uint16_t next = reader.PeekId();
-        if (next == Window2)
             return;
-        if (next == Records::Ids::Eof)
-            throw Exceptions::CRecordNotFound(Window2);
+        const std::uint16_t next = reader.PeekId();
+        if (next == Window2 || next == Records::Ids::Eof)
+            return;
         if (IsRowOrCell(next))
             StrayCell(reader);
         else if (next == MergeCells)
@@ -590,7 +589,7 @@ void Worksheet(CReader& reader)
     reader.Repeat(HFPicture, AnyCount);
     reader.Repeat(Note, AnyCount);
     SkipUntilWindow2(reader);
-    reader.Repeat([&] { return WindowGroup(reader); }, {1, CBounds::Unbounded});
+    reader.Repeat([&] { return WindowGroup(reader); }, {0, CBounds::Unbounded});
     reader.Repeat([&] { return CustomView(reader); }, AnyCount);
     Tail(reader);
     // Whatever the grammar does not place (later versions' records, query

@@ -214,6 +214,7 @@ std::vector<CShape> Shapes()
         shapes.push_back(shape);
     }
     shapes.push_back({"no Dimensions record", {}, SheetOf({kMargins, kCells, kWindow2})});
+    shapes.push_back({"no Window2 record", {}, SheetOf({kMargins, Dimensions(), kCells})});
     shapes.push_back({"empty records of id 0 between the margins", {},
                       SheetOf({Record(0x0026, Bytes(8)), Record(0), Record(0), Record(0x0027, Bytes(8)), Dimensions(),
                                kCells, kWindow2})});
