@@ -210,6 +210,18 @@ std::u16string PasswordMessage()
     return u"The book is protected by a password";
 }
 
+bool IsBareBiff8(const std::uint8_t* bytes, std::size_t size)
+{
+    return size >= 6 && (bytes[0] | bytes[1] << 8) == Bof && (bytes[4] | bytes[5] << 8) == 0x0600;
+}
+
+Platform::CompoundFile WrapBareStream(const std::uint8_t* bytes, std::size_t size)
+{
+    Platform::CompoundFile file = Platform::CompoundFile::Create();
+    file.Root().CreateStream(u"Workbook").Write(bytes, size);
+    return file;
+}
+
 std::u16string OlderFormatMessage(const char16_t* format)
 {
     return u"The book is in an older .xls format (" + std::u16string(format) + u") that is not supported";

@@ -169,6 +169,7 @@ struct CShape {
     const char* name;
     CBookParts globals;
     Bytes sheet;
+    // The compound file's stream, or null for the bare stream.
     const char16_t* stream = u"Workbook";
 };
 
@@ -242,9 +243,11 @@ std::vector<CShape> Shapes()
                           SheetOf({Dimensions(), kCells, Record(0x0406, formula), kWindow2})});
     }
     shapes.push_back({"a BIFF8 stream named Book", {}, plainSheet, u"Book"});
+    shapes.push_back({"a bare BIFF8 stream, no compound file", {}, plainSheet, nullptr});
     return shapes;
 }
 
+// Each shape loads the cells xlrd reads, and saves them.
 TEST_F(XlsRecordOrderPeers, EachShapeLoadsTheCellsXlrdReads)
 {
     if (!HasXlrd())
@@ -253,7 +256,8 @@ TEST_F(XlsRecordOrderPeers, EachShapeLoadsTheCellsXlrdReads)
     for (const CShape& shape : Shapes()) {
         SCOPED_TRACE(shape.name);
         const std::string path = folder + "/shape" + std::to_string(index++) + ".xls";
-        const Bytes file = CompoundWith(OneSheetBook(shape.globals.Globals(), shape.sheet), shape.stream);
+        const Bytes stream = OneSheetBook(shape.globals.Globals(), shape.sheet);
+        const Bytes file = shape.stream ? CompoundWith(stream, shape.stream) : stream;
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                     static_cast<std::streamsize>(file.size()));
         const auto expected = PeerTool::RunPython(XLS_PEER_PYTHON, folder, "cells", kXlrdCells, "'" + path + "'");
@@ -267,6 +271,16 @@ TEST_F(XlsRecordOrderPeers, EachShapeLoadsTheCellsXlrdReads)
         }
         EXPECT_EQ(OurCells(*book), *expected);
         EXPECT_NE(expected->find("2.5"), std::string::npos);
+        // Whatever opens saves, and xlrd reads the same cells from our save.
+        const std::string saved = path + "-ours.xls";
+        book->SetFullPath(Utils::DecodeUtf8(path));
+        try {
+            Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book);
+        } catch (const Serialization::CException& error) {
+            ADD_FAILURE() << "save: " << Utils::ToUtf8(error.Message());
+            continue;
+        }
+        EXPECT_EQ(PeerTool::RunPython(XLS_PEER_PYTHON, folder, "cells", kXlrdCells, "'" + saved + "'"), expected);
     }
 }
 
