@@ -8,11 +8,13 @@
 #include "foundation/Utf.h"
 #include "model/Cell.h"
 #include "platform/tests/PeerTool.h"
+#include "workbook/LoadNotes.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <algorithm>
 
 namespace {
 
@@ -490,6 +492,42 @@ TEST_F(XlsRecordOrderPeers, WriteProtectSurvivesTheSave)
         const std::vector<unsigned> ids = SavedGlobalIds(saved);
         EXPECT_NE(std::find(ids.begin(), ids.end(), 0x0086u), ids.end());
     }
+}
+
+} // namespace
+
+namespace {
+
+// Two sheets whose names differ only in case (xlwt's book, one name
+// byte-edited): xlrd opens both, and so do we, the second renamed and
+// named in the open's message; the save keeps both.
+TEST_F(XlsRecordOrderPeers, TwoSheetsOfOneNameBothOpen)
+{
+    if (!HasXlrd())
+        BRINDLE_PEER_MISSING("python3-xlrd");
+    const std::string source = folder + "/one-name.xls", saved = folder + "/one-name-ours.xls";
+    ASSERT_TRUE(PeerTool::RunPython(XLS_PEER_PYTHON, folder, "make", R"(
+import sys, xlwt, olefile
+book = xlwt.Workbook()
+book.add_sheet('Same').write(0, 0, 1)
+book.add_sheet('Samf').write(1, 1, 'two')
+book.save(sys.argv[1])
+data = open(sys.argv[1], 'rb').read()
+open(sys.argv[1], 'wb').write(data.replace(b'Samf', b'same', 1))
+)", "'" + source + "'"));
+    const auto expected = PeerTool::RunPython(XLS_PEER_PYTHON, folder, "cells", kXlrdCells, "'" + source + "'");
+    ASSERT_TRUE(expected.has_value());
+    ASSERT_EQ(*expected, "0 0 0 n 1\n1 1 1 s two\n");
+    auto book = NewBook();
+    ASSERT_NO_THROW(Xls::CStorage().Load(Utils::DecodeUtf8(source), *book));
+    EXPECT_EQ(OurCells(*book), *expected);
+    EXPECT_EQ(book->GetSheets().Item(std::uint32_t{1})->Name(), u"same (2)");
+    const WbLib::CLoadNotes* notes = WbLib::LoadNotesOf(*book);
+    ASSERT_NE(notes, nullptr);
+    EXPECT_NE(Utils::ToUtf8(notes->Message()).find("same (2)"), std::string::npos);
+    book->SetFullPath(Utils::DecodeUtf8(source));
+    ASSERT_NO_THROW(Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book));
+    EXPECT_EQ(PeerTool::RunPython(XLS_PEER_PYTHON, folder, "cells", kXlrdCells, "'" + saved + "'"), expected);
 }
 
 } // namespace
