@@ -51,10 +51,12 @@ constexpr std::uint16_t LastLoadedColumn = 256;
 void ApplyColumns(Spreadsheet::Datasheet& datasheet, const CSubstream& substream)
 {
     Spreadsheet::Columns& columns = datasheet.GetColumns();
-    for (std::uint32_t i = substream.Find(ColInfo); i < substream.Size(); ++i) {
+    // Every ColInfo record, also after a record of another kind between
+    // them.
+    for (std::uint32_t i = substream.Find(ColInfo); i < substream.Size(); i = substream.Find(ColInfo, i + 1)) {
         const auto* info = Records::Cast<Records::CColInfo>(substream.Item(i));
         if (!info)
-            break;
+            continue;
         const std::int32_t first = info->colFirst;
         const std::int32_t last = std::min<std::int32_t>(info->colLast, LastModelColumn);
         if (first > last)

@@ -3,6 +3,7 @@
 // as from the original. A missing tool skips the test.
 
 #include "storage/xls/Storage.h"
+#include "storage/xls/tests/XlsLoadSupport.h"
 #include "storage/xls/tests/peers/XlsPeerBooks.h"
 
 #include "foundation/Console.h"
@@ -11,6 +12,7 @@
 #include "model/Application.h"
 #include "model/Book.h"
 #include "model/Cell.h"
+#include "model/Columns.h"
 #include "model/Datasheet.h"
 #include "model/Names.h"
 #include "model/Sheets.h"
@@ -24,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <tuple>
@@ -275,6 +278,93 @@ for row, column, content in re.findall(r'<gnm:Cell Row="(\d+)" Col="(\d+)"[^>]*>
     EXPECT_EQ(CellFormula(*book, 0, 8, 4), u"=SUM(B9:B$9)");
     ASSERT_EQ(SaveTo(*book, saved), u"");
     EXPECT_EQ(formulasOf(saved), before);
+}
+
+// Formatting records as some writers leave them: an empty record between
+// the Font, Format, XF and ColInfo records, and XFExt records (a red fill
+// for every cell format) whose XFCRC checksum names other XF records than
+// the book holds (xlwt's book, edited). Every font, number format and column
+// width counts and the stale extensions do not: our save gives xlrd the
+// source's fonts, fills, number formats and column widths.
+TEST_F(XlsRealBookPeers, InterleavedFormattingRecordsAllCount)
+{
+    if (!HasModules())
+        BRINDLE_PEER_MISSING("python3-xlwt and python3-xlrd");
+    const std::string stream = folder + "/interleaved.bin", source = folder + "/interleaved.xls",
+                      saved = folder + "/interleaved-ours.xls";
+    ASSERT_TRUE(Python(R"py(
+import sys, struct, xlwt, olefile
+book = xlwt.Workbook()
+sheet = book.add_sheet('Styles')
+styles = ['font: bold on, colour red', 'font: italic on, colour blue; pattern: pattern solid, fore_colour yellow',
+          'font: colour green', 'font: bold on, colour orange']
+for row, text in enumerate(styles):
+    sheet.write(row, 0, 'cell %d' % row, xlwt.easyxf(text))
+    sheet.write(row, 1, 40000 + row, xlwt.easyxf(text, num_format_str='yyyy-mm-dd' if row % 2 else '0.000%'))
+for column in range(4):
+    sheet.col(column).width = 3000 + 1000 * column
+book.save(sys.argv[1] + '.xls')
+data = olefile.OleFileIO(sys.argv[1] + '.xls').openstream('Workbook').read()
+records, at = [], 0
+while at + 4 <= len(data):
+    rid, size = struct.unpack('<HH', data[at:at + 4])
+    records.append((rid, data[at + 4:at + 4 + size]))
+    at += 4 + size
+xfs = sum(1 for rid, _ in records if rid == 0x00E0)
+red = struct.pack('<HHHhI', 4, 20, 2, 0, 0x000000FF) + bytes(8)
+out, seen = [], {}
+for rid, body in records:
+    seen[rid] = seen.get(rid, 0) + 1
+    if rid in (0x0031, 0x041E, 0x00E0, 0x007D) and seen[rid] == 2:
+        out.append((0, b''))
+    out.append((rid, body))
+    if rid == 0x00E0 and seen[rid] == xfs:
+        out.append((0x087C, struct.pack('<HH8sHHI', 0x087C, 0, bytes(8), 0, xfs, 0x12345678)))
+        out += [(0x087D, struct.pack('<HH8sHHHH', 0x087D, 0, bytes(8), 0, k, 0, 1) + red) for k in range(16, xfs)]
+# Each BoundSheet8 names the position of its sheet's BOF.
+bofs, at = [], 0
+for rid, body in out:
+    if rid == 0x0809:
+        bofs.append(at)
+    at += 4 + len(body)
+k = 0
+for i, (rid, body) in enumerate(out):
+    if rid == 0x0085:
+        k += 1
+        out[i] = (rid, struct.pack('<I', bofs[k]) + body[4:])
+open(sys.argv[1], 'wb').write(b''.join(struct.pack('<HH', rid, len(body)) + body for rid, body in out))
+)py", stream));
+    std::ifstream in(stream, std::ios::binary);
+    const XlsTesting::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const XlsTesting::Bytes file = XlsTesting::CompoundWith(bytes);
+    std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                  static_cast<std::streamsize>(file.size()));
+    const char* const formatsScript = R"py(
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+sheet = book.sheet_by_index(0)
+for r in range(sheet.nrows):
+    for c in range(sheet.ncols):
+        xf = book.xf_list[sheet.cell_xf_index(r, c)]
+        font = book.font_list[xf.font_index]
+        print(r, c, font.bold, font.italic, font.colour_index, xf.background.pattern_colour_index,
+              book.format_map[xf.format_key].format_str)
+for c in range(4):
+    print('width', c, sheet.colinfo_map[c].width)
+)py";
+    const auto before = Python(formatsScript, source);
+    ASSERT_TRUE(before);
+    ASSERT_NE(before->find("width 3 6000"), std::string::npos) << *before;
+    ASSERT_EQ(LoadAndSave(source, saved), u"");
+    EXPECT_EQ(Python(formatsScript, saved), before);
+    // The save copies the column records; the book's own widths are the
+    // file's too, each wider than the one before.
+    auto book = XlsPeers::LoadCalculated(*app, source);
+    ASSERT_TRUE(book);
+    const Spreadsheet::Columns& columns =
+        dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}))->GetColumns();
+    for (std::int32_t c = 1; c < 4; ++c)
+        EXPECT_GT(columns.Width(c), columns.Width(c - 1)) << c;
 }
 
 // A fill and a font in the theme's first colour (the window colour: white
