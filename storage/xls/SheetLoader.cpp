@@ -648,6 +648,12 @@ void CCellLoader::ApplyFormula(const Records::CCellRef& at, const std::uint8_t* 
         std::memcpy(&number, v, 8);
         m_lastFormulaCell->SetValue(_st_variant(number));
     }
+    // A cell of a what-if data table (PtgTbl) is not calculated here.
+    if (formula.firstPtg == 0x02) {
+        WbLib::NoteLoadLoss(m_context.book, u"What-if data tables, not calculated: their cells keep the file's values",
+                            WbLib::LoadNotePlace(m_datasheet.Name(), at.rw, at.col));
+        return;
+    }
     // A cell of a shared or array formula holds only a pointer (PtgExp)
     // to the formula's first cell.
     if (!formula.cut && formula.count == 1 && formula.firstPtg == 0x01 && formula.tokenBytes >= 5) {

@@ -211,20 +211,24 @@ TEST_F(XlsSheetLoad, FormulaTokensBecomeTheCellsFormulas)
 }
 
 // Cells the load cannot read are named in the open's message: records of
-// the cell layouts before BIFF8, and a cell that points at a shared formula
-// the sheet does not hold.
+// the cell layouts before BIFF8, a cell that points at a shared formula the
+// sheet does not hold, and a what-if data table's cell.
 TEST_F(XlsSheetLoad, CellsLeftUnreadAreNamedInTheOpensMessage)
 {
     const Bytes member = Record(0x0006, Join({Words({3, 1, 15}), Double(7), Words({0x0008, 0, 0, 5}),
                                               Bytes{0x01, 0, 0, 0, 0}}));
     const Bytes olderNumber = Record(0x0003, Join({Words({1, 0}), Bytes{0, 0, 0}, Double(2)}));
-    LoadSheet(Join({NumberAt(0, 0, 1), olderNumber, member}));
+    const Bytes dataTable = Record(0x0006, Join({Words({5, 1, 15}), Double(9), Words({0, 0, 0, 5}),
+                                                 Bytes{0x02, 5, 0, 1, 0}}));
+    LoadSheet(Join({NumberAt(0, 0, 1), olderNumber, member, dataTable}));
     const WbLib::CLoadNotes* notes = WbLib::LoadNotesOf(*book);
     ASSERT_NE(notes, nullptr);
     const std::string message = Utils::ToUtf8(notes->Message());
     EXPECT_NE(message.find("Cell records of an older format, not read"), std::string::npos) << message;
     EXPECT_NE(message.find("cannot calculate"), std::string::npos) << message;
+    EXPECT_NE(message.find("data tables"), std::string::npos) << message;
     EXPECT_EQ(FirstSheet(*book).FindCell(3, 1)->Value(), _st_variant(7.0));
+    EXPECT_EQ(FirstSheet(*book).FindCell(5, 1)->Value(), _st_variant(9.0));
 }
 
 // A column of copies of one formula compiles once; each cell still reads
