@@ -741,12 +741,12 @@ void CCellLoader::ApplySharedFormula(const Records::CRefU& r, const Formulas::CF
     shared.tokens.assign(formula.tokens, formula.tokens + formula.tokenBytes);
     shared.extras.assign(formula.extras, formula.extras + formula.extraBytes);
     shared.count = formula.count;
+    // A cell outside the range stays waiting, and is named at the end.
     std::erase_if(m_waitingForShared, [&](const CWaitingCell& waiting) {
-        if (waiting.anchorRow != r.rwFirst || waiting.anchorColumn != r.colFirst)
+        if (!SharedAt(waiting.anchorRow, waiting.anchorColumn, waiting.rw, waiting.col))
             return false;
-        if (SharedAt(waiting.anchorRow, waiting.anchorColumn, waiting.rw, waiting.col))
-            if (Spreadsheet::Cell* cell = m_datasheet.FindCell(waiting.rw, waiting.col))
-                SetCellFormula(*cell, waiting.rw, waiting.col, shared.Bytes());
+        if (Spreadsheet::Cell* cell = m_datasheet.FindCell(waiting.rw, waiting.col))
+            SetCellFormula(*cell, waiting.rw, waiting.col, shared.Bytes());
         return true;
     });
 }

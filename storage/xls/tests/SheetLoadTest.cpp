@@ -220,13 +220,20 @@ TEST_F(XlsSheetLoad, CellsLeftUnreadAreNamedInTheOpensMessage)
     const Bytes olderNumber = Record(0x0003, Join({Words({1, 0}), Bytes{0, 0, 0}, Double(2)}));
     const Bytes dataTable = Record(0x0006, Join({Words({5, 1, 15}), Double(9), Words({0, 0, 0, 5}),
                                                  Bytes{0x02, 5, 0, 1, 0}}));
-    LoadSheet(Join({NumberAt(0, 0, 1), olderNumber, member, dataTable}));
+    // A shared formula whose range leaves out the cell that points at it.
+    const Bytes outside = Record(0x0006, Join({Words({7, 0, 15}), Double(4), Words({0x0008, 0, 0, 5}),
+                                               Bytes{0x01, 7, 0, 0, 0}}));
+    const Bytes shared = Record(0x04BC, Join({Words({8, 9}), Bytes{0, 0, 0, 1}, Words({3}), Bytes{0x1E, 1, 0}}));
+    LoadSheet(Join({NumberAt(0, 0, 1), olderNumber, member, dataTable, outside, shared}));
     const WbLib::CLoadNotes* notes = WbLib::LoadNotesOf(*book);
     ASSERT_NE(notes, nullptr);
     const std::string message = Utils::ToUtf8(notes->Message());
     EXPECT_NE(message.find("Cell records of an older format, not read"), std::string::npos) << message;
-    EXPECT_NE(message.find("cannot calculate"), std::string::npos) << message;
+    EXPECT_NE(message.find("cannot calculate: their cells keep the file's values (2): Sheet1!B4, Sheet1!A8"),
+              std::string::npos) << message;
     EXPECT_NE(message.find("data tables"), std::string::npos) << message;
+    EXPECT_EQ(FirstSheet(*book).FindCell(7, 0)->FormulaText(), u"");
+    EXPECT_EQ(FirstSheet(*book).FindCell(7, 0)->Value(), _st_variant(4.0));
     EXPECT_EQ(FirstSheet(*book).FindCell(3, 1)->Value(), _st_variant(7.0));
     EXPECT_EQ(FirstSheet(*book).FindCell(5, 1)->Value(), _st_variant(9.0));
 }
