@@ -222,7 +222,7 @@ TEST_F(XlsSheetLoad, CellsLeftUnreadAreNamedInTheOpensMessage)
                                                  Bytes{0x02, 5, 0, 1, 0}}));
     // A shared formula whose range leaves out the cell that points at it.
     const Bytes outside = Record(0x0006, Join({Words({7, 0, 15}), Double(4), Words({0x0008, 0, 0, 5}),
-                                               Bytes{0x01, 7, 0, 0, 0}}));
+                                               Bytes{0x01, 8, 0, 0, 0}}));
     const Bytes shared = Record(0x04BC, Join({Words({8, 9}), Bytes{0, 0, 0, 1}, Words({3}), Bytes{0x1E, 1, 0}}));
     LoadSheet(Join({NumberAt(0, 0, 1), olderNumber, member, dataTable, outside, shared}));
     const WbLib::CLoadNotes* notes = WbLib::LoadNotesOf(*book);
