@@ -265,7 +265,7 @@ std::u16string CEngine::MissingMacroMessage(Spreadsheet::Book* book, const std::
 
 std::uint64_t CEngine::NextCheck() const
 {
-    if (m_stopRequested || m_shutBook)
+    if (m_stopRequested)
         return 0;
     return m_stepBudget != 0 ? std::max(m_stepBudget + 1, m_steps + 1) : UINT64_MAX;
 }
@@ -276,14 +276,6 @@ void CEngine::CheckSteps()
         throw CInterrupt();
     // The pacer may set the due step again meanwhile: a tick is lost at most.
     m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
-    if (m_shutBook) {
-        // Thrown whatever the On Error state: the call must not happen.
-        Spreadsheet::Vba::Error error;
-        error.message = MacrosDisabledMessage(*m_shutBook);
-        error.number = 95;
-        SetLastError(&error);
-        throw error;
-    }
     if (!m_stopRequested && m_interruptCheck && m_interruptCheck())
         RequestStop();
     // Asked for again at every step until the run ends: code that catches
@@ -298,13 +290,6 @@ void CEngine::RequestStop()
     m_nextCheck.store(0, std::memory_order_relaxed);
 }
 
-const Spreadsheet::Book* CEngine::ShutCodeOf(const Spreadsheet::Book* book)
-{
-    const Spreadsheet::Book* previous = std::exchange(m_shutBook, book);
-    m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
-    return previous;
-}
-
 void CEngine::BeginOutermostRun()
 {
     m_stopRequested = false;
@@ -316,26 +301,17 @@ void CEngine::BeginOutermostRun()
     m_pacer->Began();
 }
 
-// Around each way into code: the outermost one paces the checks while it runs.
-class COutermostRun {
-public:
-    explicit COutermostRun(CEngine& engine) : m_engine(engine), m_outermost(!engine.CurrentContext())
-    {
-        if (m_outermost)
-            engine.BeginOutermostRun();
-    }
-    ~COutermostRun()
-    {
-        if (m_outermost && m_engine.m_pacer)
-            m_engine.m_pacer->Ended();
-    }
-    COutermostRun(const COutermostRun&) = delete;
-    COutermostRun& operator=(const COutermostRun&) = delete;
+COutermostRun::COutermostRun(CEngine& engine) : m_engine(engine), m_outermost(!engine.CurrentContext())
+{
+    if (m_outermost)
+        engine.BeginOutermostRun();
+}
 
-private:
-    CEngine& m_engine;
-    bool m_outermost;
-};
+COutermostRun::~COutermostRun()
+{
+    if (m_outermost && m_engine.m_pacer)
+        m_engine.m_pacer->Ended();
+}
 
 void CEngine::Report(const Spreadsheet::Vba::Error& error) { Spreadsheet::Application::Instance().ReportError(error); }
 

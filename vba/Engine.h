@@ -413,11 +413,6 @@ public:
     // its error handling, and is reported as 18 "User interrupt occurred".
     // The dialect has no way for code to handle the user's stop.
     void RequestStop();
-    // While a book is set, every step of running code (each call and loop
-    // pass) fails with the book's disabled-macros error: the module-level
-    // declarations of a book whose code may not run are set up without
-    // running any of its procedures. Answers the book set before.
-    const Spreadsheet::Book* ShutCodeOf(const Spreadsheet::Book* book);
     // Loop passes, jumps and calls: one count and one comparison each.
     void Step()
     {
@@ -502,13 +497,26 @@ private:
     // end, or 0 when the pacer's interval has passed or a stop is asked.
     std::atomic<std::uint64_t> m_nextCheck{UINT64_MAX};
     bool m_stopRequested = false;
-    const Spreadsheet::Book* m_shutBook = nullptr;
     std::function<bool()> m_interruptCheck;
     std::unique_ptr<CCheckPacer> m_pacer;
     std::deque<std::unique_ptr<CFile>> m_files;
     CFrameStack m_frames;
     CCallContext& MakeLevelContext(unsigned level);
     std::vector<std::unique_ptr<CCallContext>> m_levelContexts;
+};
+
+// Around each way into code: the outermost one (made while no code runs)
+// paces the checks for the user's stop while it lives.
+class COutermostRun {
+public:
+    explicit COutermostRun(CEngine& engine);
+    ~COutermostRun();
+    COutermostRun(const COutermostRun&) = delete;
+    COutermostRun& operator=(const COutermostRun&) = delete;
+
+private:
+    CEngine& m_engine;
+    bool m_outermost;
 };
 
 inline CContextScope::CContextScope(CEngine& engine, CCallContext& context) : m_engine(engine), m_context(context)

@@ -25,9 +25,11 @@ public:
     // the user lets it run.
     bool CodeAllowed() const { return m_codeAllowed; }
     static bool CodeAllowedIn(const Spreadsheet::Book* book);
-    // The user lets the code of a book opened without it run from now on;
-    // its cells calling its function procedures are calculated again, as
-    // while the code was shut they found none.
+    // The user lets the code of a book opened without it run from now on:
+    // its project, left unlinked while the code was shut, is linked (its
+    // declarations evaluated), and its cells calling its function
+    // procedures are calculated again, as while the code was shut they
+    // found none.
     static void AllowCodeOf(Spreadsheet::Book& book);
 
 protected:

@@ -115,6 +115,12 @@ void CBookVba::AllowCodeOf(Spreadsheet::Book& book)
     if (!layer || layer->m_codeAllowed)
         return;
     layer->m_codeAllowed = true;
+    // The project was left unlinked while its code was shut: its
+    // declarations are evaluated only now.
+    const auto& modules = book.GetProject().Modules();
+    for (unsigned i = 0; i < modules.Count(); ++i)
+        if (auto* impl = Spreadsheet::Cast::To<CModuleImpl>(modules.Item(i).Get()))
+            LinkModule(*impl, &book);
     if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(&book); impl && impl->Engine().ForgetUserFunctions())
         book.Calculate(true, Spreadsheet::Book::NoSheet);
 }
