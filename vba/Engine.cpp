@@ -13,6 +13,7 @@
 #include "model/vba/Project.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace VBE {
@@ -318,7 +319,8 @@ void CEngine::Report(const Spreadsheet::Vba::Error& error) { Spreadsheet::Applic
 void CEngine::EndOutermostFailure(const COnErrorState& saved)
 {
     // Called from a catch block: errors are reported, Quit closes the books,
-    // internal failures are shown; anything else goes on to the caller.
+    // internal failures and a lack of memory are shown; nothing goes on to
+    // the caller, which is no code.
     try {
         throw;
     } catch (const Spreadsheet::Vba::Error& error) {
@@ -340,6 +342,14 @@ void CEngine::EndOutermostFailure(const COnErrorState& saved)
                 book->Close();
     } catch (const CAssertException& failure) {
         Spreadsheet::Application::Instance().MsgBox(failure.Message(), 0);
+    } catch (const std::bad_alloc&) {
+        Spreadsheet::Vba::Error error;
+        error.message = u"Out of memory";
+        error.number = 7;
+        Report(error);
+    } catch (...) {
+        // A jump or an exit that found no block of its own (a C++ exception
+        // of an object among them) ends the run.
     }
 }
 

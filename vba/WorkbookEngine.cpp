@@ -75,6 +75,9 @@ bool CWorkbookEngine::CallFunction(const std::u16string& name, Spreadsheet::Book
     } catch (const CAssertException& failure) {
         Spreadsheet::Application::Instance().MsgBox(failure.Message(), 0);
         value.Clear();
+    } catch (...) {
+        // A lack of memory or a failure of an object: the cell stays Empty.
+        value.Clear();
     }
     result = value;
     return true;
