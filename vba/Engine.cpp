@@ -266,7 +266,7 @@ std::u16string CEngine::MissingMacroMessage(Spreadsheet::Book* book, const std::
 
 std::uint64_t CEngine::NextCheck() const
 {
-    if (m_stopRequested)
+    if (m_stopRequested || m_quitRequested)
         return 0;
     return m_stepBudget != 0 ? std::max(m_stepBudget + 1, m_steps + 1) : UINT64_MAX;
 }
@@ -277,6 +277,9 @@ void CEngine::CheckSteps()
         throw CInterrupt();
     // The pacer may set the due step again meanwhile: a tick is lost at most.
     m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
+    // A Quit of code called by running code ends that code too.
+    if (m_quitRequested)
+        throw Exceptions::CQuit();
     if (!m_stopRequested && m_interruptCheck && m_interruptCheck())
         RequestStop();
     // Asked for again at every step until the run ends: code that catches
@@ -294,6 +297,7 @@ void CEngine::RequestStop()
 void CEngine::BeginOutermostRun()
 {
     m_stopRequested = false;
+    m_quitRequested = false;
     m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
     if (!m_interruptCheck)
         return;
@@ -336,10 +340,12 @@ void CEngine::EndOutermostFailure(const COnErrorState& saved)
         error.number = 18;
         Report(error);
     } catch (const Exceptions::CQuit&) {
-        Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
-        for (unsigned i = books.Count(); i > 0; --i)
-            if (auto book = books.Item(i - 1))
-                book->Close();
+        // Code still running around this entry (a macro that showed a form,
+        // closed a book or changed a cell) ends first, at its next step or
+        // when it returns; the books close when the outermost run ends.
+        m_quitRequested = true;
+        m_nextCheck.store(0, std::memory_order_relaxed);
+        FinishOutermostRun();
     } catch (const CAssertException& failure) {
         Spreadsheet::Application::Instance().MsgBox(failure.Message(), 0);
     } catch (const std::bad_alloc&) {
@@ -351,6 +357,32 @@ void CEngine::EndOutermostFailure(const COnErrorState& saved)
         // A jump or an exit that found no block of its own (a C++ exception
         // of an object among them) ends the run.
     }
+}
+
+void CEngine::FinishOutermostRun()
+{
+    if (CurrentContext() || !m_quitRequested || m_quitting)
+        return;
+    m_quitRequested = false;
+    m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
+    // Each book closes once, the last opened first, each asking its own
+    // questions; one that refuses (Cancel, or its save question cancelled)
+    // stays open with those opened before it. A Quit asked meanwhile (by a
+    // Workbook_BeforeClose) joins this one.
+    m_quitting = true;
+    struct Quitting {
+        bool& flag;
+        ~Quitting() { flag = false; }
+    } quitting{m_quitting};
+    std::vector<Spreadsheet::SharedPtr<Spreadsheet::Book>> open;
+    const Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
+    for (unsigned i = 0; i < books.Count(); ++i)
+        if (auto book = books.Item(i))
+            open.push_back(book);
+    for (auto book = open.rbegin(); book != open.rend(); ++book)
+        if (books.IndexOf(book->Get()) != Utils::Invalid<unsigned> && !(*book)->Close())
+            break;
+    m_quitRequested = false;
 }
 
 // ---- Running by name ----
@@ -387,6 +419,7 @@ void CEngine::RunMacroInContext(const std::u16string& name, CCallContext& contex
     } catch (...) {
         EndOutermostFailure(saved);
     }
+    FinishOutermostRun();
 }
 
 void CEngine::CallMacro(CCallContext& context, const std::u16string& name, const CArguments& arguments,
@@ -400,11 +433,14 @@ void CEngine::CallMacro(CCallContext& context, const std::u16string& name, const
     const COnErrorState saved = m_onError;
     try {
         COnErrorStateSaver saver;
+        // Outermost when no code runs: made before the context is pushed.
+        const COutermostRun run(*this);
         CContextScope pushed(context);
         CallProcedureWithArguments(*procedure, arguments, result, nullptr);
     } catch (...) {
         EndOutermostFailure(saved);
     }
+    FinishOutermostRun();
 }
 
 bool CEngine::RefusesCodeOf(const Nodes::CFunction& procedure)

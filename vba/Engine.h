@@ -413,6 +413,16 @@ public:
     // its error handling, and is reported as 18 "User interrupt occurred".
     // The dialect has no way for code to handle the user's stop.
     void RequestStop();
+    // After a member call of running code returns: when code it ran (an
+    // event, a form's, a cell's function) quit or was stopped by the user,
+    // the calling code ends here rather than at its next step.
+    void EndIfAsked()
+    {
+        if (m_quitRequested)
+            throw Exceptions::CQuit();
+        if (m_stopRequested)
+            throw CInterrupt();
+    }
     // Loop passes, jumps and calls: one count and one comparison each.
     void Step()
     {
@@ -497,6 +507,13 @@ private:
     // end, or 0 when the pacer's interval has passed or a stop is asked.
     std::atomic<std::uint64_t> m_nextCheck{UINT64_MAX};
     bool m_stopRequested = false;
+    // Code called by running code quit: the running code ends, then the
+    // books close; m_quitting while they do.
+    bool m_quitRequested = false;
+    bool m_quitting = false;
+    // The end of an outermost entry: a Quit asked during it closes the
+    // books now.
+    void FinishOutermostRun();
     std::function<bool()> m_interruptCheck;
     std::unique_ptr<CCheckPacer> m_pacer;
     std::deque<std::unique_ptr<CFile>> m_files;

@@ -206,12 +206,15 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
     }
     _st_variant result;
     const std::u16string name = item.name.empty() || defaultMember ? object->DefaultMember() : item.name;
-    if (!name.empty() && object->Invoke(name, arguments, result))
+    if (!name.empty() && object->Invoke(name, arguments, result)) {
+        Engine().EndIfAsked();
         return result;
+    }
     if (name.empty() || !object->GetProperty(name, result)) {
         Raise(u"Member '" + name + u"' not found.", &item);
         return {};
     }
+    Engine().EndIfAsked();
     // A property's array value is indexed by the arguments.
     if (!values.empty() && result.GetArray()) {
         _st_variant* element = ElementOf(result, values, &item, name, false);
@@ -927,6 +930,7 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
     }
     if (isSet || last->ChildCount() == 0) {
         object->SetProperty(last->name, value);
+        Engine().EndIfAsked();
         return;
     }
     // p.Scores(2) = v: an element of an array element of a Type value.

@@ -90,6 +90,10 @@ End Sub
 Sub OpenFrom(path)
     Workbooks.Open path
 End Sub
+Sub CloseBook(name)
+    Workbooks(name).Close
+    MsgBox "after close"
+End Sub
 Sub Route(name, which)
     On Error Resume Next
     Dim wb
@@ -447,6 +451,67 @@ TEST_F(BookTrust, YesCalculatesTheCellsCallingTheBooksFunctions)
     Spreadsheet::Book* book = OpenByCommand(path);
     ASSERT_NE(book, nullptr);
     EXPECT_EQ(valueAt(*book), _st_variant(42.0));
+}
+
+// A close or a Quit asked inside Workbook_BeforeClose, whichever way the
+// close came (the program's, the last window's, a macro's): the handler runs
+// once, the changed book asks its question once, and the book is closed;
+// the macro that closed it ends at Quit. Under the sanitizers a book let go
+// while its close still ran is caught.
+TEST_F(BookTrust, ACloseOrQuitInsideBeforeCloseRunsEachHandlerOnce)
+{
+    enum class Way { Program, Window, Macro };
+    const char* const insides[] = {"ThisWorkbook.Close", "Application.Quit", "Workbooks(ThisWorkbook.Name).Close",
+                                   "ActiveWindow.Close"};
+    Platform::SetMessageScript([this](const Platform::MessageRequest& request) {
+        messages.push_back(request.text);
+        if (request.text.starts_with(kQuestion))
+            return 6;
+        if (request.text.find(u"was changed") == std::u16string::npos)
+            return 1;
+        return request.text.find(u"closing-itself") != std::u16string::npos ? 7 : 2;
+    });
+    for (const char* inside : insides)
+        for (const Way way : {Way::Program, Way::Window, Way::Macro}) {
+            SCOPED_TRACE(std::string(inside) + " way " + std::to_string(static_cast<int>(way)));
+            const std::string path = folder + "/closing-itself.xml";
+            std::ofstream(path) << XmlBook("data", std::string("Private Sub Workbook_BeforeClose(Cancel As Boolean)\n"
+                                                               "    MsgBox \"handler ran\"\n    ") + inside + "\nEnd Sub\n",
+                                           "", "");
+            const unsigned before = application->GetBooks().Count();
+            const Spreadsheet::SharedPtr<Spreadsheet::Book> book(OpenByCommand(path));
+            ASSERT_NE(book.Get(), nullptr);
+            book->SetModified(true, true);
+            messages.clear();
+            // Quit closes every book it can: the program's own refuses at its
+            // save question, and the test goes on with it.
+            own->SetModified(true, true);
+            if (way == Way::Program) {
+                book->Close();
+            } else if (way == Way::Window) {
+                book->GetWindows().Item(0u)->Close();
+            } else {
+                VBE::CCallContext context(own);
+                _st_variant name(book->Name()), result;
+                VBE::CArguments arguments;
+                arguments.Add(&name);
+                VBE::CEngine::Instance().CallMacro(context, u"CloseBook", arguments, result);
+            }
+            const auto count = [this](std::u16string_view text) {
+                return std::count_if(messages.begin(), messages.end(), [text](const std::u16string& message) {
+                    return message.find(text) != std::u16string::npos;
+                });
+            };
+            EXPECT_EQ(count(u"handler ran"), 1);
+            EXPECT_EQ(count(u"closing-itself"), 1) << "its save question";
+            EXPECT_EQ(application->GetBooks().IndexOf(book.Get()), Utils::Invalid<unsigned>);
+            const bool quit = std::string(inside) == "Application.Quit";
+            EXPECT_EQ(count(u"after close"), way == Way::Macro && !quit ? 1 : 0);
+            EXPECT_EQ(count(u"was changed"), quit ? 2 : 1);
+            EXPECT_EQ(reports, std::vector<std::u16string>{});
+            ASSERT_EQ(application->GetBooks().Count(), before);
+            own->SetModified(false, true);
+        }
 }
 
 // Module-level declarations whose value or bounds reach out of the book:

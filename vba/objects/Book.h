@@ -33,7 +33,22 @@ public:
     static void AllowCodeOf(Spreadsheet::Book& book);
 
 protected:
+    // Runs Workbook_BeforeClose; true when its Cancel keeps the book open.
+    // A close asked while it runs (its own ThisWorkbook.Close, Quit, a
+    // window's close) runs it no second time and waits: the close goes on
+    // once the handler returns, whatever its Cancel.
+    bool AskBeforeClose(Spreadsheet::Book& book);
+    // A close asked now is one the running handler's close carries out.
+    bool CloseWaitsForHandler()
+    {
+        if (m_inBeforeClose)
+            m_closeAskedInHandler = true;
+        return m_inBeforeClose;
+    }
+
     bool m_codeAllowed;
+    bool m_inBeforeClose = false;
+    bool m_closeAskedInHandler = false;
     // A close runs; its windows' closes ask nothing more.
     bool m_closing = false;
     // The last window's close ran Workbook_BeforeClose, which let it go on.
@@ -109,19 +124,27 @@ public:
     // closes that; Cancel = True keeps the book open either way.
     bool OnBeforeClose() override
     {
+        // The handler may let go of every other reference to the book.
+        const Spreadsheet::SharedPtr<Spreadsheet::Book> hold(this);
         if (m_closing)
             return false;
-        const bool cancelled = RunBeforeClose(*this);
+        // A window's close asked inside the handler is left to the close
+        // that runs it.
+        if (CloseWaitsForHandler())
+            return true;
+        const bool cancelled = AskBeforeClose(*this);
         m_askedByWindow = !cancelled;
         return cancelled;
     }
     bool Close() override
     {
         const Spreadsheet::SharedPtr<Spreadsheet::Book> hold(this);
+        if (CloseWaitsForHandler())
+            return true;
         // The last window's close asked already and now closes the book.
         const bool asked = m_askedByWindow && this->GetWindows().Empty();
         m_askedByWindow = false;
-        if (!m_closing && !asked && RunBeforeClose(*this))
+        if (!m_closing && !asked && AskBeforeClose(*this))
             return false;
         const bool nested = m_closing;
         m_closing = true;

@@ -247,6 +247,18 @@ bool RunBeforeClose(Spreadsheet::Book& book)
     return context.Cancelled();
 }
 
+bool CBookVba::AskBeforeClose(Spreadsheet::Book& book)
+{
+    m_inBeforeClose = true;
+    m_closeAskedInHandler = false;
+    struct Ran {
+        bool& running;
+        ~Ran() { running = false; }
+    } ran{m_inBeforeClose};
+    const bool cancelled = RunBeforeClose(book);
+    return cancelled && !m_closeAskedInHandler;
+}
+
 void ReleaseBookVbaState(Spreadsheet::Book& book)
 {
     // Running code may stand on the scopes (a macro closing its own book):
