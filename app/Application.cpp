@@ -339,9 +339,10 @@ void CApplication::ReportError(const Spreadsheet::Vba::Error& error)
 
 void CApplication::ExecuteCommand(const std::u16string& command) { ExecuteShellCommand(command); }
 
-void CApplication::ExecuteShellCommand(const std::u16string& name)
+void CApplication::ExecuteShellCommand(const std::u16string& name, Spreadsheet::Window* window)
 {
-    Spreadsheet::Window* window = ActiveWindow();
+    if (!window)
+        window = ActiveWindow();
     Spreadsheet::Book* book = window ? window->GetBook() : ActiveBook();
     if (Utils::EqualsNoCase(name, u"About")) {
         ShowAboutBox();
@@ -363,15 +364,20 @@ void CApplication::ExecuteShellCommand(const std::u16string& name)
             // and opens nothing; Yes saves its data file.
             if (!book->AskSave())
                 return;
-            // The data always goes into a fresh copy of the workbook.
+            // The data always goes into a fresh copy of the workbook: the
+            // program's own, which the main frame shows. Another book (one a
+            // macro opened, in a frame of its own) has no copy to reload and
+            // takes the data as it is; the main frame's book stays.
             CFrame* main = CFrames::Main();
             const Spreadsheet::SharedPtr<CWindow> shown(main ? main->AttachedWindow() : nullptr);
-            if (main)
-                main->AttachWindow(nullptr);
+            if (!shown || shown->GetBook() != book) {
+                book->Import(path);
+                return;
+            }
+            main->AttachWindow(nullptr);
             if (!book->Close()) {
                 // Its close procedure kept it.
-                if (main)
-                    main->AttachWindow(shown.Get());
+                main->AttachWindow(shown.Get());
                 return;
             }
             if (programPath.empty())
