@@ -129,6 +129,15 @@ COnErrorStateSaver::~COnErrorStateSaver() { CEngine::Instance().OnErrorState() =
 
 // ---- Engine ----
 
+struct CEngine::CInterruptWatch {
+    CInterruptWatch(std::function<bool()> check, std::atomic<std::uint64_t>& due)
+        : check(std::move(check)), pacer(due, CheckInterval)
+    {
+    }
+    std::function<bool()> check;
+    CCheckPacer pacer;
+};
+
 CEngine::CEngine() { InstallConditionEvaluator(); }
 CEngine::~CEngine() = default;
 
@@ -280,7 +289,7 @@ void CEngine::CheckSteps()
     // A Quit of code called by running code ends that code too.
     if (m_quitRequested)
         throw Exceptions::CQuit();
-    if (!m_stopRequested && m_interruptCheck && m_interruptCheck())
+    if (!m_stopRequested && m_watch && m_watch->check())
         RequestStop();
     // Asked for again at every step until the run ends: code that catches
     // everything (a terminating class, a cell function) cannot keep it going.
@@ -294,16 +303,20 @@ void CEngine::RequestStop()
     m_nextCheck.store(0, std::memory_order_relaxed);
 }
 
+void CEngine::SetInterruptCheck(std::function<bool()> check)
+{
+    m_watch.reset();
+    if (check)
+        m_watch = std::make_unique<CInterruptWatch>(std::move(check), m_nextCheck);
+}
+
 void CEngine::BeginOutermostRun()
 {
     m_stopRequested = false;
     m_quitRequested = false;
     m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
-    if (!m_interruptCheck)
-        return;
-    if (!m_pacer)
-        m_pacer = std::make_unique<CCheckPacer>(m_nextCheck, CheckInterval);
-    m_pacer->Began();
+    if (m_watch)
+        m_watch->pacer.Began();
 }
 
 COutermostRun::COutermostRun(CEngine& engine) : m_engine(engine), m_outermost(!engine.CurrentContext())
@@ -314,8 +327,8 @@ COutermostRun::COutermostRun(CEngine& engine) : m_engine(engine), m_outermost(!e
 
 COutermostRun::~COutermostRun()
 {
-    if (m_outermost && m_engine.m_pacer)
-        m_engine.m_pacer->Ended();
+    if (m_outermost && m_engine.m_watch)
+        m_engine.m_watch->pacer.Ended();
 }
 
 void CEngine::Report(const Spreadsheet::Vba::Error& error) { Spreadsheet::Application::Instance().ReportError(error); }

@@ -407,7 +407,10 @@ public:
     }
     // Asked about every CheckInterval while code runs (the program repaints
     // there and reads the stop keys); true stops the running code.
-    void SetInterruptCheck(std::function<bool()> check) { m_interruptCheck = std::move(check); }
+    // Each installation comes with a pacer of its own (a thread that wakes
+    // while code runs), which goes with it: whoever installs the check (the
+    // program, a test) starts from a fresh pacer and leaves none behind.
+    void SetInterruptCheck(std::function<bool()> check);
     // The user asked to stop (a stop key read while DoEvents let the window
     // have its events): the running code ends at its next step, whatever
     // its error handling, and is reported as 18 "User interrupt occurred".
@@ -514,8 +517,10 @@ private:
     // The end of an outermost entry: a Quit asked during it closes the
     // books now.
     void FinishOutermostRun();
-    std::function<bool()> m_interruptCheck;
-    std::unique_ptr<CCheckPacer> m_pacer;
+    // The installed check and the pacer of its checks, made and let go
+    // together.
+    struct CInterruptWatch;
+    std::unique_ptr<CInterruptWatch> m_watch;
     std::deque<std::unique_ptr<CFile>> m_files;
     CFrameStack m_frames;
     CCallContext& MakeLevelContext(unsigned level);
