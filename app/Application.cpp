@@ -20,6 +20,7 @@
 #include "model/vba/VbaError.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageDialog.h"
+#include "platform/RealWindow.h"
 #include "platform/Timeouts.h"
 #include "vba/Engine.h"
 #include "vba/objects/Book.h"
@@ -121,12 +122,17 @@ CApplication::CApplication()
     WinLib::InstallComBridge();
     VBE::InstallObjectModel(VBE::CEngine::Instance());
     VBE::CEngine::Instance().SetInterruptCheck(UserStopsRunningCode);
+    // Only a display's loop comes back to idle.
+    if (Platform::RealWindowsAvailable())
+        VBE::CEngine::Instance().SetWhenIdle(
+            [](std::function<void()> callback) { Platform::StartTimeout(0, std::move(callback)); });
 }
 
 CApplication::~CApplication()
 {
     KillTimer();
     VBE::CEngine::Instance().SetInterruptCheck(nullptr);
+    VBE::CEngine::Instance().SetWhenIdle(nullptr);
 }
 
 Spreadsheet::Book* CApplication::OpenBook(const std::u16string& path)

@@ -312,7 +312,9 @@ void CEngine::SetInterruptCheck(std::function<bool()> check)
 
 void CEngine::BeginOutermostRun()
 {
-    m_stopRequested = false;
+    // A stop held for the user's action stops this run too.
+    if (!m_whenIdle)
+        m_stopRequested = false;
     m_quitRequested = false;
     m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
     if (m_watch)
@@ -344,14 +346,7 @@ void CEngine::EndOutermostFailure(const COnErrorState& saved)
         if (saved.mode != 0)
             Report(error);
     } catch (const CInterrupt&) {
-        // Code still running around this entry (an event's) stops too and
-        // reports it once, when the outermost run ends.
-        if (CurrentContext())
-            return;
-        Spreadsheet::Vba::Error error;
-        error.message = u"User interrupt occurred";
-        error.number = 18;
-        Report(error);
+        EndStoppedEntry();
     } catch (const Exceptions::CQuit&) {
         // Code still running around this entry (a macro that showed a form,
         // closed a book or changed a cell) ends first, at its next step or
@@ -372,9 +367,44 @@ void CEngine::EndOutermostFailure(const COnErrorState& saved)
     }
 }
 
+void CEngine::EndStoppedEntry()
+{
+    // Code still running around this entry (an event's) stops too and
+    // reports it once, when the outermost run ends.
+    if (CurrentContext())
+        return;
+    if (m_whenIdle && m_stopRequested) {
+        m_stopReportDue = true;
+        return;
+    }
+    Spreadsheet::Vba::Error error;
+    error.message = u"User interrupt occurred";
+    error.number = 18;
+    Report(error);
+}
+
+void CEngine::ReleaseStop()
+{
+    m_releaseScheduled = false;
+    // Called inside running code (a check let the windows have their
+    // events): that code's outermost end asks again.
+    if (CurrentContext())
+        return;
+    m_stopRequested = false;
+    m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
+    if (std::exchange(m_stopReportDue, false) && Spreadsheet::Application::Existing())
+        EndStoppedEntry();
+}
+
 void CEngine::FinishOutermostRun()
 {
-    if (CurrentContext() || !m_quitRequested || m_quitting)
+    if (CurrentContext())
+        return;
+    if (m_whenIdle && m_stopRequested && !m_releaseScheduled) {
+        m_releaseScheduled = true;
+        m_whenIdle([this] { ReleaseStop(); });
+    }
+    if (!m_quitRequested || m_quitting)
         return;
     m_quitRequested = false;
     m_nextCheck.store(NextCheck(), std::memory_order_relaxed);

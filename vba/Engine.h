@@ -416,6 +416,21 @@ public:
     // its error handling, and is reported as 18 "User interrupt occurred".
     // The dialect has no way for code to handle the user's stop.
     void RequestStop();
+    // How the program learns that the user's action is over: the callback
+    // is to run once the program is back in its own loop, idle. While one
+    // is set, a stop holds for the whole action the user started (a
+    // recalculation calling a cell function per cell, a macro and all it
+    // ran), every run that starts meanwhile stops at once, and it is
+    // reported once when the action ends. Unset (no display, tests), a
+    // stop ends the outermost run it stopped and is reported at its end.
+    void SetWhenIdle(std::function<void(std::function<void()>)> whenIdle) { m_whenIdle = std::move(whenIdle); }
+    // An outermost entry that catches the user's stop itself (a cell's
+    // function) ends with it here: reported once, or when the action ends.
+    void EndStoppedEntry();
+    // The end of an outermost entry: a Quit asked during it closes the
+    // books now; a stop held for the user's action is let go, and reported,
+    // once the program is idle. Nothing while code still runs.
+    void FinishOutermostRun();
     // After a member call of running code returns: when code it ran (an
     // event, a form's, a cell's function) quit or was stopped by the user,
     // the calling code ends here rather than at its next step.
@@ -514,9 +529,10 @@ private:
     // books close; m_quitting while they do.
     bool m_quitRequested = false;
     bool m_quitting = false;
-    // The end of an outermost entry: a Quit asked during it closes the
-    // books now.
-    void FinishOutermostRun();
+    void ReleaseStop();
+    std::function<void(std::function<void()>)> m_whenIdle;
+    bool m_releaseScheduled = false;
+    bool m_stopReportDue = false;
     // The installed check and the pacer of its checks, made and let go
     // together.
     struct CInterruptWatch;

@@ -70,6 +70,7 @@ bool CWorkbookEngine::CallFunction(const std::u16string& name, Spreadsheet::Book
         value.Clear();
     } catch (const CInterrupt&) {
         value.Clear();
+        engine.EndStoppedEntry();
     } catch (const Exceptions::CQuit&) {
         value.Clear();
     } catch (const CAssertException& failure) {
@@ -79,6 +80,7 @@ bool CWorkbookEngine::CallFunction(const std::u16string& name, Spreadsheet::Book
         // A lack of memory or a failure of an object: the cell stays Empty.
         value.Clear();
     }
+    engine.FinishOutermostRun();
     result = value;
     return true;
 }

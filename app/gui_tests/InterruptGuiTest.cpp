@@ -215,6 +215,43 @@ TEST_F(InterruptGui, EscapeAndCtrlBreakStopEveryKindOfEndlessMacro)
     }
 }
 
+// A value typed into A1 recalculates twenty formulas that each call an
+// endless cell function: one Escape ends the whole recalculation and is
+// reported once, after which the program answers its buttons.
+TEST_F(InterruptGui, OneEscapeEndsARecalculationOfEndlessCellFunctions)
+{
+    const std::string program = PackProgram(BookXml(
+        "Private Sub Workbook_Open()\n    Sheet1.Range(\"A1\").Value = 1\n"
+        "    Sheet1.Range(\"D1:D20\").Formula = \"=IF($A$1=1,0,Slow($A$1))\"\nEnd Sub\n",
+        "Function Slow(x)\n    Do: Loop\nEnd Function\nSub Show()\n    MsgBox \"shown\", 0, \"Answered\"\nEnd Sub\n",
+        {{"Show", "Show"}}));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    CRunningProgram running(program);
+    const std::string id = Start(running);
+    ASSERT_FALSE(id.empty()) << "no window";
+
+    // A1 of the 800 x 500 window (below the button's corner).
+    Shell(program_gui::PointerTo(id, 60, 162) + " click 1");
+    Shell("timeout 5 xdotool windowfocus --sync " + id);
+    Shell("xdotool type --delay 20 '2'");
+    Key(id, "Return");
+    Pause(1000);
+    EXPECT_TRUE(WaitForTitle("Error", 100).empty()) << "the recalculation ended on its own";
+    Key(id, "Escape");
+    const std::string error = WaitForTitle("Error", 5000);
+    ASSERT_FALSE(error.empty()) << "one Escape did not end the recalculation";
+    Key(error, "Escape");
+    ASSERT_TRUE(running.WaitForOnly(id, 10000)) << "the error window stays";
+    EXPECT_TRUE(WaitForTitle("Error", 1500).empty()) << "the stop was reported again";
+    std::string answered;
+    for (int attempt = 0; attempt < 2 && answered.empty(); ++attempt) {
+        ClickButton(id, 0);
+        answered = WaitForTitle("Answered", 3000);
+    }
+    ASSERT_FALSE(answered.empty()) << "the program does not answer after the stop";
+    Key(answered, "Return");
+}
+
 // Macros run with screen updating off: the input box one opens still shows
 // its prompt, text and buttons, and Return answers with the text.
 TEST_F(InterruptGui, AnInputBoxOfARunningMacroIsDrawn)
