@@ -5,6 +5,7 @@
 #include "app/Factory.h"
 #include "app/Frame.h"
 #include "app/InputBoxDialog.h"
+#include "app/ModalOfCode.h"
 #include "app/OpenPackedBook.h"
 #include "app/StartUp.h"
 #include "app/VbaErrorDialog.h"
@@ -217,7 +218,9 @@ std::u16string CApplication::InputBox(const std::u16string& prompt, const std::u
         dialog.SetTitle(title);
     if (!defaultText.empty())
         dialog.SetText(defaultText);
-    return dialog.DoModal() == 1 ? dialog.Result() : std::u16string();
+    int answer = 0;
+    RunModalOfCode([&] { answer = dialog.DoModal(); });
+    return answer == 1 ? dialog.Result() : std::u16string();
 }
 
 int CApplication::ShowMsgBox(const std::u16string& prompt, int flags, const std::u16string& title)
@@ -227,7 +230,22 @@ int CApplication::ShowMsgBox(const std::u16string& prompt, int flags, const std:
     request.title = title.empty() ? Caption() : title;
     request.flags = static_cast<unsigned>(flags);
     DoEvents();
-    return Platform::ShowMessageDialog(request, OwnerWindow());
+    int answer = 0;
+    RunModalOfCode([&] { answer = Platform::ShowMessageDialog(request, OwnerWindow()); });
+    return answer;
+}
+
+void RunModalOfCode(const std::function<void()>& run)
+{
+    VBE::CEngine& engine = VBE::CEngine::Instance();
+    if (!engine.CurrentContext()) {
+        run();
+        return;
+    }
+    const Platform::BreakKeyWatch watch;
+    run();
+    if (watch.Pressed())
+        engine.RequestStop();
 }
 
 void CApplication::OpenBook(Spreadsheet::Stream& stream, const std::u16string& formatName,

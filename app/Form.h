@@ -5,6 +5,7 @@
 // whose Show, Hide, QueryClose and Activate run first when it has them).
 
 #include "app/FormDialog.h"
+#include "app/ModalOfCode.h"
 
 #include "model/Application.h"
 #include "model/vba/Form.h"
@@ -129,7 +130,7 @@ private:
             m_retired = std::move(m_dialog);
             m_dialog = NewDialog();
         }
-        m_dialog->DoModal();
+        Quillan::RunModalOfCode([this] { m_dialog->DoModal(); });
         return 0;
     }
 

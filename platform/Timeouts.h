@@ -27,4 +27,24 @@ bool HandlePendingEventsWatchingForStop();
 // which are taken as the user's stop; true when one was pressed.
 bool HandlePendingEventsTakingStop();
 
+// While alive, a break key (Break, Ctrl+Break, Ctrl+Pause) pressed in any
+// window closes that window's top-level window, as its close button would,
+// and is remembered: the modal windows of running code (a message box, an
+// input box, a modal form) end, and the code can be stopped. Escape keeps
+// its meaning in those windows. The innermost watch takes the key; nothing
+// happens without a display.
+class BreakKeyWatch {
+public:
+    BreakKeyWatch();
+    ~BreakKeyWatch();
+    BreakKeyWatch(const BreakKeyWatch&) = delete;
+    BreakKeyWatch& operator=(const BreakKeyWatch&) = delete;
+    bool Pressed() const { return m_pressed; }
+
+private:
+    friend struct BreakKeyWatchAccess;
+    bool m_pressed = false;
+    BreakKeyWatch* m_outer = nullptr;
+};
+
 } // namespace Platform

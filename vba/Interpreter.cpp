@@ -265,6 +265,8 @@ _st_variant FirstItem(const CCall& call)
             ~Restore() { context.currentStatement = statement; }
         } restore{context, statement};
         CBuiltinFunctions::Instance().CallById(call.builtin, arguments, result);
+        // A box the user answered with a break key stops the code here.
+        Engine().EndIfAsked();
         return result;
     }
     if (call.target) {

@@ -252,6 +252,47 @@ TEST_F(InterruptGui, OneEscapeEndsARecalculationOfEndlessCellFunctions)
     Key(answered, "Return");
 }
 
+// A macro that shows a message box or an input box in an endless loop: in
+// the box, Escape answers it as the box does (the loop goes on), and
+// Ctrl+Break closes it and stops the macro with the interrupt error.
+TEST_F(InterruptGui, CtrlBreakInARunningMacrosBoxStopsTheMacro)
+{
+    const std::vector<std::pair<std::string, std::string>> loops = {
+        {"Boxes", "Do: MsgBox \"again\", 0, \"Again\": Loop"},
+        {"Inputs", "Do: r = InputBox(\"again\", \"Again\"): Loop"},
+    };
+    std::string code;
+    std::vector<std::pair<std::string, std::string>> buttons;
+    for (const auto& [name, body] : loops) {
+        code += "Sub " + name + "()\n    " + body + "\nEnd Sub\n";
+        buttons.emplace_back(name, name);
+    }
+    const std::string program = PackProgram(BookXml("", code, buttons));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    CRunningProgram running(program);
+    const std::string id = Start(running);
+    ASSERT_FALSE(id.empty()) << "no window";
+    for (std::size_t n = 0; n < loops.size(); ++n) {
+        const std::string& what = loops[n].first;
+        std::string box;
+        for (int attempt = 0; attempt < 2 && box.empty(); ++attempt) {
+            ClickButton(id, static_cast<int>(n));
+            box = WaitForTitle("Again", 5000);
+        }
+        ASSERT_FALSE(box.empty()) << what << ": no box";
+        Key(box, "Escape");
+        Pause(500);
+        box = WaitForTitle("Again", 5000);
+        ASSERT_FALSE(box.empty()) << what << ": Escape ended the loop";
+        Key(box, "ctrl+Break");
+        const std::string error = WaitForTitle("Error", 5000);
+        ASSERT_FALSE(error.empty()) << what << ": Ctrl+Break did not stop the macro";
+        EXPECT_TRUE(WaitForTitle("Again", 300).empty()) << what << ": the loop goes on";
+        Key(error, "Escape");
+        ASSERT_TRUE(running.WaitForOnly(id, 10000)) << what << ": the error window stays";
+    }
+}
+
 // Macros run with screen updating off: the input box one opens still shows
 // its prompt, text and buttons, and Return answers with the text.
 TEST_F(InterruptGui, AnInputBoxOfARunningMacroIsDrawn)
