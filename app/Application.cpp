@@ -235,6 +235,12 @@ int CApplication::ShowMsgBox(const std::u16string& prompt, int flags, const std:
     return answer;
 }
 
+bool RunningCodeEnds()
+{
+    const VBE::CEngine& engine = VBE::CEngine::Instance();
+    return engine.CurrentContext() && engine.EndAsked();
+}
+
 void RunModalOfCode(const std::function<void()>& run)
 {
     VBE::CEngine& engine = VBE::CEngine::Instance();

@@ -111,6 +111,8 @@ private:
         // A dialog replaced earlier may have been the one whose handler
         // called us; by now that handler has returned.
         m_retired.reset();
+        if (Quillan::RunningCodeEnds())
+            return 0;
         Platform::RealWindow* window = m_dialog->DialogWindow();
         const bool exists = window && window->HasHandle();
         if (!modal) {

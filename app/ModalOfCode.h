@@ -9,5 +9,9 @@
 namespace Quillan {
 
 void RunModalOfCode(const std::function<void()>& run);
+// Running code was stopped or quit (in code it called, which caught it): a
+// form it shows is not shown, as the code ends at once. The program's own
+// questions (a save question of a close the code asked for) still show.
+bool RunningCodeEnds();
 
 } // namespace Quillan

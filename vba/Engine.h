@@ -431,9 +431,12 @@ public:
     // books now; a stop held for the user's action is let go, and reported,
     // once the program is idle. Nothing while code still runs.
     void FinishOutermostRun();
-    // After a member call of running code returns: when code it ran (an
-    // event, a form's, a cell's function) quit or was stopped by the user,
-    // the calling code ends here rather than at its next step.
+    // Before each statement and after a member or built-in call of running
+    // code: when code it ran (an event, a form's, a cell's function, a
+    // class's Class_Terminate) quit or was stopped by the user, whatever
+    // caught that on the way, the calling code ends here rather than at its
+    // next step.
+    bool EndAsked() const { return m_quitRequested || m_stopRequested; }
     void EndIfAsked()
     {
         if (m_quitRequested)

@@ -1703,6 +1703,7 @@ void ExecuteOther(const CNode& statement);
 
 void Execute(const CNode& statement)
 {
+    Engine().EndIfAsked();
     // The common statements by their kind, before the chain of casts.
     switch (statement.Kind()) {
     case NodeKind::Object: EvaluatePath(static_cast<const CObject&>(statement)); return;
