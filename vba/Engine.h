@@ -49,6 +49,9 @@ public:
     // Whether procedures of the book may be run by name; a book opened from
     // a file by a macro runs none of its code.
     virtual bool RunsCodeOf(const Spreadsheet::Book& /*book*/) { return true; }
+    // Whether the object belongs to a book that was closed (or is gone):
+    // such an object takes no member call and no write.
+    virtual bool IsOfClosedBook(const Spreadsheet::Object& /*object*/) { return false; }
     // Declares the book's global names (APPLICATION, ERR, sheets, forms ...)
     // into a scope, each holding its object.
     virtual void DeclareGlobals(CModuleImpl& /*module*/, CVariableContainer& /*scope*/, Spreadsheet::Book* /*book*/) {}

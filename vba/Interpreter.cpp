@@ -190,6 +190,17 @@ std::vector<Argument> ProcedureArguments(const CCall& call);
 // argument expressions.
 void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result);
 
+// An object of a closed book takes no member call and no write; true when
+// it was refused (the error raised).
+bool RefusedAsClosed(const _st_variant& objectValue, const CNode& node)
+{
+    const Spreadsheet::Object* object = objectValue.GetObject();
+    if (!object || !Engine().Host().IsOfClosedBook(*object))
+        return false;
+    Raise(u"Automation error: the object's workbook was closed", &node, -2147221080);
+    return true;
+}
+
 // A member call or property read on an object value.
 _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defaultMember = false)
 {
@@ -198,6 +209,8 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
         Raise(u"Object expected", &item);
         return {};
     }
+    if (RefusedAsClosed(objectValue, item))
+        return {};
     std::vector<_st_variant> values = EvaluateAll(item);
     CArguments arguments;
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -930,6 +943,8 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
         Raise(u"Object expected", &node);
         return;
     }
+    if (RefusedAsClosed(objectValue, node))
+        return;
     if (isSet || last->ChildCount() == 0) {
         object->SetProperty(last->name, value);
         Engine().EndIfAsked();

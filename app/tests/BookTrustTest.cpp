@@ -82,13 +82,29 @@ protected:
         ASSERT_TRUE(Start(MakeArchive({{"own.xml", XmlBook("own", R"(Private Sub Workbook_Open()
     Sheets(1).Range("B1").Value = "own open ran"
 End Sub
-)", "", R"vba(Sub Probe(name)
+)", "", R"vba(Dim Kept, KeptBook
+Sub Probe(name)
     On Error Resume Next
     Workbooks(name).RunAutoMacros 1
     Workbooks(name).Sheets(2).Activate
 End Sub
 Sub OpenFrom(path)
     Workbooks.Open path
+End Sub
+Sub Keep(name)
+    Set Kept = Workbooks(name).Worksheets(2)
+    Set KeptBook = Workbooks(name)
+End Sub
+Sub UseKept()
+    On Error Resume Next
+    Kept.SheetProc
+    MsgBox "kept code: " & Err.Number
+    Err.Clear
+    Kept.Name = "renamed"
+    MsgBox "kept write: " & Err.Number
+    Err.Clear
+    KeptBook.BookProc
+    MsgBox "kept book: " & Err.Number
 End Sub
 Sub CloseBook(name)
     Workbooks(name).Close
@@ -512,6 +528,40 @@ TEST_F(BookTrust, ACloseOrQuitInsideBeforeCloseRunsEachHandlerOnce)
             ASSERT_EQ(application->GetBooks().Count(), before);
             own->SetModified(false, true);
         }
+}
+
+// A trusted book's sheet and workbook objects that a macro kept run none of
+// the book's code and take no write once the book is closed, also after the
+// same file was opened again and answered No: they refuse with the error of
+// a disconnected object.
+TEST_F(BookTrust, ObjectsOfAClosedBookRefuseCodeAndWrites)
+{
+    const std::string path = WriteHostileBook("kept.xml");
+    answer = 6;
+    Spreadsheet::Book* trusted = OpenByCommand(path);
+    ASSERT_NE(trusted, nullptr);
+    const std::u16string name = trusted->Name();
+    std::filesystem::remove(folder + "/open");
+    const auto call = [this](const char16_t* macro, const std::u16string& argument) {
+        VBE::CCallContext context(own);
+        _st_variant value(argument), result;
+        VBE::CArguments arguments;
+        if (!argument.empty())
+            arguments.Add(&value);
+        VBE::CEngine::Instance().CallMacro(context, macro, arguments, result);
+    };
+    call(u"Keep", name);
+    trusted->SetModified(false, true);
+    ASSERT_TRUE(trusted->Close());
+    answer = 7;
+    Spreadsheet::Book* refused = OpenByCommand(path);
+    ASSERT_NE(refused, nullptr);
+    messages.clear();
+    call(u"UseKept", u"");
+    EXPECT_EQ(Markers(), std::vector<std::string>{});
+    EXPECT_EQ(messages, (std::vector<std::u16string>{u"kept code: -2147221080", u"kept write: -2147221080",
+                                                      u"kept book: -2147221080"}));
+    EXPECT_EQ(refused->GetSheets().Item(std::uint32_t{1})->Name(), u"Sheet2");
 }
 
 // Module-level declarations whose value or bounds reach out of the book:

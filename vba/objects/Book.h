@@ -24,6 +24,9 @@ public:
     // The book's code may run: false for a book opened from a file until
     // the user lets it run.
     bool CodeAllowed() const { return m_codeAllowed; }
+    // The book was closed: it runs no code again, and its objects that
+    // code kept take no member call and no write.
+    bool Closed() const { return m_closed; }
     static bool CodeAllowedIn(const Spreadsheet::Book* book);
     // The user lets the code of a book opened without it run from now on:
     // its project, left unlinked while the code was shut, is linked (its
@@ -48,6 +51,7 @@ protected:
 
     bool m_codeAllowed;
     bool m_inBeforeClose = false;
+    bool m_closed = false;
     bool m_closeAskedInHandler = false;
     // A close runs; its windows' closes ask nothing more.
     bool m_closing = false;
@@ -150,8 +154,11 @@ public:
         m_closing = true;
         const bool closed = T::Close();
         m_closing = nested;
-        if (closed && !nested)
+        if (closed && !nested) {
+            m_closed = true;
+            m_codeAllowed = false;
             ReleaseBookVbaState(*this);
+        }
         return closed;
     }
     void OnEventFired(const EventService::CEvent& event) override
