@@ -103,8 +103,15 @@ void FilterBusyEvent(GdkEvent* event, gpointer data)
     case GDK_TOUCH_UPDATE:
     case GDK_TOUCH_END:
     case GDK_TOUCH_CANCEL:
-    case GDK_DELETE:
         if (!watch->dropInput)
+            gtk_main_do_event(event);
+        return;
+    case GDK_DELETE:
+        // A close asked for (alt+F4, the close button) while code runs is
+        // answered by stopping the code; the window stays for the next ask.
+        if (watch->dropInput)
+            watch->stop = true;
+        else
             gtk_main_do_event(event);
         return;
     default:

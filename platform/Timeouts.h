@@ -17,9 +17,10 @@ void StopTimeout(unsigned id);
 void HandlePendingEvents();
 
 // The same while the user-interface thread is busy running code: windows
-// repaint and follow size changes, but the user's keys, clicks and close
-// requests are dropped, since nothing may act on them until the code ends.
-// True when Escape or Ctrl+Break was among them. Dialogs that the handled
+// repaint and follow size changes, but the user's keys and clicks are
+// dropped, since nothing may act on them until the code ends. True when
+// Escape or Ctrl+Break was among them, or a window's close was asked for
+// (which stops the code rather than closing anything). Dialogs that the handled
 // events open take their input as usual. False without a display.
 bool HandlePendingEventsWatchingForStop();
 // The same while running code lets the windows have their input (VBA's

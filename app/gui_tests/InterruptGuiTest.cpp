@@ -2,6 +2,7 @@
 // a display server, stops on Escape with the interrupt error, after which
 // the program works on; the input box a running macro opens is drawn. The
 // test packs its own book into a copy of the program.
+#include "platform/RealWindow.h"
 #include "platform/tests/gui/RealDisplay.h"
 
 #include "RunningProgram.h"
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -291,6 +293,37 @@ TEST_F(InterruptGui, CtrlBreakInARunningMacrosBoxStopsTheMacro)
         Key(error, "Escape");
         ASSERT_TRUE(running.WaitForOnly(id, 10000)) << what << ": the error window stays";
     }
+}
+
+// While a macro runs, a resize of the window shows its last picture (not a
+// blank frame), and a close asked for stops the macro rather than being
+// lost; the window stays.
+TEST_F(InterruptGui, ARunningMacrosWindowStaysDrawnAndAnswersItsClose)
+{
+    const std::string program = PackProgram(BookXml("", "Sub Spin()\n    Do: Loop\nEnd Sub\n", {{"Spin", "Spin"}}));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    CRunningProgram running(program);
+    const std::string id = Start(running);
+    ASSERT_FALSE(id.empty()) << "no window";
+    ClickButton(id, 0);
+    Pause(1000);
+    ASSERT_TRUE(WaitForTitle("Error", 100).empty()) << "the macro ended on its own";
+    Shell("xdotool windowsize --sync " + id + " 900 600");
+    Pause(1000);
+    const std::optional<Platform::ImageSurface> shot = program_gui::WindowShot(id);
+    ASSERT_TRUE(shot.has_value()) << "no picture of the window";
+    std::size_t drawn = 0;
+    for (int y = 0; y < shot->Height(); ++y)
+        for (int x = 0; x < shot->Width(); ++x)
+            drawn += (shot->Pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    // The ribbon, the grid's lines and headers, the button: far more than a
+    // sliver of the frame.
+    EXPECT_GT(drawn, static_cast<std::size_t>(shot->Width()) * shot->Height() / 20) << "the frame is blank";
+    ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+    const std::string error = WaitForTitle("Error", 5000);
+    ASSERT_FALSE(error.empty()) << "the close was not answered";
+    Key(error, "Escape");
+    ASSERT_TRUE(running.WaitForOnly(id, 10000)) << "the error window stays";
 }
 
 // Macros run with screen updating off: the input box one opens still shows
