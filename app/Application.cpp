@@ -156,8 +156,11 @@ Spreadsheet::Book* CApplication::OpenBook(const std::u16string& path)
     constexpr int YesNo = 4, Warning = 48, SecondButtonDefault = 256;
     const int answer = MsgBox(question, YesNo | Warning | SecondButtonDefault,
                               Utils::GetFileTitle(path) + Utils::GetFileExtension(path));
-    // The question lets events run: the book may have been closed meanwhile.
-    if (answer != AnswerYes || GetBooks().IndexOf(book.Get()) == Utils::Invalid<unsigned>)
+    // The question lets events run: a book closed meanwhile is gone (the
+    // hold here was its last reference) and none is answered.
+    if (GetBooks().IndexOf(book.Get()) == Utils::Invalid<unsigned>)
+        return nullptr;
+    if (answer != AnswerYes)
         return book.Get();
     VBE::CBookVba::AllowCodeOf(*book);
     book->RunOpenProcedure();

@@ -530,6 +530,29 @@ TEST_F(BookTrust, ACloseOrQuitInsideBeforeCloseRunsEachHandlerOnce)
         }
 }
 
+// The question lets events run: a book closed while it shows (by a timer's
+// macro, say) runs nothing when the answer is Yes.
+TEST_F(BookTrust, YesRunsNothingOfABookClosedWhileTheQuestionShowed)
+{
+    const std::string path = WriteHostileBook("closed-meanwhile.xml");
+    Platform::SetMessageScript([this](const Platform::MessageRequest& request) {
+        messages.push_back(request.text);
+        if (!request.text.starts_with(kQuestion))
+            return 1;
+        const Spreadsheet::Books& books = application->GetBooks();
+        for (unsigned i = books.Count(); i-- > 0;)
+            if (books.Item(i).Get() != own)
+                books.Item(i)->Close();
+        return 6;
+    });
+    const unsigned before = application->GetBooks().Count();
+    OpenByCommand(path);
+    EXPECT_EQ(Questions(), 1);
+    EXPECT_EQ(application->GetBooks().Count(), before);
+    EXPECT_EQ(Markers(), std::vector<std::string>{});
+    EXPECT_EQ(reports, std::vector<std::u16string>{});
+}
+
 // A trusted book's sheet and workbook objects that a macro kept run none of
 // the book's code and take no write once the book is closed, also after the
 // same file was opened again and answered No: they refuse with the error of
