@@ -56,6 +56,18 @@ std::string BookXml(const std::string& bookCode, const std::string& moduleCode,
            XmlText(moduleCode) + "</Code></CodeModule></Modules></Project></Book>";
 }
 
+// A book of one Sub per {name, body}, each run by a button of its name.
+std::string ButtonMacrosBook(const std::vector<std::pair<std::string, std::string>>& bodies)
+{
+    std::string code;
+    std::vector<std::pair<std::string, std::string>> buttons;
+    for (const auto& [name, body] : bodies) {
+        code += "Sub " + name + "()\n    " + body + "\nEnd Sub\n";
+        buttons.emplace_back(name, name);
+    }
+    return BookXml("", code, buttons);
+}
+
 std::string Trimmed(std::string text)
 {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
@@ -182,13 +194,7 @@ TEST_F(InterruptGui, EscapeAndCtrlBreakStopEveryKindOfEndlessMacro)
         {"Events", "Do: DoEvents: Loop"},
         {"Slow", "Do\n        i = i + 1\n        Range(\"A1:T500\").Value = i\n    Loop"},
     };
-    std::string code;
-    std::vector<std::pair<std::string, std::string>> buttons;
-    for (const auto& [name, body] : bodies) {
-        code += "Sub " + name + "()\n    " + body + "\nEnd Sub\n";
-        buttons.emplace_back(name, name);
-    }
-    const std::string program = PackProgram(BookXml("", code, buttons));
+    const std::string program = PackProgram(ButtonMacrosBook(bodies));
     ASSERT_FALSE(program.empty()) << "the program was not packed";
     CRunningProgram running(program);
     const std::string id = Start(running);
@@ -263,13 +269,7 @@ TEST_F(InterruptGui, CtrlBreakInARunningMacrosBoxStopsTheMacro)
         {"Boxes", "Do: MsgBox \"again\", 0, \"Again\": Loop"},
         {"Inputs", "Do: r = InputBox(\"again\", \"Again\"): Loop"},
     };
-    std::string code;
-    std::vector<std::pair<std::string, std::string>> buttons;
-    for (const auto& [name, body] : loops) {
-        code += "Sub " + name + "()\n    " + body + "\nEnd Sub\n";
-        buttons.emplace_back(name, name);
-    }
-    const std::string program = PackProgram(BookXml("", code, buttons));
+    const std::string program = PackProgram(ButtonMacrosBook(loops));
     ASSERT_FALSE(program.empty()) << "the program was not packed";
     CRunningProgram running(program);
     const std::string id = Start(running);
