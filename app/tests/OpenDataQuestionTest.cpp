@@ -6,6 +6,8 @@
 #include "AppTestSupport.h"
 
 #include "app/Application.h"
+#include "app/Frame.h"
+#include "app/Window.h"
 
 #include "foundation/Utf.h"
 #include "model/Application.h"
@@ -14,9 +16,11 @@
 #include "model/Datasheet.h"
 #include "model/Sheets.h"
 #include "model/Window.h"
+#include "model/Windows.h"
 #include "platform/FileDialog.h"
 #include "platform/tests/PeerTool.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -203,6 +207,50 @@ TEST_F(OpenDataQuestion, AnotherProgramsXmlIsRefusedAndNeverOverwritten)
         EXPECT_EQ(contents(foreign), before);
         EXPECT_EQ(book.DataFilePath(), Utils::DecodeUtf8(savedAs));
     }
+}
+
+// File > Open in the frame of a second book acts on that book: answered No
+// there, it takes the data as it is (and refuses the program's data file),
+// and the program's own changed book
+// keeps the main frame, its typing and its question at quitting.
+TEST_F(OpenDataQuestion, OpenInASecondBooksFrameLeavesTheProgramsChangedBook)
+{
+    opened = Path("data.xml");
+    Spreadsheet::Book& own = Change(u"saved");
+    ASSERT_TRUE(own.ExportData(Utils::DecodeUtf8(opened)));
+    Change(u"typed");
+    const std::string secondPath = Path("second.xml");
+    std::string second = kBookXml;
+    second.replace(second.find("app-test-0001"), 13, "app-test-0002");
+    std::ofstream(secondPath) << second;
+    Spreadsheet::Book* other = Program().OpenBook(Utils::DecodeUtf8(secondPath));
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other, &own);
+    FirstSheet(*other).GetCell(0, 0, true)->SetValue(_st_variant(u"its own"));
+    ASSERT_EQ(other->GetWindows().Count(), 1u);
+    auto* window = dynamic_cast<Quillan::CWindow*>(other->GetWindows().Item(0u).Get());
+    ASSERT_TRUE(window && window->Frame());
+    ASSERT_NE(window->Frame(), Quillan::CFrames::Main());
+    // Its own window is made active, as a click in the frame would; the
+    // command goes by the frame all the same.
+    own.GetWindows().Item(0u)->Activate();
+    messages.clear();
+    answer = 7;
+    window->Frame()->OnControlCommand(u"RB.Open");
+    // Its question, then its refusal of the program's data file.
+    ASSERT_EQ(messages.size(), 2u) << Utils::ToUtf8(messages.back());
+    EXPECT_NE(messages[1].find(u"could not be loaded"), std::u16string::npos);
+    EXPECT_NE(messages[0].find(u"second"), std::u16string::npos) << Utils::ToUtf8(messages[0]);
+    ASSERT_NE(Program().GetBooks().IndexOf(&own), Utils::Invalid<unsigned>);
+    EXPECT_TRUE(own.IsModified());
+    EXPECT_EQ(A1(own), u"typed");
+    ASSERT_NE(Quillan::CFrames::Main()->AttachedWindow(), nullptr);
+    EXPECT_EQ(Quillan::CFrames::Main()->AttachedWindow()->GetBook(), &own);
+
+    messages.clear();
+    answer = kOpenDataCancel;
+    EXPECT_FALSE(Quillan::CFrames::Main()->RequestClose());
+    EXPECT_NE(std::find(messages.begin(), messages.end(), std::u16string(kOpenDataQuestion)), messages.end());
 }
 
 } // namespace

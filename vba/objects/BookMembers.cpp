@@ -117,6 +117,12 @@ void CBookVba::AllowCodeOf(Spreadsheet::Book& book)
     if (!layer || layer->m_codeAllowed)
         return;
     layer->m_codeAllowed = true;
+    // The project was left unlinked while its code was shut: its
+    // declarations are evaluated only now.
+    const auto& modules = book.GetProject().Modules();
+    for (unsigned i = 0; i < modules.Count(); ++i)
+        if (auto* impl = Spreadsheet::Cast::To<CModuleImpl>(modules.Item(i).Get()))
+            LinkModule(*impl, &book);
     // Any open book may have looked for one of its functions while its code
     // was shut: each forgets its answers and calculates what they held back.
     const Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
@@ -250,6 +256,18 @@ bool RunBeforeClose(Spreadsheet::Book& book)
     CBeforeCloseContext context(&book);
     engine.RunMacroInContext(u"Workbook_BeforeClose", context, true);
     return context.Cancelled();
+}
+
+bool CBookVba::AskBeforeClose(Spreadsheet::Book& book)
+{
+    m_inBeforeClose = true;
+    m_closeAskedInHandler = false;
+    struct Ran {
+        bool& running;
+        ~Ran() { running = false; }
+    } ran{m_inBeforeClose};
+    const bool cancelled = RunBeforeClose(book);
+    return cancelled && !m_closeAskedInHandler;
 }
 
 void ReleaseBookVbaState(Spreadsheet::Book& book)
