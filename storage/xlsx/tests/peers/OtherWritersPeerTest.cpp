@@ -12,6 +12,7 @@
 #include "model/Columns.h"
 #include "model/Datasheet.h"
 #include "model/Font.h"
+#include "model/Names.h"
 #include "model/Rows.h"
 #include "model/Sheets.h"
 #include "model/Style.h"
@@ -92,27 +93,63 @@ print('A3 bold', ws['A3'].font.b)
 print('protected', ws.protection.sheet)
 )py";
 
-// openpyxl writes the book; a second copy of the sheet part, with another
-// value in A1, is appended under the same name and under the name in
-// capitals (Python's zipfile writes both, and reads the last of a name).
-const char* const kOtherWritersDuplicateEntries = R"py(
+// openpyxl writes the book; each case then adds a twin of the sheet part
+// with another value in A1, or of a relationship or a defined name, as a
+// hostile package would. Names Python's zipfile cannot write (a NUL byte in
+// it, code page 437 without the UTF-8 flag) are written as placeholders of
+// their length and put in place in the archive's bytes. openpyxl's reading
+// of each case follows, one line each.
+const char* const kOtherWritersTwins = R"py(
 import sys, warnings, zipfile, openpyxl
 folder = sys.argv[1]
 wb = openpyxl.Workbook()
 wb.active['A1'] = 1
 wb.save(folder + '/plain.xlsx')
 with zipfile.ZipFile(folder + '/plain.xlsx') as z:
-    parts = [(n, z.read(n)) for n in z.namelist()]
-sheet = dict(parts)['xl/worksheets/sheet1.xml']
+    parts = dict((n, z.read(n)) for n in z.namelist())
+sheet = parts['xl/worksheets/sheet1.xml']
 other = sheet.replace(b'<v>1</v>', b'<v>2</v>')
 assert other != sheet
+rels = parts['xl/_rels/workbook.xml.rels']
+types = parts['[Content_Types].xml']
+override = b'<Override PartName="/xl/worksheets/sheet9.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+def relation(id):
+    return (b'<Relationship Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" '
+            b'Target="/xl/worksheets/sheet9.xml" Id="' + id + b'"/>')
+def renamed(old, new):
+    return dict((new if n == old else n, d.replace(old[3:].encode(), new[3:].encode()) if n.endswith(('.rels', '.xml')) else d)
+                for n, d in parts.items())
+later_rel = {'xl/_rels/workbook.xml.rels': rels.replace(b'</Relationships>', relation(b'rId1') + b'</Relationships>'),
+             '[Content_Types].xml': types.replace(b'</Types>', override + b'</Types>'), 'xl/worksheets/sheet9.xml': other}
+cased_rel = dict(later_rel, **{'xl/_rels/workbook.xml.rels': rels.replace(b'</Relationships>', relation(b'RID1') + b'</Relationships>')})
+names = parts['xl/workbook.xml'].replace(b'<definedNames/>', b'<definedNames><definedName name="Pick">1</definedName>'
+                                         b'<definedName name="Pick">2</definedName></definedNames>')
+accented = 'xl/worksheets/sh\u00e9et1.xml'
+cases = [  # name, parts, twin entry name, bytes that take the placeholder's place
+    ('same', parts, 'xl/worksheets/sheet1.xml', None),
+    ('capitals', parts, 'XL/Worksheets/Sheet1.xml', None),
+    ('backslash', parts, 'xl\\worksheets\\sheet1.xml', None),
+    ('nul', parts, 'xl/worksheets/sheet1.xmlZ', b'xl/worksheets/sheet1.xml\0'),
+    ('cp437', renamed('xl/worksheets/sheet1.xml', accented), 'xl/worksheets/shXet1.xml', accented.encode('cp437')),
+    ('later-id', dict(parts, **later_rel), None, None),
+    ('cased-id', dict(parts, **cased_rel), None, None),
+    ('later-name', dict(parts, **{'xl/workbook.xml': names}), None, None),
+]
 warnings.simplefilter('ignore')
-for case, name in (('same', 'xl/worksheets/sheet1.xml'), ('capitals', 'XL/Worksheets/Sheet1.xml')):
-    with zipfile.ZipFile(folder + '/' + case + '.xlsx', 'w', zipfile.ZIP_DEFLATED) as out:
-        for n, data in parts:
+for case, files, twin, placed in cases:
+    path = folder + '/' + case + '.xlsx'
+    with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as out:
+        for n, data in files.items():
             out.writestr(n, data)
-        out.writestr(name, other)
-print(openpyxl.load_workbook(folder + '/same.xlsx').active['A1'].value)
+        if twin:
+            out.writestr(twin, other)
+    if placed:
+        data = open(path, 'rb').read()
+        assert data.count(twin.encode()) == 2
+        open(path, 'wb').write(data.replace(twin.encode(), placed))
+    book = openpyxl.load_workbook(path)
+    pick = book.defined_names.get('Pick')
+    print(case, book.active['A1'].value, pick.attr_text if pick else '')
 )py";
 
 // xlsxwriter writes array formulas the compiler refuses (a LAMBDA called
@@ -322,20 +359,38 @@ TEST_F(XlsxOtherWritersPeers, TrueFalseFlagsHideLockAndWrapAsOnesAndZerosDo)
 }
 
 
-TEST_F(XlsxOtherWritersPeers, PackageWithTwoEntriesOfOneNameIsRefused)
+TEST_F(XlsxOtherWritersPeers, TwinEntriesIdsAndNamesAreRefusedOrReadAsOtherReadersReadThem)
 {
     if (!OtherWritersHave("openpyxl"))
         BRINDLE_PEER_MISSING("python3-openpyxl");
-    // openpyxl shows the last copy; this reader would find the first.
-    ASSERT_EQ(OtherWritersPython(folder, kOtherWritersDuplicateEntries, folder).value_or(""), "2\n");
-    for (const char* name : {"same.xlsx", "capitals.xlsx"}) {
+    // openpyxl shows the twin entry where its zipfile takes the names as
+    // one; of twin Ids and names it takes the first.
+    ASSERT_EQ(OtherWritersPython(folder, kOtherWritersTwins, folder).value_or(""),
+              "same 2 \ncapitals 1 \nbackslash 1 \nnul 2 \ncp437 2 \nlater-id 1 \ncased-id 1 \nlater-name 1 1\n");
+    for (const char* name : {"same", "capitals", "backslash", "nul", "cp437"}) {
         SCOPED_TRACE(name);
         messages->clear();
-        auto book = LoadFile(PathOf(name));
+        auto book = LoadFile(PathOf(std::string(name) + ".xlsx"));
         ASSERT_EQ(messages->size(), 1u);
         EXPECT_NE(messages->front().find(u"two entries named"), std::u16string::npos) << Utils::ToUtf8(messages->front());
-        EXPECT_NE(messages->front().find(u"heet1.xml'"), std::u16string::npos);
+        EXPECT_NE(messages->front().find(u"et1.xml'"), std::u16string::npos);
         EXPECT_EQ(book->GetSheets().Count(), 0u);
+    }
+    for (const char* name : {"later-id", "cased-id", "later-name"}) {
+        SCOPED_TRACE(name);
+        messages->clear();
+        auto book = LoadFile(PathOf(std::string(name) + ".xlsx"));
+        EXPECT_EQ(OtherWritersSheet(*book).FindCell(0, 0)->Value().ToDouble(), 1.0);
+        if (std::string(name) != "later-name") {
+            EXPECT_TRUE(messages->empty());
+            continue;
+        }
+        const Spreadsheet::DefinedName* pick = book->GetNames().Find(u"pick");
+        ASSERT_NE(pick, nullptr);
+        EXPECT_EQ(book->NameFormulaText(*pick), u"=1");
+        EXPECT_EQ(book->GetNames().Count(), 1u);
+        ASSERT_EQ(messages->size(), 1u);
+        EXPECT_NE(messages->front().find(u"Names defined twice"), std::u16string::npos) << Utils::ToUtf8(messages->front());
     }
 }
 
