@@ -289,7 +289,7 @@ C::ManualLayout Load::Charts::ManualLayout(const CElement& layout)
     if (!manual)
         return result;
     auto number = [](const CElement& element) {
-        return Utils::StringToDouble(Utils::CStringRef(std::string_view(element.AttributeOr(Xml::NoNs, "val"))));
+        return Utils::StringToDouble(Utils::CStringRef(Xml::SchemaTrimmed(element.AttributeOr(Xml::NoNs, "val"))));
     };
     auto mode = [](const CElement& element) -> uint8_t {
         if (Load::Charts::ValueIs(element, "edge"))

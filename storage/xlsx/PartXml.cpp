@@ -235,8 +235,18 @@ NodePtr NodeOf(const CElement& element)
     return NodePtr();
 }
 
+std::string_view SchemaTrimmed(std::string_view text)
+{
+    constexpr std::string_view kSpace = " \t\r\n";
+    const size_t first = text.find_first_not_of(kSpace);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
 std::optional<bool> ToBoolean(std::string_view text)
 {
+    text = SchemaTrimmed(text);
     if (text == "1" || EqualsNoCase(text, "true"))
         return true;
     if (text == "0" || EqualsNoCase(text, "false"))
@@ -248,6 +258,7 @@ bool ToBool(std::string_view text, bool otherwise) { return ToBoolean(text).valu
 
 std::optional<int64_t> ToInteger(std::string_view text)
 {
+    text = SchemaTrimmed(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     int64_t value = 0;
@@ -259,6 +270,7 @@ std::optional<int64_t> ToInteger(std::string_view text)
 
 std::optional<double> ToDouble(std::string_view text)
 {
+    text = SchemaTrimmed(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     double value = 0;

@@ -95,10 +95,16 @@ private:
 // The element's node in the document model, for editing.
 XmlLib::Parser::NodePtr NodeOf(const CElement& element);
 
-// Converters of attribute texts. A Boolean is true for "1" and "true" and
-// false for "0" and "false" (any letter case), the two spellings XML Schema
-// gives it; other texts are none of them (nullopt) or give the default.
-// Every Boolean of every part is read through these.
+// The text without the XML white space (blank, tab, CR, LF) around it:
+// XML Schema collapses the white space of every number, Boolean and date,
+// so " 42 " is 42.
+std::string_view SchemaTrimmed(std::string_view text);
+
+// Converters of attribute and element texts, each taking the text as
+// SchemaTrimmed leaves it. A Boolean is true for "1" and "true" and false
+// for "0" and "false" (any letter case), the two spellings XML Schema gives
+// it; other texts are none of them (nullopt) or give the default. Every
+// Boolean of every part is read through these.
 std::optional<bool> ToBoolean(std::string_view text);
 bool ToBool(std::string_view text, bool otherwise);
 // Decimal digits with an optional sign; nullopt for anything else or out

@@ -495,16 +495,19 @@ private:
             if (at < m_loader.richStrings.size() && m_loader.richStrings[at])
                 cell->Extra().richText = m_loader.richStrings[at];
         } else if (type == "b") {
-            make()->SetValue(_st_variant(text == "1"));
+            // XML Schema's two spellings of true, with their case: the word
+            // TRUE is not one.
+            const std::string_view flag = Xml::SchemaTrimmed(text);
+            make()->SetValue(_st_variant(flag == "1" || flag == "true"));
         } else if (Xml::EqualsNoCase(type, "str") || Xml::EqualsNoCase(type, "inlineStr")) {
             KeepFileValue(*make(), _st_variant(Xml::Wide(text)));
         } else if (type == "e") {
             make()->SetValue(_st_variant::Error(Spreadsheet::ParseErrorLiteral(text)));
         } else if (type == "d") {
-            if (const auto serial = IsoDateSerial(text, m_book.UsesDate1904()))
+            if (const auto serial = IsoDateSerial(Xml::SchemaTrimmed(text), m_book.UsesDate1904()))
                 make()->SetValue(_st_variant(*serial));
         } else {
-            make()->SetValue(_st_variant(::Utils::StringToDouble(text)));
+            make()->SetValue(_st_variant(::Utils::StringToDouble(Xml::SchemaTrimmed(text))));
         }
     }
 

@@ -152,6 +152,41 @@ for case, files, twin, placed in cases:
     print(case, book.active['A1'].value, pick.attr_text if pick else '')
 )py";
 
+// xlsxwriter writes a number in a bold cell, a shared string, a Boolean,
+// a formula with its value and a row height; each copy pads every value
+// and numeric attribute of the sheet part with one spelling of white space,
+// which XML Schema collapses (a shared string index included).
+const char* const kOtherWritersPaddedValues = R"py(
+import re, sys, xlsxwriter
+plain, folder = sys.argv[1], sys.argv[2]
+book = xlsxwriter.Workbook(plain)
+ws = book.add_worksheet()
+ws.write_number('A1', 42, book.add_format({'bold': True}))
+ws.write_string('A2', 'text')
+ws.write_boolean('A3', True)
+ws.write_formula('A4', '=A1+1', None, 43)
+ws.set_row(0, 30)
+book.close()
+for case, pad in (('blank', b' '), ('tab', b'\n\t'), ('crlf', b'\r\n  ')):
+    def change(name, data):
+        if name != 'xl/worksheets/sheet1.xml':
+            return data
+        data, values = re.subn(rb'<v>([^<]*)</v>', lambda m: b'<v>' + pad + m.group(1) + pad + b'</v>', data)
+        data, attributes = re.subn(rb' (s|ht)="([^"]*)"', lambda m: b' ' + m.group(1) + b'="' + pad + m.group(2) + pad + b'"', data)
+        assert values == 4 and attributes >= 2, (values, attributes)
+        return data
+    rewrite(plain, folder + '/' + case + '.xlsx', change)
+)py";
+
+// The cells of the first sheet as openpyxl reads them, with the values
+// the file keeps; the row height to the point (heights are held in
+// thousandths of an inch).
+const char* const kOtherWritersDescribePadded = R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1], data_only=True).active
+print([ws[name].value for name in ('A1', 'A2', 'A3', 'A4')], ws['A1'].font.b, round(ws.row_dimensions[1].height or 0))
+)py";
+
 // xlsxwriter writes array formulas the compiler refuses (a LAMBDA called
 // in place) over one cell and over two, with their values, beside one it
 // takes.
@@ -391,6 +426,28 @@ TEST_F(XlsxOtherWritersPeers, TwinEntriesIdsAndNamesAreRefusedOrReadAsOtherReade
         EXPECT_EQ(book->GetNames().Count(), 1u);
         ASSERT_EQ(messages->size(), 1u);
         EXPECT_NE(messages->front().find(u"Names defined twice"), std::u16string::npos) << Utils::ToUtf8(messages->front());
+    }
+}
+
+TEST_F(XlsxOtherWritersPeers, ValuesPaddedWithWhiteSpaceReadAsTheirValues)
+{
+    if (!OtherWritersHave("openpyxl, xlsxwriter"))
+        BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersPaddedValues, folder + "/plain.xlsx " + folder));
+    const std::string expected = "[42, 'text', True, 43] True 30\n";
+    for (const char* name : {"blank", "tab", "crlf"}) {
+        SCOPED_TRACE(name);
+        const std::string source = folder + "/" + name + ".xlsx";
+        ASSERT_EQ(OtherWritersPython(folder, kOtherWritersDescribePadded, source).value_or(""), expected);
+        messages->clear();
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+        auto& sheet = OtherWritersSheet(*book);
+        EXPECT_EQ(sheet.FindCell(0, 0)->Value().ToDouble(), 42.0);
+        EXPECT_EQ(sheet.FindCell(3, 0)->Value().ToDouble(), 43.0);
+        const std::u16string target = PathOf(std::string(name) + "-saved.xlsx");
+        ASSERT_EQ(Save(*book, target), u"");
+        EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribePadded, Utils::ToUtf8(target)).value_or(""), expected);
     }
 }
 
