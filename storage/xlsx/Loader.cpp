@@ -2,10 +2,12 @@
 
 #include "storage/xlsx/Package.h"
 #include "storage/xlsx/PartSteps.h"
+#include "storage/xlsx/SheetFormulas.h"
 #include "storage/xlsx/Targets.h"
 #include "storage/xlsx/WorkbookPart.h"
 #include "storage/vbaproject/ProjectStorage.h"
 #include "workbook/CodeNames.h"
+#include "workbook/LoadNotes.h"
 
 #include "foundation/CharCase.h"
 #include "foundation/ComUtils.h"
@@ -351,8 +353,17 @@ void CXlsmStgLoader::LoadSheet(const SheetEntry& entry, Spreadsheet::Sheet& shee
 void CXlsmStgLoader::RunDeferredFormulas()
 {
     // After every sheet exists, so references to later sheets resolve.
-    for (DeferredFormula& formula : deferred)
-        formula.name->SetFormula(formula.formula);
+    // A name over several sheets keeps the file's text: the book would
+    // narrow it to one sheet.
+    for (DeferredFormula& formula : deferred) {
+        if (!Xlsm::Load::SpansSeveralSheets(formula.formula)) {
+            formula.name->SetFormula(formula.formula);
+            continue;
+        }
+        formula.name->unreadFormula = formula.formula;
+        WbLib::NoteLoadLoss(book, u"Names over several sheets: kept as the file has them, not calculated",
+                            formula.name->Name());
+    }
     deferred.clear();
 }
 

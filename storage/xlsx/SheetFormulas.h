@@ -35,6 +35,14 @@ Spreadsheet::Expression* NewSheetExpression(Spreadsheet::Book& book, uint16_t sh
 // sheet; pieces that name no range are dropped.
 std::vector<_st_range> SheetRanges(Spreadsheet::Book& book, uint16_t sheet, std::string_view text);
 
+// Whether the formula text holds a reference across several sheets
+// ("Jan:Mar!B1", "'North Side:South Side'!B1", "[1]First:Last!A1"), which
+// the book would narrow to one sheet: such a formula keeps the file's
+// value and text. A sheet's name never holds ':', so a ':' in the sheet
+// part of a reference is such a span. Texts in quotes and brackets are
+// skipped.
+bool SpansSeveralSheets(std::u16string_view formula);
+
 // A 16-bit index attribute: none (all ones) when missing or outside
 // 0..0xFFFE.
 uint16_t IndexOrNone(const Xml::CElement& element, std::string_view name);

@@ -5,6 +5,7 @@
 #include "storage/xlsx/Loader.h"
 #include "storage/xlsx/PartSteps.h"
 #include "storage/xlsx/SheetDataStream.h"
+#include "storage/xlsx/SheetFormulas.h"
 #include "storage/xlsx/StylesPart.h"
 #include "storage/xlsx/WorksheetPart.h"
 
@@ -549,6 +550,13 @@ private:
         const std::u16string formula = Xml::Wide(text);
         const std::string kind = PlainAttribute(child, tag, {tag, cellTag, kHead}, "t").value_or(std::string());
         const auto reference = PlainAttribute(child, tag, {tag, cellTag, kHead}, "ref");
+        // The book would narrow such a reference to one sheet: the cell
+        // keeps the file's value and text, as a formula it cannot compile.
+        const bool acrossSheets = Load::SpansSeveralSheets(formula);
+        if (acrossSheets && !Xml::EqualsNoCase(kind, "array")) {
+            WbLib::NoteLoadLoss(m_book, WbLib::UncompiledFormulaNote, WbLib::LoadNotePlace(m_sheet.Name(), row, column));
+            return formula;
+        }
         try {
             if (Xml::EqualsNoCase(kind, "array")) {
                 if (!reference)
@@ -560,7 +568,11 @@ private:
                 auto created = Spreadsheet::SharedPtr<Spreadsheet::ArrayFormula>::Adopt(
                     Spreadsheet::Factory::Current().CreateArrayFormula(_st_ref(m_sheet.SheetIndex(), range)));
                 m_sheet.GetArrayFormulas().Add(created);
-                created->SetFormula(formula);
+                if (acrossSheets)
+                    WbLib::NoteLoadLoss(m_book, WbLib::UncompiledFormulaNote,
+                                        WbLib::LoadNotePlace(m_sheet.Name(), row, column));
+                else
+                    created->SetFormula(formula);
                 // Refused, it stays an array of the file's values over
                 // its range, its text kept with its first cell.
                 return created->FormulaIndex() == Spreadsheet::ArrayFormula::NoIndex ? formula : std::u16string();

@@ -94,6 +94,44 @@ TEST_F(XlsxWorksheet, CellsTakeTheirValuesByType)
     EXPECT_EQ(sheet.FindCell(5, 1)->StyleIndex(), Spreadsheet::Cell::NoIndex);
 }
 
+TEST_F(XlsxWorksheet, OnlyReferencesAcrossSheetsKeepTheFilesValue)
+{
+    // Each formula has the cached value 7: those over one sheet compile,
+    // those over several keep the value and are not calculated.
+    const struct {
+        const char* formula;
+        bool kept;
+    } cases[] = {
+        {"SUM(Sheet1:Sheet2!C1)", true},
+        {"SUM('Sheet1:Sheet2'!C1:C2)", true},
+        {"SUM([1]First:Last!A1)", true},
+        {"SUM(C1:Sheet2!C1)", true},
+        {"Sheet2!C1:C2", false},
+        {"SUM(Sheet2!C1:Sheet2!C2)", false},
+        {"\"a:b!\"&\"'x:y'!\"", false},
+        {"SUM('Sheet2'!C1:C2)", false},
+        {"C1:C2", false},
+    };
+    std::string cells;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::string escaped;
+        for (const char c : std::string_view(cases[i].formula))
+            escaped += c == '"' ? std::string("&quot;") : c == '&' ? std::string("&amp;") : std::string(1, c);
+        cells += "<c r=\"" + std::string(1, static_cast<char>('A' + i)) + "1\"><f>" + escaped + "</f><v>7</v></c>";
+    }
+    auto book = LoadSheet("<sheetData><row r=\"1\">" + cells + "</row></sheetData>");
+    ASSERT_TRUE(book);
+    const Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].formula);
+        const Spreadsheet::Cell* cell = sheet.FindCell(0, static_cast<int32_t>(i));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(!cell->HasFormula(), cases[i].kept);
+        if (cases[i].kept)
+            EXPECT_EQ(cell->Value().ToDouble(), 7.0);
+    }
+}
+
 TEST_F(XlsxWorksheet, SharedArrayAndPlainFormulas)
 {
     std::string rows;

@@ -187,6 +187,41 @@ ws = openpyxl.load_workbook(sys.argv[1], data_only=True).active
 print([ws[name].value for name in ('A1', 'A2', 'A3', 'A4')], ws['A1'].font.b, round(ws.row_dimensions[1].height or 0))
 )py";
 
+// xlsxwriter writes references across several sheets in each spelling
+// (quoted as a name with a blank needs, quoted without need, plain, names
+// that read like months and like cells), with values of its own choosing
+// that no calculation gives, a name over such a range, and a formula using
+// them beside one the book calculates.
+const char* const kOtherWritersAcrossSheets = R"py(
+import sys, xlsxwriter
+book = xlsxwriter.Workbook(sys.argv[1])
+for name in ('First', 'North Side', 'Jan', 'Mar', 'South Side', 'Q1', 'Q3', 'Last'):
+    book.add_worksheet(name).write_number('B1', 1)
+ws = book.add_worksheet('Sum')
+for row, (formula, value) in enumerate((("SUM('North Side:South Side'!B1)", 101), ("SUM('First:Last'!B1)", 102),
+                                        ('SUM(First:Last!B1)', 103), ('SUM(Jan:Mar!B1)', 104),
+                                        ("SUM('Q1:Q3'!B1)", 105), ('COUNT(First:Last!B1)', 106),
+                                        ('COUNTA(First:Last!$B$1:$B$2)', 107), ('First!B1*2', 2))):
+    ws.write_formula(row, 0, '=' + formula, None, value)
+ws.write_array_formula('B1:B1', '{=SUM(Jan:Mar!B1)}', None, 108)
+book.define_name('Total', '=SUM(First:Last!$B$1)')
+book.close()
+)py";
+
+// Every formula of the Sum sheet with its value, and the defined names.
+const char* const kOtherWritersDescribeAcross = R"py(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+values = openpyxl.load_workbook(sys.argv[1], data_only=True)['Sum']
+for row in wb['Sum'].iter_rows():
+    for cell in row:
+        text = cell.value.text if hasattr(cell.value, 'text') else cell.value
+        print(cell.coordinate, text, values[cell.coordinate].value)
+names = wb.defined_names
+for name in (names.definedName if hasattr(names, 'definedName') else names.values()):
+    print(name.name, name.attr_text)
+)py";
+
 // xlsxwriter writes array formulas the compiler refuses (a LAMBDA called
 // in place) over one cell and over two, with their values, beside one it
 // takes.
@@ -449,6 +484,34 @@ TEST_F(XlsxOtherWritersPeers, ValuesPaddedWithWhiteSpaceReadAsTheirValues)
         ASSERT_EQ(Save(*book, target), u"");
         EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribePadded, Utils::ToUtf8(target)).value_or(""), expected);
     }
+}
+
+TEST_F(XlsxOtherWritersPeers, ReferencesAcrossSheetsKeepTheFilesValuesAndTexts)
+{
+    if (!OtherWritersHave("openpyxl, xlsxwriter"))
+        BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
+    const std::string source = folder + "/across.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersAcrossSheets, source));
+    const auto before = OtherWritersPython(folder, kOtherWritersDescribeAcross, source);
+    ASSERT_TRUE(before);
+    ASSERT_NE(before->find("A1 =SUM('North Side:South Side'!B1) 101\n"), std::string::npos) << *before;
+    ASSERT_NE(before->find("Total SUM(First:Last!$B$1)"), std::string::npos) << *before;
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_EQ(messages->size(), 1u);
+    EXPECT_NE(messages->front().find(u"cannot calculate"), std::u16string::npos) << Utils::ToUtf8(messages->front());
+    EXPECT_NE(messages->front().find(u"several sheets"), std::u16string::npos) << Utils::ToUtf8(messages->front());
+    auto& sheet = OtherWritersSheet(*book, 8);
+    for (int32_t row = 0; row < 7; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(sheet.FindCell(row, 0)->Value().ToDouble(), 101.0 + row);
+        EXPECT_FALSE(sheet.FindCell(row, 0)->HasFormula());
+    }
+    EXPECT_EQ(sheet.FindCell(7, 0)->FormulaText(), u"=First!B1*2");
+    EXPECT_EQ(sheet.FindCell(0, 1)->Value().ToDouble(), 108.0);
+    const std::u16string target = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeAcross, Utils::ToUtf8(target)).value_or(""), *before);
 }
 
 TEST_F(XlsxOtherWritersPeers, RefusedArrayFormulasAreKeptAsPlainRefusedFormulasAre)
