@@ -222,6 +222,37 @@ for name in (names.definedName if hasattr(names, 'definedName') else names.value
     print(name.name, name.attr_text)
 )py";
 
+// xlsxwriter writes a table of five rows with a total by SUBTOTAL(109)
+// over them, one row hidden by hand; the table's filter is then set to the
+// names a and b, and the row it fails (c) hidden, as a filtering writer
+// leaves it. The total the file keeps is that of the rows shown.
+const char* const kOtherWritersFilteredTable = R"py(
+import re, sys, xlsxwriter
+plain, source = sys.argv[1], sys.argv[2]
+book = xlsxwriter.Workbook(plain)
+ws = book.add_worksheet()
+rows = [['a', 1], ['b', 10], ['a', 100], ['b', 1000], ['c', 10000]]
+ws.add_table('A1:B6', {'data': rows, 'columns': [{'header': 'Name'}, {'header': 'Amount'}]})
+ws.set_row(2, None, None, {'hidden': True})
+ws.set_row(5, None, None, {'hidden': True})
+ws.write_formula('D1', '=SUBTOTAL(109,B2:B6)', None, 1101)
+book.close()
+def change(name, data):
+    if name == 'xl/tables/table1.xml':
+        data, count = re.subn(rb'<autoFilter ref="A1:B6"/>', b'<autoFilter ref="A1:B6"><filterColumn colId="0"><filters>'
+                              b'<filter val="a"/><filter val="b"/></filters></filterColumn></autoFilter>', data)
+        assert count == 1, data
+    return data
+rewrite(plain, source, change)
+)py";
+
+// The hidden rows and the total as openpyxl reads them.
+const char* const kOtherWritersDescribeFiltered = R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1], data_only=True).active
+print([row for row in range(1, 7) if ws.row_dimensions[row].hidden], ws['D1'].value)
+)py";
+
 // xlsxwriter writes array formulas the compiler refuses (a LAMBDA called
 // in place) over one cell and over two, with their values, beside one it
 // takes.
@@ -512,6 +543,25 @@ TEST_F(XlsxOtherWritersPeers, ReferencesAcrossSheetsKeepTheFilesValuesAndTexts)
     const std::u16string target = PathOf("saved.xlsx");
     ASSERT_EQ(Save(*book, target), u"");
     EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeAcross, Utils::ToUtf8(target)).value_or(""), *before);
+}
+
+TEST_F(XlsxOtherWritersPeers, TableRowsHiddenByHandOrFilterStayHidden)
+{
+    if (!OtherWritersHave("openpyxl, xlsxwriter"))
+        BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
+    const std::string source = folder + "/filtered.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersFilteredTable, folder + "/plain.xlsx " + source));
+    const std::string expected = "[3, 6] 1101\n";
+    ASSERT_EQ(OtherWritersPython(folder, kOtherWritersDescribeFiltered, source).value_or(""), expected);
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    auto& sheet = OtherWritersSheet(*book);
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(sheet.FindCell(0, 3)->Value().ToDouble(), 1101.0);
+    const std::u16string target = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeFiltered, Utils::ToUtf8(target)).value_or(""), expected);
 }
 
 TEST_F(XlsxOtherWritersPeers, RefusedArrayFormulasAreKeptAsPlainRefusedFormulasAre)
