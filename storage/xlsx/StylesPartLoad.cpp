@@ -89,11 +89,19 @@ uint8_t XlsxFontScheme(std::string_view val)
 // index uses anyway, and is read as not set: the writer writes an unset
 // index as 0 without the attribute, so formats come back as they were
 // saved and built-in formats rebuilt after a load find their saved twins.
-std::optional<uint16_t> XlsxFormatIndex(const CElement& xf, std::string_view id, std::string_view apply)
+// A cell format that does not apply its own entry shows its cell style's
+// (style, when it has one), as a format that leaves its look to its style
+// is written: the style's index is taken, its 0 again as not set.
+std::optional<uint16_t> XlsxFormatIndex(const CElement& xf, std::string_view id, std::string_view apply,
+                                        const CElement* style)
 {
     const std::optional<uint16_t> index = XlsxIndexAttribute(xf, id);
     const std::optional<std::string> applies = xf.Attribute(NoNs, apply);
-    if (!index || (applies && !Xml::ToBool(*applies, true)) || (!applies && *index == 0))
+    if (applies && !Xml::ToBool(*applies, true)) {
+        const std::optional<uint16_t> styles = style ? XlsxIndexAttribute(*style, id) : std::nullopt;
+        return styles && *styles != 0 ? styles : std::nullopt;
+    }
+    if (!index || (!applies && *index == 0))
         return std::nullopt;
     return index;
 }
@@ -302,21 +310,23 @@ uint32_t VerticalAlignment(std::string_view text, Spreadsheet::Book& book)
     return A::Bottom;
 }
 
-void Xf(const CElement& xf, Spreadsheet::DynamicArray<Spreadsheet::Style>& table, Spreadsheet::Book& book)
+void Xf(const CElement& xf, Spreadsheet::DynamicArray<Spreadsheet::Style>& table, Spreadsheet::Book& book,
+        const std::vector<CElement>* styleXfs)
 {
     Spreadsheet::Style& style = *table.Item(table.Add());
     // The mask holds what the element sets; the protection byte keeps its
     // default (locked) until a protection says otherwise.
     style.mask = 0;
-    if (const auto id = XlsxFormatIndex(xf, "fontId", "applyFont"))
-        style.SetFont(*id);
-    if (const auto id = XlsxFormatIndex(xf, "fillId", "applyFill"))
-        style.SetFill(*id);
-    if (const auto id = XlsxFormatIndex(xf, "borderId", "applyBorder"))
-        style.SetBorder(*id);
-    if (const auto id = XlsxFormatIndex(xf, "numFmtId", "applyNumberFormat"))
-        style.SetNumberFormat(*id);
     style.xfId = XlsxIndexAttribute(xf, "xfId").value_or(Spreadsheet::Style::None);
+    const CElement* cellStyle = styleXfs && style.xfId < styleXfs->size() ? &(*styleXfs)[style.xfId] : nullptr;
+    if (const auto id = XlsxFormatIndex(xf, "fontId", "applyFont", cellStyle))
+        style.SetFont(*id);
+    if (const auto id = XlsxFormatIndex(xf, "fillId", "applyFill", cellStyle))
+        style.SetFill(*id);
+    if (const auto id = XlsxFormatIndex(xf, "borderId", "applyBorder", cellStyle))
+        style.SetBorder(*id);
+    if (const auto id = XlsxFormatIndex(xf, "numFmtId", "applyNumberFormat", cellStyle))
+        style.SetNumberFormat(*id);
 
     const CElement alignment = xf.Child(MainNs, "alignment");
     if (alignment && XlsxApplies(xf, "applyAlignment")) {
@@ -415,9 +425,10 @@ void StylesDocument(Spreadsheet::Book& book, const Xml::CPart& part)
         XlsxAppend(book.Fills(), Fill(child));
     for (const CElement& child : XlsxEntries(sheet, "borders"))
         XlsxAppend(book.Borders(), Border(child));
+    const std::vector<CElement> styleXfs = XlsxEntries(sheet, "cellStyleXfs");
     for (const CElement& child : XlsxEntries(sheet, "cellXfs"))
-        Xf(child, book.Styles(), book);
-    for (const CElement& child : XlsxEntries(sheet, "cellStyleXfs"))
+        Xf(child, book.Styles(), book, &styleXfs);
+    for (const CElement& child : styleXfs)
         Xf(child, book.CellStyleFormats(), book);
     for (const CElement& child : XlsxEntries(sheet, "cellStyles"))
         if (Xml::EqualsNoCase(child.LocalName(), "cellStyle"))

@@ -253,6 +253,40 @@ ws = openpyxl.load_workbook(sys.argv[1], data_only=True).active
 print([row for row in range(1, 7) if ws.row_dimensions[row].hidden], ws['D1'].value)
 )py";
 
+// openpyxl writes a cell of a named style with a bold red font, a
+// border, a fill and a 0.0 % format; each copy marks the cell's format as
+// not applying them (its look is its style's), as LibreOffice writes it,
+// in one spelling of false.
+const char* const kOtherWritersStyleLook = R"py(
+import sys, openpyxl
+from openpyxl.styles import Border, Font, NamedStyle, PatternFill, Side
+plain, folder = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+look = NamedStyle(name='Look', font=Font(bold=True, color='FFFF0000'), border=Border(left=Side('thin')),
+                  fill=PatternFill('solid', fgColor='FFFFFF00'), number_format='0.0%')
+wb.active['B1'] = 0.25
+wb.active['B1'].style = look
+wb.save(plain)
+own = b'<xf numFmtId="164" fontId="1" fillId="2" borderId="1" pivotButton="0" quotePrefix="0" xfId="1"/>'
+for case, false in (('false', b'false'), ('zero', b'0')):
+    def change(name, data):
+        if name == 'xl/styles.xml':
+            cells = data.index(b'<cellXfs')
+            assert data.index(own, cells)
+            data = data[:cells] + data[cells:].replace(own, own[:-2] + b''.join(
+                b' apply%s="%s"' % (part, false) for part in (b'Font', b'Border', b'Fill', b'NumberFormat')) + b'/>')
+        return data
+    rewrite(plain, folder + '/' + case + '.xlsx', change)
+)py";
+
+// The look of B1 as openpyxl reads it.
+const char* const kOtherWritersDescribeLook = R"py(
+import sys, openpyxl
+cell = openpyxl.load_workbook(sys.argv[1]).active['B1']
+print(cell.value, cell.font.b, cell.font.color.rgb, cell.border.left.style, cell.fill.fill_type,
+      cell.fill.fgColor.rgb, cell.number_format)
+)py";
+
 // xlsxwriter writes array formulas the compiler refuses (a LAMBDA called
 // in place) over one cell and over two, with their values, beside one it
 // takes.
@@ -562,6 +596,29 @@ TEST_F(XlsxOtherWritersPeers, TableRowsHiddenByHandOrFilterStayHidden)
     const std::u16string target = PathOf("saved.xlsx");
     ASSERT_EQ(Save(*book, target), u"");
     EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeFiltered, Utils::ToUtf8(target)).value_or(""), expected);
+}
+
+TEST_F(XlsxOtherWritersPeers, FormatsThatLeaveTheirLookToTheirStyleShowTheStyles)
+{
+    if (!OtherWritersHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersStyleLook, folder + "/plain.xlsx " + folder));
+    const std::string expected = "0.25 True FFFF0000 thin solid FFFFFF00 0.0%\n";
+    for (const char* name : {"false", "zero"}) {
+        SCOPED_TRACE(name);
+        const std::string source = folder + "/" + name + ".xlsx";
+        ASSERT_EQ(OtherWritersPython(folder, kOtherWritersDescribeLook, source).value_or(""), expected);
+        messages->clear();
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+        auto& sheet = OtherWritersSheet(*book);
+        std::u16string shown;
+        ASSERT_TRUE(book->CellDisplayText(_st_address(sheet.SheetIndex(), _st_point(0, 1)), shown));
+        EXPECT_EQ(shown, u"25.0%");
+        const std::u16string target = PathOf(std::string(name) + "-saved.xlsx");
+        ASSERT_EQ(Save(*book, target), u"");
+        EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeLook, Utils::ToUtf8(target)).value_or(""), expected);
+    }
 }
 
 TEST_F(XlsxOtherWritersPeers, RefusedArrayFormulasAreKeptAsPlainRefusedFormulasAre)
