@@ -287,6 +287,58 @@ print(cell.value, cell.font.b, cell.font.color.rgb, cell.border.left.style, cell
       cell.fill.fgColor.rgb, cell.number_format)
 )py";
 
+// xlsxwriter writes two sheets of shared strings, the second first; the
+// second is then made an Excel 4 macro sheet (its part's root, its
+// relationship and content type), as the program that writes them lays it
+// out, its texts still indexing the shared table.
+const char* const kOtherWritersMacroSheet = R"py(
+import re, sys, xlsxwriter
+plain, source = sys.argv[1], sys.argv[2]
+book = xlsxwriter.Workbook(plain)
+data = book.add_worksheet('Data')
+macro = book.add_worksheet('Macro1')
+macro.write_string('A1', 'gamma')
+macro.write_string('A2', 'alpha')
+data.write_string('A1', 'alpha')
+data.write_string('A2', 'beta')
+book.close()
+def change(name, data):
+    if name == 'xl/worksheets/sheet2.xml':
+        data, count = re.subn(rb'<worksheet ([^>]*)>', rb'<xm:macrosheet \1 xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main">', data)
+        assert count == 1 and data.endswith(b'</worksheet>')
+        return data[:-len(b'</worksheet>')] + b'</xm:macrosheet>'
+    if name == 'xl/_rels/workbook.xml.rels':
+        sheet = b'Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet2.xml"'
+        assert sheet in data, data
+        return data.replace(sheet, b'Type="http://schemas.microsoft.com/office/2006/relationships/xlMacrosheet" '
+                                   b'Target="worksheets/sheet2.xml"')
+    if name == '[Content_Types].xml':
+        data, count = re.subn(rb'(PartName="/xl/worksheets/sheet2.xml" ContentType=")[^"]*', rb'\1application/vnd.ms-excel.macrosheet+xml', data)
+        assert count == 1
+    return data
+rewrite(plain, source, change)
+)py";
+
+// The texts of the macro sheet's cells, each string cell read through the
+// shared table as any reader resolves it, and the sheets openpyxl opens.
+const char* const kOtherWritersDescribeMacroSheet = R"py(
+import re, sys, zipfile, openpyxl
+z = zipfile.ZipFile(sys.argv[1])
+rels = z.read('xl/_rels/workbook.xml.rels').decode()
+assert 'xlMacrosheet' in rels, rels
+names = z.namelist()
+table = z.read('xl/sharedStrings.xml').decode() if 'xl/sharedStrings.xml' in names else ''
+strings = [re.sub(r'<[^>]+>', '', si) for si in re.findall(r'<si>(.*?)</si>', table, re.S)]
+texts = []
+for attributes, body in re.findall(r'<c ([^>]*)>(.*?)</c>', z.read('xl/worksheets/sheet2.xml').decode(), re.S):
+    if 't="s"' in attributes:
+        index = int(re.search(r'<v>(.*?)</v>', body).group(1))
+        texts.append(strings[index] if index < len(strings) else 'past the table')
+    elif 't="inlineStr"' in attributes:
+        texts.append(re.sub(r'<[^>]+>', '', body))
+print(texts, openpyxl.load_workbook(sys.argv[1]).sheetnames)
+)py";
+
 // xlsxwriter writes array formulas the compiler refuses (a LAMBDA called
 // in place) over one cell and over two, with their values, beside one it
 // takes.
@@ -619,6 +671,22 @@ TEST_F(XlsxOtherWritersPeers, FormatsThatLeaveTheirLookToTheirStyleShowTheStyles
         ASSERT_EQ(Save(*book, target), u"");
         EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeLook, Utils::ToUtf8(target)).value_or(""), expected);
     }
+}
+
+TEST_F(XlsxOtherWritersPeers, MacroSheetTextsSurviveTheRewrittenStringTable)
+{
+    if (!OtherWritersHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/macro.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersMacroSheet, folder + "/plain.xlsx " + source));
+    const std::string expected = "['gamma', 'alpha'] ['Data', 'Macro1']\n";
+    ASSERT_EQ(OtherWritersPython(folder, kOtherWritersDescribeMacroSheet, source).value_or(""), expected);
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_EQ(book->GetSheets().Count(), 1u);
+    const std::u16string target = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeMacroSheet, Utils::ToUtf8(target)).value_or(""), expected);
 }
 
 TEST_F(XlsxOtherWritersPeers, RefusedArrayFormulasAreKeptAsPlainRefusedFormulasAre)
