@@ -43,6 +43,13 @@ std::vector<_st_range> SheetRanges(Spreadsheet::Book& book, uint16_t sheet, std:
 // skipped.
 bool SpansSeveralSheets(std::u16string_view formula);
 
+// The formula text as it reads when copied rows down and columns right
+// (negative: up, left): each relative part of a cell, column or row
+// reference moves, absolute ones stay, and a reference moved off the grid
+// becomes #REF!. Texts, names and function calls stay as they are. For a
+// copy of a shared formula whose text the book does not compile.
+std::u16string ShiftedFormula(std::u16string_view formula, int32_t rows, int32_t columns);
+
 // A 16-bit index attribute: none (all ones) when missing or outside
 // 0..0xFFFE.
 uint16_t IndexOrNone(const Xml::CElement& element, std::string_view name);

@@ -553,7 +553,8 @@ private:
         // The book would narrow such a reference to one sheet: the cell
         // keeps the file's value and text, as a formula it cannot compile.
         const bool acrossSheets = Load::SpansSeveralSheets(formula);
-        if (acrossSheets && !Xml::EqualsNoCase(kind, "array")) {
+        const bool shared = Xml::EqualsNoCase(kind, "shared");
+        if (acrossSheets && !shared && !Xml::EqualsNoCase(kind, "array")) {
             WbLib::NoteLoadLoss(m_book, WbLib::UncompiledFormulaNote, WbLib::LoadNotePlace(m_sheet.Name(), row, column));
             return formula;
         }
@@ -576,8 +577,14 @@ private:
                 // Refused, it stays an array of the file's values over
                 // its range, its text kept with its first cell.
                 return created->FormulaIndex() == Spreadsheet::ArrayFormula::NoIndex ? formula : std::u16string();
-            } else if (Xml::EqualsNoCase(kind, "shared")) {
-                SharedFormula(child, tag, cellTag, cell, formula, reference, _st_point{row, column});
+            } else if (shared) {
+                const std::u16string copied =
+                    SharedFormula(child, tag, cellTag, cell, formula, reference, _st_point{row, column}, acrossSheets);
+                if (!copied.empty()) {
+                    WbLib::NoteLoadLoss(m_book, WbLib::UncompiledFormulaNote,
+                                        WbLib::LoadNotePlace(m_sheet.Name(), row, column));
+                    return copied;
+                }
             } else if (!formula.empty()) {
                 cell.SetFormula(formula);
             }
@@ -598,31 +605,46 @@ private:
     // it; the cells that name its si (and no others) are its copies. Each
     // copy shares the carrier's compiled items, which are relative to the
     // cell that reads them.
-    void SharedFormula(const Load::SheetDataChild& child, size_t tag, size_t cellTag, Spreadsheet::Cell& cell,
-                       const std::u16string& formula, const std::optional<std::string>& reference, _st_point at)
+    //
+    // A carrier the book does not compile (or one across several sheets,
+    // not compiled) keeps its text as a plain formula does; each copy then
+    // keeps the text moved to its own cell, which is answered (else empty),
+    // so that every copy keeps its formula as the file has it.
+    std::u16string SharedFormula(const Load::SheetDataChild& child, size_t tag, size_t cellTag, Spreadsheet::Cell& cell,
+                                 const std::u16string& formula, const std::optional<std::string>& reference,
+                                 _st_point at, bool acrossSheets)
     {
         const auto si = Xml::ToInteger(PlainAttribute(child, tag, {tag, cellTag, kHead}, "si").value_or(std::string()));
         auto* compiled = WbLib::CCell::Of(&cell);
         if (!formula.empty()) {
-            cell.SetFormula(formula);
+            if (!acrossSheets)
+                cell.SetFormula(formula);
+            if (si && (acrossSheets || !compiled || !compiled->HasFormula()) &&
+                (reference || (!m_shared.contains(*si) && !m_refusedShared.contains(*si))))
+                m_refusedShared[*si] = {formula, at};
             // A copy that repeats the text is its own carrier, not the si's.
             if (!si || !compiled || !compiled->HasFormula() || (!reference && m_shared.contains(*si)))
-                return;
+                return {};
+            m_refusedShared.erase(*si);
             CSharedText& shared = m_shared[*si];
             shared = {compiled->FormulaIndex(), compiled->CompilerFlags(), compiled->FormulaGeneration(), at, {}, formula, 0};
             if (reference)
                 shared.range = _st_range::FromText(*reference);
             shared.members = shared.range.IsValid() && shared.range.Contains(at) ? 1 : 0;
-            return;
+            return {};
         }
+        if (const auto refused = si ? m_refusedShared.find(*si) : m_refusedShared.end(); refused != m_refusedShared.end())
+            return Load::ShiftedFormula(refused->second.text, at.row - refused->second.at.row,
+                                        at.column - refused->second.at.column);
         const auto found = si ? m_shared.find(*si) : m_shared.end();
         if (found == m_shared.end() || !compiled)
-            return;
+            return {};
         CSharedText& shared = found->second;
         if (!compiled->SetCompiledFormula(shared.identifier, shared.flags, shared.generation))
-            return;
+            return {};
         if (shared.range.IsValid() && shared.range.Contains(at))
             ++shared.members;
+        return {};
     }
 
     // Where the copies fill the whole rectangle the file gives and the text
@@ -653,6 +675,7 @@ private:
             }
         }
         m_shared.clear();
+        m_refusedShared.clear();
     }
 
     void View(const CElement& views)
@@ -771,6 +794,12 @@ private:
         uint64_t members = 0;
     };
     std::map<int64_t, CSharedText> m_shared;
+    // The carriers the book did not compile, by si: their text and cell.
+    struct CRefusedShared {
+        std::u16string text;
+        _st_point at;
+    };
+    std::map<int64_t, CRefusedShared> m_refusedShared;
     int32_t m_nextRow = -1;
     // The row being read: whether the child is a row, its index (-1 when it
     // has no place on the grid) and the column of its last cell.

@@ -4,12 +4,14 @@
 
 #include "storage/xlsx/tests/XlsxTestSupport.h"
 
+#include "storage/xlsx/SheetFormulas.h"
 #include "storage/xlsx/WorksheetPart.h"
 #include "storage/xml/book/tests/XmlBookTestSupport.h"
 
 #include "foundation/Cast.h"
 #include "foundation/ErrorCode.h"
 #include "foundation/Units.h"
+#include "foundation/Utf.h"
 #include "model/ArrayFormulas.h"
 #include "model/Cell.h"
 #include "model/Color.h"
@@ -130,6 +132,24 @@ TEST_F(XlsxWorksheet, OnlyReferencesAcrossSheetsKeepTheFilesValue)
         if (cases[i].kept)
             EXPECT_EQ(cell->Value().ToDouble(), 7.0);
     }
+}
+
+TEST(XlsxSharedCopies, TextsMoveAsCopiedFormulasDo)
+{
+    // Moved one row down and one column left, as a copy of a shared formula
+    // written two cells away reads.
+    const struct {
+        const char16_t* formula;
+        const char16_t* moved;
+    } cases[] = {
+        {u"B1+$B$1+B$1+$B1", u"A2+$B$1+A$1+$B2"},
+        {u"SUM(C1:D3,C:C,2:3,$C:$C,$2:$2)", u"SUM(B2:C4,B:B,3:4,$C:$C,$2:$2)"},
+        {u"Sheet2!B1+'My Sheet'!c5+SUM(Jan:Mar!B1)", u"Sheet2!A2+'My Sheet'!B6+SUM(Jan:Mar!A2)"},
+        {u"A1+LOG10(B1)+\"B1\"&Rate+Table1[Col]", u"#REF!+LOG10(A2)+\"B1\"&Rate+Table1[Col]"},
+        {u"XFD1048576+A:A", u"#REF!+#REF!:#REF!"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Xlsm::Load::ShiftedFormula(c.formula, 1, -1), c.moved) << Utils::ToUtf8(c.formula);
 }
 
 TEST_F(XlsxWorksheet, SharedArrayAndPlainFormulas)

@@ -20,6 +20,7 @@
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
 #include "platform/tests/PeerTool.h"
+#include "workbook/LoadNotes.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -337,6 +338,48 @@ for attributes, body in re.findall(r'<c ([^>]*)>(.*?)</c>', z.read('xl/worksheet
     elif 't="inlineStr"' in attributes:
         texts.append(re.sub(r'<[^>]+>', '', body))
 print(texts, openpyxl.load_workbook(sys.argv[1]).sheetnames)
+)py";
+
+// xlsxwriter writes three columns of formulas with their values: one the
+// compiler refuses (a LAMBDA called in place), one across several sheets
+// and one it takes; each column is then made one shared formula, the text
+// at its first cell, as other writers write copied formulas.
+const char* const kOtherWritersRefusedShared = R"py(
+import re, sys, xlsxwriter
+plain, source = sys.argv[1], sys.argv[2]
+book = xlsxwriter.Workbook(plain)
+ws = book.add_worksheet('Data')
+for name in ('Jan', 'Mar'):
+    book.add_worksheet(name)
+for row in range(3):
+    n = row + 1
+    ws.write_number(row, 1, n)
+    ws.write_formula(row, 0, '=_xlfn.LAMBDA(_xlpm.x,_xlpm.x+$B$1)(B%d:B%d)' % (n, n), None, n + 1)
+    ws.write_formula(row, 2, '=SUM(Jan:Mar!B%d,$B$1:B%d)' % (n, n), None, 10 + n)
+    ws.write_formula(row, 3, '=B%d*2' % n, None, 2 * n)
+book.close()
+def change(name, data):
+    if name != 'xl/worksheets/sheet1.xml':
+        return data
+    for si, column in enumerate('ACD'):
+        data, first = re.subn(rb'<c r="%s1"[^>]*><f[^>]*>' % column.encode(),
+                              rb'<c r="%s1"><f t="shared" ref="%s1:%s3" si="%d">' % ((column.encode(),) * 3 + (si,)), data)
+        data, rest = re.subn(rb'<c r="(%s[23])"[^>]*><f[^>]*>[^<]*</f>' % column.encode(), rb'<c r="\1"><f t="shared" si="%d"/>' % si, data)
+        assert first == 1 and rest == 2, (column, first, rest)
+    return data
+rewrite(plain, source, change)
+)py";
+
+// Each formula of the Data sheet as openpyxl reads it (copies of a shared
+// formula moved to their cells), with the value the file keeps.
+const char* const kOtherWritersDescribeShared = R"py(
+import sys, openpyxl
+values = openpyxl.load_workbook(sys.argv[1], data_only=True)['Data']
+ws = openpyxl.load_workbook(sys.argv[1])['Data']
+for row in ws.iter_rows(min_col=1, max_col=4):
+    for cell in row:
+        if cell.data_type == 'f':
+            print(cell.coordinate, cell.value, values[cell.coordinate].value)
 )py";
 
 // xlsxwriter writes array formulas the compiler refuses (a LAMBDA called
@@ -687,6 +730,35 @@ TEST_F(XlsxOtherWritersPeers, MacroSheetTextsSurviveTheRewrittenStringTable)
     const std::u16string target = PathOf("saved.xlsx");
     ASSERT_EQ(Save(*book, target), u"");
     EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeMacroSheet, Utils::ToUtf8(target)).value_or(""), expected);
+}
+
+TEST_F(XlsxOtherWritersPeers, CopiesOfARefusedSharedFormulaKeepTheirFormulas)
+{
+    if (!OtherWritersHave("openpyxl, xlsxwriter"))
+        BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
+    const std::string source = folder + "/shared.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersRefusedShared, folder + "/plain.xlsx " + source));
+    const auto before = OtherWritersPython(folder, kOtherWritersDescribeShared, source);
+    ASSERT_TRUE(before);
+    ASSERT_NE(before->find("A3 =_xlfn.LAMBDA(_xlpm.x,_xlpm.x+$B$1)(B3:B3) 4\n"), std::string::npos) << *before;
+    ASSERT_NE(before->find("C2 =SUM(Jan:Mar!B2,$B$1:B2) 12\n"), std::string::npos) << *before;
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_EQ(messages->size(), 1u);
+    // Every cell kept is counted, not only the first of each formula.
+    EXPECT_NE(messages->front().find(std::u16string(WbLib::UncompiledFormulaNote) + u" (6)"), std::u16string::npos)
+        << Utils::ToUtf8(messages->front());
+    auto& sheet = OtherWritersSheet(*book);
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    for (int32_t row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(sheet.FindCell(row, 0)->Value().ToDouble(), row + 2.0);
+        EXPECT_EQ(sheet.FindCell(row, 2)->Value().ToDouble(), row + 11.0);
+        EXPECT_TRUE(sheet.FindCell(row, 3)->HasFormula());
+    }
+    const std::u16string target = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeShared, Utils::ToUtf8(target)).value_or(""), *before);
 }
 
 TEST_F(XlsxOtherWritersPeers, RefusedArrayFormulasAreKeptAsPlainRefusedFormulasAre)
