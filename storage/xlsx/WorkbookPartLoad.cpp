@@ -85,6 +85,15 @@ void Load::Workbook(CXlsmStgLoader& loader, const std::string& text)
         loader.book.SetDate1904(Xml::ToBool(properties.AttributeOr(NoNs, "date1904"), false));
         CodeName(loader.book, Xml::Wide(properties.AttributeOr(NoNs, "codeName")));
     }
+    // The book does not hold a protection of its structure or windows; a
+    // save keeps the element as the file has it.
+    if (const CElement protection = workbook.Child(MainNs, "workbookProtection")) {
+        const bool structure = Xml::ToBool(protection.AttributeOr(NoNs, "lockStructure"), false);
+        const bool windows = Xml::ToBool(protection.AttributeOr(NoNs, "lockWindows"), false);
+        if (structure || windows)
+            WbLib::NoteLoadLoss(loader.book, u"Workbook protection this program does not apply (a save keeps it)",
+                                structure && windows ? u"structure, windows" : structure ? u"structure" : u"windows");
+    }
     ExternalReferences(loader, workbook);
     const std::vector<CElement> sheets = workbook.Child(MainNs, "sheets").Children(MainNs, "sheet");
     const std::vector<uint16_t> indexes = SheetIndexes(sheets);

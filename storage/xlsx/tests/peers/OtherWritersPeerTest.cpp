@@ -382,6 +382,30 @@ for row in ws.iter_rows(min_col=1, max_col=4):
             print(cell.coordinate, cell.value, values[cell.coordinate].value)
 )py";
 
+// xlsxwriter writes a column chart, which the program draws, and charts of
+// four kinds it does not draw; the workbook's structure is then protected
+// as openpyxl and other writers protect it.
+const char* const kOtherWritersUndrawnCharts = R"py(
+import re, sys, xlsxwriter
+plain, source = sys.argv[1], sys.argv[2]
+book = xlsxwriter.Workbook(plain)
+ws = book.add_worksheet()
+for row in range(4):
+    ws.write_row(row, 0, [row + 1, row + 2, row + 0.5, row + 1.5])
+for at, kind in enumerate(('column', 'area', 'doughnut', 'radar', 'stock')):
+    chart = book.add_chart({'type': kind})
+    for column in ('B', 'C', 'D') if kind == 'stock' else ('A',):
+        chart.add_series({'values': '=Sheet1!$%s$1:$%s$4' % (column, column), 'categories': '=Sheet1!$A$1:$A$4'})
+    ws.insert_chart(at * 16, 6, chart)
+book.close()
+def change(name, data):
+    if name == 'xl/workbook.xml':
+        data, count = re.subn(rb'(<workbookPr[^>]*/>)', rb'\1<workbookProtection lockStructure="1"/>', data)
+        assert count == 1
+    return data
+rewrite(plain, source, change)
+)py";
+
 // xlsxwriter writes array formulas the compiler refuses (a LAMBDA called
 // in place) over one cell and over two, with their values, beside one it
 // takes.
@@ -759,6 +783,30 @@ TEST_F(XlsxOtherWritersPeers, CopiesOfARefusedSharedFormulaKeepTheirFormulas)
     const std::u16string target = PathOf("saved.xlsx");
     ASSERT_EQ(Save(*book, target), u"");
     EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeShared, Utils::ToUtf8(target)).value_or(""), *before);
+}
+
+TEST_F(XlsxOtherWritersPeers, ChartsNotDrawnAndBookProtectionAreListedInTheOpensMessage)
+{
+    if (!OtherWritersHave("openpyxl, xlsxwriter"))
+        BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
+    const std::string source = folder + "/charts.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersUndrawnCharts, folder + "/plain.xlsx " + source));
+    const char* const kLocked = "import sys, openpyxl\nprint(openpyxl.load_workbook(sys.argv[1]).security.lockStructure)\n";
+    ASSERT_EQ(OtherWritersPython(folder, kLocked, source).value_or(""), "True\n");
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_EQ(messages->size(), 1u);
+    const std::u16string& message = messages->front();
+    EXPECT_NE(message.find(u"Charts of kinds this program does not draw, shown without them (4): area, doughnut, radar"),
+              std::u16string::npos)
+        << Utils::ToUtf8(message);
+    EXPECT_NE(message.find(u"Workbook protection this program does not apply (a save keeps it) (1): structure"),
+              std::u16string::npos)
+        << Utils::ToUtf8(message);
+    EXPECT_EQ(message.find(u"bar"), std::u16string::npos);
+    const std::u16string target = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, kLocked, Utils::ToUtf8(target)).value_or(""), "True\n");
 }
 
 TEST_F(XlsxOtherWritersPeers, RefusedArrayFormulasAreKeptAsPlainRefusedFormulasAre)
