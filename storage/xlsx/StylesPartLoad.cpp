@@ -54,15 +54,20 @@ bool XlsxFlag(const CElement& element, std::string_view name)
     return Xml::ToBool(element.AttributeOr(NoNs, name), false);
 }
 
-// A collection's entries; more than a 16-bit index reaches fail the load.
-std::vector<CElement> XlsxEntries(const CElement& styleSheet, std::string_view collection)
+// A collection's entries, as many as a 16-bit index reaches (less the
+// room below): the rest are left out, as the open says (cells that use
+// them show the default look).
+std::vector<CElement> XlsxEntries(const CElement& styleSheet, std::string_view collection, Spreadsheet::Book& book)
 {
     std::vector<CElement> entries = styleSheet.Child(MainNs, collection).Children();
-    if (entries.size() > Spreadsheet::DynamicArray<Spreadsheet::Style>::MaxCount)
-        throw Serialization::CException(u"'xl/styles.xml': '" + Xml::Wide(collection) + u"' has " +
-                                        Xml::Wide(std::to_string(entries.size())) + u" entries, more than " +
-                                        Xml::Wide(std::to_string(Spreadsheet::DynamicArray<Spreadsheet::Style>::MaxCount)) +
-                                        u" a style index reaches.");
+    // Short of the table's end by room for the built-in formats and fonts a
+    // loaded book adds.
+    constexpr size_t kReached = Spreadsheet::DynamicArray<Spreadsheet::Style>::MaxCount - 256;
+    if (entries.size() > kReached) {
+        WbLib::NoteLoadLoss(book, u"Style entries past the last the program holds, left out: what uses them looks plain",
+                            Xml::Wide(collection), entries.size() - kReached);
+        entries.resize(kReached);
+    }
     return entries;
 }
 
@@ -417,26 +422,26 @@ void StylesDocument(Spreadsheet::Book& book, const Xml::CPart& part)
     const CElement sheet = part.Root(MainNs, "styleSheet");
     if (!sheet)
         return;
-    for (const CElement& child : XlsxEntries(sheet, "numFmts"))
+    for (const CElement& child : XlsxEntries(sheet, "numFmts", book))
         NumFmt(child, book);
-    for (const CElement& child : XlsxEntries(sheet, "fonts"))
+    for (const CElement& child : XlsxEntries(sheet, "fonts", book))
         XlsxAppend(book.Fonts(), Font(child));
-    for (const CElement& child : XlsxEntries(sheet, "fills"))
+    for (const CElement& child : XlsxEntries(sheet, "fills", book))
         XlsxAppend(book.Fills(), Fill(child));
-    for (const CElement& child : XlsxEntries(sheet, "borders"))
+    for (const CElement& child : XlsxEntries(sheet, "borders", book))
         XlsxAppend(book.Borders(), Border(child));
-    const std::vector<CElement> styleXfs = XlsxEntries(sheet, "cellStyleXfs");
-    for (const CElement& child : XlsxEntries(sheet, "cellXfs"))
+    const std::vector<CElement> styleXfs = XlsxEntries(sheet, "cellStyleXfs", book);
+    for (const CElement& child : XlsxEntries(sheet, "cellXfs", book))
         Xf(child, book.Styles(), book, &styleXfs);
     for (const CElement& child : styleXfs)
         Xf(child, book.CellStyleFormats(), book);
-    for (const CElement& child : XlsxEntries(sheet, "cellStyles"))
+    for (const CElement& child : XlsxEntries(sheet, "cellStyles", book))
         if (Xml::EqualsNoCase(child.LocalName(), "cellStyle"))
             CellStyle(child, book);
-    for (const CElement& child : XlsxEntries(sheet, "dxfs"))
+    for (const CElement& child : XlsxEntries(sheet, "dxfs", book))
         if (Xml::EqualsNoCase(child.LocalName(), "dxf"))
             Dxf(child, book);
-    for (const CElement& child : XlsxEntries(sheet, "tableStyles"))
+    for (const CElement& child : XlsxEntries(sheet, "tableStyles", book))
         TableStyle(child, book);
 
     Spreadsheet::Theme::Theme* theme = book.GetTheme();

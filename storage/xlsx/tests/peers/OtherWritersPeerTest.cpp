@@ -406,6 +406,33 @@ def change(name, data):
 rewrite(plain, source, change)
 )py";
 
+// openpyxl writes a bold cell and a plain one; the style sheet then holds
+// 65,540 cell formats (copies of the bold one), more than a 16-bit index
+// reaches, and the plain cell uses the last.
+const char* const kOtherWritersManyFormats = R"py(
+import re, sys, openpyxl
+from openpyxl.styles import Font
+plain, source = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+wb.active['A1'] = 'bold'
+wb.active['A1'].font = Font(bold=True)
+wb.active['B1'] = 'last'
+wb.save(plain)
+def change(name, data):
+    if name == 'xl/styles.xml':
+        formats = re.search(rb'<cellXfs count="2">(<xf [^>]*/>)(<xf [^>]*/>)</cellXfs>', data)
+        assert formats, data
+        data = data.replace(formats.group(0), b'<cellXfs count="65540">' + formats.group(1) +
+                            formats.group(2) * 65539 + b'</cellXfs>')
+    if name == 'xl/worksheets/sheet1.xml':
+        data, count = re.subn(rb'<c r="B1"', b'<c r="B1" s="65539"', data)
+        assert count == 1, data
+    return data
+rewrite(plain, source, change)
+ws = openpyxl.load_workbook(source).active
+print(ws['A1'].font.b, ws['B1'].value)
+)py";
+
 // xlsxwriter writes array formulas the compiler refuses (a LAMBDA called
 // in place) over one cell and over two, with their values, beside one it
 // takes.
@@ -807,6 +834,26 @@ TEST_F(XlsxOtherWritersPeers, ChartsNotDrawnAndBookProtectionAreListedInTheOpens
     const std::u16string target = PathOf("saved.xlsx");
     ASSERT_EQ(Save(*book, target), u"");
     EXPECT_EQ(OtherWritersPython(folder, kLocked, Utils::ToUtf8(target)).value_or(""), "True\n");
+}
+
+TEST_F(XlsxOtherWritersPeers, FormatsPastASixteenBitIndexAreLeftOutNotTheBook)
+{
+    if (!OtherWritersHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/formats.xlsx";
+    ASSERT_EQ(OtherWritersPython(folder, kOtherWritersManyFormats, folder + "/plain.xlsx " + source).value_or(""),
+              "True last\n");
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_EQ(messages->size(), 1u);
+    EXPECT_NE(messages->front().find(u"Style entries past the last the program holds, left out: what uses them looks "
+                                     u"plain (261): cellXfs"),
+              std::u16string::npos)
+        << Utils::ToUtf8(messages->front());
+    auto& sheet = OtherWritersSheet(*book);
+    const Spreadsheet::Cell* bold = sheet.FindCell(0, 0);
+    ASSERT_NE(bold, nullptr);
+    EXPECT_TRUE(book->Fonts().Item(book->Styles().Item(bold->StyleIndex())->font)->b);
+    EXPECT_EQ(sheet.FindCell(0, 1)->Value().GetString(), u"last");
 }
 
 TEST_F(XlsxOtherWritersPeers, RefusedArrayFormulasAreKeptAsPlainRefusedFormulasAre)
