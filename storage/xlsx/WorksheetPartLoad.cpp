@@ -501,7 +501,7 @@ private:
             const std::string_view flag = Xml::SchemaTrimmed(text);
             make()->SetValue(_st_variant(flag == "1" || flag == "true"));
         } else if (Xml::EqualsNoCase(type, "str") || Xml::EqualsNoCase(type, "inlineStr")) {
-            KeepFileValue(*make(), _st_variant(Xml::Wide(text)));
+            KeepFileValue(*make(), _st_variant(Xml::CellText(text)));
         } else if (type == "e") {
             make()->SetValue(_st_variant::Error(Spreadsheet::ParseErrorLiteral(text)));
         } else if (type == "d") {
@@ -515,12 +515,12 @@ private:
     // An inline string keeps its text and its runs.
     void InlineString(const CElement& element, Spreadsheet::Cell& cell)
     {
-        std::string text;
+        std::u16string text;
         if (const CElement t = element.Child(MainNs, "t"))
-            text = t.Text();
+            text = Xml::CellText(t.Text());
         for (const CElement& run : element.Children(MainNs, "r"))
-            text += run.Child(MainNs, "t").Text();
-        KeepFileValue(cell, _st_variant(Xml::Wide(text)));
+            text += Xml::CellText(run.Child(MainNs, "t").Text());
+        KeepFileValue(cell, _st_variant(text));
         if (!element.Child(MainNs, "r"))
             return;
         auto rich = Spreadsheet::MakeShared<Spreadsheet::RichText::Text>();

@@ -182,12 +182,12 @@ private:
                 // names its index.
                 if (formula || !f.empty()) {
                     type = "str";
-                    AppendEscaped(v, Xml::Narrow(value.GetString()));
+                    AppendEscaped(v, Xml::Narrow(Xml::EscapedCellText(value.GetString())));
                 } else {
                     const uint32_t index = m_strings.Index(&cell);
                     if (index == SpreadsheetExtractors::CSharedStrings::NoIndex) {
                         type = "str";
-                        AppendEscaped(v, Xml::Narrow(value.GetString()));
+                        AppendEscaped(v, Xml::Narrow(Xml::EscapedCellText(value.GetString())));
                     } else {
                         type = "s";
                         v = std::to_string(index);

@@ -433,6 +433,34 @@ ws = openpyxl.load_workbook(source).active
 print(ws['A1'].font.b, ws['B1'].value)
 )py";
 
+// xlsxwriter writes a text with a control character (which it escapes as
+// _x0001_) and one that reads like an escape (which it escapes as
+// _x005F_x000D_); a third text then holds a CR written _x000D_, as the
+// program that wrote the format writes line ends in cells.
+const char* const kOtherWritersEscapedTexts = R"py(
+import sys, xlsxwriter
+plain, source = sys.argv[1], sys.argv[2]
+book = xlsxwriter.Workbook(plain)
+ws = book.add_worksheet()
+ws.write_string('A1', 'a\x01b')
+ws.write_string('A2', 'literal _x000D_ text')
+ws.write_string('A3', 'line1_CR_line2')
+book.close()
+def change(name, data):
+    if name == 'xl/sharedStrings.xml':
+        assert b'a_x0001_b' in data and b'_x005F_x000D_' in data
+        data = data.replace(b'_CR_', b'_x000D_')
+    return data
+rewrite(plain, source, change)
+)py";
+
+// The texts as openpyxl reads them (it leaves control characters escaped).
+const char* const kOtherWritersDescribeEscapes = R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print([ws[name].value for name in ('A1', 'A2')])
+)py";
+
 // xlsxwriter writes array formulas the compiler refuses (a LAMBDA called
 // in place) over one cell and over two, with their values, beside one it
 // takes.
@@ -854,6 +882,30 @@ TEST_F(XlsxOtherWritersPeers, FormatsPastASixteenBitIndexAreLeftOutNotTheBook)
     ASSERT_NE(bold, nullptr);
     EXPECT_TRUE(book->Fonts().Item(book->Styles().Item(bold->StyleIndex())->font)->b);
     EXPECT_EQ(sheet.FindCell(0, 1)->Value().GetString(), u"last");
+}
+
+TEST_F(XlsxOtherWritersPeers, EscapedCharactersInTextsAreReadAndWrittenBack)
+{
+    if (!OtherWritersHave("openpyxl, xlsxwriter"))
+        BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
+    const std::string source = folder + "/texts.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersEscapedTexts, folder + "/plain.xlsx " + source));
+    const auto before = OtherWritersPython(folder, kOtherWritersDescribeEscapes, source);
+    ASSERT_EQ(before.value_or(""), "['a_x0001_b', 'literal _x000D_ text']\n");
+
+    const std::u16string expected[] = {u"a\u0001b", u"literal _x000D_ text", u"line1\rline2"};
+    const std::u16string target = PathOf("saved.xlsx");
+    for (const std::u16string& path : {Utils::DecodeUtf8(source), target}) {
+        SCOPED_TRACE(Utils::ToUtf8(path));
+        auto book = LoadFile(path);
+        ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+        auto& sheet = OtherWritersSheet(*book);
+        for (int32_t row = 0; row < 3; ++row)
+            EXPECT_EQ(sheet.FindCell(row, 0)->Value().GetString(), expected[row]) << row;
+        if (path != target)
+            ASSERT_EQ(Save(*book, target), u"");
+    }
+    EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeEscapes, Utils::ToUtf8(target)), before);
 }
 
 TEST_F(XlsxOtherWritersPeers, RefusedArrayFormulasAreKeptAsPlainRefusedFormulasAre)
