@@ -461,6 +461,29 @@ ws = openpyxl.load_workbook(sys.argv[1]).active
 print([ws[name].value for name in ('A1', 'A2')])
 )py";
 
+// xlsxwriter writes a macro book of one sheet, Data, with the project of
+// sys.argv[2]; every code name is then taken out of the parts, as
+// LibreOffice writes a book whose project it keeps.
+const char* const kOtherWritersNoCodeNames = R"py(
+import re, sys, zipfile, xlsxwriter
+plain, project, source = sys.argv[1], sys.argv[2], sys.argv[3]
+book = xlsxwriter.Workbook(plain)
+sheet = book.add_worksheet('Data')
+sheet.write('A1', 1)
+with zipfile.ZipFile(project) as z:
+    open(plain + '.bin', 'wb').write(z.read('xl/vbaProject.bin'))
+book.add_vba_project(plain + '.bin')
+book.set_vba_name()
+sheet.set_vba_name()
+book.close()
+def change(name, data):
+    if name in ('xl/workbook.xml', 'xl/worksheets/sheet1.xml'):
+        data, count = re.subn(rb' codeName="[^"]*"', b'', data)
+        assert count >= 1, name
+    return data
+rewrite(plain, source, change)
+)py";
+
 // xlsxwriter writes array formulas the compiler refuses (a LAMBDA called
 // in place) over one cell and over two, with their values, beside one it
 // takes.
@@ -980,6 +1003,46 @@ TEST_F(XlsxOtherWritersPeers, WorkbookCodeNameNamesTheBooksDocumentModule)
     ASSERT_EQ(Save(*book, target), u"");
     EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeCodeName, Utils::ToUtf8(target)).value_or(""),
               "code name DieseArbeitsmappe\nDocument=DieseArbeitsmappe/&H00000000\nDocument=Data/&H00000000\n");
+}
+
+TEST_F(XlsxOtherWritersPeers, DocumentModulesAreTheProjectsWhereThePartsNameNoCodeNames)
+{
+    if (!OtherWritersHave("openpyxl, xlsxwriter, olefile"))
+        BRINDLE_PEER_MISSING("python3-openpyxl, python3-xlsxwriter and python3-olefile");
+    // The project: the workbook's and the sheet's modules under names of
+    // their own, each with its code.
+    const std::string plain = folder + "/plain.xlsx", project = folder + "/project.xlsm";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersCodeName, plain));
+    {
+        auto book = LoadFile(Utils::DecodeUtf8(plain));
+        book->SetCodeName(u"DieseArbeitsmappe");
+        book->Module()->SetCode(u"Private Sub Workbook_Open()\r\nEnd Sub\r\n");
+        Spreadsheet::Sheet& sheet = OtherWritersSheet(*book);
+        sheet.SetCodeName(u"Tabelle1");
+        sheet.Module()->SetCode(u"Private Sub Worksheet_Activate()\r\nEnd Sub\r\n");
+        ASSERT_EQ(Save(*book, Utils::DecodeUtf8(project)), u"");
+    }
+    const std::string source = folder + "/unnamed.xlsm";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersNoCodeNames, folder + "/bare.xlsm " + project + " " + source));
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    EXPECT_EQ(book->CodeName(), u"DieseArbeitsmappe");
+    ASSERT_NE(book->Module(), nullptr);
+    EXPECT_NE(book->Module()->Code().find(u"Workbook_Open"), std::u16string::npos);
+    Spreadsheet::Sheet& sheet = OtherWritersSheet(*book);
+    EXPECT_EQ(sheet.CodeName(), u"Tabelle1");
+    ASSERT_NE(sheet.Module(), nullptr);
+    EXPECT_NE(sheet.Module()->Code().find(u"Worksheet_Activate"), std::u16string::npos);
+    EXPECT_EQ(book->GetProject().Modules().Named(u"ThisWorkbook"), nullptr);
+    EXPECT_EQ(book->GetProject().Modules().Named(u"Data"), nullptr);
+
+    // The parts still name no code names, as the source's did; the project
+    // lists both modules as documents, no class among them.
+    const std::u16string target = PathOf("saved.xlsm");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeCodeName, Utils::ToUtf8(target)).value_or(""),
+              "code name None\nDocument=DieseArbeitsmappe/&H00000000\nDocument=Tabelle1/&H00000000\n");
 }
 
 TEST_F(XlsxOtherWritersPeers, FormatWithAnEmptyFillKeepsItsFont)
