@@ -38,6 +38,7 @@
 #include "workbook/LoadNotes.h"
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -264,13 +265,22 @@ private:
         return child.text.substr(at.offset, at.scanned.nameEnd - at.offset);
     }
 
+    // Each attribute of the tag with its value decoded, as the document
+    // model gives it ("&#65;1" is "A1"); a decoded value lives until the next
+    // piece of the row.
     template <class Visit>
-    static void ForEachTagAttribute(const Load::SheetDataChild& child, size_t tag, Visit&& visit)
+    void ForEachTagAttribute(const Load::SheetDataChild& child, size_t tag, Visit&& visit) const
     {
+        const auto decoded = [&](std::string_view name, std::string_view value) {
+            if (value.find('&') == std::string_view::npos)
+                return visit(name, value);
+            m_decodedValues.push_back(XmlLib::Parser::DecodeText(value));
+            visit(name, std::string_view(m_decodedValues.back()));
+        };
         if (tag == kHead)
-            XmlLib::Parser::ForEachAttribute(child.head, child.headTag, visit);
+            XmlLib::Parser::ForEachAttribute(child.head, child.headTag, decoded);
         else
-            XmlLib::Parser::ForEachAttribute(child.text, child.tags[tag].scanned, visit);
+            XmlLib::Parser::ForEachAttribute(child.text, child.tags[tag].scanned, decoded);
     }
 
     // The decoded character data of an element, as the document model
@@ -285,6 +295,7 @@ private:
     // order across them, so a row of any length is read a piece at a time.
     void Row(const Load::SheetDataChild& child)
     {
+        m_decodedValues.clear();
         if (child.first)
             RowStart(child);
         if (!m_inRow)
@@ -794,6 +805,7 @@ private:
         uint64_t members = 0;
     };
     std::map<int64_t, CSharedText> m_shared;
+    mutable std::deque<std::string> m_decodedValues;
     // The carriers the book did not compile, by si: their text and cell.
     struct CRefusedShared {
         std::u16string text;

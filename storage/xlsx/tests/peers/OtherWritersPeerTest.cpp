@@ -484,6 +484,36 @@ def change(name, data):
 rewrite(plain, source, change)
 )py";
 
+// openpyxl writes three rows of a number and a bold text; the second row's
+// attributes (its number, its cells' references, a style index) are then
+// written with character references, which XML reads as the characters.
+const char* const kOtherWritersCharacterReferences = R"py(
+import re, sys, openpyxl
+from openpyxl.styles import Font
+plain, source = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+for row in range(1, 4):
+    wb.active.cell(row, 1, row * 10)
+    wb.active.cell(row, 2, 'text %d' % row).font = Font(bold=True)
+wb.save(plain)
+def change(name, data):
+    if name == 'xl/worksheets/sheet1.xml':
+        data, count = re.subn(rb'<row r="2"', b'<row r="&#50;"', data)
+        data, cells = re.subn(rb'<c r="([AB])2"', lambda m: b'<c r="&#%d;&#50;"' % m.group(1)[0], data)
+        data, styles = re.subn(rb'(<c r="&#66;&#50;"[^>]*) s="([0-9])"', lambda m: m.group(1) + b' s="&#%d;"' % m.group(2)[0], data)
+        assert count == 1 and cells == 2 and styles == 1, data
+    return data
+rewrite(plain, source, change)
+)py";
+
+// The cells of the first sheet and whether each text is bold, as openpyxl
+// reads them.
+const char* const kOtherWritersDescribeReferenced = R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print([(c.coordinate, c.value, c.font.b) for row in ws.iter_rows() for c in row if c.value is not None])
+)py";
+
 // xlsxwriter writes array formulas the compiler refuses (a LAMBDA called
 // in place) over one cell and over two, with their values, beside one it
 // takes.
@@ -929,6 +959,23 @@ TEST_F(XlsxOtherWritersPeers, EscapedCharactersInTextsAreReadAndWrittenBack)
             ASSERT_EQ(Save(*book, target), u"");
     }
     EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeEscapes, Utils::ToUtf8(target)), before);
+}
+
+TEST_F(XlsxOtherWritersPeers, CharacterReferencesInCellAttributesReadAsTheirCharacters)
+{
+    if (!OtherWritersHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/referenced.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersCharacterReferences, folder + "/plain.xlsx " + source));
+    const auto before = OtherWritersPython(folder, kOtherWritersDescribeReferenced, source);
+    ASSERT_NE(before.value_or("").find("('A2', 20, False), ('B2', 'text 2', True)"), std::string::npos) << *before;
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    EXPECT_EQ(OtherWritersSheet(*book).FindCell(1, 0)->Value().ToDouble(), 20.0);
+    const std::u16string target = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeReferenced, Utils::ToUtf8(target)), before);
 }
 
 TEST_F(XlsxOtherWritersPeers, RefusedArrayFormulasAreKeptAsPlainRefusedFormulasAre)
