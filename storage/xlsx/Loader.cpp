@@ -354,14 +354,17 @@ void CXlsmStgLoader::RunDeferredFormulas()
 {
     // After every sheet exists, so references to later sheets resolve.
     // A name over several sheets keeps the file's text: the book would
-    // narrow it to one sheet.
+    // narrow it to one sheet (so does one naming another book's sheet's
+    // name).
     for (DeferredFormula& formula : deferred) {
-        if (!Xlsm::Load::SpansSeveralSheets(formula.formula)) {
+        if (!Xlsm::Load::KeepsFileFormula(formula.formula)) {
             formula.name->SetFormula(formula.formula);
             continue;
         }
         formula.name->unreadFormula = formula.formula;
-        WbLib::NoteLoadLoss(book, u"Names over several sheets: kept as the file has them, not calculated",
+        WbLib::NoteLoadLoss(book,
+                            u"Names over several sheets or of other books' sheets: kept as the file has them, "
+                            u"not calculated",
                             formula.name->Name());
     }
     deferred.clear();

@@ -185,6 +185,35 @@ std::string XlsxMovedReference(std::string_view ref, bool besideColon, int32_t r
 
 } // namespace
 
+bool NamesExternalSheetName(std::u16string_view formula)
+{
+    if (formula.find(u'[') == std::u16string_view::npos)
+        return false;
+    const std::string text = Xml::Narrow(formula);
+    std::vector<FormulaParser::CLexem> lexems;
+    FormulaParser::Lex(text, nullptr, lexems);
+    for (size_t i = 0; i < lexems.size(); ++i) {
+        const std::string_view whole = lexems[i].text;
+        if (lexems[i].kind != FormulaParser::LexIdentifier || whole.empty() || (whole[0] != '[' && !whole.starts_with("'[")))
+            continue;
+        const size_t close = whole.find(']');
+        const size_t bang = whole.rfind('!');
+        // "[1]!Rate" names the other book's own name; "[1]Sheet!A1" a cell.
+        if (close == std::string_view::npos || bang == std::string_view::npos || bang <= close + 1 ||
+            bang + 1 >= whole.size())
+            continue;
+        const std::string_view ref = whole.substr(bang + 1);
+        const bool beside = (i + 1 < lexems.size() && lexems[i + 1].Is(':')) || (i > 0 && lexems[i - 1].Is(':'));
+        const auto column = XlsxColumnPart(ref, 0);
+        const bool cell = column && XlsxRowPart(ref, column->end) && XlsxRowPart(ref, column->end)->end == ref.size();
+        const bool line = beside && ((column && column->end == ref.size()) ||
+                                     (XlsxRowPart(ref, 0) && XlsxRowPart(ref, 0)->end == ref.size()));
+        if (!cell && !line && ref.find('[') == std::string_view::npos && ref.front() != '#')
+            return true;
+    }
+    return false;
+}
+
 std::u16string ShiftedFormula(std::u16string_view formula, int32_t rows, int32_t columns)
 {
     const std::string text = Xml::Narrow(formula);

@@ -42,6 +42,15 @@ std::vector<_st_range> SheetRanges(Spreadsheet::Book& book, uint16_t sheet, std:
 // part of a reference is such a span. Texts in quotes and brackets are
 // skipped.
 bool SpansSeveralSheets(std::u16string_view formula);
+// Whether the formula text names a name of one sheet of another book
+// ("[1]Defines!Rate"), which the book does not hold.
+bool NamesExternalSheetName(std::u16string_view formula);
+// Whether a formula read from a file keeps the file's value and text
+// rather than being compiled: either of the two above.
+inline bool KeepsFileFormula(std::u16string_view formula)
+{
+    return SpansSeveralSheets(formula) || NamesExternalSheetName(formula);
+}
 
 // The formula text as it reads when copied rows down and columns right
 // (negative: up, left): each relative part of a cell, column or row

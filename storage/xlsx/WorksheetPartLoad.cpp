@@ -561,9 +561,10 @@ private:
         const std::u16string formula = Xml::Wide(text);
         const std::string kind = PlainAttribute(child, tag, {tag, cellTag, kHead}, "t").value_or(std::string());
         const auto reference = PlainAttribute(child, tag, {tag, cellTag, kHead}, "ref");
-        // The book would narrow such a reference to one sheet: the cell
-        // keeps the file's value and text, as a formula it cannot compile.
-        const bool acrossSheets = Load::SpansSeveralSheets(formula);
+        // The book would narrow a reference across sheets to one sheet, and
+        // holds no names of another book's sheets: the cell keeps the
+        // file's value and text, as a formula it cannot compile.
+        const bool acrossSheets = Load::KeepsFileFormula(formula);
         const bool shared = Xml::EqualsNoCase(kind, "shared");
         if (acrossSheets && !shared && !Xml::EqualsNoCase(kind, "array")) {
             WbLib::NoteLoadLoss(m_book, WbLib::UncompiledFormulaNote, WbLib::LoadNotePlace(m_sheet.Name(), row, column));

@@ -96,10 +96,11 @@ TEST_F(XlsxWorksheet, CellsTakeTheirValuesByType)
     EXPECT_EQ(sheet.FindCell(5, 1)->StyleIndex(), Spreadsheet::Cell::NoIndex);
 }
 
-TEST_F(XlsxWorksheet, OnlyReferencesAcrossSheetsKeepTheFilesValue)
+TEST_F(XlsxWorksheet, OnlyFormulasTheBookCannotHoldKeepTheFilesValue)
 {
     // Each formula has the cached value 7: those over one sheet compile,
-    // those over several keep the value and are not calculated.
+    // those over several, or naming a name of another book's sheet, keep
+    // the value and are not calculated.
     const struct {
         const char* formula;
         bool kept;
@@ -108,6 +109,8 @@ TEST_F(XlsxWorksheet, OnlyReferencesAcrossSheetsKeepTheFilesValue)
         {"SUM('Sheet1:Sheet2'!C1:C2)", true},
         {"SUM([1]First:Last!A1)", true},
         {"SUM(C1:Sheet2!C1)", true},
+        {"[1]Defines!NR_To_A1&\"\"", true},
+        {"'[1]My Sheet'!Rate", true},
         {"Sheet2!C1:C2", false},
         {"SUM(Sheet2!C1:Sheet2!C2)", false},
         {"\"a:b!\"&\"'x:y'!\"", false},
