@@ -85,8 +85,9 @@ bool HasBase(const Vba::Module& module, std::u16string_view base)
 
 bool IsDocument(const std::vector<std::u16string>& documents, const Vba::Module* module)
 {
-    return module && std::any_of(documents.begin(), documents.end(),
-                                 [module](const std::u16string& name) { return Utils::EqualsNoCase(name, module->Name()); });
+    return module && std::any_of(documents.begin(), documents.end(), [module](const std::u16string& name) {
+               return Utils::EqualsNoCase(name, module->Name());
+           });
 }
 
 // The owner takes the project's document module in place of the one the

@@ -194,7 +194,8 @@ bool NamesExternalSheetName(std::u16string_view formula)
     FormulaParser::Lex(text, nullptr, lexems);
     for (size_t i = 0; i < lexems.size(); ++i) {
         const std::string_view whole = lexems[i].text;
-        if (lexems[i].kind != FormulaParser::LexIdentifier || whole.empty() || (whole[0] != '[' && !whole.starts_with("'[")))
+        if (lexems[i].kind != FormulaParser::LexIdentifier || whole.empty() ||
+            (whole[0] != '[' && !whole.starts_with("'[")))
             continue;
         const size_t close = whole.find(']');
         const size_t bang = whole.rfind('!');

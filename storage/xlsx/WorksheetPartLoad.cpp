@@ -645,7 +645,8 @@ private:
             shared.members = shared.range.IsValid() && shared.range.Contains(at) ? 1 : 0;
             return {};
         }
-        if (const auto refused = si ? m_refusedShared.find(*si) : m_refusedShared.end(); refused != m_refusedShared.end())
+        if (const auto refused = si ? m_refusedShared.find(*si) : m_refusedShared.end();
+            refused != m_refusedShared.end())
             return Load::ShiftedFormula(refused->second.text, at.row - refused->second.at.row,
                                         at.column - refused->second.at.column);
         const auto found = si ? m_shared.find(*si) : m_shared.end();

@@ -45,6 +45,14 @@ protected:
             table->GetColumns().Add(Spreadsheet::SharedPtr<Spreadsheet::Tables::Column>::Adopt(
                 app->GetFactory().CreateTableColumn()));
     }
+    // Whether the data cell of the row's second column carries the row
+    // stripe of TableStyleMedium2.
+    bool Striped(std::int32_t row)
+    {
+        const IncrementalStyle* format = CellFormat(row, 1);
+        const auto stripe = Spreadsheet::Color::FromTheme(4, 0.7999816888943144);
+        return format && format->fill && format->fill->Foreground() == stripe;
+    }
     void Select(unsigned column, std::initializer_list<_st_variant> values)
     {
         auto criteria = Spreadsheet::MakeShared<TablesLib::CSelectedValues>();
@@ -124,16 +132,11 @@ TEST_F(TableLogicTest, RebuildFiltersBandsAndWritesTotals)
     EXPECT_FALSE(rows.IsHidden(1));
     EXPECT_TRUE(rows.IsHidden(2)); // "y"
     EXPECT_FALSE(rows.IsHidden(4)); // no cell in the filtered column
-    const auto stripe = Spreadsheet::Color::FromTheme(4, 0.7999816888943144);
-    auto striped = [&](std::int32_t row) {
-        const IncrementalStyle* format = CellFormat(row, 1);
-        return format && format->fill && format->fill->Foreground() == stripe;
-    };
     // Banding counts visible rows: 2, 4, 5, 6 show; the first and third carry the stripe.
-    EXPECT_TRUE(striped(1));
-    EXPECT_FALSE(striped(3));
-    EXPECT_TRUE(striped(4));
-    EXPECT_FALSE(striped(5));
+    EXPECT_TRUE(Striped(1));
+    EXPECT_FALSE(Striped(3));
+    EXPECT_TRUE(Striped(4));
+    EXPECT_FALSE(Striped(5));
     const IncrementalStyle* header = CellFormat(0, 0);
     ASSERT_TRUE(header && header->font);
     EXPECT_TRUE(header->font->b);
@@ -175,15 +178,10 @@ TEST_F(TableLogicTest, TheOpenKeepsTheRowsAsTheFileHidThem)
     const Spreadsheet::Rows& rows = sheet.GetRows();
     for (std::int32_t row = 0; row <= 5; ++row)
         EXPECT_EQ(rows.IsHidden(row), row == 2 || row == 4) << row;
-    const auto stripe = Spreadsheet::Color::FromTheme(4, 0.7999816888943144);
-    auto striped = [&](std::int32_t row) {
-        const IncrementalStyle* format = CellFormat(row, 1);
-        return format && format->fill && format->fill->Foreground() == stripe;
-    };
     // Banding counts the rows shown: 2, 4 and 6; the first and third carry the stripe.
-    EXPECT_TRUE(striped(1));
-    EXPECT_FALSE(striped(3));
-    EXPECT_TRUE(striped(5));
+    EXPECT_TRUE(Striped(1));
+    EXPECT_FALSE(Striped(3));
+    EXPECT_TRUE(Striped(5));
 }
 
 } // namespace
