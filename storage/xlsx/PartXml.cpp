@@ -276,6 +276,11 @@ std::u16string CellText(std::string_view utf8)
     return decoded;
 }
 
+bool NeedsCellEscapes(std::u16string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char16_t c) { return c == u'_' || c < 0x20 || c >= 0xFFFE; });
+}
+
 std::u16string EscapedCellText(std::u16string_view text)
 {
     std::u16string escaped;
@@ -284,11 +289,11 @@ std::u16string EscapedCellText(std::u16string_view text)
         const char16_t c = text[i];
         if (XlsxEscapeAt(text, i) >= 0) {
             escaped += u"_x005F";
-        } else if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') {
+        } else if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF) {
             static constexpr char16_t kHex[] = u"0123456789ABCDEF";
-            escaped += u"_x00";
-            escaped += kHex[c >> 4];
-            escaped += kHex[c & 0xF];
+            escaped += u"_x";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                escaped += kHex[(c >> shift) & 0xF];
             escaped += u'_';
             continue;
         }

@@ -113,9 +113,10 @@ std::optional<int64_t> ToInteger(std::string_view text);
 std::optional<double> ToDouble(std::string_view text);
 
 // Cell texts (shared strings, inline and formula strings, runs) write a
-// character XML cannot hold as _xHHHH_, and an underscore that would start
-// such an escape as _x005F_. The text of such UTF-8 as the book holds it,
-// and a held text as it is written.
+// character XML cannot hold (controls, U+FFFE, U+FFFF) as _xHHHH_, and an
+// underscore that would start such an escape as _x005F_. The text of such
+// UTF-8 as the book holds it, and a held text as it is written.
+bool NeedsCellEscapes(std::u16string_view text);
 std::u16string CellText(std::string_view utf8);
 std::u16string EscapedCellText(std::u16string_view text);
 

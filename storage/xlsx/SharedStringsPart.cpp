@@ -232,8 +232,7 @@ void Save::SharedStringTable(CRoot& root, const SpreadsheetExtractors::CSharedSt
                                    plain.back() == u'\t' || plain.find(u'\n') != std::u16string_view::npos))
                 out += " xml:space=\"preserve\"";
             out += '>';
-            if (plain.find(u'_') != std::u16string_view::npos ||
-                std::any_of(plain.begin(), plain.end(), [](char16_t c) { return c < 0x20; }))
+            if (Xml::NeedsCellEscapes(plain))
                 XlsxAppendEscapedText(out, Xml::EscapedCellText(plain));
             else
                 XlsxAppendEscapedText(out, plain);

@@ -152,6 +152,7 @@ TEST_F(XlsxStringTableSave, EntriesAreEscapedUtf8)
         {std::u16string(u"a") + char16_t(0xD800) + u"b", "a\xEF\xBF\xBD" "b"},
         {std::u16string(u"z") + char16_t(0xDC00), "z\xEF\xBF\xBD"},
         {u"\x01x\x1f", "_x0001_x_x001F_"},
+        {u"\uFFFE\uFFFF", "_xFFFE__xFFFF_"},
         {u"a_x0041_b_x12_", "a_x005F_x0041_b_x12_"},
         {u"a\rb", "a&#13;b"},
         {u"q\"<&>'", "q&quot;&lt;&amp;&gt;'"},
