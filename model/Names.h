@@ -45,6 +45,11 @@ public:
     void SetValue(const _st_variant& value);
     Names* Owner() const noexcept { return m_owner; }
 
+    // A formula read from a file that the book does not compile (one over
+    // several sheets), as the file wrote it (without "="): a save writes it
+    // back. Empty for a compiled name.
+    std::u16string unreadFormula;
+
     // Properties the binary workbook format keeps with a name.
     bool builtIn = false;
     bool calculatedExpression = false;

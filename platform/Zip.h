@@ -54,7 +54,11 @@ struct ZipLimits {
 };
 
 struct ZipEntryInfo {
+    // Up to its first NUL byte, as other readers cut it.
     std::string name;
+    // The entry says its name is UTF-8; without the flag, other readers
+    // take the name's bytes as code page 437.
+    bool utf8Name = false;
     uint64_t size = 0;            // uncompressed, as the directory says
     uint64_t compressedSize = 0;
     uint32_t crc = 0;

@@ -81,7 +81,12 @@ void WalkDirectory(Archive& archive)
             throw ZipError(ZipErrorCode::NotZip, "the archive's directory is damaged");
         unz64_file_pos position{};
         unzGetFilePos64(archive.handle, &position);
+        // A name stored with a NUL byte in it ends there for every other
+        // reader, so it does here: a twin "name\0x" is then seen as one.
+        if (const size_t nul = name.find('\0'); nul != std::string::npos)
+            name.resize(nul);
         ZipEntryInfo entry;
+        entry.utf8Name = (info.flag & 0x800) != 0;
         entry.isDirectory = !name.empty() && name.back() == '/';
         entry.name = std::move(name);
         entry.size = info.uncompressed_size;

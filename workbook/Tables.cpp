@@ -242,7 +242,7 @@ void RebuildTables(Spreadsheet::Book& book)
             continue;
         for (const auto& table : sheet->GetTables())
             if (auto* logic = dynamic_cast<CTable<Spreadsheet::Tables::Table>*>(table.Get()))
-                logic->OnRebuild();
+                logic->OnRebuild(TableRows::Keep);
     }
 }
 
@@ -258,7 +258,7 @@ _st_ref ResolveTableRange(Spreadsheet::Tables::Table& table)
     return resolved.IsArea() && resolved.range.IsValid() ? resolved : _st_ref();
 }
 
-_st_ref RebuildTable(Spreadsheet::Tables::Table& table)
+_st_ref RebuildTable(Spreadsheet::Tables::Table& table, TableRows keepOrFilter)
 {
     Spreadsheet::Book* book = table.GetBook();
     Spreadsheet::Datasheet* sheet = table.Owner();
@@ -317,7 +317,9 @@ _st_ref RebuildTable(Spreadsheet::Tables::Table& table)
     }
 
     Spreadsheet::Rows& rows = sheet->GetRows();
-    rows.SetHidden(range.first.row, range.last.row, false);
+    const bool filter = keepOrFilter == TableRows::Filter;
+    if (filter)
+        rows.SetHidden(range.first.row, range.last.row, false);
 
     const std::int32_t lastData = table.totalsRowCount >= 1 ? range.last.row - 1 : range.last.row;
     std::vector<std::int32_t> hidden;
@@ -326,12 +328,13 @@ _st_ref RebuildTable(Spreadsheet::Tables::Table& table)
         const Spreadsheet::Row* rowObject = sheet->FindRow(row);
         if (!rowObject)
             continue;
-        bool hide = false;
+        // A kept row hidden stays so and takes no stripe.
+        bool hide = !filter && rows.IsHidden(row);
         for (unsigned i = 0; i < columns.Count() && !hide; ++i) {
             Spreadsheet::Cell* cell = sheet->FindCell(rowObject, range.first.column + static_cast<std::int32_t>(i));
             if (!cell)
                 continue;
-            if (filtered[i] && !filters[i].count(cell->Value())) {
+            if (filter && filtered[i] && !filters[i].count(cell->Value())) {
                 hide = true;
                 break;
             }
@@ -348,7 +351,8 @@ _st_ref RebuildTable(Spreadsheet::Tables::Table& table)
             ++visible;
     }
     // One change for all filtered rows, so the book recalculates once.
-    rows.SetHidden(hidden, true);
+    if (filter)
+        rows.SetHidden(hidden, true);
 
     if (table.totalsRowCount >= 1) {
         const IncrementalStyle* totals = ElementFormat(style, TotalsRow);

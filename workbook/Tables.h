@@ -42,11 +42,17 @@ _st_ref ResolveTableRange(Spreadsheet::Tables::Table& table);
 
 // Fills the style's elements for its name; see CStyle.
 void ApplyStyleName(Spreadsheet::Tables::Style& style, Spreadsheet::Tables::Table* owner);
+// Whether a rebuild hides the rows its filters fail and shows the others,
+// or leaves every row of the range as it is.
+enum class TableRows { Filter, Keep };
+
 // Rebuilds the table and answers its resolved range (the invalid reference
 // when the table has none).
-_st_ref RebuildTable(Spreadsheet::Tables::Table& table);
+_st_ref RebuildTable(Spreadsheet::Tables::Table& table, TableRows rows = TableRows::Filter);
 
-// Asks every table of every worksheet of the book to rebuild (after a load).
+// Asks every table of every worksheet of the book to rebuild (after a load),
+// its rows kept: the file's hidden rows are those its filters hid and those
+// hidden by hand, and a load shows the book as it was saved.
 void RebuildTables(Spreadsheet::Book& book);
 
 template <class T>
@@ -64,9 +70,9 @@ template <class T>
 class CTable : public T {
 public:
     void OnFilterChanged() override { OnRebuild(); }
-    void OnRebuild()
+    void OnRebuild(TableRows rows = TableRows::Filter)
     {
-        const _st_ref range = RebuildTable(*this);
+        const _st_ref range = RebuildTable(*this, rows);
         if (range.IsArea())
             m_range = range;
     }

@@ -2,6 +2,12 @@
 
 #include "foundation/Utf.h"
 #include "model/Book.h"
+#include "foundation/Cast.h"
+#include "foundation/CharCase.h"
+#include "model/vba/Modules.h"
+#include "model/vba/Module.h"
+#include "model/Sheets.h"
+#include "model/Sheet.h"
 #include "model/vba/Form.h"
 #include "model/vba/Project.h"
 #include "storage/vbaproject/Compression.h"
@@ -10,6 +16,7 @@
 #include "storage/vbaproject/ProjectStreams.h"
 #include "storage/vbaproject/ProjectText.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace VbStg {
@@ -63,6 +70,73 @@ std::optional<std::vector<std::uint8_t>> ReadDirBytes(const ComUtils::Storage& s
     return dir;
 }
 
+// The class a document module's VB_Base attribute names: the workbook's or
+// a worksheet's.
+constexpr std::u16string_view kWorkbookBase = u"\"0{00020819-0000-0000-C000-000000000046}\"";
+constexpr std::u16string_view kSheetBase = u"\"0{00020820-0000-0000-C000-000000000046}\"";
+
+bool HasBase(const Vba::Module& module, std::u16string_view base)
+{
+    for (const auto& attribute : module.Attributes())
+        if (attribute && Utils::EqualsNoCase(attribute->Name(), u"VB_Base"))
+            return attribute->Value() == base;
+    return false;
+}
+
+bool IsDocument(const std::vector<std::u16string>& documents, const Vba::Module* module)
+{
+    return module && std::any_of(documents.begin(), documents.end(), [module](const std::u16string& name) {
+               return Utils::EqualsNoCase(name, module->Name());
+           });
+}
+
+// The owner takes the project's document module in place of the one the
+// book made for it, and its code name becomes the module's.
+template <class Owner>
+void AdoptModule(Owner& owner, Vba::ObjectModule& module, Vba::Modules& modules)
+{
+    Vba::ObjectModule* made = owner.Module();
+    if (made)
+        made->SetOwner(nullptr);
+    owner.SetModule(&module);
+    owner.SetCodeName(module.Name());
+    if (made)
+        modules.RemoveAt(modules.IndexOf(made));
+}
+
+// A book whose file names no code names (as some producers write them)
+// has document modules the project does not list, and the project's own
+// load as classes. The project names its documents: the workbook's is the
+// one of the workbook's class; the worksheets' go, in the project's order,
+// to the sheets whose modules the project does not list.
+void AdoptDocumentModules(Book& book, const std::vector<std::u16string>& documents)
+{
+    Vba::Modules& modules = book.GetProject().Modules();
+    std::vector<Vba::ObjectModule*> workbookModules, sheetModules;
+    for (unsigned i = 0; i < modules.Count(); ++i) {
+        auto* module = Cast::To<Vba::ObjectModule>(modules.Item(i).Get());
+        if (!module || module->Owner() || !IsDocument(documents, module))
+            continue;
+        if (HasBase(*module, kWorkbookBase))
+            workbookModules.push_back(module);
+        else if (HasBase(*module, kSheetBase))
+            sheetModules.push_back(module);
+    }
+    const auto documentOrder = [&documents](const Vba::Module* module) {
+        return std::find_if(documents.begin(), documents.end(),
+                            [module](const std::u16string& name) { return Utils::EqualsNoCase(name, module->Name()); });
+    };
+    std::stable_sort(sheetModules.begin(), sheetModules.end(),
+                     [&](const Vba::Module* a, const Vba::Module* b) { return documentOrder(a) < documentOrder(b); });
+    if (workbookModules.size() == 1 && !IsDocument(documents, book.Module()))
+        AdoptModule(book, *workbookModules.front(), modules);
+    size_t next = 0;
+    const Sheets& sheets = book.GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count() && next < sheetModules.size(); ++i)
+        if (Sheet* sheet = sheets.Item(i); sheet && !IsDocument(documents, sheet->Module()))
+            AdoptModule(*sheet, *sheetModules[next++], modules);
+}
+
 bool LoadProject(const ComUtils::Storage& storage, Book& book, Impl::LoadFailures& failures)
 {
     Vba::Project& project = book.GetProject();
@@ -83,6 +157,7 @@ bool LoadProject(const ComUtils::Storage& storage, Book& book, Impl::LoadFailure
     if (!dir)
         return false;
     if (Impl::ReadDir(*dir, book, storage, *vba, failures)) {
+        AdoptDocumentModules(book, Impl::ReadDocuments(infoText));
         // The forms come in the order the project lists them, not the
         // order of their modules.
         unsigned at = 0;

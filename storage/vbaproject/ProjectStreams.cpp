@@ -97,18 +97,35 @@ void ReadProjectInfo(std::u16string_view text, Spreadsheet::Vba::ProjectSettings
     }
 }
 
-std::vector<std::u16string> ReadBaseClasses(std::u16string_view text)
+namespace project_streams_detail {
+
+// The values of the lines "key=value" before the first section.
+std::vector<std::u16string> ReadKeyedValues(std::u16string_view text, std::u16string_view key)
 {
     std::vector<std::u16string> lines;
     Utils::Split(text, u"\r\n", lines);
-    std::vector<std::u16string> names;
-    constexpr std::u16string_view key = u"BaseClass=";
+    std::vector<std::u16string> values;
     for (const std::u16string& line : lines) {
         if (Utils::EqualsNoCase(line, u"[Host Extender Info]") || Utils::EqualsNoCase(line, u"[Workspace]"))
             break;
         if (line.size() > key.size() && Utils::EqualsNoCase(std::u16string_view(line).substr(0, key.size()), key))
-            names.push_back(line.substr(key.size()));
+            values.push_back(line.substr(key.size()));
     }
+    return values;
+}
+
+} // namespace project_streams_detail
+
+std::vector<std::u16string> ReadBaseClasses(std::u16string_view text)
+{
+    return project_streams_detail::ReadKeyedValues(text, u"BaseClass=");
+}
+
+std::vector<std::u16string> ReadDocuments(std::u16string_view text)
+{
+    std::vector<std::u16string> names = project_streams_detail::ReadKeyedValues(text, u"Document=");
+    for (std::u16string& name : names)
+        name = name.substr(0, name.find(u'/'));
     return names;
 }
 

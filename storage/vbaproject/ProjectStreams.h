@@ -27,6 +27,9 @@ void ReadProjectInfo(std::u16string_view text, Spreadsheet::Vba::ProjectSettings
 // The class names of the "BaseClass" lines, in their order: the order of
 // the project's forms.
 std::vector<std::u16string> ReadBaseClasses(std::u16string_view text);
+// The module names of the "Document" lines ("Sheet1/&H00000000" gives
+// Sheet1), in their order: the project's document modules.
+std::vector<std::u16string> ReadDocuments(std::u16string_view text);
 
 // The "PROJECT" stream of the book's project, in the project's code page.
 std::vector<std::uint8_t> ProjectInfoBytes(const Spreadsheet::Book& book, const Spreadsheet::Vba::Project& project,

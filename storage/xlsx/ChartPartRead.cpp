@@ -17,6 +17,7 @@
 #include "model/ChartGroup.h"
 #include "model/ChartPlot.h"
 #include "model/Factory.h"
+#include "workbook/LoadNotes.h"
 
 #include <algorithm>
 #include <map>
@@ -150,6 +151,11 @@ private:
             for (const CElement& child : element.Children())
                 Group(child, *group);
             OrderSeries(*group);
+        } else if (element.LocalName().ends_with("Chart") && Xml::EqualsNoCase(element.Namespace(), ChartNs)) {
+            // A plot of another kind (area, stock, doughnut, radar, bubble,
+            // surface...) is not drawn: the open says so.
+            WbLib::NoteLoadLoss(m_loader.book, u"Charts of kinds this program does not draw, shown without them",
+                                Xml::Wide(element.LocalName().substr(0, element.LocalName().size() - 5)));
         } else if (element.Is(ChartNs, "spPr")) {
             Load::Shapes::Impl::Style(m_loader, element, plot.ShapeStyle(), nullptr);
         } else if (element.Is(ChartNs, "layout")) {
@@ -291,7 +297,7 @@ C::ManualLayout Load::Charts::ManualLayout(const CElement& layout)
     if (!manual)
         return result;
     auto number = [](const CElement& element) {
-        return Utils::StringToDouble(Utils::CStringRef(std::string_view(element.AttributeOr(Xml::NoNs, "val"))));
+        return Utils::StringToDouble(Utils::CStringRef(Xml::SchemaTrimmed(element.AttributeOr(Xml::NoNs, "val"))));
     };
     auto mode = [](const CElement& element) -> uint8_t {
         if (Load::Charts::ValueIs(element, "edge"))

@@ -52,7 +52,7 @@ void XlsxDefaultAxisLine(SStyle::Style& style)
 double XlsxChartDouble(const CElement& element)
 {
     const std::string text = element.AttributeOr(Xml::NoNs, "val");
-    return Utils::StringToDouble(Utils::CStringRef(std::string_view(text)));
+    return Utils::StringToDouble(Utils::CStringRef(Xml::SchemaTrimmed(text)));
 }
 
 SharedPtr<SStyle::Style> XlsxNewChartStyle(CXlsmStgLoader& loader, const CElement& properties)

@@ -1,4 +1,5 @@
 #include "storage/xlsx/Colors.h"
+#include "storage/xlsx/PartXml.h"
 
 #include "foundation/Invalid.h"
 
@@ -87,6 +88,7 @@ int32_t LooseInteger(std::string_view text)
 
 uint32_t HexColor(std::string_view text)
 {
+    text = Xml::SchemaTrimmed(text);
     if (!text.empty() && text.front() == '#')
         text.remove_prefix(1);
     if (text.size() != 6) {

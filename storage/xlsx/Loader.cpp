@@ -1,11 +1,15 @@
 #include "storage/xlsx/Loader.h"
 
+#include "storage/xlsx/Package.h"
 #include "storage/xlsx/PartSteps.h"
+#include "storage/xlsx/SheetFormulas.h"
 #include "storage/xlsx/Targets.h"
 #include "storage/xlsx/WorkbookPart.h"
 #include "storage/vbaproject/ProjectStorage.h"
 #include "workbook/CodeNames.h"
+#include "workbook/LoadNotes.h"
 
+#include "foundation/CharCase.h"
 #include "foundation/ComUtils.h"
 #include "foundation/SerializationError.h"
 #include "model/Book.h"
@@ -22,15 +26,6 @@
 
 namespace {
 
-std::u16string XlsxUpperId(std::u16string_view id)
-{
-    std::u16string key(id);
-    for (char16_t& c : key)
-        if (c >= u'a' && c <= u'z')
-            c = static_cast<char16_t>(c - u'a' + u'A');
-    return key;
-}
-
 // A book saved with a password to open is a compound file that holds the
 // encrypted package, not a ZIP archive: the load says so rather than that
 // the archive is damaged.
@@ -45,26 +40,6 @@ void XlsxRefuseEncrypted(const std::u16string& where, OpenCompound&& open)
     if (encrypted)
         throw Serialization::CException(u"The file '" + where +
                                         u"' is password-protected; password-protected workbooks cannot be opened.");
-}
-
-// Two entries of one name (letter case and '\\' for '/' aside, as parts
-// are found) show one part here and the other in programs that take the
-// last: the user would edit what others never show, and a save would keep
-// both. Such a package is refused.
-void XlsxRefuseDuplicateEntries(const Platform::ZipReader& zip)
-{
-    std::set<std::string> seen;
-    for (size_t i = 0; i < zip.EntryCount(); ++i) {
-        const Platform::ZipEntryInfo& entry = zip.Entry(i);
-        if (entry.isDirectory)
-            continue;
-        std::string key = entry.name;
-        for (char& c : key)
-            c = c == '\\' ? '/' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        if (!seen.insert(std::move(key)).second)
-            throw Serialization::CException(u"The package holds two entries named '" + Xlsm::Xml::Wide(entry.name) +
-                                            u"'; other programs could show the other one, so it is not opened.");
-    }
 }
 
 } // namespace
@@ -119,7 +94,7 @@ void CXlsmStgLoader::RunSteps()
     // The parts are where the package's relationships say; most producers
     // put them at the usual names, which stand in when a relationship is
     // missing.
-    XlsxRefuseDuplicateEntries(*m_zip);
+    Xlsm::Load::RefuseTwinEntries(*m_zip);
     std::map<std::u16string, XlsmRelation> packageRelations;
     ReadRelations(u"", packageRelations);
     const std::u16string workbookPart = RelatedPart(u"", packageRelations, u"officeDocument", u"xl/workbook.xml");
@@ -295,7 +270,10 @@ void CXlsmStgLoader::ReadRelations(std::u16string_view partPath, std::map<std::u
         relation.targetMode = Wide(element.AttributeOr(NoNs, "TargetMode"));
         const size_t slash = relation.type.rfind(u'/');
         relation.typeName = slash == std::u16string::npos ? relation.type : relation.type.substr(slash + 1);
-        map[XlsxUpperId(relation.id)] = std::move(relation);
+        // Ids are compared with their case, and of an Id given twice the
+        // first stands, as other readers take them.
+        relation.order = map.size();
+        map.emplace(relation.id, std::move(relation));
     }
 }
 
@@ -303,11 +281,13 @@ std::u16string CXlsmStgLoader::RelatedPart(std::u16string_view source,
                                            const std::map<std::u16string, XlsmRelation>& map,
                                            std::u16string_view typeName, std::u16string_view usual)
 {
+    // The first of the type in the part's order, as other readers take it.
+    const XlsmRelation* first = nullptr;
     for (const auto& [id, relation] : map)
         if (relation.typeName == typeName && !Xlsm::Xml::EqualsNoCase(Xlsm::Xml::Narrow(relation.targetMode), "External"))
-            if (std::u16string path = Xlsm::ResolveTarget(source, relation.target); !path.empty())
-                return path;
-    return std::u16string(usual);
+            if (!Xlsm::ResolveTarget(source, relation.target).empty() && (!first || relation.order < first->order))
+                first = &relation;
+    return first ? Xlsm::ResolveTarget(source, first->target) : std::u16string(usual);
 }
 
 void CXlsmStgLoader::LoadRelations(std::u16string_view partPath)
@@ -325,8 +305,20 @@ const XlsmRelation* CXlsmStgLoader::FindRelation(std::u16string_view id) const
 const XlsmRelation* CXlsmStgLoader::FindRelation(const std::map<std::u16string, XlsmRelation>& map,
                                                  std::u16string_view id)
 {
-    const auto found = map.find(XlsxUpperId(id));
-    return found == map.end() ? nullptr : &found->second;
+    // An Id with its case, as other readers match it; an Id in another case
+    // only when no other relationship could be meant, so that "rId1" and
+    // "RID1" side by side are two.
+    if (const auto found = map.find(std::u16string(id)); found != map.end())
+        return &found->second;
+    const XlsmRelation* only = nullptr;
+    for (const auto& [key, relation] : map) {
+        if (!Utils::EqualsNoCase(key, id))
+            continue;
+        if (only)
+            return nullptr;
+        only = &relation;
+    }
+    return only;
 }
 
 void CXlsmStgLoader::LoadSheets()
@@ -361,8 +353,20 @@ void CXlsmStgLoader::LoadSheet(const SheetEntry& entry, Spreadsheet::Sheet& shee
 void CXlsmStgLoader::RunDeferredFormulas()
 {
     // After every sheet exists, so references to later sheets resolve.
-    for (DeferredFormula& formula : deferred)
-        formula.name->SetFormula(formula.formula);
+    // A name over several sheets keeps the file's text: the book would
+    // narrow it to one sheet (so does one naming another book's sheet's
+    // name).
+    for (DeferredFormula& formula : deferred) {
+        if (!Xlsm::Load::KeepsFileFormula(formula.formula)) {
+            formula.name->SetFormula(formula.formula);
+            continue;
+        }
+        formula.name->unreadFormula = formula.formula;
+        WbLib::NoteLoadLoss(book,
+                            u"Names over several sheets or of other books' sheets: kept as the file has them, "
+                            u"not calculated",
+                            formula.name->Name());
+    }
     deferred.clear();
 }
 

@@ -33,6 +33,7 @@ struct XlsmRelation {
     std::u16string type;
     std::u16string target;
     std::u16string targetMode;
+    size_t order = 0;  // its place among the part's relationships
 };
 
 class CXlsmStgLoader {

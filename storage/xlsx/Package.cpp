@@ -7,7 +7,9 @@
 
 #include "foundation/Assert.h"
 #include "model/Exception.h"
+#include "platform/CodePage.h"
 #include "platform/Zip.h"
+#include "foundation/Utf.h"
 
 #include <algorithm>
 #include <set>
@@ -282,10 +284,11 @@ void CRelationsFile::Rebuild()
     for (const Xml::CElement& element :
          part.Root(Xml::PackageRelNs, "Relationships").Children(Xml::PackageRelNs, "Relationship")) {
         const std::u16string id = Xml::Wide(element.AttributeOr(Xml::NoNs, "Id"));
+        // Of an Id given twice the first stands, as other readers take it.
         if (!id.empty())
-            m_map[id] = {Xml::Wide(element.AttributeOr(Xml::NoNs, "Type")),
+            m_map.try_emplace(id, Relationship{Xml::Wide(element.AttributeOr(Xml::NoNs, "Type")),
                          Xml::Wide(element.AttributeOr(Xml::NoNs, "Target")),
-                         Xml::Wide(element.AttributeOr(Xml::NoNs, "TargetMode"))};
+                         Xml::Wide(element.AttributeOr(Xml::NoNs, "TargetMode"))});
     }
 }
 
@@ -321,7 +324,7 @@ void CRelationsFile::Remove(const std::u16string& id)
     const Xml::CPart part(Document());
     const Xml::CElement rootElement = part.Root(Xml::PackageRelNs, "Relationships");
     for (const Xml::CElement& element : rootElement.Children(Xml::PackageRelNs, "Relationship")) {
-        if (Xml::EqualsNoCase(element.AttributeOr(Xml::NoNs, "Id"), Xml::Narrow(id))) {
+        if (element.AttributeOr(Xml::NoNs, "Id") == Xml::Narrow(id)) {
             NodePtr node = Xml::NodeOf(element);
             Xml::NodeOf(rootElement)->RemoveChild(node);
             return;
@@ -476,8 +479,35 @@ std::shared_ptr<CItem> Load::CreateItem(const std::shared_ptr<Platform::ZipReade
     return item;
 }
 
+void Load::RefuseTwinEntries(const Platform::ZipReader& zip)
+{
+    const auto folded = [](std::string name) {
+        for (char& c : name)
+            c = c == '\\' ? '/' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        return name;
+    };
+    std::set<std::string> seen;
+    for (size_t i = 0; i < zip.EntryCount(); ++i) {
+        const Platform::ZipEntryInfo& entry = zip.Entry(i);
+        if (entry.isDirectory)
+            continue;
+        // The name as this reader takes it (its bytes as UTF-8) and, for a
+        // name not flagged as UTF-8, as other readers take it.
+        std::vector<std::string> readings{folded(entry.name)};
+        if (!entry.utf8Name && std::any_of(entry.name.begin(), entry.name.end(),
+                                           [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            readings.push_back(folded(::Utils::ToUtf8(Platform::DecodeCodePage(entry.name, 437))));
+        for (const std::string& reading : readings)
+            if (seen.count(reading))
+                throw Spreadsheet::Exception(u"The package holds two entries named '" + Xml::Wide(entry.name) +
+                                             u"'; other programs could show the other one, so it is not opened.");
+        seen.insert(readings.begin(), readings.end());
+    }
+}
+
 void Load::ReadPackage(Platform::ZipReader& zip, CRoot& root)
 {
+    RefuseTwinEntries(zip);
     const auto shared = std::make_shared<Platform::ZipReader>(zip);
     for (size_t entry = 0; entry < zip.EntryCount(); ++entry) {
         std::u16string name = Xml::Wide(zip.Entry(entry).name);

@@ -190,11 +190,11 @@ public:
     void Accept(Visitors::CItem& visitor) const override;
     void Accept(Visitors::CItem& visitor) override;
 
-    // By Id, Ids compared with their case.
+    // By Id, Ids compared with their case; of an Id given twice, the first.
     const std::map<std::u16string, Relationship>& Map() const { return m_map; }
     // A relationship under the lowest free "rId<N>"; answers the Id.
     std::u16string Add(const std::u16string& type, const std::u16string& target);
-    // Drops the Id from the map and its element (Id compared ignoring case).
+    // Drops the Id from the map and its first element.
     void Remove(const std::u16string& id);
     void Rebuild();
 
@@ -247,6 +247,12 @@ CItem* FindItem(const CFolder& folder, std::u16string_view path);
 } // namespace Utils
 
 namespace Load {
+// Refuses (Spreadsheet::Exception naming the entry) a package in which two
+// entries are one part to some reader: names alike but for letter case or
+// '\\' for '/' (as parts are found here), or alike once a name without the
+// UTF-8 flag is read as code page 437 (as other readers read it). Such
+// twins show one content here and the other elsewhere.
+void RefuseTwinEntries(const Platform::ZipReader& zip);
 // Every entry of the archive into the tree, in directory order, grouped by
 // folder. Throws Spreadsheet::Exception with the Part's texts.
 // Worksheet parts keep their rows in the archive until they are needed

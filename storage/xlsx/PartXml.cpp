@@ -241,8 +241,85 @@ NodePtr NodeOf(const CElement& element)
     return NodePtr();
 }
 
+namespace {
+
+// The value of an escape "_xHHHH_" at the text's position; -1 when none is.
+int32_t XlsxEscapeAt(std::u16string_view text, size_t at)
+{
+    if (at + 7 > text.size() || text[at] != u'_' || text[at + 1] != u'x' || text[at + 6] != u'_')
+        return -1;
+    int32_t value = 0;
+    for (size_t i = at + 2; i < at + 6; ++i) {
+        const char16_t c = text[i];
+        const int digit = c >= u'0' && c <= u'9' ? c - u'0'
+                        : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                        : c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+} // namespace
+
+std::u16string CellText(std::string_view utf8)
+{
+    std::u16string text = Wide(utf8);
+    if (text.find(u"_x") == std::u16string::npos)
+        return text;
+    std::u16string decoded;
+    decoded.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int32_t value = XlsxEscapeAt(text, i);
+        if (value < 0) {
+            decoded += text[i];
+            continue;
+        }
+        decoded += static_cast<char16_t>(value);
+        i += 6;
+    }
+    return decoded;
+}
+
+bool NeedsCellEscapes(std::u16string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char16_t c) { return c == u'_' || c < 0x20 || c >= 0xFFFE; });
+}
+
+std::u16string EscapedCellText(std::u16string_view text)
+{
+    std::u16string escaped;
+    escaped.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (XlsxEscapeAt(text, i) >= 0) {
+            escaped += u"_x005F";
+        } else if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF) {
+            static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+            escaped += u"_x";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                escaped += kHex[(c >> shift) & 0xF];
+            escaped += u'_';
+            continue;
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
+std::string_view SchemaTrimmed(std::string_view text)
+{
+    constexpr std::string_view kSpace = " \t\r\n";
+    const size_t first = text.find_first_not_of(kSpace);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
 std::optional<bool> ToBoolean(std::string_view text)
 {
+    text = SchemaTrimmed(text);
     if (text == "1" || EqualsNoCase(text, "true"))
         return true;
     if (text == "0" || EqualsNoCase(text, "false"))
@@ -254,6 +331,7 @@ bool ToBool(std::string_view text, bool otherwise) { return ToBoolean(text).valu
 
 std::optional<int64_t> ToInteger(std::string_view text)
 {
+    text = SchemaTrimmed(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     int64_t value = 0;
@@ -265,6 +343,7 @@ std::optional<int64_t> ToInteger(std::string_view text)
 
 std::optional<double> ToDouble(std::string_view text)
 {
+    text = SchemaTrimmed(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     double value = 0;

@@ -98,16 +98,30 @@ private:
 // The element's node in the document model, for editing.
 XmlLib::Parser::NodePtr NodeOf(const CElement& element);
 
-// Converters of attribute texts. A Boolean is true for "1" and "true" and
-// false for "0" and "false" (any letter case), the two spellings XML Schema
-// gives it; other texts are none of them (nullopt) or give the default.
-// Every Boolean of every part is read through these.
+// The text without the XML white space (blank, tab, CR, LF) around it:
+// XML Schema collapses the white space of every number, Boolean and date,
+// so " 42 " is 42.
+std::string_view SchemaTrimmed(std::string_view text);
+
+// Converters of attribute and element texts, each taking the text as
+// SchemaTrimmed leaves it. A Boolean is true for "1" and "true" and false
+// for "0" and "false" (any letter case), the two spellings XML Schema gives
+// it; other texts are none of them (nullopt) or give the default. Every
+// Boolean of every part is read through these.
 std::optional<bool> ToBoolean(std::string_view text);
 bool ToBool(std::string_view text, bool otherwise);
 // Decimal digits with an optional sign; nullopt for anything else or out
 // of range.
 std::optional<int64_t> ToInteger(std::string_view text);
 std::optional<double> ToDouble(std::string_view text);
+
+// Cell texts (shared strings, inline and formula strings, runs) write a
+// character XML cannot hold (controls, U+FFFE, U+FFFF) as _xHHHH_, and an
+// underscore that would start such an escape as _x005F_. The text of such
+// UTF-8 as the book holds it, and a held text as it is written.
+bool NeedsCellEscapes(std::u16string_view text);
+std::u16string CellText(std::string_view utf8);
+std::u16string EscapedCellText(std::u16string_view text);
 
 bool EqualsNoCase(std::string_view a, std::string_view b);
 std::u16string Wide(std::string_view utf8);

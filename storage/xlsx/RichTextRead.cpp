@@ -67,7 +67,7 @@ void Text::Runs(const Xml::CElement& element, Items& items, std::string_view ns)
         } else if (ns == Xml::MainNs && child.Is(ns, "t")) {
             // SpreadsheetML text outside any run (a comment's or a string's
             // leading plain text) is part of the text too.
-            const std::u16string text = Xml::Wide(child.Text());
+            const std::u16string text = Xml::CellText(child.Text());
             if (!text.empty())
                 items.Insert(Spreadsheet::MakeShared<RT::Div>(text));
         }
@@ -176,7 +176,8 @@ void Text::Run(const Xml::CElement& run, RT::Item& item, std::string_view ns)
             style.SetFontName(Xml::Wide(rFont));
     }
     // Only an error literal is dropped: "#1 priority" is text like any other.
-    const std::u16string text = Xml::Wide(run.Child(ns, "t").Text());
+    const std::string written = run.Child(ns, "t").Text();
+    const std::u16string text = ns == Xml::MainNs ? Xml::CellText(written) : Xml::Wide(written);
     if (!text.empty() && !IsErrorLiteral(text))
         item.SetText(text);
 }

@@ -149,9 +149,7 @@ int32_t Load::Impl::Emu(int64_t emu)
 
 int32_t Load::Impl::Number(std::string_view text)
 {
-    // Pretty-printed parts may pad element texts.
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    text = first == std::string_view::npos ? std::string_view() : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    text = Xml::SchemaTrimmed(text);
     if (const auto whole = Xml::ToInteger(text)) {
         return static_cast<int32_t>(std::clamp<int64_t>(*whole, std::numeric_limits<int32_t>::min(),
                                                         std::numeric_limits<int32_t>::max()));

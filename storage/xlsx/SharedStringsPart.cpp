@@ -14,6 +14,8 @@
 #include "model/RichText.h"
 #include "workbook/extractors/SharedStrings.h"
 
+#include <algorithm>
+
 namespace Xlsm {
 
 namespace {
@@ -34,10 +36,10 @@ void XlsxSharedString(CXlsmStgLoader& loader, const Xml::CElement& entry, size_t
     bool runs = false;
     for (const Xml::CElement& child : entry.Children()) {
         if (child.Is(Xml::MainNs, "t")) {
-            text += Xml::Wide(child.Text());
+            text += Xml::CellText(child.Text());
         } else if (child.Is(Xml::MainNs, "r")) {
             runs = true;
-            text += Xml::Wide(child.Child(Xml::MainNs, "t").Text());
+            text += Xml::CellText(child.Child(Xml::MainNs, "t").Text());
         }
     }
     loader.budget.SpendText(text.size() * sizeof(char16_t));
@@ -230,7 +232,10 @@ void Save::SharedStringTable(CRoot& root, const SpreadsheetExtractors::CSharedSt
                                    plain.back() == u'\t' || plain.find(u'\n') != std::u16string_view::npos))
                 out += " xml:space=\"preserve\"";
             out += '>';
-            XlsxAppendEscapedText(out, plain);
+            if (Xml::NeedsCellEscapes(plain))
+                XlsxAppendEscapedText(out, Xml::EscapedCellText(plain));
+            else
+                XlsxAppendEscapedText(out, plain);
             out += end;
             if (out.size() >= kXlsxSharedStringsPiece) {
                 sink(out);

@@ -35,6 +35,30 @@ Spreadsheet::Expression* NewSheetExpression(Spreadsheet::Book& book, uint16_t sh
 // sheet; pieces that name no range are dropped.
 std::vector<_st_range> SheetRanges(Spreadsheet::Book& book, uint16_t sheet, std::string_view text);
 
+// Whether the formula text holds a reference across several sheets
+// ("Jan:Mar!B1", "'North Side:South Side'!B1", "[1]First:Last!A1"), which
+// the book would narrow to one sheet: such a formula keeps the file's
+// value and text. A sheet's name never holds ':', so a ':' in the sheet
+// part of a reference is such a span. Texts in quotes and brackets are
+// skipped.
+bool SpansSeveralSheets(std::u16string_view formula);
+// Whether the formula text names a name of one sheet of another book
+// ("[1]Defines!Rate"), which the book does not hold.
+bool NamesExternalSheetName(std::u16string_view formula);
+// Whether a formula read from a file keeps the file's value and text
+// rather than being compiled: either of the two above.
+inline bool KeepsFileFormula(std::u16string_view formula)
+{
+    return SpansSeveralSheets(formula) || NamesExternalSheetName(formula);
+}
+
+// The formula text as it reads when copied rows down and columns right
+// (negative: up, left): each relative part of a cell, column or row
+// reference moves, absolute ones stay, and a reference moved off the grid
+// becomes #REF!. Texts, names and function calls stay as they are. For a
+// copy of a shared formula whose text the book does not compile.
+std::u16string ShiftedFormula(std::u16string_view formula, int32_t rows, int32_t columns);
+
 // A 16-bit index attribute: none (all ones) when missing or outside
 // 0..0xFFFE.
 uint16_t IndexOrNone(const Xml::CElement& element, std::string_view name);

@@ -87,7 +87,10 @@ Spreadsheet::SharedPtr<Spreadsheet::Font> Font(const Xml::CElement& font);
 Spreadsheet::SharedPtr<Spreadsheet::Fill> Fill(const Xml::CElement& fill, bool differential = false);
 Spreadsheet::SharedPtr<Spreadsheet::Border> Border(const Xml::CElement& border);
 Spreadsheet::SharedPtr<Spreadsheet::BorderElement> Edge(const Xml::CElement& border, std::string_view name);
-void Xf(const Xml::CElement& xf, Spreadsheet::DynamicArray<Spreadsheet::Style>& table, Spreadsheet::Book& book);
+// A cell format (styleXfs: the cell style formats, whose entries a format
+// that does not apply its own takes) or a cell style format (null).
+void Xf(const Xml::CElement& xf, Spreadsheet::DynamicArray<Spreadsheet::Style>& table, Spreadsheet::Book& book,
+        const std::vector<Xml::CElement>* styleXfs = nullptr);
 void CellStyle(const Xml::CElement& cellStyle, Spreadsheet::Book& book);
 void Dxf(const Xml::CElement& dxf, Spreadsheet::Book& book);
 // A dxf (or x14:dxf) element's font, fill, border and number format.

@@ -43,15 +43,20 @@ std::optional<uint16_t> XlsxIndexAttribute(const CElement& element, std::string_
     return static_cast<uint16_t>(*value);
 }
 
-// A collection's entries; more than a 16-bit index reaches fail the load.
-std::vector<CElement> XlsxEntries(const CElement& styleSheet, std::string_view collection)
+// A collection's entries, as many as a 16-bit index reaches (less the
+// room below): the rest are left out, as the open says (cells that use
+// them show the default look).
+std::vector<CElement> XlsxEntries(const CElement& styleSheet, std::string_view collection, Spreadsheet::Book& book)
 {
     std::vector<CElement> entries = styleSheet.Child(MainNs, collection).Children();
-    if (entries.size() > Spreadsheet::DynamicArray<Spreadsheet::Style>::MaxCount)
-        throw Serialization::CException(u"'xl/styles.xml': '" + Xml::Wide(collection) + u"' has " +
-                                        Xml::Wide(std::to_string(entries.size())) + u" entries, more than " +
-                                        Xml::Wide(std::to_string(Spreadsheet::DynamicArray<Spreadsheet::Style>::MaxCount)) +
-                                        u" a style index reaches.");
+    // Short of the table's end by room for the built-in formats and fonts a
+    // loaded book adds.
+    constexpr size_t kReached = Spreadsheet::DynamicArray<Spreadsheet::Style>::MaxCount - 256;
+    if (entries.size() > kReached) {
+        WbLib::NoteLoadLoss(book, u"Style entries past the last the program holds, left out: what uses them looks plain",
+                            Xml::Wide(collection), entries.size() - kReached);
+        entries.resize(kReached);
+    }
     return entries;
 }
 
@@ -78,11 +83,19 @@ uint8_t XlsxFontScheme(std::string_view val)
 // index uses anyway, and is read as not set: the writer writes an unset
 // index as 0 without the attribute, so formats come back as they were
 // saved and built-in formats rebuilt after a load find their saved twins.
-std::optional<uint16_t> XlsxFormatIndex(const CElement& xf, std::string_view id, std::string_view apply)
+// A cell format that does not apply its own entry shows its cell style's
+// (style, when it has one), as a format that leaves its look to its style
+// is written: the style's index is taken, its 0 again as not set.
+std::optional<uint16_t> XlsxFormatIndex(const CElement& xf, std::string_view id, std::string_view apply,
+                                        const CElement* style)
 {
     const std::optional<uint16_t> index = XlsxIndexAttribute(xf, id);
     const std::optional<std::string> applies = xf.Attribute(NoNs, apply);
-    if (!index || (applies && !Xml::ToBool(*applies, true)) || (!applies && *index == 0))
+    if (applies && !Xml::ToBool(*applies, true)) {
+        const std::optional<uint16_t> styles = style ? XlsxIndexAttribute(*style, id) : std::nullopt;
+        return styles && *styles != 0 ? styles : std::nullopt;
+    }
+    if (!index || (!applies && *index == 0))
         return std::nullopt;
     return index;
 }
@@ -291,21 +304,23 @@ uint32_t VerticalAlignment(std::string_view text, Spreadsheet::Book& book)
     return A::Bottom;
 }
 
-void Xf(const CElement& xf, Spreadsheet::DynamicArray<Spreadsheet::Style>& table, Spreadsheet::Book& book)
+void Xf(const CElement& xf, Spreadsheet::DynamicArray<Spreadsheet::Style>& table, Spreadsheet::Book& book,
+        const std::vector<CElement>* styleXfs)
 {
     Spreadsheet::Style& style = *table.Item(table.Add());
     // The mask holds what the element sets; the protection byte keeps its
     // default (locked) until a protection says otherwise.
     style.mask = 0;
-    if (const auto id = XlsxFormatIndex(xf, "fontId", "applyFont"))
-        style.SetFont(*id);
-    if (const auto id = XlsxFormatIndex(xf, "fillId", "applyFill"))
-        style.SetFill(*id);
-    if (const auto id = XlsxFormatIndex(xf, "borderId", "applyBorder"))
-        style.SetBorder(*id);
-    if (const auto id = XlsxFormatIndex(xf, "numFmtId", "applyNumberFormat"))
-        style.SetNumberFormat(*id);
     style.xfId = XlsxIndexAttribute(xf, "xfId").value_or(Spreadsheet::Style::None);
+    const CElement* cellStyle = styleXfs && style.xfId < styleXfs->size() ? &(*styleXfs)[style.xfId] : nullptr;
+    if (const auto id = XlsxFormatIndex(xf, "fontId", "applyFont", cellStyle))
+        style.SetFont(*id);
+    if (const auto id = XlsxFormatIndex(xf, "fillId", "applyFill", cellStyle))
+        style.SetFill(*id);
+    if (const auto id = XlsxFormatIndex(xf, "borderId", "applyBorder", cellStyle))
+        style.SetBorder(*id);
+    if (const auto id = XlsxFormatIndex(xf, "numFmtId", "applyNumberFormat", cellStyle))
+        style.SetNumberFormat(*id);
 
     const CElement alignment = xf.Child(MainNs, "alignment");
     if (alignment && xf.BoolAttribute("applyAlignment", true)) {
@@ -396,25 +411,26 @@ void StylesDocument(Spreadsheet::Book& book, const Xml::CPart& part)
     const CElement sheet = part.Root(MainNs, "styleSheet");
     if (!sheet)
         return;
-    for (const CElement& child : XlsxEntries(sheet, "numFmts"))
+    for (const CElement& child : XlsxEntries(sheet, "numFmts", book))
         NumFmt(child, book);
-    for (const CElement& child : XlsxEntries(sheet, "fonts"))
+    for (const CElement& child : XlsxEntries(sheet, "fonts", book))
         XlsxAppend(book.Fonts(), Font(child));
-    for (const CElement& child : XlsxEntries(sheet, "fills"))
+    for (const CElement& child : XlsxEntries(sheet, "fills", book))
         XlsxAppend(book.Fills(), Fill(child));
-    for (const CElement& child : XlsxEntries(sheet, "borders"))
+    for (const CElement& child : XlsxEntries(sheet, "borders", book))
         XlsxAppend(book.Borders(), Border(child));
-    for (const CElement& child : XlsxEntries(sheet, "cellXfs"))
-        Xf(child, book.Styles(), book);
-    for (const CElement& child : XlsxEntries(sheet, "cellStyleXfs"))
+    const std::vector<CElement> styleXfs = XlsxEntries(sheet, "cellStyleXfs", book);
+    for (const CElement& child : XlsxEntries(sheet, "cellXfs", book))
+        Xf(child, book.Styles(), book, &styleXfs);
+    for (const CElement& child : styleXfs)
         Xf(child, book.CellStyleFormats(), book);
-    for (const CElement& child : XlsxEntries(sheet, "cellStyles"))
+    for (const CElement& child : XlsxEntries(sheet, "cellStyles", book))
         if (Xml::EqualsNoCase(child.LocalName(), "cellStyle"))
             CellStyle(child, book);
-    for (const CElement& child : XlsxEntries(sheet, "dxfs"))
+    for (const CElement& child : XlsxEntries(sheet, "dxfs", book))
         if (Xml::EqualsNoCase(child.LocalName(), "dxf"))
             Dxf(child, book);
-    for (const CElement& child : XlsxEntries(sheet, "tableStyles"))
+    for (const CElement& child : XlsxEntries(sheet, "tableStyles", book))
         TableStyle(child, book);
 
     Spreadsheet::Theme::Theme* theme = book.GetTheme();

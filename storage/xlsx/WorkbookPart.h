@@ -44,13 +44,15 @@ void CodeName(Spreadsheet::Book& book, const std::u16string& codeName);
 
 namespace Save {
 void DefinedNames(CRoot& root, Spreadsheet::Book& book);
-// Worksheet parts whose sheet the book no longer has are left in the
-// package; their string cells then take their texts from sourceStrings (the
-// source's table) inline, as the rewritten table no longer holds them.
+// Worksheet parts whose sheet the book no longer has, and macro sheets,
+// are left in the package; their string cells then take their texts from
+// sourceStrings (the source's table) inline, as the rewritten table no
+// longer holds them.
 void Sheets(CRoot& root, const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Book& book,
             const std::vector<std::u16string>* sourceStrings = nullptr);
-// Whether the package has worksheet parts whose sheet the book no longer
-// has: only then is the source's table read for them.
+// Whether the package has parts of cells (worksheets, macro sheets) whose
+// sheet the book does not hold: only then is the source's table read for
+// them.
 bool LeavesWorksheets(CRoot& root, Spreadsheet::Book& book);
 } // namespace Save
 

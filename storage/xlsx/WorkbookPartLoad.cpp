@@ -85,6 +85,15 @@ void Load::Workbook(CXlsmStgLoader& loader, const std::string& text)
         loader.book.SetDate1904(Xml::ToBool(properties.AttributeOr(NoNs, "date1904"), false));
         CodeName(loader.book, Xml::Wide(properties.AttributeOr(NoNs, "codeName")));
     }
+    // The book does not hold a protection of its structure or windows; a
+    // save keeps the element as the file has it.
+    if (const CElement protection = workbook.Child(MainNs, "workbookProtection")) {
+        const bool structure = Xml::ToBool(protection.AttributeOr(NoNs, "lockStructure"), false);
+        const bool windows = Xml::ToBool(protection.AttributeOr(NoNs, "lockWindows"), false);
+        if (structure || windows)
+            WbLib::NoteLoadLoss(loader.book, u"Workbook protection this program does not apply (a save keeps it)",
+                                structure && windows ? u"structure, windows" : structure ? u"structure" : u"windows");
+    }
     ExternalReferences(loader, workbook);
     const std::vector<CElement> sheets = workbook.Child(MainNs, "sheets").Children(MainNs, "sheet");
     const std::vector<uint16_t> indexes = SheetIndexes(sheets);
@@ -180,16 +189,24 @@ void Load::DefinedName(CXlsmStgLoader& loader, const CElement& element)
     // drop it); the console still says so.
     if (ContainsRefError(text))
         book.GetConsole().WriteLine(u"Name '" + name + u"' with invalid reference '" + text + u"'");
+    const auto local = Xml::ToInteger(element.AttributeOr(NoNs, "localSheetId"));
+    Spreadsheet::Names* owner = !local ? &book.GetNames()
+                                : *local >= 0 && *local < book.GetSheets().Count()
+                                    ? &book.GetSheets().Item(static_cast<uint32_t>(*local))->GetNames()
+                                    : nullptr;
+    // Of a name defined twice in one scope other readers take the first:
+    // so does this one, saying so.
+    if (owner && owner->Find(name)) {
+        book.GetConsole().WriteLine(u"Name '" + name + u"' is defined twice; the first definition is used");
+        WbLib::NoteLoadLoss(book, u"Names defined twice, of which the first is used", name);
+        return;
+    }
     auto created = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
         Spreadsheet::Factory::Current().CreateDefinedName(book.NewNameId()));
     created->SetName(name);
     loader.deferred.push_back({created, text});
-    const auto local = Xml::ToInteger(element.AttributeOr(NoNs, "localSheetId"));
-    if (!local) {
-        book.GetNames().Add(created);
-    } else if (*local >= 0 && *local < book.GetSheets().Count()) {
-        book.GetSheets().Item(static_cast<uint32_t>(*local))->GetNames().Add(created);
-    }
+    if (owner)
+        owner->Add(created);
     // With no such sheet the name belongs nowhere; its formula is still set.
 }
 

@@ -57,7 +57,9 @@ void XlsxWriteName(Spreadsheet::Book& book, const NodePtr& definedNames, const s
                    const Spreadsheet::DefinedName& name, int64_t localSheet)
 {
     const auto* impl = static_cast<const WbLib::CBookImpl*>(book.Cast(WbLib::CBookImpl::TypeId()));
-    const std::u16string formula = impl ? impl->NameFormulaText(name, true) : book.NameFormulaText(name);
+    std::u16string formula = impl ? impl->NameFormulaText(name, true) : book.NameFormulaText(name);
+    if (formula.empty() && !name.unreadFormula.empty())
+        formula = u"=" + name.unreadFormula;
     if (formula.size() < 2)
         return;
     NodePtr element = definedNames->AppendChild(elementName);
@@ -99,8 +101,11 @@ void Save::DefinedNames(CRoot& root, Spreadsheet::Book& book)
 
 namespace {
 
-// Each worksheet part the workbook's sheets name, with the book's sheet of
-// that place (null when the book no longer has it).
+// Each part of cells the workbook's sheets name, with the book's sheet of
+// that place: worksheets (null when the book no longer has the sheet) and
+// macro sheets, which the book does not hold (always null). Every part
+// whose string cells index the shared table is so visited, since a save
+// rewrites the table.
 template <class Visit>
 void XlsxEachWorksheetPart(CRoot& root, Spreadsheet::Book& book, Visit&& visit)
 {
@@ -119,11 +124,14 @@ void XlsxEachWorksheetPart(CRoot& root, Spreadsheet::Book& book, Visit&& visit)
         if (id.empty() || found == relations->Map().end())
             continue;
         const std::u16string& type = found->second.type;
-        if (!Xml::EqualsNoCase(Xml::Narrow(type.substr(type.rfind(u'/') + 1)), "worksheet"))
+        const std::string kind = Xml::Narrow(type.substr(type.rfind(u'/') + 1));
+        const bool worksheet = Xml::EqualsNoCase(kind, "worksheet");
+        if (!worksheet && !Xml::EqualsNoCase(kind, "xlMacrosheet") && !Xml::EqualsNoCase(kind, "xlIntlMacrosheet"))
             continue;
         CDataFile* sheetPart = AsDataFile(Utils::FindItem(root, ResolveTarget(path, found->second.target)));
-        auto* sheet = indexes[i] == 0 ? nullptr
-                                      : dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(indexes[i]));
+        auto* sheet = !worksheet || indexes[i] == 0
+                          ? nullptr
+                          : dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(indexes[i]));
         if (sheetPart)
             visit(*sheetPart, sheet);
     }

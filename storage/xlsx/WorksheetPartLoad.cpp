@@ -5,6 +5,7 @@
 #include "storage/xlsx/Loader.h"
 #include "storage/xlsx/PartSteps.h"
 #include "storage/xlsx/SheetDataStream.h"
+#include "storage/xlsx/SheetFormulas.h"
 #include "storage/xlsx/StylesPart.h"
 #include "storage/xlsx/WorksheetPart.h"
 
@@ -37,6 +38,7 @@
 #include "workbook/LoadNotes.h"
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -258,13 +260,22 @@ private:
         return child.text.substr(at.offset, at.scanned.nameEnd - at.offset);
     }
 
+    // Each attribute of the tag with its value decoded, as the document
+    // model gives it ("&#65;1" is "A1"); a decoded value lives until the next
+    // piece of the row.
     template <class Visit>
-    static void ForEachTagAttribute(const Load::SheetDataChild& child, size_t tag, Visit&& visit)
+    void ForEachTagAttribute(const Load::SheetDataChild& child, size_t tag, Visit&& visit) const
     {
+        const auto decoded = [&](std::string_view name, std::string_view value) {
+            if (value.find('&') == std::string_view::npos)
+                return visit(name, value);
+            m_decodedValues.push_back(XmlLib::Parser::DecodeText(value));
+            visit(name, std::string_view(m_decodedValues.back()));
+        };
         if (tag == kHead)
-            XmlLib::Parser::ForEachAttribute(child.head, child.headTag, visit);
+            XmlLib::Parser::ForEachAttribute(child.head, child.headTag, decoded);
         else
-            XmlLib::Parser::ForEachAttribute(child.text, child.tags[tag].scanned, visit);
+            XmlLib::Parser::ForEachAttribute(child.text, child.tags[tag].scanned, decoded);
     }
 
     // The decoded character data of an element, as the document model
@@ -279,6 +290,7 @@ private:
     // order across them, so a row of any length is read a piece at a time.
     void Row(const Load::SheetDataChild& child)
     {
+        m_decodedValues.clear();
         if (child.first)
             RowStart(child);
         if (!m_inRow)
@@ -493,31 +505,34 @@ private:
             if (at < m_loader.richStrings.size() && m_loader.richStrings[at])
                 cell->Extra().richText = m_loader.richStrings[at];
         } else if (type == "b") {
-            make()->SetValue(_st_variant(text == "1"));
+            // XML Schema's two spellings of true, with their case: the word
+            // TRUE is not one.
+            const std::string_view flag = Xml::SchemaTrimmed(text);
+            make()->SetValue(_st_variant(flag == "1" || flag == "true"));
         } else if (Xml::EqualsNoCase(type, "str") || Xml::EqualsNoCase(type, "inlineStr")) {
             // A cell's own text spends from the same budget as the shared
             // strings' texts, before it is made.
             m_loader.budget.SpendText(text.size() * sizeof(char16_t));
-            KeepFileValue(*make(), _st_variant(Xml::Wide(text)));
+            KeepFileValue(*make(), _st_variant(Xml::CellText(text)));
         } else if (type == "e") {
             make()->SetValue(_st_variant::Error(Spreadsheet::ParseErrorLiteral(text)));
         } else if (type == "d") {
-            if (const auto serial = IsoDateSerial(text, m_book.UsesDate1904()))
+            if (const auto serial = IsoDateSerial(Xml::SchemaTrimmed(text), m_book.UsesDate1904()))
                 make()->SetValue(_st_variant(*serial));
         } else {
-            make()->SetValue(_st_variant(::Utils::StringToDouble(text)));
+            make()->SetValue(_st_variant(::Utils::StringToDouble(Xml::SchemaTrimmed(text))));
         }
     }
 
     // An inline string keeps its text and its runs.
     void InlineString(const CElement& element, Spreadsheet::Cell& cell)
     {
-        std::string text;
+        std::u16string text;
         if (const CElement t = element.Child(MainNs, "t"))
-            text = t.Text();
+            text = Xml::CellText(t.Text());
         for (const CElement& run : element.Children(MainNs, "r"))
-            text += run.Child(MainNs, "t").Text();
-        KeepFileValue(cell, _st_variant(Xml::Wide(text)));
+            text += Xml::CellText(run.Child(MainNs, "t").Text());
+        KeepFileValue(cell, _st_variant(text));
         if (!element.Child(MainNs, "r"))
             return;
         auto rich = Spreadsheet::MakeShared<Spreadsheet::RichText::Text>();
@@ -547,6 +562,15 @@ private:
         const std::u16string formula = Xml::Wide(text);
         const std::string kind = PlainAttribute(child, tag, {tag, cellTag, kHead}, "t").value_or(std::string());
         const auto reference = PlainAttribute(child, tag, {tag, cellTag, kHead}, "ref");
+        // The book would narrow a reference across sheets to one sheet, and
+        // holds no names of another book's sheets: the cell keeps the
+        // file's value and text, as a formula it cannot compile.
+        const bool acrossSheets = Load::KeepsFileFormula(formula);
+        const bool shared = Xml::EqualsNoCase(kind, "shared");
+        if (acrossSheets && !shared && !Xml::EqualsNoCase(kind, "array")) {
+            WbLib::NoteLoadLoss(m_book, WbLib::UncompiledFormulaNote, WbLib::LoadNotePlace(m_sheet.Name(), row, column));
+            return formula;
+        }
         try {
             if (Xml::EqualsNoCase(kind, "array")) {
                 if (!reference)
@@ -558,12 +582,22 @@ private:
                 auto created = Spreadsheet::SharedPtr<Spreadsheet::ArrayFormula>::Adopt(
                     Spreadsheet::Factory::Current().CreateArrayFormula(_st_ref(m_sheet.SheetIndex(), range)));
                 m_sheet.GetArrayFormulas().Add(created);
-                created->SetFormula(formula);
+                if (acrossSheets)
+                    WbLib::NoteLoadLoss(m_book, WbLib::UncompiledFormulaNote,
+                                        WbLib::LoadNotePlace(m_sheet.Name(), row, column));
+                else
+                    created->SetFormula(formula);
                 // Refused, it stays an array of the file's values over
                 // its range, its text kept with its first cell.
                 return created->FormulaIndex() == Spreadsheet::ArrayFormula::NoIndex ? formula : std::u16string();
-            } else if (Xml::EqualsNoCase(kind, "shared")) {
-                SharedFormula(child, tag, cellTag, cell, formula, reference, _st_point{row, column});
+            } else if (shared) {
+                const std::u16string copied =
+                    SharedFormula(child, tag, cellTag, cell, formula, reference, _st_point{row, column}, acrossSheets);
+                if (!copied.empty()) {
+                    WbLib::NoteLoadLoss(m_book, WbLib::UncompiledFormulaNote,
+                                        WbLib::LoadNotePlace(m_sheet.Name(), row, column));
+                    return copied;
+                }
             } else if (!formula.empty()) {
                 cell.SetFormula(formula);
             }
@@ -584,31 +618,47 @@ private:
     // it; the cells that name its si (and no others) are its copies. Each
     // copy shares the carrier's compiled items, which are relative to the
     // cell that reads them.
-    void SharedFormula(const Load::SheetDataChild& child, size_t tag, size_t cellTag, Spreadsheet::Cell& cell,
-                       const std::u16string& formula, const std::optional<std::string>& reference, _st_point at)
+    //
+    // A carrier the book does not compile (or one across several sheets,
+    // not compiled) keeps its text as a plain formula does; each copy then
+    // keeps the text moved to its own cell, which is answered (else empty),
+    // so that every copy keeps its formula as the file has it.
+    std::u16string SharedFormula(const Load::SheetDataChild& child, size_t tag, size_t cellTag, Spreadsheet::Cell& cell,
+                                 const std::u16string& formula, const std::optional<std::string>& reference,
+                                 _st_point at, bool acrossSheets)
     {
         const auto si = Xml::ToInteger(PlainAttribute(child, tag, {tag, cellTag, kHead}, "si").value_or(std::string()));
         auto* compiled = WbLib::CCell::Of(&cell);
         if (!formula.empty()) {
-            cell.SetFormula(formula);
+            if (!acrossSheets)
+                cell.SetFormula(formula);
+            if (si && (acrossSheets || !compiled || !compiled->HasFormula()) &&
+                (reference || (!m_shared.contains(*si) && !m_refusedShared.contains(*si))))
+                m_refusedShared[*si] = {formula, at};
             // A copy that repeats the text is its own carrier, not the si's.
             if (!si || !compiled || !compiled->HasFormula() || (!reference && m_shared.contains(*si)))
-                return;
+                return {};
+            m_refusedShared.erase(*si);
             CSharedText& shared = m_shared[*si];
             shared = {compiled->FormulaIndex(), compiled->CompilerFlags(), compiled->FormulaGeneration(), at, {}, formula, 0};
             if (reference)
                 shared.range = _st_range::FromText(*reference);
             shared.members = shared.range.IsValid() && shared.range.Contains(at) ? 1 : 0;
-            return;
+            return {};
         }
+        if (const auto refused = si ? m_refusedShared.find(*si) : m_refusedShared.end();
+            refused != m_refusedShared.end())
+            return Load::ShiftedFormula(refused->second.text, at.row - refused->second.at.row,
+                                        at.column - refused->second.at.column);
         const auto found = si ? m_shared.find(*si) : m_shared.end();
         if (found == m_shared.end() || !compiled)
-            return;
+            return {};
         CSharedText& shared = found->second;
         if (!compiled->SetCompiledFormula(shared.identifier, shared.flags, shared.generation))
-            return;
+            return {};
         if (shared.range.IsValid() && shared.range.Contains(at))
             ++shared.members;
+        return {};
     }
 
     // Where the copies fill the whole rectangle the file gives and the text
@@ -639,6 +689,7 @@ private:
             }
         }
         m_shared.clear();
+        m_refusedShared.clear();
     }
 
     void View(const CElement& views)
@@ -757,6 +808,13 @@ private:
         uint64_t members = 0;
     };
     std::map<int64_t, CSharedText> m_shared;
+    mutable std::deque<std::string> m_decodedValues;
+    // The carriers the book did not compile, by si: their text and cell.
+    struct CRefusedShared {
+        std::u16string text;
+        _st_point at;
+    };
+    std::map<int64_t, CRefusedShared> m_refusedShared;
     int32_t m_nextRow = -1;
     // The row being read: whether the child is a row, its index (-1 when it
     // has no place on the grid) and the column of its last cell.

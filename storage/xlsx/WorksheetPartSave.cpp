@@ -5,6 +5,7 @@
 #include "storage/xlsx/Package.h"
 #include "storage/xlsx/PartPaths.h"
 #include "storage/xlsx/PartSteps.h"
+#include "storage/xlsx/SheetFormulas.h"
 #include "storage/xlsx/WorksheetPart.h"
 
 #include "foundation/Assert.h"
@@ -181,12 +182,12 @@ private:
                 // names its index.
                 if (formula || !f.empty()) {
                     type = "str";
-                    AppendEscaped(v, Xml::Narrow(value.GetString()));
+                    AppendEscaped(v, Xml::Narrow(Xml::EscapedCellText(value.GetString())));
                 } else {
                     const uint32_t index = m_strings.Index(&cell);
                     if (index == SpreadsheetExtractors::CSharedStrings::NoIndex) {
                         type = "str";
-                        AppendEscaped(v, Xml::Narrow(value.GetString()));
+                        AppendEscaped(v, Xml::Narrow(Xml::EscapedCellText(value.GetString())));
                     } else {
                         type = "s";
                         v = std::to_string(index);
@@ -488,7 +489,10 @@ void Save::LeftWorksheet(CDataFile& part, const std::vector<std::u16string>& sou
     bool changed = false;
     {
         const Xml::CPart parsed(part.Document());
-        const CElement data = parsed.Root(MainNs, "worksheet").Child(MainNs, "sheetData");
+        CElement sheet = parsed.Root(MainNs, "worksheet");
+        if (!sheet)
+            sheet = parsed.Root(Xml::XmNs, "macrosheet");
+        const CElement data = sheet.Child(MainNs, "sheetData");
         std::vector<std::pair<NodePtr, std::u16string>> cells;
         for (const CElement& row : data.Children(MainNs, "row"))
             for (const CElement& cell : row.Children(MainNs, "c")) {

@@ -45,6 +45,14 @@ protected:
             table->GetColumns().Add(Spreadsheet::SharedPtr<Spreadsheet::Tables::Column>::Adopt(
                 app->GetFactory().CreateTableColumn()));
     }
+    // Whether the data cell of the row's second column carries the row
+    // stripe of TableStyleMedium2.
+    bool Striped(std::int32_t row)
+    {
+        const IncrementalStyle* format = CellFormat(row, 1);
+        const auto stripe = Spreadsheet::Color::FromTheme(4, 0.7999816888943144);
+        return format && format->fill && format->fill->Foreground() == stripe;
+    }
     void Select(unsigned column, std::initializer_list<_st_variant> values)
     {
         auto criteria = Spreadsheet::MakeShared<TablesLib::CSelectedValues>();
@@ -116,7 +124,7 @@ TEST_F(TableLogicTest, RebuildFiltersBandsAndWritesTotals)
     table->GetStyle().showRowStripes = 1;
     Select(0, {_st_variant(u"X")});
     table->SetRange(u"A1:B7");
-    WbLib::CBookImpl::Of(book.Get())->CompleteLoad(); // the open sequence rebuilds every table
+    Table().OnRebuild(); // as a change of a filter rebuilds it
 
     EXPECT_EQ(Table().ResolvedRange().range, _st_range({0, 0}, {6, 1}));
     EXPECT_EQ(Table().ResolvedRange().sheet, sheet.SheetIndex());
@@ -124,16 +132,11 @@ TEST_F(TableLogicTest, RebuildFiltersBandsAndWritesTotals)
     EXPECT_FALSE(rows.IsHidden(1));
     EXPECT_TRUE(rows.IsHidden(2)); // "y"
     EXPECT_FALSE(rows.IsHidden(4)); // no cell in the filtered column
-    const auto stripe = Spreadsheet::Color::FromTheme(4, 0.7999816888943144);
-    auto striped = [&](std::int32_t row) {
-        const IncrementalStyle* format = CellFormat(row, 1);
-        return format && format->fill && format->fill->Foreground() == stripe;
-    };
     // Banding counts visible rows: 2, 4, 5, 6 show; the first and third carry the stripe.
-    EXPECT_TRUE(striped(1));
-    EXPECT_FALSE(striped(3));
-    EXPECT_TRUE(striped(4));
-    EXPECT_FALSE(striped(5));
+    EXPECT_TRUE(Striped(1));
+    EXPECT_FALSE(Striped(3));
+    EXPECT_TRUE(Striped(4));
+    EXPECT_FALSE(Striped(5));
     const IncrementalStyle* header = CellFormat(0, 0);
     ASSERT_TRUE(header && header->font);
     EXPECT_TRUE(header->font->b);
@@ -152,6 +155,33 @@ TEST_F(TableLogicTest, RebuildFiltersBandsAndWritesTotals)
     } catch (const CAssertException& failure) {
         EXPECT_EQ(failure.Message(), u"OnRebuild: Invalid column");
     }
+}
+
+TEST_F(TableLogicTest, TheOpenKeepsTheRowsAsTheFileHidThem)
+{
+    // A1:B6: header and five data rows; the file hid rows 3 and 5, one by
+    // hand and one by a filter the load keeps only as its list.
+    sheet.GetCell(0, 0, true)->SetValue(_st_variant(u"Kind"));
+    sheet.GetCell(0, 1, true)->SetValue(_st_variant(u"Count"));
+    for (std::int32_t i = 1; i <= 5; ++i) {
+        sheet.GetCell(i, 0, true)->SetValue(_st_variant(i == 4 ? u"y" : u"x"));
+        sheet.GetCell(i, 1, true)->SetValue(static_cast<double>(i));
+    }
+    AddColumns(2);
+    table->GetColumns().Item(0)->GetFilter().SetValues({_st_variant(u"x")});
+    table->GetStyle().SetName(u"TableStyleMedium2");
+    table->GetStyle().showRowStripes = 1;
+    table->SetRange(u"A1:B6");
+    sheet.GetRows().SetHidden(std::vector<std::int32_t>{2, 4}, true);
+    WbLib::CBookImpl::Of(book.Get())->CompleteLoad();
+
+    const Spreadsheet::Rows& rows = sheet.GetRows();
+    for (std::int32_t row = 0; row <= 5; ++row)
+        EXPECT_EQ(rows.IsHidden(row), row == 2 || row == 4) << row;
+    // Banding counts the rows shown: 2, 4 and 6; the first and third carry the stripe.
+    EXPECT_TRUE(Striped(1));
+    EXPECT_FALSE(Striped(3));
+    EXPECT_TRUE(Striped(5));
 }
 
 } // namespace

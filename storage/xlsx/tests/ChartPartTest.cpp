@@ -114,7 +114,7 @@ protected:
     C::Area& LoadArea(const std::string& chartPart, const std::string& sheetData = "<sheetData/>")
     {
         m_book = LoadChart(chartPart, "chart", sheetData);
-        EXPECT_TRUE(messages->empty()) << Xlsm::Xml::Narrow(messages->back());
+        EXPECT_TRUE(Failures().empty()) << Xlsm::Xml::Narrow(messages->back());
         if (!m_book)
             throw std::runtime_error("book not loaded");
         return AreaOf(*m_book);
@@ -163,7 +163,10 @@ TEST_F(XlsxCharts, GroupsTakeTheirKindGroupingAndAxesAndSeriesTheirOrder)
         "<c:roundedCorners val=\"1\"/>"));
 
     C::Plot& plot = area.GetPlot();
-    ASSERT_EQ(plot.Count(), 1u);  // the area chart makes no group
+    ASSERT_EQ(plot.Count(), 1u);  // the area chart makes no group, and the open says so
+    ASSERT_EQ(messages->size(), 1u);
+    EXPECT_NE(messages->front().find(u"does not draw, shown without them (1): area"), std::u16string::npos)
+        << Xlsm::Xml::Narrow(messages->front());
     auto* bar = dynamic_cast<C::Bar*>(plot.Item(0u).Get());
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->horizontal);
@@ -222,6 +225,8 @@ TEST_F(XlsxCharts, EveryGroupKindAndItsAxisBinding)
         "<c:valAx><c:axId val=\"3\"/></c:valAx><c:dateAx><c:axId val=\"4000000000\"/></c:dateAx>")));
     C::Plot& plot = area.GetPlot();
     ASSERT_EQ(plot.Count(), 5u);
+    ASSERT_EQ(messages->size(), 1u);
+    EXPECT_NE(messages->front().find(u"(1): doughnut"), std::u16string::npos) << Xlsm::Xml::Narrow(messages->front());
     auto* line = dynamic_cast<C::Line*>(plot.Item(0u).Get());
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->grouping, 2);

@@ -142,7 +142,8 @@ TEST_F(XlsxStringTableSave, LaidOutTableTakesTheNewEntries)
 
 // Each entry's text in UTF-8 with the characters markup needs escaped:
 // characters past U+FFFF from their surrogate pairs, an unpaired surrogate
-// as U+FFFD, and control characters XML cannot hold left out.
+// as U+FFFD, control characters XML cannot hold written _xHHHH_, and a text
+// that reads like such an escape with its underscore escaped.
 TEST_F(XlsxStringTableSave, EntriesAreEscapedUtf8)
 {
     const std::pair<std::u16string, std::string> cases[] = {
@@ -150,7 +151,9 @@ TEST_F(XlsxStringTableSave, EntriesAreEscapedUtf8)
         {u"\U0001F600!", "\xF0\x9F\x98\x80!"},
         {std::u16string(u"a") + char16_t(0xD800) + u"b", "a\xEF\xBF\xBD" "b"},
         {std::u16string(u"z") + char16_t(0xDC00), "z\xEF\xBF\xBD"},
-        {u"\x01x\x1f", "x"},
+        {u"\x01x\x1f", "_x0001_x_x001F_"},
+        {u"\uFFFE\uFFFF", "_xFFFE__xFFFF_"},
+        {u"a_x0041_b_x12_", "a_x005F_x0041_b_x12_"},
         {u"a\rb", "a&#13;b"},
         {u"q\"<&>'", "q&quot;&lt;&amp;&gt;'"},
     };

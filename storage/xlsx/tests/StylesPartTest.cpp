@@ -253,10 +253,12 @@ TEST_F(XlsxStyles, DamagedStyleSheetsFailNamingThePart)
     std::string fonts;
     for (int i = 0; i < 65536; ++i)
         fonts += "<font/>";
+    // Entries past a 16-bit index are left out, not the book.
     auto book = LoadEntries(BookEntries(WorkbookXml(""), RelsXml(""), {{"xl/styles.xml", StylesSheet("<fonts>" + fonts + "</fonts>")}}));
     ASSERT_EQ(messages->size(), 1u);
-    EXPECT_NE(messages->at(0).find(u"'xl/styles.xml'"), std::u16string::npos) << Utils::ToUtf8(messages->at(0));
-    EXPECT_NE(messages->at(0).find(u"'fonts'"), std::u16string::npos);
+    EXPECT_NE(messages->at(0).find(u"left out: what uses them looks plain (257): fonts"), std::u16string::npos)
+        << Utils::ToUtf8(messages->at(0));
+    EXPECT_GE(book->Fonts().Count(), 65279u);
 
     LoadEntries(BookEntries(WorkbookXml(""), RelsXml(""),
                             {{"xl/styles.xml", StylesSheet("<fonts><font><color rgb/></font></fonts>")}}));

@@ -4,12 +4,14 @@
 
 #include "storage/xlsx/tests/XlsxTestSupport.h"
 
+#include "storage/xlsx/SheetFormulas.h"
 #include "storage/xlsx/WorksheetPart.h"
 #include "storage/xml/book/tests/XmlBookTestSupport.h"
 
 #include "foundation/Cast.h"
 #include "foundation/ErrorCode.h"
 #include "foundation/Units.h"
+#include "foundation/Utf.h"
 #include "model/ArrayFormulas.h"
 #include "model/Cell.h"
 #include "model/Color.h"
@@ -92,6 +94,65 @@ TEST_F(XlsxWorksheet, CellsTakeTheirValuesByType)
     EXPECT_EQ(sheet.FindRow(4), nullptr);
     EXPECT_EQ(sheet.FindCell(5, 1)->Value().ToDouble(), 2.0);  // style 70000 skipped, value kept
     EXPECT_EQ(sheet.FindCell(5, 1)->StyleIndex(), Spreadsheet::Cell::NoIndex);
+}
+
+TEST_F(XlsxWorksheet, OnlyFormulasTheBookCannotHoldKeepTheFilesValue)
+{
+    // Each formula has the cached value 7: those over one sheet compile,
+    // those over several, or naming a name of another book's sheet, keep
+    // the value and are not calculated.
+    const struct {
+        const char* formula;
+        bool kept;
+    } cases[] = {
+        {"SUM(Sheet1:Sheet2!C1)", true},
+        {"SUM('Sheet1:Sheet2'!C1:C2)", true},
+        {"SUM([1]First:Last!A1)", true},
+        {"SUM(C1:Sheet2!C1)", true},
+        {"[1]Defines!NR_To_A1&\"\"", true},
+        {"'[1]My Sheet'!Rate", true},
+        {"Sheet2!C1:C2", false},
+        {"SUM(Sheet2!C1:Sheet2!C2)", false},
+        {"\"a:b!\"&\"'x:y'!\"", false},
+        {"SUM('Sheet2'!C1:C2)", false},
+        {"C1:C2", false},
+    };
+    std::string cells;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::string escaped;
+        for (const char c : std::string_view(cases[i].formula))
+            escaped += c == '"' ? std::string("&quot;") : c == '&' ? std::string("&amp;") : std::string(1, c);
+        cells += "<c r=\"" + std::string(1, static_cast<char>('A' + i)) + "1\"><f>" + escaped + "</f><v>7</v></c>";
+    }
+    auto book = LoadSheet("<sheetData><row r=\"1\">" + cells + "</row></sheetData>");
+    ASSERT_TRUE(book);
+    const Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].formula);
+        const Spreadsheet::Cell* cell = sheet.FindCell(0, static_cast<int32_t>(i));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(!cell->HasFormula(), cases[i].kept);
+        if (cases[i].kept)
+            EXPECT_EQ(cell->Value().ToDouble(), 7.0);
+    }
+}
+
+TEST(XlsxSharedCopies, TextsMoveAsCopiedFormulasDo)
+{
+    // Moved one row down and one column left, as a copy of a shared formula
+    // written two cells away reads.
+    const struct {
+        const char16_t* formula;
+        const char16_t* moved;
+    } cases[] = {
+        {u"B1+$B$1+B$1+$B1", u"A2+$B$1+A$1+$B2"},
+        {u"SUM(C1:D3,C:C,2:3,$C:$C,$2:$2)", u"SUM(B2:C4,B:B,3:4,$C:$C,$2:$2)"},
+        {u"Sheet2!B1+'My Sheet'!c5+SUM(Jan:Mar!B1)", u"Sheet2!A2+'My Sheet'!B6+SUM(Jan:Mar!A2)"},
+        {u"A1+LOG10(B1)+\"B1\"&Rate+Table1[Col]", u"#REF!+LOG10(A2)+\"B1\"&Rate+Table1[Col]"},
+        {u"XFD1048576+A:A", u"#REF!+#REF!:#REF!"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Xlsm::Load::ShiftedFormula(c.formula, 1, -1), c.moved) << Utils::ToUtf8(c.formula);
 }
 
 TEST_F(XlsxWorksheet, SharedArrayAndPlainFormulas)

@@ -12,6 +12,7 @@
 #include "model/Columns.h"
 #include "model/Datasheet.h"
 #include "model/Font.h"
+#include "model/Names.h"
 #include "model/Rows.h"
 #include "model/Sheets.h"
 #include "model/Style.h"
@@ -19,6 +20,7 @@
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
 #include "platform/tests/PeerTool.h"
+#include "workbook/LoadNotes.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -92,27 +94,424 @@ print('A3 bold', ws['A3'].font.b)
 print('protected', ws.protection.sheet)
 )py";
 
-// openpyxl writes the book; a second copy of the sheet part, with another
-// value in A1, is appended under the same name and under the name in
-// capitals (Python's zipfile writes both, and reads the last of a name).
-const char* const kOtherWritersDuplicateEntries = R"py(
+// openpyxl writes the book; each case then adds a twin of the sheet part
+// with another value in A1, or of a relationship or a defined name, as a
+// hostile package would. Names Python's zipfile cannot write (a NUL byte in
+// it, code page 437 without the UTF-8 flag) are written as placeholders of
+// their length and put in place in the archive's bytes. openpyxl's reading
+// of each case follows, one line each.
+const char* const kOtherWritersTwins = R"py(
 import sys, warnings, zipfile, openpyxl
 folder = sys.argv[1]
 wb = openpyxl.Workbook()
 wb.active['A1'] = 1
 wb.save(folder + '/plain.xlsx')
 with zipfile.ZipFile(folder + '/plain.xlsx') as z:
-    parts = [(n, z.read(n)) for n in z.namelist()]
-sheet = dict(parts)['xl/worksheets/sheet1.xml']
+    parts = dict((n, z.read(n)) for n in z.namelist())
+sheet = parts['xl/worksheets/sheet1.xml']
 other = sheet.replace(b'<v>1</v>', b'<v>2</v>')
 assert other != sheet
+rels = parts['xl/_rels/workbook.xml.rels']
+types = parts['[Content_Types].xml']
+override = b'<Override PartName="/xl/worksheets/sheet9.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+def relation(id):
+    return (b'<Relationship Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" '
+            b'Target="/xl/worksheets/sheet9.xml" Id="' + id + b'"/>')
+def renamed(old, new):
+    return dict((new if n == old else n, d.replace(old[3:].encode(), new[3:].encode()) if n.endswith(('.rels', '.xml')) else d)
+                for n, d in parts.items())
+later_rel = {'xl/_rels/workbook.xml.rels': rels.replace(b'</Relationships>', relation(b'rId1') + b'</Relationships>'),
+             '[Content_Types].xml': types.replace(b'</Types>', override + b'</Types>'), 'xl/worksheets/sheet9.xml': other}
+cased_rel = dict(later_rel, **{'xl/_rels/workbook.xml.rels': rels.replace(b'</Relationships>', relation(b'RID1') + b'</Relationships>')})
+names = parts['xl/workbook.xml'].replace(b'<definedNames/>', b'<definedNames><definedName name="Pick">1</definedName>'
+                                         b'<definedName name="Pick">2</definedName></definedNames>')
+accented = 'xl/worksheets/sh\u00e9et1.xml'
+cases = [  # name, parts, twin entry name, bytes that take the placeholder's place
+    ('same', parts, 'xl/worksheets/sheet1.xml', None),
+    ('capitals', parts, 'XL/Worksheets/Sheet1.xml', None),
+    ('backslash', parts, 'xl\\worksheets\\sheet1.xml', None),
+    ('nul', parts, 'xl/worksheets/sheet1.xmlZ', b'xl/worksheets/sheet1.xml\0'),
+    ('cp437', renamed('xl/worksheets/sheet1.xml', accented), 'xl/worksheets/shXet1.xml', accented.encode('cp437')),
+    ('later-id', dict(parts, **later_rel), None, None),
+    ('cased-id', dict(parts, **cased_rel), None, None),
+    ('later-name', dict(parts, **{'xl/workbook.xml': names}), None, None),
+]
 warnings.simplefilter('ignore')
-for case, name in (('same', 'xl/worksheets/sheet1.xml'), ('capitals', 'XL/Worksheets/Sheet1.xml')):
-    with zipfile.ZipFile(folder + '/' + case + '.xlsx', 'w', zipfile.ZIP_DEFLATED) as out:
-        for n, data in parts:
+for case, files, twin, placed in cases:
+    path = folder + '/' + case + '.xlsx'
+    with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as out:
+        for n, data in files.items():
             out.writestr(n, data)
-        out.writestr(name, other)
-print(openpyxl.load_workbook(folder + '/same.xlsx').active['A1'].value)
+        if twin:
+            out.writestr(twin, other)
+    if placed:
+        data = open(path, 'rb').read()
+        assert data.count(twin.encode()) == 2
+        open(path, 'wb').write(data.replace(twin.encode(), placed))
+    book = openpyxl.load_workbook(path)
+    pick = book.defined_names.get('Pick')
+    print(case, book.active['A1'].value, pick.attr_text if pick else '')
+)py";
+
+// xlsxwriter writes a number in a bold cell, a shared string, a Boolean,
+// a formula with its value and a row height; each copy pads every value
+// and numeric attribute of the sheet part with one spelling of white space,
+// which XML Schema collapses (a shared string index included).
+const char* const kOtherWritersPaddedValues = R"py(
+import re, sys, xlsxwriter
+plain, folder = sys.argv[1], sys.argv[2]
+book = xlsxwriter.Workbook(plain)
+ws = book.add_worksheet()
+ws.write_number('A1', 42, book.add_format({'bold': True}))
+ws.write_string('A2', 'text')
+ws.write_boolean('A3', True)
+ws.write_formula('A4', '=A1+1', None, 43)
+ws.set_row(0, 30)
+book.close()
+for case, pad in (('blank', b' '), ('tab', b'\n\t'), ('crlf', b'\r\n  ')):
+    def change(name, data):
+        if name != 'xl/worksheets/sheet1.xml':
+            return data
+        data, values = re.subn(rb'<v>([^<]*)</v>', lambda m: b'<v>' + pad + m.group(1) + pad + b'</v>', data)
+        data, attributes = re.subn(rb' (s|ht)="([^"]*)"', lambda m: b' ' + m.group(1) + b'="' + pad + m.group(2) + pad + b'"', data)
+        assert values == 4 and attributes >= 2, (values, attributes)
+        return data
+    rewrite(plain, folder + '/' + case + '.xlsx', change)
+)py";
+
+// The cells of the first sheet as openpyxl reads them, with the values
+// the file keeps; the row height to the point (heights are held in
+// thousandths of an inch).
+const char* const kOtherWritersDescribePadded = R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1], data_only=True).active
+print([ws[name].value for name in ('A1', 'A2', 'A3', 'A4')], ws['A1'].font.b, round(ws.row_dimensions[1].height or 0))
+)py";
+
+// xlsxwriter writes references across several sheets in each spelling
+// (quoted as a name with a blank needs, quoted without need, plain, names
+// that read like months and like cells), with values of its own choosing
+// that no calculation gives, a name over such a range, and a formula using
+// them beside one the book calculates.
+const char* const kOtherWritersAcrossSheets = R"py(
+import sys, xlsxwriter
+book = xlsxwriter.Workbook(sys.argv[1])
+for name in ('First', 'North Side', 'Jan', 'Mar', 'South Side', 'Q1', 'Q3', 'Last'):
+    book.add_worksheet(name).write_number('B1', 1)
+ws = book.add_worksheet('Sum')
+for row, (formula, value) in enumerate((("SUM('North Side:South Side'!B1)", 101), ("SUM('First:Last'!B1)", 102),
+                                        ('SUM(First:Last!B1)', 103), ('SUM(Jan:Mar!B1)', 104),
+                                        ("SUM('Q1:Q3'!B1)", 105), ('COUNT(First:Last!B1)', 106),
+                                        ('COUNTA(First:Last!$B$1:$B$2)', 107), ('First!B1*2', 2))):
+    ws.write_formula(row, 0, '=' + formula, None, value)
+ws.write_array_formula('B1:B1', '{=SUM(Jan:Mar!B1)}', None, 108)
+book.define_name('Total', '=SUM(First:Last!$B$1)')
+book.close()
+)py";
+
+// Every formula of the Sum sheet with its value, and the defined names.
+const char* const kOtherWritersDescribeAcross = R"py(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+values = openpyxl.load_workbook(sys.argv[1], data_only=True)['Sum']
+for row in wb['Sum'].iter_rows():
+    for cell in row:
+        text = cell.value.text if hasattr(cell.value, 'text') else cell.value
+        print(cell.coordinate, text, values[cell.coordinate].value)
+names = wb.defined_names
+for name in (names.definedName if hasattr(names, 'definedName') else names.values()):
+    print(name.name, name.attr_text)
+)py";
+
+// xlsxwriter writes a table of five rows with a total by SUBTOTAL(109)
+// over them, one row hidden by hand; the table's filter is then set to the
+// names a and b, and the row it fails (c) hidden, as a filtering writer
+// leaves it. The total the file keeps is that of the rows shown.
+const char* const kOtherWritersFilteredTable = R"py(
+import re, sys, xlsxwriter
+plain, source = sys.argv[1], sys.argv[2]
+book = xlsxwriter.Workbook(plain)
+ws = book.add_worksheet()
+rows = [['a', 1], ['b', 10], ['a', 100], ['b', 1000], ['c', 10000]]
+ws.add_table('A1:B6', {'data': rows, 'columns': [{'header': 'Name'}, {'header': 'Amount'}]})
+ws.set_row(2, None, None, {'hidden': True})
+ws.set_row(5, None, None, {'hidden': True})
+ws.write_formula('D1', '=SUBTOTAL(109,B2:B6)', None, 1101)
+book.close()
+def change(name, data):
+    if name == 'xl/tables/table1.xml':
+        data, count = re.subn(rb'<autoFilter ref="A1:B6"/>', b'<autoFilter ref="A1:B6"><filterColumn colId="0"><filters>'
+                              b'<filter val="a"/><filter val="b"/></filters></filterColumn></autoFilter>', data)
+        assert count == 1, data
+    return data
+rewrite(plain, source, change)
+)py";
+
+// The hidden rows and the total as openpyxl reads them.
+const char* const kOtherWritersDescribeFiltered = R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1], data_only=True).active
+print([row for row in range(1, 7) if ws.row_dimensions[row].hidden], ws['D1'].value)
+)py";
+
+// openpyxl writes a cell of a named style with a bold red font, a
+// border, a fill and a 0.0 % format; each copy marks the cell's format as
+// not applying them (its look is its style's), as LibreOffice writes it,
+// in one spelling of false.
+const char* const kOtherWritersStyleLook = R"py(
+import sys, openpyxl
+from openpyxl.styles import Border, Font, NamedStyle, PatternFill, Side
+plain, folder = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+look = NamedStyle(name='Look', font=Font(bold=True, color='FFFF0000'), border=Border(left=Side('thin')),
+                  fill=PatternFill('solid', fgColor='FFFFFF00'), number_format='0.0%')
+wb.active['B1'] = 0.25
+wb.active['B1'].style = look
+wb.save(plain)
+own = b'<xf numFmtId="164" fontId="1" fillId="2" borderId="1" pivotButton="0" quotePrefix="0" xfId="1"/>'
+for case, false in (('false', b'false'), ('zero', b'0')):
+    def change(name, data):
+        if name == 'xl/styles.xml':
+            cells = data.index(b'<cellXfs')
+            assert data.index(own, cells)
+            data = data[:cells] + data[cells:].replace(own, own[:-2] + b''.join(
+                b' apply%s="%s"' % (part, false) for part in (b'Font', b'Border', b'Fill', b'NumberFormat')) + b'/>')
+        return data
+    rewrite(plain, folder + '/' + case + '.xlsx', change)
+)py";
+
+// The look of B1 as openpyxl reads it.
+const char* const kOtherWritersDescribeLook = R"py(
+import sys, openpyxl
+cell = openpyxl.load_workbook(sys.argv[1]).active['B1']
+print(cell.value, cell.font.b, cell.font.color.rgb, cell.border.left.style, cell.fill.fill_type,
+      cell.fill.fgColor.rgb, cell.number_format)
+)py";
+
+// xlsxwriter writes two sheets of shared strings, the second first; the
+// second is then made an Excel 4 macro sheet (its part's root, its
+// relationship and content type), as the program that writes them lays it
+// out, its texts still indexing the shared table.
+const char* const kOtherWritersMacroSheet = R"py(
+import re, sys, xlsxwriter
+plain, source = sys.argv[1], sys.argv[2]
+book = xlsxwriter.Workbook(plain)
+data = book.add_worksheet('Data')
+macro = book.add_worksheet('Macro1')
+macro.write_string('A1', 'gamma')
+macro.write_string('A2', 'alpha')
+data.write_string('A1', 'alpha')
+data.write_string('A2', 'beta')
+book.close()
+def change(name, data):
+    if name == 'xl/worksheets/sheet2.xml':
+        data, count = re.subn(rb'<worksheet ([^>]*)>', rb'<xm:macrosheet \1 xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main">', data)
+        assert count == 1 and data.endswith(b'</worksheet>')
+        return data[:-len(b'</worksheet>')] + b'</xm:macrosheet>'
+    if name == 'xl/_rels/workbook.xml.rels':
+        sheet = b'Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet2.xml"'
+        assert sheet in data, data
+        return data.replace(sheet, b'Type="http://schemas.microsoft.com/office/2006/relationships/xlMacrosheet" '
+                                   b'Target="worksheets/sheet2.xml"')
+    if name == '[Content_Types].xml':
+        data, count = re.subn(rb'(PartName="/xl/worksheets/sheet2.xml" ContentType=")[^"]*', rb'\1application/vnd.ms-excel.macrosheet+xml', data)
+        assert count == 1
+    return data
+rewrite(plain, source, change)
+)py";
+
+// The texts of the macro sheet's cells, each string cell read through the
+// shared table as any reader resolves it, and the sheets openpyxl opens.
+const char* const kOtherWritersDescribeMacroSheet = R"py(
+import re, sys, zipfile, openpyxl
+z = zipfile.ZipFile(sys.argv[1])
+rels = z.read('xl/_rels/workbook.xml.rels').decode()
+assert 'xlMacrosheet' in rels, rels
+names = z.namelist()
+table = z.read('xl/sharedStrings.xml').decode() if 'xl/sharedStrings.xml' in names else ''
+strings = [re.sub(r'<[^>]+>', '', si) for si in re.findall(r'<si>(.*?)</si>', table, re.S)]
+texts = []
+for attributes, body in re.findall(r'<c ([^>]*)>(.*?)</c>', z.read('xl/worksheets/sheet2.xml').decode(), re.S):
+    if 't="s"' in attributes:
+        index = int(re.search(r'<v>(.*?)</v>', body).group(1))
+        texts.append(strings[index] if index < len(strings) else 'past the table')
+    elif 't="inlineStr"' in attributes:
+        texts.append(re.sub(r'<[^>]+>', '', body))
+print(texts, openpyxl.load_workbook(sys.argv[1]).sheetnames)
+)py";
+
+// xlsxwriter writes three columns of formulas with their values: one the
+// compiler refuses (a LAMBDA called in place), one across several sheets
+// and one it takes; each column is then made one shared formula, the text
+// at its first cell, as other writers write copied formulas.
+const char* const kOtherWritersRefusedShared = R"py(
+import re, sys, xlsxwriter
+plain, source = sys.argv[1], sys.argv[2]
+book = xlsxwriter.Workbook(plain)
+ws = book.add_worksheet('Data')
+for name in ('Jan', 'Mar'):
+    book.add_worksheet(name)
+for row in range(3):
+    n = row + 1
+    ws.write_number(row, 1, n)
+    ws.write_formula(row, 0, '=_xlfn.LAMBDA(_xlpm.x,_xlpm.x+$B$1)(B%d:B%d)' % (n, n), None, n + 1)
+    ws.write_formula(row, 2, '=SUM(Jan:Mar!B%d,$B$1:B%d)' % (n, n), None, 10 + n)
+    ws.write_formula(row, 3, '=B%d*2' % n, None, 2 * n)
+book.close()
+def change(name, data):
+    if name != 'xl/worksheets/sheet1.xml':
+        return data
+    for si, column in enumerate('ACD'):
+        data, first = re.subn(rb'<c r="%s1"[^>]*><f[^>]*>' % column.encode(),
+                              rb'<c r="%s1"><f t="shared" ref="%s1:%s3" si="%d">' % ((column.encode(),) * 3 + (si,)), data)
+        data, rest = re.subn(rb'<c r="(%s[23])"[^>]*><f[^>]*>[^<]*</f>' % column.encode(), rb'<c r="\1"><f t="shared" si="%d"/>' % si, data)
+        assert first == 1 and rest == 2, (column, first, rest)
+    return data
+rewrite(plain, source, change)
+)py";
+
+// Each formula of the Data sheet as openpyxl reads it (copies of a shared
+// formula moved to their cells), with the value the file keeps.
+const char* const kOtherWritersDescribeShared = R"py(
+import sys, openpyxl
+values = openpyxl.load_workbook(sys.argv[1], data_only=True)['Data']
+ws = openpyxl.load_workbook(sys.argv[1])['Data']
+for row in ws.iter_rows(min_col=1, max_col=4):
+    for cell in row:
+        if cell.data_type == 'f':
+            print(cell.coordinate, cell.value, values[cell.coordinate].value)
+)py";
+
+// xlsxwriter writes a column chart, which the program draws, and charts of
+// four kinds it does not draw; the workbook's structure is then protected
+// as openpyxl and other writers protect it.
+const char* const kOtherWritersUndrawnCharts = R"py(
+import re, sys, xlsxwriter
+plain, source = sys.argv[1], sys.argv[2]
+book = xlsxwriter.Workbook(plain)
+ws = book.add_worksheet()
+for row in range(4):
+    ws.write_row(row, 0, [row + 1, row + 2, row + 0.5, row + 1.5])
+for at, kind in enumerate(('column', 'area', 'doughnut', 'radar', 'stock')):
+    chart = book.add_chart({'type': kind})
+    for column in ('B', 'C', 'D') if kind == 'stock' else ('A',):
+        chart.add_series({'values': '=Sheet1!$%s$1:$%s$4' % (column, column), 'categories': '=Sheet1!$A$1:$A$4'})
+    ws.insert_chart(at * 16, 6, chart)
+book.close()
+def change(name, data):
+    if name == 'xl/workbook.xml':
+        data, count = re.subn(rb'(<workbookPr[^>]*/>)', rb'\1<workbookProtection lockStructure="1"/>', data)
+        assert count == 1
+    return data
+rewrite(plain, source, change)
+)py";
+
+// openpyxl writes a bold cell and a plain one; the style sheet then holds
+// 65,540 cell formats (copies of the bold one), more than a 16-bit index
+// reaches, and the plain cell uses the last.
+const char* const kOtherWritersManyFormats = R"py(
+import re, sys, openpyxl
+from openpyxl.styles import Font
+plain, source = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+wb.active['A1'] = 'bold'
+wb.active['A1'].font = Font(bold=True)
+wb.active['B1'] = 'last'
+wb.save(plain)
+def change(name, data):
+    if name == 'xl/styles.xml':
+        formats = re.search(rb'<cellXfs count="2">(<xf [^>]*/>)(<xf [^>]*/>)</cellXfs>', data)
+        assert formats, data
+        data = data.replace(formats.group(0), b'<cellXfs count="65540">' + formats.group(1) +
+                            formats.group(2) * 65539 + b'</cellXfs>')
+    if name == 'xl/worksheets/sheet1.xml':
+        data, count = re.subn(rb'<c r="B1"', b'<c r="B1" s="65539"', data)
+        assert count == 1, data
+    return data
+rewrite(plain, source, change)
+ws = openpyxl.load_workbook(source).active
+print(ws['A1'].font.b, ws['B1'].value)
+)py";
+
+// xlsxwriter writes a text with a control character (which it escapes as
+// _x0001_) and one that reads like an escape (which it escapes as
+// _x005F_x000D_); a third text then holds a CR written _x000D_, as the
+// program that wrote the format writes line ends in cells.
+const char* const kOtherWritersEscapedTexts = R"py(
+import sys, xlsxwriter
+plain, source = sys.argv[1], sys.argv[2]
+book = xlsxwriter.Workbook(plain)
+ws = book.add_worksheet()
+ws.write_string('A1', 'a\x01b')
+ws.write_string('A2', 'literal _x000D_ text')
+ws.write_string('A3', 'line1_CR_line2')
+book.close()
+def change(name, data):
+    if name == 'xl/sharedStrings.xml':
+        assert b'a_x0001_b' in data and b'_x005F_x000D_' in data
+        data = data.replace(b'_CR_', b'_x000D_')
+    return data
+rewrite(plain, source, change)
+)py";
+
+// The texts as openpyxl reads them (it leaves control characters escaped).
+const char* const kOtherWritersDescribeEscapes = R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print([ws[name].value for name in ('A1', 'A2')])
+)py";
+
+// xlsxwriter writes a macro book of one sheet, Data, with the project of
+// sys.argv[2]; every code name is then taken out of the parts, as
+// LibreOffice writes a book whose project it keeps.
+const char* const kOtherWritersNoCodeNames = R"py(
+import re, sys, zipfile, xlsxwriter
+plain, project, source = sys.argv[1], sys.argv[2], sys.argv[3]
+book = xlsxwriter.Workbook(plain)
+sheet = book.add_worksheet('Data')
+sheet.write('A1', 1)
+with zipfile.ZipFile(project) as z:
+    open(plain + '.bin', 'wb').write(z.read('xl/vbaProject.bin'))
+book.add_vba_project(plain + '.bin')
+book.set_vba_name()
+sheet.set_vba_name()
+book.close()
+def change(name, data):
+    if name in ('xl/workbook.xml', 'xl/worksheets/sheet1.xml'):
+        data, count = re.subn(rb' codeName="[^"]*"', b'', data)
+        assert count >= 1, name
+    return data
+rewrite(plain, source, change)
+)py";
+
+// openpyxl writes three rows of a number and a bold text; the second row's
+// attributes (its number, its cells' references, a style index) are then
+// written with character references, which XML reads as the characters.
+const char* const kOtherWritersCharacterReferences = R"py(
+import re, sys, openpyxl
+from openpyxl.styles import Font
+plain, source = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+for row in range(1, 4):
+    wb.active.cell(row, 1, row * 10)
+    wb.active.cell(row, 2, 'text %d' % row).font = Font(bold=True)
+wb.save(plain)
+def change(name, data):
+    if name == 'xl/worksheets/sheet1.xml':
+        data, count = re.subn(rb'<row r="2"', b'<row r="&#50;"', data)
+        data, cells = re.subn(rb'<c r="([AB])2"', lambda m: b'<c r="&#%d;&#50;"' % m.group(1)[0], data)
+        data, styles = re.subn(rb'(<c r="&#66;&#50;"[^>]*) s="([0-9])"', lambda m: m.group(1) + b' s="&#%d;"' % m.group(2)[0], data)
+        assert count == 1 and cells == 2 and styles == 1, data
+    return data
+rewrite(plain, source, change)
+)py";
+
+// The cells of the first sheet and whether each text is bold, as openpyxl
+// reads them.
+const char* const kOtherWritersDescribeReferenced = R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print([(c.coordinate, c.value, c.font.b) for row in ws.iter_rows() for c in row if c.value is not None])
 )py";
 
 // xlsxwriter writes array formulas the compiler refuses (a LAMBDA called
@@ -322,21 +721,261 @@ TEST_F(XlsxOtherWritersPeers, TrueFalseFlagsHideLockAndWrapAsOnesAndZerosDo)
 }
 
 
-TEST_F(XlsxOtherWritersPeers, PackageWithTwoEntriesOfOneNameIsRefused)
+TEST_F(XlsxOtherWritersPeers, TwinEntriesIdsAndNamesAreRefusedOrReadAsOtherReadersReadThem)
 {
     if (!OtherWritersHave("openpyxl"))
         BRINDLE_PEER_MISSING("python3-openpyxl");
-    // openpyxl shows the last copy; this reader would find the first.
-    ASSERT_EQ(OtherWritersPython(folder, kOtherWritersDuplicateEntries, folder).value_or(""), "2\n");
-    for (const char* name : {"same.xlsx", "capitals.xlsx"}) {
+    // openpyxl shows the twin entry where its zipfile takes the names as
+    // one; of twin Ids and names it takes the first.
+    ASSERT_EQ(OtherWritersPython(folder, kOtherWritersTwins, folder).value_or(""),
+              "same 2 \ncapitals 1 \nbackslash 1 \nnul 2 \ncp437 2 \nlater-id 1 \ncased-id 1 \nlater-name 1 1\n");
+    for (const char* name : {"same", "capitals", "backslash", "nul", "cp437"}) {
         SCOPED_TRACE(name);
         messages->clear();
-        auto book = LoadFile(PathOf(name));
+        auto book = LoadFile(PathOf(std::string(name) + ".xlsx"));
         ASSERT_EQ(messages->size(), 1u);
         EXPECT_NE(messages->front().find(u"two entries named"), std::u16string::npos) << Utils::ToUtf8(messages->front());
-        EXPECT_NE(messages->front().find(u"heet1.xml'"), std::u16string::npos);
+        EXPECT_NE(messages->front().find(u"et1.xml'"), std::u16string::npos);
         EXPECT_EQ(book->GetSheets().Count(), 0u);
     }
+    for (const char* name : {"later-id", "cased-id", "later-name"}) {
+        SCOPED_TRACE(name);
+        messages->clear();
+        auto book = LoadFile(PathOf(std::string(name) + ".xlsx"));
+        EXPECT_EQ(OtherWritersSheet(*book).FindCell(0, 0)->Value().ToDouble(), 1.0);
+        if (std::string(name) != "later-name") {
+            EXPECT_TRUE(messages->empty());
+            continue;
+        }
+        const Spreadsheet::DefinedName* pick = book->GetNames().Find(u"pick");
+        ASSERT_NE(pick, nullptr);
+        EXPECT_EQ(book->NameFormulaText(*pick), u"=1");
+        EXPECT_EQ(book->GetNames().Count(), 1u);
+        ASSERT_EQ(messages->size(), 1u);
+        EXPECT_NE(messages->front().find(u"Names defined twice"), std::u16string::npos) << Utils::ToUtf8(messages->front());
+    }
+}
+
+TEST_F(XlsxOtherWritersPeers, ValuesPaddedWithWhiteSpaceReadAsTheirValues)
+{
+    if (!OtherWritersHave("openpyxl, xlsxwriter"))
+        BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersPaddedValues, folder + "/plain.xlsx " + folder));
+    const std::string expected = "[42, 'text', True, 43] True 30\n";
+    for (const char* name : {"blank", "tab", "crlf"}) {
+        SCOPED_TRACE(name);
+        const std::string source = folder + "/" + name + ".xlsx";
+        ASSERT_EQ(OtherWritersPython(folder, kOtherWritersDescribePadded, source).value_or(""), expected);
+        messages->clear();
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+        auto& sheet = OtherWritersSheet(*book);
+        EXPECT_EQ(sheet.FindCell(0, 0)->Value().ToDouble(), 42.0);
+        EXPECT_EQ(sheet.FindCell(3, 0)->Value().ToDouble(), 43.0);
+        const std::u16string target = PathOf(std::string(name) + "-saved.xlsx");
+        ASSERT_EQ(Save(*book, target), u"");
+        EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribePadded, Utils::ToUtf8(target)).value_or(""), expected);
+    }
+}
+
+TEST_F(XlsxOtherWritersPeers, ReferencesAcrossSheetsKeepTheFilesValuesAndTexts)
+{
+    if (!OtherWritersHave("openpyxl, xlsxwriter"))
+        BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
+    const std::string source = folder + "/across.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersAcrossSheets, source));
+    const auto before = OtherWritersPython(folder, kOtherWritersDescribeAcross, source);
+    ASSERT_TRUE(before);
+    ASSERT_NE(before->find("A1 =SUM('North Side:South Side'!B1) 101\n"), std::string::npos) << *before;
+    ASSERT_NE(before->find("Total SUM(First:Last!$B$1)"), std::string::npos) << *before;
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_EQ(messages->size(), 1u);
+    EXPECT_NE(messages->front().find(u"cannot calculate"), std::u16string::npos) << Utils::ToUtf8(messages->front());
+    EXPECT_NE(messages->front().find(u"several sheets"), std::u16string::npos) << Utils::ToUtf8(messages->front());
+    auto& sheet = OtherWritersSheet(*book, 8);
+    for (int32_t row = 0; row < 7; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(sheet.FindCell(row, 0)->Value().ToDouble(), 101.0 + row);
+        EXPECT_FALSE(sheet.FindCell(row, 0)->HasFormula());
+    }
+    EXPECT_EQ(sheet.FindCell(7, 0)->FormulaText(), u"=First!B1*2");
+    EXPECT_EQ(sheet.FindCell(0, 1)->Value().ToDouble(), 108.0);
+    const std::u16string target = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeAcross, Utils::ToUtf8(target)).value_or(""), *before);
+}
+
+TEST_F(XlsxOtherWritersPeers, TableRowsHiddenByHandOrFilterStayHidden)
+{
+    if (!OtherWritersHave("openpyxl, xlsxwriter"))
+        BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
+    const std::string source = folder + "/filtered.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersFilteredTable, folder + "/plain.xlsx " + source));
+    const std::string expected = "[3, 6] 1101\n";
+    ASSERT_EQ(OtherWritersPython(folder, kOtherWritersDescribeFiltered, source).value_or(""), expected);
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    auto& sheet = OtherWritersSheet(*book);
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(sheet.FindCell(0, 3)->Value().ToDouble(), 1101.0);
+    const std::u16string target = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeFiltered, Utils::ToUtf8(target)).value_or(""), expected);
+}
+
+TEST_F(XlsxOtherWritersPeers, FormatsThatLeaveTheirLookToTheirStyleShowTheStyles)
+{
+    if (!OtherWritersHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersStyleLook, folder + "/plain.xlsx " + folder));
+    const std::string expected = "0.25 True FFFF0000 thin solid FFFFFF00 0.0%\n";
+    for (const char* name : {"false", "zero"}) {
+        SCOPED_TRACE(name);
+        const std::string source = folder + "/" + name + ".xlsx";
+        ASSERT_EQ(OtherWritersPython(folder, kOtherWritersDescribeLook, source).value_or(""), expected);
+        messages->clear();
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+        auto& sheet = OtherWritersSheet(*book);
+        std::u16string shown;
+        ASSERT_TRUE(book->CellDisplayText(_st_address(sheet.SheetIndex(), _st_point(0, 1)), shown));
+        EXPECT_EQ(shown, u"25.0%");
+        const std::u16string target = PathOf(std::string(name) + "-saved.xlsx");
+        ASSERT_EQ(Save(*book, target), u"");
+        EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeLook, Utils::ToUtf8(target)).value_or(""), expected);
+    }
+}
+
+TEST_F(XlsxOtherWritersPeers, MacroSheetTextsSurviveTheRewrittenStringTable)
+{
+    if (!OtherWritersHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/macro.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersMacroSheet, folder + "/plain.xlsx " + source));
+    const std::string expected = "['gamma', 'alpha'] ['Data', 'Macro1']\n";
+    ASSERT_EQ(OtherWritersPython(folder, kOtherWritersDescribeMacroSheet, source).value_or(""), expected);
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_EQ(book->GetSheets().Count(), 1u);
+    const std::u16string target = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeMacroSheet, Utils::ToUtf8(target)).value_or(""), expected);
+}
+
+TEST_F(XlsxOtherWritersPeers, CopiesOfARefusedSharedFormulaKeepTheirFormulas)
+{
+    if (!OtherWritersHave("openpyxl, xlsxwriter"))
+        BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
+    const std::string source = folder + "/shared.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersRefusedShared, folder + "/plain.xlsx " + source));
+    const auto before = OtherWritersPython(folder, kOtherWritersDescribeShared, source);
+    ASSERT_TRUE(before);
+    ASSERT_NE(before->find("A3 =_xlfn.LAMBDA(_xlpm.x,_xlpm.x+$B$1)(B3:B3) 4\n"), std::string::npos) << *before;
+    ASSERT_NE(before->find("C2 =SUM(Jan:Mar!B2,$B$1:B2) 12\n"), std::string::npos) << *before;
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_EQ(messages->size(), 1u);
+    // Every cell kept is counted, not only the first of each formula.
+    EXPECT_NE(messages->front().find(std::u16string(WbLib::UncompiledFormulaNote) + u" (6)"), std::u16string::npos)
+        << Utils::ToUtf8(messages->front());
+    auto& sheet = OtherWritersSheet(*book);
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    for (int32_t row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(sheet.FindCell(row, 0)->Value().ToDouble(), row + 2.0);
+        EXPECT_EQ(sheet.FindCell(row, 2)->Value().ToDouble(), row + 11.0);
+        EXPECT_TRUE(sheet.FindCell(row, 3)->HasFormula());
+    }
+    const std::u16string target = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeShared, Utils::ToUtf8(target)).value_or(""), *before);
+}
+
+TEST_F(XlsxOtherWritersPeers, ChartsNotDrawnAndBookProtectionAreListedInTheOpensMessage)
+{
+    if (!OtherWritersHave("openpyxl, xlsxwriter"))
+        BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
+    const std::string source = folder + "/charts.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersUndrawnCharts, folder + "/plain.xlsx " + source));
+    const char* const kLocked = "import sys, openpyxl\nprint(openpyxl.load_workbook(sys.argv[1]).security.lockStructure)\n";
+    ASSERT_EQ(OtherWritersPython(folder, kLocked, source).value_or(""), "True\n");
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_EQ(messages->size(), 1u);
+    const std::u16string& message = messages->front();
+    EXPECT_NE(message.find(u"Charts of kinds this program does not draw, shown without them (4): area, doughnut, radar"),
+              std::u16string::npos)
+        << Utils::ToUtf8(message);
+    EXPECT_NE(message.find(u"Workbook protection this program does not apply (a save keeps it) (1): structure"),
+              std::u16string::npos)
+        << Utils::ToUtf8(message);
+    EXPECT_EQ(message.find(u"bar"), std::u16string::npos);
+    const std::u16string target = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, kLocked, Utils::ToUtf8(target)).value_or(""), "True\n");
+}
+
+TEST_F(XlsxOtherWritersPeers, FormatsPastASixteenBitIndexAreLeftOutNotTheBook)
+{
+    if (!OtherWritersHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/formats.xlsx";
+    ASSERT_EQ(OtherWritersPython(folder, kOtherWritersManyFormats, folder + "/plain.xlsx " + source).value_or(""),
+              "True last\n");
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_EQ(messages->size(), 1u);
+    EXPECT_NE(messages->front().find(u"Style entries past the last the program holds, left out: what uses them looks "
+                                     u"plain (261): cellXfs"),
+              std::u16string::npos)
+        << Utils::ToUtf8(messages->front());
+    auto& sheet = OtherWritersSheet(*book);
+    const Spreadsheet::Cell* bold = sheet.FindCell(0, 0);
+    ASSERT_NE(bold, nullptr);
+    EXPECT_TRUE(book->Fonts().Item(book->Styles().Item(bold->StyleIndex())->font)->b);
+    EXPECT_EQ(sheet.FindCell(0, 1)->Value().GetString(), u"last");
+}
+
+TEST_F(XlsxOtherWritersPeers, EscapedCharactersInTextsAreReadAndWrittenBack)
+{
+    if (!OtherWritersHave("openpyxl, xlsxwriter"))
+        BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
+    const std::string source = folder + "/texts.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersEscapedTexts, folder + "/plain.xlsx " + source));
+    const auto before = OtherWritersPython(folder, kOtherWritersDescribeEscapes, source);
+    ASSERT_EQ(before.value_or(""), "['a_x0001_b', 'literal _x000D_ text']\n");
+
+    const std::u16string expected[] = {u"a\u0001b", u"literal _x000D_ text", u"line1\rline2"};
+    const std::u16string target = PathOf("saved.xlsx");
+    for (const std::u16string& path : {Utils::DecodeUtf8(source), target}) {
+        SCOPED_TRACE(Utils::ToUtf8(path));
+        auto book = LoadFile(path);
+        ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+        auto& sheet = OtherWritersSheet(*book);
+        for (int32_t row = 0; row < 3; ++row)
+            EXPECT_EQ(sheet.FindCell(row, 0)->Value().GetString(), expected[row]) << row;
+        if (path != target)
+            ASSERT_EQ(Save(*book, target), u"");
+    }
+    EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeEscapes, Utils::ToUtf8(target)), before);
+}
+
+TEST_F(XlsxOtherWritersPeers, CharacterReferencesInCellAttributesReadAsTheirCharacters)
+{
+    if (!OtherWritersHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/referenced.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersCharacterReferences, folder + "/plain.xlsx " + source));
+    const auto before = OtherWritersPython(folder, kOtherWritersDescribeReferenced, source);
+    ASSERT_NE(before.value_or("").find("('A2', 20, False), ('B2', 'text 2', True)"), std::string::npos) << *before;
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    EXPECT_EQ(OtherWritersSheet(*book).FindCell(1, 0)->Value().ToDouble(), 20.0);
+    const std::u16string target = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeReferenced, Utils::ToUtf8(target)), before);
 }
 
 TEST_F(XlsxOtherWritersPeers, RefusedArrayFormulasAreKeptAsPlainRefusedFormulasAre)
@@ -411,6 +1050,46 @@ TEST_F(XlsxOtherWritersPeers, WorkbookCodeNameNamesTheBooksDocumentModule)
     ASSERT_EQ(Save(*book, target), u"");
     EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeCodeName, Utils::ToUtf8(target)).value_or(""),
               "code name DieseArbeitsmappe\nDocument=DieseArbeitsmappe/&H00000000\nDocument=Data/&H00000000\n");
+}
+
+TEST_F(XlsxOtherWritersPeers, DocumentModulesAreTheProjectsWhereThePartsNameNoCodeNames)
+{
+    if (!OtherWritersHave("openpyxl, xlsxwriter, olefile"))
+        BRINDLE_PEER_MISSING("python3-openpyxl, python3-xlsxwriter and python3-olefile");
+    // The project: the workbook's and the sheet's modules under names of
+    // their own, each with its code.
+    const std::string plain = folder + "/plain.xlsx", project = folder + "/project.xlsm";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersCodeName, plain));
+    {
+        auto book = LoadFile(Utils::DecodeUtf8(plain));
+        book->SetCodeName(u"DieseArbeitsmappe");
+        book->Module()->SetCode(u"Private Sub Workbook_Open()\r\nEnd Sub\r\n");
+        Spreadsheet::Sheet& sheet = OtherWritersSheet(*book);
+        sheet.SetCodeName(u"Tabelle1");
+        sheet.Module()->SetCode(u"Private Sub Worksheet_Activate()\r\nEnd Sub\r\n");
+        ASSERT_EQ(Save(*book, Utils::DecodeUtf8(project)), u"");
+    }
+    const std::string source = folder + "/unnamed.xlsm";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersNoCodeNames, folder + "/bare.xlsm " + project + " " + source));
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    EXPECT_EQ(book->CodeName(), u"DieseArbeitsmappe");
+    ASSERT_NE(book->Module(), nullptr);
+    EXPECT_NE(book->Module()->Code().find(u"Workbook_Open"), std::u16string::npos);
+    Spreadsheet::Sheet& sheet = OtherWritersSheet(*book);
+    EXPECT_EQ(sheet.CodeName(), u"Tabelle1");
+    ASSERT_NE(sheet.Module(), nullptr);
+    EXPECT_NE(sheet.Module()->Code().find(u"Worksheet_Activate"), std::u16string::npos);
+    EXPECT_EQ(book->GetProject().Modules().Named(u"ThisWorkbook"), nullptr);
+    EXPECT_EQ(book->GetProject().Modules().Named(u"Data"), nullptr);
+
+    // The parts still name no code names, as the source's did; the project
+    // lists both modules as documents, no class among them.
+    const std::u16string target = PathOf("saved.xlsm");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeCodeName, Utils::ToUtf8(target)).value_or(""),
+              "code name None\nDocument=DieseArbeitsmappe/&H00000000\nDocument=Tabelle1/&H00000000\n");
 }
 
 TEST_F(XlsxOtherWritersPeers, FormatWithAnEmptyFillKeepsItsFont)
