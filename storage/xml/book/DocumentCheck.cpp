@@ -254,6 +254,7 @@ public:
                 next = Level::Contents;
             else if (name.EqualsNoCase("Windows"))
                 next = Level::Windows;
+            m_dataPartSeen = m_dataPartSeen || next != Level::Other;
             break;
         case Level::Contents:
             if (name.EqualsNoCase("Sheets"))
@@ -375,6 +376,11 @@ public:
         // A data file says which book it belongs to; one that does not
         // could be anyone's, and goes only into a book without an id.
         else if (next == Level::Book && m_dataFile && !child.m_docIdSeen && !m_book.DocumentId().empty())
+            throw Serialization::CException(Load::ForeignDocument);
+        // Another program's document whose top element happens to be a
+        // book, naming no book and holding none of a data file's parts,
+        // would apply nothing and then be written over as this book's data.
+        else if (next == Level::Book && m_dataFile && !child.m_docIdSeen && !child.m_dataPartSeen)
             throw Serialization::CException(Load::ForeignDocument);
         else if (next == Level::Sheet && m_dataFile)
             child.CheckKnownSheet();
@@ -605,6 +611,7 @@ private:
     std::int32_t* m_slots = nullptr;     // of a data point: its list's count
     bool m_bookSheet = false;
     bool m_docIdSeen = false;
+    bool m_dataPartSeen = false; // a Contents, Sheets or Windows child of the book
     const Spreadsheet::Sheet* m_sheet = nullptr;
     std::int32_t m_sheetId = -1;
     std::u16string m_sheetName;
