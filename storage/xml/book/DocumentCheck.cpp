@@ -55,6 +55,7 @@ enum class Level {
     Windows, Window, Views, View, Pane, DataLayout, Selection, ViewRange,
     ShapeTree,
     Columns, Rows, ColumnRuns, RowRuns, ColumnRun, RowRun,
+    ConditionalFormats, ConditionalFormat,
     Other
 };
 
@@ -315,6 +316,19 @@ public:
                 next = Level::Columns;
             else if (name.EqualsNoCase("Rows"))
                 next = Level::Rows;
+            else if (name.EqualsNoCase("ConditionalFormatting"))
+                next = Level::ConditionalFormats;
+            break;
+        // Each conditional format and each of its rules is an item the
+        // load makes, as a cell is.
+        case Level::ConditionalFormats:
+            if (name.EqualsNoCase("Item")) {
+                next = Level::ConditionalFormat;
+                Spend(1);
+            }
+            break;
+        case Level::ConditionalFormat:
+            Spend(1);
             break;
         case Level::Columns:
             if (name.EqualsNoCase("Width") || name.EqualsNoCase("Hidden") || name.EqualsNoCase("XFI"))
@@ -454,7 +468,7 @@ private:
         m_names.spent += units;
         if (m_names.spent > g_creationBudget)
             Fail("the document makes more than " + std::to_string(g_creationBudget) +
-                 " cells, chart points and point slots");
+                 " cells, chart points and point slots, conditional formats and their rules");
     }
 
     [[noreturn]] void Fail(const std::string& description)

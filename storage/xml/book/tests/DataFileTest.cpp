@@ -565,11 +565,16 @@ TEST_F(XmlDataFile, WhatADocumentMakesIsBoundedOverTheWholeDocument)
                                "<Points><Pt>1</Pt></Points></DataSetLit></Values></Serie></Series></Bar></Charts>"
                                "</Plot></ChartArea></Shapes>";
     const std::string area = "<MergedCells><Area ref=\"B1:C2\" /></MergedCells>";
+    // Two conditional formats of three rules in all.
+    const std::string formats = "<ConditionalFormatting><Item ref=\"A1:A2\"><Formula formula=\"A1&gt;0\" />"
+                                "<Formula formula=\"A1&lt;0\" /></Item><Item ref=\"B1\"><Formula formula=\"B1=1\" />"
+                                "</Item></ConditionalFormatting>";
     struct Case {
         std::string children;
-        std::uint64_t spent;  // two cells; three slots and three points; a merge, one
+        std::uint64_t spent;  // two cells; three slots and three points; a merge, one; a format and a rule, one each
     };
-    const std::vector<Case> cases = {{cells, 2}, {points, 6}, {cells + area, 3}, {points + cells + area, 9}};
+    const std::vector<Case> cases = {{cells, 2},         {points, 6}, {cells + area, 3}, {points + cells + area, 9},
+                                     {formats, 5}, {cells + formats, 7}};
     const std::u16string path = PathOf("budget.xml");
     // Put back for the other tests however this one ends.
     const std::unique_ptr<void, void (*)(void*)> restore(
@@ -827,7 +832,7 @@ TEST_F(XmlSaveReopens, ABookPastTheLoadsBudgetIsNotSaved)
         ASSERT_EQ(app->messages.size(), 1u);
         EXPECT_EQ(app->messages[0], u"Can't save file '" + c.path +
                                         u"': it could not be opened again: the document makes more than 2 cells, "
-                                        u"chart points and point slots");
+                                        u"chart points and point slots, conditional formats and their rules");
         EXPECT_TRUE(book->IsModified());
     }
     EXPECT_EQ(ReadText(data), "old data");
