@@ -227,6 +227,9 @@ long long PagesAt(const std::vector<int>& sizes, double scale, int limit)
 // Fitting never prints below a tenth, the smallest scale a page setup
 // takes, nor enlarges.
 constexpr int kSmallestFitPercent = 10;
+// The largest scale a page setup takes. A book may hold any number there (a
+// file's own page setup): beyond it one cell would fill thousands of pages.
+constexpr int kLargestPercent = 400;
 
 // The largest whole percent at which the columns take at most wide pages
 // across and the rows at most tall pages down; a count of 0 leaves that
@@ -344,7 +347,7 @@ void CAreaDatasheet::BreakPages()
                                  count(setup->FitToPagesTall())) /
                   100.0;
     } else if (setup && setup->scale != 100 && setup->scale > 0) {
-        m_scale = setup->scale / 100.0;
+        m_scale = std::clamp(setup->scale, ad::kSmallestFitPercent, ad::kLargestPercent) / 100.0;
     }
     if (m_scale != 1.0) {
         for (Span& column : m_columns)

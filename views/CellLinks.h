@@ -187,10 +187,7 @@ public:
             return;
         if (Spreadsheet::Vba::Controls::ListItems* items = this->Rows())
             items->Clear();
-        if (Spreadsheet::Book* book = this->GetBook(); book && m_heldItems) {
-            WbLib::GiveBackListItems(*book, m_heldItems);
-            m_heldItems = 0;
-        }
+        m_heldItems.Release();
         if (this->RowSource().empty())
             return;
         if (Spreadsheet::Book* book = this->GetBook())
@@ -240,10 +237,11 @@ public:
         const _st_range& r = m_range.range;
         const std::int64_t n = std::min<std::int64_t>(ColumnCount(), columns ? columns->Count() : 1);
         if (items->Count() < rows) {
-            const auto adding = static_cast<std::uint64_t>(rows - items->Count());
-            const std::uint64_t cost = adding * static_cast<std::uint64_t>(std::max<std::int64_t>(n, 1));
-            if (WbLib::TakeListItems(*book, cost)) {
-                m_heldItems += cost;
+            // The rows held in all, not those added now: rows VBA removed
+            // were paid for when they were first filled.
+            const std::uint64_t cost =
+                static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(std::max<std::int64_t>(n, 1));
+            if (m_heldItems.HoldInAll(*book, cost)) {
                 while (items->Count() < rows)
                     items->Insert(Spreadsheet::MakeShared<Spreadsheet::Vba::Controls::ListItem>());
             } else if (!m_cutNoted) {
@@ -385,7 +383,7 @@ private:
     }
 
     _st_ref m_range;
-    std::uint64_t m_heldItems = 0; // taken from the book's budget for lists
+    WbLib::CListItemsHold m_heldItems; // of the book's budget for lists
     bool m_cutNoted = false;
 };
 

@@ -262,8 +262,9 @@ public:
     // book's load tells the user.
     CLoadNotes& LoadNotes() noexcept { return m_loadNotes; }
     // The items all lists of the book filled from ranges hold (see
-    // TakeListItems).
-    std::uint64_t& ListItemsHeld() noexcept { return m_listItemsHeld; }
+    // CListItemsHold), shared with the holds so that a list outliving its
+    // place in the book gives back to the right count.
+    const std::shared_ptr<std::uint64_t>& ListItemsCount() const noexcept { return m_listItemsCount; }
 
 private:
     class CFormulaWatcher;
@@ -312,7 +313,7 @@ private:
     // While set, the compiler's unknown words define no names.
     bool m_noNewNames = false;
     CLoadNotes m_loadNotes;
-    std::uint64_t m_listItemsHeld = 0;
+    std::shared_ptr<std::uint64_t> m_listItemsCount = std::make_shared<std::uint64_t>(0);
     // Compiled formulas by the shape of their text (see CompileFormula).
     // An entry holds no use of its identifier: the generation tells whether
     // the identifier still names the bytes.

@@ -50,24 +50,31 @@ void CLoadBudget::SpendText(std::uint64_t bytes)
                                         u" bytes; it was not loaded.");
 }
 
-bool TakeListItems(Spreadsheet::Book& book, std::uint64_t items)
+bool CListItemsHold::HoldInAll(Spreadsheet::Book& book, std::uint64_t items)
 {
     CBookImpl* impl = CBookImpl::Of(&book);
     if (!impl)
         return items <= g_loadItemBudget;
-    std::uint64_t& held = impl->ListItemsHeld();
-    if (items > g_loadItemBudget || held > g_loadItemBudget - items)
+    if (m_count != impl->ListItemsCount()) {
+        Release();
+        m_count = impl->ListItemsCount();
+    }
+    if (items <= m_held)
+        return true;
+    const std::uint64_t more = items - m_held;
+    std::uint64_t& count = *m_count;
+    if (more > g_loadItemBudget || count > g_loadItemBudget - more)
         return false;
-    held += items;
+    count += more;
+    m_held = items;
     return true;
 }
 
-void GiveBackListItems(Spreadsheet::Book& book, std::uint64_t items)
+void CListItemsHold::Release()
 {
-    if (CBookImpl* impl = CBookImpl::Of(&book)) {
-        std::uint64_t& held = impl->ListItemsHeld();
-        held -= std::min(held, items);
-    }
+    if (m_count)
+        *m_count -= std::min(*m_count, m_held);
+    m_held = 0;
 }
 
 } // namespace WbLib

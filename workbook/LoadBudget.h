@@ -8,6 +8,7 @@
 #include "foundation/CellRange.h"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace Spreadsheet {
@@ -67,13 +68,32 @@ private:
     std::uint64_t m_text = 0;
 };
 
-// The items lists fill from ranges of a book (list boxes and drop-downs
-// over a whole column), all its lists together, count against the item
-// budget as a load's cells do: a file of many such lists cannot make more
-// than a load may. False, taking nothing, when the items would pass it.
-bool TakeListItems(Spreadsheet::Book& book, std::uint64_t items);
-// Items a list let go of (its range changed, or it was emptied).
-void GiveBackListItems(Spreadsheet::Book& book, std::uint64_t items);
+// What one list filled from a range holds of its book's items for lists:
+// all lists of a book together (drop-downs and list boxes over a whole
+// column) hold at most as many items as a load may make. The hold gives its
+// items back when the list lets go of them or goes, on a sheet or not by
+// then: it keeps the book's count alive for that.
+class CListItemsHold {
+public:
+    CListItemsHold() = default;
+    // A copy of a list takes its own items when it fills.
+    CListItemsHold(const CListItemsHold&) {}
+    CListItemsHold& operator=(const CListItemsHold&)
+    {
+        Release();
+        return *this;
+    }
+    ~CListItemsHold() { Release(); }
+
+    // Holds items in all, taking only what it does not hold yet; false,
+    // taking nothing, when that would pass the budget.
+    bool HoldInAll(Spreadsheet::Book& book, std::uint64_t items);
+    void Release();
+
+private:
+    std::shared_ptr<std::uint64_t> m_count;
+    std::uint64_t m_held = 0;
+};
 // The note of a list cut short at the budget.
 inline constexpr std::u16string_view ListItemsNote =
     u"Lists filled from ranges, cut short: all lists of a book hold at most as many items as a book may have cells";

@@ -232,6 +232,31 @@ TEST_F(JobTest, MarginsWiderThanThePaperLeaveAQuarterOfItToPrintOn)
     }
 }
 
+// A page setup's scale outside what printing takes (a file may hold any
+// number there) prints as the nearest scale it takes: a cell enlarged
+// without bound would fill thousands of pages, or overflow its size.
+TEST_F(JobTest, AScaleOutsideTheRangePrintsAsTheNearestItTakes)
+{
+    Put(*sheet, "A1", u"first");
+    Put(*sheet, "C30", u"last");
+    const auto pagesAt = [&](std::int32_t scale) {
+        sheet->GetPageSetup().scale = scale;
+        target.pages.clear();
+        Print(Spreadsheet::Print::Source::Sheet(sheet.Get()));
+        std::u16string all;
+        for (const std::u16string& page : target.pages)
+            all += page;
+        EXPECT_EQ(all, u"firstlast") << "at " << scale << "%";
+        return target.pages.size();
+    };
+    const std::size_t largest = pagesAt(400);
+    const std::size_t smallest = pagesAt(10);
+    ASSERT_GT(largest, smallest);
+    for (const auto& [scale, expected] : {std::pair{401, largest}, {40000, largest}, {2147483647, largest},
+                                          std::pair{9, smallest}, {1, smallest}})
+        EXPECT_EQ(pagesAt(scale), expected) << "at " << scale << "%";
+}
+
 TEST_F(JobTest, ARefusedPageEndsTheJob)
 {
     MakePages(*sheet, 3);

@@ -243,6 +243,43 @@ TEST(CellLinks, ListsTogetherStayWithinTheItemBudget)
     EXPECT_EQ(combos[3]->Rows()->Count(), 4u);
 }
 
+// What a list holds of the budget goes back when the list goes (deleted
+// from its sheet, as a macro that adds and deletes drop-downs does) and is
+// never taken twice for the same rows (items VBA removed, then refilled):
+// however often that happens, a new list over the column still fills.
+TEST(CellLinks, ListsGoneOrRefilledGiveTheirItemsBack)
+{
+    CLinkedBook f;
+    struct CBudgetBack {
+        ~CBudgetBack() { WbLib::SetLoadItemBudget(WbLib::DefaultLoadItemBudget); }
+    } restore;
+    WbLib::SetLoadItemBudget(100);
+    for (int row = 0; row < 30; ++row)
+        f.sheet->GetCell(row, 0, true)->SetValue(_st_variant(double(row)));
+    Spreadsheet::ShapeList& shapes = f.sheet->GetShapes();
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        CCombo* combo = f.Make<CCombo>(S::ComboBox::KindCode, u"");
+        combo->SetRowSource(u"Sheet1!$A:$A");
+        ASSERT_EQ(combo->Rows()->Count(), 30u);
+        shapes.RemoveAt(shapes.IndexOf(combo));
+    }
+    CCombo* kept = f.Make<CCombo>(S::ComboBox::KindCode, u"");
+    kept->SetRowSource(u"Sheet1!$A:$A");
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        kept->Rows()->RemoveAt(0);
+        kept->RefreshItems();
+        ASSERT_EQ(kept->Rows()->Count(), 30u);
+    }
+    // Two more whole lists fit beside it: 90 of the 100 items.
+    for (int n = 0; n < 2; ++n) {
+        CCombo* beside = f.Make<CCombo>(S::ComboBox::KindCode, u"");
+        beside->SetRowSource(u"Sheet1!$A:$A");
+        EXPECT_EQ(beside->Rows()->Count(), 30u) << n;
+    }
+}
+
 TEST(CellLinks, AddItemAppendsOrInserts)
 {
     CLinkedBook f;

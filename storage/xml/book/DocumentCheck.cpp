@@ -55,6 +55,7 @@ enum class Level {
     Windows, Window, Views, View, Pane, DataLayout, Selection, ViewRange,
     ShapeTree,
     Columns, Rows, ColumnRuns, RowRuns, ColumnRun, RowRun,
+    ConditionalFormats, ConditionalFormat,
     Other
 };
 
@@ -254,6 +255,7 @@ public:
                 next = Level::Contents;
             else if (name.EqualsNoCase("Windows"))
                 next = Level::Windows;
+            m_dataPartSeen = m_dataPartSeen || next != Level::Other;
             break;
         case Level::Contents:
             if (name.EqualsNoCase("Sheets"))
@@ -314,6 +316,19 @@ public:
                 next = Level::Columns;
             else if (name.EqualsNoCase("Rows"))
                 next = Level::Rows;
+            else if (name.EqualsNoCase("ConditionalFormatting"))
+                next = Level::ConditionalFormats;
+            break;
+        // Each conditional format and each of its rules is an item the
+        // load makes, as a cell is.
+        case Level::ConditionalFormats:
+            if (name.EqualsNoCase("Item")) {
+                next = Level::ConditionalFormat;
+                Spend(1);
+            }
+            break;
+        case Level::ConditionalFormat:
+            Spend(1);
             break;
         case Level::Columns:
             if (name.EqualsNoCase("Width") || name.EqualsNoCase("Hidden") || name.EqualsNoCase("XFI"))
@@ -375,6 +390,11 @@ public:
         // A data file says which book it belongs to; one that does not
         // could be anyone's, and goes only into a book without an id.
         else if (next == Level::Book && m_dataFile && !child.m_docIdSeen && !m_book.DocumentId().empty())
+            throw Serialization::CException(Load::ForeignDocument);
+        // Another program's document whose top element happens to be a
+        // book, naming no book and holding none of a data file's parts,
+        // would apply nothing and then be written over as this book's data.
+        else if (next == Level::Book && m_dataFile && !child.m_docIdSeen && !child.m_dataPartSeen)
             throw Serialization::CException(Load::ForeignDocument);
         else if (next == Level::Sheet && m_dataFile)
             child.CheckKnownSheet();
@@ -448,7 +468,7 @@ private:
         m_names.spent += units;
         if (m_names.spent > g_creationBudget)
             Fail("the document makes more than " + std::to_string(g_creationBudget) +
-                 " cells, chart points and point slots");
+                 " cells, chart points and point slots, conditional formats and their rules");
     }
 
     [[noreturn]] void Fail(const std::string& description)
@@ -605,6 +625,7 @@ private:
     std::int32_t* m_slots = nullptr;     // of a data point: its list's count
     bool m_bookSheet = false;
     bool m_docIdSeen = false;
+    bool m_dataPartSeen = false; // a Contents, Sheets or Windows child of the book
     const Spreadsheet::Sheet* m_sheet = nullptr;
     std::int32_t m_sheetId = -1;
     std::u16string m_sheetName;

@@ -275,6 +275,49 @@ TEST_F(XmlDataFile, DataFileWithoutDocIdLoadsIntoNoBook)
     EXPECT_EQ(book->GetSheets().Item(uint16_t{7}), nullptr);
 }
 
+// A book without an id takes a data file that names none, but not another
+// program's document whose top element is a book (a manuscript's, say): it
+// holds none of a data file's parts, would apply nothing, and its file
+// would be written over as the book's data.
+TEST_F(XmlDataFile, ABookElementWithNoneOfADataFilesPartsIsAnotherProgramsDocument)
+{
+    std::string anonymous = DemoBook;
+    const std::string id = " docID=\"demo-book-0001\"";
+    ASSERT_NE(anonymous.find(id), std::string::npos);
+    anonymous.erase(anonymous.find(id), id.size());
+    const std::u16string path = PathOf("book-like.xml");
+    struct CCase {
+        const char* text;
+        bool taken;
+    };
+    for (const CCase& test : {
+             CCase{"<?xml version=\"1.0\"?><book xmlns=\"http://docbook.org/ns/docbook\" version=\"5.0\">"
+                   "<info><title>Notes</title></info><chapter><title>One</title><para>Text</para></chapter></book>",
+                   false},
+             CCase{"<?xml version=\"1.0\"?><Book />", false},
+             CCase{"<?xml version=\"1.0\"?><BOOK title=\"x\"><sheet/><windowsx/></BOOK>", false},
+             // A data file's parts, each alone, are its own.
+             CCase{"<?xml version=\"1.0\"?><Book><Contents><Sheets /></Contents></Book>", true},
+             CCase{"<?xml version=\"1.0\"?><Book><Sheets /></Book>", true},
+             CCase{"<?xml version=\"1.0\"?><Book><Windows /></Book>", true},
+         }) {
+        SCOPED_TRACE(test.text);
+        WriteText(path, test.text);
+        auto book = LoadText(anonymous);
+        ASSERT_TRUE(book->DocumentId().empty());
+        app->messages.clear();
+        EXPECT_EQ(book->Import(path), test.taken);
+        if (test.taken) {
+            EXPECT_TRUE(app->messages.empty());
+            EXPECT_EQ(book->DataFilePath(), path);
+        } else {
+            ASSERT_EQ(app->messages.size(), 1u);
+            EXPECT_EQ(app->messages[0], u"This document was created by another application and could not be loaded.");
+            EXPECT_EQ(book->DataFilePath(), u"");
+        }
+    }
+}
+
 TEST_F(XmlDataFile, RefusedImportsLeaveTheBookAsItWas)
 {
     const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Book docID=\"demo-book-0001\">"
@@ -522,11 +565,16 @@ TEST_F(XmlDataFile, WhatADocumentMakesIsBoundedOverTheWholeDocument)
                                "<Points><Pt>1</Pt></Points></DataSetLit></Values></Serie></Series></Bar></Charts>"
                                "</Plot></ChartArea></Shapes>";
     const std::string area = "<MergedCells><Area ref=\"B1:C2\" /></MergedCells>";
+    // Two conditional formats of three rules in all.
+    const std::string formats = "<ConditionalFormatting><Item ref=\"A1:A2\"><Formula formula=\"A1&gt;0\" />"
+                                "<Formula formula=\"A1&lt;0\" /></Item><Item ref=\"B1\"><Formula formula=\"B1=1\" />"
+                                "</Item></ConditionalFormatting>";
     struct Case {
         std::string children;
-        std::uint64_t spent;  // two cells; three slots and three points; a merge, one
+        std::uint64_t spent;  // two cells; three slots and three points; a merge, one; a format and a rule, one each
     };
-    const std::vector<Case> cases = {{cells, 2}, {points, 6}, {cells + area, 3}, {points + cells + area, 9}};
+    const std::vector<Case> cases = {{cells, 2},         {points, 6}, {cells + area, 3}, {points + cells + area, 9},
+                                     {formats, 5}, {cells + formats, 7}};
     const std::u16string path = PathOf("budget.xml");
     // Put back for the other tests however this one ends.
     const std::unique_ptr<void, void (*)(void*)> restore(
@@ -784,7 +832,7 @@ TEST_F(XmlSaveReopens, ABookPastTheLoadsBudgetIsNotSaved)
         ASSERT_EQ(app->messages.size(), 1u);
         EXPECT_EQ(app->messages[0], u"Can't save file '" + c.path +
                                         u"': it could not be opened again: the document makes more than 2 cells, "
-                                        u"chart points and point slots");
+                                        u"chart points and point slots, conditional formats and their rules");
         EXPECT_TRUE(book->IsModified());
     }
     EXPECT_EQ(ReadText(data), "old data");
