@@ -347,6 +347,10 @@ private:
         std::u16string& out = Push();
         if (!name)
             return;
+        // A name the book keeps uncomputed would give this formula a wrong
+        // value: the formula is kept with it.
+        if (!name->UnreadFormula().empty())
+            acrossSheets = true;
         if (owner) {
             const Spreadsheet::Sheet* formulaSheet = nullptr;
             if (m_origin.IsName())
@@ -403,15 +407,14 @@ private:
         AppendRef(ref);
     }
 
-    // A reference of a cell's formula through an entry of several of the
+    // A reference of a formula through an entry of several of the
     // book's sheets ("Sheet1:Sheet3!A1"): pushes the sheets' part, marks the
     // formula as one the book does not compile (it would take the first
-    // sheet alone) and answers true; false for any other entry. A defined
-    // name, which has no value to keep, takes the first sheet as before.
+    // sheet alone) and answers true; false for any other entry.
     bool AppendSheetRange(std::uint16_t ixti)
     {
         const Records::CExternSheet* externSheet = ExternSheet();
-        if (m_origin.IsName() || !externSheet || ixti >= externSheet->rgXTI.size())
+        if (!externSheet || ixti >= externSheet->rgXTI.size())
             return false;
         const Xls::Structures::XTI& xti = externSheet->rgXTI[ixti];
         const Records::CSupBook* supBook = SupBook(xti.iSupBook);
