@@ -159,7 +159,7 @@ void DefinedNames(CContext& context, const CSubstream& globals)
         if (const std::u16string* text =
                 writer.Write(bytes, _st_ref::MakeName(entry.name->Identifier()), context))
             texts[i] = *text;
-        if (writer.AcrossSheets() && !texts[i].empty()) {
+        if (writer.Uncompiled() && !texts[i].empty()) {
             kept[i] = true;
             pending.push_back(i);
         }

@@ -350,7 +350,7 @@ private:
         // A name the book keeps uncomputed would give this formula a wrong
         // value: the formula is kept with it.
         if (!name->UnreadFormula().empty())
-            acrossSheets = true;
+            uncompiled = true;
         if (owner) {
             const Spreadsheet::Sheet* formulaSheet = nullptr;
             if (m_origin.IsName())
@@ -426,7 +426,7 @@ private:
         const Spreadsheet::Sheet* lastSheet = last == _st_ref::NoSheet ? nullptr : book.Item(last);
         if (!firstSheet || !lastSheet)
             return false;
-        acrossSheets = true;
+        uncompiled = true;
         const std::u16string sheets = firstSheet->Name() + u":" + lastSheet->Name();
         std::u16string& out = Push();
         if (Spreadsheet::SheetNameNeedsQuotes(firstSheet->Name()) || Spreadsheet::SheetNameNeedsQuotes(lastSheet->Name()))
@@ -469,7 +469,7 @@ private:
 
 public:
     // Whether a reference spans several sheets of the book.
-    bool acrossSheets = false;
+    bool uncompiled = false;
 };
 
 void CTokenTextBuilder::Token(const std::uint8_t* p)
@@ -636,6 +636,10 @@ void CTokenTextBuilder::NameX(std::uint16_t ixti, std::uint32_t index)
     const std::uint16_t iSupBook = externSheet->rgXTI[ixti].iSupBook;
     const int link = iSupBook < m_context.supBookLinks.size() ? m_context.supBookLinks[iSupBook] : -1;
     if (externName.addin || externName.itab != 0 || link < 0 || link > 0xFE || VirtualPath::IsDdeOrOle(raw)) {
+        // An item of a DDE or OLE link is no name the book can look up:
+        // its text, commas and all, would read as a list of new names.
+        if (VirtualPath::IsDdeOrOle(raw))
+            uncompiled = true;
         Push() += called;
         return;
     }
@@ -663,12 +667,12 @@ const std::u16string* CTextWriter::Write(const CFormulaBytes& formula, const _st
     m_text.clear();
     m_starts.clear();
     CTokenTextBuilder builder(m_text, m_starts, m_scratch, formula, context, origin);
-    m_acrossSheets = false;
-    struct CNoteAcross {
+    m_uncompiled = false;
+    struct CNoteUncompiled {
         CTokenTextBuilder& builder;
-        bool& across;
-        ~CNoteAcross() { across = builder.acrossSheets; }
-    } note{builder, m_acrossSheets};
+        bool& uncompiled;
+        ~CNoteUncompiled() { uncompiled = builder.uncompiled; }
+    } note{builder, m_uncompiled};
     const std::uint8_t* p = formula.tokens;
     const std::uint8_t* end = p + formula.tokenBytes;
     try {
