@@ -187,10 +187,13 @@ std::vector<std::uint32_t> SubstreamStarts(CComStreamWrapper& stream, const CSub
         inOrder.push_back(at);
     }
     stream.Seek(end);
-    if (byRecord == inOrder || inOrder.size() != byRecord.size() ||
-        !std::is_permutation(byRecord.begin(), byRecord.end(), inOrder.begin()))
+    if (byRecord == inOrder)
         return {};
-    return byRecord;
+    // Sorted, not compared pairwise: a sheet list may hold 65535 entries
+    // (the stream-order positions ascend already).
+    std::vector<std::uint32_t> sorted = byRecord;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted == inOrder ? byRecord : std::vector<std::uint32_t>();
 }
 
 namespace {
