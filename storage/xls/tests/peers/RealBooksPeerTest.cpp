@@ -720,6 +720,20 @@ TEST_F(XlsRealBookPeers, NamesAcrossSheetsKeepTheirSheets)
     auto again = XlsPeers::LoadCalculated(*app, saved);
     ASSERT_TRUE(again);
     checkBook(*again);
+
+    // Without Feb the file's tokens would name other sheets: the save says
+    // it leaves the formula out rather than narrowing it.
+    auto shorter = XlsPeers::LoadCalculated(*app, source);
+    ASSERT_TRUE(shorter);
+    shorter->GetSheets().Remove(shorter->GetSheets().Item(std::uint32_t{1}));
+    ASSERT_EQ(SaveTo(*shorter, folder + "/cube-shorter.xls"), u"");
+    EXPECT_NE(shorter->GetConsole().Text().find(u"The formula of the name 'Cube' could not be kept"),
+              std::u16string::npos)
+        << Utils::ToUtf8(shorter->GetConsole().Text());
+    const auto narrowed = Python(kXlsNamesAndValues, folder + "/cube-shorter.xls");
+    ASSERT_TRUE(narrowed);
+    EXPECT_EQ(narrowed->find("name Cube -1 0 Jan"), std::string::npos) << *narrowed;
+    EXPECT_NE(narrowed->find("Total 0 [66.0, 5.0]\n"), std::string::npos) << *narrowed;
 }
 
 // The shapes of defined names xlrd's own tests read: built-in names (print
