@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace Spreadsheet {
 
@@ -44,6 +45,12 @@ public:
     // Stores the constant only when it differs; announces nothing.
     void SetValue(const _st_variant& value);
     Names* Owner() const noexcept { return m_owner; }
+    // The text of a formula the book cannot compute as the file means it
+    // (a reference across several sheets, which the book would narrow to
+    // the first): the name then has no formula of its own and a save
+    // writes the file's tokens back. Empty otherwise.
+    const std::u16string& UnreadFormula() const noexcept { return m_unreadFormula; }
+    void SetUnreadFormula(std::u16string text) { m_unreadFormula = std::move(text); }
 
     // A formula read from a file that the book does not compile (one over
     // several sheets), as the file wrote it (without "="): a save writes it
@@ -75,6 +82,7 @@ private:
     [[maybe_unused]] std::uint16_t m_layerField5 = 0;
     _st_variant m_value;
     [[maybe_unused]] std::uint16_t m_layerField6 = 0;
+    std::u16string m_unreadFormula;
 };
 
 // Whether the text reads as a cell reference in either style: "A1" up to

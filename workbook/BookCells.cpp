@@ -740,8 +740,11 @@ std::u16string CBookImpl::ArrayFormulaTextOf(const Spreadsheet::ArrayFormula& fo
 std::u16string CBookImpl::NameFormulaText(const Spreadsheet::DefinedName& name, bool forFile) const
 {
     const auto* compiled = dynamic_cast<const CFormula*>(&name);
-    return compiled && name.FormulaIndex() != Spreadsheet::DefinedName::NoFormula ? FormulaTextOf(*compiled, forFile)
-                                                                                 : std::u16string();
+    if (compiled && name.FormulaIndex() != Spreadsheet::DefinedName::NoFormula)
+        return FormulaTextOf(*compiled, forFile);
+    // A formula the book keeps uncomputed is shown and written as the file
+    // gave it.
+    return name.UnreadFormula().empty() ? std::u16string() : u"=" + name.UnreadFormula();
 }
 
 std::u16string CBookImpl::CellEditText(const Spreadsheet::Cell& cell) const

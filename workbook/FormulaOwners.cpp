@@ -64,6 +64,8 @@ void CName<Spreadsheet::DefinedName>::SetFormula(const std::u16string& text)
     CBookImpl* impl = CBookImpl::Of(GetBook());
     if (!impl)
         return;
+    // A formula given now replaces the one the file held and the book kept.
+    SetUnreadFormula({});
     if (!text.empty()) {
         uint16_t flags = 0;
         const uint16_t identifier = impl->CompileFormula(m_origin, text, false, flags);

@@ -10,10 +10,14 @@
 #include "model/HyperlinkExternalLinks.h"
 #include "model/Names.h"
 #include "model/Sheet.h"
+#include "storage/xls/FormulaBytes.h"
 #include "storage/xls/FormulaText.h"
 #include "storage/xls/LinkRecords.h"
 #include "storage/xls/LoadContext.h"
 #include "workbook/LoadNotes.h"
+
+#include <map>
+#include <vector>
 
 namespace Xls::Load {
 
@@ -61,6 +65,37 @@ void ExternalLinks(CContext& context, const CSubstream& globals)
     }
 }
 
+namespace {
+
+// The identifiers of the book's own names a formula uses (PtgName, and
+// PtgNameX through an entry of the book itself).
+std::vector<std::uint32_t> NamesUsed(const Formulas::CFormulaBytes& formula, const CContext& context)
+{
+    std::vector<std::uint32_t> used;
+    const auto* externSheet = Records::Cast<Records::CExternSheet>(context.externSheet);
+    const std::uint8_t* p = formula.tokens;
+    const std::uint8_t* const end = p + formula.tokenBytes;
+    while (p < end) {
+        const std::int32_t size = Formulas::TokenSize(p, end);
+        if (size <= 0)
+            break;
+        const std::uint8_t base = *p >= 0x20 ? static_cast<std::uint8_t>((*p & 0x1F) | 0x20) : *p;
+        const auto u16 = [](const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | at[1] << 8); };
+        if (base == 0x23) {
+            used.push_back(u16(p + 1) | std::uint32_t{u16(p + 3)} << 16);
+        } else if (base == 0x39 && externSheet && u16(p + 1) < externSheet->rgXTI.size()) {
+            const auto* supBook =
+                Records::Cast<Records::CSupBook>(context.SupBook(externSheet->rgXTI[u16(p + 1)].iSupBook));
+            if (supBook && supBook->IsSelf())
+                used.push_back(u16(p + 3) | std::uint32_t{u16(p + 5)} << 16);
+        }
+        p += size;
+    }
+    return used;
+}
+
+} // namespace
+
 void DefinedNames(CContext& context, const CSubstream& globals)
 {
     Spreadsheet::Book& book = context.book;
@@ -104,16 +139,55 @@ void DefinedNames(CContext& context, const CSubstream& globals)
         made.push_back({name, lbl});
     }
     // Every name exists before any formula is compiled, so names may refer
-    // to later ones.
-    for (const Made& entry : made) {
+    // to later ones. A name over several sheets is kept uncomputed, and so
+    // is every name whose formula uses a kept one, however far down the
+    // chain: the book would give them the first sheet's value.
+    std::vector<std::u16string> texts(made.size());
+    std::vector<bool> kept(made.size(), false);
+    std::map<std::uint32_t, std::vector<std::size_t>> usedBy;
+    std::vector<std::size_t> pending;
+    std::map<std::uint32_t, std::size_t> byIdentifier;
+    for (std::size_t i = 0; i < made.size(); ++i)
+        byIdentifier[made[i].name->Identifier()] = i;
+    Formulas::CFormulaBuffer buffer;
+    Formulas::CTextWriter writer;
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        const Made& entry = made[i];
         if (entry.record->truncated || entry.record->formula.rgce.empty())
             continue;
-        const std::u16string text = Formulas::ToText(entry.record->formula,
-                                                     _st_ref::MakeName(entry.name->Identifier()), context);
-        if (text.empty())
+        const Formulas::CFormulaBytes bytes = buffer.Of(entry.record->formula);
+        if (const std::u16string* text =
+                writer.Write(bytes, _st_ref::MakeName(entry.name->Identifier()), context))
+            texts[i] = *text;
+        if (writer.Uncompiled() && !texts[i].empty()) {
+            kept[i] = true;
+            pending.push_back(i);
+        }
+        for (const std::uint32_t used : NamesUsed(bytes, context))
+            usedBy[used].push_back(i);
+    }
+    while (!pending.empty()) {
+        const std::size_t at = pending.back();
+        pending.pop_back();
+        const auto users = usedBy.find(made[at].name->Identifier());
+        if (users == usedBy.end())
             continue;
+        for (const std::size_t user : users->second)
+            if (!kept[user] && !texts[user].empty()) {
+                kept[user] = true;
+                pending.push_back(user);
+            }
+    }
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        const Made& entry = made[i];
+        if (texts[i].empty())
+            continue;
+        if (kept[i]) {
+            entry.name->SetUnreadFormula(std::move(texts[i]));
+            continue;
+        }
         try {
-            entry.name->SetFormula(text);
+            entry.name->SetFormula(texts[i]);
         } catch (const Spreadsheet::Exception& refused) {
             book.GetConsole().WriteLine(refused.Message());
             WbLib::NoteLoadLoss(book, u"Formulas of names the book refused, left out", entry.name->Name());

@@ -1,6 +1,7 @@
 #include "storage/xls/BookLinksSave.h"
 
 #include "foundation/Assert.h"
+#include "foundation/Console.h"
 
 #include "model/Book.h"
 #include "model/Names.h"
@@ -10,6 +11,7 @@
 #include "storage/xls/FormulaCompiler.h"
 #include "workbook/BookImpl.h"
 #include "storage/xls/GlobalsRewrite.h"
+#include "storage/xls/KeptFormulas.h"
 
 #include <map>
 
@@ -249,7 +251,21 @@ void AppendNames(CContext& context, CSubstream& out)
         else
             lbl->name = CXlString::FromText(name.Name(), 255);
         lbl->cch = static_cast<std::uint8_t>(lbl->name.count);
-        if (bookImpl) {
+        if (name.FormulaIndex() == Spreadsheet::DefinedName::NoFormula && !name.UnreadFormula().empty()) {
+            // A name the book kept uncomputed goes back with the file's
+            // tokens; written from its text it would name the first sheet
+            // alone.
+            CKeptFormulas::CNameTokens tokens;
+            if (context.keptFormulas && context.keptFormulas->RewrittenName(id, context, tokens)) {
+                lbl->truncated = true; // the formula's bytes, written as they are
+                lbl->cce = tokens.tokenBytes;
+                lbl->rest = std::move(tokens.bytes);
+            } else {
+                book.GetConsole().WriteLine(u"The formula of the name '" + name.Name() +
+                                            u"' could not be kept and is saved without it: =" +
+                                            name.UnreadFormula());
+            }
+        } else if (bookImpl) {
             const _st_origin origin(_st_origin::NoSheet, _st_point::None, id);
             try {
                 CompileFormula(bookImpl->NameFormulaText(name, true), context, origin, lbl->formula, false, true);

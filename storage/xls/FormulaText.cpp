@@ -347,6 +347,10 @@ private:
         std::u16string& out = Push();
         if (!name)
             return;
+        // A name the book keeps uncomputed would give this formula a wrong
+        // value: the formula is kept with it.
+        if (!name->UnreadFormula().empty())
+            uncompiled = true;
         if (owner) {
             const Spreadsheet::Sheet* formulaSheet = nullptr;
             if (m_origin.IsName())
@@ -403,15 +407,14 @@ private:
         AppendRef(ref);
     }
 
-    // A reference of a cell's formula through an entry of several of the
+    // A reference of a formula through an entry of several of the
     // book's sheets ("Sheet1:Sheet3!A1"): pushes the sheets' part, marks the
     // formula as one the book does not compile (it would take the first
-    // sheet alone) and answers true; false for any other entry. A defined
-    // name, which has no value to keep, takes the first sheet as before.
+    // sheet alone) and answers true; false for any other entry.
     bool AppendSheetRange(std::uint16_t ixti)
     {
         const Records::CExternSheet* externSheet = ExternSheet();
-        if (m_origin.IsName() || !externSheet || ixti >= externSheet->rgXTI.size())
+        if (!externSheet || ixti >= externSheet->rgXTI.size())
             return false;
         const Xls::Structures::XTI& xti = externSheet->rgXTI[ixti];
         const Records::CSupBook* supBook = SupBook(xti.iSupBook);
@@ -423,7 +426,7 @@ private:
         const Spreadsheet::Sheet* lastSheet = last == _st_ref::NoSheet ? nullptr : book.Item(last);
         if (!firstSheet || !lastSheet)
             return false;
-        acrossSheets = true;
+        uncompiled = true;
         const std::u16string sheets = firstSheet->Name() + u":" + lastSheet->Name();
         std::u16string& out = Push();
         if (Spreadsheet::SheetNameNeedsQuotes(firstSheet->Name()) || Spreadsheet::SheetNameNeedsQuotes(lastSheet->Name()))
@@ -466,7 +469,7 @@ private:
 
 public:
     // Whether a reference spans several sheets of the book.
-    bool acrossSheets = false;
+    bool uncompiled = false;
 };
 
 void CTokenTextBuilder::Token(const std::uint8_t* p)
@@ -633,6 +636,10 @@ void CTokenTextBuilder::NameX(std::uint16_t ixti, std::uint32_t index)
     const std::uint16_t iSupBook = externSheet->rgXTI[ixti].iSupBook;
     const int link = iSupBook < m_context.supBookLinks.size() ? m_context.supBookLinks[iSupBook] : -1;
     if (externName.addin || externName.itab != 0 || link < 0 || link > 0xFE || VirtualPath::IsDdeOrOle(raw)) {
+        // An item of a DDE or OLE link is no name the book can look up:
+        // its text, commas and all, would read as a list of new names.
+        if (VirtualPath::IsDdeOrOle(raw))
+            uncompiled = true;
         Push() += called;
         return;
     }
@@ -660,12 +667,12 @@ const std::u16string* CTextWriter::Write(const CFormulaBytes& formula, const _st
     m_text.clear();
     m_starts.clear();
     CTokenTextBuilder builder(m_text, m_starts, m_scratch, formula, context, origin);
-    m_acrossSheets = false;
-    struct CNoteAcross {
+    m_uncompiled = false;
+    struct CNoteUncompiled {
         CTokenTextBuilder& builder;
-        bool& across;
-        ~CNoteAcross() { across = builder.acrossSheets; }
-    } note{builder, m_acrossSheets};
+        bool& uncompiled;
+        ~CNoteUncompiled() { uncompiled = builder.uncompiled; }
+    } note{builder, m_uncompiled};
     const std::uint8_t* p = formula.tokens;
     const std::uint8_t* end = p + formula.tokenBytes;
     try {

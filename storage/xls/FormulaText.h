@@ -33,9 +33,11 @@ public:
     // The text as ToText gives it, or null where ToText gives the empty
     // text; it stays valid until the next call. Fails as ToText does.
     const std::u16string* Write(const CFormulaBytes& formula, const _st_ref& origin, const CContext& context);
-    // Whether the last formula written refers to a range of several of the
-    // book's sheets ("Sheet1:Sheet3!A1"): one the book cannot compile.
-    bool AcrossSheets() const { return m_acrossSheets; }
+    // Whether the last formula written is one the book cannot compile as
+    // the file means it: a range of several of the book's sheets
+    // ("Sheet1:Sheet3!A1"), an item of a DDE or OLE link, or a name kept
+    // uncomputed. It keeps the file's value and text.
+    bool Uncompiled() const { return m_uncompiled; }
 
 private:
     // The operands pushed so far, one after another, and where each starts.
@@ -43,7 +45,7 @@ private:
     std::vector<std::uint32_t> m_starts;
     std::u16string m_scratch;
     std::u16string m_result;
-    bool m_acrossSheets = false;
+    bool m_uncompiled = false;
 };
 
 // The shortest text that reads back as the same number (15 digits do not

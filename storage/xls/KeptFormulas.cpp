@@ -10,6 +10,7 @@
 #include "model/Book.h"
 #include "model/Cell.h"
 #include "model/Datasheet.h"
+#include "model/Names.h"
 #include "model/Sheets.h"
 
 #include <cstring>
@@ -121,7 +122,9 @@ void CKeptFormulas::ReadOldLinks(const CSubstream& globals)
     std::vector<const Records::CSupBook*> supBooks;
     const Records::CExternSheet* externSheet = nullptr;
     for (const Records::Ptr& record : globals.All()) {
-        if (const auto* supBook = Records::Cast<Records::CSupBook>(record.Get()))
+        if (const auto* lbl = Records::Cast<Records::CLbl>(record.Get()))
+            KeepOldName(*lbl);
+        else if (const auto* supBook = Records::Cast<Records::CSupBook>(record.Get()))
             supBooks.push_back(supBook);
         else if (const auto* table = Records::Cast<Records::CExternSheet>(record.Get()); table && !externSheet)
             externSheet = table;
@@ -140,26 +143,65 @@ void CKeptFormulas::ReadOldLinks(const CSubstream& globals)
     }
 }
 
+void CKeptFormulas::AddSheetRanges(const std::uint8_t* p, const std::uint8_t* end,
+                                   std::set<std::pair<std::uint16_t, std::uint16_t>>& ranges) const
+{
+    while (p < end) {
+        const std::int32_t size = Load::Formulas::TokenSize(p, end);
+        if (size <= 0)
+            break;
+        const std::uint8_t base = BaseOf(*p);
+        if (base >= 0x3A && base <= 0x3D) {
+            const std::uint16_t ixti = U16(p + 1);
+            if (ixti < m_oldEntries.size() && m_oldEntries[ixti].ownSheets &&
+                m_oldEntries[ixti].firstItab != m_oldEntries[ixti].lastItab)
+                ranges.insert({m_oldTabs[m_oldEntries[ixti].firstItab], m_oldTabs[m_oldEntries[ixti].lastItab]});
+        }
+        p += size;
+    }
+}
+
+void CKeptFormulas::KeepOldName(const Records::CLbl& lbl)
+{
+    if (!m_book || lbl.truncated || lbl.formula.rgce.empty())
+        return;
+    const Spreadsheet::Names* names = &m_book->GetNames();
+    if (lbl.itab != 0) {
+        names = nullptr;
+        const Spreadsheet::Sheets& sheets = m_book->GetSheets();
+        for (std::uint32_t i = 0; i < sheets.Count() && !names && lbl.itab <= m_oldTabs.size(); ++i)
+            if (sheets.Item(i)->SheetIndex() == m_oldTabs[lbl.itab - 1])
+                names = &sheets.Item(i)->GetNames();
+        if (!names)
+            return;
+    }
+    const std::u16string text = lbl.name.Text();
+    const std::u16string spelled = (lbl.grbit & Records::CLbl::BuiltIn)
+                                       ? (text.empty() ? std::u16string() : Records::BuiltInNameText(text[0]))
+                                       : text;
+    for (const auto& [identifier, name] : names->Items()) {
+        if (name->Name() != spelled || name->UnreadFormula().empty() ||
+            name->FormulaIndex() != Spreadsheet::DefinedName::NoFormula)
+            continue;
+        Load::Formulas::CFormulaBuffer buffer;
+        const Load::Formulas::CFormulaBytes bytes = buffer.Of(lbl.formula);
+        CNameTokens& kept = m_keptNames[identifier];
+        kept.bytes.assign(bytes.tokens, bytes.tokens + bytes.tokenBytes);
+        kept.bytes.insert(kept.bytes.end(), bytes.extras, bytes.extras + bytes.extraBytes);
+        kept.tokenBytes = static_cast<std::uint16_t>(bytes.tokenBytes);
+        return;
+    }
+}
+
 std::set<std::pair<std::uint16_t, std::uint16_t>> CKeptFormulas::SheetRanges() const
 {
     std::set<std::pair<std::uint16_t, std::uint16_t>> ranges;
     for (const auto& [key, body] : m_kept) {
         const std::uint8_t* p = body.data() + TokensAt;
-        const std::uint8_t* end = p + std::min<std::size_t>(U16(body.data() + TokensAt - 2), body.size() - TokensAt);
-        while (p < end) {
-            const std::int32_t size = Load::Formulas::TokenSize(p, end);
-            if (size <= 0)
-                break;
-            const std::uint8_t base = BaseOf(*p);
-            if (base >= 0x3A && base <= 0x3D) {
-                const std::uint16_t ixti = U16(p + 1);
-                if (ixti < m_oldEntries.size() && m_oldEntries[ixti].ownSheets &&
-                    m_oldEntries[ixti].firstItab != m_oldEntries[ixti].lastItab)
-                    ranges.insert({m_oldTabs[m_oldEntries[ixti].firstItab], m_oldTabs[m_oldEntries[ixti].lastItab]});
-            }
-            p += size;
-        }
+        AddSheetRanges(p, p + std::min<std::size_t>(U16(body.data() + TokensAt - 2), body.size() - TokensAt), ranges);
     }
+    for (const auto& [identifier, name] : m_keptNames)
+        AddSheetRanges(name.bytes.data(), name.bytes.data() + name.tokenBytes, ranges);
     return ranges;
 }
 
@@ -205,6 +247,20 @@ bool CKeptFormulas::Rewrite(std::vector<std::uint8_t>& body, const CContext& con
     std::uint8_t* const end = p + U16(body.data() + TokensAt - 2);
     if (end > body.data() + body.size())
         return false;
+    return RewriteTokens(p, end, context);
+}
+
+bool CKeptFormulas::RewrittenName(std::uint16_t identifier, const CContext& context, CNameTokens& out) const
+{
+    const auto found = m_keptNames.find(identifier);
+    if (found == m_keptNames.end())
+        return false;
+    out = found->second;
+    return RewriteTokens(out.bytes.data(), out.bytes.data() + out.tokenBytes, context);
+}
+
+bool CKeptFormulas::RewriteTokens(std::uint8_t* p, std::uint8_t* const end, const CContext& context) const
+{
     while (p < end) {
         const std::int32_t size = Load::Formulas::TokenSize(p, end);
         if (size <= 0)

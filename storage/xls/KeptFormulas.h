@@ -19,6 +19,10 @@ class Book;
 class Datasheet;
 }
 
+namespace Xls::Records {
+class CLbl;
+}
+
 namespace Xls::Save {
 
 struct CContext;
@@ -34,7 +38,9 @@ public:
     // Whether records of formulas the load could not read are kept.
     bool KeepsUnreadable() const { return m_keepsUnreadable; }
     void Passed(const std::uint8_t* body, std::uint16_t size) override;
-    // The old file's sheet-table entries, from its re-read globals.
+    // The old file's sheet-table entries, from its re-read globals, and the
+    // tokens of the names the book kept uncomputed (matched by their text
+    // and sheet, as the file may have been saved since with other numbers).
     void ReadOldLinks(const CSubstream& globals);
     // The ranges of several sheets (first and last tab identifier) the kept
     // tokens refer to: the new sheet table gets an entry for each.
@@ -47,6 +53,15 @@ public:
     // workbook, a name no longer there, sheets in another order) or the
     // formula is part of a shared or array formula.
     bool Rewrite(std::vector<std::uint8_t>& body, const CContext& context) const;
+
+    // A kept name's tokens followed by their extra data.
+    struct CNameTokens {
+        std::vector<std::uint8_t> bytes;
+        std::uint16_t tokenBytes = 0;
+    };
+    // The kept tokens of the name of this identifier, rewritten for the new
+    // file as Rewrite does; false when there are none or they cannot be.
+    bool RewrittenName(std::uint16_t identifier, const CContext& context, CNameTokens& out) const;
 
 private:
     // An entry of the old sheet table: the book's own sheets from one place
@@ -61,6 +76,10 @@ private:
         return std::uint64_t{tabId} << 32 | std::uint32_t{row} << 16 | column;
     }
     bool NewEntry(std::uint16_t ixti, const CContext& context, std::uint16_t& entry) const;
+    bool RewriteTokens(std::uint8_t* p, std::uint8_t* end, const CContext& context) const;
+    void AddSheetRanges(const std::uint8_t* p, const std::uint8_t* end,
+                        std::set<std::pair<std::uint16_t, std::uint16_t>>& ranges) const;
+    void KeepOldName(const Records::CLbl& lbl);
 
     // Whether the cell, which has no formula, is the one the load left the
     // value of the unreadable formula of this body.
@@ -71,6 +90,7 @@ private:
     bool m_keepsUnreadable = false;
     std::set<std::uint64_t> m_wanted;
     std::map<std::uint64_t, std::vector<std::uint8_t>> m_kept;
+    std::map<std::uint16_t, CNameTokens> m_keptNames;
     std::vector<COldEntry> m_oldEntries;
     // The old file's sheets, by their place in its sheet list.
     std::vector<std::uint16_t> m_oldTabs;

@@ -27,6 +27,7 @@
 #include "model/Window.h"
 #include "model/Windows.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -165,6 +166,38 @@ void SkipSubstream(CComStreamWrapper& stream)
     }
 }
 
+} // namespace
+
+std::vector<std::uint32_t> SubstreamStarts(CComStreamWrapper& stream, const CSubstream& globals)
+{
+    const std::size_t count = SheetTabIds(globals).size();
+    std::vector<std::uint32_t> byRecord;
+    for (const Records::Ptr& shared : globals.All())
+        if (const auto* record = Records::Cast<Records::CBoundSheet8>(shared.Get()); record && byRecord.size() < count)
+            byRecord.push_back(record->lbPlyPos);
+    const std::uint32_t end = stream.Tell();
+    std::vector<std::uint32_t> inOrder;
+    // One pass over the record headers, as the sequential read would go.
+    while (inOrder.size() < byRecord.size() && stream.Tell() + 4 <= stream.Size()) {
+        const std::uint32_t at = stream.Tell();
+        if (stream.ReadU16() != Bof)
+            break;
+        stream.Seek(at);
+        SkipSubstream(stream);
+        inOrder.push_back(at);
+    }
+    stream.Seek(end);
+    if (byRecord == inOrder)
+        return {};
+    // Sorted, not compared pairwise: a sheet list may hold 65535 entries
+    // (the stream-order positions ascend already).
+    std::vector<std::uint32_t> sorted = byRecord;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted == inOrder ? byRecord : std::vector<std::uint32_t>();
+}
+
+namespace {
+
 void LoadSubstream(CContext& context, CComStreamWrapper& stream, Spreadsheet::Sheet* sheet)
 {
     if (!sheet || sheet->SheetKind() != Spreadsheet::Sheet::DatasheetKind) {
@@ -269,6 +302,7 @@ void Book(const Platform::CompoundFile& file, const std::u16string& path, Spread
     CContext context(book);
     CSubstream globals(u"Globals");
     ReadGlobals(wrapper, globals, &context.sharedTexts);
+    const std::vector<std::uint32_t> starts = SubstreamStarts(wrapper, globals);
 
     context.path = path;
     context.rrTabId = UsableRRTabId(globals);
@@ -288,11 +322,14 @@ void Book(const Platform::CompoundFile& file, const std::u16string& path, Spread
     CreateWindows(book, globals);
     DefinedNames(context, globals);
 
-    // Substreams follow in stream order, one per sheet of the list.
-    for (Spreadsheet::Sheet* sheet : context.sheets) {
+    // One substream per sheet of the list, where its BoundSheet8 record
+    // says, else in stream order.
+    for (std::size_t i = 0; i < context.sheets.size(); ++i) {
+        if (i < starts.size())
+            wrapper.Seek(starts[i]);
         if (wrapper.Tell() >= wrapper.Size())
             break;
-        LoadSubstream(context, wrapper, sheet);
+        LoadSubstream(context, wrapper, context.sheets[i]);
     }
     std::vector<std::pair<Spreadsheet::Sheet*, std::u16string>> codeNames;
     for (Spreadsheet::Sheet* sheet : context.sheets)

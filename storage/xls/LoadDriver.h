@@ -4,10 +4,17 @@
 
 #include "platform/CompoundFile.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Spreadsheet {
 class Book;
+}
+
+namespace Xls {
+class CComStreamWrapper;
+class CSubstream;
 }
 
 namespace Xls::Load {
@@ -27,5 +34,13 @@ std::u16string OlderFormatMessage(const char16_t* format);
 // reads it, and the save rewrites it, as any other book.
 bool IsBareBiff8(const std::uint8_t* bytes, std::size_t size);
 Platform::CompoundFile WrapBareStream(const std::uint8_t* bytes, std::size_t size);
+
+// Where each sheet's substream starts, in the order of the sheet list, the
+// stream standing just past the globals: the BoundSheet8 records' positions
+// when they name the substreams that follow, each once, in another order
+// than the stream's. Empty when the substreams follow in list order, or the
+// positions do not name each of them once (the substreams are then read
+// one after another, as before): a position is never read twice.
+std::vector<std::uint32_t> SubstreamStarts(CComStreamWrapper& stream, const CSubstream& globals);
 
 } // namespace Xls::Load

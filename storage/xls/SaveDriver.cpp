@@ -53,7 +53,8 @@ std::uint8_t SheetType(const CSheetSubstream& substream)
 }
 
 // The sheet substreams that follow the globals: one per RRTabId entry, or
-// one per BoundSheet8 record when the file has no RRTabId.
+// one per BoundSheet8 record when the file has no RRTabId, each matched to
+// its sheet as the load matched it.
 std::vector<CSheetSubstream> ReadSheets(CComStreamWrapper& stream, const CSubstream& globals,
                                         CKeptFormulas* kept = nullptr)
 {
@@ -63,8 +64,12 @@ std::vector<CSheetSubstream> ReadSheets(CComStreamWrapper& stream, const CSubstr
         if (globals.Item(i)->id == Records::Ids::BoundSheet8)
             boundSheets.push_back(globals.Shared(i));
     tabIds = Load::SheetTabIds(globals);
+    // Each sheet's substream where the load read it.
+    const std::vector<std::uint32_t> starts = Load::SubstreamStarts(stream, globals);
     std::vector<CSheetSubstream> sheets(tabIds.size());
     for (std::size_t j = 0; j < tabIds.size(); ++j) {
+        if (j < starts.size())
+            stream.Seek(starts[j]);
         sheets[j].tabId = tabIds[j];
         if (j < boundSheets.size())
             sheets[j].boundSheet = boundSheets[j];

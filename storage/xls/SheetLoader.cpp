@@ -689,10 +689,10 @@ void CCellLoader::SetCellFormula(Spreadsheet::Cell& cell, std::uint16_t rw, std:
     const std::u16string* text = m_texts.Write(formula, _st_ref(m_datasheet.SheetIndex(), rw, col), m_context);
     if (!text)
         return;
-    // A reference across several sheets the book would narrow to the
-    // first: the cell keeps the file's value and the text, as a formula
-    // the book cannot compile does.
-    if (m_texts.AcrossSheets()) {
+    // A formula the book would compile into another (a reference across
+    // several sheets narrowed to the first, a DDE item read as names): the
+    // cell keeps the file's value and the text.
+    if (m_texts.Uncompiled()) {
         cell.Extra().unreadFormula = *text;
         return;
     }
@@ -767,7 +767,7 @@ void CCellLoader::ApplyArrayFormula(const Records::CRefU& r, const Formulas::CFo
         return;
     const std::u16string* text =
         m_texts.Write(formula, _st_ref(m_datasheet.SheetIndex(), r.rwFirst, r.colFirst), m_context);
-    if (!text || m_texts.AcrossSheets())
+    if (!text || m_texts.Uncompiled())
         return;
     // The array's cells point at its first cell, as a shared formula's do.
     std::erase_if(m_waitingForShared, [&](const CWaitingCell& waiting) {

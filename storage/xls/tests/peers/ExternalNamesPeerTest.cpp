@@ -14,6 +14,7 @@
 #include "model/Cell.h"
 #include "model/Datasheet.h"
 #include "model/HyperlinkExternalLinks.h"
+#include "model/Names.h"
 #include "model/Sheets.h"
 #include "workbook/Factory.h"
 #include "platform/tests/PeerTool.h"
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -173,6 +175,53 @@ TEST_F(XlsExternalNamePeers, NamesOfOtherWorkbooksLoadAndSaveAsTheFileHadThem)
     EXPECT_EQ(Python("describe", kExternalNamesDescribe,
                      saved + " " + XLS_PEER_SSCONVERT + " " + folder + "/external-ours.gnumeric"),
               before);
+}
+
+// The same book with the link made a DDE link (its path "IDT<3>IMKB", the
+// name an item "X.IS,Son,1,0,2", as a quote feed writes them): the item is
+// no name the book can look up, so the cells keep the file's values and
+// text, no book names are made from the item's pieces, and xlrd reads the
+// values from our save.
+TEST_F(XlsExternalNamePeers, ItemsOfDdeLinksKeepTheFilesValues)
+{
+    const std::string probe = std::string(XLS_PEER_PYTHON) + " -c 'import xlwt, xlrd' > /dev/null 2>&1";
+    if (std::string(XLS_PEER_PYTHON).empty() || std::system(probe.c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-xlwt and python3-xlrd");
+    const std::string source = folder + "/dde.xls", saved = folder + "/dde-ours.xls";
+    std::string script = kExternalNamesBook;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{R"(b'\x01Prices.xls')", R"(b'IDT\x03IMKB')"},
+                                   {"(0, 'Rate')", "(0, 'X.IS,Son,1,0,2')"}}) {
+        const std::size_t at = script.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        script.replace(at, from.size(), to);
+    }
+    ASSERT_TRUE(Python("make-dde", script, source));
+    const char* const values = R"py(
+import sys, xlrd
+sheet = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
+print([sheet.cell(r, 0).value for r in range(sheet.nrows)])
+)py";
+    const auto before = Python("values", values, source);
+    ASSERT_EQ(before, "[8.0, 5.0, 'plain']\n");
+
+    auto book = XlsPeers::LoadCalculated(*app, source);
+    ASSERT_TRUE(book);
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+    ASSERT_NE(sheet, nullptr);
+    for (const auto& [row, value] : {std::pair{0, 8.0}, {1, 5.0}}) {
+        const Spreadsheet::Cell* cell = sheet->FindCell(row, 0);
+        ASSERT_NE(cell, nullptr) << row;
+        EXPECT_FALSE(cell->HasFormula()) << row;
+        EXPECT_NE(cell->UnreadFormula().find(u"X.IS,Son,1,0,2"), std::u16string_view::npos) << row;
+        EXPECT_EQ(cell->Value(), _st_variant(value)) << row;
+    }
+    EXPECT_EQ(book->GetNames().Count(), 0u) << "no names made from the item's pieces";
+    try {
+        Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book);
+    } catch (const Serialization::CException& error) {
+        FAIL() << Utils::ToUtf8(error.Message());
+    }
+    EXPECT_EQ(Python("values", values, saved), before);
 }
 
 } // namespace

@@ -634,6 +634,108 @@ TEST_F(XlsRealBookPeers, ReferencesAcrossSheetsKeepTheFilesValue)
     EXPECT_EQ(reloaded->FindCell(0, 0)->Value(), _st_variant(66.0));
 }
 
+// A defined name over several sheets (Cube = Jan:Mar!$A$1) is kept as such
+// cells' formulas are: the book would narrow it to Jan!$A$1, so the name
+// holds no formula of its own, and every formula using it, directly or
+// through another name (Twice = SUM(Cube)*2), keeps the file's value. Our
+// save writes the name's tokens back, and xlrd reads the same names and
+// values from it as from gnumeric's book; a name on one sheet still
+// computes.
+TEST_F(XlsRealBookPeers, NamesAcrossSheetsKeepTheirSheets)
+{
+    if (!HasModules() || std::string(XLS_PEER_SSCONVERT).empty())
+        BRINDLE_PEER_MISSING("python3-xlrd and gnumeric");
+    const std::string gnumeric = folder + "/cube.gnumeric", source = folder + "/cube.xls",
+                      saved = folder + "/cube-ours.xls";
+    std::ofstream out(gnumeric);
+    out << R"(<?xml version="1.0" encoding="UTF-8"?>
+<gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd"><gnm:SheetNameIndex>)";
+    for (const char* name : {"Jan", "Feb", "Mar", "Total"})
+        out << R"(<gnm:SheetName gnm:Cols="256" gnm:Rows="65536">)" << name << "</gnm:SheetName>";
+    out << "</gnm:SheetNameIndex><gnm:Names>";
+    for (const auto& [name, value] : {std::pair{"Cube", "Jan:Mar!$A$1"}, {"Twice", "SUM(Cube)*2"}, {"Rate", "Jan!$A$1"}})
+        out << "<gnm:Name><gnm:name>" << name << "</gnm:name><gnm:value>" << value
+            << "</gnm:value><gnm:position>A1</gnm:position></gnm:Name>";
+    out << "</gnm:Names><gnm:Sheets>";
+    int month = 0;
+    for (const char* name : {"Jan", "Feb", "Mar"})
+        out << "<gnm:Sheet><gnm:Name>" << name << R"(</gnm:Name><gnm:MaxCol>1</gnm:MaxCol><gnm:MaxRow>1</gnm:MaxRow>)"
+            << R"(<gnm:Cells><gnm:Cell Row="0" Col="0" ValueType="40">)" << 11 * ++month
+            << "</gnm:Cell></gnm:Cells></gnm:Sheet>";
+    out << R"(<gnm:Sheet><gnm:Name>Total</gnm:Name><gnm:MaxCol>2</gnm:MaxCol><gnm:MaxRow>4</gnm:MaxRow>
+      <gnm:Names><gnm:Name><gnm:name>Part</gnm:name><gnm:value>SUM(Feb:Mar!$A$1)</gnm:value><gnm:position>A1</gnm:position></gnm:Name></gnm:Names><gnm:Cells>
+      <gnm:Cell Row="0" Col="0">=SUM(Cube)</gnm:Cell>
+      <gnm:Cell Row="0" Col="1" ValueType="40">5</gnm:Cell>
+      <gnm:Cell Row="1" Col="0">=Twice+1</gnm:Cell>
+      <gnm:Cell Row="2" Col="0">=Rate*2</gnm:Cell>
+      <gnm:Cell Row="3" Col="0">=Part</gnm:Cell>
+    </gnm:Cells></gnm:Sheet></gnm:Sheets></gnm:Workbook>
+)";
+    out.close();
+    ASSERT_EQ(std::system((std::string(XLS_PEER_SSCONVERT) + " " + gnumeric + " " + source + " > /dev/null 2>&1").c_str()),
+              0);
+    const auto before = Python(kXlsNamesAndValues, source);
+    ASSERT_TRUE(before);
+    ASSERT_NE(before->find("name Cube -1 0 Jan:Mar!$A$1\n"), std::string::npos) << *before;
+    ASSERT_NE(before->find("name Part 3 0 SUM(Feb:Mar!$A$1)\n"), std::string::npos) << *before;
+    ASSERT_NE(before->find("Total 0 [66.0, 5.0]\nTotal 1 [133.0, '']\nTotal 2 [22.0, '']\nTotal 3 [55.0, '']\n"),
+              std::string::npos)
+        << *before;
+
+    const auto checkBook = [](Spreadsheet::Book& book) {
+        const Spreadsheet::DefinedName* cube = book.GetNames().Find(u"Cube");
+        const Spreadsheet::DefinedName* twice = book.GetNames().Find(u"Twice");
+        ASSERT_TRUE(cube && twice);
+        EXPECT_EQ(cube->UnreadFormula(), u"Jan:Mar!$A$1");
+        EXPECT_EQ(cube->FormulaIndex(), Spreadsheet::DefinedName::NoFormula);
+        EXPECT_EQ(book.NameFormulaText(*cube), u"=Jan:Mar!$A$1") << "shown as the file has it";
+        EXPECT_EQ(twice->UnreadFormula(), u"SUM(Cube)*2");
+        auto* total = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(std::uint32_t{3}));
+        ASSERT_NE(total, nullptr);
+        const Spreadsheet::DefinedName* part = total->GetNames().Find(u"Part");
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->UnreadFormula(), u"SUM(Feb:Mar!$A$1)");
+        for (const auto& [row, text, value] :
+             {std::tuple{0, u"SUM(Cube)", 66.0}, {1, u"Twice+1", 133.0}, {2, u"", 22.0}, {3, u"Part", 55.0}}) {
+            const Spreadsheet::Cell* cell = total->FindCell(row, 0);
+            ASSERT_NE(cell, nullptr) << row;
+            EXPECT_EQ(cell->HasFormula(), *text == u'\0') << row;
+            EXPECT_EQ(cell->UnreadFormula(), text) << row;
+            EXPECT_EQ(cell->Value(), _st_variant(value)) << row;
+        }
+    };
+    auto book = XlsPeers::LoadCalculated(*app, source);
+    ASSERT_TRUE(book);
+    checkBook(*book);
+    EXPECT_EQ(CellFormula(*book, 3, 2, 0), u"=Rate*2");
+    ASSERT_EQ(SaveTo(*book, saved), u"");
+    EXPECT_EQ(book->GetConsole().Text().find(u"could not be kept"), std::u16string::npos)
+        << Utils::ToUtf8(book->GetConsole().Text());
+    const auto after = Python(kXlsNamesAndValues, saved);
+    ASSERT_TRUE(after);
+    for (const char* line : {"name Cube -1 0 Jan:Mar!$A$1\n", "name Twice -1 0 SUM(Cube)*2.0\n",
+                             "name Rate -1 0 Jan!$A$1\n", "name Part 3 0 SUM(Feb:Mar!$A$1)\n",
+                             "Total 0 [66.0, 5.0]\nTotal 1 [133.0, '']\nTotal 2 [22.0, '']\nTotal 3 [55.0, '']\n"})
+        EXPECT_NE(after->find(line), std::string::npos) << line << *after;
+    auto again = XlsPeers::LoadCalculated(*app, saved);
+    ASSERT_TRUE(again);
+    checkBook(*again);
+
+    // Without Feb the file's tokens would name other sheets: the save says
+    // it leaves the formula out rather than narrowing it.
+    auto shorter = XlsPeers::LoadCalculated(*app, source);
+    ASSERT_TRUE(shorter);
+    shorter->GetSheets().Remove(shorter->GetSheets().Item(std::uint32_t{1}));
+    ASSERT_EQ(SaveTo(*shorter, folder + "/cube-shorter.xls"), u"");
+    EXPECT_NE(shorter->GetConsole().Text().find(u"The formula of the name 'Cube' could not be kept"),
+              std::u16string::npos)
+        << Utils::ToUtf8(shorter->GetConsole().Text());
+    const auto narrowed = Python(kXlsNamesAndValues, folder + "/cube-shorter.xls");
+    ASSERT_TRUE(narrowed);
+    EXPECT_EQ(narrowed->find("name Cube -1 0 Jan"), std::string::npos) << *narrowed;
+    EXPECT_NE(narrowed->find("Total 0 [66.0, 5.0]\n"), std::string::npos) << *narrowed;
+}
+
 // The shapes of defined names xlrd's own tests read: built-in names (print
 // area and titles, sheet titles), names of one sheet, hidden and unicode
 // names, names that name names. gnumeric writes the book from one openpyxl

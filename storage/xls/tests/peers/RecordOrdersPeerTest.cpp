@@ -5,6 +5,7 @@
 #include "storage/xls/tests/XlsLoadSupport.h"
 #include "storage/xls/tests/peers/XlsPeerBooks.h"
 
+#include "foundation/Console.h"
 #include "foundation/Utf.h"
 #include "model/Cell.h"
 #include "platform/tests/PeerTool.h"
@@ -527,6 +528,55 @@ open(sys.argv[1], 'wb').write(data.replace(b'Samf', b'same', 1))
     EXPECT_NE(Utils::ToUtf8(notes->Message()).find("same (2)"), std::string::npos);
     book->SetFullPath(Utils::DecodeUtf8(source));
     ASSERT_NO_THROW(Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book));
+    EXPECT_EQ(PeerTool::RunPython(XLS_PEER_PYTHON, folder, "cells", kXlrdCells, "'" + saved + "'"), expected);
+}
+
+// Sheets whose BoundSheet8 records stand in another order than their
+// substreams (xlwt's book, its first two records swapped; their positions
+// still name their own substreams): xlrd follows the positions, and so do
+// our load and our save, each sheet with its own cells and its kept
+// formula across sheets.
+TEST_F(XlsRecordOrderPeers, SheetsFindTheirSubstreamsByPosition)
+{
+    if (!HasXlrd())
+        BRINDLE_PEER_MISSING("python3-xlrd");
+    const std::string source = folder + "/swapped.xls", saved = folder + "/swapped-ours.xls";
+    ASSERT_TRUE(PeerTool::RunPython(XLS_PEER_PYTHON, folder, "make", R"(
+import sys, struct, xlwt, olefile
+book = xlwt.Workbook()
+sheets = [book.add_sheet(name) for name in ('One', 'Second', 'Six')]
+sheets[0].write(0, 0, 1)
+sheets[1].write(1, 1, 'two')
+sheets[1].write(3, 3, xlwt.Formula('SUM(One:Six!A1)'))
+sheets[2].write(2, 2, 6)
+book.save(sys.argv[1])
+ole = olefile.OleFileIO(sys.argv[1], write_mode=True)
+data = bytearray(ole.openstream('Workbook').read())
+at, found = 0, []
+while at + 4 <= len(data) and len(found) < 2:
+    kind, size = struct.unpack_from('<HH', data, at)
+    if kind == 0x85:
+        found.append((at, 4 + size))
+    at += 4 + size
+(first, first_size), (second, second_size) = found
+assert first + first_size == second
+data[first:second + second_size] = data[second:second + second_size] + data[first:second]
+ole.write_stream('Workbook', bytes(data))
+ole.close()
+)", "'" + source + "'"));
+    const auto expected = PeerTool::RunPython(XLS_PEER_PYTHON, folder, "cells", kXlrdCells, "'" + source + "'");
+    ASSERT_TRUE(expected.has_value());
+    ASSERT_EQ(*expected, "0 1 1 s two\n0 3 3 s \n1 0 0 n 1\n2 2 2 n 6\n");
+    auto book = NewBook();
+    ASSERT_NO_THROW(Xls::CStorage().Load(Utils::DecodeUtf8(source), *book));
+    EXPECT_EQ(OurCells(*book), *expected);
+    EXPECT_EQ(book->GetSheets().Item(std::uint32_t{0})->Name(), u"Second");
+    book->SetFullPath(Utils::DecodeUtf8(source));
+    ASSERT_NO_THROW(Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book));
+    // The save finds the kept multi-sheet formula in the sheet's own
+    // substream.
+    EXPECT_EQ(book->GetConsole().Text().find(u"saved as its value"), std::u16string::npos)
+        << Utils::ToUtf8(book->GetConsole().Text());
     EXPECT_EQ(PeerTool::RunPython(XLS_PEER_PYTHON, folder, "cells", kXlrdCells, "'" + saved + "'"), expected);
 }
 
