@@ -271,19 +271,20 @@ void CArea::PlaceShape(const CRect& rect, const CstSharedPtr<CCommands>& drawn)
 {
     const int left = std::min(rect.left, rect.right), right = std::max(rect.left, rect.right);
     const int top = std::max(rect.top, rect.bottom), bottom = std::min(rect.top, rect.bottom);
-    CRect part{left, top, right, bottom};
-    if (const std::optional<CRect> bounds = ShapePagesBounds())
-        part = {std::max(left, bounds->left), std::min(top, bounds->top), std::min(right, bounds->right),
-                std::max(bottom, bounds->bottom)};
-    // A shape wholly outside the bounds stays on the page of its corner. A
-    // rectangle starting exactly on a cut lies on the page after it.
+    // A shape reaching into the bounds prints whole, on every page it
+    // covers, also past the bounds' last cell; one wholly outside them stays
+    // on the page of its corner. A rectangle starting exactly on a cut lies
+    // on the page after it.
+    const std::optional<CRect> bounds = ShapePagesBounds();
+    const bool reaches = !bounds || (std::max(left, bounds->left) <= std::min(right, bounds->right) &&
+                                     std::max(bottom, bounds->bottom) <= std::min(top, bounds->top));
     int firstColumn = PageColumnOf(left), lastColumn = firstColumn;
     int firstRow = PageRowOf(top), lastRow = firstRow;
-    if (part.left <= part.right && part.bottom <= part.top) {
-        firstColumn = PageColumnOf(part.right > part.left ? part.left + 1 : part.left);
-        lastColumn = std::max(firstColumn, PageColumnOf(part.right));
-        firstRow = PageRowOf(part.top > part.bottom ? part.top - 1 : part.top);
-        lastRow = std::max(firstRow, PageRowOf(part.bottom));
+    if (reaches) {
+        firstColumn = PageColumnOf(right > left ? left + 1 : left);
+        lastColumn = std::max(firstColumn, PageColumnOf(right));
+        firstRow = PageRowOf(top > bottom ? top - 1 : top);
+        lastRow = std::max(firstRow, PageRowOf(bottom));
     }
     // No real shape spans dozens of pages; an absurd extent from a file
     // must not make millions.

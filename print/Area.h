@@ -84,8 +84,8 @@ protected:
     void OrderPages(bool acrossFirst);
     // The visible shapes of the list drawn by their views, groups after.
     void CompileShapes(CCmdRecordingDC& dc, Spreadsheet::ShapeList& shapes, double scale);
-    // The rectangle whose pages a shape crossing page cuts is spread over;
-    // none: every page the shape covers.
+    // The printed cells: a shape reaching into them prints on every page it
+    // covers; none: every shape does.
     virtual std::optional<CRect> ShapePagesBounds() { return std::nullopt; }
 
 private:

@@ -417,8 +417,8 @@ CRect CAreaDatasheet::RangeRect(const _st_range& range) const
             RowY(range.last.row) - height(range.last.row)};
 }
 
-// The printed cells: a shape is printed in pieces on the pages they fill,
-// and not on pages past a print area.
+// The printed cells: a shape reaching into them is printed in pieces on
+// every page it covers, even past a print area's last cell.
 std::optional<CRect> CAreaDatasheet::ShapePagesBounds()
 {
     if (!m_printed.IsValid())

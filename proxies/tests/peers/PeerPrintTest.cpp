@@ -328,6 +328,25 @@ for r, kind in enumerate(("dashed", "dotted", "dashDot", "mediumDashed", "thin")
     cell.border = Border(bottom=Side(style=kind, color="000000"))
     cell.font = Font(color="FFFFFF")
 wb.save(folder + "/borders.xlsx")
+
+# A print area of A1:E10 and a chart from A2 wider and taller than a page,
+# whose one bar runs past the area's last column and last row and past
+# the first page cut each way.
+wb = Workbook()
+ws = wb.active
+ws.title = "Area"
+for row in (("Kind", "Count"), ("a", 0), ("b", 4)):
+    ws.append(row)
+ws["E10"] = "end"
+ws.print_area = "A1:E10"
+chart = BarChart()
+chart.legend = None
+chart.gapWidth = 10
+chart.width, chart.height = 24, 36
+chart.add_data(Reference(ws, min_col=2, min_row=1, max_row=3), titles_from_data=True)
+chart.series[0].graphicalProperties.solidFill = "D02090"
+ws.add_chart(chart, "A2")
+wb.save(folder + "/area-chart.xlsx")
 )PY",
                                                                       "'" + where + "'");
         return ran ? where : std::string();
@@ -1094,4 +1113,26 @@ TEST_F(PeerPrint, AChartSheetPrintsWholeOnOnePage)
     const std::vector<PeerPrintBar> bars = PeerPrintBars(*page, false);
     ASSERT_EQ(bars.size(), 3u);
     EXPECT_NEAR(double(bars[1].bottom - bars[1].top) / (bars[0].bottom - bars[0].top), 5.0 / 3, 0.05);
+}
+
+TEST_F(PeerPrint, AChartRunningPastThePrintAreaPrintsWholeOnThePagesItCovers)
+{
+    printed = Open("area-chart.xlsx", u"Area");
+    ASSERT_NE(printed, nullptr);
+    const std::string pdf = PrintToPdf(*printed);
+    ASSERT_FALSE(pdf.empty());
+    // Its bar crosses both first cuts: a piece on each of the four pages,
+    // the pieces past the cuts going on from the margins.
+    EXPECT_EQ(PeerTool::CommandOutput("pdfinfo '" + pdf + "' | grep -c '^Pages: *4$'"), "1\n") << "four pages";
+    const Spreadsheet::Print::Margins margins = printed->GetPageSettings().margins;
+    for (int k = 1; k <= 4; ++k) {
+        const std::optional<Platform::ImageSurface> page = RenderPage(pdf, kPeerPrintDpi, 0, k);
+        ASSERT_TRUE(page) << "no page " << k;
+        const CRect piece = PeerPrintBoxOf(*page, 0xD02090, 24);
+        ASSERT_GE(piece.right, 0) << "no piece of the bar on page " << k;
+        if (k >= 3)
+            EXPECT_NEAR(piece.left, margins.left * kPeerPrintDpi / 1000.0, 1.5) << "page " << k;
+        if (k % 2 == 0)
+            EXPECT_NEAR(piece.top, margins.top * kPeerPrintDpi / 1000.0, 1.5) << "page " << k;
+    }
 }
