@@ -389,8 +389,8 @@ namespace print_test {
 
 // Seven 1000-wide columns fill the first page column (7100 printable) and
 // 47 rows of 200 the first page row (9500): the cuts fall before H and
-// before row 48. A shape is played by every page its rectangle covers
-// within the printed cells, and by no other.
+// before row 48. A shape reaching into the printed cells is played by
+// every page its rectangle covers, and by no other.
 TEST_F(AreaTest, AShapeReachingThePrintedCellsIsPlayedByEveryPageItCovers)
 {
     CShapeViews views;
@@ -405,6 +405,7 @@ TEST_F(AreaTest, AShapeReachingThePrintedCellsIsPlayedByEveryPageItCovers)
         {"F46", 3000, 600, nullptr, 4, 4},    // over both
         {"H1", 500, 300, nullptr, 2, 1},      // from the column cut on: the page after it only
         {"F1", 3000, 300, "A1:G10", 2, 2},    // whole, past the print area's last column
+        {"K1", 500, 300, "A1:G10", 1, 0},     // wholly outside the print area: not printed
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.anchor) + (c.printArea ? " in a print area" : ""));

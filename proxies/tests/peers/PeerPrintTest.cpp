@@ -347,6 +347,26 @@ chart.add_data(Reference(ws, min_col=2, min_row=1, max_row=3), titles_from_data=
 chart.series[0].graphicalProperties.solidFill = "D02090"
 ws.add_chart(chart, "A2")
 wb.save(folder + "/area-chart.xlsx")
+
+# A print area of two ranges, B2:C3 and E6:F7, among cells and a chart
+# that are not printed; openpyxl writes the two as one name of two
+# references.
+wb = Workbook()
+ws = wb.active
+ws.title = "Two"
+for r in range(1, 10):
+    for c in range(1, 8):
+        ws.cell(row=r, column=c, value="out%d%d" % (r, c))
+for r, c in ((2, 2), (2, 3), (3, 2), (3, 3), (6, 5), (6, 6), (7, 5), (7, 6)):
+    ws.cell(row=r, column=c, value="in%d%d" % (r, c))
+ws.print_area = ["B2:C3", "E6:F7"]
+chart = BarChart()
+chart.add_data(Reference(ws, min_col=1, min_row=1, max_row=1))
+chart.series[0].graphicalProperties.solidFill = "D02090"
+chart.dataLabels = None
+ws.cell(row=1, column=1, value=5)
+ws.add_chart(chart, "H1")
+wb.save(folder + "/two-areas.xlsx")
 )PY",
                                                                       "'" + where + "'");
         return ran ? where : std::string();
@@ -1135,4 +1155,36 @@ TEST_F(PeerPrint, AChartRunningPastThePrintAreaPrintsWholeOnThePagesItCovers)
         if (k % 2 == 0)
             EXPECT_NEAR(piece.top, margins.top * kPeerPrintDpi / 1000.0, 1.5) << "page " << k;
     }
+}
+
+TEST_F(PeerPrint, EachRangeOfATwoRangePrintAreaPrintsOnItsOwnPages)
+{
+    printed = Open("two-areas.xlsx", u"Two");
+    ASSERT_NE(printed, nullptr);
+    const std::string pdf = PrintToPdf(*printed);
+    ASSERT_FALSE(pdf.empty());
+    EXPECT_EQ(PeerTool::CommandOutput("pdfinfo '" + pdf + "' | grep -c '^Pages: *2$'"), "1\n") << "two pages";
+    const std::vector<std::vector<std::string>> expected{{"in22", "in23", "in32", "in33"},
+                                                         {"in65", "in66", "in75", "in76"}};
+    for (int k = 1; k <= 2; ++k) {
+        const std::string text = PageText(pdf, k);
+        for (const std::string& cell : expected[static_cast<std::size_t>(k - 1)])
+            EXPECT_NE(text.find(cell), std::string::npos) << "page " << k << ": " << text;
+        EXPECT_EQ(text.find("out"), std::string::npos) << "page " << k << " prints cells outside: " << text;
+        EXPECT_EQ(text.find(k == 1 ? "in6" : "in2"), std::string::npos) << "the other range on page " << k;
+        const std::optional<Platform::ImageSurface> page = RenderPage(pdf, kPeerPrintDpi, 0, k);
+        ASSERT_TRUE(page) << "no page " << k;
+        EXPECT_LT(PeerPrintBoxOf(*page, 0xD02090, 24).right, 0) << "the chart outside both ranges on page " << k;
+    }
+    // The preview shows the same pages.
+    Spreadsheet::Print::Options options;
+    Spreadsheet::Print::Source::Sheet source(printed);
+    auto preview = Spreadsheet::MakeShared<Spreadsheet::Vba::Controls::PrintPreview>();
+    preview->SetOptions(&options);
+    preview->SetSize(12000, 14000);
+    preview->SetSource(&source);
+    PrintLib::CPreviewControl shown(preview.Get(), CstSharedPtr<PrintLib::CPrinter>(new PrintLib::CPrinter(
+                                                       std::vector<PrintLib::CPrinterInfo>{})));
+    shown.OnAttach();
+    EXPECT_EQ(shown.PageCount(), 2u);
 }
