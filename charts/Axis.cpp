@@ -465,7 +465,10 @@ void CAxis2DVal::Layout()
     const double max = axis->Maximum();
     const bool vertical = IsVertical();
     const int length = Length();
-    const int start = Start();
+    // A reversed axis runs its values from the far end back.
+    const bool reversed = m_axis->Scaling().Orientation() && *m_axis->Scaling().Orientation() == 1;
+    const int sign = reversed ? -1 : 1;
+    const int start = reversed ? (vertical ? axisRect.top : axisRect.right) : Start();
     const double zoom = GetZoom();
     if (!std::isfinite(min) || !std::isfinite(max))
         return;
@@ -534,8 +537,8 @@ void CAxis2DVal::Layout()
     double d = first;
     double m = first;
     for (int g = 0; g < n; ++g) {
-        const int position = start + g * h;
-        intervals.push_back({position, position + h, d, d + step});
+        const int position = start + sign * g * h;
+        intervals.push_back({position, position + sign * h, d, d + step});
         if (m < d || SameValue(m, d)) {
             majorPositions.push_back(position);
             marks.emplace_back(position, m);
@@ -544,7 +547,7 @@ void CAxis2DVal::Layout()
         d += step;
     }
     if (SameValue(m, last)) {
-        const int end = vertical ? axisRect.top : axisRect.right;
+        const int end = reversed ? (vertical ? axisRect.bottom : axisRect.left) : (vertical ? axisRect.top : axisRect.right);
         majorPositions.push_back(end);
         marks.emplace_back(end, m);
     }

@@ -116,13 +116,16 @@ void CPlot::PlaceCrossingAxis(CAxis2D& value, CAxis2D& crossing)
         const double from = value.intervals.front().start;
         const double to = value.intervals.back().start;
         const int zero = static_cast<int>(std::clamp(from + (to - from) * share, -1e9, 1e9));
+        // The crossing axis' band lies on its own side of the zero line: a
+        // top or right axis (a reversed value axis) above or right of it.
+        const std::int32_t side = AxisSide(crossing.GetAxis());
         if (tall) {
             const int height = c.top - c.bottom;
-            c.top = zero;
+            c.top = side == 1 ? zero + height : zero;
             c.bottom = c.top - height;
         } else {
             const int width = c.right - c.left;
-            c.right = zero;
+            c.right = side == 4 ? zero + width : zero;
             c.left = c.right - width;
         }
     } else if (last < 0) {

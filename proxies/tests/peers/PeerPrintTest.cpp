@@ -204,6 +204,15 @@ chart.add_series({"values": "=ChartData!$A$1:$A$3"})
 chart.set_legend({"none": True})
 sheet = book.add_chartsheet("ChartSheet")
 sheet.set_chart(chart)
+ws = book.add_worksheet("Reversed")
+ws.write_column(0, 0, ["alpha", "beta", "gamma"])
+ws.write_column(0, 1, [3, 4, 5])
+chart = book.add_chart({"type": "bar"})
+chart.add_series({"categories": "=Reversed!$A$1:$A$3", "values": "=Reversed!$B$1:$B$3"})
+chart.set_x_axis({"reverse": True})
+chart.set_y_axis({"reverse": True})
+chart.set_legend({"none": True})
+ws.insert_chart("A5", chart)
 ws = book.add_worksheet("Picture")
 ws.write("A1", "over")
 ws.insert_image("B2", folder + "/red.png", {"x_scale": 5, "y_scale": 5})
@@ -1187,4 +1196,65 @@ TEST_F(PeerPrint, EachRangeOfATwoRangePrintAreaPrintsOnItsOwnPages)
                                                        std::vector<PrintLib::CPrinterInfo>{})));
     shown.OnAttach();
     EXPECT_EQ(shown.PageCount(), 2u);
+}
+
+namespace {
+
+struct PeerPrintWord {
+    std::string text;
+    double left, top, right, bottom; // in pixels of kPeerPrintDpi
+    double MiddleX() const { return (left + right) / 2; }
+    double MiddleY() const { return (top + bottom) / 2; }
+};
+
+// The words of a page of the PDF file with their boxes, by pdftotext.
+std::vector<PeerPrintWord> PeerPrintWords(const std::string& pdf, int page)
+{
+    const std::string k = std::to_string(page);
+    const std::string xml = PeerTool::CommandOutput("pdftotext -bbox -f " + k + " -l " + k + " '" + pdf + "' -");
+    std::vector<PeerPrintWord> words;
+    for (std::size_t at = xml.find("<word "); at != std::string::npos; at = xml.find("<word ", at + 1)) {
+        PeerPrintWord word;
+        if (std::sscanf(xml.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &word.left,
+                        &word.top, &word.right, &word.bottom) != 4)
+            continue;
+        const std::size_t from = xml.find('>', at) + 1, to = xml.find("</word>", from);
+        word.text = xml.substr(from, to - from);
+        for (double* v : {&word.left, &word.top, &word.right, &word.bottom})
+            *v *= kPeerPrintDpi / 72.0;
+        words.push_back(word);
+    }
+    return words;
+}
+
+} // namespace
+
+TEST_F(PeerPrint, ABarChartWithBothAxesReversedGrowsItsBarsFromTheRightBesideWholeLabels)
+{
+    const std::optional<Platform::ImageSurface> page = PrintedPage("xlsxwriter-charts.xlsx", u"Reversed");
+    ASSERT_TRUE(page);
+    // The reversed categories run down from alpha; the reversed values put
+    // zero on the right, where every bar starts.
+    const std::vector<PeerPrintBar> bars = PeerPrintBars(*page, true);
+    ASSERT_EQ(bars.size(), 3u);
+    for (const PeerPrintBar& bar : bars)
+        EXPECT_NEAR(bar.right, bars[0].right, 1.5) << "the bars share their zero end";
+    const auto length = [](const PeerPrintBar& bar) { return double(bar.right - bar.left); };
+    EXPECT_NEAR(length(bars[1]) / length(bars[0]), 4.0 / 3, 0.05);
+    EXPECT_NEAR(length(bars[2]) / length(bars[0]), 5.0 / 3, 0.05);
+    // Each category label whole on the page, right of the zero line, level
+    // with its bar: the chart's label is the second word of its text, after
+    // the cell's.
+    std::map<std::string, std::vector<PeerPrintWord>> byText;
+    for (const PeerPrintWord& word : PeerPrintWords((folder / "printed.pdf").string(), 1))
+        byText[word.text].push_back(word);
+    const char* names[] = {"alpha", "beta", "gamma"};
+    for (std::size_t k = 0; k < 3; ++k) {
+        ASSERT_EQ(byText[names[k]].size(), 2u) << names[k] << " has no whole label";
+        const PeerPrintWord& label = byText[names[k]][1];
+        EXPECT_GT(label.left, bars[k].right) << names[k];
+        EXPECT_LT(label.right, page->Width()) << names[k];
+        EXPECT_GT(label.MiddleY(), bars[k].top - 2) << names[k];
+        EXPECT_LT(label.MiddleY(), bars[k].bottom + 2) << names[k];
+    }
 }
