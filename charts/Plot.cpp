@@ -195,15 +195,30 @@ void CPlot::SetRect(const CRect& r)
             if (CRect* edge = edgeOf(AxisSide(view->GetAxis())))
                 view->SetRect(*edge);
     plotRect = p;
-    for (const auto& view : m_valueAxes) {
+    for (const auto& view : m_valueAxes)
         view->Layout();
+    // Each value axis places the axis crossing it at its zero: a category
+    // axis, or the other value axis of a scatter plot, which is laid out
+    // again where it now lies.
+    std::vector<CAxis2D*> movedValueAxes;
+    for (const auto& view : m_valueAxes) {
         const C::Axis* axis = view->GetAxis();
-        for (const auto& crossing : m_categoryAxes)
-            if (crossing->GetAxis()->id == axis->crossAx) {
-                PlaceCrossingAxis(*view, *crossing);
-                break;
-            }
+        CAxis2D* crossing = nullptr;
+        for (const auto* views : {&m_categoryAxes, &m_valueAxes})
+            for (CAxis2D* other : *views)
+                if (!crossing && other != view && other->GetAxis()->id == axis->crossAx)
+                    crossing = other;
+        if (!crossing)
+            continue;
+        const CRect before = crossing->axisRect;
+        PlaceCrossingAxis(*view, *crossing);
+        const CRect& after = crossing->axisRect;
+        const bool moved = after.left != before.left || after.top != before.top;
+        if (moved && std::find(m_valueAxes.begin(), m_valueAxes.end(), crossing) != m_valueAxes.end())
+            movedValueAxes.push_back(crossing);
     }
+    for (CAxis2D* view : movedValueAxes)
+        view->Layout();
     for (const auto& view : m_categoryAxes)
         view->Layout();
     for (const auto& view : m_charts)

@@ -213,6 +213,14 @@ chart.set_x_axis({"reverse": True})
 chart.set_y_axis({"reverse": True})
 chart.set_legend({"none": True})
 ws.insert_chart("A5", chart)
+ws = book.add_worksheet("Scatter")
+ws.write_column(0, 0, [-35, -10, 20, 45])
+ws.write_column(0, 1, [-3, 2, -1, 4])
+ws.write("A5", "chart below")
+chart = book.add_chart({"type": "scatter"})
+chart.add_series({"categories": "=Scatter!$A$1:$A$4", "values": "=Scatter!$B$1:$B$4"})
+chart.set_legend({"none": True})
+ws.insert_chart("A7", chart)
 ws = book.add_worksheet("Picture")
 ws.write("A1", "over")
 ws.insert_image("B2", folder + "/red.png", {"x_scale": 5, "y_scale": 5})
@@ -1257,4 +1265,30 @@ TEST_F(PeerPrint, ABarChartWithBothAxesReversedGrowsItsBarsFromTheRightBesideWho
         EXPECT_GT(label.MiddleY(), bars[k].top - 2) << names[k];
         EXPECT_LT(label.MiddleY(), bars[k].bottom + 2) << names[k];
     }
+}
+
+TEST_F(PeerPrint, AScatterChartsAxesCrossAtZero)
+{
+    const std::optional<Platform::ImageSurface> page = PrintedPage("xlsxwriter-charts.xlsx", u"Scatter");
+    ASSERT_TRUE(page);
+    const std::vector<PeerPrintWord> words = PeerPrintWords((folder / "printed.pdf").string(), 1);
+    // The chart's labels: below the cell that says so. The X labels are
+    // tens, the Y labels single digits.
+    double chartTop = -1;
+    for (const PeerPrintWord& word : words)
+        if (word.text == "below")
+            chartTop = word.bottom;
+    ASSERT_GT(chartTop, 0) << "no cell above the chart";
+    std::map<std::string, PeerPrintWord> labels;
+    for (const PeerPrintWord& word : words)
+        if (word.top > chartTop)
+            labels.emplace(word.text, word);
+    for (const char* text : {"-20", "20", "40", "1", "-1", "4", "-3"})
+        ASSERT_TRUE(labels.count(text)) << "no label " << text;
+    // The X axis' labels just below Y's zero, between its 1 and -1; the Y
+    // axis' labels just left of X's zero, between its -20 and 20.
+    EXPECT_GT(labels.at("40").MiddleY(), labels.at("1").MiddleY());
+    EXPECT_LT(labels.at("40").MiddleY(), labels.at("-1").MiddleY());
+    EXPECT_GT(labels.at("4").MiddleX(), labels.at("-20").MiddleX());
+    EXPECT_LT(labels.at("-3").MiddleX(), labels.at("20").MiddleX());
 }
