@@ -384,6 +384,22 @@ chart.dataLabels = None
 ws.cell(row=1, column=1, value=5)
 ws.add_chart(chart, "H1")
 wb.save(folder + "/two-areas.xlsx")
+
+# Icon sets of three, four and five classes, a column each, their values
+# 1, 2, ... every third row and hidden by their format, so that only the
+# icons print.
+from openpyxl.formatting.rule import IconSetRule
+wb = Workbook()
+ws = wb.active
+ws.title = "Icons"
+sets = (("3TrafficLights1", 3), ("3Flags", 3), ("4Arrows", 4), ("4TrafficLights", 4), ("5Arrows", 5),
+        ("5Quarters", 5))
+for c, (name, n) in enumerate(sets, start=1):
+    letter = ws.cell(row=1, column=c).column_letter
+    for k in range(n):
+        ws.cell(row=3 * k + 1, column=c, value=k + 1).number_format = ";;;"
+    ws.conditional_formatting.add("%s1:%s%d" % (letter, letter, 3 * n), IconSetRule(name, "num", list(range(1, n + 1))))
+wb.save(folder + "/icons.xlsx")
 )PY",
                                                                       "'" + where + "'");
         return ran ? where : std::string();
@@ -1291,4 +1307,91 @@ TEST_F(PeerPrint, AScatterChartsAxesCrossAtZero)
     EXPECT_LT(labels.at("40").MiddleY(), labels.at("-1").MiddleY());
     EXPECT_GT(labels.at("4").MiddleX(), labels.at("-20").MiddleX());
     EXPECT_LT(labels.at("-3").MiddleX(), labels.at("20").MiddleX());
+}
+
+TEST_F(PeerPrint, EachClassOfAnIconSetPrintsItsOwnIcon)
+{
+    constexpr int dpi = 2 * kPeerPrintDpi;
+    const std::optional<Platform::ImageSurface> page = PrintedPage("icons.xlsx", u"Icons", dpi);
+    ASSERT_TRUE(page);
+    PrintLib::CAreaDatasheet area(*printed);
+    area.Compile();
+    const Spreadsheet::Print::Margins margins = printed->GetPageSettings().margins;
+    const auto boxOf = [&](std::int32_t row, std::int32_t column) {
+        const CRect box = area.RangeRect(_st_range({row, column}, {row, column}));
+        const auto pixels = [](int units) { return units * dpi / 1000; };
+        return CRect{pixels(margins.left + box.left), pixels(margins.top - box.top), pixels(margins.left + box.right),
+                     pixels(margins.top - box.bottom)};
+    };
+    // What a cell shows: the pixels of the box around what is not white in
+    // it; the same icon a pixel lower gives the same picture.
+    struct Shown {
+        int width = 0, height = 0;
+        std::vector<std::uint32_t> pixels;
+    };
+    const auto iconOf = [&](std::int32_t row, std::int32_t column) {
+        const CRect cell = boxOf(row, column);
+        CRect ink{cell.right, cell.bottom, cell.left, cell.top};
+        for (int y = cell.top; y < cell.bottom; ++y)
+            for (int x = cell.left; x < cell.right; ++x)
+                if (!PeerPrintNear(page->Pixel(x, y), 0xFFFFFF, 40))
+                    ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1),
+                           std::max(ink.bottom, y + 1)};
+        Shown shown;
+        shown.width = std::max(0, ink.right - ink.left);
+        shown.height = std::max(0, ink.bottom - ink.top);
+        for (int y = ink.top; y < ink.bottom; ++y)
+            for (int x = ink.left; x < ink.right; ++x) {
+                const std::uint32_t pixel = page->Pixel(x, y) & 0xFFFFFF;
+                shown.pixels.push_back(pixel);
+            }
+        return shown;
+    };
+    // Pictures differ when, however one is moved by a pixel against the
+    // other, over a twentieth of their places differ clearly in colour.
+    const auto differ = [](const Shown& a, const Shown& b) {
+        if (std::abs(a.width - b.width) > 2 || std::abs(a.height - b.height) > 2)
+            return true;
+        const int width = std::min(a.width, b.width), height = std::min(a.height, b.height);
+        double least = 1;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                int differing = 0;
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const int bx = x + dx, by = y + dy;
+                        const std::uint32_t other = bx >= 0 && by >= 0 && bx < b.width && by < b.height
+                                                        ? b.pixels[std::size_t(by * b.width + bx)]
+                                                        : 0xFFFFFF;
+                        differing += !PeerPrintNear(a.pixels[std::size_t(y * a.width + x)], other, 80);
+                    }
+                least = std::min(least, double(differing) / (width * height));
+            }
+        return least > 0.05;
+    };
+    const auto shows = [&](std::int32_t row, std::int32_t column, std::uint32_t colour) {
+        return PeerPrintLongestRun(*page, boxOf(row, column), colour, 60) >= 3;
+    };
+    const struct {
+        const char* name;
+        int classes;
+        bool redLowGreenHigh;
+    } sets[] = {{"3TrafficLights1", 3, true}, {"3Flags", 3, true},   {"4Arrows", 4, true},
+                {"4TrafficLights", 4, false}, {"5Arrows", 5, true},  {"5Quarters", 5, false}};
+    for (int c = 0; c < 6; ++c) {
+        SCOPED_TRACE(sets[c].name);
+        std::vector<Shown> icons;
+        for (int k = 0; k < sets[c].classes; ++k) {
+            icons.push_back(iconOf(3 * k, c));
+            EXPECT_GT(icons.back().width * icons.back().height, 50) << "no icon in class " << k;
+        }
+        for (int k = 0; k < sets[c].classes; ++k)
+            for (int j = 0; j < k; ++j)
+                EXPECT_TRUE(differ(icons[k], icons[j])) << "classes " << j << " and " << k << " show the same icon";
+        const int top = 3 * (sets[c].classes - 1);
+        if (sets[c].redLowGreenHigh)
+            EXPECT_TRUE(shows(0, c, 0xCC2020) && shows(top, c, 0x30A030)) << "red lowest, green highest";
+        if (c == 3)
+            EXPECT_TRUE(shows(3, c, 0xCC2020) && shows(top, c, 0x30A030)) << "red over black, green highest";
+    }
 }
