@@ -221,6 +221,17 @@ chart = book.add_chart({"type": "scatter"})
 chart.add_series({"categories": "=Scatter!$A$1:$A$4", "values": "=Scatter!$B$1:$B$4"})
 chart.set_legend({"none": True})
 ws.insert_chart("A7", chart)
+ws = book.add_worksheet("Dashed")
+ws.write_column(0, 0, [5, 5, 5, 5])
+ws.write_column(0, 1, [2, 2, 2, 2])
+ws.write_column(0, 2, [8, 8, 8, 8])
+chart = book.add_chart({"type": "line"})
+for column, colour, dash in (("A", "#FF00FF", "dash"), ("B", "#00C0C0", "round_dot"), ("C", "#008000", "solid")):
+    chart.add_series({"values": "=Dashed!$%s$1:$%s$4" % (column, column), "line": {"color": colour, "dash_type": dash}})
+chart.set_chartarea({"border": {"color": "#FF8000", "dash_type": "dash"}})
+chart.set_y_axis({"major_gridlines": {"visible": False}})
+chart.set_legend({"none": True})
+ws.insert_chart("E2", chart)
 ws = book.add_worksheet("Picture")
 ws.write("A1", "over")
 ws.insert_image("B2", folder + "/red.png", {"x_scale": 5, "y_scale": 5})
@@ -1394,4 +1405,35 @@ TEST_F(PeerPrint, EachClassOfAnIconSetPrintsItsOwnIcon)
         if (c == 3)
             EXPECT_TRUE(shows(3, c, 0xCC2020) && shows(top, c, 0x30A030)) << "red over black, green highest";
     }
+}
+
+TEST_F(PeerPrint, DashedAndDottedChartLinesPrintBroken)
+{
+    const std::optional<Platform::ImageSurface> page = PrintedPage("xlsxwriter-charts.xlsx", u"Dashed");
+    ASSERT_TRUE(page);
+    // Along the page row where a flat line (or the chart area's top edge)
+    // holds its colour most, the number of gaps between its pieces.
+    const auto breaksOf = [&](std::uint32_t colour) {
+        int best = 0, breaks = 0;
+        for (int y = 0; y < page->Height(); ++y) {
+            int count = 0, pieces = 0;
+            bool inside = false;
+            for (int x = 0; x < page->Width(); ++x) {
+                const bool on = PeerPrintNear(page->Pixel(x, y), colour, 48);
+                count += on;
+                pieces += on && !inside;
+                inside = on;
+            }
+            if (count > best) {
+                best = count;
+                breaks = pieces - 1;
+            }
+        }
+        EXPECT_GT(best, 100) << std::hex << colour << " is not drawn";
+        return breaks;
+    };
+    EXPECT_GT(breaksOf(0xFF00FF), 10) << "the dashed line";
+    EXPECT_GT(breaksOf(0x00C0C0), 10) << "the dotted line";
+    EXPECT_GT(breaksOf(0xFF8000), 10) << "the dashed chart area border";
+    EXPECT_LE(breaksOf(0x008000), 1) << "the solid line";
 }
