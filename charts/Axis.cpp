@@ -347,11 +347,28 @@ std::vector<_st_variant> CAxis2D::PlotCategories() const
     C::Plot* plot = m_axis ? m_axis->Owner() : nullptr;
     if (!plot)
         return categories;
+    // A group whose series name no categories only numbers its points: it
+    // adds no categories to an axis another group names them for.
+    const auto namesCategories = [](const C::Chart2D& chart) {
+        const C::Series& series = chart.GetSeries();
+        for (unsigned i = 0; i < series.Count(); ++i)
+            if (const C::Serie* serie = series.Item(i).Get();
+                serie && serie->Categories() && serie->Categories()->PointCount() > 0)
+                return true;
+        return false;
+    };
+    const auto onAxis = [this](const C::Chart2D* chart) {
+        return chart && (chart->CategoryAxis() == m_axis || chart->ValueAxis() == m_axis);
+    };
+    bool someNamed = false;
+    for (const Spreadsheet::SharedPtr<C::Chart>& group : *plot)
+        if (const C::Chart2D* chart = ChartLib::As2D(group.Get()); onAxis(chart) && namesCategories(*chart))
+            someNamed = true;
     AxisCategoriesSeen seen;
     unsigned groups = 0;
     for (const Spreadsheet::SharedPtr<C::Chart>& group : *plot) {
         const C::Chart2D* chart = ChartLib::As2D(group.Get());
-        if (!chart || (chart->CategoryAxis() != m_axis && chart->ValueAxis() != m_axis))
+        if (!onAxis(chart) || (someNamed && !namesCategories(*chart)))
             continue;
         const auto& table = chart->Data()->Categories();
         // A group's own table lists each category once already; only the

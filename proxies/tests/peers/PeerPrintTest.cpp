@@ -411,6 +411,24 @@ for c, (name, n) in enumerate(sets, start=1):
         ws.cell(row=3 * k + 1, column=c, value=k + 1).number_format = ";;;"
     ws.conditional_formatting.add("%s1:%s%d" % (letter, letter, 3 * n), IconSetRule(name, "num", list(range(1, n + 1))))
 wb.save(folder + "/icons.xlsx")
+
+# Columns over the categories x, y and z with a line that names none, as
+# openpyxl combines them.
+from openpyxl.chart import LineChart
+wb = Workbook()
+ws = wb.active
+ws.title = "Combo"
+for row in (("k", "a", "b"), ("x", 3, 2), ("y", 4, 3), ("z", 5, 4)):
+    ws.append(row)
+bar = BarChart()
+bar.add_data(Reference(ws, min_col=2, min_row=1, max_row=4), titles_from_data=True)
+bar.set_categories(Reference(ws, min_col=1, min_row=2, max_row=4))
+line = LineChart()
+line.add_data(Reference(ws, min_col=3, min_row=1, max_row=4), titles_from_data=True)
+bar += line
+bar.legend = None
+ws.add_chart(bar, "A6")
+wb.save(folder + "/combo.xlsx")
 )PY",
                                                                       "'" + where + "'");
         return ran ? where : std::string();
@@ -1436,4 +1454,21 @@ TEST_F(PeerPrint, DashedAndDottedChartLinesPrintBroken)
     EXPECT_GT(breaksOf(0x00C0C0), 10) << "the dotted line";
     EXPECT_GT(breaksOf(0xFF8000), 10) << "the dashed chart area border";
     EXPECT_LE(breaksOf(0x008000), 1) << "the solid line";
+}
+
+TEST_F(PeerPrint, ALineNamingNoCategoriesAddsNoneToTheColumnsAxis)
+{
+    const std::optional<Platform::ImageSurface> page = PrintedPage("combo.xlsx", u"Combo");
+    ASSERT_TRUE(page);
+    // Below the chart's top only its labels print: x, y and z along the
+    // category axis and nothing else on their line.
+    std::vector<PeerPrintWord> words = PeerPrintWords((folder / "printed.pdf").string(), 1);
+    const auto last = std::find_if(words.rbegin(), words.rend(), [](const PeerPrintWord& w) { return w.text == "z"; });
+    ASSERT_NE(last, words.rend()) << "no category label z";
+    std::vector<std::string> onAxis;
+    for (const PeerPrintWord& word : words)
+        if (std::abs(word.MiddleY() - last->MiddleY()) < 3)
+            onAxis.push_back(word.text);
+    EXPECT_EQ(onAxis, (std::vector<std::string>{"x", "y", "z"}));
+    EXPECT_EQ(PeerPrintBars(*page, false).size(), 3u) << "three columns";
 }
