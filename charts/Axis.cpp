@@ -352,11 +352,28 @@ std::vector<_st_variant> CAxis2D::PlotCategories() const
     C::Plot* plot = m_axis ? m_axis->Owner() : nullptr;
     if (!plot)
         return categories;
+    // A group whose series name no categories only numbers its points: it
+    // adds no categories to an axis another group names them for.
+    const auto namesCategories = [](const C::Chart2D& chart) {
+        const C::Series& series = chart.GetSeries();
+        for (unsigned i = 0; i < series.Count(); ++i)
+            if (const C::Serie* serie = series.Item(i).Get();
+                serie && serie->Categories() && serie->Categories()->PointCount() > 0)
+                return true;
+        return false;
+    };
+    const auto onAxis = [this](const C::Chart2D* chart) {
+        return chart && (chart->CategoryAxis() == m_axis || chart->ValueAxis() == m_axis);
+    };
+    bool someNamed = false;
+    for (const Spreadsheet::SharedPtr<C::Chart>& group : *plot)
+        if (const C::Chart2D* chart = ChartLib::As2D(group.Get()); onAxis(chart) && namesCategories(*chart))
+            someNamed = true;
     AxisCategoriesSeen seen;
     unsigned groups = 0;
     for (const Spreadsheet::SharedPtr<C::Chart>& group : *plot) {
         const C::Chart2D* chart = ChartLib::As2D(group.Get());
-        if (!chart || (chart->CategoryAxis() != m_axis && chart->ValueAxis() != m_axis))
+        if (!onAxis(chart) || (someNamed && !namesCategories(*chart)))
             continue;
         const auto& table = chart->Data()->Categories();
         // A group's own table lists each category once already; only the
@@ -470,7 +487,10 @@ void CAxis2DVal::Layout()
     const double max = axis->Maximum();
     const bool vertical = IsVertical();
     const int length = Length();
-    const int start = Start();
+    // A reversed axis runs its values from the far end back.
+    const bool reversed = m_axis->Scaling().Orientation() && *m_axis->Scaling().Orientation() == 1;
+    const int sign = reversed ? -1 : 1;
+    const int start = reversed ? (vertical ? axisRect.top : axisRect.right) : Start();
     const double zoom = GetZoom();
     if (!std::isfinite(min) || !std::isfinite(max))
         return;
@@ -539,8 +559,8 @@ void CAxis2DVal::Layout()
     double d = first;
     double m = first;
     for (int g = 0; g < n; ++g) {
-        const int position = start + g * h;
-        intervals.push_back({position, position + h, d, d + step});
+        const int position = start + sign * g * h;
+        intervals.push_back({position, position + sign * h, d, d + step});
         if (m < d || SameValue(m, d)) {
             majorPositions.push_back(position);
             marks.emplace_back(position, m);
@@ -549,7 +569,7 @@ void CAxis2DVal::Layout()
         d += step;
     }
     if (SameValue(m, last)) {
-        const int end = vertical ? axisRect.top : axisRect.right;
+        const int end = reversed ? (vertical ? axisRect.bottom : axisRect.left) : (vertical ? axisRect.top : axisRect.right);
         majorPositions.push_back(end);
         marks.emplace_back(end, m);
     }

@@ -134,8 +134,11 @@ void CBarChart::Paint(DrawingLib::IDeviceContext& dc)
     const bool horizontal = bar->horizontal;
     const unsigned n = std::min<unsigned>(bar->GetSeries().Count(), static_cast<unsigned>(m_points.size()));
     const unsigned e = static_cast<unsigned>(categories->intervals.size());
-    // The bars stand on the category axis' line.
-    const int base = horizontal ? categories->axisRect.right : categories->axisRect.top;
+    // The bars stand on the category axis' line: the edge of its band that
+    // faces the plot.
+    const std::int32_t side = AxisSide(categories->GetAxis());
+    const int base = horizontal ? (side == 4 ? categories->axisRect.left : categories->axisRect.right)
+                                : (side == 1 ? categories->axisRect.bottom : categories->axisRect.top);
 
     int gridWidth = 0;
     std::uint32_t gridColour = 0;

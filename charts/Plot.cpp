@@ -116,13 +116,16 @@ void CPlot::PlaceCrossingAxis(CAxis2D& value, CAxis2D& crossing)
         const double from = value.intervals.front().start;
         const double to = value.intervals.back().start;
         const int zero = static_cast<int>(std::clamp(from + (to - from) * share, -1e9, 1e9));
+        // The crossing axis' band lies on its own side of the zero line: a
+        // top or right axis (a reversed value axis) above or right of it.
+        const std::int32_t side = AxisSide(crossing.GetAxis());
         if (tall) {
             const int height = c.top - c.bottom;
-            c.top = zero;
+            c.top = side == 1 ? zero + height : zero;
             c.bottom = c.top - height;
         } else {
             const int width = c.right - c.left;
-            c.right = zero;
+            c.right = side == 4 ? zero + width : zero;
             c.left = c.right - width;
         }
     } else if (last < 0) {
@@ -192,15 +195,30 @@ void CPlot::SetRect(const CRect& r)
             if (CRect* edge = edgeOf(AxisSide(view->GetAxis())))
                 view->SetRect(*edge);
     plotRect = p;
-    for (const auto& view : m_valueAxes) {
+    for (const auto& view : m_valueAxes)
         view->Layout();
+    // Each value axis places the axis crossing it at its zero: a category
+    // axis, or the other value axis of a scatter plot, which is laid out
+    // again where it now lies.
+    std::vector<CAxis2D*> movedValueAxes;
+    for (const auto& view : m_valueAxes) {
         const C::Axis* axis = view->GetAxis();
-        for (const auto& crossing : m_categoryAxes)
-            if (crossing->GetAxis()->id == axis->crossAx) {
-                PlaceCrossingAxis(*view, *crossing);
-                break;
-            }
+        CAxis2D* crossing = nullptr;
+        for (const auto* views : {&m_categoryAxes, &m_valueAxes})
+            for (CAxis2D* other : *views)
+                if (!crossing && other != view && other->GetAxis()->id == axis->crossAx)
+                    crossing = other;
+        if (!crossing)
+            continue;
+        const CRect before = crossing->axisRect;
+        PlaceCrossingAxis(*view, *crossing);
+        const CRect& after = crossing->axisRect;
+        const bool moved = after.left != before.left || after.top != before.top;
+        if (moved && std::find(m_valueAxes.begin(), m_valueAxes.end(), crossing) != m_valueAxes.end())
+            movedValueAxes.push_back(crossing);
     }
+    for (CAxis2D* view : movedValueAxes)
+        view->Layout();
     for (const auto& view : m_categoryAxes)
         view->Layout();
     for (const auto& view : m_charts)

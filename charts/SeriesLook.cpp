@@ -138,6 +138,16 @@ int AutomaticColourNumber(const C::Chart& group, unsigned p, OwnColour&& ownColo
     return n;
 }
 
+// An outline of the colour and width in the dash the model's line names
+// (solid without one).
+OutlinePtr LineOutline(std::uint32_t colour, std::int32_t width, const Spreadsheet::Shapes::Style::Line* line)
+{
+    auto* outline = new GS::COutline(colour, width);
+    if (line)
+        outline->dashStyle = line->dash;
+    return OutlinePtr(outline);
+}
+
 } // namespace
 
 std::int32_t LineWidth(int pixels) { return Utils::PixelsToHiEnglishX(pixels) + 1; }
@@ -192,9 +202,9 @@ OutlinePtr MakeBoxLine(const Spreadsheet::Book* book, const Spreadsheet::Shapes:
     if (IsAutomatic(line->GetColor())) {
         if (!(line->GetFlags() & Spreadsheet::Shapes::Style::Line::DefaultLine))
             return {};
-        return OutlinePtr(new GS::COutline(Resolve(book, Spreadsheet::Color::FromRgb(DefaultGray)), LineWidth(1)));
+        return LineOutline(Resolve(book, Spreadsheet::Color::FromRgb(DefaultGray)), LineWidth(1), line);
     }
-    return OutlinePtr(new GS::COutline(Resolve(book, line->GetColor()), line->width));
+    return LineOutline(Resolve(book, line->GetColor()), line->width, line);
 }
 
 OutlinePtr MakeOutline(const C::Chart& group, unsigned p, int q)
@@ -296,15 +306,15 @@ SeriesMarks MakeSeriesMarks(const C::Chart* group, double zoom, unsigned p)
     });
     std::uint32_t colour = AutoColour(book, k);
     std::int32_t width = LineWidth(2);
-    if (const Style* style = serie->style.Get(); style && style->GetLine()) {
-        const Spreadsheet::Shapes::Style::Line& line = *style->GetLine();
-        if (line.GetFlags() & Spreadsheet::Shapes::Style::Line::NoLine)
+    const Spreadsheet::Shapes::Style::Line* line = serie->style ? serie->style->GetLine() : nullptr;
+    if (line) {
+        if (line->GetFlags() & Spreadsheet::Shapes::Style::Line::NoLine)
             return marks;
-        width = static_cast<std::int32_t>((line.width ? line.width : LineWidth(2)) * zoom);
-        if (!IsAutomatic(line.GetColor()))
-            colour = Resolve(book, line.GetColor());
+        width = static_cast<std::int32_t>((line->width ? line->width : LineWidth(2)) * zoom);
+        if (!IsAutomatic(line->GetColor()))
+            colour = Resolve(book, line->GetColor());
     }
-    marks.line = OutlinePtr(new GS::COutline(colour, width));
+    marks.line = LineOutline(colour, width, line);
     return marks;
 }
 
@@ -432,7 +442,7 @@ void DrawLegendKey(DrawingLib::IDeviceContext& dc, const std::vector<LegendEntry
             line && !IsAutomatic(line->GetColor()) ? Resolve(book, line->GetColor()) : AutoColour(book, n);
         const std::int32_t width = static_cast<std::int32_t>((serie->style ? (line ? line->width : 0) : 2) * zoom);
         ShapePtr stroke(new GS::CLine(CPoint{key.left, c}, CPoint{key.right, c}));
-        stroke->SetOutline(OutlinePtr(new GS::COutline(colour, width)));
+        stroke->SetOutline(LineOutline(colour, width, line));
         dc.DrawShape(stroke, CRect{key.left, c, key.right, c});
         if (hasMarker)
             DrawLegendMarker(dc, entries, entry, (key.left + key.right) / 2, c);

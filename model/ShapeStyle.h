@@ -116,6 +116,9 @@ public:
     End head;
     End tail;
     std::int32_t width = 0;
+    // The dash kind, as outlines draw it: 0 solid, 1 dotted, 3 dashed, 10
+    // dash-dot-dot.
+    std::int32_t dash = 0;
 
 private:
     Color m_color;

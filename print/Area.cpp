@@ -306,20 +306,17 @@ void CArea::PlaceShape(const CRect& rect, const CstSharedPtr<CCommands>& drawn)
     const int left = std::min(rect.left, rect.right), right = std::max(rect.left, rect.right);
     const int top = std::max(rect.top, rect.bottom), bottom = std::min(rect.top, rect.bottom);
     // A shape reaching into the bounds prints whole, on every page it
-    // covers, also past the bounds' last cell; one wholly outside them stays
-    // on the page of its corner. A rectangle starting exactly on a cut lies
-    // on the page after it.
-    const std::optional<CRect> bounds = ShapePagesBounds();
-    const bool reaches = !bounds || (std::max(left, bounds->left) <= std::min(right, bounds->right) &&
-                                     std::max(bottom, bounds->bottom) <= std::min(top, bounds->top));
-    int firstColumn = PageColumnOf(left), lastColumn = firstColumn;
-    int firstRow = PageRowOf(top), lastRow = firstRow;
-    if (reaches) {
-        firstColumn = PageColumnOf(right > left ? left + 1 : left);
-        lastColumn = std::max(firstColumn, PageColumnOf(right));
-        firstRow = PageRowOf(top > bottom ? top - 1 : top);
-        lastRow = std::max(firstRow, PageRowOf(bottom));
-    }
+    // covers, also past the bounds' last cell; one wholly outside them is
+    // not printed, as the cells around it are not. A rectangle starting
+    // exactly on a cut lies on the page after it.
+    if (const std::optional<CRect> bounds = ShapePagesBounds())
+        if (std::max(left, bounds->left) > std::min(right, bounds->right) ||
+            std::max(bottom, bounds->bottom) > std::min(top, bounds->top))
+            return;
+    const int firstColumn = PageColumnOf(right > left ? left + 1 : left);
+    int lastColumn = std::max(firstColumn, PageColumnOf(right));
+    const int firstRow = PageRowOf(top > bottom ? top - 1 : top);
+    int lastRow = std::max(firstRow, PageRowOf(bottom));
     // No real shape spans dozens of pages; an absurd extent from a file
     // must not make millions.
     constexpr int kMostPagesAcross = 64;

@@ -91,7 +91,7 @@ protected:
     // The visible shapes of the list drawn by their views, groups after.
     void CompileShapes(CCmdRecordingDC& dc, Spreadsheet::ShapeList& shapes, double scale);
     // The printed cells: a shape reaching into them prints on every page it
-    // covers; none: every shape does.
+    // covers, one wholly outside them not at all; none: every shape prints.
     virtual std::optional<CRect> ShapePagesBounds() { return std::nullopt; }
 
 private:
@@ -129,6 +129,10 @@ protected:
     double m_scale = 1.0;
 };
 
+// The ranges of the sheet's print area in their order, each printed on
+// pages of its own; none when the sheet has no print area.
+std::vector<_st_range> PrintAreaRanges(Spreadsheet::Datasheet& sheet);
+
 class CAreaDatasheet : public CAreaSheet {
 public:
     struct Band {
@@ -142,7 +146,9 @@ public:
         int size = 0;
     };
 
-    explicit CAreaDatasheet(Spreadsheet::Datasheet& sheet);
+    // The sheet's print area, or its first range when it has several;
+    // else the one range given.
+    explicit CAreaDatasheet(Spreadsheet::Datasheet& sheet, std::optional<_st_range> printArea = std::nullopt);
 
     void Compile() override;
     int PageColumnWidth(int column) override;
@@ -174,6 +180,7 @@ private:
     int ColumnX(std::int32_t column) const;
     int RowY(std::int32_t row) const;
 
+    std::optional<_st_range> m_printArea;
     _st_ref m_printed;
     std::vector<Band> m_pageColumns;
     std::vector<Band> m_pageRows;

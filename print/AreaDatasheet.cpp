@@ -9,8 +9,10 @@
 #include "drawing/CellText.h"
 #include "drawing/DeviceContext.h"
 #include "drawing/ModelColour.h"
+#include "formula/AreaList.h"
 #include "foundation/Assert.h"
 #include "foundation/Units.h"
+#include "foundation/VariantArray.h"
 #include "model/Anchors.h"
 #include "model/Book.h"
 #include "model/Border.h"
@@ -266,7 +268,32 @@ int FitPercent(const std::vector<int>& widths, const std::vector<int>& heights, 
 
 namespace ad = area_datasheet_detail;
 
-CAreaDatasheet::CAreaDatasheet(Spreadsheet::Datasheet& sheet) : CAreaSheet(sheet) {}
+std::vector<_st_range> PrintAreaRanges(Spreadsheet::Datasheet& sheet)
+{
+    // Office packages name the sheet's print area without the prefix.
+    const Spreadsheet::DefinedName* name = sheet.GetNames().Find(u"_xlnm.Print_Area");
+    if (!name)
+        name = sheet.GetNames().Find(u"Print_Area");
+    std::vector<_st_range> ranges;
+    if (!name)
+        return ranges;
+    // Several ranges are a list of areas, as their union evaluates to.
+    std::vector<const _st_variant*> members{&name->Value()};
+    if (FunctionFactory::IsAreaList(name->Value())) {
+        members.clear();
+        for (const _st_variant& element : name->Value().GetArray()->elements)
+            members.push_back(&element);
+    }
+    for (const _st_variant* member : members)
+        if (const _st_ref* area = member->GetRef(); area && area->IsArea() && area->range.IsValid())
+            ranges.push_back(area->range);
+    return ranges;
+}
+
+CAreaDatasheet::CAreaDatasheet(Spreadsheet::Datasheet& sheet, std::optional<_st_range> printArea)
+    : CAreaSheet(sheet), m_printArea(printArea)
+{
+}
 
 Spreadsheet::Datasheet& CAreaDatasheet::Datasheet() const
 {
@@ -292,20 +319,16 @@ void CAreaDatasheet::CalculatePrintedRange()
     if (!used.IsValid() || !used.range.IsValid())
         return;
     _st_range printed = used.range;
-    bool hasPrintArea = false;
-    // Office packages name the sheet's print area without the prefix.
-    const Spreadsheet::DefinedName* name = sheet.GetNames().Find(u"_xlnm.Print_Area");
-    if (!name)
-        name = sheet.GetNames().Find(u"Print_Area");
-    if (name)
-        if (const _st_ref* area = name->Value().GetRef(); area && area->IsArea() && area->range.IsValid()) {
-            hasPrintArea = true;
-            // A print area away from every cell prints nothing.
-            if (!area->range.Intersects(used.range))
-                return;
-            printed = area->range.Intersection(used.range);
-        }
-    if (!hasPrintArea) {
+    std::optional<_st_range> area = m_printArea;
+    if (!area)
+        if (const std::vector<_st_range> ranges = PrintAreaRanges(sheet); !ranges.empty())
+            area = ranges.front();
+    if (area) {
+        // A print area away from every cell prints nothing.
+        if (!area->Intersects(used.range))
+            return;
+        printed = area->Intersection(used.range);
+    } else {
         // Everything from A1, and the cells shapes are anchored to.
         printed.first = {0, 0};
         ad::CAnchorCells widen(printed, sheet);
@@ -421,7 +444,8 @@ CRect CAreaDatasheet::RangeRect(const _st_range& range) const
 }
 
 // The printed cells: a shape reaching into them is printed in pieces on
-// every page it covers, even past a print area's last cell.
+// every page it covers, even past a print area's last cell; a shape away
+// from them is not printed.
 std::optional<CRect> CAreaDatasheet::ShapePagesBounds()
 {
     if (!m_printed.IsValid())

@@ -80,9 +80,16 @@ void CPrintSourceSheet::GetAreas(std::vector<CstSharedPtr<CArea>>& areas) const
 {
     if (!m_sheet)
         return;
-    if (m_sheet->SheetKind() == Spreadsheet::Datasheet::DatasheetKind)
-        areas.emplace_back(new CAreaDatasheet(static_cast<Spreadsheet::Datasheet&>(*m_sheet)));
-    else if (m_sheet->SheetKind() == Spreadsheet::Chartsheet::ChartsheetKind)
+    if (m_sheet->SheetKind() == Spreadsheet::Datasheet::DatasheetKind) {
+        // Each range of a print area of several prints on pages of its own.
+        auto& sheet = static_cast<Spreadsheet::Datasheet&>(*m_sheet);
+        const std::vector<_st_range> ranges = PrintAreaRanges(sheet);
+        if (ranges.size() <= 1)
+            areas.emplace_back(new CAreaDatasheet(sheet));
+        else
+            for (const _st_range& range : ranges)
+                areas.emplace_back(new CAreaDatasheet(sheet, range));
+    } else if (m_sheet->SheetKind() == Spreadsheet::Chartsheet::ChartsheetKind)
         areas.emplace_back(new CAreaChartsheet(static_cast<Spreadsheet::Chartsheet&>(*m_sheet)));
 }
 

@@ -34,10 +34,35 @@ using Spreadsheet::ConditionalFormatting::ValueObject;
 
 constexpr std::uint16_t NoFormat = Utils::Invalid<std::uint16_t>;
 
-// The six image groups of the icon sets, three identifiers each, and which
-// group each icon-set type 1..17 shows.
-constexpr std::int32_t FirstIconImage = 176;
-constexpr std::array<std::uint8_t, 18> GroupOfType = {0, 0, 1, 2, 3, 3, 0, 0, 0, 4, 4, 4, 4, 4, 4, 4, 4, 5};
+// The built-in images of each icon-set type 1..17, from its lowest class
+// to its highest, chosen by what the images show; 0 after a type's last.
+// The images 176..197 are: red down, yellow right and green up arrows
+// (176-178); red, yellow and green lights (179-181); yellow arrows down
+// and up aslant and a green up arrow (182-184); grey down, right and up
+// arrows (185-187); grey arrows down and up aslant (188, 189); red, yellow
+// and green flags (190-192); circles a quarter, three quarters, not,
+// half and wholly filled (193-197). The signs and symbols, which have no
+// images of their own, show the arrows; the ratings show filling circles.
+constexpr std::array<std::array<std::int32_t, 5>, 18> IconsOfType = {{
+    {},
+    {176, 177, 178},           // 3Arrows
+    {185, 186, 187},           // 3ArrowsGray
+    {190, 191, 192},           // 3Flags
+    {179, 180, 181},           // 3TrafficLights1
+    {179, 180, 181},           // 3TrafficLights2
+    {176, 177, 178},           // 3Signs
+    {176, 177, 178},           // 3Symbols
+    {176, 177, 178},           // 3Symbols2
+    {176, 182, 183, 178},      // 4Arrows
+    {185, 188, 189, 187},      // 4ArrowsGray
+    {197, 195, 180, 179},      // 4RedToBlack
+    {193, 196, 194, 197},      // 4Rating
+    {197, 179, 180, 181},      // 4TrafficLights
+    {176, 182, 177, 183, 178}, // 5Arrows
+    {185, 188, 186, 189, 187}, // 5ArrowsGray
+    {195, 193, 196, 194, 197}, // 5Rating
+    {195, 193, 196, 194, 197}, // 5Quarters
+}};
 
 bool IsWholeRangeKind(const R::Rule& rule)
 {
@@ -336,9 +361,9 @@ bool DataRangeRequired(const Spreadsheet::ConditionalFormatting::Rules::Rule& ru
 std::int32_t IconImage(unsigned type, unsigned slot)
 {
     using namespace cf_eval_detail;
-    if (type < 1 || type > 17 || slot >= IconsPerSet)
+    if (type < 1 || type >= IconsOfType.size() || slot >= IconsOfType[type].size() || IconsOfType[type][slot] == 0)
         return Spreadsheet::IncrementalStyle::NoIcon;
-    return FirstIconImage + 3 * GroupOfType[type] + static_cast<std::int32_t>(slot);
+    return IconsOfType[type][slot];
 }
 
 std::int32_t DataBarSlot(unsigned itemIndex, unsigned ruleIndex)
@@ -516,7 +541,8 @@ void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& st
             std::int32_t image = IconImage(icons->icons, 0);
             if (icons->icons > 17)
                 image = Spreadsheet::IncrementalStyle::NoIcon;
-            else if (p.index != CPosition::None && p.index != 0 && p.index < IconsPerSet)
+            else if (p.index != CPosition::None && p.index != 0 &&
+                     IconImage(icons->icons, p.index) != Spreadsheet::IncrementalStyle::NoIcon)
                 image = IconImage(icons->icons, p.index);
             Spreadsheet::IncrementalStyle overlay;
             overlay.icon = image;

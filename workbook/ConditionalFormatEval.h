@@ -43,10 +43,10 @@ namespace Impl {
 bool DataRangeRequired(const Spreadsheet::ConditionalFormatting::Rules::Rule& rule);
 } // namespace Impl
 
-// The image identifier of an icon-set type's icon at the slot (0..4): each
-// type shows three consecutive images of one of six groups; -1 for "none".
+// The image identifier of an icon-set type's icon at the slot (0..4), one
+// for each of the type's three, four or five classes; -1 ("none") past its
+// last class.
 std::int32_t IconImage(unsigned type, unsigned slot);
-constexpr unsigned IconsPerSet = 3;
 
 // Icon sets: the walk over the thresholds, which selects the last threshold
 // the value reaches.

@@ -389,9 +389,9 @@ namespace print_test {
 
 // Seven 1000-wide columns fill the first page column (7100 printable) and
 // 47 rows of 200 the first page row (9500): the cuts fall before H and
-// before row 48. A shape is played by every page its rectangle covers
-// within the printed cells, and by no other.
-TEST_F(AreaTest, AShapeIsPlayedByEveryPageItCoversWithinThePrintedCells)
+// before row 48. A shape reaching into the printed cells is played by
+// every page its rectangle covers, and by no other.
+TEST_F(AreaTest, AShapeReachingThePrintedCellsIsPlayedByEveryPageItCovers)
 {
     CShapeViews views;
     const struct {
@@ -404,7 +404,8 @@ TEST_F(AreaTest, AShapeIsPlayedByEveryPageItCoversWithinThePrintedCells)
         {"A47", 500, 400, nullptr, 2, 2},     // over the row cut
         {"F46", 3000, 600, nullptr, 4, 4},    // over both
         {"H1", 500, 300, nullptr, 2, 1},      // from the column cut on: the page after it only
-        {"F1", 3000, 300, "A1:G10", 1, 1},    // no page past the print area
+        {"F1", 3000, 300, "A1:G10", 2, 2},    // whole, past the print area's last column
+        {"K1", 500, 300, "A1:G10", 1, 0},     // wholly outside the print area: not printed
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.anchor) + (c.printArea ? " in a print area" : ""));

@@ -63,6 +63,13 @@ constexpr std::array<XlsxNamedNumber, 3> kXlsxLineEndSizes{{{"sm", 0}, {"med", 1
 constexpr std::array<XlsxNamedNumber, 9> kXlsxShadowAlignments{
     {{"b", 1}, {"bl", 2}, {"br", 3}, {"ctr", 4}, {"l", 5}, {"r", 6}, {"t", 7}, {"tl", 8}, {"tr", 9}}};
 
+// The preset dashes as the dash kinds outlines draw: dots, dashes (a dash
+// and a dot among them) and dash-dot-dot; any other is solid.
+constexpr std::array<XlsxNamedNumber, 10> kXlsxLineDashes{{
+    {"dot", 1},        {"sysDot", 1},         {"dash", 3},          {"sysDash", 3},          {"lgDash", 3},
+    {"dashDot", 3},    {"sysDashDot", 3},     {"lgDashDot", 3},     {"lgDashDotDot", 10},    {"sysDashDotDot", 10},
+}};
+
 template <size_t N>
 int32_t XlsxLookUp(const std::array<XlsxNamedNumber, N>& table, std::string_view name, int32_t otherwise)
 {
@@ -122,6 +129,8 @@ void XlsxLine(CXlsmStgLoader& loader, const CElement& ln, SStyle::Style& style)
         if (line.width == 0)
             line.width = Spreadsheet::Defaults::LineWidth(1);
     }
+    if (const CElement dash = ln.Child(DrawingNs, "prstDash"))
+        line.dash = XlsxLookUp(kXlsxLineDashes, dash.AttributeOr(NoNs, "val"), 0);
     if (const CElement head = ln.Child(DrawingNs, "headEnd"))
         XlsxLineEnd(head, line.head);
     if (const CElement tail = ln.Child(DrawingNs, "tailEnd"))

@@ -380,21 +380,25 @@ TEST_F(ConditionalFormatFixture, IconSetsPickTheLastThresholdReached)
     EXPECT_EQ(OverlayAt(0, 1).icon, WbLib::ConditionalFormatting::IconImage(9, 0));
 }
 
-TEST(ConditionalFormatIcons, SixGroupsOfThreeImages)
+TEST(ConditionalFormatIcons, EachClassOfASetHasAnImageOfItsOwn)
 {
     using WbLib::ConditionalFormatting::IconImage;
-    EXPECT_EQ(IconImage(1, 0), IconImage(8, 0));
-    EXPECT_EQ(IconImage(4, 2), IconImage(5, 2));
-    EXPECT_EQ(IconImage(9, 1), IconImage(16, 1));
-    std::set<std::int32_t> images;
-    for (unsigned type = 1; type <= 17; ++type)
-        for (unsigned slot = 0; slot < 3; ++slot)
-            images.insert(IconImage(type, slot));
-    EXPECT_EQ(images.size(), 18u);
-    EXPECT_GE(*images.begin(), 176);
-    EXPECT_LE(*images.rbegin(), 197);
+    // Three, four or five classes by the set's name, each with its own
+    // image among the icon-set images; none past the last class.
+    for (unsigned type = 1; type <= 17; ++type) {
+        const unsigned classes = type <= 8 ? 3 : type <= 13 ? 4 : 5;
+        std::set<std::int32_t> images;
+        for (unsigned slot = 0; slot < classes; ++slot) {
+            const std::int32_t image = IconImage(type, slot);
+            EXPECT_GE(image, 176) << "type " << type << " slot " << slot;
+            EXPECT_LE(image, 197) << "type " << type << " slot " << slot;
+            images.insert(image);
+        }
+        EXPECT_EQ(images.size(), classes) << "type " << type;
+        EXPECT_EQ(IconImage(type, classes), Spreadsheet::IncrementalStyle::NoIcon) << "type " << type;
+    }
     EXPECT_EQ(IconImage(18, 0), Spreadsheet::IncrementalStyle::NoIcon);
-    EXPECT_EQ(IconImage(1, 3), Spreadsheet::IncrementalStyle::NoIcon);
+    EXPECT_EQ(IconImage(0, 0), Spreadsheet::IncrementalStyle::NoIcon);
 }
 
 TEST_F(ConditionalFormatFixture, DataBarBoundsAndSideRecord)

@@ -203,6 +203,34 @@ chart.add_series({"values": "=ChartData!$A$1:$A$3"})
 chart.set_legend({"none": True})
 sheet = book.add_chartsheet("ChartSheet")
 sheet.set_chart(chart)
+ws = book.add_worksheet("Reversed")
+ws.write_column(0, 0, ["alpha", "beta", "gamma"])
+ws.write_column(0, 1, [3, 4, 5])
+chart = book.add_chart({"type": "bar"})
+chart.add_series({"categories": "=Reversed!$A$1:$A$3", "values": "=Reversed!$B$1:$B$3"})
+chart.set_x_axis({"reverse": True})
+chart.set_y_axis({"reverse": True})
+chart.set_legend({"none": True})
+ws.insert_chart("A5", chart)
+ws = book.add_worksheet("Scatter")
+ws.write_column(0, 0, [-35, -10, 20, 45])
+ws.write_column(0, 1, [-3, 2, -1, 4])
+ws.write("A5", "chart below")
+chart = book.add_chart({"type": "scatter"})
+chart.add_series({"categories": "=Scatter!$A$1:$A$4", "values": "=Scatter!$B$1:$B$4"})
+chart.set_legend({"none": True})
+ws.insert_chart("A7", chart)
+ws = book.add_worksheet("Dashed")
+ws.write_column(0, 0, [5, 5, 5, 5])
+ws.write_column(0, 1, [2, 2, 2, 2])
+ws.write_column(0, 2, [8, 8, 8, 8])
+chart = book.add_chart({"type": "line"})
+for column, colour, dash in (("A", "#FF00FF", "dash"), ("B", "#00C0C0", "round_dot"), ("C", "#008000", "solid")):
+    chart.add_series({"values": "=Dashed!$%s$1:$%s$4" % (column, column), "line": {"color": colour, "dash_type": dash}})
+chart.set_chartarea({"border": {"color": "#FF8000", "dash_type": "dash"}})
+chart.set_y_axis({"major_gridlines": {"visible": False}})
+chart.set_legend({"none": True})
+ws.insert_chart("E2", chart)
 ws = book.add_worksheet("Picture")
 ws.write("A1", "over")
 ws.insert_image("B2", folder + "/red.png", {"x_scale": 5, "y_scale": 5})
@@ -346,6 +374,60 @@ chart.add_data(Reference(ws, min_col=2, min_row=1, max_row=3), titles_from_data=
 chart.series[0].graphicalProperties.solidFill = "D02090"
 ws.add_chart(chart, "A2")
 wb.save(folder + "/area-chart.xlsx")
+
+# A print area of two ranges, B2:C3 and E6:F7, among cells and a chart
+# that are not printed; openpyxl writes the two as one name of two
+# references.
+wb = Workbook()
+ws = wb.active
+ws.title = "Two"
+for r in range(1, 10):
+    for c in range(1, 8):
+        ws.cell(row=r, column=c, value="out%d%d" % (r, c))
+for r, c in ((2, 2), (2, 3), (3, 2), (3, 3), (6, 5), (6, 6), (7, 5), (7, 6)):
+    ws.cell(row=r, column=c, value="in%d%d" % (r, c))
+ws.print_area = ["B2:C3", "E6:F7"]
+chart = BarChart()
+chart.add_data(Reference(ws, min_col=1, min_row=1, max_row=1))
+chart.series[0].graphicalProperties.solidFill = "D02090"
+chart.dataLabels = None
+ws.cell(row=1, column=1, value=5)
+ws.add_chart(chart, "H1")
+wb.save(folder + "/two-areas.xlsx")
+
+# Icon sets of three, four and five classes, a column each, their values
+# 1, 2, ... every third row and hidden by their format, so that only the
+# icons print.
+from openpyxl.formatting.rule import IconSetRule
+wb = Workbook()
+ws = wb.active
+ws.title = "Icons"
+sets = (("3TrafficLights1", 3), ("3Flags", 3), ("4Arrows", 4), ("4TrafficLights", 4), ("5Arrows", 5),
+        ("5Quarters", 5))
+for c, (name, n) in enumerate(sets, start=1):
+    letter = ws.cell(row=1, column=c).column_letter
+    for k in range(n):
+        ws.cell(row=3 * k + 1, column=c, value=k + 1).number_format = ";;;"
+    ws.conditional_formatting.add("%s1:%s%d" % (letter, letter, 3 * n), IconSetRule(name, "num", list(range(1, n + 1))))
+wb.save(folder + "/icons.xlsx")
+
+# Columns over the categories x, y and z with a line that names none, as
+# openpyxl combines them.
+from openpyxl.chart import LineChart
+wb = Workbook()
+ws = wb.active
+ws.title = "Combo"
+for row in (("k", "a", "b"), ("x", 3, 2), ("y", 4, 3), ("z", 5, 4)):
+    ws.append(row)
+bar = BarChart()
+bar.add_data(Reference(ws, min_col=2, min_row=1, max_row=4), titles_from_data=True)
+bar.set_categories(Reference(ws, min_col=1, min_row=2, max_row=4))
+line = LineChart()
+line.add_data(Reference(ws, min_col=3, min_row=1, max_row=4), titles_from_data=True)
+bar += line
+bar.legend = None
+ws.add_chart(bar, "A6")
+wb.save(folder + "/combo.xlsx")
 )PY",
                                                                       "'" + where + "'");
         return ran ? where : std::string();
@@ -1134,4 +1216,258 @@ TEST_F(PeerPrint, AChartRunningPastThePrintAreaPrintsWholeOnThePagesItCovers)
         if (k % 2 == 0)
             EXPECT_NEAR(piece.top, margins.top * kPeerPrintDpi / 1000.0, 1.5) << "page " << k;
     }
+}
+
+TEST_F(PeerPrint, EachRangeOfATwoRangePrintAreaPrintsOnItsOwnPages)
+{
+    printed = Open("two-areas.xlsx", u"Two");
+    ASSERT_NE(printed, nullptr);
+    const std::string pdf = PrintToPdf(*printed);
+    ASSERT_FALSE(pdf.empty());
+    EXPECT_EQ(PeerTool::CommandOutput("pdfinfo '" + pdf + "' | grep -c '^Pages: *2$'"), "1\n") << "two pages";
+    const std::vector<std::vector<std::string>> expected{{"in22", "in23", "in32", "in33"},
+                                                         {"in65", "in66", "in75", "in76"}};
+    for (int k = 1; k <= 2; ++k) {
+        const std::string text = PageText(pdf, k);
+        for (const std::string& cell : expected[static_cast<std::size_t>(k - 1)])
+            EXPECT_NE(text.find(cell), std::string::npos) << "page " << k << ": " << text;
+        EXPECT_EQ(text.find("out"), std::string::npos) << "page " << k << " prints cells outside: " << text;
+        EXPECT_EQ(text.find(k == 1 ? "in6" : "in2"), std::string::npos) << "the other range on page " << k;
+        const std::optional<Platform::ImageSurface> page = RenderPage(pdf, kPeerPrintDpi, 0, k);
+        ASSERT_TRUE(page) << "no page " << k;
+        EXPECT_LT(PeerPrintBoxOf(*page, 0xD02090, 24).right, 0) << "the chart outside both ranges on page " << k;
+    }
+    // The preview shows the same pages.
+    Spreadsheet::Print::Options options;
+    Spreadsheet::Print::Source::Sheet source(printed);
+    auto preview = Spreadsheet::MakeShared<Spreadsheet::Vba::Controls::PrintPreview>();
+    preview->SetOptions(&options);
+    preview->SetSize(12000, 14000);
+    preview->SetSource(&source);
+    PrintLib::CPreviewControl shown(preview.Get(), CstSharedPtr<PrintLib::CPrinter>(new PrintLib::CPrinter(
+                                                       std::vector<PrintLib::CPrinterInfo>{})));
+    shown.OnAttach();
+    EXPECT_EQ(shown.PageCount(), 2u);
+}
+
+namespace {
+
+struct PeerPrintWord {
+    std::string text;
+    double left, top, right, bottom; // in pixels of kPeerPrintDpi
+    double MiddleX() const { return (left + right) / 2; }
+    double MiddleY() const { return (top + bottom) / 2; }
+};
+
+// The words of a page of the PDF file with their boxes, by pdftotext.
+std::vector<PeerPrintWord> PeerPrintWords(const std::string& pdf, int page)
+{
+    const std::string k = std::to_string(page);
+    const std::string xml = PeerTool::CommandOutput("pdftotext -bbox -f " + k + " -l " + k + " '" + pdf + "' -");
+    std::vector<PeerPrintWord> words;
+    for (std::size_t at = xml.find("<word "); at != std::string::npos; at = xml.find("<word ", at + 1)) {
+        PeerPrintWord word;
+        if (std::sscanf(xml.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &word.left,
+                        &word.top, &word.right, &word.bottom) != 4)
+            continue;
+        const std::size_t from = xml.find('>', at) + 1, to = xml.find("</word>", from);
+        word.text = xml.substr(from, to - from);
+        for (double* v : {&word.left, &word.top, &word.right, &word.bottom})
+            *v *= kPeerPrintDpi / 72.0;
+        words.push_back(word);
+    }
+    return words;
+}
+
+} // namespace
+
+TEST_F(PeerPrint, ABarChartWithBothAxesReversedGrowsItsBarsFromTheRightBesideWholeLabels)
+{
+    const std::optional<Platform::ImageSurface> page = PrintedPage("xlsxwriter-charts.xlsx", u"Reversed");
+    ASSERT_TRUE(page);
+    // The reversed categories run down from alpha; the reversed values put
+    // zero on the right, where every bar starts.
+    const std::vector<PeerPrintBar> bars = PeerPrintBars(*page, true);
+    ASSERT_EQ(bars.size(), 3u);
+    for (const PeerPrintBar& bar : bars)
+        EXPECT_NEAR(bar.right, bars[0].right, 1.5) << "the bars share their zero end";
+    const auto length = [](const PeerPrintBar& bar) { return double(bar.right - bar.left); };
+    EXPECT_NEAR(length(bars[1]) / length(bars[0]), 4.0 / 3, 0.05);
+    EXPECT_NEAR(length(bars[2]) / length(bars[0]), 5.0 / 3, 0.05);
+    // Each category label whole on the page, right of the zero line, level
+    // with its bar: the chart's label is the second word of its text, after
+    // the cell's.
+    std::map<std::string, std::vector<PeerPrintWord>> byText;
+    for (const PeerPrintWord& word : PeerPrintWords((folder / "printed.pdf").string(), 1))
+        byText[word.text].push_back(word);
+    const char* names[] = {"alpha", "beta", "gamma"};
+    for (std::size_t k = 0; k < 3; ++k) {
+        ASSERT_EQ(byText[names[k]].size(), 2u) << names[k] << " has no whole label";
+        const PeerPrintWord& label = byText[names[k]][1];
+        EXPECT_GT(label.left, bars[k].right) << names[k];
+        EXPECT_LT(label.right, page->Width()) << names[k];
+        EXPECT_GT(label.MiddleY(), bars[k].top - 2) << names[k];
+        EXPECT_LT(label.MiddleY(), bars[k].bottom + 2) << names[k];
+    }
+}
+
+TEST_F(PeerPrint, AScatterChartsAxesCrossAtZero)
+{
+    const std::optional<Platform::ImageSurface> page = PrintedPage("xlsxwriter-charts.xlsx", u"Scatter");
+    ASSERT_TRUE(page);
+    const std::vector<PeerPrintWord> words = PeerPrintWords((folder / "printed.pdf").string(), 1);
+    // The chart's labels: below the cell that says so. The X labels are
+    // tens, the Y labels single digits.
+    double chartTop = -1;
+    for (const PeerPrintWord& word : words)
+        if (word.text == "below")
+            chartTop = word.bottom;
+    ASSERT_GT(chartTop, 0) << "no cell above the chart";
+    std::map<std::string, PeerPrintWord> labels;
+    for (const PeerPrintWord& word : words)
+        if (word.top > chartTop)
+            labels.emplace(word.text, word);
+    for (const char* text : {"-20", "20", "40", "1", "-1", "4", "-3"})
+        ASSERT_TRUE(labels.count(text)) << "no label " << text;
+    // The X axis' labels just below Y's zero, between its 1 and -1; the Y
+    // axis' labels just left of X's zero, between its -20 and 20.
+    EXPECT_GT(labels.at("40").MiddleY(), labels.at("1").MiddleY());
+    EXPECT_LT(labels.at("40").MiddleY(), labels.at("-1").MiddleY());
+    EXPECT_GT(labels.at("4").MiddleX(), labels.at("-20").MiddleX());
+    EXPECT_LT(labels.at("-3").MiddleX(), labels.at("20").MiddleX());
+}
+
+TEST_F(PeerPrint, EachClassOfAnIconSetPrintsItsOwnIcon)
+{
+    constexpr int dpi = 2 * kPeerPrintDpi;
+    const std::optional<Platform::ImageSurface> page = PrintedPage("icons.xlsx", u"Icons", dpi);
+    ASSERT_TRUE(page);
+    PrintLib::CAreaDatasheet area(*printed);
+    area.Compile();
+    const Spreadsheet::Print::Margins margins = printed->GetPageSettings().margins;
+    const auto boxOf = [&](std::int32_t row, std::int32_t column) {
+        const CRect box = area.RangeRect(_st_range({row, column}, {row, column}));
+        const auto pixels = [](int units) { return units * dpi / 1000; };
+        return CRect{pixels(margins.left + box.left), pixels(margins.top - box.top), pixels(margins.left + box.right),
+                     pixels(margins.top - box.bottom)};
+    };
+    // What a cell shows: the pixels of the box around what is not white in
+    // it; the same icon a pixel lower gives the same picture.
+    struct Shown {
+        int width = 0, height = 0;
+        std::vector<std::uint32_t> pixels;
+    };
+    const auto iconOf = [&](std::int32_t row, std::int32_t column) {
+        const CRect cell = boxOf(row, column);
+        CRect ink{cell.right, cell.bottom, cell.left, cell.top};
+        for (int y = cell.top; y < cell.bottom; ++y)
+            for (int x = cell.left; x < cell.right; ++x)
+                if (!PeerPrintNear(page->Pixel(x, y), 0xFFFFFF, 40))
+                    ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1),
+                           std::max(ink.bottom, y + 1)};
+        Shown shown;
+        shown.width = std::max(0, ink.right - ink.left);
+        shown.height = std::max(0, ink.bottom - ink.top);
+        for (int y = ink.top; y < ink.bottom; ++y)
+            for (int x = ink.left; x < ink.right; ++x) {
+                const std::uint32_t pixel = page->Pixel(x, y) & 0xFFFFFF;
+                shown.pixels.push_back(pixel);
+            }
+        return shown;
+    };
+    // Pictures differ when, however one is moved by a pixel against the
+    // other, over a twentieth of their places differ clearly in colour.
+    const auto differ = [](const Shown& a, const Shown& b) {
+        if (std::abs(a.width - b.width) > 2 || std::abs(a.height - b.height) > 2)
+            return true;
+        const int width = std::min(a.width, b.width), height = std::min(a.height, b.height);
+        double least = 1;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                int differing = 0;
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const int bx = x + dx, by = y + dy;
+                        const std::uint32_t other = bx >= 0 && by >= 0 && bx < b.width && by < b.height
+                                                        ? b.pixels[std::size_t(by * b.width + bx)]
+                                                        : 0xFFFFFF;
+                        differing += !PeerPrintNear(a.pixels[std::size_t(y * a.width + x)], other, 80);
+                    }
+                least = std::min(least, double(differing) / (width * height));
+            }
+        return least > 0.05;
+    };
+    const auto shows = [&](std::int32_t row, std::int32_t column, std::uint32_t colour) {
+        return PeerPrintLongestRun(*page, boxOf(row, column), colour, 60) >= 3;
+    };
+    const struct {
+        const char* name;
+        int classes;
+        bool redLowGreenHigh;
+    } sets[] = {{"3TrafficLights1", 3, true}, {"3Flags", 3, true},   {"4Arrows", 4, true},
+                {"4TrafficLights", 4, false}, {"5Arrows", 5, true},  {"5Quarters", 5, false}};
+    for (int c = 0; c < 6; ++c) {
+        SCOPED_TRACE(sets[c].name);
+        std::vector<Shown> icons;
+        for (int k = 0; k < sets[c].classes; ++k) {
+            icons.push_back(iconOf(3 * k, c));
+            EXPECT_GT(icons.back().width * icons.back().height, 50) << "no icon in class " << k;
+        }
+        for (int k = 0; k < sets[c].classes; ++k)
+            for (int j = 0; j < k; ++j)
+                EXPECT_TRUE(differ(icons[k], icons[j])) << "classes " << j << " and " << k << " show the same icon";
+        const int top = 3 * (sets[c].classes - 1);
+        if (sets[c].redLowGreenHigh)
+            EXPECT_TRUE(shows(0, c, 0xCC2020) && shows(top, c, 0x30A030)) << "red lowest, green highest";
+        if (c == 3)
+            EXPECT_TRUE(shows(3, c, 0xCC2020) && shows(top, c, 0x30A030)) << "red over black, green highest";
+    }
+}
+
+TEST_F(PeerPrint, DashedAndDottedChartLinesPrintBroken)
+{
+    const std::optional<Platform::ImageSurface> page = PrintedPage("xlsxwriter-charts.xlsx", u"Dashed");
+    ASSERT_TRUE(page);
+    // Along the page row where a flat line (or the chart area's top edge)
+    // holds its colour most, the number of gaps between its pieces.
+    const auto breaksOf = [&](std::uint32_t colour) {
+        int best = 0, breaks = 0;
+        for (int y = 0; y < page->Height(); ++y) {
+            int count = 0, pieces = 0;
+            bool inside = false;
+            for (int x = 0; x < page->Width(); ++x) {
+                const bool on = PeerPrintNear(page->Pixel(x, y), colour, 48);
+                count += on;
+                pieces += on && !inside;
+                inside = on;
+            }
+            if (count > best) {
+                best = count;
+                breaks = pieces - 1;
+            }
+        }
+        EXPECT_GT(best, 100) << std::hex << colour << " is not drawn";
+        return breaks;
+    };
+    EXPECT_GT(breaksOf(0xFF00FF), 10) << "the dashed line";
+    EXPECT_GT(breaksOf(0x00C0C0), 10) << "the dotted line";
+    EXPECT_GT(breaksOf(0xFF8000), 10) << "the dashed chart area border";
+    EXPECT_LE(breaksOf(0x008000), 1) << "the solid line";
+}
+
+TEST_F(PeerPrint, ALineNamingNoCategoriesAddsNoneToTheColumnsAxis)
+{
+    const std::optional<Platform::ImageSurface> page = PrintedPage("combo.xlsx", u"Combo");
+    ASSERT_TRUE(page);
+    // Below the chart's top only its labels print: x, y and z along the
+    // category axis and nothing else on their line.
+    std::vector<PeerPrintWord> words = PeerPrintWords((folder / "printed.pdf").string(), 1);
+    const auto last = std::find_if(words.rbegin(), words.rend(), [](const PeerPrintWord& w) { return w.text == "z"; });
+    ASSERT_NE(last, words.rend()) << "no category label z";
+    std::vector<std::string> onAxis;
+    for (const PeerPrintWord& word : words)
+        if (std::abs(word.MiddleY() - last->MiddleY()) < 3)
+            onAxis.push_back(word.text);
+    EXPECT_EQ(onAxis, (std::vector<std::string>{"x", "y", "z"}));
+    EXPECT_EQ(PeerPrintBars(*page, false).size(), 3u) << "three columns";
 }

@@ -334,6 +334,8 @@ public:
             m_line.SetNoLine(Flag(value));
         } else if (name.EqualsNoCase("width")) {
             m_line.width = value.ToInt();
+        } else if (name.EqualsNoCase("dash")) {
+            m_line.dash = value.ToInt();
         }
     }
     void OnChild(Utils::CStringRef name) override

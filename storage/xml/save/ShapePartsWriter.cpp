@@ -117,6 +117,8 @@ void WriteLine(Writer& writer, const St::Line& line)
                 writer.WriteAttribute("default", (line.GetFlags() & St::Line::DefaultLine) != 0);
             }
             writer.WriteAttribute("width", line.width);
+            if (line.dash != 0)
+                writer.WriteAttribute("dash", line.dash);
         },
         [&] {
             if (!automatic)

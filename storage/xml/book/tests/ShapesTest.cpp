@@ -206,6 +206,9 @@ TEST_F(XmlBookShapes, LinesWriteTheirFlagsOrTheirColourAndOnlyTheEndsThatAreSet)
     line->width = 12;
     const std::string colored = ElementText(written(), "Line");
     EXPECT_EQ(colored.rfind("<Line width=\"12\"><Color ", 0), 0u) << colored;
+    line->dash = 3;
+    const std::string dashed = ElementText(written(), "Line");
+    EXPECT_EQ(dashed.rfind("<Line width=\"12\" dash=\"3\"><Color ", 0), 0u) << dashed;
 
     St::Style named;
     named.GetFont().SetName(u"Serif");
@@ -218,7 +221,7 @@ TEST_F(XmlBookShapes, StylesReadTheirFillFontAndLine)
     St::Style style;
     ReadSingleElement("<Style geometry=\"5\"><Fill><Pattern ptn=\"3\" /><Solid /></Fill>"
                       "<Font bold=\"1\" size=\"11\"><Color Type=\"1\" Clr=\"255\" /></Font>"
-                      "<Line default=\"1\" width=\"4\"><Head type=\"1\" width=\"2\" /><Head type=\"3\" /></Line></Style>",
+                      "<Line default=\"1\" width=\"4\" dash=\"10\"><Head type=\"1\" width=\"2\" /><Head type=\"3\" /></Line></Style>",
                       [&](XmlStorage::Load::Parser& parser) { XmlStorage::Load::ReadShapeStyle(parser, style); });
     EXPECT_EQ(style.Geometry(), 5);
     const auto* solid = dynamic_cast<const St::FillSolid*>(style.GetFill());
@@ -230,6 +233,7 @@ TEST_F(XmlBookShapes, StylesReadTheirFillFontAndLine)
     EXPECT_EQ(style.GetLine()->GetFlags(), St::Line::DefaultLine);
     EXPECT_EQ(style.GetLine()->head.type, 3);
     EXPECT_EQ(style.GetLine()->head.width, 0) << "a second Head replaces all three values";
+    EXPECT_EQ(style.GetLine()->dash, 10);
 
     ReadSingleElement("<Style><Fill><Blip data=\"\"><SourceRect b=\"1\" L=\"2\" t=\"4\" /></Blip></Fill></Style>",
                       [&](XmlStorage::Load::Parser& parser) { XmlStorage::Load::ReadShapeStyle(parser, style); });
