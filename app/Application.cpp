@@ -5,10 +5,12 @@
 #include "app/Factory.h"
 #include "app/Frame.h"
 #include "app/InputBoxDialog.h"
+#include "app/ModalOfCode.h"
 #include "app/OpenPackedBook.h"
 #include "app/StartUp.h"
 #include "app/VbaErrorDialog.h"
 #include "tools/PrintPreviewDialog.h"
+#include "workbook/Serialization.h"
 
 #include "foundation/CharCase.h"
 #include "foundation/FilePaths.h"
@@ -20,6 +22,7 @@
 #include "model/vba/VbaError.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageDialog.h"
+#include "platform/RealWindow.h"
 #include "platform/Timeouts.h"
 #include "vba/Engine.h"
 #include "vba/objects/Book.h"
@@ -121,12 +124,17 @@ CApplication::CApplication()
     WinLib::InstallComBridge();
     VBE::InstallObjectModel(VBE::CEngine::Instance());
     VBE::CEngine::Instance().SetInterruptCheck(UserStopsRunningCode);
+    // Only a display's loop comes back to idle.
+    if (Platform::RealWindowsAvailable())
+        VBE::CEngine::Instance().SetWhenIdle(
+            [](std::function<void()> callback) { Platform::StartTimeout(0, std::move(callback)); });
 }
 
 CApplication::~CApplication()
 {
     KillTimer();
     VBE::CEngine::Instance().SetInterruptCheck(nullptr);
+    VBE::CEngine::Instance().SetWhenIdle(nullptr);
 }
 
 Spreadsheet::Book* CApplication::OpenBook(const std::u16string& path)
@@ -149,8 +157,11 @@ Spreadsheet::Book* CApplication::OpenBook(const std::u16string& path)
     constexpr int YesNo = 4, Warning = 48, SecondButtonDefault = 256;
     const int answer = MsgBox(question, YesNo | Warning | SecondButtonDefault,
                               Utils::GetFileTitle(path) + Utils::GetFileExtension(path));
-    // The question lets events run: the book may have been closed meanwhile.
-    if (answer != AnswerYes || GetBooks().IndexOf(book.Get()) == Utils::Invalid<unsigned>)
+    // The question lets events run: a book closed meanwhile is gone (the
+    // hold here was its last reference) and none is answered.
+    if (GetBooks().IndexOf(book.Get()) == Utils::Invalid<unsigned>)
+        return nullptr;
+    if (answer != AnswerYes)
         return book.Get();
     VBE::CBookVba::AllowCodeOf(*book);
     book->RunOpenProcedure();
@@ -211,7 +222,9 @@ std::u16string CApplication::InputBox(const std::u16string& prompt, const std::u
         dialog.SetTitle(title);
     if (!defaultText.empty())
         dialog.SetText(defaultText);
-    return dialog.DoModal() == 1 ? dialog.Result() : std::u16string();
+    int answer = 0;
+    RunModalOfCode([&] { answer = dialog.DoModal(); });
+    return answer == 1 ? dialog.Result() : std::u16string();
 }
 
 int CApplication::ShowMsgBox(const std::u16string& prompt, int flags, const std::u16string& title)
@@ -221,7 +234,28 @@ int CApplication::ShowMsgBox(const std::u16string& prompt, int flags, const std:
     request.title = title.empty() ? Caption() : title;
     request.flags = static_cast<unsigned>(flags);
     DoEvents();
-    return Platform::ShowMessageDialog(request, OwnerWindow());
+    int answer = 0;
+    RunModalOfCode([&] { answer = Platform::ShowMessageDialog(request, OwnerWindow()); });
+    return answer;
+}
+
+bool RunningCodeEnds()
+{
+    const VBE::CEngine& engine = VBE::CEngine::Instance();
+    return engine.CurrentContext() && engine.EndAsked();
+}
+
+void RunModalOfCode(const std::function<void()>& run)
+{
+    VBE::CEngine& engine = VBE::CEngine::Instance();
+    if (!engine.CurrentContext()) {
+        run();
+        return;
+    }
+    const Platform::BreakKeyWatch watch;
+    run();
+    if (watch.Pressed())
+        engine.RequestStop();
 }
 
 void CApplication::OpenBook(Spreadsheet::Stream& stream, const std::u16string& formatName,
@@ -339,9 +373,10 @@ void CApplication::ReportError(const Spreadsheet::Vba::Error& error)
 
 void CApplication::ExecuteCommand(const std::u16string& command) { ExecuteShellCommand(command); }
 
-void CApplication::ExecuteShellCommand(const std::u16string& name)
+void CApplication::ExecuteShellCommand(const std::u16string& name, Spreadsheet::Window* window)
 {
-    Spreadsheet::Window* window = ActiveWindow();
+    if (!window)
+        window = ActiveWindow();
     Spreadsheet::Book* book = window ? window->GetBook() : ActiveBook();
     if (Utils::EqualsNoCase(name, u"About")) {
         ShowAboutBox();
@@ -357,21 +392,30 @@ void CApplication::ExecuteShellCommand(const std::u16string& name)
         if (!chosen.IsString())
             return;
         const std::u16string path(chosen.GetString());
+        // A file that is not a data file of this book is refused before the
+        // book is asked about or closed for it.
+        if (book && !Serialization::CDispatch::CheckImport(*book, path))
+            return;
         CScreenUpdatingHeld held(*this, false);
         if (book && (!book->DataFilePath().empty() || book->IsModified())) {
             // Asked while the book still shows: Cancel keeps it, changed,
             // and opens nothing; Yes saves its data file.
             if (!book->AskSave())
                 return;
-            // The data always goes into a fresh copy of the workbook.
+            // The data always goes into a fresh copy of the workbook: the
+            // program's own, which the main frame shows. Another book (one a
+            // macro opened, in a frame of its own) has no copy to reload and
+            // takes the data as it is; the main frame's book stays.
             CFrame* main = CFrames::Main();
             const Spreadsheet::SharedPtr<CWindow> shown(main ? main->AttachedWindow() : nullptr);
-            if (main)
-                main->AttachWindow(nullptr);
+            if (!shown || shown->GetBook() != book) {
+                book->Import(path);
+                return;
+            }
+            main->AttachWindow(nullptr);
             if (!book->Close()) {
                 // Its close procedure kept it.
-                if (main)
-                    main->AttachWindow(shown.Get());
+                main->AttachWindow(shown.Get());
                 return;
             }
             if (programPath.empty())

@@ -61,8 +61,10 @@ public:
     void ExecuteCommand(const std::u16string& command) override;
 
     // The shell's own commands: "About", "OpenData", "SaveData",
-    // "SaveDataAs" (any letter case); others do nothing.
-    void ExecuteShellCommand(const std::u16string& name);
+    // "SaveDataAs" (any letter case); others do nothing. They act on the
+    // book of the window they were given in (a frame's), else on the
+    // active window's.
+    void ExecuteShellCommand(const std::u16string& name, Spreadsheet::Window* window = nullptr);
 
     // The clock OnTime reads and the timers it sets: the system's by
     // default; tests put a virtual clock in their place.

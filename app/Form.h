@@ -5,6 +5,7 @@
 // whose Show, Hide, QueryClose and Activate run first when it has them).
 
 #include "app/FormDialog.h"
+#include "app/ModalOfCode.h"
 
 #include "model/Application.h"
 #include "model/vba/Form.h"
@@ -110,6 +111,8 @@ private:
         // A dialog replaced earlier may have been the one whose handler
         // called us; by now that handler has returned.
         m_retired.reset();
+        if (Quillan::RunningCodeEnds())
+            return 0;
         Platform::RealWindow* window = m_dialog->DialogWindow();
         const bool exists = window && window->HasHandle();
         if (!modal) {
@@ -129,7 +132,7 @@ private:
             m_retired = std::move(m_dialog);
             m_dialog = NewDialog();
         }
-        m_dialog->DoModal();
+        Quillan::RunModalOfCode([this] { m_dialog->DoModal(); });
         return 0;
     }
 

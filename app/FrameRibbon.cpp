@@ -170,7 +170,8 @@ void CFrame::OnControlCommand(const std::u16string& name)
             book->Calculate(false, Spreadsheet::Book::NoSheet);
     } else if (is(u"RB.Open") || is(u"RB.Save") || is(u"RB.SaveAs")) {
         if (application)
-            application->ExecuteShellCommand(is(u"RB.Open") ? u"OpenData" : is(u"RB.Save") ? u"SaveData" : u"SaveDataAs");
+            application->ExecuteShellCommand(is(u"RB.Open") ? u"OpenData" : is(u"RB.Save") ? u"SaveData" : u"SaveDataAs",
+                                             m_window.Get());
     } else if (is(u"RB.Find")) {
         if (m_window)
             ShowFindReplace(false);

@@ -26,7 +26,7 @@ std::u16string JoinLines(const std::vector<std::u16string>& lines)
 
 std::u16string VbaErrorReport(const Spreadsheet::Vba::Error& error)
 {
-    return u"Error occured: " + error.message + u"\r\n\r\nCurrent statement:\r\n" + JoinLines(error.statement) +
+    return u"Error occurred: " + error.message + u"\r\n\r\nCurrent statement:\r\n" + JoinLines(error.statement) +
            u"\r\n\r\nCall stack:\r\n" + JoinLines(error.callStack);
 }
 
@@ -51,7 +51,7 @@ CVbaErrorDlg::CVbaErrorDlg(const Spreadsheet::Vba::Error& error) : m_error(error
     V::SetButtonStyle(*m_send, 1);
     m_send->SetTabIndex(0);
     m_send->SetTabStop(true);
-    m_controls = {V::CreateLabel(u"Error occured:", 100, -100, 1000, 200, 1),
+    m_controls = {V::CreateLabel(u"Error occurred:", 100, -100, 1000, 200, 1),
                   message,
                   V::CreateLabel(u"Current statement:", 100, -700, 1500, 200, 1),
                   m_statement,

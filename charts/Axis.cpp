@@ -265,6 +265,11 @@ void CAxis2D::Draw(DrawingLib::IDeviceContext& dc)
 
 std::u16string CAxis2D::FormatLabel(const _st_variant& value) const
 {
+    return CutLabelText(FormatLabelWhole(value));
+}
+
+std::u16string CAxis2D::FormatLabelWhole(const _st_variant& value) const
+{
     Spreadsheet::Book* book = BookOf(m_axis);
     if (!book)
         return value.ToString();
@@ -511,8 +516,11 @@ void CAxis2DVal::Layout()
     const int h = length / n;
     double labelStep = step;
     if (axis->Flags() & 0x08) {
+        // A fixed unit finer than the step the axis has room for (it gave
+        // way above) leaves the step as it is: the intervals were counted
+        // for it, and a finer one would end the axis short of the data.
         const double ticks = std::ceil(std::fabs(axis->majorUnit) / std::fabs(step));
-        if (ticks >= 1 && std::isfinite(ticks)) {
+        if (ticks >= 1 && std::isfinite(ticks) && std::fabs(axis->majorUnit) >= std::fabs(step)) {
             step = axis->majorUnit / ticks;
             axis->baseUnit = step;
             labelStep = axis->majorUnit;

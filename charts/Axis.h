@@ -91,7 +91,11 @@ public:
 
     // Label texts and the font they are measured with (at zoom 1, sizes
     // scaled after) and drawn with (zoomed).
+    // The label of a value or category as the axis shows it, cut to the
+    // length of a label.
     std::u16string FormatLabel(const _st_variant& value) const;
+    // The same, uncut.
+    std::u16string FormatLabelWhole(const _st_variant& value) const;
     void MakeLabelFont(TextDrawingUtils::CTextFont& font, double zoom = 1.0) const;
 
 protected:

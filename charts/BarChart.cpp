@@ -177,14 +177,14 @@ void CBarChart::Paint(DrawingLib::IDeviceContext& dc)
                 DrawBar(dc, i, c, rectOf(sub, base, end));
             }
         } else if (bar->grouping == 1 || bar->grouping == 2) {
+            // Each segment runs from the top of the stack below it on its
+            // side of zero to its own.
             const BarLayout::Span slot = Slot(static_cast<int>(c), true);
-            int running = values->intervals.front().start;
             for (unsigned i = 0; i < n; ++i) {
                 if (c >= m_points[i].size() || m_points[i][c].fractions.empty())
                     continue;
-                const int end = ValuePosition(m_points[i][c].largest);
-                const CRect segment = rectOf(slot, running, end);
-                running = horizontal ? end : std::max(running, end);
+                const PointRecord& point = m_points[i][c];
+                const CRect segment = rectOf(slot, ValuePosition(point.base), ValuePosition(point.largest));
                 if (segment.right > segment.left && segment.top > segment.bottom)
                     DrawBar(dc, i, c, segment);
             }

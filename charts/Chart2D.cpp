@@ -192,6 +192,10 @@ void CChart2D::RebuildPoints()
     }
     const bool stacked = group->grouping == 1 || group->grouping == 2;
     const bool percent = group->grouping == 2;
+    // Stacked bars grow from zero, their positive values up and their
+    // negative values down, each a share of the row's magnitudes when in
+    // percent; stacked lines add every value to the one below.
+    const bool bySign = stacked && dynamic_cast<const C::Bar*>(group) != nullptr;
 
     // Category intervals by their (start, end) values; a later interval
     // with the same key wins.
@@ -230,41 +234,44 @@ void CChart2D::RebuildPoints()
         const unsigned entries = std::min(n, row.Count());
         double total = 0.0;
         if (percent)
-            for (unsigned i = 0; i < entries; ++i)
-                total += ChartLib::ChartNumber(row.Item(i));
-        double running = 0.0;
+            for (unsigned i = 0; i < entries; ++i) {
+                const double value = ChartLib::ChartNumber(row.Item(i));
+                total += bySign ? std::fabs(value) : value;
+            }
+        // The stacks' tops in values: one for all, or one on each side of zero.
+        double cumulative = 0.0, positive = 0.0, negative = 0.0;
+        const auto fraction = [first, range](double value) {
+            const double f = range == 0.0 ? 1.0 : (value - first) / range;
+            return std::isfinite(f) ? f : 0.0;
+        };
         for (unsigned i = 0; i < entries; ++i) {
             const _st_variant& entry = row.Item(i);
             if (!entry.IsNumber())
                 continue;
             const double value = ChartLib::ChartNumber(entry);
-            double f;
-            if (percent && total != 0.0)
-                f = (value / total - (i == 0 ? first : 0.0)) / range;
-            else if (percent)
-                f = value;
-            else if (stacked && i > 0)
-                f = value / range;
-            else
-                f = (value - first) / range;
-            if (range == 0.0 && !(percent && total == 0.0))
-                f = 1.0;
-            if (!std::isfinite(f))
-                f = 0.0;
-            if (stacked) {
-                running += f;
-                f = running;
+            double f = 0.0, base = fraction(0.0);
+            if (!stacked) {
+                f = fraction(value);
+            } else if (percent && total == 0.0) {
+                f = range == 0.0 ? 1.0 : value;
+            } else {
+                const double share = percent ? value / total : value;
+                double& top = !bySign ? cumulative : share < 0 ? negative : positive;
+                base = fraction(top);
+                top += share;
+                f = fraction(top);
             }
             std::vector<PointRecord>& records = m_points[i];
             if (u < records.size() && !records[u].fractions.empty()) {
                 PointRecord& record = records[u];
                 record.largest = std::max(record.largest, f);
                 record.smallest = std::min(record.smallest, f);
+                record.base = std::min(record.base, base);
                 record.fractions.push_back(f);
             } else {
                 if (records.size() < u + 1)
                     records.resize(u + 1);
-                records[u] = {0, f, f, {f}};
+                records[u] = {0, f, f, {f}, base};
             }
         }
     }

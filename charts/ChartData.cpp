@@ -98,7 +98,10 @@ std::optional<_st_ref> AreaOf(Spreadsheet::Book& book, const _st_ref& ref)
 
 // Along the first row when the area spans several columns, else down the
 // first column.
-void ReadArea(Spreadsheet::Book& book, const _st_ref& area, std::vector<_st_variant>& values)
+// The values of an area's cells in order; with visibleOnly, those of hidden
+// rows and columns are left out, as a chart that plots visible cells only
+// reads them.
+void ReadArea(Spreadsheet::Book& book, const _st_ref& area, std::vector<_st_variant>& values, bool visibleOnly)
 {
     auto* sheet = Spreadsheet::Cast::To<Spreadsheet::Datasheet>(book.GetSheets().Item(area.sheet));
     if (!sheet)
@@ -113,6 +116,8 @@ void ReadArea(Spreadsheet::Book& book, const _st_ref& area, std::vector<_st_vari
     for (std::int32_t i = from; i <= to; ++i) {
         const std::int32_t row = alongRow ? area.range.first.row : i;
         const std::int32_t column = alongRow ? i : area.range.first.column;
+        if (visibleOnly && (sheet->GetRows().IsHidden(row) || sheet->GetColumns().IsHidden(column)))
+            continue;
         Spreadsheet::Cell* cell = SpreadsheetExtractors::MergeAnchor(sheet->FindCell(row, column));
         values.push_back(cell ? cell->Value() : _st_variant());
     }
@@ -208,11 +213,20 @@ C::Chart2D* As2D(C::Chart* group)
 
 const C::Chart2D* As2D(const C::Chart* group) { return As2D(const_cast<C::Chart*>(group)); }
 
-Spreadsheet::Sheet* ChartSheetOf(const C::DataSet& data)
+namespace {
+
+const C::Area* ChartAreaOfData(const C::DataSet& data)
 {
     const C::Serie* serie = data.GetSerie();
     const C::Chart* group = serie ? serie->GetGroup() : nullptr;
-    const C::Area* area = group ? AreaOfGroup(*group) : nullptr;
+    return group ? AreaOfGroup(*group) : nullptr;
+}
+
+} // namespace
+
+Spreadsheet::Sheet* ChartSheetOf(const C::DataSet& data)
+{
+    const C::Area* area = ChartAreaOfData(data);
     return area ? area->Owner() : nullptr;
 }
 
@@ -228,9 +242,11 @@ void RebuildReferenceData(C::DataSetRef& data)
     std::vector<_st_ref>& references = data.References();
     if (references.empty())
         references = ParseReferences(*book, data.Reference(), sheet->SheetIndex());
+    const C::Area* chart = ChartAreaOfData(data);
+    const bool visibleOnly = !chart || chart->plotVisibleOnly;
     for (const _st_ref& ref : references)
         if (const std::optional<_st_ref> area = AreaOf(*book, ref))
-            ReadArea(*book, *area, values);
+            ReadArea(*book, *area, values, visibleOnly);
 }
 
 double ChartNumber(const _st_variant& value)
@@ -334,11 +350,13 @@ void RangeStacked(C::Chart2D& group, const C::Data2D& data)
     C::AxisVal* axis = ValueAxisOf(group);
     if (!axis)
         return;
-    // The sum of each series' largest value: the axis has room for any
-    // stack of them, not only the stacks the data holds.
-    std::vector<double> maxima;
+    // The sum of each series' largest value above zero, and of its smallest
+    // below zero: the axis has room for any stack of them, up and down,
+    // not only the stacks the data holds. Without negative values the
+    // lower end is the smallest value.
+    std::vector<double> maxima, minima;
     bool any = false;
-    double low = 0.0;
+    double smallest = 0.0;
     for (unsigned c = 0; c < data.Categories().Count(); ++c) {
         const C::Category2D& row = data.CategoryAt(c);
         for (unsigned j = 0; j < row.Count(); ++j) {
@@ -347,18 +365,20 @@ void RangeStacked(C::Chart2D& group, const C::Data2D& data)
             const double number = row.Item(j).ToDouble();
             if (maxima.size() < j + 1) {
                 maxima.resize(j + 1, 0.0);
-                maxima[j] = number;
-            } else if (number > maxima[j]) {
-                maxima[j] = number;
+                minima.resize(j + 1, 0.0);
             }
-            low = any ? std::min(low, number) : number;
+            maxima[j] = std::max(maxima[j], number);
+            minima[j] = std::min(minima[j], number);
+            smallest = any ? std::min(smallest, number) : number;
             any = true;
         }
     }
-    double high = 0.0;
-    for (double maximum : maxima)
-        high += maximum;
-    ExtendAutomaticRange(group, *axis, low, high);
+    double high = 0.0, low = 0.0;
+    for (std::size_t j = 0; j < maxima.size(); ++j) {
+        high += maxima[j];
+        low += minima[j];
+    }
+    ExtendAutomaticRange(group, *axis, smallest < 0 ? low : smallest, high);
 }
 
 void RangePercentStacked(C::Chart2D& group, const C::Data2D& data)
@@ -380,6 +400,17 @@ void RangePercentStacked(C::Chart2D& group, const C::Data2D& data)
         const double ratio = row.Item(0).ToDouble() / total;
         if (ratio < low)
             low = ratio;
+        // Bars stack their negative shares of the magnitudes below zero.
+        if (dynamic_cast<const C::Bar*>(&group)) {
+            double magnitude = 0.0, below = 0.0;
+            for (const _st_variant& value : row)
+                if (IsNumeric(value)) {
+                    magnitude += std::fabs(value.ToDouble());
+                    below += std::min(value.ToDouble(), 0.0);
+                }
+            if (magnitude > 0.0)
+                low = std::min(low, below / magnitude);
+        }
     }
     ExtendAutomaticRange(group, *axis, low, 1.0);
 }

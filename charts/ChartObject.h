@@ -63,6 +63,9 @@ struct PointRecord {
     double largest = 0.0;
     double smallest = 0.0;
     std::vector<double> fractions;
+    // Where a stacked point's segment starts, as a fraction of the value
+    // axis: the top of the stack below it on its side of zero.
+    double base = 0.0;
 };
 
 struct DataLabel {

@@ -15,6 +15,7 @@
 #include "model/Book.h"
 #include "model/Cell.h"
 #include "model/ChartArea.h"
+#include "model/ChartPlot.h"
 #include "model/FormattedValue.h"
 #include "model/NumberFormats.h"
 #include "model/ShapeStyle.h"
@@ -111,6 +112,30 @@ bool MarkerHasOwnFill(const C::Serie* serie)
 {
     const C::Marker* marker = serie ? serie->GetMarker().Get() : nullptr;
     return marker && HasOwnFill(marker->style.Get());
+}
+
+// The number of a series' automatic colour: how many series of the whole
+// chart stand before it by their index without a colour of their own, as
+// its legend counts them, whatever group each belongs to (a line over
+// columns takes the colour after theirs). A series outside a chart counts
+// the series of its group before it.
+template <class OwnColour>
+int AutomaticColourNumber(const C::Chart& group, unsigned p, OwnColour&& ownColour)
+{
+    const C::Serie* serie = SerieAt(group.GetSeries(), p);
+    const C::Plot* plot = group.GetPlot();
+    int n = 0;
+    if (!serie || !plot) {
+        for (unsigned j = 0; j < p && j < group.GetSeries().Count(); ++j)
+            n += !ownColour(group.GetSeries().Item(j).Get());
+        return n;
+    }
+    for (const Spreadsheet::SharedPtr<C::Chart>& other : *plot)
+        if (other)
+            for (const Spreadsheet::SharedPtr<C::Serie>& before : other->GetSeries())
+                if (before && before->index < serie->index)
+                    n += !ownColour(before.Get());
+    return n;
 }
 
 } // namespace
@@ -242,10 +267,7 @@ SeriesMarks MakeSeriesMarks(const C::Chart* group, double zoom, unsigned p)
     if (!serie)
         return marks;
 
-    int k = 0;
-    for (unsigned j = 0; j < p; ++j)
-        if (!MarkerHasOwnFill(series.Item(j).Get()))
-            ++k;
+    int k = AutomaticColourNumber(*group, p, MarkerHasOwnFill);
     const C::Marker* marker = serie->GetMarker().Get();
     if (!marker) {
         marks.symbol = 1;
@@ -269,10 +291,9 @@ SeriesMarks MakeSeriesMarks(const C::Chart* group, double zoom, unsigned p)
         marks.marker = shape;
     }
 
-    k = 0;
-    for (unsigned j = 0; j < p; ++j)
-        if (!HasOwnLineColour(series.Item(j).Get() ? series.Item(j)->style.Get() : nullptr))
-            ++k;
+    k = AutomaticColourNumber(*group, p, [](const C::Serie* other) {
+        return HasOwnLineColour(other ? other->style.Get() : nullptr);
+    });
     std::uint32_t colour = AutoColour(book, k);
     std::int32_t width = LineWidth(2);
     if (const Style* style = serie->style.Get(); style && style->GetLine()) {
@@ -558,6 +579,18 @@ std::u16string GetLabelText(const C::Serie& serie, const _st_variant& category, 
         append(category.ToString());
     if (labels->flags & 0x40)
         append(ValuePart(serie, *labels, value));
+    return CutLabelText(std::move(text));
+}
+
+std::u16string CutLabelText(std::u16string text)
+{
+    if (text.size() > MaxLabelChars) {
+        // Never between the halves of a surrogate pair.
+        std::size_t end = MaxLabelChars;
+        if (text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF)
+            --end;
+        text.resize(end);
+    }
     return text;
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/Variant.h"
 #include "model/Color.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -132,6 +133,12 @@ std::u16string GetDefaultSerieName(const Spreadsheet::Charts::Serie& serie);
 // label's flags ask, joined by its separator.
 std::u16string GetLabelText(const Spreadsheet::Charts::Serie& serie, const _st_variant& category,
                             const _st_variant& value);
+
+// A label's text (a data label, an axis label) is cut to this many
+// characters before it is measured or drawn: laying out text costs more
+// than its length, and a cell's text can be 32,767 characters long.
+inline constexpr std::size_t MaxLabelChars = 255;
+std::u16string CutLabelText(std::u16string text);
 
 // A chart's text sizes come from its file and can be anything: they are
 // held to the largest size a font can be given in the program, in points,

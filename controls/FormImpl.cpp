@@ -1006,7 +1006,7 @@ void CFormImpl::OnPaint(Platform::Canvas& canvas)
     if (!m_window)
         return;
     const Platform::IntSize size = m_window->ClientSize();
-    if (!m_paintWithoutScreenUpdating && !Spreadsheet::AppSwitches::Current().ScreenUpdating()) {
+    if (!PaintsNow()) {
         m_window->Validate();
         return;
     }
@@ -1042,6 +1042,11 @@ void CFormImpl::OnPaint(Platform::Canvas& canvas)
 // and the window must keep the picture it has: a message box or form the
 // macro opens over it would otherwise leave a blank frame behind.
 bool CFormImpl::PaintsEveryPixel() const { return m_window != nullptr; }
+
+bool CFormImpl::PaintsNow() const
+{
+    return m_paintWithoutScreenUpdating || Spreadsheet::AppSwitches::Current().ScreenUpdating();
+}
 
 void CFormImpl::PaintControls(Platform::Canvas& canvas)
 {

@@ -135,6 +135,8 @@ public:
     // Window input (client pixels), as the window port delivers it.
     void OnPaint(Platform::Canvas& canvas) override;
     bool PaintsEveryPixel() const override;
+    // Not with screen updating off, unless the form paints regardless.
+    bool PaintsNow() const override;
     void OnLButtonDown(Platform::IntPoint point) override;
     void OnLButtonUp(Platform::IntPoint point) override;
     void OnLButtonDblClk(Platform::IntPoint point) override;

@@ -191,7 +191,8 @@ bool CCalculationEngine::CalculateFormula(CCallContext& context, CFormula& formu
     if (IsFiltered(formula))
         return false;
     const bool forced = (formula.pass & 1) != 0 && formula.HasFlag(CFormula::ValueChanged);
-    formula.state &= static_cast<uint16_t>(~CFormula::StateMask);
+    formula.state = static_cast<uint16_t>((formula.state & ~CFormula::StateMask) | CFormula::StateRunning);
+    context.readsRunning = false;
     // Plain arithmetic reads only plain numbers: it leaves nothing pending
     // and collects no references, so the call context is prepared only for
     // the interpreter.
@@ -201,10 +202,20 @@ bool CCalculationEngine::CalculateFormula(CCallContext& context, CFormula& formu
         context.Prepare(formula);
         context.resolving = resolving;
         changed = RunFormula(formula, context);
-        if (context.pendingRank != Utils::Invalid<uint32_t>) {
-            pending = context.pendingRank;
-            return false;
-        }
+    }
+    formula.state &= static_cast<uint16_t>(~CFormula::StateMask);
+    // A formula that reads itself is a cycle on every route that calculates
+    // it (a pass, a formula entered or moved, a defined name).
+    if (context.readsRunning) {
+        context.readsRunning = false;
+        formula.Store(context.valueBeforeCycle);
+        SettleCycleMembers({&formula});
+        MarkCalculated(formula, m_pass);
+        return true;
+    }
+    if (!plain && context.pendingRank != Utils::Invalid<uint32_t>) {
+        pending = context.pendingRank;
+        return false;
     }
     changed = changed || forced;
     if (changed)

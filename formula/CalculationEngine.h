@@ -11,6 +11,7 @@
 #include "formula/DependentMap.h"
 #include "formula/Formula.h"
 #include "formula/FormulaPositions.h"
+#include "formula/LazyArguments.h"
 #include "formula/PlainArithmetic.h"
 #include "formula/PostfixTree.h"
 #include "formula/RangeTable.h"
@@ -59,6 +60,13 @@ public:
 
         // Marks the formula pending when it is not calculated in this pass.
         bool CheckReady(CFormula* formula);
+        // Whether the formula read is calculated in this pass; a read of
+        // one being calculated (itself, or a name that reads itself) closes
+        // a cycle and is noted in readsRunning, with the value the formula
+        // had before this calculation.
+        bool Ready(const CFormula& read);
+        bool readsRunning = false;
+        _st_variant valueBeforeCycle;
 
         std::vector<_st_ref> collected;
         bool collectionOverflow = false;  // more references than the bound
@@ -175,6 +183,9 @@ private:
     static const _st_variant& Top(const std::vector<CalculationTree::CItem*>& stack);
     void ResolvePending(CCallContext& context, uint32_t& cursor, uint32_t firstPending);
     void SettleCycle(std::vector<uint32_t>& stack, size_t from);
+    // Iterates the members of a cycle when the book asks for it, else gives
+    // each 0 and tells the user once per formula.
+    void SettleCycleMembers(const std::vector<CFormula*>& members);
     void Reorder(uint32_t& cursor, const std::vector<uint32_t>& visited);
     void BuildInitialOrder();
     // The level of the formula at rank k when it comes after every formula
@@ -293,6 +304,8 @@ private:
     bool m_changed = false;
     // Whether reads check that the formula read is calculated in this pass.
     bool m_checkPending = false;
+    // While a cycle iterates its members read their own current values.
+    bool m_iterating = false;
     uint32_t m_cursor = Utils::Invalid<uint32_t>;
     uint32_t m_resolveCount = 0;
 
@@ -301,6 +314,7 @@ private:
     struct CInterpretFrame {
         std::vector<CalculationTree::CItem*> stack;
         std::vector<IfEntry> ifStack;
+        CLazyArguments lazy;
     };
     std::vector<std::unique_ptr<CInterpretFrame>> m_frames;
     size_t m_interpretDepth = 0;

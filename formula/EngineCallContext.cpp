@@ -89,9 +89,22 @@ void CCalculationEngine::CCallContext::OfferReference(const _st_ref& reference, 
         AddReference(copy, info);
 }
 
+bool CCalculationEngine::CCallContext::Ready(const CFormula& read)
+{
+    if (read.IsCalculatedIn(m_engine.m_pass))
+        return true;
+    if (read.IsRunning() && !m_engine.m_iterating) {
+        if (!readsRunning)
+            valueBeforeCycle = read.CurrentValue();
+        readsRunning = true;
+        return false;
+    }
+    return m_engine.IsReadyOtherwise(read);
+}
+
 bool CCalculationEngine::CCallContext::CheckReady(CFormula* f)
 {
-    if (f == nullptr || m_engine.IsReady(*f))
+    if (f == nullptr || Ready(*f))
         return true;
     pendingRank = f->rank;
     if (result != nullptr)
@@ -146,7 +159,7 @@ inline bool CCalculationEngine::CCallContext::PrecedentNumberAt(uint16_t sheet, 
             const _st_variant* value = read.ValueAt(at);
             if (value == nullptr && read.Origin() != at)
                 return false;
-            if (!m_engine.IsReady(read)) {
+            if (!Ready(read)) {
                 ready = false;
                 return true;
             }
@@ -190,7 +203,7 @@ bool CCalculationEngine::CCallContext::LookedUpNumberAt(uint16_t sheet, int32_t 
     if (cell == nullptr)
         return true;
     const CFormula* read = book.CellFormula(*cell);
-    if (read != nullptr && !m_engine.IsReady(*read))
+    if (read != nullptr && !Ready(*read))
         return false;
     return TakePlainNumber(book.CellValue(*cell), out, empty);
 }

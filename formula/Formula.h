@@ -25,12 +25,16 @@ public:
     enum : uint16_t {
         StateMask = 0x0F,
         StateCalculated = 1,
+        // Being calculated now: a read of it closes a cycle.
+        StateRunning = 2,
         ValueChanged = 0x10,
         ReferenceResult = 0x20,  // result may be a reference, or extent known only at run time
         OtherBook = 0x40,        // refers to another book: never calculated here
         Subtotal = 0x80,
         Volatile = 0x100,
         CompilerFlags = 0x1E0,
+        // The user was told that the formula stands in a cycle.
+        CycleTold = 0x200,
     };
 
     static unsigned TypeId() noexcept;
@@ -66,6 +70,7 @@ public:
     {
         return (state & StateMask) == StateCalculated && pass == currentPass;
     }
+    bool IsRunning() const { return (state & StateMask) == StateRunning; }
     bool HasFlag(uint16_t flag) const { return (state & flag) != 0; }
 
     // The two narrow fields first, so that a formula object has no holes.

@@ -23,6 +23,9 @@ enum FunctionId : uint16_t {
     OpPlus = 1, OpMinus, OpMultiply, OpDivide, OpPower, OpPercent, OpRange, OpConcat,
     OpEqual, OpNotEqual, OpLess, OpLessEqual, OpGreater, OpGreaterEqual, OpIntersect, OpUnion,
     FnIf = 600,
+    FnIfError = 601,
+    FnIfNA = 607,
+    FnChoose = 101,
     FnSumProduct = 240,
     FnLookup = 107,
 };

@@ -190,6 +190,10 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
     std::vector<IfEntry>& ifStack = frame.ifStack;
     stack.clear();
     ifStack.clear();
+    CLazyArguments& lazy = frame.lazy;
+    const bool anyLazy = lazy.Plan(items, count);
+    // Stands in for each argument a lazy call skipped.
+    _st_variant skipped;
     context.arrayMode = formula.IsArray() ? 1 : 0;
     const std::vector<CArraySpan> arraySpans = SumProductSpans(items, count);
     // The result of the last call collapses to its first value (below).
@@ -218,6 +222,40 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
 
     uint16_t i = 0;
     while (i < count) {
+        if (anyLazy) {
+            // The argument a lazy call needed is done: on to the call.
+            if (!lazy.skips.empty() && i == lazy.skips.back().resume && i < lazy.skips.back().call) {
+                i = lazy.skips.back().call;
+            } else if (!lazy.skips.empty() && i > lazy.skips.back().call) {
+                damaged = true;  // a jump left a lazy call's arguments
+                break;
+            }
+            const uint16_t call = lazy.CallDecidedAt(i);
+            if (call != CLazyArguments::None && !stack.empty() && CLazyArguments::IsSingleValue(Top(stack))) {
+                // As the call tests it: an error of the dereferencing counts.
+                // Reads further on (an IF's condition) may still write an
+                // error through the result, so it points at the frame's
+                // scratch value, never at one that ends with this block.
+                context.result = &scratch;
+                scratch.Clear();
+                const _st_variant first = FunctionFactory::Dereference(Top(stack), context, true);
+                const _st_variant probe = scratch;
+                if (!context.CanContinue())
+                    return false;
+                const uint16_t needed = CLazyArguments::ArgumentNeeded(items[call], probe.IsError() ? probe : first);
+                if (needed != CLazyArguments::None) {
+                    uint16_t start = call;
+                    uint16_t end = call;
+                    if (needed != 0)
+                        lazy.ArgumentSpan(call, needed, start, end);
+                    lazy.skips.push_back({call, end, needed, stack.size()});
+                    if (start > i) {
+                        i = start;
+                        continue;
+                    }
+                }
+            }
+        }
         CItem& item = items[i];
         bool jumped = false;
         switch (item.Kind()) {
@@ -292,7 +330,24 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
                 context.arrayMode = 1;
             const uint16_t n = item.count;
             context.arguments.assign(n, nullptr);
+            if (anyLazy && !lazy.skips.empty() && lazy.skips.back().call == i) {
+                const CLazyArguments::CSkip skip = lazy.skips.back();
+                lazy.skips.pop_back();
+                // Only the first argument and the one needed stand on the stack.
+                if (skip.depth == 0 || stack.size() != skip.depth + (skip.argument != 0 ? 1 : 0)) {
+                    context.arrayMode = savedMode;
+                    damaged = true;
+                    i = count;
+                    jumped = true;
+                    break;
+                }
+                for (uint16_t p = 1; p < n; ++p)
+                    if (p != skip.argument)
+                        context.arguments[p] = &skipped;
+            }
             for (uint16_t p = n; p-- > 0;) {
+                if (context.arguments[p] != nullptr)
+                    continue;
                 CItem* argument = pop();
                 if (argument == nullptr) {
                     missing.Clear();

@@ -451,6 +451,7 @@ namespace {
 bool ReadNumberText1900(std::u16string_view text, double& value)
 {
     using namespace number_reader_detail;
+    const std::u16string_view given = text;
     text = Trimmed(text);
     if (text.empty())
         return false;
@@ -460,7 +461,10 @@ bool ReadNumberText1900(std::u16string_view text, double& value)
     case ENumberRead::OutOfRange: return false;
     default: break;
     }
-    if (MixedFraction(text, number) || ReadDateTimeText(text, number)) {
+    // Blanks may stand around a number, not around a date or a time:
+    // " 10 " is 10, " 2024-01-10 " is no number.
+    const bool padded = text.size() != given.size();
+    if (MixedFraction(text, number) || (!padded && ReadDateTimeText(text, number))) {
         value = number;
         return true;
     }

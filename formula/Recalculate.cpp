@@ -117,18 +117,32 @@ void CCalculationEngine::ResolvePending(CCallContext& context, uint32_t& cursor,
     Reorder(cursor, visited);
 }
 
-// The formulas stack[from..] need one another. With iteration on they are
-// calculated in turn until the values settle or the count runs out;
-// otherwise each gets 0 and one console line names the cell.
+// The formulas stack[from..] need one another: they are settled together.
 void CCalculationEngine::SettleCycle(std::vector<uint32_t>& stack, size_t from)
 {
-    const CalculationEngine::CIterationSettings iteration = m_book.Iteration();
     std::vector<CFormula*> members;
     for (size_t k = from; k < stack.size(); ++k)
         members.push_back(m_formulas[stack[k]]);
+    SettleCycleMembers(members);
+    for (size_t k = from; k < stack.size(); ++k) {
+        MarkCalculated(*m_formulas[stack[k]], m_pass);
+        m_onStack[stack[k]] = Visited;
+    }
+    stack.resize(from);
+}
+
+// With iteration on the members are calculated in turn until the values
+// settle or the count runs out; otherwise each gets 0, and one console line
+// names a cell of the cycle the first time it is met.
+void CCalculationEngine::SettleCycleMembers(const std::vector<CFormula*>& members)
+{
+    const CalculationEngine::CIterationSettings iteration = m_book.Iteration();
     if (iteration.enabled) {
+        if (m_iterating)
+            return;  // an outer round is iterating this cycle already
         const bool checking = m_checkPending;
         m_checkPending = false;
+        m_iterating = true;
         CCallContext context(*this);
         for (uint32_t round = 0; round < iteration.maxCount; ++round) {
             double largest = 0;
@@ -145,25 +159,24 @@ void CCalculationEngine::SettleCycle(std::vector<uint32_t>& stack, size_t from)
             if (largest < iteration.maxChange)
                 break;
         }
+        m_iterating = false;
         m_checkPending = checking;
-    } else {
-        if (Spreadsheet::Console* console = m_book.GetConsole()) {
+        return;
+    }
+    const bool told = std::any_of(members.begin(), members.end(),
+                                  [](const CFormula* member) { return member->HasFlag(CFormula::CycleTold); });
+    if (!told)
+        if (Spreadsheet::Console* console = m_book.GetConsole())
             console->WriteLine(u"Circular reference: " + CellText(members.front()->Origin()));
-        }
-        for (CFormula* member : members) {
-            if (member->Store(_st_variant(0.0))) {
-                member->state |= CFormula::ValueChanged;
-                m_changed = true;
-                NoteValueChanged(*member);
-                MarkCellDependents(member->Origin());
-            }
+    for (CFormula* member : members) {
+        member->state |= CFormula::CycleTold;
+        if (member->Store(_st_variant(0.0))) {
+            member->state |= CFormula::ValueChanged;
+            m_changed = true;
+            NoteValueChanged(*member);
+            MarkCellDependents(member->Origin());
         }
     }
-    for (size_t k = from; k < stack.size(); ++k) {
-        MarkCalculated(*m_formulas[stack[k]], m_pass);
-        m_onStack[stack[k]] = Visited;
-    }
-    stack.resize(from);
 }
 
 // Moves the formulas calculated while resolving (their ranks in visit order)

@@ -143,6 +143,14 @@ struct _st_ref {
 
     constexpr _st_address GetFirstCell() const { return {sheet, range.first}; }
     constexpr bool IsSingleCell() const { return IsArea() && range.IsSingleCell(); }
+    // A single cell whose corners are fixed alike, which reads and is
+    // written as one cell; "B$9:B9" (the first row of a running total) is
+    // a range whose corners move apart when the formula is copied.
+    constexpr bool NamesOneCell() const
+    {
+        return IsSingleCell() && IsFirstRowAbsolute() == IsLastRowAbsolute() &&
+               IsFirstColumnAbsolute() == IsLastColumnAbsolute();
+    }
     bool IsValid() const;
 
     // Text without sheet: $B$3:C5, B:$D, 3:5 or R3C[-1]:R[2]C4; "#REF!" for

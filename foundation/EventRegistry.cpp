@@ -30,6 +30,12 @@ CRegistry::~CRegistry()
 
 std::uint32_t CRegistry::OpenChannel()
 {
+    if (!m_closed.empty()) {
+        const std::uint32_t reused = m_closed.back();
+        m_closed.pop_back();
+        m_channels[reused].open = true;
+        return reused;
+    }
     Utils::Assert(m_channels.size() < kNone, u"OpenChannel: Too many event channels");
     m_channels.push_back(Channel{{}, kNone});
     return static_cast<std::uint32_t>(m_channels.size() - 1);
@@ -37,17 +43,21 @@ std::uint32_t CRegistry::OpenChannel()
 
 void CRegistry::CloseChannel(std::uint32_t channel)
 {
-    if (channel >= m_channels.size())
+    if (channel >= m_channels.size() || !m_channels[channel].open)
         return;
-    // Take the array out first: the record stays (its number is never reused)
-    // but keeps no memory, and a delivery running on it stops at its next step.
+    // Take the array out first: the record keeps no memory, and a delivery
+    // running on it stops at its next step (its generation moved on).
     std::vector<CReceiver*> receivers;
     receivers.swap(m_channels[channel].receivers);
     m_channels[channel].firstFree = kNone;
+    ++m_channels[channel].generation;
     for (CReceiver* receiver : receivers) {
         if (receiver)
             receiver->ForgetChannel(channel);
     }
+    // Free only once every receiver has forgotten it.
+    m_channels[channel].open = false;
+    m_closed.push_back(channel);
 }
 
 std::uint32_t CRegistry::AddReceiver(std::uint32_t channel, CReceiver* receiver)
@@ -96,7 +106,10 @@ void CRegistry::Deliver(std::uint32_t channel, Event& event)
 {
     if (channel >= m_channels.size())
         return;
+    const std::uint32_t generation = m_channels[channel].generation;
     for (std::size_t i = 0;; ++i) {
+        if (m_channels[channel].generation != generation)
+            return;
         const std::vector<CReceiver*>& slots = m_channels[channel].receivers;
         if (i >= slots.size())
             return;

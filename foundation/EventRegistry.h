@@ -1,5 +1,7 @@
 #pragma once
-// The process-wide table of event channels, one per sender ever constructed.
+// The process-wide table of event channels, one per living sender: the
+// number of a closed channel is given to a later sender, so the table grows
+// with the senders alive at once, not with every one ever made.
 // Used by CSender and CReceiver; other code goes through those two.
 
 #include "foundation/Event.h"
@@ -21,9 +23,10 @@ public:
     CRegistry(const CRegistry&) = delete;
     CRegistry& operator=(const CRegistry&) = delete;
 
-    // A new, empty channel; numbers are never given out twice.
+    // A new, empty channel: a closed one's number, or a new number.
     std::uint32_t OpenChannel();
-    // Forgets every subscription to the channel; its number stays taken.
+    // Forgets every subscription to the channel (each receiver forgets it
+    // too) and frees its number for a later sender.
     void CloseChannel(std::uint32_t channel);
 
     // Puts the receiver into the lowest empty slot (or appends it); returns the slot.
@@ -47,8 +50,13 @@ private:
     struct Channel {
         std::vector<CReceiver*> receivers; // null marks an empty slot
         std::uint32_t firstFree;           // lowest empty slot, or none
+        // Counts the channel's closings: a delivery that began before the
+        // channel closed never goes on to the receivers of its next sender.
+        std::uint32_t generation = 0;
+        bool open = true;
     };
     std::vector<Channel> m_channels;
+    std::vector<std::uint32_t> m_closed; // numbers free for the next senders
 };
 
 } // namespace EventService

@@ -182,7 +182,7 @@ void WriteRef(Writer& out, const _st_ref& ref, bool r1c1)
         } else {
             AppendR1C1Part(out, u'R', a.row, ref.IsFirstRowAbsolute());
             AppendR1C1Part(out, u'C', a.column, ref.IsFirstColumnAbsolute());
-            if (a != b) {
+            if (!ref.NamesOneCell()) {
                 out += u':';
                 AppendR1C1Part(out, u'R', b.row, ref.IsLastRowAbsolute());
                 AppendR1C1Part(out, u'C', b.column, ref.IsLastColumnAbsolute());
@@ -204,7 +204,7 @@ void WriteRef(Writer& out, const _st_ref& ref, bool r1c1)
         AppendColumn(out, b.column);
     } else {
         AppendA1Cell(out, a, ref.IsFirstColumnAbsolute(), ref.IsFirstRowAbsolute());
-        if (a != b) {
+        if (!ref.NamesOneCell()) {
             out += u':';
             AppendA1Cell(out, b, ref.IsLastColumnAbsolute(), ref.IsLastRowAbsolute());
         }

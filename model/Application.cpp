@@ -235,20 +235,38 @@ Book* Application::OpenBook(const std::u16string& path)
     for (const SharedPtr<Book>& open : *m_books)
         if (open && !open->FullPath().empty() && CanonicalPath(open->FullPath()) == canonical)
             return open.Get();
-    const SharedPtr<Book> book = CreateBook();
-    m_books->Insert(book);
-    if (book->LoadFromPath(path))
-        return book.Get();
-    book->Discard();
-    return nullptr;
+    CBookBeingOpened opening(*this);
+    if (!opening.book->LoadFromPath(path))
+        return nullptr;
+    return opening.Keep();
 }
 
 void Application::OpenBook(Stream& stream, const std::u16string& formatName, const std::u16string& fileName)
 {
-    const SharedPtr<Book> book = CreateBook();
-    m_books->Insert(book);
-    if (!book->LoadFromStream(stream, formatName, fileName))
+    CBookBeingOpened opening(*this);
+    if (opening.book->LoadFromStream(stream, formatName, fileName))
+        opening.Keep();
+}
+
+// A book joins the list while it loads (its open sequence finds itself
+// there) and leaves it again unless the load kept it, however the load ended.
+Application::CBookBeingOpened::CBookBeingOpened(Application& application)
+    : book(application.CreateBook())
+{
+    application.m_books->Insert(book);
+}
+
+Application::CBookBeingOpened::~CBookBeingOpened()
+{
+    if (book)
         book->Discard();
+}
+
+Book* Application::CBookBeingOpened::Keep()
+{
+    Book* kept = book.Get();
+    book = nullptr;
+    return kept;
 }
 
 _st_variant Application::GetOpenFilename(const std::u16string&, unsigned, const std::u16string&,

@@ -170,6 +170,16 @@ private:
     void RunCommand(const std::u16string& command);
     // A book from the factory, completed once all its layers are built.
     SharedPtr<Book> CreateBook();
+    // A new book in the list for the length of its load: discarded when it
+    // goes out of scope, unless kept.
+    struct CBookBeingOpened {
+        explicit CBookBeingOpened(Application& application);
+        ~CBookBeingOpened();
+        CBookBeingOpened(const CBookBeingOpened&) = delete;
+        CBookBeingOpened& operator=(const CBookBeingOpened&) = delete;
+        Book* Keep();
+        SharedPtr<Book> book;
+    };
 
     std::u16string m_caption;
     SharedPtr<Books> m_books;

@@ -92,7 +92,8 @@ public:
     std::uint8_t forceFullCalc = 0;
     std::uint8_t fullCalcOnLoad = 0;
     std::uint8_t fullPrecision = 1;
-    std::uint8_t iterate = 1;
+    // Cycles are iterated only in a book that asks for it.
+    std::uint8_t iterate = 0;
     std::uint32_t iterateCount = 100;
     double iterateDelta = 0.001;
     std::uint8_t refMode = 0; // 0 A1, 1 R1C1

@@ -73,6 +73,9 @@ public:
     void SetView3D(SharedPtr<View3D> view) { m_view3D = std::move(view); }
 
     bool roundedCorners = false;
+    // The chart plots the cells of visible rows and columns only: what a
+    // filter or a hidden row hides is not plotted.
+    bool plotVisibleOnly = true;
 
 private:
     Book* m_book;

@@ -7,16 +7,19 @@
 #include "foundation/EventReceiver.h"
 #include "foundation/EventSender.h"
 #include "foundation/Object.h"
+#include "foundation/SharedPtr.h"
 
 #include <cstdint>
 
 namespace Spreadsheet {
 
 class Datasheet;
+class Sheet;
 
 class Clipboard : public Object, public EventService::CSender, public EventService::CReceiver {
 public:
-    Clipboard() = default;
+    Clipboard();
+    ~Clipboard() override;
     Clipboard(const Clipboard&) = delete;
     Clipboard& operator=(const Clipboard&) = delete;
 
@@ -35,7 +38,9 @@ public:
     // without a book) and sends Clipboard_Changed.
     void SetSource(Book* book, const _st_ref& reference);
     void Clear() { SetSource(nullptr, EmptyReference()); }
-    // Clears the source when its book closes.
+    // Clears the source when its book closes or its sheet leaves the book;
+    // the source range follows rows and columns inserted and removed before
+    // the paste (and clears when they remove all of it).
     void OnEventFired(const EventService::CEvent& event) override;
 
     Book* SourceBook() const noexcept { return m_book; }
@@ -47,7 +52,12 @@ public:
     static _st_ref EmptyReference();
 
 private:
+    // Listens to the sheet of the reference in the book, and to the book's
+    // sheet list, instead of those of the last source.
+    void WatchSheet(Book* book, const _st_ref& reference);
+
     Book* m_book = nullptr; // not counted
+    SharedPtr<Sheet> m_sheet; // held while watched, so it can be let go of
     bool m_cut = false;
     _st_ref m_reference = EmptyReference();
 };

@@ -6,6 +6,7 @@ namespace Spreadsheet {
 
 bool Storage::SaveData(const std::u16string&, Book&) { return false; }
 bool Storage::LoadData(const std::u16string&, Book&) { return false; }
+bool Storage::CheckData(const std::u16string&, Book&) { return false; }
 bool Storage::Load(const std::u16string&, Book&) { return false; }
 bool Storage::LoadFromStream(ReadableStream&, Book&) { return false; }
 bool Storage::Save(const std::u16string&, Book&) { return false; }

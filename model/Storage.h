@@ -23,6 +23,9 @@ public:
     // The user's data of a book (sheet contents and window state).
     virtual bool SaveData(const std::u16string& path, Book& book);
     virtual bool LoadData(const std::u16string& path, Book& book);
+    // Whether LoadData would take the file into the book, changing nothing:
+    // asked before anything is given up for it.
+    virtual bool CheckData(const std::u16string& path, Book& book);
     // The whole book.
     virtual bool Load(const std::u16string& path, Book& book);
     virtual bool LoadFromStream(ReadableStream& stream, Book& book);

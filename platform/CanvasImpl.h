@@ -131,6 +131,9 @@ struct Canvas::Impl {
 struct Font::Impl {
     PangoFontDescription* description = nullptr;
     PangoAttrList* attributes = nullptr;
+    // The attributes without underline and strike-out: a canvas with a
+    // matrix draws those lines itself (see DrawTextLines).
+    PangoAttrList* undecorated = nullptr;
     double emPixels = 0; // resolved on first use: cell heights need the font's metrics
     std::string shapeKey; // the shaped-text caches' key, made on first use
     // The shaped-text cache's advance table of the font, valid while the

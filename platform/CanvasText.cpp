@@ -58,7 +58,8 @@ IntSize PrepareLayout(Canvas::Impl& impl, std::u16string_view text)
 {
     const Font& font = *impl.font;
     pango_layout_set_font_description(impl.layout, SizedDescription(font));
-    pango_layout_set_attributes(impl.layout, font.Internals().attributes);
+    // Underline and strike-out are drawn by DrawTextLines.
+    pango_layout_set_attributes(impl.layout, font.Internals().undecorated);
     const std::string utf8 = TextUtf8(text);
     pango_layout_set_text(impl.layout, utf8.data(), int(utf8.size()));
     int width = 0, height = 0;
@@ -393,6 +394,53 @@ bool UsesSharedShapes(Canvas::Impl& impl)
     return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0;
 }
 
+// The underline and strike-out of the laid-out text, as the font's own
+// metrics place them. The layout's own lines would take their place and
+// thickness from metrics scaled by the canvas's matrix, which come out many
+// times too large on paper (bars that cover the rows above and below), so
+// every canvas with a matrix reads the metrics of the same font on a
+// context without one, where the canvas's units are the font's, and draws
+// the lines itself.
+void DrawTextLines(Canvas::Impl& impl, cairo_t* cr)
+{
+    const FontSpec& wanted = impl.font->Description();
+    if (!wanted.underline && !wanted.strikeOut)
+        return;
+    PangoContext* unscaled = pango_font_map_create_context(CanvasFontMap());
+    PangoFont* loaded = pango_context_load_font(unscaled, SizedDescription(*impl.font));
+    PangoFontMetrics* metrics = loaded ? pango_font_get_metrics(loaded, nullptr) : nullptr;
+    if (metrics) {
+        struct Line {
+            bool wanted;
+            int above; // the line's top above the baseline
+            int thickness;
+        };
+        const Line lines[] = {
+            {wanted.underline, pango_font_metrics_get_underline_position(metrics),
+             pango_font_metrics_get_underline_thickness(metrics)},
+            {wanted.strikeOut, pango_font_metrics_get_strikethrough_position(metrics),
+             pango_font_metrics_get_strikethrough_thickness(metrics)},
+        };
+        PangoLayoutIter* iter = pango_layout_get_iter(impl.layout);
+        do {
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+            const int baseline = pango_layout_iter_get_baseline(iter);
+            for (const Line& line : lines)
+                if (line.wanted && logical.width > 0)
+                    cairo_rectangle(cr, double(logical.x) / PANGO_SCALE, double(baseline - line.above) / PANGO_SCALE,
+                                    double(logical.width) / PANGO_SCALE,
+                                    double(std::max(line.thickness, PANGO_SCALE)) / PANGO_SCALE);
+        } while (pango_layout_iter_next_line(iter));
+        pango_layout_iter_free(iter);
+        cairo_fill(cr);
+        pango_font_metrics_unref(metrics);
+    }
+    if (loaded)
+        g_object_unref(loaded);
+    g_object_unref(unscaled);
+}
+
 } // namespace canvas_text_detail
 
 void Canvas::DrawText(IntPoint at, std::u16string_view text)
@@ -450,6 +498,7 @@ void Canvas::DrawText(IntPoint at, std::u16string_view text)
     impl.SetColor(impl.textColor);
     cairo_move_to(cr, 0, 0);
     pango_cairo_show_layout(cr, impl.layout);
+    canvas_text_detail::DrawTextLines(impl, cr);
     cairo_restore(cr);
 }
 

@@ -150,10 +150,12 @@ private:
     {
         const uint32_t start = U32(m_data + 0x3C);
         const bool none = start == kEndOfChain || start == kFreeSector;
-        if (none != (U32(m_data + 0x40) == 0))
-            ThrowCorrupt("short allocation table count does not match its chain");
+        // Writers leave a count of one with no chain: there is no table then,
+        // and no short stream can be read (every one is refused below).
         if (none)
             return;
+        if (U32(m_data + 0x40) == 0)
+            ThrowCorrupt("short allocation table count does not match its chain");
         const std::vector<uint32_t> chain = Chain(m_fat, m_sectorCount, start, m_used, "short allocation table");
         for (uint32_t sector : chain) {
             const uint8_t* p = Sector(sector);
@@ -191,7 +193,10 @@ private:
         if (m_miniStreamSize > m_size)
             ThrowCorrupt("short-stream container larger than the file");
         const uint32_t start = U32(root + 0x74);
-        if (m_miniStreamSize == 0 && start == kEndOfChain)
+        // An empty container whatever its start sector says (writers leave
+        // a stray one): nothing is read from it, and every short stream,
+        // which would lie in it, is refused below.
+        if (m_miniStreamSize == 0)
             return;
         const auto chain = Chain(m_fat, m_sectorCount, start, m_used, "short-stream container");
         if (chain.size() * m_sectorSize < m_miniStreamSize)

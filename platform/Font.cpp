@@ -191,6 +191,8 @@ Font::Impl::~Impl()
         pango_font_description_free(description);
     if (attributes)
         pango_attr_list_unref(attributes);
+    if (undecorated)
+        pango_attr_list_unref(undecorated);
 }
 
 Font::Font(FontSpec wanted) : m_spec(std::move(wanted)), m_impl(std::make_unique<Impl>())
@@ -205,6 +207,7 @@ Font::Font(FontSpec wanted) : m_spec(std::move(wanted)), m_impl(std::make_unique
     PangoAttrList* attributes = pango_attr_list_new();
     // Kerning and ligatures off: a string is as wide as its characters.
     pango_attr_list_insert(attributes, pango_attr_font_features_new("kern 0, liga 0, clig 0, dlig 0, calt 0"));
+    m_impl->undecorated = pango_attr_list_copy(attributes);
     if (m_spec.underline)
         pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
     if (m_spec.strikeOut)

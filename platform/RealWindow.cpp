@@ -546,8 +546,17 @@ gboolean GtkPort::OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
         // whole).
         const IntSize size = port->m_size;
         const bool kept = port->m_frame && port->m_frame->Width() == size.cx && port->m_frame->Height() == size.cy;
-        if (!kept)
+        if (!kept) {
+            std::optional<ImageSurface> last = std::move(port->m_frame);
             port->m_frame.emplace(size.cx, size.cy); // white when made
+            // A handler that does not paint now keeps its last picture.
+            if (last && !port->m_handler->PaintsNow()) {
+                cairo_t* copy = cairo_create(port->m_frame->Internals().surface);
+                cairo_set_source_surface(copy, last->Internals().surface, 0, 0);
+                cairo_paint(copy);
+                cairo_destroy(copy);
+            }
+        }
         if (std::unique_ptr<Canvas> canvas = Canvas::ForImage(*port->m_frame)) {
             GdkRectangle damage{0, 0, size.cx, size.cy};
             if (kept && gdk_cairo_get_clip_rectangle(cr, &damage))

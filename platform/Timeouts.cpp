@@ -40,18 +40,49 @@ struct StopWatch {
     bool stop = false;
 };
 
-bool IsStopKey(const GdkEventKey& key)
+bool IsBreakKey(const GdkEventKey& key)
 {
     const bool control = (key.state & GDK_CONTROL_MASK) != 0;
-    return key.keyval == GDK_KEY_Escape || key.keyval == GDK_KEY_Break ||
-           (control && (key.keyval == GDK_KEY_Pause || key.keyval == GDK_KEY_Cancel));
+    return key.keyval == GDK_KEY_Break || (control && (key.keyval == GDK_KEY_Pause || key.keyval == GDK_KEY_Cancel));
+}
+
+bool IsStopKey(const GdkEventKey& key) { return key.keyval == GDK_KEY_Escape || IsBreakKey(key); }
+
+} // namespace timeouts_detail
+
+struct BreakKeyWatchAccess {
+    static BreakKeyWatch*& Innermost()
+    {
+        static BreakKeyWatch* innermost = nullptr;
+        return innermost;
+    }
+    static BreakKeyWatch*& Outer(BreakKeyWatch& watch) { return watch.m_outer; }
+    static void Press(BreakKeyWatch& watch) { watch.m_pressed = true; }
+};
+
+namespace timeouts_detail {
+
+// The handler of every event outside the busy filter: a break key under a
+// watch closes the window it was pressed in; everything else goes to GTK.
+void DispatchEvent(GdkEvent* event, gpointer)
+{
+    BreakKeyWatch* watch = BreakKeyWatchAccess::Innermost();
+    if (watch && event->type == GDK_KEY_PRESS && IsBreakKey(event->key)) {
+        BreakKeyWatchAccess::Press(*watch);
+        GtkWidget* widget = gtk_get_event_widget(event);
+        GtkWidget* top = widget ? gtk_widget_get_toplevel(widget) : nullptr;
+        if (top && GTK_IS_WINDOW(top))
+            gtk_window_close(GTK_WINDOW(top));
+        return;
+    }
+    gtk_main_do_event(event);
 }
 
 void FilterBusyEvent(GdkEvent* event, gpointer data)
 {
     auto* watch = static_cast<StopWatch*>(data);
     if (g_main_depth() > watch->depth) {
-        gtk_main_do_event(event);
+        DispatchEvent(event, nullptr);
         return;
     }
     switch (event->type) {
@@ -72,8 +103,15 @@ void FilterBusyEvent(GdkEvent* event, gpointer data)
     case GDK_TOUCH_UPDATE:
     case GDK_TOUCH_END:
     case GDK_TOUCH_CANCEL:
-    case GDK_DELETE:
         if (!watch->dropInput)
+            gtk_main_do_event(event);
+        return;
+    case GDK_DELETE:
+        // A close asked for (alt+F4, the close button) while code runs is
+        // answered by stopping the code; the window stays for the next ask.
+        if (watch->dropInput)
+            watch->stop = true;
+        else
             gtk_main_do_event(event);
         return;
     default:
@@ -91,7 +129,7 @@ bool HandleWatchingForStop(bool dropInput)
     watch.depth = g_main_depth() + 1;
     gdk_event_handler_set(FilterBusyEvent, &watch, nullptr);
     struct Restore {
-        ~Restore() { gdk_event_handler_set(reinterpret_cast<GdkEventFunc>(gtk_main_do_event), nullptr, nullptr); }
+        ~Restore() { gdk_event_handler_set(DispatchEvent, nullptr, nullptr); }
     } restore;
     while (g_main_context_pending(nullptr))
         g_main_context_iteration(nullptr, FALSE);
@@ -116,6 +154,15 @@ void StopTimeout(unsigned id)
     // The source finds no entry and ends itself.
     timeouts_detail::Pending().erase(id);
 }
+
+BreakKeyWatch::BreakKeyWatch()
+{
+    m_outer = std::exchange(BreakKeyWatchAccess::Innermost(), this);
+    if (RealWindowsAvailable())
+        gdk_event_handler_set(timeouts_detail::DispatchEvent, nullptr, nullptr);
+}
+
+BreakKeyWatch::~BreakKeyWatch() { BreakKeyWatchAccess::Innermost() = m_outer; }
 
 void HandlePendingEvents()
 {

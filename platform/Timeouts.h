@@ -17,14 +17,35 @@ void StopTimeout(unsigned id);
 void HandlePendingEvents();
 
 // The same while the user-interface thread is busy running code: windows
-// repaint and follow size changes, but the user's keys, clicks and close
-// requests are dropped, since nothing may act on them until the code ends.
-// True when Escape or Ctrl+Break was among them. Dialogs that the handled
+// repaint and follow size changes, but the user's keys and clicks are
+// dropped, since nothing may act on them until the code ends. True when
+// Escape or Ctrl+Break was among them, or a window's close was asked for
+// (which stops the code rather than closing anything). Dialogs that the handled
 // events open take their input as usual. False without a display.
 bool HandlePendingEventsWatchingForStop();
 // The same while running code lets the windows have their input (VBA's
 // DoEvents): everything is handled as usual but Escape and Ctrl+Break,
 // which are taken as the user's stop; true when one was pressed.
 bool HandlePendingEventsTakingStop();
+
+// While alive, a break key (Break, Ctrl+Break, Ctrl+Pause) pressed in any
+// window closes that window's top-level window, as its close button would,
+// and is remembered: the modal windows of running code (a message box, an
+// input box, a modal form) end, and the code can be stopped. Escape keeps
+// its meaning in those windows. The innermost watch takes the key; nothing
+// happens without a display.
+class BreakKeyWatch {
+public:
+    BreakKeyWatch();
+    ~BreakKeyWatch();
+    BreakKeyWatch(const BreakKeyWatch&) = delete;
+    BreakKeyWatch& operator=(const BreakKeyWatch&) = delete;
+    bool Pressed() const { return m_pressed; }
+
+private:
+    friend struct BreakKeyWatchAccess;
+    bool m_pressed = false;
+    BreakKeyWatch* m_outer = nullptr;
+};
 
 } // namespace Platform

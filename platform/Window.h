@@ -28,6 +28,10 @@ public:
     // True when the next OnPaint covers every pixel it is given with opaque
     // colour, so the window need not clear its image for it.
     virtual bool PaintsEveryPixel() const { return false; }
+    // False while the handler keeps the picture it drew last (code runs with
+    // screen updating off): the window then shows that picture, also after
+    // a resize, rather than a blank.
+    virtual bool PaintsNow() const { return true; }
     virtual void OnLButtonDown(IntPoint /*point*/) {}
     virtual void OnLButtonUp(IntPoint /*point*/) {}
     virtual void OnLButtonDblClk(IntPoint /*point*/) {}

@@ -14,12 +14,40 @@
 #include "print/CmdRecordingDC.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace PrintLib {
+
+namespace area_detail {
+
+// One pair of opposite margins fitted to a paper length: none below zero,
+// and together leaving at least a quarter of the length.
+void FitMarginPair(std::int32_t& first, std::int32_t& second, std::int32_t length)
+{
+    first = std::max(first, 0);
+    second = std::max(second, 0);
+    const std::int64_t room = std::max<std::int64_t>(length - length / 4, 0);
+    const std::int64_t sum = std::int64_t{first} + second;
+    if (sum <= room)
+        return;
+    first = static_cast<std::int32_t>(room * first / sum);
+    second = static_cast<std::int32_t>(room - first);
+}
+
+Spreadsheet::Print::Margins FittedMargins(Spreadsheet::Print::Margins margins, CSize paper)
+{
+    FitMarginPair(margins.left, margins.right, paper.cx);
+    FitMarginPair(margins.top, margins.bottom, paper.cy);
+    margins.header = std::clamp(margins.header, 0, std::max(paper.cy / 2, 0));
+    margins.footer = std::clamp(margins.footer, 0, std::max(paper.cy / 2, 0));
+    return margins;
+}
+
+} // namespace area_detail
 
 int CArea::PageColumnWidth(int /*column*/) { return PrintableSize().cx; }
 
@@ -35,12 +63,19 @@ CSize CArea::PaperSize()
         if (settings.orientation == 1)
             std::swap(width, height);
         m_paper = {width, height};
-        const auto& m = settings.margins;
+        m_margins = area_detail::FittedMargins(settings.margins, m_paper);
+        const auto& m = m_margins;
         // A page keeps at least one unit, so that the grid always advances.
         m_printable = {std::max(1, width - m.left - m.right), std::max(1, height - m.top - m.bottom)};
         m_sizesKnown = true;
     }
     return m_paper;
+}
+
+const Spreadsheet::Print::Margins& CArea::PageMargins()
+{
+    PaperSize();
+    return m_margins;
 }
 
 CSize CArea::PrintableSize()
@@ -270,19 +305,20 @@ void CArea::PlaceShape(const CRect& rect, const CstSharedPtr<CCommands>& drawn)
 {
     const int left = std::min(rect.left, rect.right), right = std::max(rect.left, rect.right);
     const int top = std::max(rect.top, rect.bottom), bottom = std::min(rect.top, rect.bottom);
-    CRect part{left, top, right, bottom};
-    if (const std::optional<CRect> bounds = ShapePagesBounds())
-        part = {std::max(left, bounds->left), std::min(top, bounds->top), std::min(right, bounds->right),
-                std::max(bottom, bounds->bottom)};
-    // A shape wholly outside the bounds stays on the page of its corner. A
-    // rectangle starting exactly on a cut lies on the page after it.
+    // A shape reaching into the bounds prints whole, on every page it
+    // covers, also past the bounds' last cell; one wholly outside them stays
+    // on the page of its corner. A rectangle starting exactly on a cut lies
+    // on the page after it.
+    const std::optional<CRect> bounds = ShapePagesBounds();
+    const bool reaches = !bounds || (std::max(left, bounds->left) <= std::min(right, bounds->right) &&
+                                     std::max(bottom, bounds->bottom) <= std::min(top, bounds->top));
     int firstColumn = PageColumnOf(left), lastColumn = firstColumn;
     int firstRow = PageRowOf(top), lastRow = firstRow;
-    if (part.left <= part.right && part.bottom <= part.top) {
-        firstColumn = PageColumnOf(part.right > part.left ? part.left + 1 : part.left);
-        lastColumn = std::max(firstColumn, PageColumnOf(part.right));
-        firstRow = PageRowOf(part.top > part.bottom ? part.top - 1 : part.top);
-        lastRow = std::max(firstRow, PageRowOf(part.bottom));
+    if (reaches) {
+        firstColumn = PageColumnOf(right > left ? left + 1 : left);
+        lastColumn = std::max(firstColumn, PageColumnOf(right));
+        firstRow = PageRowOf(top > bottom ? top - 1 : top);
+        lastRow = std::max(firstRow, PageRowOf(bottom));
     }
     // No real shape spans dozens of pages; an absurd extent from a file
     // must not make millions.
@@ -311,22 +347,49 @@ Spreadsheet::PageSetup* CAreaSheet::GetPageSetup() const { return &m_sheet->GetP
 
 CAreaChartsheet::CAreaChartsheet(Spreadsheet::Chartsheet& sheet) : CAreaSheet(sheet) {}
 
+namespace area_detail {
+
+const Spreadsheet::Anchors::Absolute* AbsoluteAnchorOf(const Spreadsheet::Shapes::Shape& shape)
+{
+    return Spreadsheet::Cast::To<Spreadsheet::Anchors::Absolute>(
+        static_cast<const Spreadsheet::Anchors::Anchor*>(shape.GetAnchor()));
+}
+
+} // namespace area_detail
+
 void CAreaChartsheet::Compile()
 {
     CArea::Compile();
     Spreadsheet::ShapeList& shapes = m_sheet->GetShapes();
     if (shapes.Count() == 0)
         return;
+    // The sheet's chart is one page: what reaches past the printable area
+    // is drawn smaller, as a whole, instead of being cut across pages.
+    const CSize printable = PrintableSize();
+    double right = 0, bottom = 0;
+    for (unsigned i = 0; i < shapes.Count(); ++i)
+        if (const Spreadsheet::Shapes::Shape* shape = shapes.Item(i).Get())
+            if (const auto* anchor = area_detail::AbsoluteAnchorOf(*shape)) {
+                right = std::max(right, double(anchor->x) + anchor->width);
+                bottom = std::max(bottom, double(anchor->y) + anchor->height);
+            }
+    m_scale = 1.0;
+    if (right > printable.cx && printable.cx > 0)
+        m_scale = std::min(m_scale, printable.cx / right);
+    if (bottom > printable.cy && printable.cy > 0)
+        m_scale = std::min(m_scale, printable.cy / bottom);
     CCmdRecordingDC dc(*this);
-    CompileShapes(dc, shapes, 1.0);
+    CompileShapes(dc, shapes, m_scale);
 }
 
 CRect CAreaChartsheet::GetShapeRect(const Spreadsheet::Shapes::Shape& shape)
 {
-    const auto* anchor = Spreadsheet::Cast::To<Spreadsheet::Anchors::Absolute>(static_cast<const Spreadsheet::Anchors::Anchor*>(shape.GetAnchor()));
+    const auto* anchor = area_detail::AbsoluteAnchorOf(shape);
     if (!anchor)
         return {};
-    return {anchor->x, -anchor->y, anchor->x + anchor->width, -(anchor->y + anchor->height)};
+    const auto scaled = [this](double length) { return static_cast<int>(std::floor(length * m_scale)); };
+    return {scaled(anchor->x), -scaled(anchor->y), scaled(double(anchor->x) + anchor->width),
+            -scaled(double(anchor->y) + anchor->height)};
 }
 
 } // namespace PrintLib

@@ -68,6 +68,12 @@ public:
     // Portrait or landscape as the page settings say.
     CSize PaperSize();
     CSize PrintableSize();
+    // The page settings' margins as the page is laid out: margins that would
+    // leave less than a quarter of the paper's width (height) to print on
+    // shrink, in proportion, until they leave that much. Every use of the
+    // margins (the cut into pages, where a page is drawn, the headers)
+    // takes them from here.
+    const Spreadsheet::Print::Margins& PageMargins();
 
 protected:
     // Page columns (rows) with a size of their own; those after them take
@@ -84,8 +90,8 @@ protected:
     void OrderPages(bool acrossFirst);
     // The visible shapes of the list drawn by their views, groups after.
     void CompileShapes(CCmdRecordingDC& dc, Spreadsheet::ShapeList& shapes, double scale);
-    // The rectangle whose pages a shape crossing page cuts is spread over;
-    // none: every page the shape covers.
+    // The printed cells: a shape reaching into them prints on every page it
+    // covers; none: every shape does.
     virtual std::optional<CRect> ShapePagesBounds() { return std::nullopt; }
 
 private:
@@ -99,6 +105,7 @@ private:
     bool m_sizesKnown = false;
     CSize m_paper;
     CSize m_printable;
+    Spreadsheet::Print::Margins m_margins;
     std::vector<std::pair<int, int>> m_pageList;
     std::map<std::pair<int, int>, CstSharedPtr<CPage>> m_pages;
     std::vector<long long> m_columnEnds;
@@ -159,6 +166,7 @@ private:
     void BreakPages();
     void DrawRowFills(CCmdRecordingDC& dc);
     void DrawCells(CCmdRecordingDC& dc);
+    void DrawEmptyPositionFills(CCmdRecordingDC& dc);
     void PrintEmptyPositionFill(CCmdRecordingDC& dc, std::int32_t row, std::int32_t column);
     CRect MemberRect(const Spreadsheet::Shapes::Shape& shape, const CRect& group);
     // A length of the sheet at the printout's scale.

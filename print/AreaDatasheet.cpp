@@ -4,6 +4,7 @@
 #include "print/Area.h"
 
 #include "controls/ShapeAnchors.h"
+#include "drawing/BorderPen.h"
 #include "drawing/CellLooks.h"
 #include "drawing/CellText.h"
 #include "drawing/DeviceContext.h"
@@ -39,6 +40,10 @@ namespace PrintLib {
 namespace area_datasheet_detail {
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
+// The empty positions a printout evaluates conditional formats at: some
+// twenty thousand pages of cells, far more than any printout holds, yet a
+// bound on a format over a whole sheet fitted onto one page.
+constexpr std::int64_t kEmptyPositionBudget = std::int64_t{1} << 20;
 // Cells of a sheet without a printed range: a column of 667 and a row of
 // 177 units.
 constexpr int kFallbackColumn = 667;
@@ -412,8 +417,8 @@ CRect CAreaDatasheet::RangeRect(const _st_range& range) const
             RowY(range.last.row) - height(range.last.row)};
 }
 
-// The printed cells: a shape is printed in pieces on the pages they fill,
-// and not on pages past a print area.
+// The printed cells: a shape reaching into them is printed in pieces on
+// every page it covers, even past a print area's last cell.
 std::optional<CRect> CAreaDatasheet::ShapePagesBounds()
 {
     if (!m_printed.IsValid())
@@ -433,6 +438,7 @@ void CAreaDatasheet::Compile()
     if (m_printed.IsValid()) {
         ::Utils::Assert(m_sheet->GetBook() != nullptr, u"PrintAreaDatasheet: Invalid workbook pointer");
         DrawRowFills(dc);
+        DrawEmptyPositionFills(dc);
         DrawCells(dc);
         for (std::size_t i = 0; i < PageCount(); ++i)
             GetPage(i).commands->SortByKind();
@@ -476,6 +482,45 @@ void CAreaDatasheet::PrintEmptyPositionFill(CCmdRecordingDC& dc, std::int32_t ro
         dc.FillRect(RangeRect(_st_range(_st_point(row, column))), fillColour);
 }
 
+// The conditional fills of the printed positions that hold no cell, as the
+// grid draws them at every position it shows: every position of the
+// formats' ranges on the pages, not only those of rows that exist or left
+// of a row's last cell. Each position is evaluated once however many
+// ranges cover it, and the walk spends one budget of positions, so that a
+// format over a whole sheet printed to a page cannot run without end.
+void CAreaDatasheet::DrawEmptyPositionFills(CCmdRecordingDC& dc)
+{
+    Spreadsheet::Datasheet& sheet = Datasheet();
+    auto& items = sheet.GetConditionalFormats();
+    std::vector<_st_range> walked;
+    std::int64_t budget = ad::kEmptyPositionBudget;
+    for (unsigned i = 0; i < items.Count(); ++i) {
+        const auto* item = items.Item(i).Get();
+        if (!item)
+            continue;
+        for (const _st_range& range : item->Ranges()) {
+            if (!range.IsValid() || !range.Intersects(m_printed.range))
+                continue;
+            const _st_range area = range.Intersection(m_printed.range);
+            for (std::int32_t row = area.first.row; row <= area.last.row; ++row) {
+                if (sheet.GetRows().IsHidden(row))
+                    continue;
+                const Spreadsheet::Row* rowObject = sheet.FindRow(row);
+                for (std::int32_t column = area.first.column; column <= area.last.column; ++column) {
+                    if (--budget < 0)
+                        return;
+                    const _st_point at(row, column);
+                    if (sheet.GetColumns().IsHidden(column) || (rowObject && sheet.FindCell(rowObject, column)) ||
+                        std::any_of(walked.begin(), walked.end(), [&](const _st_range& r) { return r.Contains(at); }))
+                        continue;
+                    PrintEmptyPositionFill(dc, row, column);
+                }
+            }
+            walked.push_back(area);
+        }
+    }
+}
+
 void CAreaDatasheet::DrawCells(CCmdRecordingDC& dc)
 {
     Spreadsheet::Datasheet& sheet = Datasheet();
@@ -492,10 +537,9 @@ void CAreaDatasheet::DrawCells(CCmdRecordingDC& dc)
             if (sheet.GetColumns().IsHidden(column))
                 continue;
             Spreadsheet::Cell* cell = sheet.FindCell(rowObject, column);
-            if (!cell) {
-                PrintEmptyPositionFill(dc, row, column);
-                continue;
-            }
+            if (!cell)
+                continue; // its conditional fill is DrawEmptyPositionFills'
+
             _st_range range(_st_point(row, column));
             if (cell->IsMerged()) {
                 const _st_range* merged = sheet.MergedRange(cell->MergedIndex());
@@ -543,8 +587,8 @@ void CAreaDatasheet::DrawCells(CCmdRecordingDC& dc)
                 if (!e || e->Style() == 0)
                     return;
                 const std::uint32_t colour = DrawingLib::ResolveModelColour(book, e->GetColor()) & 0xFFFFFF;
-                const int width = Spreadsheet::Defaults::LineWidth(e->Style());
-                dc.DrawLine(a, b, width, colour, 0);
+                const int width = DrawingLib::BorderLineWidth(*e);
+                dc.DrawLine(a, b, width, colour, DrawingLib::BorderPenStyle(*e));
                 if (e->Style() != Spreadsheet::BorderElement::Double)
                     return;
                 // Two thin lines two pixels apart, as the grid draws them.

@@ -112,28 +112,28 @@ void CCmdRecordingDC::RecordFill(CRect rect, const std::function<CommandPtr(cons
         RecordFill({right + 1 - o.x, bottom - 1 - o.y, r.right - o.x, r.bottom - o.y}, command);
 }
 
-void CCmdRecordingDC::DrawLine(CPoint p1, CPoint p2, int width, std::uint32_t colour, int /*penStyle*/)
+void CCmdRecordingDC::DrawLine(CPoint p1, CPoint p2, int width, std::uint32_t colour, int penStyle)
 {
-    RecordLine(p1, p2, width, colour);
+    RecordLine(p1, p2, width, colour, penStyle);
 }
 
-void CCmdRecordingDC::RecordLine(CPoint from, CPoint to, int width, std::uint32_t colour)
+void CCmdRecordingDC::RecordLine(CPoint from, CPoint to, int width, std::uint32_t colour, int penStyle)
 {
     const CPoint a{from.x + m_origin.x, from.y + m_origin.y};
     const CPoint b{to.x + m_origin.x, to.y + m_origin.y};
     if (m_whole) {
-        m_whole->Add(CommandPtr(new Commands::CLine(a, b, width, colour)));
+        m_whole->Add(CommandPtr(new Commands::CLine(a, b, width, colour, penStyle)));
         return;
     }
     CPage& page = PageOf(a);
     if (b.x < a.x || b.y > a.y) {
-        page.commands->Add(CommandPtr(new Commands::CLine(rd::Relative(a, page), rd::Relative(b, page), width, colour)));
+        page.commands->Add(CommandPtr(new Commands::CLine(rd::Relative(a, page), rd::Relative(b, page), width, colour, penStyle)));
         return;
     }
     const CPoint end{std::min(b.x, page.rect.right), std::max(b.y, page.rect.bottom)};
-    page.commands->Add(CommandPtr(new Commands::CLine(rd::Relative(a, page), rd::Relative(end, page), width, colour)));
+    page.commands->Add(CommandPtr(new Commands::CLine(rd::Relative(a, page), rd::Relative(end, page), width, colour, penStyle)));
     if (b.x > page.rect.right || b.y < page.rect.bottom)
-        RecordLine({end.x + 1 - m_origin.x, end.y - 1 - m_origin.y}, to, width, colour);
+        RecordLine({end.x + 1 - m_origin.x, end.y - 1 - m_origin.y}, to, width, colour, penStyle);
 }
 
 void CCmdRecordingDC::DrawImage(const Spreadsheet::SharedPtr<DrawingLib::Image::CContext>& image, const CRect& rect)

@@ -74,7 +74,7 @@ private:
     // The command is made for each piece of the rectangle on a page, in
     // page coordinates.
     void RecordFill(CRect rect, const std::function<CommandPtr(const CRect&)>& command);
-    void RecordLine(CPoint from, CPoint to, int width, std::uint32_t colour);
+    void RecordLine(CPoint from, CPoint to, int width, std::uint32_t colour, int penStyle);
 
     CArea& m_area;
     // Where RecordWhole keeps what is drawn; null while drawing is cut.

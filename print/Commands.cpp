@@ -54,7 +54,7 @@ void CFilledRect::Play(DrawingLib::IDeviceContext& dc) const
     dc.DrawShape(shape, rect);
 }
 
-void CLine::Play(DrawingLib::IDeviceContext& dc) const { dc.DrawLine(from, to, width, colour, 0); }
+void CLine::Play(DrawingLib::IDeviceContext& dc) const { dc.DrawLine(from, to, width, colour, penStyle); }
 
 void CImage::Play(DrawingLib::IDeviceContext& dc) const { dc.DrawPicture(rect, bytes, fitMode, crop); }
 

@@ -66,8 +66,8 @@ public:
 
 class CLine : public CCommand {
 public:
-    CLine(CPoint from, CPoint to, int width, std::uint32_t colour)
-        : CCommand(LineKind), from(from), to(to), width(width), colour(colour)
+    CLine(CPoint from, CPoint to, int width, std::uint32_t colour, int penStyle = 0)
+        : CCommand(LineKind), from(from), to(to), width(width), colour(colour), penStyle(penStyle)
     {
     }
     void Play(DrawingLib::IDeviceContext& dc) const override;
@@ -75,6 +75,8 @@ public:
     CPoint to;
     int width;
     std::uint32_t colour;
+    // The device context's pen style: a dashed or dotted line stays one on paper.
+    int penStyle;
 };
 
 // Encoded picture bytes: shared with the model object being printed, which

@@ -184,7 +184,7 @@ void CAreaDatasheet::CompilePageHeaders(std::size_t firstJobPage, std::size_t jo
     Spreadsheet::Book* book = m_sheet->GetBook();
     if (headers.IsEmpty() || !book)
         return;
-    const Spreadsheet::Print::Margins& m = GetPageSettings().margins;
+    const Spreadsheet::Print::Margins& m = PageMargins();
     const CSize paper = PaperSize();
     // Between the header and footer margins, in page coordinates.
     const CRect box{0, m.top - m.header, paper.cx - m.left - m.right, -(paper.cy - m.footer - m.top)};

@@ -286,7 +286,7 @@ Spreadsheet::Print::Margins CPrinter::PageMargins(std::size_t page)
 {
     if (page >= PageCount())
         return {};
-    return m_areas[m_pages[page].first]->GetPageSettings().margins;
+    return m_areas[m_pages[page].first]->PageMargins();
 }
 
 void CPrinter::DrawPage(DrawingLib::IDeviceContext& dc, std::size_t page)
@@ -294,7 +294,7 @@ void CPrinter::DrawPage(DrawingLib::IDeviceContext& dc, std::size_t page)
     if (page >= PageCount())
         return;
     CArea& area = *m_areas[m_pages[page].first];
-    const Spreadsheet::Print::Margins& margins = area.GetPageSettings().margins;
+    const Spreadsheet::Print::Margins& margins = area.PageMargins();
     const CPoint origin = dc.GetWindowOrg();
     dc.SetWindowOrg({origin.x - margins.left, origin.y + margins.top});
     area.PlayPage(dc, m_pages[page].second);

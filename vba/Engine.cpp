@@ -13,6 +13,7 @@
 #include "model/vba/Project.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace VBE {
@@ -127,6 +128,15 @@ COnErrorStateSaver::COnErrorStateSaver() : m_saved(CEngine::Instance().OnErrorSt
 COnErrorStateSaver::~COnErrorStateSaver() { CEngine::Instance().OnErrorState() = m_saved; }
 
 // ---- Engine ----
+
+struct CEngine::CInterruptWatch {
+    CInterruptWatch(std::function<bool()> check, std::atomic<std::uint64_t>& due)
+        : check(std::move(check)), pacer(due, CheckInterval)
+    {
+    }
+    std::function<bool()> check;
+    CCheckPacer pacer;
+};
 
 CEngine::CEngine() { InstallConditionEvaluator(); }
 CEngine::~CEngine() = default;
@@ -265,7 +275,7 @@ std::u16string CEngine::MissingMacroMessage(Spreadsheet::Book* book, const std::
 
 std::uint64_t CEngine::NextCheck() const
 {
-    if (m_stopRequested || m_shutBook)
+    if (m_stopRequested || m_quitRequested)
         return 0;
     return m_stepBudget != 0 ? std::max(m_stepBudget + 1, m_steps + 1) : UINT64_MAX;
 }
@@ -276,15 +286,10 @@ void CEngine::CheckSteps()
         throw CInterrupt();
     // The pacer may set the due step again meanwhile: a tick is lost at most.
     m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
-    if (m_shutBook) {
-        // Thrown whatever the On Error state: the call must not happen.
-        Spreadsheet::Vba::Error error;
-        error.message = MacrosDisabledMessage(*m_shutBook);
-        error.number = 95;
-        SetLastError(&error);
-        throw error;
-    }
-    if (!m_stopRequested && m_interruptCheck && m_interruptCheck())
+    // A Quit of code called by running code ends that code too.
+    if (m_quitRequested)
+        throw Exceptions::CQuit();
+    if (!m_stopRequested && m_watch && m_watch->check())
         RequestStop();
     // Asked for again at every step until the run ends: code that catches
     // everything (a terminating class, a cell function) cannot keep it going.
@@ -298,73 +303,129 @@ void CEngine::RequestStop()
     m_nextCheck.store(0, std::memory_order_relaxed);
 }
 
-const Spreadsheet::Book* CEngine::ShutCodeOf(const Spreadsheet::Book* book)
+void CEngine::SetInterruptCheck(std::function<bool()> check)
 {
-    const Spreadsheet::Book* previous = std::exchange(m_shutBook, book);
-    m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
-    return previous;
+    m_watch.reset();
+    if (check)
+        m_watch = std::make_unique<CInterruptWatch>(std::move(check), m_nextCheck);
 }
 
 void CEngine::BeginOutermostRun()
 {
-    m_stopRequested = false;
+    // A stop held for the user's action stops this run too.
+    if (!m_whenIdle)
+        m_stopRequested = false;
+    m_quitRequested = false;
     m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
-    if (!m_interruptCheck)
-        return;
-    if (!m_pacer)
-        m_pacer = std::make_unique<CCheckPacer>(m_nextCheck, CheckInterval);
-    m_pacer->Began();
+    if (m_watch)
+        m_watch->pacer.Began();
 }
 
-// Around each way into code: the outermost one paces the checks while it runs.
-class COutermostRun {
-public:
-    explicit COutermostRun(CEngine& engine) : m_engine(engine), m_outermost(!engine.CurrentContext())
-    {
-        if (m_outermost)
-            engine.BeginOutermostRun();
-    }
-    ~COutermostRun()
-    {
-        if (m_outermost && m_engine.m_pacer)
-            m_engine.m_pacer->Ended();
-    }
-    COutermostRun(const COutermostRun&) = delete;
-    COutermostRun& operator=(const COutermostRun&) = delete;
+COutermostRun::COutermostRun(CEngine& engine) : m_engine(engine), m_outermost(!engine.CurrentContext())
+{
+    if (m_outermost)
+        engine.BeginOutermostRun();
+}
 
-private:
-    CEngine& m_engine;
-    bool m_outermost;
-};
+COutermostRun::~COutermostRun()
+{
+    if (m_outermost && m_engine.m_watch)
+        m_engine.m_watch->pacer.Ended();
+}
 
 void CEngine::Report(const Spreadsheet::Vba::Error& error) { Spreadsheet::Application::Instance().ReportError(error); }
 
 void CEngine::EndOutermostFailure(const COnErrorState& saved)
 {
     // Called from a catch block: errors are reported, Quit closes the books,
-    // internal failures are shown; anything else goes on to the caller.
+    // internal failures and a lack of memory are shown; nothing goes on to
+    // the caller, which is no code.
     try {
         throw;
     } catch (const Spreadsheet::Vba::Error& error) {
         if (saved.mode != 0)
             Report(error);
     } catch (const CInterrupt&) {
-        // Code still running around this entry (an event's) stops too and
-        // reports it once, when the outermost run ends.
-        if (CurrentContext())
-            return;
-        Spreadsheet::Vba::Error error;
-        error.message = u"User interrupt occurred";
-        error.number = 18;
-        Report(error);
+        EndStoppedEntry();
     } catch (const Exceptions::CQuit&) {
-        Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
-        for (unsigned i = books.Count(); i > 0; --i)
-            if (auto book = books.Item(i - 1))
-                book->Close();
+        // Code still running around this entry (a macro that showed a form,
+        // closed a book or changed a cell) ends first, at its next step or
+        // when it returns; the books close when the outermost run ends.
+        m_quitRequested = true;
+        m_nextCheck.store(0, std::memory_order_relaxed);
+        FinishOutermostRun();
     } catch (const CAssertException& failure) {
         Spreadsheet::Application::Instance().MsgBox(failure.Message(), 0);
+    } catch (const std::bad_alloc&) {
+        Spreadsheet::Vba::Error error;
+        error.message = u"Out of memory";
+        error.number = 7;
+        Report(error);
+    } catch (...) {
+        // A jump or an exit that found no block of its own (a C++ exception
+        // of an object among them) ends the run.
     }
+}
+
+void CEngine::EndStoppedEntry()
+{
+    // Code still running around this entry (an event's) stops too and
+    // reports it once, when the outermost run ends.
+    if (CurrentContext())
+        return;
+    if (m_whenIdle && m_stopRequested) {
+        m_stopReportDue = true;
+        return;
+    }
+    Spreadsheet::Vba::Error error;
+    error.message = u"User interrupt occurred";
+    error.number = 18;
+    Report(error);
+}
+
+void CEngine::ReleaseStop()
+{
+    m_releaseScheduled = false;
+    // Called inside running code (a check let the windows have their
+    // events): that code's outermost end asks again.
+    if (CurrentContext())
+        return;
+    m_stopRequested = false;
+    m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
+    if (std::exchange(m_stopReportDue, false) && Spreadsheet::Application::Existing())
+        EndStoppedEntry();
+}
+
+void CEngine::FinishOutermostRun()
+{
+    if (CurrentContext())
+        return;
+    if (m_whenIdle && m_stopRequested && !m_releaseScheduled) {
+        m_releaseScheduled = true;
+        m_whenIdle([this] { ReleaseStop(); });
+    }
+    if (!m_quitRequested || m_quitting)
+        return;
+    m_quitRequested = false;
+    m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
+    // Each book closes once, the last opened first, each asking its own
+    // questions; one that refuses (Cancel, or its save question cancelled)
+    // stays open with those opened before it. A Quit asked meanwhile (by a
+    // Workbook_BeforeClose) joins this one.
+    m_quitting = true;
+    struct Quitting {
+        bool& flag;
+        ~Quitting() { flag = false; }
+    } quitting{m_quitting};
+    std::vector<Spreadsheet::SharedPtr<Spreadsheet::Book>> open;
+    const Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
+    for (unsigned i = 0; i < books.Count(); ++i)
+        if (auto book = books.Item(i))
+            open.push_back(book);
+    for (auto book = open.rbegin(); book != open.rend(); ++book)
+        if (books.IndexOf(book->Get()) != Utils::Invalid<unsigned> && !(*book)->Close())
+            break;
+    m_quitRequested = false;
 }
 
 // ---- Running by name ----
@@ -401,6 +462,7 @@ void CEngine::RunMacroInContext(const std::u16string& name, CCallContext& contex
     } catch (...) {
         EndOutermostFailure(saved);
     }
+    FinishOutermostRun();
 }
 
 void CEngine::CallMacro(CCallContext& context, const std::u16string& name, const CArguments& arguments,
@@ -414,11 +476,14 @@ void CEngine::CallMacro(CCallContext& context, const std::u16string& name, const
     const COnErrorState saved = m_onError;
     try {
         COnErrorStateSaver saver;
+        // Outermost when no code runs: made before the context is pushed.
+        const COutermostRun run(*this);
         CContextScope pushed(context);
         CallProcedureWithArguments(*procedure, arguments, result, nullptr);
     } catch (...) {
         EndOutermostFailure(saved);
     }
+    FinishOutermostRun();
 }
 
 bool CEngine::RefusesCodeOf(const Nodes::CFunction& procedure)
@@ -484,8 +549,30 @@ MacroName SplitMacroName(std::u16string_view text)
 {
     MacroName name;
     std::u16string_view rest = text;
-    if (const auto bang = text.find(u'!'); bang != std::u16string_view::npos) {
+    // A quoted book name may hold a '!' of its own.
+    size_t bang = 0;
+    if (!text.empty() && text.front() == u'\'') {
+        while ((bang = text.find(u'\'', bang + 1)) != std::u16string_view::npos && bang + 1 < text.size() &&
+               text[bang + 1] == u'\'')
+            ++bang;
+        bang = bang != std::u16string_view::npos && bang + 1 < text.size() && text[bang + 1] == u'!'
+                   ? bang + 1
+                   : text.find(u'!');
+    } else {
+        bang = text.find(u'!');
+    }
+    if (bang != std::u16string_view::npos) {
         std::u16string_view book = text.substr(0, bang);
+        // 'My Book.xlsm'!Proc: a quote inside is written twice.
+        std::u16string unquoted;
+        if (book.size() >= 2 && book.front() == u'\'' && book.back() == u'\'') {
+            for (size_t k = 1; k + 1 < book.size(); ++k) {
+                unquoted += book[k];
+                if (book[k] == u'\'' && book[k + 1] == u'\'')
+                    ++k;
+            }
+            book = unquoted;
+        }
         if (!book.empty() && book.front() == u'[')
             book.remove_prefix(1);
         if (!book.empty() && book.back() == u']')
@@ -552,11 +639,18 @@ Spreadsheet::Book* CEngine::MacroBook(Spreadsheet::Book* book, const MacroName& 
         auto candidate = books.Item(i);
         if (!candidate)
             continue;
-        const std::u16string& bookName = candidate->PlainName();
-        const auto dot = bookName.rfind(u'.');
-        if (Utils::EqualsNoCase(bookName, name.book) ||
-            (dot != std::u16string::npos && Utils::EqualsNoCase(bookName.substr(0, dot), name.book)))
-            return candidate.Get();
+        // The name the book shows (Workbook.Name, the title of the
+        // program's own book) or the name of its file, with or without the
+        // extension.
+        const auto wantedDot = name.book.rfind(u'.');
+        const std::u16string_view wantedStem =
+            std::u16string_view(name.book).substr(0, wantedDot == std::u16string::npos ? name.book.size() : wantedDot);
+        for (const std::u16string* bookName : {&candidate->Name(), &candidate->PlainName()}) {
+            const auto dot = bookName->rfind(u'.');
+            if (Utils::EqualsNoCase(*bookName, name.book) || Utils::EqualsNoCase(*bookName, wantedStem) ||
+                (dot != std::u16string::npos && Utils::EqualsNoCase(bookName->substr(0, dot), name.book)))
+                return candidate.Get();
+        }
     }
     return nullptr;
 }

@@ -49,6 +49,9 @@ public:
     // Whether procedures of the book may be run by name; a book opened from
     // a file by a macro runs none of its code.
     virtual bool RunsCodeOf(const Spreadsheet::Book& /*book*/) { return true; }
+    // Whether the object belongs to a book that was closed (or is gone):
+    // such an object takes no member call and no write.
+    virtual bool IsOfClosedBook(const Spreadsheet::Object& /*object*/) { return false; }
     // Declares the book's global names (APPLICATION, ERR, sheets, forms ...)
     // into a scope, each holding its object.
     virtual void DeclareGlobals(CModuleImpl& /*module*/, CVariableContainer& /*scope*/, Spreadsheet::Book* /*book*/) {}
@@ -407,17 +410,43 @@ public:
     }
     // Asked about every CheckInterval while code runs (the program repaints
     // there and reads the stop keys); true stops the running code.
-    void SetInterruptCheck(std::function<bool()> check) { m_interruptCheck = std::move(check); }
+    // Each installation comes with a pacer of its own (a thread that wakes
+    // while code runs), which goes with it: whoever installs the check (the
+    // program, a test) starts from a fresh pacer and leaves none behind.
+    void SetInterruptCheck(std::function<bool()> check);
     // The user asked to stop (a stop key read while DoEvents let the window
     // have its events): the running code ends at its next step, whatever
     // its error handling, and is reported as 18 "User interrupt occurred".
     // The dialect has no way for code to handle the user's stop.
     void RequestStop();
-    // While a book is set, every step of running code (each call and loop
-    // pass) fails with the book's disabled-macros error: the module-level
-    // declarations of a book whose code may not run are set up without
-    // running any of its procedures. Answers the book set before.
-    const Spreadsheet::Book* ShutCodeOf(const Spreadsheet::Book* book);
+    // How the program learns that the user's action is over: the callback
+    // is to run once the program is back in its own loop, idle. While one
+    // is set, a stop holds for the whole action the user started (a
+    // recalculation calling a cell function per cell, a macro and all it
+    // ran), every run that starts meanwhile stops at once, and it is
+    // reported once when the action ends. Unset (no display, tests), a
+    // stop ends the outermost run it stopped and is reported at its end.
+    void SetWhenIdle(std::function<void(std::function<void()>)> whenIdle) { m_whenIdle = std::move(whenIdle); }
+    // An outermost entry that catches the user's stop itself (a cell's
+    // function) ends with it here: reported once, or when the action ends.
+    void EndStoppedEntry();
+    // The end of an outermost entry: a Quit asked during it closes the
+    // books now; a stop held for the user's action is let go, and reported,
+    // once the program is idle. Nothing while code still runs.
+    void FinishOutermostRun();
+    // Before each statement and after a member or built-in call of running
+    // code: when code it ran (an event, a form's, a cell's function, a
+    // class's Class_Terminate) quit or was stopped by the user, whatever
+    // caught that on the way, the calling code ends here rather than at its
+    // next step.
+    bool EndAsked() const { return m_quitRequested || m_stopRequested; }
+    void EndIfAsked()
+    {
+        if (m_quitRequested)
+            throw Exceptions::CQuit();
+        if (m_stopRequested)
+            throw CInterrupt();
+    }
     // Loop passes, jumps and calls: one count and one comparison each.
     void Step()
     {
@@ -502,13 +531,36 @@ private:
     // end, or 0 when the pacer's interval has passed or a stop is asked.
     std::atomic<std::uint64_t> m_nextCheck{UINT64_MAX};
     bool m_stopRequested = false;
-    const Spreadsheet::Book* m_shutBook = nullptr;
-    std::function<bool()> m_interruptCheck;
-    std::unique_ptr<CCheckPacer> m_pacer;
+    // Code called by running code quit: the running code ends, then the
+    // books close; m_quitting while they do.
+    bool m_quitRequested = false;
+    bool m_quitting = false;
+    void ReleaseStop();
+    std::function<void(std::function<void()>)> m_whenIdle;
+    bool m_releaseScheduled = false;
+    bool m_stopReportDue = false;
+    // The installed check and the pacer of its checks, made and let go
+    // together.
+    struct CInterruptWatch;
+    std::unique_ptr<CInterruptWatch> m_watch;
     std::deque<std::unique_ptr<CFile>> m_files;
     CFrameStack m_frames;
     CCallContext& MakeLevelContext(unsigned level);
     std::vector<std::unique_ptr<CCallContext>> m_levelContexts;
+};
+
+// Around each way into code: the outermost one (made while no code runs)
+// paces the checks for the user's stop while it lives.
+class COutermostRun {
+public:
+    explicit COutermostRun(CEngine& engine);
+    ~COutermostRun();
+    COutermostRun(const COutermostRun&) = delete;
+    COutermostRun& operator=(const COutermostRun&) = delete;
+
+private:
+    CEngine& m_engine;
+    bool m_outermost;
 };
 
 inline CContextScope::CContextScope(CEngine& engine, CCallContext& context) : m_engine(engine), m_context(context)

@@ -190,6 +190,17 @@ std::vector<Argument> ProcedureArguments(const CCall& call);
 // argument expressions.
 void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result);
 
+// An object of a closed book takes no member call and no write; true when
+// it was refused (the error raised).
+bool RefusedAsClosed(const _st_variant& objectValue, const CNode& node)
+{
+    const Spreadsheet::Object* object = objectValue.GetObject();
+    if (!object || !Engine().Host().IsOfClosedBook(*object))
+        return false;
+    Raise(u"Automation error: the object's workbook was closed", &node, -2147221080);
+    return true;
+}
+
 // A member call or property read on an object value.
 _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defaultMember = false)
 {
@@ -198,6 +209,8 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
         Raise(u"Object expected", &item);
         return {};
     }
+    if (RefusedAsClosed(objectValue, item))
+        return {};
     std::vector<_st_variant> values = EvaluateAll(item);
     CArguments arguments;
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -206,12 +219,15 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
     }
     _st_variant result;
     const std::u16string name = item.name.empty() || defaultMember ? object->DefaultMember() : item.name;
-    if (!name.empty() && object->Invoke(name, arguments, result))
+    if (!name.empty() && object->Invoke(name, arguments, result)) {
+        Engine().EndIfAsked();
         return result;
+    }
     if (name.empty() || !object->GetProperty(name, result)) {
         Raise(u"Member '" + name + u"' not found.", &item);
         return {};
     }
+    Engine().EndIfAsked();
     // A property's array value is indexed by the arguments.
     if (!values.empty() && result.GetArray()) {
         _st_variant* element = ElementOf(result, values, &item, name, false);
@@ -262,6 +278,8 @@ _st_variant FirstItem(const CCall& call)
             ~Restore() { context.currentStatement = statement; }
         } restore{context, statement};
         CBuiltinFunctions::Instance().CallById(call.builtin, arguments, result);
+        // A box the user answered with a break key stops the code here.
+        Engine().EndIfAsked();
         return result;
     }
     if (call.target) {
@@ -925,8 +943,11 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
         Raise(u"Object expected", &node);
         return;
     }
+    if (RefusedAsClosed(objectValue, node))
+        return;
     if (isSet || last->ChildCount() == 0) {
         object->SetProperty(last->name, value);
+        Engine().EndIfAsked();
         return;
     }
     // p.Scores(2) = v: an element of an array element of a Type value.
@@ -1697,6 +1718,7 @@ void ExecuteOther(const CNode& statement);
 
 void Execute(const CNode& statement)
 {
+    Engine().EndIfAsked();
     // The common statements by their kind, before the chain of casts.
     switch (statement.Kind()) {
     case NodeKind::Object: EvaluatePath(static_cast<const CObject&>(statement)); return;

@@ -5,11 +5,13 @@
 #include "vba/Engine.h"
 #include "vba/Interpreter.h"
 
+#include "foundation/Assert.h"
 #include "foundation/CharCase.h"
 #include "model/Book.h"
 #include "model/vba/Project.h"
 
 #include <algorithm>
+#include <new>
 
 namespace VBE {
 
@@ -274,6 +276,34 @@ void DeclareBodyVariables(CFunction& procedure, CVariableContainer& scope)
     }
 }
 
+struct DeclarationFailure {
+    std::u16string message;
+    bool endsEvaluation = false;
+};
+
+// What a declaration's evaluation threw, called inside a catch block. The
+// user's stop, Quit and a lack of memory end the evaluation of the module's
+// declarations (the rest of the module is still linked); Quit closes nothing
+// here, as the book is being opened.
+DeclarationFailure CurrentDeclarationFailure()
+{
+    try {
+        throw;
+    } catch (const Spreadsheet::Vba::Error& error) {
+        return {error.message, false};
+    } catch (const CInterrupt&) {
+        return {u"User interrupt occurred", true};
+    } catch (const Exceptions::CQuit&) {
+        return {u"Application.Quit is ignored in a module's declarations", true};
+    } catch (const CAssertException& failure) {
+        return {failure.Message(), false};
+    } catch (const std::bad_alloc&) {
+        return {u"Out of memory", true};
+    } catch (...) {
+        return {u"A module's declaration failed", false};
+    }
+}
+
 } // namespace vba_linker_detail
 
 using namespace vba_linker_detail;
@@ -326,43 +356,48 @@ void LinkModule(CModuleImpl& module, Spreadsheet::Book* book)
     module.SetBook(book);
     CVariableContainer& scope = module.Scope();
     scope.Clear();
+    CEngine& engine = CEngine::Instance();
+    // The one gate for a book whose code may not run: nothing of its project
+    // is linked or evaluated (a declaration's value or bounds may call
+    // anything) until the book is let run its code, which links it then.
+    if (book && !engine.Host().RunsCodeOf(*book))
+        return;
     try {
         DeclareGlobals(module, scope, nullptr);
     } catch (const Spreadsheet::Vba::Error& error) {
         WriteToConsole(book, error.message);
     }
+    // The declarations are an outermost entry: their calls are paced for the
+    // user's stop, and nothing they throw leaves the link.
+    const COutermostRun run(engine);
     CCallContext context(book);
     context.InitLocals(module.ScopePointer());
     CContextScope pushed(context);
     COnErrorStateSaver saver;
-    CEngine& engine = CEngine::Instance();
     engine.OnErrorState() = COnErrorState();
-    // A declaration's bounds or value may call the module's functions: none
-    // runs for a book whose code is shut.
-    struct CodeShut {
-        CEngine& engine;
-        const Spreadsheet::Book* previous;
-        ~CodeShut() { engine.ShutCodeOf(previous); }
-    } shut{engine, engine.ShutCodeOf(book && !engine.Host().RunsCodeOf(*book) ? book : nullptr)};
+    bool stopped = false;
     for (const auto& child : module.Root().Children()) {
         try {
             if (auto* dim = NodeAs<Nodes::CDim>(child.get())) {
                 LinkNames(module, nullptr, scope, *dim);
+                if (stopped)
+                    continue;
                 context.InitLocals(module.ScopePointer());
                 Interpreter::RunDim(*dim, dim->Value());
-                CEngine::Instance().SetLastError(nullptr);
+                engine.SetLastError(nullptr);
             } else if (NodeAs<Nodes::CEnum>(child.get())) {
                 LinkNames(module, nullptr, scope, *child);
             } else if (auto* procedure = NodeAs<Nodes::CFunction>(child.get())) {
                 if (!NodeAs<Nodes::CImportedFunction>(procedure))
                     Link(module, *procedure);
             }
-        } catch (const Spreadsheet::Vba::Error& error) {
-            WriteToConsole(book, error.message);
+        } catch (...) {
+            const DeclarationFailure failure = CurrentDeclarationFailure();
+            WriteToConsole(book, failure.message);
+            stopped = stopped || failure.endsEvaluation;
         }
     }
 }
-
 } // namespace VBE
 
 namespace VBE {

@@ -70,12 +70,17 @@ bool CWorkbookEngine::CallFunction(const std::u16string& name, Spreadsheet::Book
         value.Clear();
     } catch (const CInterrupt&) {
         value.Clear();
+        engine.EndStoppedEntry();
     } catch (const Exceptions::CQuit&) {
         value.Clear();
     } catch (const CAssertException& failure) {
         Spreadsheet::Application::Instance().MsgBox(failure.Message(), 0);
         value.Clear();
+    } catch (...) {
+        // A lack of memory or a failure of an object: the cell stays Empty.
+        value.Clear();
     }
+    engine.FinishOutermostRun();
     result = value;
     return true;
 }

@@ -20,6 +20,8 @@
 #include "model/Shape.h"
 #include "model/vba/ControlContainer.h"
 #include "model/vba/ListModel.h"
+#include "workbook/LoadBudget.h"
+#include "workbook/LoadNotes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -185,6 +187,10 @@ public:
             return;
         if (Spreadsheet::Vba::Controls::ListItems* items = this->Rows())
             items->Clear();
+        if (Spreadsheet::Book* book = this->GetBook(); book && m_heldItems) {
+            WbLib::GiveBackListItems(*book, m_heldItems);
+            m_heldItems = 0;
+        }
         if (this->RowSource().empty())
             return;
         if (Spreadsheet::Book* book = this->GetBook())
@@ -224,14 +230,27 @@ public:
             return;
         const _st_variant selected = this->Value();
         // Rows VBA removed since the list was filled come back: the range
-        // still has them.
+        // still has them. Only the range's used part makes items (a list
+        // over a whole column holds the rows up to the sheet's last cell),
+        // and what they take comes from the book's budget for lists.
         const _st_range& span = m_range.range;
-        const std::int64_t rows = span.first.row == span.last.row ? ColumnCount() : RowCount();
-        while (items->Count() < rows)
-            items->Insert(Spreadsheet::MakeShared<Spreadsheet::Vba::Controls::ListItem>());
+        const bool across = span.first.row == span.last.row;
+        const std::int64_t rows = UsedCount(*sheet, across);
         Spreadsheet::Vba::Controls::Columns* columns = this->GetColumns();
         const _st_range& r = m_range.range;
         const std::int64_t n = std::min<std::int64_t>(ColumnCount(), columns ? columns->Count() : 1);
+        if (items->Count() < rows) {
+            const auto adding = static_cast<std::uint64_t>(rows - items->Count());
+            const std::uint64_t cost = adding * static_cast<std::uint64_t>(std::max<std::int64_t>(n, 1));
+            if (WbLib::TakeListItems(*book, cost)) {
+                m_heldItems += cost;
+                while (items->Count() < rows)
+                    items->Insert(Spreadsheet::MakeShared<Spreadsheet::Vba::Controls::ListItem>());
+            } else if (!m_cutNoted) {
+                m_cutNoted = true;
+                WbLib::NoteLoadLoss(*book, WbLib::ListItemsNote, this->Name());
+            }
+        }
         // The row above names the columns whenever there is one.
         if (columns && r.first.row != r.last.row && r.first.row >= 1)
             for (std::int64_t j = 0; j < n; ++j)
@@ -342,6 +361,18 @@ private:
         if (!m_range.IsValid())
             m_range = this->CellReference(this->RowSource());
     }
+    // The items the range's used part makes: its rows (its columns for a
+    // list across one row) up to the sheet's last used one.
+    std::int64_t UsedCount(const Spreadsheet::Datasheet& sheet, bool across) const
+    {
+        const _st_ref used = sheet.UsedRange();
+        if (!used.IsArea() || !used.range.IsValid())
+            return 0;
+        const _st_range& r = m_range.range;
+        const std::int64_t first = across ? r.first.column : r.first.row;
+        const std::int64_t last = across ? used.range.last.column : used.range.last.row;
+        return std::clamp<std::int64_t>(last - first + 1, 0, across ? ColumnCount() : RowCount());
+    }
     std::int64_t RowCount() const
     {
         return std::min<std::int64_t>(std::int64_t(m_range.range.last.row) - m_range.range.first.row + 1,
@@ -354,6 +385,8 @@ private:
     }
 
     _st_ref m_range;
+    std::uint64_t m_heldItems = 0; // taken from the book's budget for lists
+    bool m_cutNoted = false;
 };
 
 // A sheet text box whose value is the text of the first field of its rich

@@ -5,6 +5,7 @@
 
 #include "views/DatasheetView.h"
 
+#include "drawing/BorderPen.h"
 #include "drawing/CellLooks.h"
 #include "drawing/CellText.h"
 #include "drawing/DeviceContext.h"
@@ -220,8 +221,7 @@ void CDatasheetView::DrawBorders(DrawingLib::IDeviceContext& dc, const CDrawInfo
             case 5: width = 1; break;
             default: width = one; break;
             }
-        const int pen = edge->Style() == 5 ? 2 : 0;
-        dc.DrawLine(a, b, width, colour, pen);
+        dc.DrawLine(a, b, width, colour, DrawingLib::BorderPenStyle(*edge));
         if (edge->Style() == 4) {
             const int two = TwoPixels();
             const CPoint shift = vertical ? CPoint{two, 0} : CPoint{0, two};

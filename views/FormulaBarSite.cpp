@@ -159,6 +159,7 @@ void CFormulaBarSite::SetBarEditor(CFormulaEditor* editor)
 {
     if (m_barEditor)
         Unsubscribe(&m_barEditor->Sender());
+    LeaveEditor(ActiveSide::Bar);
     m_barEditor = editor;
     if (m_barEditor) {
         Subscribe(&m_barEditor->Sender());
@@ -184,6 +185,7 @@ void CFormulaBarSite::SetSheetView(VirtualControls::CDatasheetView* view)
             Unsubscribe(&m_gridView->controlModel->Sender());
         if (m_inplaceView)
             Unsubscribe(&m_inplaceView->Sender());
+        LeaveEditor(ActiveSide::Inplace);
         m_inplaceView = nullptr;
         m_gridView->RemoveChild(m_inplaceModel.Get());
     }
@@ -288,12 +290,20 @@ void CFormulaBarSite::Deactivate(CFormulaEditor* editor)
     editor->SetHighlighting(false);
 }
 
+void CFormulaBarSite::LeaveEditor(ActiveSide side)
+{
+    if (m_activeSide != side)
+        return;
+    Deactivate(ActiveEditor());
+    m_activeSide = ActiveSide::None;
+}
+
 void CFormulaBarSite::BeginEditing(const _st_ref& reference, bool enterMode)
 {
     if (Spreadsheet::Application* app = Spreadsheet::Application::Existing())
         app->GetClipboard().Clear();
-    Deactivate(m_activeEditor);
-    m_activeEditor = nullptr;
+    Deactivate(ActiveEditor());
+    m_activeSide = ActiveSide::None;
     if (!m_barEditor || !m_barEditor->IsEnabled() || m_barEditor->IsLocked())
         return;
     m_editedCell = reference;
@@ -377,11 +387,11 @@ std::u16string RefusalMessage(const std::u16string& console, std::size_t from)
 
 bool CFormulaBarSite::CommitEditing(bool array)
 {
-    if (!IsEditing() || !m_activeEditor)
+    if (!IsEditing() || !ActiveEditor())
         return true;
     const _st_ref copy = m_editedCell;
     Utils::Assert(m_gridView, u"CommitEditing: Invalid View");
-    const std::u16string text = m_activeEditor->Text();
+    const std::u16string text = ActiveEditor()->Text();
     if (text != GetEditText(copy, true)) {
         bool result = true;
         m_committing = true;
@@ -404,12 +414,12 @@ bool CFormulaBarSite::CommitEditing(bool array)
         } catch (const Spreadsheet::Exception& error) {
             m_committing = false;
             Spreadsheet::Application::Instance().MsgBox(error.Message(), 16);
-            m_activeEditor->RequestFocus();
+            ActiveEditor()->RequestFocus();
             return false;
         }
         m_committing = false;
         if (!result) {
-            m_activeEditor->RequestFocus();
+            ActiveEditor()->RequestFocus();
             return false;
         }
     }
@@ -433,7 +443,7 @@ bool CFormulaBarSite::HoldsFormula(const _st_ref& reference) const
 void CFormulaBarSite::CancelEditing()
 {
     const bool editing = IsEditing();
-    if (m_activeEditor) {
+    if (ActiveEditor()) {
         const _st_ref copy = m_editedCell;
         EndEditing();
         SelectInGrid(copy);
@@ -577,18 +587,18 @@ void CFormulaBarSite::ShowReferenceHighlights()
 
 bool CFormulaBarSite::IsAtReferencePosition()
 {
-    if (!m_activeEditor)
+    if (!ActiveEditor())
         return false;
-    const std::u16string& text = m_activeEditor->Text();
+    const std::u16string& text = ActiveEditor()->Text();
     if (text.empty() || text[0] != u'=')
         return false;
-    const std::uint32_t s = m_activeEditor->SelectionStart();
-    const std::uint32_t e = m_activeEditor->SelectionEnd();
+    const std::uint32_t s = ActiveEditor()->SelectionStart();
+    const std::uint32_t e = ActiveEditor()->SelectionEnd();
     if (s != e) {
-        const CLexem* lexem = m_activeEditor->LexemAt(s);
+        const CLexem* lexem = ActiveEditor()->LexemAt(s);
         return lexem && lexem->IsReference() && lexem->start == s && lexem->length == e - s;
     }
-    const std::uint32_t c = m_activeEditor->Caret();
+    const std::uint32_t c = ActiveEditor()->Caret();
     return c > 0 && c <= text.size() && SiteIsReferenceOperator(text[c - 1]);
 }
 
@@ -605,18 +615,18 @@ std::u16string CFormulaBarSite::ReferenceText(const _st_ref& reference) const
 
 void CFormulaBarSite::InsertReference(const _st_ref& reference)
 {
-    if (!m_activeEditor || m_activeEditor->Caret() == 0)
+    if (!ActiveEditor() || ActiveEditor()->Caret() == 0)
         return;
     const std::u16string t = ReferenceText(reference);
-    std::u16string text = m_activeEditor->Text();
-    const std::uint32_t s = m_activeEditor->SelectionStart();
-    const std::uint32_t e = m_activeEditor->SelectionEnd();
-    const std::uint32_t c = m_activeEditor->Caret();
+    std::u16string text = ActiveEditor()->Text();
+    const std::uint32_t s = ActiveEditor()->SelectionStart();
+    const std::uint32_t e = ActiveEditor()->SelectionEnd();
+    const std::uint32_t c = ActiveEditor()->Caret();
     std::uint32_t p = c;
     if (s != e) {
         text.replace(s, e - s, t);
         p = s + static_cast<std::uint32_t>(t.size());
-    } else if (const CLexem* lexem = m_activeEditor->LexemAt(c - 1)) {
+    } else if (const CLexem* lexem = ActiveEditor()->LexemAt(c - 1)) {
         if (lexem->IsReference()) {
             text.replace(lexem->start, lexem->length, t);
             p = lexem->start + static_cast<std::uint32_t>(t.size());
@@ -627,30 +637,30 @@ void CFormulaBarSite::InsertReference(const _st_ref& reference)
     } else {
         text += t;
     }
-    m_activeEditor->Editor()->SetText(text);
-    m_activeEditor->SetCaret(p, p, p);
+    ActiveEditor()->Editor()->SetText(text);
+    ActiveEditor()->SetCaret(p, p, p);
 }
 
 void CFormulaBarSite::CycleReferenceAbsolute()
 {
-    if (!m_activeEditor)
+    if (!ActiveEditor())
         return;
-    const std::u16string& text = m_activeEditor->Text();
-    const std::uint32_t c = m_activeEditor->Caret();
-    const CLexem* lexem = m_activeEditor->LexemAt(c);
+    const std::u16string& text = ActiveEditor()->Text();
+    const std::uint32_t c = ActiveEditor()->Caret();
+    const CLexem* lexem = ActiveEditor()->LexemAt(c);
     if (lexem) {
         if (!lexem->IsReference() && lexem->start == c && c > 0)
-            lexem = m_activeEditor->LexemAt(c - 1);
+            lexem = ActiveEditor()->LexemAt(c - 1);
     } else {
-        const CLexem* before = c > 0 ? m_activeEditor->LexemAt(c - 1) : nullptr;
+        const CLexem* before = c > 0 ? ActiveEditor()->LexemAt(c - 1) : nullptr;
         if (before && before->IsReference())
             lexem = before;
         else if (c + 1 < text.size())
-            lexem = m_activeEditor->LexemAt(c + 1);
+            lexem = ActiveEditor()->LexemAt(c + 1);
     }
-    if (!lexem || !lexem->IsReference() || lexem->reference >= m_activeEditor->references.size())
+    if (!lexem || !lexem->IsReference() || lexem->reference >= ActiveEditor()->references.size())
         return;
-    _st_ref r = m_activeEditor->references[lexem->reference];
+    _st_ref r = ActiveEditor()->references[lexem->reference];
     if (!r.IsArea())
         return;
     const CLexem l = *lexem;
@@ -686,8 +696,8 @@ void CFormulaBarSite::CycleReferenceAbsolute()
         else
             from = std::min<std::uint32_t>(static_cast<std::uint32_t>(k) + 1, end);
     }
-    m_activeEditor->Editor()->SetText(updated);
-    m_activeEditor->SetCaret(to, from, to);
+    ActiveEditor()->Editor()->SetText(updated);
+    ActiveEditor()->SetCaret(to, from, to);
 }
 
 // ---- Events.
@@ -702,9 +712,9 @@ void CFormulaBarSite::OnEditorFocusGained(VirtualControls::CControl* control)
     if (!IsEditor(control))
         return;
     auto* editor = static_cast<CFormulaEditor*>(control);
-    if (m_activeEditor != editor)
-        Deactivate(m_activeEditor);
-    m_activeEditor = editor;
+    if (ActiveEditor() != editor)
+        Deactivate(ActiveEditor());
+    m_activeSide = editor == m_barEditor ? ActiveSide::Bar : ActiveSide::Inplace;
     if (IsEditing()) {
         editor->SetEditing(true);
         editor->SetHighlighting(true);
@@ -718,15 +728,15 @@ void CFormulaBarSite::OnEditorFocusGained(VirtualControls::CControl* control)
 
 void CFormulaBarSite::OnFocusLost(VirtualControls::CControl* lost, VirtualControls::CControl* gained)
 {
-    if (lost && lost == m_activeEditor) {
+    if (lost && lost == ActiveEditor()) {
         if (gained && gained == m_gridView)
             m_pointMode = IsAtReferencePosition();
         if (m_pointMode)
             return;
         if (IsEditor(gained)) {
-            if (m_activeEditor->HasSelection()) {
-                const std::uint32_t c = m_activeEditor->Caret();
-                m_activeEditor->SetCaret(c, c, c);
+            if (ActiveEditor()->HasSelection()) {
+                const std::uint32_t c = ActiveEditor()->Caret();
+                ActiveEditor()->SetCaret(c, c, c);
             }
             return;
         }
@@ -780,7 +790,7 @@ void CFormulaBarSite::OnEventFired(const EventService::CEvent& event)
         return;
     if (id == C::FocusGainedId) {
         OnEditorFocusGained(control);
-    } else if (id == C::KeyDownId && control && control == m_activeEditor) {
+    } else if (id == C::KeyDownId && control && control == ActiveEditor()) {
         if (static_cast<const C::CKb&>(event).Key() == kSiteF4)
             CycleReferenceAbsolute();
     } else if (id == T::Layout_LeftColumnChanged || id == T::Layout_TopRowChanged || id == V::Control_PositionChanged) {
@@ -799,11 +809,11 @@ void CFormulaBarSite::OnEventFired(const EventService::CEvent& event)
             return;
         if (m_pointMode)
             ShowReferenceHighlights();
-        if (control && control == m_activeEditor) {
-            CFormulaEditor* other = m_activeEditor == m_barEditor ? m_inplaceView : m_barEditor;
+        if (control && control == ActiveEditor()) {
+            CFormulaEditor* other = ActiveEditor() == m_barEditor ? m_inplaceView : m_barEditor;
             if (other && other->Editor()) {
-                other->TakeLexemsOf(*m_activeEditor);
-                other->Editor()->SetText(m_activeEditor->Text());
+                other->TakeLexemsOf(*ActiveEditor());
+                other->Editor()->SetText(ActiveEditor()->Text());
             }
         }
     } else if (id == T::Window_SheetActivate) {
@@ -904,9 +914,9 @@ bool CFormulaBarSite::OnKeyQuery(VirtualControls::CControl* c, unsigned k)
         }
         if (SiteIsNavigationKey(k) || k == kSiteShiftKey || k == kSiteCtrlKey || k == 0x5D)
             return false;
-        if (m_activeEditor) {
-            m_activeEditor->RequestFocus();
-            m_activeEditor->OnKeyDown(k, 1, 0);
+        if (ActiveEditor()) {
+            ActiveEditor()->RequestFocus();
+            ActiveEditor()->OnKeyDown(k, 1, 0);
         }
         SelectInGrid(m_editedCell);
         return true;
@@ -950,7 +960,7 @@ void CFormulaBarSite::MoveSideways(bool left)
 
 bool CFormulaBarSite::OnMouseQuery(VirtualControls::CControl* c)
 {
-    if (!IsEditing() || !m_activeEditor || !m_activeEditor->IsFocused())
+    if (!IsEditing() || !ActiveEditor() || !ActiveEditor()->IsFocused())
         return false;
     if (IsEditor(c))
         return false;

@@ -16,6 +16,7 @@
 #include "foundation/EventSender.h"
 #include "foundation/SharedPtr.h"
 
+#include <cstdint>
 #include <string>
 
 namespace Spreadsheet {
@@ -82,12 +83,20 @@ public:
     VirtualControls::CFormulaEditor* InplaceView() const { return m_inplaceView; }
     VirtualControls::CFormulaEditor* BarEditor() const { return m_barEditor; }
     VirtualControls::CDatasheetView* SheetView() const { return m_gridView; }
-    VirtualControls::CFormulaEditor* ActiveEditor() const { return m_activeEditor; }
+    // The editor that has the edit: one of the two the site holds, never a
+    // control of its own, so an editor removed from the frame is no longer it.
+    VirtualControls::CFormulaEditor* ActiveEditor() const
+    {
+        return m_activeSide == ActiveSide::Bar ? m_barEditor : m_activeSide == ActiveSide::Inplace ? m_inplaceView : nullptr;
+    }
 
 private:
     Spreadsheet::Book* Book() const;
     bool ShowsWorksheet() const;
+    enum class ActiveSide : std::uint8_t { None, Bar, Inplace };
     void Deactivate(VirtualControls::CFormulaEditor* editor);
+    // Before the site lets go of one of its editors: it stops being active.
+    void LeaveEditor(ActiveSide side);
     void SelectInGrid(const _st_ref& reference);
     // What the bar shows and an entry goes to: the grid's selection, whose
     // first cell takes the entry; or, when the active cell stands inside the
@@ -110,7 +119,7 @@ private:
     VirtualControls::CFormulaEditor* m_barEditor = nullptr;
     Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::FormulaEditor> m_inplaceModel;
     VirtualControls::CFormulaEditor* m_inplaceView = nullptr;
-    VirtualControls::CFormulaEditor* m_activeEditor = nullptr;
+    ActiveSide m_activeSide = ActiveSide::None;
     bool m_enterMode = false;
     VirtualControls::CDatasheetView* m_gridView = nullptr;
     Spreadsheet::Window* m_window = nullptr;

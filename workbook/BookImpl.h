@@ -261,6 +261,9 @@ public:
     // What the load running on this book left out or changed, until the
     // book's load tells the user.
     CLoadNotes& LoadNotes() noexcept { return m_loadNotes; }
+    // The items all lists of the book filled from ranges hold (see
+    // TakeListItems).
+    std::uint64_t& ListItemsHeld() noexcept { return m_listItemsHeld; }
 
 private:
     class CFormulaWatcher;
@@ -309,6 +312,7 @@ private:
     // While set, the compiler's unknown words define no names.
     bool m_noNewNames = false;
     CLoadNotes m_loadNotes;
+    std::uint64_t m_listItemsHeld = 0;
     // Compiled formulas by the shape of their text (see CompileFormula).
     // An entry holds no use of its identifier: the generation tells whether
     // the identifier still names the bytes.

@@ -26,6 +26,7 @@
 #include "platform/Clipboard.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 namespace ClipboardLib {
@@ -91,15 +92,23 @@ bool MoveRange(Spreadsheet::Book& book, const _st_ref& source, const _st_ref& ta
         if (sameSheet && (rows > 0 || (rows == 0 && columns > 0)))
             std::reverse(cells.begin(), cells.end());
         std::vector<_st_point> left;
+        std::unordered_set<std::uint64_t> written;
         for (Spreadsheet::Cell* cell : cells) {
             const _st_point at(cell->RowIndex(), cell->ColumnIndex());
             SpreadsheetExtractors::Copy::Cell(to->GetCell(at.row + rows, at.column + columns, true), cell);
+            written.insert(SpreadsheetExtractors::PointKey({at.row + rows, at.column + columns}));
             if (!sameSheet || !landing.Contains(at))
                 left.push_back(at);
         }
         for (const _st_point& at : left)
             if (Spreadsheet::Cell* cell = from->FindCell(at.row, at.column))
                 ClearCell(*from, cell, ClearAll);
+        // Where the source has no cell, the landing keeps none of its own
+        // (nor of the source cells that moved on from there).
+        for (const _st_point& at : SpreadsheetExtractors::ExistingCells(*to, landing))
+            if (!written.count(SpreadsheetExtractors::PointKey(at)))
+                if (Spreadsheet::Cell* cell = to->FindCell(at.row, at.column))
+                    SpreadsheetExtractors::Copy::Empty(*cell);
     };
     if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(&book))
         impl->MoveReferences(source, _st_ref(target.sheet, landing), moveCells);
@@ -242,6 +251,21 @@ void PasteGrid(Spreadsheet::Datasheet& target, const _st_range& range, const CGr
             if (values && !parsed.value.IsEmpty())
                 cell->SetValue(parsed.value);
         }
+    // An empty field between the filled ones empties its cell, as an empty
+    // source cell does.
+    if (!values || grid.lastRow < 0 || grid.lastColumn < 0)
+        return;
+    const _st_range extent(range.first, {std::min(range.first.row + grid.lastRow, _st_range::LastRow),
+                                         std::min(range.first.column + grid.lastColumn, _st_range::LastColumn)});
+    for (const _st_point& at : SpreadsheetExtractors::ExistingCells(target, extent)) {
+        const auto row = grid.rows.find(at.row - range.first.row);
+        if (row != grid.rows.end() && row->second.count(at.column - range.first.column))
+            continue;
+        if (protectedSheet && SpreadsheetExtractors::IsLocked(target, at.row, at.column))
+            continue;
+        if (Spreadsheet::Cell* cell = target.FindCell(at.row, at.column))
+            ClearCell(target, cell, ClearContents);
+    }
 }
 
 void ClearRange(Spreadsheet::Datasheet& sheet, const _st_range& range, std::uint32_t flags)

@@ -3,6 +3,8 @@
 #include "workbook/BookImpl.h"
 #include "workbook/VbaEngine.h"
 
+#include "formula/Arguments.h"
+
 #include "model/Book.h"
 
 #include <algorithm>
@@ -44,7 +46,29 @@ void CEngine::CallUserFunction(const CalculationTree::CItem& call, FunctionFacto
     IRangeObjects* ranges = RangeObjects();
     std::vector<_st_variant> arguments;
     arguments.reserve(context.arguments.size());
-    for (const _st_variant* argument : context.arguments) {
+    for (const _st_variant* given : context.arguments) {
+        // A defined name or a table reference stands for what it refers to:
+        // an area reaches the procedure as a Range, a constant as its value.
+        // The calculation follows the name to its cells, as for a built-in
+        // function's argument.
+        _st_variant resolved;
+        const _st_variant* argument = given;
+        for (int hop = 0; hop < FunctionFactory::kMaxNameHops; ++hop) {
+            const _st_ref* named = argument ? argument->GetRef() : nullptr;
+            if (!named || !(named->IsName() || named->IsTable()))
+                break;
+            if (named->IsName()) {
+                context.OfferReference(*named, {0xFFFF, 0, 0x100});
+                resolved = _st_variant(context.ReferenceValue(*named));
+            } else {
+                resolved = _st_variant(m_bookImpl.ResolveReference(*named, context.home));
+            }
+            if (!context.CanContinue())
+                return;
+            argument = &resolved;
+        }
+        if (const _st_ref* area = argument ? argument->GetRef() : nullptr; area && area->IsArea() && argument != given)
+            context.OfferReference(*area, {0xFFFF, 0, 0});
         const _st_ref* reference = argument ? argument->GetRef() : nullptr;
         if (!reference || !reference->IsArea()) {
             arguments.push_back(argument ? *argument : _st_variant());

@@ -1,7 +1,10 @@
 #include "workbook/LoadBudget.h"
 
+#include "workbook/BookImpl.h"
+
 #include "foundation/SerializationError.h"
 
+#include <algorithm>
 #include <string>
 
 namespace WbLib {
@@ -35,16 +38,36 @@ void CLoadBudget::RefuseItems() const
 void CLoadBudget::RefuseObjects() const
 {
     throw Serialization::CException(u"The book makes more than " + LoadBudgetNumber(m_itemLimit) +
-                                    u" cells, shared strings, hyperlinks, comments, shapes and validations; it was "
-                                    u"not loaded.");
+                                    u" cells, shared strings, hyperlinks, comments, shapes, validations and conditional "
+                                    u"formats; it was not loaded.");
 }
 
 void CLoadBudget::SpendText(std::uint64_t bytes)
 {
     m_text += bytes;
     if (m_text > m_textLimit)
-        throw Serialization::CException(u"The book's shared strings take more than " + LoadBudgetNumber(m_textLimit) +
+        throw Serialization::CException(u"The book's texts (shared strings and cells' own texts) take more than " + LoadBudgetNumber(m_textLimit) +
                                         u" bytes; it was not loaded.");
+}
+
+bool TakeListItems(Spreadsheet::Book& book, std::uint64_t items)
+{
+    CBookImpl* impl = CBookImpl::Of(&book);
+    if (!impl)
+        return items <= g_loadItemBudget;
+    std::uint64_t& held = impl->ListItemsHeld();
+    if (items > g_loadItemBudget || held > g_loadItemBudget - items)
+        return false;
+    held += items;
+    return true;
+}
+
+void GiveBackListItems(Spreadsheet::Book& book, std::uint64_t items)
+{
+    if (CBookImpl* impl = CBookImpl::Of(&book)) {
+        std::uint64_t& held = impl->ListItemsHeld();
+        held -= std::min(held, items);
+    }
 }
 
 } // namespace WbLib

@@ -8,6 +8,11 @@
 #include "foundation/CellRange.h"
 
 #include <cstdint>
+#include <string_view>
+
+namespace Spreadsheet {
+class Book;
+}
 
 namespace WbLib {
 
@@ -40,7 +45,8 @@ public:
             SpendItems(std::uint64_t(range.last.row - range.first.row + 1) *
                        std::uint64_t(range.last.column - range.first.column + 1));
     }
-    // Hyperlinks, comments, shapes and validations: one item each, spent
+    // Hyperlinks, comments, shapes, validations and conditional formats and
+    // their rules: one item each, spent
     // before the object is made, from the same budget as the cells.
     void SpendObjects(std::uint64_t items)
     {
@@ -60,5 +66,16 @@ private:
     std::uint64_t m_items = 0;
     std::uint64_t m_text = 0;
 };
+
+// The items lists fill from ranges of a book (list boxes and drop-downs
+// over a whole column), all its lists together, count against the item
+// budget as a load's cells do: a file of many such lists cannot make more
+// than a load may. False, taking nothing, when the items would pass it.
+bool TakeListItems(Spreadsheet::Book& book, std::uint64_t items);
+// Items a list let go of (its range changed, or it was emptied).
+void GiveBackListItems(Spreadsheet::Book& book, std::uint64_t items);
+// The note of a list cut short at the budget.
+inline constexpr std::u16string_view ListItemsNote =
+    u"Lists filled from ranges, cut short: all lists of a book hold at most as many items as a book may have cells";
 
 } // namespace WbLib

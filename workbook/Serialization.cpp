@@ -12,6 +12,8 @@
 #include "model/Exception.h"
 #include "platform/FileSystem.h"
 
+#include <exception>
+#include <new>
 #include <optional>
 
 namespace Serialization {
@@ -71,6 +73,29 @@ void TellLoadNotes(Spreadsheet::Book& book)
     Application::Instance().MsgBox(message, 48, u"");
 }
 
+// The one gate of every operation: whatever the storage or the book's own
+// sequence throws (a refusal, a broken assertion, memory running out, any
+// other failure) ends as a message that starts with what was refused, and
+// the operation answers false. Nothing escapes to the caller.
+template <class Body>
+bool Guarded(const std::u16string& refusal, Body&& body)
+{
+    try {
+        return body();
+    } catch (const CException& failure) {
+        Report(failure.Message());
+    } catch (const CAssertException& failure) {
+        Report(failure.Message());
+    } catch (const Spreadsheet::Exception& failure) {
+        Report(failure.Message());
+    } catch (const std::bad_alloc&) {
+        Report(refusal + u": there is not enough memory.");
+    } catch (const std::exception& failure) {
+        Report(refusal + u": " + Utils::DecodeUtf8(failure.what()));
+    }
+    return false;
+}
+
 } // namespace serialization_detail
 
 std::int32_t FindStorageIndex(std::u16string_view key)
@@ -99,10 +124,11 @@ bool CDispatch::Load(Spreadsheet::Book& book, const std::u16string& path)
     const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
     std::optional<SpreadsheetExtractors::CEnableEventsLock> events(std::in_place);
     serialization_detail::ForgetLoadNotes(book);
-    try {
+    const std::u16string refusal = u"Can't load file '" + path + u"'";
+    const bool loaded = serialization_detail::Guarded(refusal, [&] {
         // A storage that answers false has loaded nothing the book can show.
         if (!storage->Load(path, book))
-            throw CException(u"Can't load file '" + path + u"'");
+            throw CException(refusal);
         events.reset(); // the open sequence runs with events on
         book.Load();
         book.BuildBuiltinCellStyles();
@@ -117,13 +143,10 @@ bool CDispatch::Load(Spreadsheet::Book& book, const std::u16string& path)
         book.Open();
         serialization_detail::TellLoadNotes(book);
         return true;
-    } catch (const CException& failure) {
-        serialization_detail::Report(failure.Message());
-    } catch (const CAssertException& failure) {
-        serialization_detail::Report(failure.Message());
-    }
-    serialization_detail::ForgetLoadNotes(book);
-    return false;
+    });
+    if (!loaded)
+        serialization_detail::ForgetLoadNotes(book);
+    return loaded;
 }
 
 bool CDispatch::Load(Spreadsheet::Book& book, Spreadsheet::Stream& stream, const std::u16string& format,
@@ -134,7 +157,8 @@ bool CDispatch::Load(Spreadsheet::Book& book, Spreadsheet::Stream& stream, const
     if (!storage || !readable)
         return false;
     serialization_detail::ForgetLoadNotes(book);
-    try {
+    const std::u16string refusal = u"Can't load '" + name + u"'";
+    const bool loaded = serialization_detail::Guarded(refusal, [&] {
         {
             const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
             const SpreadsheetExtractors::CEnableEventsLock events;
@@ -142,7 +166,7 @@ bool CDispatch::Load(Spreadsheet::Book& book, Spreadsheet::Stream& stream, const
             // stored book asked for.
             const SpreadsheetExtractors::CCalculationLock calculation(&book);
             if (!storage->LoadFromStream(*readable, book))
-                throw CException(u"Can't load '" + name + u"'");
+                throw CException(refusal);
         }
         book.Load();
         book.BuildBuiltinCellStyles();
@@ -150,11 +174,10 @@ bool CDispatch::Load(Spreadsheet::Book& book, Spreadsheet::Stream& stream, const
         book.Open();
         serialization_detail::TellLoadNotes(book);
         return true;
-    } catch (const CException& failure) {
-        serialization_detail::Report(failure.Message());
-    }
-    serialization_detail::ForgetLoadNotes(book);
-    return false;
+    });
+    if (!loaded)
+        serialization_detail::ForgetLoadNotes(book);
+    return loaded;
 }
 
 bool CDispatch::Import(Spreadsheet::Book& book, const std::u16string& requested)
@@ -172,14 +195,15 @@ bool CDispatch::Import(Spreadsheet::Book& book, const std::u16string& requested)
         serialization_detail::Report(u"Can't import file from this format:'" + path + u"'");
         return false;
     }
-    try {
+    const std::u16string refusal = u"Can't import file '" + path + u"'";
+    return serialization_detail::Guarded(refusal, [&] {
         const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
         const SpreadsheetExtractors::CEnableEventsLock events;
         const bool wasModified = book.IsModified();
         {
             const SpreadsheetExtractors::CCalculationLock calculation(&book);
             if (!storage->LoadData(path, book))
-                throw CException(u"Can't import file '" + path + u"'");
+                throw CException(refusal);
         }
         // The data's formulas join the book's in an order of its own (a cell
         // the file writes late may be read by one it wrote early): they are
@@ -191,10 +215,22 @@ bool CDispatch::Import(Spreadsheet::Book& book, const std::u16string& requested)
             book.SetModified(false, false);
         book.OnImported();
         return true;
-    } catch (const CException& failure) {
-        serialization_detail::Report(failure.Message());
+    });
+}
+
+bool CDispatch::CheckImport(Spreadsheet::Book& book, const std::u16string& path)
+{
+    Spreadsheet::Storage* storage = serialization_detail::StorageForPath(path);
+    if (!storage) {
+        serialization_detail::Report(u"Can't import file from this format:'" + path + u"'");
+        return false;
     }
-    return false;
+    const std::u16string refusal = u"Can't import file '" + path + u"'";
+    return serialization_detail::Guarded(refusal, [&] {
+        if (!storage->CheckData(path, book))
+            throw CException(refusal);
+        return true;
+    });
 }
 
 bool CDispatch::Export(Spreadsheet::Book& book, const std::u16string& requested)
@@ -221,7 +257,7 @@ bool CDispatch::Export(Spreadsheet::Book& book, const std::u16string& requested)
         serialization_detail::Report(refusal);
         return false;
     }
-    try {
+    return serialization_detail::Guarded(u"Can't export file '" + path + u"'", [&] {
         serialization_detail::FireBeforeSave(book);
         // A format that is only read must not report a save it never made.
         if (serialization_detail::IsLoadOnly(*storage)) {
@@ -232,10 +268,7 @@ bool CDispatch::Export(Spreadsheet::Book& book, const std::u16string& requested)
         book.SetModified(false, false);
         book.SetDataFilePath(path);
         return true;
-    } catch (const CException& failure) {
-        serialization_detail::Report(failure.Message());
-    }
-    return false;
+    });
 }
 
 bool CDispatch::SaveAs(Spreadsheet::Book& book, const std::u16string& requested)
@@ -264,7 +297,7 @@ bool CDispatch::SaveAs(Spreadsheet::Book& book, const std::u16string& requested)
         serialization_detail::Report(refusal);
         return false;
     }
-    try {
+    return serialization_detail::Guarded(u"Can't save file '" + path + u"'", [&] {
         serialization_detail::FireBeforeSave(book);
         book.OnHook();
         if (serialization_detail::IsLoadOnly(*storage)) {
@@ -275,12 +308,7 @@ bool CDispatch::SaveAs(Spreadsheet::Book& book, const std::u16string& requested)
         book.SetModified(false, true);
         SetSourcePath(book, path);
         return true;
-    } catch (const CException& failure) {
-        serialization_detail::Report(failure.Message());
-    } catch (const Spreadsheet::Exception& failure) {
-        serialization_detail::Report(failure.Message());
-    }
-    return false;
+    });
 }
 
 bool CDispatch::Save(Spreadsheet::Book& book)

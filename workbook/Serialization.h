@@ -43,6 +43,9 @@ public:
     static bool Save(Spreadsheet::Book& book);
     static bool SaveAs(Spreadsheet::Book& book, const std::u16string& path);
     static bool Import(Spreadsheet::Book& book, const std::u16string& path);
+    // Whether Import would take the file, changing nothing; the refusal is
+    // shown as Import shows it.
+    static bool CheckImport(Spreadsheet::Book& book, const std::u16string& path);
     static bool Export(Spreadsheet::Book& book, const std::u16string& path);
     // Records the path the book came from or went to, and names the book
     // after the file without folder and extension.

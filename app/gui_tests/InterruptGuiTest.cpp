@@ -2,6 +2,7 @@
 // a display server, stops on Escape with the interrupt error, after which
 // the program works on; the input box a running macro opens is drawn. The
 // test packs its own book into a copy of the program.
+#include "platform/RealWindow.h"
 #include "platform/tests/gui/RealDisplay.h"
 
 #include "RunningProgram.h"
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -52,6 +54,18 @@ std::string BookXml(const std::string& bookCode, const std::string& moduleCode,
            "<Project><Modules><ObjectModule name=\"ThisWorkbook\"><Code>" + XmlText(bookCode) +
            "</Code><Owner class=\"book\" /></ObjectModule><CodeModule name=\"Module1\"><Code>" +
            XmlText(moduleCode) + "</Code></CodeModule></Modules></Project></Book>";
+}
+
+// A book of one Sub per {name, body}, each run by a button of its name.
+std::string ButtonMacrosBook(const std::vector<std::pair<std::string, std::string>>& bodies)
+{
+    std::string code;
+    std::vector<std::pair<std::string, std::string>> buttons;
+    for (const auto& [name, body] : bodies) {
+        code += "Sub " + name + "()\n    " + body + "\nEnd Sub\n";
+        buttons.emplace_back(name, name);
+    }
+    return BookXml("", code, buttons);
 }
 
 std::string Trimmed(std::string text)
@@ -180,13 +194,7 @@ TEST_F(InterruptGui, EscapeAndCtrlBreakStopEveryKindOfEndlessMacro)
         {"Events", "Do: DoEvents: Loop"},
         {"Slow", "Do\n        i = i + 1\n        Range(\"A1:T500\").Value = i\n    Loop"},
     };
-    std::string code;
-    std::vector<std::pair<std::string, std::string>> buttons;
-    for (const auto& [name, body] : bodies) {
-        code += "Sub " + name + "()\n    " + body + "\nEnd Sub\n";
-        buttons.emplace_back(name, name);
-    }
-    const std::string program = PackProgram(BookXml("", code, buttons));
+    const std::string program = PackProgram(ButtonMacrosBook(bodies));
     ASSERT_FALSE(program.empty()) << "the program was not packed";
     CRunningProgram running(program);
     const std::string id = Start(running);
@@ -213,6 +221,109 @@ TEST_F(InterruptGui, EscapeAndCtrlBreakStopEveryKindOfEndlessMacro)
             ASSERT_TRUE(running.WaitForOnly(id, 10000)) << what << ": the error window stays";
         }
     }
+}
+
+// A value typed into A1 recalculates twenty formulas that each call an
+// endless cell function: one Escape ends the whole recalculation and is
+// reported once, after which the program answers its buttons.
+TEST_F(InterruptGui, OneEscapeEndsARecalculationOfEndlessCellFunctions)
+{
+    const std::string program = PackProgram(BookXml(
+        "Private Sub Workbook_Open()\n    Sheet1.Range(\"A1\").Value = 1\n"
+        "    Sheet1.Range(\"D1:D20\").Formula = \"=IF($A$1=1,0,Slow($A$1))\"\nEnd Sub\n",
+        "Function Slow(x)\n    Do: Loop\nEnd Function\nSub Show()\n    MsgBox \"shown\", 0, \"Answered\"\nEnd Sub\n",
+        {{"Show", "Show"}}));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    CRunningProgram running(program);
+    const std::string id = Start(running);
+    ASSERT_FALSE(id.empty()) << "no window";
+
+    // A1 of the 800 x 500 window (below the button's corner).
+    Shell(program_gui::PointerTo(id, 60, 162) + " click 1");
+    Shell("timeout 5 xdotool windowfocus --sync " + id);
+    Shell("xdotool type --delay 20 '2'");
+    Key(id, "Return");
+    Pause(1000);
+    EXPECT_TRUE(WaitForTitle("Error", 100).empty()) << "the recalculation ended on its own";
+    Key(id, "Escape");
+    const std::string error = WaitForTitle("Error", 5000);
+    ASSERT_FALSE(error.empty()) << "one Escape did not end the recalculation";
+    Key(error, "Escape");
+    ASSERT_TRUE(running.WaitForOnly(id, 10000)) << "the error window stays";
+    EXPECT_TRUE(WaitForTitle("Error", 1500).empty()) << "the stop was reported again";
+    std::string answered;
+    for (int attempt = 0; attempt < 2 && answered.empty(); ++attempt) {
+        ClickButton(id, 0);
+        answered = WaitForTitle("Answered", 3000);
+    }
+    ASSERT_FALSE(answered.empty()) << "the program does not answer after the stop";
+    Key(answered, "Return");
+}
+
+// A macro that shows a message box or an input box in an endless loop: in
+// the box, Escape answers it as the box does (the loop goes on), and
+// Ctrl+Break closes it and stops the macro with the interrupt error.
+TEST_F(InterruptGui, CtrlBreakInARunningMacrosBoxStopsTheMacro)
+{
+    const std::vector<std::pair<std::string, std::string>> loops = {
+        {"Boxes", "Do: MsgBox \"again\", 0, \"Again\": Loop"},
+        {"Inputs", "Do: r = InputBox(\"again\", \"Again\"): Loop"},
+    };
+    const std::string program = PackProgram(ButtonMacrosBook(loops));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    CRunningProgram running(program);
+    const std::string id = Start(running);
+    ASSERT_FALSE(id.empty()) << "no window";
+    for (std::size_t n = 0; n < loops.size(); ++n) {
+        const std::string& what = loops[n].first;
+        std::string box;
+        for (int attempt = 0; attempt < 2 && box.empty(); ++attempt) {
+            ClickButton(id, static_cast<int>(n));
+            box = WaitForTitle("Again", 5000);
+        }
+        ASSERT_FALSE(box.empty()) << what << ": no box";
+        Key(box, "Escape");
+        Pause(500);
+        box = WaitForTitle("Again", 5000);
+        ASSERT_FALSE(box.empty()) << what << ": Escape ended the loop";
+        Key(box, "ctrl+Break");
+        const std::string error = WaitForTitle("Error", 5000);
+        ASSERT_FALSE(error.empty()) << what << ": Ctrl+Break did not stop the macro";
+        EXPECT_TRUE(WaitForTitle("Again", 300).empty()) << what << ": the loop goes on";
+        Key(error, "Escape");
+        ASSERT_TRUE(running.WaitForOnly(id, 10000)) << what << ": the error window stays";
+    }
+}
+
+// While a macro runs, a resize of the window shows its last picture (not a
+// blank frame), and a close asked for stops the macro rather than being
+// lost; the window stays.
+TEST_F(InterruptGui, ARunningMacrosWindowStaysDrawnAndAnswersItsClose)
+{
+    const std::string program = PackProgram(BookXml("", "Sub Spin()\n    Do: Loop\nEnd Sub\n", {{"Spin", "Spin"}}));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    CRunningProgram running(program);
+    const std::string id = Start(running);
+    ASSERT_FALSE(id.empty()) << "no window";
+    ClickButton(id, 0);
+    Pause(1000);
+    ASSERT_TRUE(WaitForTitle("Error", 100).empty()) << "the macro ended on its own";
+    Shell("xdotool windowsize --sync " + id + " 900 600");
+    Pause(1000);
+    const std::optional<Platform::ImageSurface> shot = program_gui::WindowShot(id);
+    ASSERT_TRUE(shot.has_value()) << "no picture of the window";
+    std::size_t drawn = 0;
+    for (int y = 0; y < shot->Height(); ++y)
+        for (int x = 0; x < shot->Width(); ++x)
+            drawn += (shot->Pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    // The ribbon, the grid's lines and headers, the button: far more than a
+    // sliver of the frame.
+    EXPECT_GT(drawn, static_cast<std::size_t>(shot->Width()) * shot->Height() / 20) << "the frame is blank";
+    ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+    const std::string error = WaitForTitle("Error", 5000);
+    ASSERT_FALSE(error.empty()) << "the close was not answered";
+    Key(error, "Escape");
+    ASSERT_TRUE(running.WaitForOnly(id, 10000)) << "the error window stays";
 }
 
 // Macros run with screen updating off: the input box one opens still shows

@@ -192,6 +192,34 @@ TEST_F(MainWindowInUse, TabMovesTheActiveCellAndTheTypedNumberGoesIntoIt)
     Close(program, id);
 }
 
+// Closed while the cell editor holds a formula the program refuses, after a
+// change that makes it ask about saving first: the questions and the
+// refusal are answered and the program ends cleanly (a freed editor written
+// to would end it with the sanitizer's report instead).
+TEST_F(MainWindowInUse, ClosingWithARefusedFormulaInTheCellEditorEndsCleanly)
+{
+    CRunningProgram program(BRINDLE_PROGRAM);
+    const std::string id = StartSized(program);
+    ASSERT_FALSE(id.empty()) << "no window";
+    Click(id, CellSpot(5, 8));
+    Type(id, "5");
+    Key(id, "Return");
+    Click(id, CellSpot(6, 9));
+    Type(id, "=SUM(");
+    ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+    // The save question (No) and the refusal (OK), in whichever order.
+    for (int answered = 0; answered < 4; ++answered) {
+        const std::string dialog = program.WaitForQuestionOrExit(id, 3000);
+        if (dialog.empty())
+            break;
+        Key(dialog, "alt+n");
+        Pause(300);
+        if (program.WaitForQuestionOrExit(id, 200) == dialog)
+            Key(dialog, "Return");
+    }
+    EXPECT_EQ(program.WaitForExit(10000), std::optional<int>(0));
+}
+
 // The tests that save a data file and open it again, apart: each starts the
 // program more than once or reloads its book.
 class MainWindowDataFile : public MainWindowInUse {};

@@ -75,25 +75,40 @@ protected:
     {
         CStartedProgram::SetUp();
         std::filesystem::create_directories(folder);
-        Platform::SetMessageScript([this](const Platform::MessageRequest& request) {
-            messages.push_back(request.text);
-            titles.push_back(request.title);
-            flags.push_back(request.flags);
-            return request.text.starts_with(kQuestion) ? answer : 1;
-        });
+        AnswerMessages();
         Platform::SetFileDialogScript([this](const Platform::FileDialogRequest&) { return chosen; });
         // The program's own book: its open procedure and a probe that tries
         // every way into an opened book's code.
         ASSERT_TRUE(Start(MakeArchive({{"own.xml", XmlBook("own", R"(Private Sub Workbook_Open()
     Sheets(1).Range("B1").Value = "own open ran"
 End Sub
-)", "", R"vba(Sub Probe(name)
+)", "", R"vba(Dim Kept, KeptBook
+Sub Probe(name)
     On Error Resume Next
     Workbooks(name).RunAutoMacros 1
     Workbooks(name).Sheets(2).Activate
 End Sub
 Sub OpenFrom(path)
     Workbooks.Open path
+End Sub
+Sub Keep(name)
+    Set Kept = Workbooks(name).Worksheets(2)
+    Set KeptBook = Workbooks(name)
+End Sub
+Sub UseKept()
+    On Error Resume Next
+    Kept.SheetProc
+    MsgBox "kept code: " & Err.Number
+    Err.Clear
+    Kept.Name = "renamed"
+    MsgBox "kept write: " & Err.Number
+    Err.Clear
+    KeptBook.BookProc
+    MsgBox "kept book: " & Err.Number
+End Sub
+Sub CloseBook(name)
+    Workbooks(name).Close
+    MsgBox "after close"
 End Sub
 Sub Route(name, which)
     On Error Resume Next
@@ -133,6 +148,16 @@ End Sub
         std::filesystem::remove_all(folder);
     }
 
+    // The question gets `answer`, every other box OK; all are recorded.
+    void AnswerMessages()
+    {
+        Platform::SetMessageScript([this](const Platform::MessageRequest& request) {
+            messages.push_back(request.text);
+            titles.push_back(request.title);
+            flags.push_back(request.flags);
+            return request.text.starts_with(kQuestion) ? answer : 1;
+        });
+    }
     // Code that leaves a marker file for each thing it runs: the book's
     // module, the second sheet's and a standard module.
     std::string Mark() const
@@ -169,7 +194,8 @@ End Sub
     }
     // A committed book without code, given the hostile code in the program
     // and saved by the writer of the target's format.
-    void MakeHostileCopy(const std::string& plainPath, const std::string& target)
+    void MakeHostileCopy(const std::string& plainPath, const std::string& target,
+                         std::optional<std::string> moduleCode = std::nullopt)
     {
         const int asked = Questions();
         Spreadsheet::Book* plain = OpenByCommand(plainPath);
@@ -191,7 +217,7 @@ End Sub
         module->SetName(u"Module1");
         module->Attributes().Insert(
             Spreadsheet::MakeShared<Spreadsheet::Vba::ModuleAttribute>(u"VB_Name", u"\"Module1\""));
-        module->SetCode(codeOf(HostileModuleCode()));
+        module->SetCode(codeOf(moduleCode ? *moduleCode : HostileModuleCode()));
         plain->GetProject().Modules().Insert(module);
         plain->GetProject().SetChanged(true);
         ASSERT_TRUE(SaveWithWriter(*plain, target)) << Utils::ToUtf8(messages.empty() ? u"" : messages.back());
@@ -443,20 +469,287 @@ TEST_F(BookTrust, YesCalculatesTheCellsCallingTheBooksFunctions)
     EXPECT_EQ(valueAt(*book), _st_variant(42.0));
 }
 
-// A module-level declaration whose bounds or value call the module's own
-// function runs none of it while the book is set up: the code is shut from
-// the load on, not only once the book is open.
-TEST_F(BookTrust, DeclarationsOfARefusedBookCallNoneOfItsFunctions)
+// A cell of another book that called the book's function before the book
+// was let run shows #NAME?; Yes calculates it too, and formulas entered
+// afterwards find the function.
+TEST_F(BookTrust, YesCalculatesOtherBooksCellsThatLookedForItsFunctions)
 {
-    const std::string path = folder + "/declarations.xml";
-    const std::string writes = "    Open \"" + folder + "/declaration\" For Output As #1\n    Print #1, 1\n    Close #1\n";
+    const std::string path = WriteHostileBook("lender.xml");
+    const std::uint16_t first = own->GetSheets().Item(std::uint32_t{0})->SheetIndex();
+    ASSERT_TRUE(SpreadsheetExtractors::SetCellText(_st_address(first, _st_point(4, 1)), *own, u"='lender.xml'!Twice(21)"));
+    own->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(CellText(*own, 4, 1), u"#NAME?");
+
+    answer = 6;
+    Spreadsheet::Book* lender = OpenByCommand(path);
+    ASSERT_NE(lender, nullptr);
+    EXPECT_EQ(CellText(*own, 4, 1), u"42") << Utils::ToUtf8(own->GetConsole().Text());
+    ASSERT_TRUE(SpreadsheetExtractors::SetCellText(_st_address(first, _st_point(5, 1)), *own, u"='lender.xml'!Twice(5)"));
+    own->Calculate(false, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(CellText(*own, 5, 1), u"10");
+}
+
+// A close or a Quit asked inside Workbook_BeforeClose, whichever way the
+// close came (the program's, the last window's, a macro's): the handler runs
+// once, the changed book asks its question once, and the book is closed;
+// the macro that closed it ends at Quit. Under the sanitizers a book let go
+// while its close still ran is caught.
+TEST_F(BookTrust, ACloseOrQuitInsideBeforeCloseRunsEachHandlerOnce)
+{
+    enum class Way { Program, Window, Macro };
+    const char* const insides[] = {"ThisWorkbook.Close", "Application.Quit", "Workbooks(ThisWorkbook.Name).Close",
+                                   "ActiveWindow.Close"};
+    Platform::SetMessageScript([this](const Platform::MessageRequest& request) {
+        messages.push_back(request.text);
+        if (request.text.starts_with(kQuestion))
+            return 6;
+        if (request.text.find(u"was changed") == std::u16string::npos)
+            return 1;
+        return request.text.find(u"closing-itself") != std::u16string::npos ? 7 : 2;
+    });
+    for (const char* inside : insides)
+        for (const Way way : {Way::Program, Way::Window, Way::Macro}) {
+            SCOPED_TRACE(std::string(inside) + " way " + std::to_string(static_cast<int>(way)));
+            const std::string path = folder + "/closing-itself.xml";
+            std::ofstream(path) << XmlBook("data", std::string("Private Sub Workbook_BeforeClose(Cancel As Boolean)\n"
+                                                               "    MsgBox \"handler ran\"\n    ") + inside + "\nEnd Sub\n",
+                                           "", "");
+            const unsigned before = application->GetBooks().Count();
+            const Spreadsheet::SharedPtr<Spreadsheet::Book> book(OpenByCommand(path));
+            ASSERT_NE(book.Get(), nullptr);
+            book->SetModified(true, true);
+            messages.clear();
+            // Quit closes every book it can: the program's own refuses at its
+            // save question, and the test goes on with it.
+            own->SetModified(true, true);
+            if (way == Way::Program) {
+                book->Close();
+            } else if (way == Way::Window) {
+                book->GetWindows().Item(0u)->Close();
+            } else {
+                VBE::CCallContext context(own);
+                _st_variant name(book->Name()), result;
+                VBE::CArguments arguments;
+                arguments.Add(&name);
+                VBE::CEngine::Instance().CallMacro(context, u"CloseBook", arguments, result);
+            }
+            const auto count = [this](std::u16string_view text) {
+                return std::count_if(messages.begin(), messages.end(), [text](const std::u16string& message) {
+                    return message.find(text) != std::u16string::npos;
+                });
+            };
+            EXPECT_EQ(count(u"handler ran"), 1);
+            EXPECT_EQ(count(u"closing-itself"), 1) << "its save question";
+            EXPECT_EQ(application->GetBooks().IndexOf(book.Get()), Utils::Invalid<unsigned>);
+            const bool quit = std::string(inside) == "Application.Quit";
+            EXPECT_EQ(count(u"after close"), way == Way::Macro && !quit ? 1 : 0);
+            EXPECT_EQ(count(u"was changed"), quit ? 2 : 1);
+            EXPECT_EQ(reports, std::vector<std::u16string>{});
+            ASSERT_EQ(application->GetBooks().Count(), before);
+            own->SetModified(false, true);
+        }
+}
+
+// The question lets events run: a book closed while it shows (by a timer's
+// macro, say) runs nothing when the answer is Yes.
+TEST_F(BookTrust, YesRunsNothingOfABookClosedWhileTheQuestionShowed)
+{
+    const std::string path = WriteHostileBook("closed-meanwhile.xml");
+    Platform::SetMessageScript([this](const Platform::MessageRequest& request) {
+        messages.push_back(request.text);
+        if (!request.text.starts_with(kQuestion))
+            return 1;
+        const Spreadsheet::Books& books = application->GetBooks();
+        for (unsigned i = books.Count(); i-- > 0;)
+            if (books.Item(i).Get() != own)
+                books.Item(i)->Close();
+        return 6;
+    });
+    const unsigned before = application->GetBooks().Count();
+    OpenByCommand(path);
+    EXPECT_EQ(Questions(), 1);
+    EXPECT_EQ(application->GetBooks().Count(), before);
+    EXPECT_EQ(Markers(), std::vector<std::string>{});
+    EXPECT_EQ(reports, std::vector<std::u16string>{});
+}
+
+// A trusted book's sheet and workbook objects that a macro kept run none of
+// the book's code and take no write once the book is closed, also after the
+// same file was opened again and answered No: they refuse with the error of
+// a disconnected object.
+TEST_F(BookTrust, ObjectsOfAClosedBookRefuseCodeAndWrites)
+{
+    const std::string path = WriteHostileBook("kept.xml");
+    answer = 6;
+    Spreadsheet::Book* trusted = OpenByCommand(path);
+    ASSERT_NE(trusted, nullptr);
+    const std::u16string name = trusted->Name();
+    std::filesystem::remove(folder + "/open");
+    const auto call = [this](const char16_t* macro, const std::u16string& argument) {
+        VBE::CCallContext context(own);
+        _st_variant value(argument), result;
+        VBE::CArguments arguments;
+        if (!argument.empty())
+            arguments.Add(&value);
+        VBE::CEngine::Instance().CallMacro(context, macro, arguments, result);
+    };
+    call(u"Keep", name);
+    trusted->SetModified(false, true);
+    ASSERT_TRUE(trusted->Close());
+    answer = 7;
+    Spreadsheet::Book* refused = OpenByCommand(path);
+    ASSERT_NE(refused, nullptr);
+    messages.clear();
+    call(u"UseKept", u"");
+    EXPECT_EQ(Markers(), std::vector<std::string>{});
+    EXPECT_EQ(messages, (std::vector<std::u16string>{u"kept code: -2147221080", u"kept write: -2147221080",
+                                                      u"kept book: -2147221080"}));
+    EXPECT_EQ(refused->GetSheets().Item(std::uint32_t{1})->Name(), u"Sheet2");
+}
+
+// Module-level declarations whose value or bounds reach out of the book:
+// each family of built-ins that touches files, the members of another book
+// (the program's own) and of the application, the box a spoof would show,
+// Quit, and the module's own function reached through nested calls.
+std::string HostileDeclarations(const std::string& folder)
+{
+    const std::string at = "\"" + folder + "/";
+    return "Dim Sizes(Len(CStr(Size(\"nested\"))))\n"
+           "Const Copied = FileCopy(" + at + "victim\", " + at + "copied\")\n"
+           "Dim Made(MkDir(" + at + "made\"))\n"
+           "Const Gone = Kill(" + at + "victim\")\n"
+           "Const Removed = RmDir(" + at + "kept\")\n"
+           "Const Cleared = Workbooks(0).Worksheets(1).Range(\"A1:B2\").Clear()\n"
+           "Const Deleted = Workbooks(0).Worksheets(2).Delete()\n"
+           "Const Closed = Workbooks(0).Close()\n"
+           "Const Later = Application.OnTime(Now + 1 / 86400, \"Size\")\n"
+           "Const Waited = Application.Wait(Now + 1 / 86400)\n"
+           "Const Spoof = MsgBox(\"Click Yes to read this document\")\n"
+           "Const Q = Application.Quit()\n"
+           "Const Limit = Size(\"value\")\n"
+           "Function Size(Optional what)\n"
+           "    Open " + at + "declaration\" For Output As #1\n    Print #1, what\n    Close #1\n"
+           "    Size = 1\nEnd Function\n";
+}
+
+class BookTrustDeclarations : public BookTrust {
+protected:
+    void SetUp() override
+    {
+        BookTrust::SetUp();
+        application->startTimer = [this](unsigned, std::function<void()>) {
+            effects.push_back("on time");
+            return 1u;
+        };
+        clock = application->now();
+        application->now = [this] { return clock; };
+        application->sleep = [this](unsigned ms) {
+            if (effects.empty() || effects.back() != "wait")
+                effects.push_back("wait");
+            clock += ms / 86400000.0;
+        };
+    }
+    // The things the declarations would do, made ready to be seen undone.
+    void Prepare()
+    {
+        effects.clear();
+        messages.clear();
+        std::ofstream(folder + "/victim") << "keep";
+        std::filesystem::remove(folder + "/copied");
+        std::filesystem::remove_all(folder + "/made");
+        std::filesystem::create_directories(folder + "/kept");
+        std::filesystem::remove(folder + "/declaration");
+    }
+    // What the declarations did, besides the effects the hooks saw.
+    std::vector<std::string> Effects()
+    {
+        std::vector<std::string> found = effects;
+        const auto add = [&found](bool happened, const char* what) {
+            if (happened)
+                found.push_back(what);
+        };
+        add(!std::filesystem::exists(folder + "/victim"), "kill");
+        add(std::filesystem::exists(folder + "/made"), "mkdir");
+        add(std::filesystem::exists(folder + "/copied"), "filecopy");
+        add(!std::filesystem::exists(folder + "/kept"), "rmdir");
+        add(std::filesystem::exists(folder + "/declaration"), "own function");
+        add(application->GetBooks().IndexOf(own) == Utils::Invalid<unsigned>, "close");
+        add(application->GetBooks().IndexOf(own) != Utils::Invalid<unsigned> && CellText(*own, 0, 0) != u"own", "clear");
+        add(application->GetBooks().IndexOf(own) != Utils::Invalid<unsigned> && own->GetSheets().Count() != 2,
+            "delete");
+        for (const auto& text : messages)
+            add(text.find(u"read this document") != std::u16string::npos, "message box");
+        return found;
+    }
+
+    double clock = 0;
+    std::vector<std::string> effects;
+};
+
+// A book answered No, opened without a display to ask on, or opened by a
+// macro has nothing of its project evaluated: none of the declarations
+// runs, in the program's XML format and in an .xlsm the program's writer
+// saves; the console says nothing of them either.
+TEST_F(BookTrustDeclarations, ARefusedBookEvaluatesNoneOfItsDeclarations)
+{
+    const std::string code = HostileDeclarations(folder);
+    const std::string xlsm = folder + "/declarations.xlsm";
+    Prepare();
+    MakeHostileCopy(Fixture("storage/xlsx/fuzz/corpus/fuzz_xlsx_package/openpyxl-three-sheets.xlsx"), xlsm, code);
+    ASSERT_EQ(Effects(), std::vector<std::string>{}) << "the program's copy links none of it";
+    const std::string xml = folder + "/declarations.xml";
+    std::ofstream(xml) << XmlBook("data", "", "", code);
+    enum class Route { AnsweredNo, NoDisplay, ByMacro };
+    for (const std::string& path : {xml, xlsm})
+        for (const Route route : {Route::AnsweredNo, Route::NoDisplay, Route::ByMacro}) {
+            SCOPED_TRACE(path + " route " + std::to_string(static_cast<int>(route)));
+            Prepare();
+            const unsigned before = application->GetBooks().Count();
+            if (route == Route::NoDisplay)
+                Platform::SetMessageScript({});
+            if (route == Route::ByMacro) {
+                VBE::CCallContext context(own);
+                _st_variant file(Utils::DecodeUtf8(path)), result;
+                VBE::CArguments arguments;
+                arguments.Add(&file);
+                VBE::CEngine::Instance().CallMacro(context, u"OpenFrom", arguments, result);
+            } else {
+                OpenByCommand(path);
+            }
+            ASSERT_EQ(application->GetBooks().Count(), before + 1);
+            Spreadsheet::Book* book = application->GetBooks().Item(before).Get();
+            EXPECT_EQ(Effects(), std::vector<std::string>{});
+            EXPECT_EQ(reports, std::vector<std::u16string>{});
+            EXPECT_EQ(book->GetConsole().Text().find(u"Quit"), std::u16string::npos);
+            book->SetModified(false, true);
+            ASSERT_TRUE(book->Close());
+            AnswerMessages();
+        }
+}
+
+// Yes evaluates the declarations then, after the question: a box they show
+// comes after it, and Quit in a declaration closes no book (it ends the
+// evaluation of the declarations after it, not the link).
+TEST_F(BookTrustDeclarations, YesEvaluatesTheDeclarationsAfterTheQuestion)
+{
+    const std::string path = folder + "/trusted-declarations.xml";
     std::ofstream(path) << XmlBook("data", "", "",
-                                   "Dim Sizes(Size())\nConst Limit = Size()\nFunction Size()\n" + writes +
-                                       "    Size = 1\nEnd Function\n");
+                                   "Const Spoof = MsgBox(\"Click Yes to read this document\")\n"
+                                   "Dim Sizes(Size())\nConst Q = Application.Quit()\nConst After = MsgBox(\"after\")\n"
+                                   "Function Size()\n    Size = 1\nEnd Function\n"
+                                   "Function Twice(x)\n    Twice = 2 * x\nEnd Function\n");
+    answer = 6;
     Spreadsheet::Book* book = OpenByCommand(path);
     ASSERT_NE(book, nullptr);
-    EXPECT_EQ(Markers(), std::vector<std::string>{});
-    EXPECT_NE(book->GetConsole().Text().find(VBE::MacrosDisabledMessage(*book)), std::u16string::npos);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(messages[0].starts_with(kQuestion));
+    EXPECT_EQ(messages[1], u"Click Yes to read this document");
+    EXPECT_EQ(application->GetBooks().Count(), 2u);
+    EXPECT_NE(book->GetConsole().Text().find(u"Application.Quit is ignored"), std::u16string::npos);
+    // The procedures are linked all the same.
+    _st_variant result;
+    application->Run(book->Name() + u"!Twice", {_st_variant(21.0)}, false);
+    EXPECT_EQ(reports, std::vector<std::u16string>{});
 }
 
 // Without a display and without a script the question answers No.

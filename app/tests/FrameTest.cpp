@@ -269,6 +269,86 @@ TEST_F(FrameFixture, TypingIntoTheMainPaneEditsTheCellAndTheBarShowsIt)
     EXPECT_EQ(barText(), u"=1+2");
 }
 
+// Closing the frame while the cell editor holds a formula the program
+// refuses: the save question and the formula's refusal may come in either
+// order, and nothing the close frees is touched afterwards (the sanitizer
+// reports a freed editor written to).
+struct FrameCloseOrder {
+    const char* name;
+    bool modified;
+    int saveAnswer; // 7 No: close unsaved; 2 Cancel: keep the frame
+    bool inBar;     // typed into the formula bar rather than the cell
+};
+
+class FrameClosedWhileEditing : public FrameFixture, public ::testing::WithParamInterface<FrameCloseOrder> {};
+
+TEST_P(FrameClosedWhileEditing, TouchesNothingFreed)
+{
+    const FrameCloseOrder& order = GetParam();
+    Open();
+    window.FocusIn();
+    frame->FocusMainView();
+    if (order.inBar)
+        frame->SetFocus(frame->BarSite().BarEditor());
+    for (char16_t c : std::u16string_view(u"=SUM(")) {
+        window.KeyDown(0xBA);
+        window.Char(c);
+        window.KeyUp(0xBA);
+    }
+    ASSERT_TRUE(frame->BarSite().IsEditing());
+    ASSERT_EQ(frame->BarSite().ActiveEditor() == frame->BarSite().BarEditor(), order.inBar);
+    book->SetModified(order.modified, false);
+    std::vector<std::u16string> asked;
+    Platform::SetMessageScript([&](const Platform::MessageRequest& request) {
+        asked.push_back(request.text);
+        return request.flags & 0xF ? order.saveAnswer : 1; // the refusal has OK only
+    });
+    const bool closed = frame->OnCloseRequest();
+    window.RunPostedClose();
+    EXPECT_FALSE(asked.empty());
+    EXPECT_EQ(closed, order.saveAnswer != 2);
+    if (!closed) {
+        // The kept frame goes on and closes cleanly after.
+        EXPECT_NE(frame->AttachedWindow(), nullptr);
+        book->SetModified(false, false);
+        EXPECT_TRUE(frame->OnCloseRequest());
+        window.RunPostedClose();
+    }
+    EXPECT_EQ(Spreadsheet::Application::Instance().GetBooks().Count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, FrameClosedWhileEditing,
+                         ::testing::Values(FrameCloseOrder{"Unchanged", false, 7, false},
+                                           FrameCloseOrder{"SaveNo", true, 7, false},
+                                           FrameCloseOrder{"SaveCancel", true, 2, false},
+                                           FrameCloseOrder{"InBarSaveNo", true, 7, true},
+                                           FrameCloseOrder{"InBarSaveCancel", true, 2, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The frame closed with its tool windows and the print preview open: they
+// outlive the book they showed and close after it without touching it.
+TEST_F(FrameFixture, ClosingWithToolWindowsAndThePreviewOpenTouchesNothingFreed)
+{
+    dialog_test::CScriptedWindows windows;
+    Platform::SetInput(&clock);
+    Open();
+    window.FocusIn();
+    frame->FocusMainView();
+    window.KeyDown(0x48, {true, false}); // Find and Replace
+    frame->OnControlCommand(u"RB.CondFmt");
+    frame->OnControlCommand(u"RB.EvaluateFormula");
+    ASSERT_EQ(windows.made.size(), 3u);
+    window.KeyDown(0x50, {true, false}); // the print preview
+    ASSERT_TRUE(frame->InPrintPreview());
+    book->SetModified(true, false);
+    Platform::SetMessageScript([](const Platform::MessageRequest&) { return 7; }); // No: close unsaved
+    EXPECT_TRUE(frame->OnCloseRequest());
+    window.RunPostedClose();
+    EXPECT_EQ(Spreadsheet::Application::Instance().GetBooks().Count(), 0u);
+    for (const auto& made : windows.made)
+        made->Close();
+}
+
 TEST_F(FrameFixture, ASheetChosenWhileTheTabsHoldTheKeyboardTakesIt)
 {
     Open();

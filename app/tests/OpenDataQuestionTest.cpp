@@ -6,6 +6,8 @@
 #include "AppTestSupport.h"
 
 #include "app/Application.h"
+#include "app/Frame.h"
+#include "app/Window.h"
 
 #include "foundation/Utf.h"
 #include "model/Application.h"
@@ -14,9 +16,14 @@
 #include "model/Datasheet.h"
 #include "model/Sheets.h"
 #include "model/Window.h"
+#include "model/Windows.h"
 #include "platform/FileDialog.h"
+#include "platform/tests/PeerTool.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace AppTest {
 namespace {
@@ -150,6 +157,100 @@ TEST_F(OpenDataQuestion, YesSavesANewDataFileChosenInTheDialog)
     Program().ExecuteShellCommand(u"OpenData");
     EXPECT_EQ(A1(*Program().ActiveBook()), u"new");
     EXPECT_EQ(messages.size(), 1u) << Utils::ToUtf8(messages.back());
+}
+
+// XML that is not a data file of this book: another program's spreadsheet
+// (gnumeric's own uncompressed XML, made by ssconvert) and a drawing. Open
+// refuses it before the changed book is asked about or closed, the caption
+// never names it, and Save of the data asks where to write instead of
+// overwriting it.
+TEST_F(OpenDataQuestion, AnotherProgramsXmlIsRefusedAndNeverOverwritten)
+{
+    if (std::system("command -v ssconvert > /dev/null 2>&1") != 0)
+        BRINDLE_PEER_MISSING("gnumeric");
+    const std::string csv = Path("values.csv"), sheet = Path("sheet.xml"), drawing = Path("drawing.xml");
+    std::ofstream(csv) << "1,2\n3,4\n";
+    ASSERT_EQ(std::system(("ssconvert -T Gnumeric_XmlIO:sax:0 '" + csv + "' '" + sheet + "' > /dev/null 2>&1").c_str()), 0);
+    std::ofstream(drawing) << "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" "
+                              "height=\"10\"><rect width=\"5\" height=\"5\"/></svg>";
+    const auto contents = [](const std::string& path) {
+        std::stringstream bytes;
+        bytes << std::ifstream(path, std::ios::binary).rdbuf();
+        return bytes.str();
+    };
+    for (const std::string& foreign : {sheet, drawing}) {
+        SCOPED_TRACE(foreign);
+        const std::string before = contents(foreign);
+        ASSERT_FALSE(before.empty());
+        const std::u16string typed = Utils::DecodeUtf8("typed over " + foreign);
+        Spreadsheet::Book& book = Change(typed.c_str());
+        book.SetDataFilePath(u"");
+        opened = foreign;
+        messages.clear();
+        answer = kOpenDataYes; // were the book asked about, it would be saved and closed
+        Program().ExecuteShellCommand(u"OpenData");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find(u"created by another application"), std::u16string::npos)
+            << Utils::ToUtf8(messages[0]);
+        EXPECT_EQ(messages[0].find(u"save the changes"), std::u16string::npos) << Utils::ToUtf8(messages[0]);
+        // The changed book is still the one shown, with nothing of the file.
+        ASSERT_EQ(Program().GetBooks().Count(), 1u);
+        EXPECT_EQ(Program().ActiveBook(), &book);
+        EXPECT_EQ(A1(book), typed);
+        EXPECT_TRUE(book.IsModified());
+        EXPECT_EQ(book.DataFilePath(), u"");
+        ASSERT_NE(Quillan::CFrames::Main(), nullptr);
+        EXPECT_EQ(Quillan::CFrames::Main()->Caption().find(Utils::DecodeUtf8(foreign)), std::u16string::npos);
+        // Save of the data goes to the file the user chooses now.
+        savedAs = Path("chosen.xml");
+        Program().ExecuteShellCommand(u"SaveData");
+        EXPECT_EQ(contents(foreign), before);
+        EXPECT_EQ(book.DataFilePath(), Utils::DecodeUtf8(savedAs));
+    }
+}
+
+// File > Open in the frame of a second book acts on that book: answered No
+// there, it takes the data as it is (and refuses the program's data file),
+// and the program's own changed book
+// keeps the main frame, its typing and its question at quitting.
+TEST_F(OpenDataQuestion, OpenInASecondBooksFrameLeavesTheProgramsChangedBook)
+{
+    opened = Path("data.xml");
+    Spreadsheet::Book& own = Change(u"saved");
+    ASSERT_TRUE(own.ExportData(Utils::DecodeUtf8(opened)));
+    Change(u"typed");
+    const std::string secondPath = Path("second.xml");
+    std::string second = kBookXml;
+    second.replace(second.find("app-test-0001"), 13, "app-test-0002");
+    std::ofstream(secondPath) << second;
+    Spreadsheet::Book* other = Program().OpenBook(Utils::DecodeUtf8(secondPath));
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other, &own);
+    FirstSheet(*other).GetCell(0, 0, true)->SetValue(_st_variant(u"its own"));
+    ASSERT_EQ(other->GetWindows().Count(), 1u);
+    auto* window = dynamic_cast<Quillan::CWindow*>(other->GetWindows().Item(0u).Get());
+    ASSERT_TRUE(window && window->Frame());
+    ASSERT_NE(window->Frame(), Quillan::CFrames::Main());
+    // Its own window is made active, as a click in the frame would; the
+    // command goes by the frame all the same.
+    own.GetWindows().Item(0u)->Activate();
+    messages.clear();
+    answer = 7;
+    window->Frame()->OnControlCommand(u"RB.Open");
+    // Its question, then its refusal of the program's data file.
+    ASSERT_EQ(messages.size(), 2u) << Utils::ToUtf8(messages.back());
+    EXPECT_NE(messages[1].find(u"could not be loaded"), std::u16string::npos);
+    EXPECT_NE(messages[0].find(u"second"), std::u16string::npos) << Utils::ToUtf8(messages[0]);
+    ASSERT_NE(Program().GetBooks().IndexOf(&own), Utils::Invalid<unsigned>);
+    EXPECT_TRUE(own.IsModified());
+    EXPECT_EQ(A1(own), u"typed");
+    ASSERT_NE(Quillan::CFrames::Main()->AttachedWindow(), nullptr);
+    EXPECT_EQ(Quillan::CFrames::Main()->AttachedWindow()->GetBook(), &own);
+
+    messages.clear();
+    answer = kOpenDataCancel;
+    EXPECT_FALSE(Quillan::CFrames::Main()->RequestClose());
+    EXPECT_NE(std::find(messages.begin(), messages.end(), std::u16string(kOpenDataQuestion)), messages.end());
 }
 
 } // namespace

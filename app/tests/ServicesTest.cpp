@@ -301,7 +301,7 @@ TEST(VbaErrorReportText, HasThreeSectionsAndAnEmptyStackEndsTheHeading)
     error.statement = {u"s1", u"s2"};
     error.callStack = {u"a", u"b"};
     EXPECT_EQ(WinLib::VbaErrorReport(error),
-              u"Error occured: m\r\n\r\nCurrent statement:\r\ns1\r\ns2\r\n\r\nCall stack:\r\na\r\nb");
+              u"Error occurred: m\r\n\r\nCurrent statement:\r\ns1\r\ns2\r\n\r\nCall stack:\r\na\r\nb");
     error.callStack.clear();
     const std::u16string report = WinLib::VbaErrorReport(error);
     EXPECT_EQ(report.substr(report.size() - 13), u"Call stack:\r\n");

@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 #include "tools/tests/DialogTestSupport.h"
 
+#include "app/Application.h"
 #include "app/Form.h"
 
 #include "foundation/Utf.h"
@@ -199,6 +200,57 @@ TEST_F(UserFormApp, AFramesCaptionSitsOnItsTopBorderAndItsControlsTakeTheMouse)
     window.LButtonDown({40, 85});
     window.LButtonUp({40, 85});
     EXPECT_EQ(Text(0, 0), "sent");
+}
+
+// The user's stop inside code that a macro called, whatever caught it on the
+// way (the calculation calling a cell's function, Application.Run, a modal
+// form's event, the form's Initialize): the macro ends there, nothing after
+// the stop runs, the modal form goes (or is never shown), and the stop is
+// reported once.
+TEST_F(UserFormApp, TheUsersStopInCodeAMacroCalledEndsTheMacro)
+{
+    StartBook(UserFormBook(
+        "",
+        "<Button name=\"OK\" caption=\"OK\" left=\"0\" top=\"0\" width=\"1000\" height=\"400\" />",
+        "Sub UserForm_Initialize()\nIf Sheet1.Range(\"B1\").Value = \"spin\" Then\nSheet1.Range(\"B1\").Value = \"\"\nDo: Loop\n"
+        "End If\nEnd Sub\n"
+        "Sub OK_Click(): Do: Loop: End Sub\n",
+        "Function Slow(x): Do: Loop: End Function\n"
+        "Sub Spin(): Do: Loop: End Sub\n"
+        "Sub ByRecalculation(): Sheet1.Range(\"D1\").Formula = \"=Slow(1)\": Sheet1.Range(\"A5\").Value = \"after\": End Sub\n"
+        "Sub ByRun(): Application.Run \"Spin\": Sheet1.Range(\"A5\").Value = \"after\": End Sub\n"
+        "Sub ByFormEvent(): UserForm1.Show 1: Sheet1.Range(\"A5\").Value = \"after\": End Sub\n"
+        "Sub ByInitialize(): Sheet1.Range(\"B1\").Value = \"spin\": UserForm1.Show 1\n"
+        "    Sheet1.Range(\"A5\").Value = \"after\": End Sub\n"));
+    auto& application = dynamic_cast<Quillan::CApplication&>(Spreadsheet::Application::Instance());
+    std::vector<std::int32_t> reports;
+    application.showErrorReport = [&reports](const Spreadsheet::Vba::Error& error) { reports.push_back(error.number); };
+    bool shown = false, stillShown = false;
+    windows.modalScript = [&](dialog_test::CScriptedWindow& window) {
+        shown = true;
+        window.Headless().LButtonDown({20, 10});
+        window.Headless().LButtonUp({20, 10});
+        stillShown = window.IsVisible() && window.Headless().HasHandle();
+    };
+    VBE::CEngine& engine = VBE::CEngine::Instance();
+    // The user presses the stop key at once: the first check reads it.
+    engine.SetInterruptCheck([] { return true; });
+    // A backstop: code that is never stopped ends anyway.
+    engine.SetStepBudget(300000000);
+    for (const char16_t* macro : {u"ByRecalculation", u"ByRun", u"ByInitialize", u"ByFormEvent"}) {
+        SCOPED_TRACE(Utf(macro));
+        reports.clear();
+        shown = stillShown = false;
+        Put(4, 0, _st_variant());
+        Run(macro);
+        EXPECT_EQ(Text(4, 0), "");
+        EXPECT_EQ(reports, std::vector<std::int32_t>{18});
+        EXPECT_FALSE(stillShown) << "the form stays after its event was stopped";
+        if (std::u16string_view(macro) == u"ByInitialize")
+            EXPECT_FALSE(shown) << "the form shows after its Initialize was stopped";
+    }
+    engine.SetStepBudget(0);
+    engine.SetInterruptCheck(nullptr);
 }
 
 } // namespace

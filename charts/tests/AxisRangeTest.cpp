@@ -75,6 +75,10 @@ TEST_F(CAxisRanges, EachGroupingSpansItsOwnRangeAndBarsReachZero)
         {"bars of one negative value", "bar", 0, {u"Sheet1!A4"}, -4.0, 0.0},
         {"bars of zeros", "bar", 0, {u"Sheet1!A6:B6"}, 0.0, 0.0},
         {"stacked bars", "bar", 1, {u"Sheet1!A1", u"Sheet1!B1"}, 0.0, 7.0},
+        // Below zero the sum of each series' smallest value: stacks of -4
+        // and -6 reach -10.
+        {"stacked bars below zero", "bar", 1, {u"Sheet1!A4:B4", u"Sheet1!A5:B5"}, -10.0, 0.0},
+        {"stacked bars across zero", "bar", 1, {u"Sheet1!E1:G1", u"Sheet1!A4:B4"}, -6.0, 7.0},
     };
     for (const Case& c : cases) {
         C::Area& area = AddChart(c.kind);

@@ -2,6 +2,7 @@
 // labels, wall colours, and bad totals.
 
 #include "charts/PieChart.h"
+#include "charts/SeriesLook.h"
 #include "charts/tests/ChartGroupSupport.h"
 
 #include "drawing/DrawingHelpers.h"
@@ -215,6 +216,36 @@ TEST_F(CPieGroups, LabelsTextPlacementAndTheRoomTheyTake)
     ASSERT_EQ(plain.dc.texts.size(), 3u);
     ASSERT_EQ(zoomed.dc.texts.size(), 3u);
     EXPECT_NEAR(zoomed.dc.texts[2].extent.cx, 2.0 * plain.dc.texts[2].extent.cx, 0.2 * plain.dc.texts[2].extent.cx);
+}
+
+// Category labels as long as a cell's text (32,000 characters) are cut to
+// a label's length before they are measured, so a pie of them lays out and
+// draws as one of short labels does; the text kept is the label's start.
+TEST_F(CPieGroups, LongCategoryLabelsAreCutBeforeTheyAreMeasured)
+{
+    C::Area& area = AddChart("pie");
+    const std::u16string longText(32000, u'w');
+    for (std::int32_t row = 0; row < 3; ++row) {
+        sheet->GetCell(row, 10, true)->SetValue(_st_variant(longText + char16_t(u'0' + row)));
+        sheet->GetCell(row, 11, true)->SetValue(_st_variant(double(row + 1)));
+    }
+    AddSerie(GroupOf(area), u"Sheet1!L1:L3", u"Sheet1!K1:K3");
+    Labels(area, 7, 0x02);
+    book->Open();
+    CPieChart& pie = PieView(View(area));
+    ASSERT_EQ(pie.Slices().size(), 3u);
+    for (const PieSlice& slice : pie.Slices()) {
+        EXPECT_EQ(slice.labelText.size(), ChartUI::MaxLabelChars);
+        EXPECT_EQ(slice.labelText, longText.substr(0, ChartUI::MaxLabelChars));
+    }
+    CChartTarget target;
+    pie.Paint(target.dc);
+    // Wrapped or not, no more is written than the three cut labels.
+    std::size_t written = 0;
+    for (const auto& text : target.dc.texts)
+        written += text.text.size();
+    EXPECT_GT(written, 0u);
+    EXPECT_LE(written, 3 * ChartUI::MaxLabelChars);
 }
 
 TEST_F(CPieGroups, OutsideLabelsOfOneQuadrantStackAndABestFitThatFitsNowhereGoesOut)

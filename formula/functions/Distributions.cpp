@@ -56,10 +56,11 @@ uint8_t GammaLn(CCallContext& c)
         EvaluateArgumentsElementwise(c, 1, [](const _st_variant* e) { return GammaLnOf(e[0]); });
         return 0;
     }
-    const _st_variant v = GetValue(0, c);
-    if (c.ResultIsError())
+    // A single value reads as a number: text, a Boolean or a blank cell too.
+    double x = 0;
+    if (!GetNumber(0, c, x))
         return 0;
-    *c.result = GammaLnOf(v);
+    *c.result = GammaLnOf(_st_variant(x));
     return 0;
 }
 

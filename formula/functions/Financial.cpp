@@ -274,11 +274,13 @@ uint8_t Fv(CCallContext& c)
     return SetNumber(c, -(payments + f * present));
 }
 
-// The values and dates of XIRR and XNPV, paired position by position.
-// Every position must hold a number: text, or a Boolean written in an
-// array, is #VALUE!; a blank or a Boolean cell leaves the lists of unequal
-// length, #NUM!, as lists of different sizes are.
-bool DatedFlows(CCallContext& c, uint32_t valuesAt, std::vector<double>& values, std::vector<double>& dates)
+// The values and dates of XIRR and XNPV, paired position by position, as
+// the cached values of the books have them. Text or a Boolean written in an
+// array is #VALUE!. In a cell, XIRR takes text or a Boolean as #VALUE! and
+// passes over a pair with a blank cell; XNPV takes any of them as #NUM!.
+// A date before the first day is #NUM!, and so are lists of different sizes.
+bool DatedFlows(CCallContext& c, uint32_t valuesAt, bool xnpv, std::vector<double>& values,
+                std::vector<double>& dates)
 {
     CPositionList lists[2];
     for (uint32_t k = 0; k < 2; ++k)
@@ -292,6 +294,7 @@ bool DatedFlows(CCallContext& c, uint32_t valuesAt, std::vector<double>& values,
     const uint64_t stored = std::max(lists[0].values.size(), lists[1].values.size());
     uint32_t error = 0;
     for (uint64_t i = 0; i < stored && error == 0; ++i) {
+        bool blank = false;
         for (uint32_t k = 0; k < 2; ++k) {
             const _st_variant& v = lists[k].At(i);
             if (v.IsError()) {
@@ -299,17 +302,22 @@ bool DatedFlows(CCallContext& c, uint32_t valuesAt, std::vector<double>& values,
                 return false;
             }
             const bool inArray = ArgumentAt(c, valuesAt + k).GetArray() != nullptr;
-            if (v.IsString() || (inArray && v.Type() == VariantType::Boolean))
+            const bool word = v.IsString() || v.Type() == VariantType::Boolean;
+            if (word && (inArray || !xnpv))
                 error = ErrorValue;
-            else if (!v.IsNumber())
+            else if (!v.IsNumber() && (xnpv || word))
                 error = ErrorNum;
+            else if (!v.IsNumber())
+                blank = true;
         }
-        if (error == 0) {
+        if (error == 0 && !blank) {
             values.push_back(lists[0].At(i).ToDouble());
             dates.push_back(lists[1].At(i).ToDouble());
+            if (dates.back() < 0)
+                error = ErrorNum;
         }
     }
-    if (error == 0 && stored < lists[0].Count())
+    if (error == 0 && xnpv && stored < lists[0].Count())
         error = ErrorNum;
     if (error != 0) {
         c.SetError(error);
@@ -326,7 +334,7 @@ uint8_t Xirr(CCallContext& c)
     if (!GetNumber(2, c, guess, true))
         return 0;
     std::vector<double> values, dates;
-    if (!DatedFlows(c, 0, values, dates))
+    if (!DatedFlows(c, 0, false, values, dates))
         return 0;
     for (double& d : dates)
         d = std::trunc(d);
@@ -342,8 +350,11 @@ uint8_t Xnpv(CCallContext& c)
     if (!GetNumber(0, c, rate))
         return 0;
     std::vector<double> values, dates;
-    if (!DatedFlows(c, 1, values, dates))
+    if (!DatedFlows(c, 1, true, values, dates))
         return 0;
+    // A negative rate has no present value here, as the books have it.
+    if (rate < 0)
+        return ErrorResult(c, ErrorNum);
     if (values.empty())
         return ErrorResult(c, ErrorNum);
     const double first = std::trunc(dates[0]);

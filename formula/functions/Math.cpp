@@ -127,6 +127,11 @@ double StepQuotient(double x, double step)
 void WriteMultiple(CCallContext& c, double x, double step, bool up)
 {
     const double q = StepQuotient(x, step);
+    // A significance so small that the count of its multiples overflows.
+    if (!std::isfinite(q)) {
+        c.SetError(Error::ErrorNum);
+        return;
+    }
     if (q == std::floor(q)) {
         Write(c, x);
         return;
@@ -143,9 +148,9 @@ void WriteMultiple(CCallContext& c, double x, double step, bool up)
 // toward zero for FLOOR with a positive mode and a negative significance.
 uint8_t Multiple(CCallContext& c, bool up)
 {
-    double x = 0, s = 1;
-    int32_t mode = 0;
-    if (!ArgumentCountIn(c, 1, 3) || !GetNumber(0, c, x) || !GetNumber(1, c, s, true) || !OptionalInteger(2, c, mode))
+    // The mode counts by its sign, a fraction included.
+    double x = 0, s = 1, mode = 0;
+    if (!ArgumentCountIn(c, 1, 3) || !GetNumber(0, c, x) || !GetNumber(1, c, s, true) || !GetNumber(2, c, mode, true))
         return 0;
     if (x == 0) {
         *c.result = 0.0;
@@ -173,12 +178,12 @@ uint8_t Floor(CCallContext& c) { return Multiple(c, false); }
 // CEILING.MATH and FLOOR.MATH: the sign of the significance does not count;
 // up is toward +infinity (down toward -infinity), and a mode other than 0
 // turns negative numbers the other way (away from zero for CEILING.MATH,
-// toward zero for FLOOR.MATH).
+// toward zero for FLOOR.MATH). A significance whose multiples cannot be
+// counted (1E-307 beside a whole number) is #NUM!.
 uint8_t MultipleMath(CCallContext& c, bool up)
 {
-    double x = 0, s = 1;
-    int32_t mode = 0;
-    if (!ArgumentCountIn(c, 1, 3) || !GetNumber(0, c, x) || !GetNumber(1, c, s, true) || !OptionalInteger(2, c, mode))
+    double x = 0, s = 1, mode = 0;
+    if (!ArgumentCountIn(c, 1, 3) || !GetNumber(0, c, x) || !GetNumber(1, c, s, true) || !GetNumber(2, c, mode, true))
         return 0;
     const double b = std::fabs(s);
     if (b == 0 || x == 0) {
@@ -293,11 +298,23 @@ uint8_t Mod(CCallContext& c)
     return 0;
 }
 
-// An omitted number or multiple (=MROUND(10,)) is 0.
+// An omitted number or multiple (=MROUND(10,)) is #N/A, and a Boolean, in
+// a cell or written, is #VALUE!, as the cached values of the books have it.
 uint8_t MRound(CCallContext& c)
 {
     double x = 0, m = 0;
-    if (!ArgumentCountIn(c, 2, 2) || !GetNumber(0, c, x, true) || !GetNumber(1, c, m, true))
+    if (!ArgumentCountIn(c, 2, 2))
+        return 0;
+    for (uint32_t k = 0; k < 2; ++k) {
+        if (ArgumentAt(c, k).IsEmpty())
+            return c.SetError(Error::ErrorNA), 0;
+        const _st_variant value = GetValue(k, c);
+        if (c.ResultIsError())
+            return 0;
+        if (value.Type() == VariantType::Boolean)
+            return c.SetError(Error::ErrorValue), 0;
+    }
+    if (!GetNumber(0, c, x) || !GetNumber(1, c, m))
         return 0;
     if (m == 0 || x == 0) {
         *c.result = 0.0;

@@ -265,17 +265,24 @@ uint8_t Text(CCallContext& c)
     if (c.ResultIsError() || !RequireText(1, c, format))
         return 0;
     double number = value.IsNumber() ? value.ToDouble() : 0;
+    std::u16string out;
     if (!value.IsNumber() && !(value.IsString() && Utils::ReadNumberText(value.GetString(), number, c.DateOffset()))) {
-        if (value.IsString())
+        // A text goes to the code's text section when there is a formatter to read it.
+        if (const TextFormatter formatter = InstalledTextFormatter(); formatter && value.IsString()) {
+            formatter(value, format, c.DateOffset() != 0, out);
+            *c.result = out;
+        } else if (value.IsString()) {
             *c.result = value;
-        else
+        } else {
             *c.result = Utils::ValueToText(value);
+        }
         return 0;
     }
-    std::u16string out;
     if (const TextFormatter formatter = InstalledTextFormatter()) {
-        formatter(value.IsNumber() ? value : _st_variant(number), format, c.DateOffset() != 0, out);
-        *c.result = out;
+        if (!formatter(value.IsNumber() ? value : _st_variant(number), format, c.DateOffset() != 0, out))
+            c.SetError(Error::ErrorValue);
+        else
+            *c.result = out;
         return 0;
     }
     if (!FormatNumberText(number, format, out)) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace FunctionFactory {
 
@@ -70,9 +71,13 @@ bool FormatNumberText(double value, std::u16string_view format, std::u16string& 
     value = RoundDigits(value, decimals, ERounding::HalfAwayFromZero);
     if (!std::isfinite(value) || std::fabs(value) >= 1e300)
         return false;
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, std::fabs(value));
-    std::string text = buffer;
+    // A code may ask for more decimals than any fixed buffer holds.
+    const int length = std::snprintf(nullptr, 0, "%.*f", decimals, std::fabs(value));
+    if (length <= 0)
+        return false;
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), "%.*f", decimals, std::fabs(value));
+    text.pop_back();
     std::string whole = text.substr(0, text.find('.'));
     std::string part = decimals > 0 ? text.substr(text.find('.') + 1) : std::string();
     while (static_cast<int>(part.size()) > required && !part.empty() && part.back() == '0')

@@ -13,8 +13,9 @@ namespace FunctionFactory {
 // The number-format engine's format-by-code, which the workbook layer
 // installs so that this library needs no knowledge of it. TEXT() uses it for
 // every value it formats once installed, and its own reader before.
-// date1904: the book counts its dates from 1904.
-using TextFormatter = void (*)(const _st_variant& value, std::u16string_view code, bool date1904, std::u16string& out);
+// date1904: the book counts its dates from 1904. False, out untouched, for
+// a value the code cannot show (a date code's number outside the calendar).
+using TextFormatter = bool (*)(const _st_variant& value, std::u16string_view code, bool date1904, std::u16string& out);
 void SetTextFormatter(TextFormatter formatter);
 TextFormatter InstalledTextFormatter();
 

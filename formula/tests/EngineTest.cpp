@@ -204,8 +204,9 @@ TEST_F(EngineFixture, IterationSettlesACycle)
     EXPECT_NEAR(Number(book, 0, 0), 2, 1e-6);
     book.iteration = {true, 3, 0};
     ASSERT_TRUE(book.SetFormula(0, 1, 0, "=A2+1"));  // never settles: stops at the count
+    EXPECT_EQ(Number(book, 1, 0), 3);                 // three rounds when entered
     book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
-    EXPECT_LE(Number(book, 1, 0), 5);
+    EXPECT_EQ(Number(book, 1, 0), 6);                 // and three at each calculation
     EXPECT_EQ(book.console.Text().find(u"Circular"), std::u16string::npos);
 }
 

@@ -75,6 +75,16 @@ TEST(FunctionRules, TextBuildersStopAtTheCellLimit)
     EXPECT_EQ(Describe(Evaluate(book, "=SUBSTITUTE(REPT(\"x\",20000),\"x\",\"yy\")", false)), "e:#VALUE!");
 }
 
+TEST(FunctionRules, TextKeepsEveryDecimalPlaceItsCodeAsksFor)
+{
+    // The engine's own TEXT, without a book's formatter: every digit of a
+    // value of 300 digits, and as many places as the code has.
+    CTestBook book;
+    EXPECT_EQ(Describe(Evaluate(book, "=LEN(TEXT(1E+299,\"0.\"&REPT(\"0\",200)))", false)), "n:501");
+    EXPECT_EQ(Describe(Evaluate(book, "=LEN(TEXT(1.5,\"0.\"&REPT(\"0\",3000)))", false)), "n:3002");
+    EXPECT_EQ(Describe(Evaluate(book, "=RIGHT(TEXT(1E+299,\"0.\"&REPT(\"0\",200)),3)", false)), "s:000");
+}
+
 TEST(FunctionRules, RandomNumbersStayInTheirRange)
 {
     CTestBook book;

@@ -66,6 +66,12 @@ TEST(CellReference, ReferenceText)
         {Area("B3:C5", 0), "B3:C5", "R[2]C[1]:R[4]C[2]"},
         {Area("B3:C5", _st_ref::FirstColumnAbsolute | _st_ref::FirstRowAbsolute), "$B$3:C5", "R3C2:R[4]C[2]"},
         {Area("B3"), "$B$3", "R3C2"},
+        {Area("B3", 0), "B3", "R[2]C[1]"},
+        // One cell with corners fixed differently is a range: the first
+        // row of a running total, and its mirror images.
+        {Area("B9", _st_ref::FirstRowAbsolute), "B$9:B9", "R9C[1]:R[8]C[1]"},
+        {Area("B9", _st_ref::FirstColumnAbsolute), "$B9:B9", "R[8]C2:R[8]C[1]"},
+        {Area("B9", _st_ref::LastRowAbsolute), "B9:B$9", "R[8]C[1]:R9C[1]"},
         {relative, "C[-3]0:C1", "R[-1]C[-3]:R[0]C[2]"},
         {rows, "$3:5", "R3:R[4]"},
         {columns, "B:$D", "C[1]:C4"},

@@ -122,11 +122,57 @@ TEST(EventService, DestroyingSenderClearsSubscriptions)
     EXPECT_EQ(a.SubscriptionCount(), 0u);
     EXPECT_EQ(b.SubscriptionCount(), 0u);
 
-    // A new sender never reuses the closed channel, so old subscriptions cannot
-    // reappear on it.
+    // The next sender takes the closed channel's number; the old
+    // subscriptions do not reappear on it.
     CSender next;
-    EXPECT_GT(next.Channel(), closed);
+    EXPECT_EQ(next.Channel(), closed);
     EXPECT_EQ(Fire(next, log), "");
+    EXPECT_FALSE(a.IsSubscribed(&next));
+}
+
+// The table holds the senders alive at once: senders made and destroyed
+// one after another, as every open of a book makes them, leave it as it was.
+TEST(EventService, ClosedChannelsAreReusedSoTheTableDoesNotGrow)
+{
+    std::string log;
+    Recorder a("a", log);
+    {
+        CSender first;
+        first.Channel();
+    }
+    const std::uint32_t before = CRegistry::Instance()->ChannelCount();
+    for (int round = 0; round < 10000; ++round) {
+        CSender sender;
+        a.Subscribe(&sender);
+        ASSERT_LE(CRegistry::Instance()->ChannelCount(), before + 1) << "round " << round;
+    }
+    EXPECT_EQ(a.SubscriptionCount(), 0u);
+}
+
+// A delivery on a channel whose sender is destroyed by a handler, and whose
+// number a new sender takes at once, stops: the new sender's receivers
+// never hear the old sender's event.
+TEST(EventService, ADeliveryStopsWhenItsChannelIsClosedAndTakenAgain)
+{
+    std::string log;
+    auto sender = std::make_unique<CSender>();
+    std::unique_ptr<CSender> next;
+    Recorder a("a", log), b("b", log), c("c", log);
+    a.Subscribe(sender.get());
+    b.Subscribe(sender.get());
+    a.action = [&] {
+        const std::uint32_t closed = sender->Channel();
+        sender.reset();
+        next = std::make_unique<CSender>();
+        ASSERT_EQ(next->Channel(), closed);
+        c.Subscribe(next.get());
+        b.Subscribe(next.get());
+    };
+    log.clear();
+    sender->FireEvent(CEventSimple(Test_Changed));
+    EXPECT_EQ(log, "a");
+    a.action = nullptr;
+    EXPECT_EQ(Fire(*next, log), "cb");
 }
 
 TEST(EventService, DestroyingSenderDuringDeliveryStopsIt)

@@ -172,6 +172,45 @@ TEST(CompoundFuzz, EachStructureCorruptedGivesAClearError)
     }
 }
 
+// What other readers open and ours can read safely opens: a header that
+// counts one short allocation table sector with no chain, a root whose empty
+// short-stream container names a stray start sector. A short stream is
+// still refused when there is no container to hold it.
+TEST(CompoundFuzz, HarmlessQuirksOfOtherWritersOpen)
+{
+    CompoundFile file = CompoundFile::Create();
+    const std::vector<uint8_t> big(9000, 0x5A);
+    file.Root().CreateStream(u"Workbook").Write(big.data(), big.size());
+    const std::vector<uint8_t> seed = file.SaveToBytes();
+    const auto countWithoutChain = [](std::vector<uint8_t>& b) {
+        Set32(b, 0x3C, 0xFFFFFFFE);
+        Set32(b, 0x40, 1);
+    };
+    const auto strayRootStart = [](std::vector<uint8_t>& b) {
+        Set32(b, DirectoryEntry(b, 0) + 0x74, 0);
+        Set32(b, DirectoryEntry(b, 0) + 0x78, 0);
+    };
+    const std::pair<const char*, std::function<void(std::vector<uint8_t>&)>> quirks[] = {
+        {"count without chain", countWithoutChain},
+        {"stray root start", strayRootStart},
+        {"both", [&](auto& b) { countWithoutChain(b); strayRootStart(b); }},
+    };
+    for (const auto& [name, quirk] : quirks) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes = seed;
+        quirk(bytes);
+        ASSERT_TRUE(LoadAndWalk(bytes));
+        const CompoundFile opened = CompoundFile::FromBytes(bytes.data(), bytes.size(), CompoundAccess::Read);
+        CompoundStream stream = opened.Root().OpenStream(u"Workbook", CompoundAccess::Read);
+        std::vector<uint8_t> read(stream.Size());
+        stream.Read(read.data(), read.size());
+        EXPECT_EQ(read, big);
+    }
+    std::vector<uint8_t> withShort = Seed();
+    strayRootStart(withShort);
+    EXPECT_FALSE(LoadAndWalk(withShort));
+}
+
 static void Mutate(const std::vector<uint8_t>& seed, size_t structureSpan, unsigned randomSeed)
 {
     std::mt19937 random(randomSeed);

@@ -193,6 +193,45 @@ TEST_F(JobTest, AChartSheetSecondPrintsAfterTheWorksheet)
     EXPECT_EQ(dc.fills[0].second, CFilledShapeView::kColour);
 }
 
+// Margins that leave no room on the paper (from a file, VBA or the page
+// setup) shrink until a quarter of the paper is left to print on: the job
+// prints the sheet's text on a few pages, not thousands of blank ones, and
+// every page is drawn inside the paper.
+TEST_F(JobTest, MarginsWiderThanThePaperLeaveAQuarterOfItToPrintOn)
+{
+    Put(*sheet, "A1", u"first");
+    Put(*sheet, "C30", u"last");
+    struct CMargins {
+        const char* what;
+        std::int32_t left, right, top, bottom;
+    };
+    for (const CMargins& m : {CMargins{"each wider than the paper", 100000, 100000, 200000, 200000},
+                              CMargins{"together just wider", 6000, 6000, 8000, 8000},
+                              CMargins{"negative", -5000, -5000, -5000, -5000}}) {
+        SCOPED_TRACE(m.what);
+        Spreadsheet::Print::PageSettings settings = sheet->GetPageSettings();
+        settings.margins.left = m.left;
+        settings.margins.right = m.right;
+        settings.margins.top = m.top;
+        settings.margins.bottom = m.bottom;
+        sheet->SetPageSettings(settings);
+        target.pages.clear();
+        Print(Spreadsheet::Print::Source::Sheet(sheet.Get()));
+        ASSERT_FALSE(target.pages.empty());
+        EXPECT_LE(target.pages.size(), 16u);
+        std::u16string all;
+        for (const std::u16string& page : target.pages)
+            all += page;
+        EXPECT_EQ(all, u"firstlast");
+        const Spreadsheet::Print::Margins used = job.PageMargins(0);
+        const CSize paper = job.PaperSize(0);
+        EXPECT_GE(used.left, 0);
+        EXPECT_GE(used.top, 0);
+        EXPECT_GE(paper.cx - used.left - used.right, paper.cx / 4 - 1);
+        EXPECT_GE(paper.cy - used.top - used.bottom, paper.cy / 4 - 1);
+    }
+}
+
 TEST_F(JobTest, ARefusedPageEndsTheJob)
 {
     MakePages(*sheet, 3);

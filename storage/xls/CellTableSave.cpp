@@ -32,16 +32,30 @@ std::uint16_t Ixfe(std::uint16_t style)
     return style == NoFormat ? 0 : style;
 }
 
+// Whether the cell is written as its value alone: not a formula of the
+// book's, nor one the book keeps as the file's text or record. The runs of
+// values and the single cell records take their cells through this one gate.
+bool IsPlainValue(const CContext& context, const Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell,
+                  std::int32_t row, std::int32_t column)
+{
+    if (cell.HasFormula() || !cell.UnreadFormula().empty())
+        return false;
+    const CKeptFormulas* kept = context.keptFormulas;
+    return !kept || !kept->KeepsUnreadable() ||
+           !kept->Find(static_cast<std::uint16_t>(sheet.SheetIndex()), static_cast<std::uint16_t>(row),
+                       static_cast<std::uint16_t>(column));
+}
+
 bool IsRkNumber(const Spreadsheet::Cell& cell, std::uint32_t& rk)
 {
-    return !cell.HasFormula() && cell.Value().IsNumber() && RkEncode(cell.Value().ToDouble(), rk);
+    return cell.Value().IsNumber() && RkEncode(cell.Value().ToDouble(), rk);
 }
 
 // An empty cell that a record keeps: one with a format (an unformatted
 // empty cell, such as the covered cells of a merge, writes nothing).
 bool IsBlank(const Spreadsheet::Cell& cell)
 {
-    return !cell.HasFormula() && cell.Value().IsEmpty() && cell.StyleIndex() != NoFormat;
+    return cell.Value().IsEmpty() && cell.StyleIndex() != NoFormat;
 }
 
 std::u16string CellName(std::int32_t row, std::int32_t column)
@@ -477,8 +491,9 @@ void AppendCells(CContext& context, const CRowCells& cells, std::int32_t row, CR
         // Runs of blank cells and of RK numbers in adjacent columns, each
         // member's field taken as the run is found.
         std::uint32_t rk = 0;
-        const bool blank = IsBlank(*cell);
-        const bool number = !blank && IsRkNumber(*cell, rk);
+        const bool plain = IsPlainValue(context, sheet, *cell, row, c);
+        const bool blank = plain && IsBlank(*cell);
+        const bool number = plain && !blank && IsRkNumber(*cell, rk);
         if (blank || number) {
             const auto at = static_cast<std::uint16_t>(c);
             CCellRecordBytes record(blank ? Records::Ids::MulBlank : Records::Ids::MulRk);
@@ -494,7 +509,8 @@ void AppendCells(CContext& context, const CRowCells& cells, std::int32_t row, CR
             while (end + 1 <= std::min(lastColumn, 0xFF)) {
                 const Spreadsheet::Cell* next = cells.Find(*object, end + 1);
                 std::uint32_t nextRk = 0;
-                if (!next || (blank ? !IsBlank(*next) : !IsRkNumber(*next, nextRk)))
+                if (!next || !IsPlainValue(context, sheet, *next, row, end + 1) ||
+                    (blank ? !IsBlank(*next) : !IsRkNumber(*next, nextRk)))
                     break;
                 addMember(*next, nextRk);
                 ++end;

@@ -377,6 +377,29 @@ bool ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint16_t col
             PutCorner(key, LayoutU16(area + 2), LayoutU16(area + 6), row, column);
             break;
         }
+        case 0x2C:
+        case 0x2D: {
+            // Offsets from the formula's cell (a shared formula's): each
+            // corner as the place it names there, wrapped round the grid
+            // as the formula's text wraps it.
+            const bool area = base == 0x2D;
+            const std::uint16_t rows[2] = {LayoutU16(p + 1), LayoutU16(p + (area ? 3 : 1))};
+            const std::uint16_t words[2] = {LayoutU16(p + (area ? 5 : 3)), LayoutU16(p + (area ? 7 : 3))};
+            if (area && !LikeFixed(words[0], words[1]))
+                return false;
+            key += static_cast<char>(ptg);
+            for (int corner = 0; corner < (area ? 2 : 1); ++corner) {
+                const std::uint16_t word = words[corner];
+                const auto placeRow = static_cast<std::uint16_t>(
+                    (word & Rgce::RowRelative) ? (row + rows[corner]) % 65536 : rows[corner]);
+                const std::uint16_t placeColumn = (word & Rgce::ColumnRelative)
+                                                      ? static_cast<std::uint16_t>((column + (word & Rgce::ColumnMask)) % 256)
+                                                      : static_cast<std::uint16_t>(word & Rgce::ColumnMask);
+                PutCorner(key, placeRow, static_cast<std::uint16_t>((word & ~Rgce::ColumnMask) | placeColumn), row,
+                          column);
+            }
+            break;
+        }
         default: return false;
         }
         p += size;

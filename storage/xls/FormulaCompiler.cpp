@@ -338,7 +338,7 @@ private:
         const std::uint16_t sheet = ref.sheet == _st_ref::NoSheet ? m_origin.sheet : ref.sheet;
         bool known = false;
         const std::uint16_t xti = ref.book == _st_ref::ThisBook ? Xti(sheet, known) : 0;
-        const bool single = ref.IsSingleCell();
+        const bool single = ref.NamesOneCell();
         if (!ref.IsValid() || ref.book != _st_ref::ThisBook) {
             if (single)
                 Add<Tok::RefErr3d>(tokens, 0x3C)->ixti = xti;
@@ -420,9 +420,10 @@ private:
             if (bookPart.size() > 2 && bookPart.front() == u'\'' && bookPart.back() == u'\'')
                 bookPart = bookPart.substr(1, bookPart.size() - 2);
         }
-        // A defined name of the book that holds the function (a macro sheet's).
+        // A defined name of the book that holds the function (a macro
+        // sheet's, or the hidden name a later function is called through).
         if (bookPart.empty() && m_context.book) {
-            if (const Spreadsheet::DefinedName* defined = m_context.book->GetNames().Find(name)) {
+            if (const Spreadsheet::DefinedName* defined = FunctionDefinedName(*m_context.book, name)) {
                 const auto it = m_context.lblByName.find(defined->Identifier());
                 Add<Tok::Name>(tokens, 0x23)->index =
                     it != m_context.lblByName.end() ? it->second : defined->Identifier();
@@ -430,12 +431,13 @@ private:
             }
         }
         auto* token = Add<Tok::NameX>(tokens, 0x39);
+        const std::u16string fileName = bookPart.empty() ? FileFunctionName(name) : std::u16string(name);
         for (std::size_t s = 0; s < m_context.supBooks.size(); ++s) {
             const auto* supBook = Records::Cast<Records::CSupBook>(m_context.supBooks[s].Get());
             if (!supBook || supBook->IsSelf())
                 continue;
             for (std::size_t k = 0; k < supBook->externNames.size(); ++k) {
-                if (!EqualNoCase(supBook->externNames[k]->name.Text(), name))
+                if (!EqualNoCase(supBook->externNames[k]->name.Text(), fileName))
                     continue;
                 const auto xti = m_context.xtiBySupBook.find(static_cast<std::uint16_t>(s));
                 token->ixti = xti != m_context.xtiBySupBook.end() ? xti->second : 0;

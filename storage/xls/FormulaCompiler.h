@@ -11,6 +11,11 @@
 #include <string_view>
 #include <vector>
 
+namespace Spreadsheet {
+class Book;
+class DefinedName;
+} // namespace Spreadsheet
+
 namespace Xls::Save {
 
 struct CContext;
@@ -29,6 +34,14 @@ void CompileFormula(std::u16string_view text, CContext& context, const _st_origi
 // neither the BIFF8 function table, a book-level defined name nor an
 // external name of the context's SupBooks holds, in the order first met.
 std::vector<std::u16string> UnresolvedUserFunctions(const CContext& context);
+
+// The name a call of a function the BIFF8 table lacks goes by in the file:
+// a worksheet function of a later format ("STDEV.P") by its "_xlfn."-
+// prefixed name, which other readers know it by; any other name as it is.
+std::u16string FileFunctionName(std::u16string_view name);
+// The book-level defined name a call of that name goes through: one of the
+// name as called or of its name in the file; null when there is none.
+const Spreadsheet::DefinedName* FunctionDefinedName(Spreadsheet::Book& book, std::u16string_view name);
 
 // True when a PtgFunc or PtgFuncVar of the list calls a volatile function.
 bool IsVolatile(const Structures::Rgce::Rgce& tokens);

@@ -13,6 +13,8 @@
 #include "storage/vbaproject/ProjectStorage.h"
 #include "model/vba/Project.h"
 #include "workbook/CodeNames.h"
+#include "foundation/Utf.h"
+#include "workbook/LoadNotes.h"
 
 #include "foundation/ComUtils.h"
 #include "foundation/SerializationError.h"
@@ -41,6 +43,25 @@ struct CSheetSlot {
     std::uint16_t sheetIndex;
 };
 
+// The file's name for a sheet, or, when an earlier sheet of the file has
+// it already (other readers open such books), that name with " (2)", " (3)"
+// ... within the 31 characters a sheet name holds; the open's message says
+// so.
+std::u16string UnusedSheetName(Spreadsheet::Book& book, const std::u16string& name)
+{
+    const Spreadsheet::Sheets& sheets = book.GetSheets();
+    if (!sheets.Item(std::u16string_view(name)))
+        return name;
+    for (unsigned k = 2;; ++k) {
+        const std::u16string suffix = u" (" + Utils::DecodeUtf8(std::to_string(k)) + u")";
+        const std::u16string candidate = name.substr(0, 31 - std::min<std::size_t>(31, suffix.size())) + suffix;
+        if (!sheets.Item(std::u16string_view(candidate))) {
+            WbLib::NoteLoadLoss(book, u"Sheets renamed: an earlier sheet had the same name", candidate);
+            return candidate;
+        }
+    }
+}
+
 Spreadsheet::Sheet* CreateSheet(CContext& context, const Records::CBoundSheet8& record, std::uint16_t sheetIndex)
 {
     Spreadsheet::Factory& factory = Spreadsheet::Factory::Current();
@@ -54,7 +75,7 @@ Spreadsheet::Sheet* CreateSheet(CContext& context, const Records::CBoundSheet8& 
     context.sheets.push_back(sheet.Get());
     if (!sheet)
         return nullptr;
-    sheet->SetName(record.stName.Text());
+    sheet->SetName(UnusedSheetName(context.book, record.stName.Text()));
     context.book.GetSheets().Add(sheet.Get());
     // Visibility is set once the sheet belongs to the book, which keeps one
     // sheet visible.
@@ -160,6 +181,7 @@ void LoadSubstream(CContext& context, CComStreamWrapper& stream, Spreadsheet::Sh
     }
     CCellTableApplier cells(context, *datasheet);
     ReadWorksheet(stream, worksheet, false, &cells, nullptr, &context.budget);
+    cells.Finish();
     CSheetLoader loader(context, worksheet, cells.Began());
     sheet->Accept(loader);
 }
@@ -207,6 +229,18 @@ void LoadVbaProject(const Platform::CompoundFile& file, Spreadsheet::Book& book)
 std::u16string PasswordMessage()
 {
     return u"The book is protected by a password";
+}
+
+bool IsBareBiff8(const std::uint8_t* bytes, std::size_t size)
+{
+    return size >= 6 && (bytes[0] | bytes[1] << 8) == Bof && (bytes[4] | bytes[5] << 8) == 0x0600;
+}
+
+Platform::CompoundFile WrapBareStream(const std::uint8_t* bytes, std::size_t size)
+{
+    Platform::CompoundFile file = Platform::CompoundFile::Create();
+    file.Root().CreateStream(u"Workbook").Write(bytes, size);
+    return file;
 }
 
 std::u16string OlderFormatMessage(const char16_t* format)

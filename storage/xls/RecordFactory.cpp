@@ -38,6 +38,8 @@ Ptr Create(std::uint16_t id)
     case Ids::RK: return Ptr(new CRK);
     case Ids::MulRk: return Ptr(new CMulRk);
     case Ids::LabelSst: return Ptr(new CLabelSst);
+    case Ids::Label: return Ptr(new CLabel);
+    case Ids::RString: return Ptr(new CLabel(Ids::RString));
     case Ids::Blank: return Ptr(new CBlank);
     case Ids::MulBlank: return Ptr(new CMulBlank);
     case Ids::BoolErr: return Ptr(new CBoolErr);

@@ -38,6 +38,7 @@ public:
     void Visit(Records::CRK& record) override;
     void Visit(Records::CMulRk& record) override;
     void Visit(Records::CLabelSst& record) override;
+    void Visit(Records::CLabel& record) override;
     void Visit(Records::CBlank& record) override;
     void Visit(Records::CMulBlank& record) override;
     void Visit(Records::CBoolErr& record) override;

@@ -35,6 +35,7 @@ class CMulBlank;
 class CMergeCells;
 class CLbl;
 class CLabelSst;
+class CLabel;
 class CIndex;
 class CFormula;
 class CFormat;
@@ -90,6 +91,7 @@ public:
     virtual void Visit(Records::CMergeCells&) {}
     virtual void Visit(Records::CLbl&) {}
     virtual void Visit(Records::CLabelSst&) {}
+    virtual void Visit(Records::CLabel&) {}
     virtual void Visit(Records::CIndex&) {}
     virtual void Visit(Records::CFormula&) {}
     virtual void Visit(Records::CFormat&) {}
@@ -139,6 +141,7 @@ public:
     virtual void Visit(const Records::CMergeCells&) {}
     virtual void Visit(const Records::CLbl&) {}
     virtual void Visit(const Records::CLabelSst&) {}
+    virtual void Visit(const Records::CLabel&) {}
     virtual void Visit(const Records::CIndex&) {}
     virtual void Visit(const Records::CFormula&) {}
     virtual void Visit(const Records::CFormat&) {}

@@ -4,6 +4,7 @@
 #include "storage/xls/GlobalsGrammar.h"
 #include "storage/xls/GlobalsRewrite.h"
 #include "storage/xls/KeptFormulas.h"
+#include "storage/xls/LoadDriver.h"
 #include "storage/xls/WorksheetGrammar.h"
 #include "storage/xls/RecordSaver.h"
 #include "storage/xls/SstRecords.h"
@@ -186,7 +187,9 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     // The document keeps the file's bytes: streams the save leaves alone
     // are written from them, never copied first.
     const Platform::CompoundFile file =
-        Platform::CompoundFile::FromBytes(std::move(bytes), size, Platform::CompoundAccess::ReadWrite);
+        Load::IsBareBiff8(bytes.get(), size)
+            ? Load::WrapBareStream(bytes.get(), size)
+            : Platform::CompoundFile::FromBytes(std::move(bytes), size, Platform::CompoundAccess::ReadWrite);
     const ComUtils::Storage root = file.Root();
     // Some writers name a BIFF8 book's stream "Book", as the older formats
     // do; the save rewrites the stream the book came from.

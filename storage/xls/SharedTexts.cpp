@@ -8,10 +8,6 @@ void CSharedTexts::Add(const std::uint8_t* characters, std::size_t bytes, bool w
 {
     m_budget.SpendItems(1);
     m_budget.SpendText(std::uint64_t{count} * sizeof(char16_t));
-    if (count == 0) {
-        m_values.emplace_back();
-        return;
-    }
     m_scratch.clear();
     AppendXlText(m_scratch, characters, bytes, wide);
     m_values.emplace_back(std::u16string_view(m_scratch));

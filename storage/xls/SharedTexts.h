@@ -32,8 +32,8 @@ public:
     bool Read() const noexcept { return m_read; }
     void SetRead() noexcept { m_read = true; }
     std::size_t Size() const noexcept { return m_values.size(); }
-    // The value of string i; Empty for a string of no characters, whose cells
-    // keep only their format.
+    // The value of string i: a text, the empty one included (a cell that
+    // holds it is not blank).
     const _st_variant& Value(std::size_t i) const noexcept { return m_values[i]; }
 
 private:

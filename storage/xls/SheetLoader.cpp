@@ -51,10 +51,12 @@ constexpr std::uint16_t LastLoadedColumn = 256;
 void ApplyColumns(Spreadsheet::Datasheet& datasheet, const CSubstream& substream)
 {
     Spreadsheet::Columns& columns = datasheet.GetColumns();
-    for (std::uint32_t i = substream.Find(ColInfo); i < substream.Size(); ++i) {
+    // Every ColInfo record, also after a record of another kind between
+    // them.
+    for (std::uint32_t i = substream.Find(ColInfo); i < substream.Size(); i = substream.Find(ColInfo, i + 1)) {
         const auto* info = Records::Cast<Records::CColInfo>(substream.Item(i));
         if (!info)
-            break;
+            continue;
         const std::int32_t first = info->colFirst;
         const std::int32_t last = std::min<std::int32_t>(info->colLast, LastModelColumn);
         if (first > last)
@@ -99,10 +101,9 @@ bool IsRowOrCell(std::uint16_t id)
 }
 
 // Walks the row blocks after Dimensions; answers the index after the table.
-std::uint32_t ApplyCellTable(CContext& context, Spreadsheet::Datasheet& datasheet, const CSubstream& substream,
+std::uint32_t ApplyCellTable(CCellLoader& cells, Spreadsheet::Datasheet& datasheet, const CSubstream& substream,
                              std::uint32_t index)
 {
-    CCellLoader cells(datasheet, context);
     while (index < substream.Size() && IsRowOrCell(substream.Item(index)->id)) {
         const std::uint32_t blockStart = index;
         for (; index < substream.Size(); ++index) {
@@ -132,10 +133,9 @@ std::uint32_t ApplyCellTable(CContext& context, Spreadsheet::Datasheet& datashee
 // Row and cell records outside the cell table are read as readers read
 // them. Records of embedded chart substreams (BOF ... EOF) are the charts'
 // own.
-void ApplyStrayCells(CContext& context, Spreadsheet::Datasheet& datasheet, const CSubstream& substream,
+void ApplyStrayCells(CCellLoader& cells, Spreadsheet::Datasheet& datasheet, const CSubstream& substream,
                      std::uint32_t tableStart, std::uint32_t tableEnd)
 {
-    CCellLoader cells(datasheet, context);
     int depth = 0;
     for (std::uint32_t i = 1; i < substream.Size(); ++i) {
         if (i == tableStart && tableEnd > i) {
@@ -152,6 +152,28 @@ void ApplyStrayCells(CContext& context, Spreadsheet::Datasheet& datasheet, const
         else if (depth == 0 && Grammar::IsCellRecord(record->id))
             record->Accept(cells);
     }
+}
+
+// The cell records of the formats before BIFF8 (Blank, Integer, Number,
+// Label, BoolErr of the first format) have other layouts: a sheet that holds
+// them says so in the open's message rather than losing their cells unseen.
+void NoteOlderCellRecords(Spreadsheet::Book& book, const Spreadsheet::Datasheet& datasheet,
+                          const CSubstream& substream)
+{
+    constexpr std::uint16_t FirstOlderCell = 0x0001, LastOlderCell = 0x0005;
+    std::uint64_t count = 0;
+    int depth = 0;
+    for (std::uint32_t i = 1; i < substream.Size(); ++i) {
+        const std::uint16_t id = substream.Item(i)->id;
+        if (id == Bof)
+            ++depth;
+        else if (id == Eof && depth > 0)
+            --depth;
+        else if (depth == 0 && id >= FirstOlderCell && id <= LastOlderCell)
+            ++count;
+    }
+    if (count != 0)
+        WbLib::NoteLoadLoss(book, u"Cell records of an older format, not read", datasheet.Name(), count);
 }
 
 void ApplyMerges(Spreadsheet::Datasheet& datasheet, const CSubstream& substream)
@@ -395,9 +417,12 @@ void Datasheet(CContext& context, Spreadsheet::Datasheet& datasheet, const CSubs
         if (dimensions == CSubstream::None)
             while (tableStart < substream.Size() && !IsRowOrCell(substream.Item(tableStart)->id))
                 ++tableStart;
-        const std::uint32_t tableEnd = ApplyCellTable(context, datasheet, substream, tableStart);
-        ApplyStrayCells(context, datasheet, substream, tableStart, tableEnd);
+        CCellLoader cells(datasheet, context);
+        const std::uint32_t tableEnd = ApplyCellTable(cells, datasheet, substream, tableStart);
+        ApplyStrayCells(cells, datasheet, substream, tableStart, tableEnd);
+        cells.Finish();
     }
+    NoteOlderCellRecords(context.book, datasheet, substream);
     ApplyMerges(datasheet, substream);
     ApplyPageSetup(datasheet, substream);
     ApplyWindows(context.book, datasheet, substream);
@@ -452,7 +477,7 @@ inline void CCellLoader::SharedString(std::uint16_t rw, std::uint16_t col, std::
         cell->SetStyle(ixfe, false);
         throw Serialization::CException(u"CCellLoader::Cell: Invalid Shared Strings record");
     }
-    if (isst >= texts.Size() || texts.Value(isst).IsEmpty()) {
+    if (isst >= texts.Size()) {
         cell->SetStyle(ixfe, false);
         return;
     }
@@ -507,6 +532,12 @@ void CCellLoader::Visit(Records::CMulRk& record)
 void CCellLoader::Visit(Records::CLabelSst& record)
 {
     SharedString(record.cell.rw, record.cell.col, record.cell.ixfe, record.isst);
+}
+
+void CCellLoader::Visit(Records::CLabel& record)
+{
+    if (Spreadsheet::Cell* cell = Place(record.cell.rw, record.cell.col))
+        cell->Load(record.cell.ixfe, _st_variant(record.value.Text()));
 }
 
 void CCellLoader::Visit(Records::CBoolErr& record)
@@ -608,6 +639,8 @@ void CCellLoader::ApplyFormula(const Records::CCellRef& at, const std::uint8_t* 
             m_lastFormulaCell->SetValue(_st_variant(v[2] != 0));
         else if (v[0] == 2)
             m_lastFormulaCell->SetValue(_st_variant::Error(v[2]));
+        else if (v[0] == 3)
+            m_lastFormulaCell->SetValue(_st_variant(std::u16string_view())); // an empty text, not nothing
         else
             m_lastFormulaCell->SetValue(_st_variant());
     } else {
@@ -615,70 +648,117 @@ void CCellLoader::ApplyFormula(const Records::CCellRef& at, const std::uint8_t* 
         std::memcpy(&number, v, 8);
         m_lastFormulaCell->SetValue(_st_variant(number));
     }
-    if (!formula.cut) {
-        auto* compiled = WbLib::CCell::Of(m_lastFormulaCell);
-        const bool keyed = compiled && !compiled->HasFormula() &&
-                           Formulas::ShapeKey(formula, at.rw, at.col, m_shapeKey);
-        if (keyed) {
-            if (const auto found = m_shapes.find(m_shapeKey); found != m_shapes.end()) {
-                const CKnownShape& shape = found->second;
-                if (compiled->SetCompiledFormula(shape.identifier, shape.flags, shape.generation))
-                    return;
-                m_shapes.erase(found);
-            }
-        }
-        if (const std::u16string* text =
-                m_texts.Write(formula, _st_ref(m_datasheet.SheetIndex(), at.rw, at.col), m_context)) {
-            // A reference across several sheets the book would narrow to
-            // the first: the cell keeps the file's value and the text, as a
-            // formula the book cannot compile does.
-            if (m_texts.AcrossSheets()) {
-                m_lastFormulaCell->Extra().unreadFormula = *text;
-                return;
-            }
-            SetFormula(*m_lastFormulaCell, *text);
-            if (keyed && compiled->HasFormula() && compiled->SharedFormulaIndex() == Spreadsheet::Cell::NoIndex) {
-                // Bounded: a sheet of many different formulas gains nothing here.
-                if (m_shapes.size() >= 4096)
-                    m_shapes.clear();
-                m_shapes.emplace(m_shapeKey, CKnownShape{compiled->FormulaIndex(), compiled->CompilerFlags(),
-                                                         compiled->FormulaGeneration()});
-            }
+    // A cell of a what-if data table (PtgTbl) is not calculated here.
+    if (formula.firstPtg == 0x02) {
+        WbLib::NoteLoadLoss(m_context.book, u"What-if data tables, not calculated: their cells keep the file's values",
+                            WbLib::LoadNotePlace(m_datasheet.Name(), at.rw, at.col));
+        return;
+    }
+    // A cell of a shared or array formula holds only a pointer (PtgExp)
+    // to the formula's first cell.
+    if (!formula.cut && formula.count == 1 && formula.firstPtg == 0x01 && formula.tokenBytes >= 5) {
+        const std::uint16_t row = BodyU16(formula.tokens + 1);
+        const std::uint16_t column = BodyU16(formula.tokens + 3);
+        if (const CSharedShape* shared = SharedAt(row, column, at.rw, at.col)) {
+            SetCellFormula(*m_lastFormulaCell, at.rw, at.col, shared->Bytes());
             return;
         }
-    }
-    // A member of a shared formula points at the formula's first cell; the
-    // shared formula itself comes with the ShrFmla record after that cell.
-    if (!(grbit & Records::CFormula::ShrFmla) || formula.count != 1 || formula.firstPtg != 0x01)
-        return;
-    const std::uint16_t row = BodyU16(formula.tokens + 1);
-    const std::uint16_t column = BodyU16(formula.tokens + 3);
-    Spreadsheet::Cell* anchor = m_datasheet.GetCell(row, column, false);
-    if (!anchor || anchor == m_lastFormulaCell)
-        return;
-    if (anchor->SharedFormulaIndex() != Spreadsheet::Cell::NoIndex) {
-        m_lastFormulaCell->SetSharedFormula(anchor->SharedFormulaIndex());
+        // The ShrFmla record comes after the first cell that points at it;
+        // without the flag the pointer names an array formula's cell.
+        if (grbit & Records::CFormula::ShrFmla)
+            m_waitingForShared.push_back({at.rw, at.col, row, column});
         return;
     }
-    _st_ref reference(_st_ref::NoSheet, row, column);
-    reference.flags = _st_ref::KindArea;
-    SetFormula(*m_lastFormulaCell, reference.ToString());
+    if (!formula.cut)
+        SetCellFormula(*m_lastFormulaCell, at.rw, at.col, formula);
 }
 
+void CCellLoader::SetCellFormula(Spreadsheet::Cell& cell, std::uint16_t rw, std::uint16_t col,
+                                 const Formulas::CFormulaBytes& formula)
+{
+    auto* compiled = WbLib::CCell::Of(&cell);
+    const bool keyed = compiled && !compiled->HasFormula() && Formulas::ShapeKey(formula, rw, col, m_shapeKey);
+    if (keyed) {
+        if (const auto found = m_shapes.find(m_shapeKey); found != m_shapes.end()) {
+            const CKnownShape& shape = found->second;
+            if (compiled->SetCompiledFormula(shape.identifier, shape.flags, shape.generation))
+                return;
+            m_shapes.erase(found);
+        }
+    }
+    const std::u16string* text = m_texts.Write(formula, _st_ref(m_datasheet.SheetIndex(), rw, col), m_context);
+    if (!text)
+        return;
+    // A reference across several sheets the book would narrow to the
+    // first: the cell keeps the file's value and the text, as a formula
+    // the book cannot compile does.
+    if (m_texts.AcrossSheets()) {
+        cell.Extra().unreadFormula = *text;
+        return;
+    }
+    SetFormula(cell, *text);
+    if (keyed && compiled->HasFormula() && compiled->SharedFormulaIndex() == Spreadsheet::Cell::NoIndex) {
+        // Bounded: a sheet of many different formulas gains nothing here.
+        if (m_shapes.size() >= 4096)
+            m_shapes.clear();
+        m_shapes.emplace(m_shapeKey,
+                         CKnownShape{compiled->FormulaIndex(), compiled->CompilerFlags(), compiled->FormulaGeneration()});
+    }
+}
+
+Formulas::CFormulaBytes CCellLoader::CSharedShape::Bytes() const
+{
+    Formulas::CFormulaBytes formula;
+    formula.tokens = tokens.data();
+    formula.tokenBytes = static_cast<std::uint32_t>(tokens.size());
+    formula.extras = extras.data();
+    formula.extraBytes = static_cast<std::uint32_t>(extras.size());
+    formula.count = count;
+    formula.firstPtg = tokens.empty() ? 0 : tokens.front();
+    return formula;
+}
+
+const CCellLoader::CSharedShape* CCellLoader::SharedAt(std::uint16_t anchorRow, std::uint16_t anchorColumn,
+                                                       std::uint16_t rw, std::uint16_t col) const
+{
+    const auto found = m_shared.find(std::uint32_t{anchorRow} << 16 | anchorColumn);
+    if (found == m_shared.end())
+        return nullptr;
+    const Records::CRefU& r = found->second.range;
+    const bool inside = rw >= r.rwFirst && rw <= r.rwLast && col >= r.colFirst && col <= r.colLast;
+    return inside ? &found->second : nullptr;
+}
+
+// A shared formula is the formula of the cells whose Formula records point
+// at it, and of no other cell of its range: those keep what the file gives
+// them, a number, a text or nothing.
 void CCellLoader::ApplySharedFormula(const Records::CRefU& r, const Formulas::CFormulaBytes& formula)
 {
     if (formula.cut)
         return;
-    const std::u16string* text =
-        m_texts.Write(formula, _st_ref(m_datasheet.SheetIndex(), r.rwFirst, r.colFirst), m_context);
-    if (!text || m_texts.AcrossSheets())
-        return;
-    try {
-        WbLib::SetSharedFormula(m_datasheet, _st_range({r.rwFirst, r.colFirst}, {r.rwLast, r.colLast}), *text);
-    } catch (const Spreadsheet::Exception& refused) {
-        m_context.book.GetConsole().WriteLine(refused.Message());
-        NoteRefusedFormula(r.rwFirst, r.colFirst);
-    }
+    CSharedShape& shared = m_shared[std::uint32_t{r.rwFirst} << 16 | r.colFirst];
+    shared.range = r;
+    shared.tokens.assign(formula.tokens, formula.tokens + formula.tokenBytes);
+    shared.extras.assign(formula.extras, formula.extras + formula.extraBytes);
+    shared.count = formula.count;
+    // A cell outside the range stays waiting, and is named at the end.
+    std::erase_if(m_waitingForShared, [&](const CWaitingCell& waiting) {
+        if (!SharedAt(waiting.anchorRow, waiting.anchorColumn, waiting.rw, waiting.col))
+            return false;
+        if (Spreadsheet::Cell* cell = m_datasheet.FindCell(waiting.rw, waiting.col))
+            SetCellFormula(*cell, waiting.rw, waiting.col, shared.Bytes());
+        return true;
+    });
+}
+
+void CCellLoader::Finish()
+{
+    // Cells that point at a shared formula the sheet does not hold keep
+    // the file's values.
+    for (const CWaitingCell& waiting : m_waitingForShared)
+        WbLib::NoteLoadLoss(m_context.book, WbLib::UncompiledFormulaNote,
+                            WbLib::LoadNotePlace(m_datasheet.Name(), waiting.rw, waiting.col));
+    m_waitingForShared.clear();
 }
 
 void CCellLoader::ApplyArrayFormula(const Records::CRefU& r, const Formulas::CFormulaBytes& formula)
@@ -689,6 +769,10 @@ void CCellLoader::ApplyArrayFormula(const Records::CRefU& r, const Formulas::CFo
         m_texts.Write(formula, _st_ref(m_datasheet.SheetIndex(), r.rwFirst, r.colFirst), m_context);
     if (!text || m_texts.AcrossSheets())
         return;
+    // The array's cells point at its first cell, as a shared formula's do.
+    std::erase_if(m_waitingForShared, [&](const CWaitingCell& waiting) {
+        return waiting.anchorRow == r.rwFirst && waiting.anchorColumn == r.colFirst;
+    });
     m_context.budget.SpendRange(_st_range({r.rwFirst, r.colFirst}, {r.rwLast, r.colLast}));
     try {
         auto created = Spreadsheet::SharedPtr<Spreadsheet::ArrayFormula>::Adopt(

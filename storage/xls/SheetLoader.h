@@ -50,6 +50,7 @@ public:
     void Visit(Records::CRK& record) override;
     void Visit(Records::CMulRk& record) override;
     void Visit(Records::CLabelSst& record) override;
+    void Visit(Records::CLabel& record) override;
     void Visit(Records::CBoolErr& record) override;
     void Visit(Records::CFormula& record) override;
     void Visit(Records::CString& record) override;
@@ -63,6 +64,9 @@ public:
     void Number(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, double value);
     void SharedString(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, std::uint32_t isst);
     void BoolErr(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, std::uint8_t value, bool error);
+    // After the sheet's last cell record: notes the cells whose shared
+    // formula never came.
+    void Finish();
 
 private:
     // A MulRk or MulBlank body: its cells as the records give them.
@@ -70,6 +74,9 @@ private:
     void ApplyFormula(const Records::CCellRef& cell, const std::uint8_t* value, std::uint16_t grbit,
                  const Formulas::CFormulaBytes& formula);
     void ApplySharedFormula(const Records::CRefU& range, const Formulas::CFormulaBytes& formula);
+    // The formula of the cell at (rw, col), compiled once a shape.
+    void SetCellFormula(Spreadsheet::Cell& cell, std::uint16_t rw, std::uint16_t col,
+                        const Formulas::CFormulaBytes& formula);
     void ApplyArrayFormula(const Records::CRefU& range, const Formulas::CFormulaBytes& formula);
     void SetFormula(Spreadsheet::Cell& cell, const std::u16string& text);
     // The book refused a formula: the load's notes say where.
@@ -104,6 +111,23 @@ private:
     };
     std::unordered_map<std::string, CKnownShape> m_shapes;
     std::string m_shapeKey;
+    // The shared formulas read so far, by their first cell (row << 16 |
+    // column), and the cells that point at one that has not come yet.
+    struct CSharedShape {
+        Records::CRefU range;
+        std::vector<std::uint8_t> tokens;
+        std::vector<std::uint8_t> extras;
+        std::uint32_t count = 0;
+        Formulas::CFormulaBytes Bytes() const;
+    };
+    struct CWaitingCell {
+        std::uint16_t rw = 0, col = 0, anchorRow = 0, anchorColumn = 0;
+    };
+    // The shared formula of that first cell when its range holds (rw, col).
+    const CSharedShape* SharedAt(std::uint16_t anchorRow, std::uint16_t anchorColumn, std::uint16_t rw,
+                                 std::uint16_t col) const;
+    std::unordered_map<std::uint32_t, CSharedShape> m_shared;
+    std::vector<CWaitingCell> m_waitingForShared;
 };
 
 // Applies a datasheet's cell table while the grammar reads it, once the
@@ -124,6 +148,7 @@ public:
     }
     std::uint32_t ApplyRun(const std::uint8_t* records, std::uint32_t bytes, std::uint16_t& lastId) override;
     bool Began() const { return m_began; }
+    void Finish() { m_cells.Finish(); }
 
 private:
     void ApplyFixed(std::uint16_t id, const std::uint8_t* body);

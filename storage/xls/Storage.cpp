@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <new>
 
 namespace Xls {
@@ -61,17 +62,21 @@ void Guarded(const std::u16string& path, const char16_t* verb, Operation&& opera
 }
 
 // Books of the formats before BIFF8 are a bare record stream, not a
-// compound file: the first record is their BOF.
-void RefuseOldBiff(const std::uint8_t* bytes, std::size_t size)
+// compound file: the first record is their BOF. True for a bare BIFF8
+// stream, which is read; false for a compound file.
+bool IsBareBiff8OrRefuseOldBiff(const std::uint8_t* bytes, std::size_t size)
 {
     if (size < 4)
-        return;
+        return false;
     switch (bytes[0] | bytes[1] << 8) {
     case 0x0009: throw Serialization::CException(Load::OlderFormatMessage(u"BIFF2"));
     case 0x0209: throw Serialization::CException(Load::OlderFormatMessage(u"BIFF3"));
     case 0x0409: throw Serialization::CException(Load::OlderFormatMessage(u"BIFF4"));
-    case 0x0809: throw Serialization::CException(Load::OlderFormatMessage(u"BIFF5"));
-    default: break;
+    case 0x0809:
+        if (Load::IsBareBiff8(bytes, size))
+            return true;
+        throw Serialization::CException(Load::OlderFormatMessage(u"BIFF5"));
+    default: return false;
     }
 }
 
@@ -87,11 +92,18 @@ bool CStorage::Load(const std::u16string& path, Spreadsheet::Book& book)
 {
     if (!Exists(path))
         throw Serialization::CException(u"File '" + path + u"' doesn't exist.");
+    bool bare = false;
     {
-        std::uint8_t head[4] = {};
+        std::uint8_t head[6] = {};
         std::ifstream file(std::filesystem::u8path(Utils::ToUtf8(path)), std::ios::binary);
         file.read(reinterpret_cast<char*>(head), sizeof head);
-        RefuseOldBiff(head, static_cast<std::size_t>(file.gcount()));
+        bare = IsBareBiff8OrRefuseOldBiff(head, static_cast<std::size_t>(file.gcount()));
+    }
+    if (bare) {
+        std::ifstream file(std::filesystem::u8path(Utils::ToUtf8(path)), std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        Guarded(path, u"loading", [&] { Load::Book(Load::WrapBareStream(bytes.data(), bytes.size()), path, book); });
+        return true;
     }
     Guarded(path, u"loading", [&] {
         const Platform::CompoundFile file =
@@ -103,7 +115,10 @@ bool CStorage::Load(const std::u16string& path, Spreadsheet::Book& book)
 
 void CStorage::LoadBytes(const std::vector<std::uint8_t>& bytes, const std::u16string& where, Spreadsheet::Book& book)
 {
-    RefuseOldBiff(bytes.data(), bytes.size());
+    if (IsBareBiff8OrRefuseOldBiff(bytes.data(), bytes.size())) {
+        Guarded(where, u"loading", [&] { Load::Book(Load::WrapBareStream(bytes.data(), bytes.size()), where, book); });
+        return;
+    }
     Guarded(where, u"loading", [&] {
         const Platform::CompoundFile file =
             Platform::CompoundFile::FromBytes(bytes.data(), bytes.size(), Platform::CompoundAccess::Read);

@@ -26,11 +26,13 @@ using namespace Records::Ids;
 
 ThemePackageReader g_themeReader = nullptr;
 
-// The records of the run of that id that starts at its first record.
+// Every record of that id, in file order: the k-th Font, Format or XF
+// record is number k wherever it stands, also after a record of another
+// kind between them.
 template <class T, class Action>
-void ForEachInRun(const CSubstream& globals, std::uint16_t id, Action action)
+void ForEachOf(const CSubstream& globals, std::uint16_t id, Action action)
 {
-    for (std::uint32_t i = globals.Find(id); i < globals.Size() && globals.Item(i)->id == id; ++i)
+    for (std::uint32_t i = globals.Find(id); i < globals.Size(); i = globals.Find(id, i + 1))
         if (const T* record = Records::Cast<T>(globals.Item(i)))
             action(*record);
 }
@@ -61,7 +63,7 @@ std::vector<std::uint16_t> StylePositions(const CSubstream& globals)
 {
     std::vector<std::uint16_t> positions;
     std::uint16_t next = 0;
-    ForEachInRun<Records::CXF>(globals, XFRecord, [&](const Records::CXF& xf) {
+    ForEachOf<Records::CXF>(globals, XFRecord, [&](const Records::CXF& xf) {
         positions.push_back(xf.IsStyle() ? next++ : Spreadsheet::Style::None);
     });
     return positions;
@@ -207,12 +209,20 @@ void Xfs(Spreadsheet::Book& book, const CSubstream& globals)
 {
     const std::vector<std::uint16_t> positions = StylePositions(globals);
     std::vector<Spreadsheet::Style*> map;
-    ForEachInRun<Records::CXF>(globals, XFRecord, [&](const Records::CXF& xf) {
+    std::vector<std::uint8_t> checked;
+    ForEachOf<Records::CXF>(globals, XFRecord, [&](const Records::CXF& xf) {
         map.push_back(AddStyle(book, book.Styles(), xf, positions));
         if (xf.IsStyle())
             map.back() = AddStyle(book, book.CellStyleFormats(), xf, positions);
+        Save::AppendXfBytes(xf, checked);
     });
-    ForEachInRun<Records::CXFExt>(globals, XFExtRecord, [&](const Records::CXFExt& ext) {
+    // XFExt records extend the XF records their XFCRC checksum was made
+    // of: after a writer that rewrote the XF records and left the old
+    // extensions, the checksum no longer matches and they extend nothing.
+    const auto* crc = Records::Cast<Records::CXFCRC>(globals.Item(globals.Find(XFCRCRecord)));
+    if (crc && crc->crc != Save::XfCrc(checked.data(), checked.size()))
+        return;
+    ForEachOf<Records::CXFExt>(globals, XFExtRecord, [&](const Records::CXFExt& ext) {
         if (ext.ixfe < map.size())
             ApplyXFExt(book, *map[ext.ixfe], ext);
     });
@@ -278,8 +288,8 @@ void EmptyStyleTables(Spreadsheet::Book& book)
 
 void Formatting(Spreadsheet::Book& book, const CSubstream& globals)
 {
-    ForEachInRun<Records::CFont>(globals, FontRecord, [&](const Records::CFont& record) { AddFont(book, record); });
-    ForEachInRun<Records::CFormat>(globals, FormatRecord, [&](const Records::CFormat& record) {
+    ForEachOf<Records::CFont>(globals, FontRecord, [&](const Records::CFont& record) { AddFont(book, record); });
+    ForEachOf<Records::CFormat>(globals, FormatRecord, [&](const Records::CFormat& record) {
         book.GetNumberFormats().Insert(record.ifmt, record.stFormat.Text());
     });
     Xfs(book, globals);

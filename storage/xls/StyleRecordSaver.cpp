@@ -82,6 +82,24 @@ std::uint32_t XfCrc(const std::uint8_t* bytes, std::size_t size, std::uint32_t v
     return Utils::Crc(bytes, size, value);
 }
 
+void AppendXfBytes(const Records::CXF& xf, std::vector<std::uint8_t>& bytes)
+{
+    const auto u16 = [&](std::uint16_t v) {
+        bytes.push_back(static_cast<std::uint8_t>(v));
+        bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    const Records::CXfBody& body = xf.Body();
+    u16(xf.ifnt);
+    u16(xf.ifmt);
+    u16(static_cast<std::uint16_t>((xf.ixfParent << 4) | (xf.flags & 0x0F)));
+    bytes.insert(bytes.end(), {body.alignment, body.trot, body.indent, body.attributes, body.dgLeftRight,
+                               body.dgTopBottom});
+    u16(body.sideColors);
+    u16(static_cast<std::uint16_t>(body.colorsFill));
+    u16(static_cast<std::uint16_t>(body.colorsFill >> 16));
+    u16(body.fillColors);
+}
+
 namespace {
 
 void WriteFrtHeader(CComStreamWrapper& stream, std::uint16_t id, std::uint16_t grbitFrt)

@@ -434,4 +434,6 @@ public:
 namespace Xls::Save {
 // The XFCRC checksum of the bytes, continuing from value.
 std::uint32_t XfCrc(const std::uint8_t* bytes, std::size_t size, std::uint32_t value = 0);
+// Appends the body of the XF record the checksum covers.
+void AppendXfBytes(const Records::CXF& xf, std::vector<std::uint8_t>& bytes);
 } // namespace Xls::Save

@@ -10,6 +10,9 @@
 #include "storage/xls/LinkRecords.h"
 #include "workbook/BookImpl.h"
 
+#include "formula/FunctionRegistry.h"
+#include "foundation/Utf.h"
+
 #include <set>
 
 namespace Xls::Save {
@@ -77,14 +80,32 @@ void ScanUserFunctionCalls(std::u16string_view text, std::set<std::u16string>& s
                 ascii.push_back(u < 0x80 ? static_cast<char>(u) : '\0');
             const bool builtIn = ascii.find('\0') == std::string::npos &&
                                  Functions::IndexByName(ascii) != Functions::UserDefined;
-            if (!builtIn && seen.insert(upper).second)
-                found.emplace_back(text.substr(i, end - i));
+            const std::u16string fileName = FileFunctionName(text.substr(i, end - i));
+            if (!builtIn && seen.insert(UpperUserFunctionName(fileName)).second)
+                found.push_back(fileName);
         }
         i = end - 1;
     }
 }
 
 } // namespace
+
+std::u16string FileFunctionName(std::u16string_view name)
+{
+    constexpr std::u16string_view prefix = u"_xlfn.";
+    const bool prefixed =
+        name.size() > prefix.size() && UpperUserFunctionName(name.substr(0, prefix.size())) == u"_XLFN.";
+    if (prefixed || FunctionFactory::CRegistry::BuiltIns().FindFunctionID(Utils::ToUtf8(name)) == 0xFFFF)
+        return std::u16string(name);
+    return std::u16string(prefix) + std::u16string(name);
+}
+
+const Spreadsheet::DefinedName* FunctionDefinedName(Spreadsheet::Book& book, std::u16string_view name)
+{
+    if (const Spreadsheet::DefinedName* defined = book.GetNames().Find(name))
+        return defined;
+    return book.GetNames().Find(FileFunctionName(name));
+}
 
 std::vector<std::u16string> UnresolvedUserFunctions(const CContext& context)
 {
@@ -127,7 +148,7 @@ std::vector<std::u16string> UnresolvedUserFunctions(const CContext& context)
     // What a defined name or an external name already answers stays with it.
     std::vector<std::u16string> unresolved;
     for (const std::u16string& name : found) {
-        if (book.GetNames().Find(name))
+        if (FunctionDefinedName(book, name))
             continue;
         bool held = false;
         for (const Records::Ptr& shared : context.supBooks) {

@@ -200,7 +200,7 @@ bool Cell(CReader& reader)
 {
     if (FormulaGroup(reader))
         return true;
-    for (const std::uint16_t id : {Number, RK, MulRk, LabelSst, Blank, MulBlank, BoolErr})
+    for (const std::uint16_t id : {Number, RK, MulRk, LabelSst, Label, RString, Blank, MulBlank, BoolErr})
         if (reader.TakeTyped(id, Optional))
             return true;
     return false;
@@ -209,7 +209,7 @@ bool Cell(CReader& reader)
 bool StartsCellTable(std::uint16_t id)
 {
     return id == Row || id == Uncalced || IsFormulaId(id) || id == Number || id == RK || id == MulRk ||
-           id == LabelSst || id == Blank || id == MulBlank || id == BoolErr;
+           id == LabelSst || id == Label || id == RString || id == Blank || id == MulBlank || id == BoolErr;
 }
 
 // Everything a cell table may hold, its blocks' index records included.
@@ -308,6 +308,7 @@ bool StreamCell(CReader& reader, CCellConsumer& cells)
     case RK: StreamRecord<Records::CRK>(reader, cells); return true;
     case MulRk: StreamFormulaRecord<Records::CMulRk>(reader, cells, MulRk, MulRk); return true;
     case LabelSst: StreamRecord<Records::CLabelSst>(reader, cells); return true;
+    case Label: case RString: StreamRecord<Records::CLabel>(reader, cells, reader.PeekId()); return true;
     case Blank: StreamRecord<Records::CBlank>(reader, cells); return true;
     case MulBlank: StreamFormulaRecord<Records::CMulBlank>(reader, cells, MulBlank, MulBlank); return true;
     case BoolErr: StreamRecord<Records::CBoolErr>(reader, cells); return true;
@@ -536,17 +537,16 @@ bool IsRowOrCell(std::uint16_t id)
 // Every record up to Window2 (not taken), whole and untyped: what stands
 // out of place is kept, but not read as cells or rows; Row and cell records
 // are read as cells. MergeCells is typed: some writers put it here, and its
-// meaning does not depend on its place.
+// meaning does not depend on its place. A sheet some writers leave without
+// Window2 ends here, at its EOF: it has no window settings.
 void SkipUntilWindow2(CReader& reader)
 {
     for (;;) {
         if (reader.AtEnd())
-            throw Exceptions::CRecordNotFound(Window2);
-        const std::uint16_t next = reader.PeekId();
-        if (next == Window2)
             return;
-        if (next == Records::Ids::Eof)
-            throw Exceptions::CRecordNotFound(Window2);
+        const std::uint16_t next = reader.PeekId();
+        if (next == Window2 || next == Records::Ids::Eof)
+            return;
         if (IsRowOrCell(next))
             StrayCell(reader);
         else if (next == MergeCells)
@@ -589,7 +589,7 @@ void Worksheet(CReader& reader)
     reader.Repeat(HFPicture, AnyCount);
     reader.Repeat(Note, AnyCount);
     SkipUntilWindow2(reader);
-    reader.Repeat([&] { return WindowGroup(reader); }, {1, CBounds::Unbounded});
+    reader.Repeat([&] { return WindowGroup(reader); }, {0, CBounds::Unbounded});
     reader.Repeat([&] { return CustomView(reader); }, AnyCount);
     Tail(reader);
     // Whatever the grammar does not place (later versions' records, query

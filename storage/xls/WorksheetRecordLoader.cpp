@@ -167,6 +167,12 @@ void CRecordLoader::Visit(Records::CLabelSst& record)
     record.isst = m_stream.ReadU32();
 }
 
+void CRecordLoader::Visit(Records::CLabel& record)
+{
+    record.cell = ReadCellRef(m_stream);
+    record.value = ReadXlString(m_stream);
+}
+
 void CRecordLoader::Visit(Records::CBlank& record)
 {
     record.cell = ReadCellRef(m_stream);

@@ -25,6 +25,8 @@ inline constexpr std::uint16_t Number = 0x0203;
 inline constexpr std::uint16_t RK = 0x027E;
 inline constexpr std::uint16_t MulRk = 0x00BD;
 inline constexpr std::uint16_t LabelSst = 0x00FD;
+inline constexpr std::uint16_t Label = 0x0204;
+inline constexpr std::uint16_t RString = 0x00D6;
 inline constexpr std::uint16_t Blank = 0x0201;
 inline constexpr std::uint16_t MulBlank = 0x00BE;
 inline constexpr std::uint16_t BoolErr = 0x0205;
@@ -178,6 +180,15 @@ public:
     CLabelSst() : CRecordOf(Ids::LabelSst) {}
     CCellRef cell;
     std::uint32_t isst = 0;
+};
+
+// A text cell that holds its text itself: Label, or RString, whose
+// formatting runs after the text the load does not read.
+class CLabel : public CRecordOf<CLabel> {
+public:
+    explicit CLabel(std::uint16_t id = Ids::Label) : CRecordOf(id) {}
+    CCellRef cell;
+    CXlString value;
 };
 
 class CBlank : public CRecordOf<CBlank> {

@@ -33,7 +33,8 @@ bool IsCellTableRecord(std::uint16_t id)
     switch (id) {
     case Ids::Dimensions: case Ids::Row: case Ids::Uncalced: case Ids::Formula: case Ids::Array: case Ids::Table:
     case Ids::ShrFmla: case Ids::String: case ContinueId: case Ids::Blank: case Ids::MulBlank: case Ids::RK:
-    case Ids::MulRk: case Ids::BoolErr: case Ids::Number: case Ids::LabelSst: case Ids::DBCell: case EntExU2Id:
+    case Ids::MulRk: case Ids::BoolErr: case Ids::Number: case Ids::LabelSst: case Ids::Label: case Ids::RString:
+    case Ids::DBCell: case EntExU2Id:
         return true;
     default:
         return false;
@@ -240,12 +241,18 @@ CCellTablePlan BuildWorksheet(CContext& context, CSubstream& out, const CSubstre
 
     // The cell table in blocks of up to 32 rows that need something,
     // written when the writer comes here.
+    // Rows beyond the cells keep their height, format and hidden flag:
+    // every row the file can hold is asked, not only those of the cells.
     table.at = out.Size();
-    if (hasCells) {
-        Spreadsheet::Rows& rows = sheet->GetRows();
-        for (std::int32_t r = used.range.first.row; r <= used.range.last.row; ++r)
-            if (sheet->FindRow(r) || rows.IsHidden(r) || rows.Height(r) != sheet->StandardHeight())
-                table.rows.push_back(r);
+    Spreadsheet::Rows& rows = sheet->GetRows();
+    for (std::int32_t r = 0; r <= 0xFFFF; ++r)
+        if (sheet->FindRow(r) || rows.IsHidden(r) || rows.Height(r) != sheet->StandardHeight())
+            table.rows.push_back(r);
+    if (!table.rows.empty()) {
+        index->rwMic = std::min(index->rwMic, static_cast<std::uint32_t>(table.rows.front()));
+        index->rwMac = std::max(index->rwMac, static_cast<std::uint32_t>(table.rows.back() + 1));
+        if (!hasCells)
+            index->rwMic = static_cast<std::uint32_t>(table.rows.front());
     }
     const auto blocks = static_cast<std::uint32_t>((table.rows.size() + CellTableBlockRows - 1) / CellTableBlockRows);
 

@@ -76,6 +76,8 @@ public:
             else if (child.Is(ChartNs, "plotArea"))
                 for (const CElement& item : child.Children())
                     PlotArea(item);
+            else if (child.Is(ChartNs, "plotVisOnly"))
+                m_area.plotVisibleOnly = Load::Charts::Flag(child);
         }
         BindAxes();
     }

@@ -83,7 +83,12 @@ int32_t XlsxCfInteger(const CElement& element, std::string_view name, int32_t ot
 
 class XlsxCfReader {
 public:
-    explicit XlsxCfReader(Spreadsheet::Datasheet& sheet) : m_sheet(sheet), m_book(*sheet.GetBook()) {}
+    // Each format and each rule is spent against the load's budget (when
+    // given) before it is made.
+    XlsxCfReader(Spreadsheet::Datasheet& sheet, WbLib::CLoadBudget* budget)
+        : m_sheet(sheet), m_book(*sheet.GetBook()), m_budget(budget)
+    {
+    }
 
     void Formatting(const CElement& element)
     {
@@ -91,9 +96,11 @@ public:
         if (sqref.empty())
             return;
         Spreadsheet::ConditionalFormatting::Item& item = NewItem(sqref);
-        for (const CElement& child : element.Children(MainNs, "cfRule"))
+        for (const CElement& child : element.Children(MainNs, "cfRule")) {
+            Spend();
             if (auto rule = Rule(child))
                 item.GetRules().Add(rule);
+        }
     }
 
     void X14Formatting(const CElement& element)
@@ -102,9 +109,11 @@ public:
         if (sqref.empty())
             return;
         Spreadsheet::ConditionalFormatting::Item& item = NewItem(sqref);
-        for (const CElement& child : element.Children(Xml::X14Ns, "cfRule"))
+        for (const CElement& child : element.Children(Xml::X14Ns, "cfRule")) {
+            Spend();
             if (auto rule = X14Rule(child))
                 item.GetRules().Add(rule);
+        }
     }
 
     Spreadsheet::SharedPtr<R::Rule> X14Rule(const CElement& element)
@@ -162,8 +171,15 @@ private:
         return Load::NewSheetExpression(m_book, m_sheet.SheetIndex(), text);
     }
 
+    void Spend()
+    {
+        if (m_budget)
+            m_budget->SpendObjects(1);
+    }
+
     Spreadsheet::ConditionalFormatting::Item& NewItem(std::string_view sqref)
     {
+        Spend();
         auto item = Spreadsheet::SharedPtr<Spreadsheet::ConditionalFormatting::Item>::Adopt(
             Spreadsheet::Factory::Current().CreateItem());
         item->Ranges() = Load::SheetRanges(m_book, m_sheet.SheetIndex(), sqref);
@@ -271,13 +287,15 @@ private:
 
     Spreadsheet::Datasheet& m_sheet;
     Spreadsheet::Book& m_book;
+    WbLib::CLoadBudget* m_budget;
 };
 
 } // namespace
 
-void Load::ReadConditionalFormatting(const CElement& worksheet, Spreadsheet::Datasheet& sheet)
+void Load::ReadConditionalFormatting(const CElement& worksheet, Spreadsheet::Datasheet& sheet,
+                                     WbLib::CLoadBudget& budget)
 {
-    XlsxCfReader reader(sheet);
+    XlsxCfReader reader(sheet, &budget);
     for (const CElement& element : worksheet.Children(MainNs, "conditionalFormatting"))
         reader.Formatting(element);
 }
@@ -287,7 +305,7 @@ void Load::ReadWorksheetExtensions(const CElement& worksheet, Spreadsheet::Datas
     const CElement list = worksheet.Child(MainNs, "extLst");
     if (!list)
         return;
-    XlsxCfReader reader(sheet);
+    XlsxCfReader reader(sheet, &budget);
     for (const CElement& ext : list.Children())
         for (const CElement& child : ext.Children()) {
             if (child.Is(Xml::X14Ns, "conditionalFormattings")) {
@@ -304,12 +322,12 @@ void Load::ReadWorksheetExtensions(const CElement& worksheet, Spreadsheet::Datas
 
 Spreadsheet::SharedPtr<R::Rule> Load::ReadX14Rule(const CElement& rule, Spreadsheet::Datasheet& sheet)
 {
-    return XlsxCfReader(sheet).X14Rule(rule);
+    return XlsxCfReader(sheet, nullptr).X14Rule(rule);
 }
 
-void Load::ConditionalFormats(CXlsmStgLoader&, const CElement& root, Spreadsheet::Datasheet& sheet)
+void Load::ConditionalFormats(CXlsmStgLoader& loader, const CElement& root, Spreadsheet::Datasheet& sheet)
 {
-    ReadConditionalFormatting(root, sheet);
+    ReadConditionalFormatting(root, sheet, loader.budget);
 }
 
 void Load::SheetExtensions(CXlsmStgLoader& loader, const CElement& root, Spreadsheet::Datasheet& sheet)

@@ -27,6 +27,7 @@ class Anchor;
 }
 namespace Shapes {
 class CustomGeometry;
+class Image;
 class Shape;
 struct Transformation;
 namespace Style {
@@ -64,6 +65,10 @@ namespace Impl {
 // bytes untouched) for an empty Id, a missing relationship, one of another
 // type than "image", or a missing part.
 bool Picture(CXlsmStgLoader& loader, std::u16string_view id, std::vector<uint8_t>& bytes);
+// Gives a picture shape of a sheet the image the relationship names,
+// stretched over the shape as its anchor sizes it: a sheet's picture shows
+// at its anchor's size, not at the image's own pixel size.
+void PlacePicture(CXlsmStgLoader& loader, std::u16string_view id, Spreadsheet::Shapes::Image& image);
 // A value of thousandths of an inch from EMU, rounded, halves away from 0.
 int32_t Emu(int64_t emu);
 // A number attribute or text the lenient way: 0 when absent or not a number,

@@ -242,9 +242,7 @@ private:
         auto* image = dynamic_cast<SShapes::Image*>(&shape);
         if (const CElement fill = element.Child(SheetDrawingNs, "blipFill"); fill && image) {
             const std::string id = fill.Child(DrawingNs, "blip").AttributeOr(Xml::RelNs, "embed");
-            std::vector<uint8_t> bytes;
-            if (!id.empty() && Load::Impl::Picture(m_loader, Xml::Wide(id), bytes))
-                image->SetPictureData(std::move(bytes));
+            Load::Impl::PlacePicture(m_loader, Xml::Wide(id), *image);
             if (const CElement crop = fill.Child(DrawingNs, "srcRect")) {
                 // Kept in the order bottom, left, right, top.
                 const char* sides[] = {"b", "l", "r", "t"};
@@ -538,6 +536,15 @@ bool Load::Impl::Picture(CXlsmStgLoader& loader, std::u16string_view id, std::ve
         return false;
     bytes.assign(text->begin(), text->end());
     return true;
+}
+
+void Load::Impl::PlacePicture(CXlsmStgLoader& loader, std::u16string_view id, SShapes::Image& image)
+{
+    constexpr std::uint8_t kStretched = 1;
+    image.SetSizeMode(kStretched);
+    std::vector<uint8_t> bytes;
+    if (Picture(loader, id, bytes))
+        image.SetPictureData(std::move(bytes));
 }
 
 void Load::Drawing(CXlsmStgLoader& loader, const Xml::CPart& part, Spreadsheet::Sheet& sheet)

@@ -189,7 +189,9 @@ void CXmlFile::HoldRows(XmlLib::Parser::DocumentPtr outside, HeldRows rows)
 void CXmlFile::StreamHeldRows(const PieceSink& sink) const
 {
     try {
-        Platform::ZipEntryStream stream = m_held->zip->Open(m_held->entry);
+        // Read a piece at a time, as the load read it: a part the load could
+        // open is never refused for its size on the way out.
+        Platform::ZipEntryStream stream = m_held->zip->OpenInPieces(m_held->entry);
         std::string piece;
         uint64_t position = 0;
         const uint64_t end = m_held->restUnread ? UINT64_MAX : m_held->end;
@@ -207,7 +209,7 @@ void CXmlFile::StreamHeldRows(const PieceSink& sink) const
         if (!m_held->restUnread && position < end)
             throw Platform::ZipError(Platform::ZipErrorCode::Corrupt, "the entry ended early");
     } catch (const Platform::ZipError& error) {
-        throw Spreadsheet::Exception(u"Error occured during on extracting '" + Name() + u"': " + Xml::Wide(error.what()));
+        throw Spreadsheet::Exception(u"An error occurred while extracting '" + Name() + u"': " + Xml::Wide(error.what()));
     }
 }
 
@@ -232,7 +234,7 @@ void CXmlFile::RestoreHeldRows() const
     try {
         bytes = held.zip->ReadAll(held.entry);
     } catch (const Platform::ZipError& error) {
-        throw Spreadsheet::Exception(u"Error occured during on extracting '" + Name() + u"': " + Xml::Wide(error.what()));
+        throw Spreadsheet::Exception(u"An error occurred while extracting '" + Name() + u"': " + Xml::Wide(error.what()));
     }
     std::string whole(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     try {
@@ -448,7 +450,7 @@ std::shared_ptr<CItem> Load::CreateItem(const std::shared_ptr<Platform::ZipReade
         // A worksheet's rows and a shared-string table's entries stay in the
         // archive: a save writes new ones.
         if (AsDataFile(item.get()) && !Xml::EqualsNoCase(extension, ".vml")) {
-            CXlsxPackagePieces pieces(zip.Open(entry));
+            CXlsxPackagePieces pieces(zip.OpenInPieces(entry));
             if (auto split = Load::SplitAroundHeldContent(pieces, size_t{64} << 10, true)) {
                 file.HoldRows(split->outside->Document(),
                               {shared, entry, split->contentStart, split->contentEnd,
@@ -469,7 +471,7 @@ std::shared_ptr<CItem> Load::CreateItem(const std::shared_ptr<Platform::ZipReade
             file.Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         }
     } catch (const Platform::ZipError& error) {
-        throw Spreadsheet::Exception(u"Error occured during on extracting '" + name + u"': " + Xml::Wide(error.what()));
+        throw Spreadsheet::Exception(u"An error occurred while extracting '" + name + u"': " + Xml::Wide(error.what()));
     }
     return item;
 }
@@ -484,11 +486,11 @@ void Load::ReadPackage(Platform::ZipReader& zip, CRoot& root)
     }
 }
 
-void Load::ReadPackage(const std::u16string& path, CRoot& root)
+void Load::ReadPackage(const std::u16string& path, CRoot& root, const Platform::ZipLimits& limits)
 {
     std::optional<Platform::ZipReader> zip;
     try {
-        zip.emplace(Platform::ZipReader::OpenFile(Xml::Narrow(path)));
+        zip.emplace(Platform::ZipReader::OpenFile(Xml::Narrow(path), limits));
     } catch (const Platform::ZipError&) {
         throw Spreadsheet::Exception(u"File can't be opened: '" + path + u"'");
     }
@@ -518,7 +520,7 @@ public:
                 file.WritePieces(sink);
             });
         } catch (const Platform::ZipError& error) {
-            throw Spreadsheet::Exception(u"Error occured during on archiving '" + file.Name() + u"': " +
+            throw Spreadsheet::Exception(u"An error occurred while archiving '" + file.Name() + u"': " +
                                          Xml::Wide(error.what()));
         }
     }
@@ -538,7 +540,7 @@ private:
         try {
             m_zip.Add(name, data);
         } catch (const Platform::ZipError& error) {
-            throw Spreadsheet::Exception(u"Error occured during on archiving '" + item.Name() + u"': " +
+            throw Spreadsheet::Exception(u"An error occurred while archiving '" + item.Name() + u"': " +
                                          Xml::Wide(error.what()));
         }
     }

@@ -7,6 +7,7 @@
 // is written back unchanged; only an edit that needs its document fails.
 
 #include "storage/xml/lib/Document.h"
+#include "platform/Zip.h"
 
 #include <cstdint>
 #include <functional>
@@ -251,7 +252,7 @@ namespace Load {
 // Worksheet parts keep their rows in the archive until they are needed
 // (CXmlFile::HoldRows): the tree shares the archive.
 void ReadPackage(Platform::ZipReader& zip, CRoot& root);
-void ReadPackage(const std::u16string& path, CRoot& root);
+void ReadPackage(const std::u16string& path, CRoot& root, const Platform::ZipLimits& limits = {});
 std::shared_ptr<CItem> CreateItem(Platform::ZipReader& zip, size_t entry);
 std::shared_ptr<CItem> CreateItem(const std::shared_ptr<Platform::ZipReader>& zip, size_t entry);
 } // namespace Load

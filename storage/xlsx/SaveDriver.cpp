@@ -71,10 +71,10 @@ std::u16string XlsxVbaProjectPath(const CRoot& root)
 
 } // namespace
 
-void Save::Book(const std::u16string& target, Spreadsheet::Book& book)
+void Save::Book(const std::u16string& target, Spreadsheet::Book& book, const Platform::ZipLimits& limits)
 {
     CRoot root;
-    Load::ReadPackage(book.FullPath(), root);
+    Load::ReadPackage(book.FullPath(), root, limits);
     DefinedNames(root, book);
     Styles(root, book);
     const std::vector<std::u16string> sourceStrings =

@@ -4,6 +4,8 @@
 // every other part passes through, and the new package replaces the target
 // in one step. Failures are Spreadsheet::Exception.
 
+#include "platform/Zip.h"
+
 #include <string>
 #include <vector>
 
@@ -17,7 +19,9 @@ class CRoot;
 
 namespace Save {
 
-void Book(const std::u16string& target, Spreadsheet::Book& book);
+// The package the book came from is read within the limits (those of a
+// load unless given).
+void Book(const std::u16string& target, Spreadsheet::Book& book, const Platform::ZipLimits& limits = {});
 
 // The steps, each on the package tree.
 void RemoveCalcChain(CRoot& root);

@@ -25,11 +25,14 @@ class CLoadBudget;
 
 namespace Xlsm::Load {
 
-// Every conditionalFormatting child of the worksheet element.
-void ReadConditionalFormatting(const Xml::CElement& worksheet, Spreadsheet::Datasheet& sheet);
+// Every conditionalFormatting child of the worksheet element; each format
+// and rule is spent against the budget before it is made.
+void ReadConditionalFormatting(const Xml::CElement& worksheet, Spreadsheet::Datasheet& sheet,
+                               WbLib::CLoadBudget& budget);
 // The extLst of the worksheet element: x14 conditional formats and data
 // validations.
-// Each x14 validation is spent against the budget before it is made.
+// Each x14 validation, format and rule is spent against the budget before
+// it is made.
 void ReadWorksheetExtensions(const Xml::CElement& worksheet, Spreadsheet::Datasheet& sheet,
                              WbLib::CLoadBudget& budget);
 // One x14:cfRule; null for a kind the extension form does not give.

@@ -235,11 +235,8 @@ public:
             style.SetLine(Spreadsheet::MakeShared<SShapes::Style::Line>());
         if (shadow)
             style.GetLine()->SetColor(Spreadsheet::Color::FromRgb(0));
-        if (auto* image = dynamic_cast<SShapes::Image*>(shape.Get()); image && !pictureId.empty()) {
-            std::vector<uint8_t> bytes;
-            if (Load::Impl::Picture(m_loader, Xml::Wide(pictureId), bytes))
-                image->SetPictureData(std::move(bytes));
-        }
+        if (auto* image = dynamic_cast<SShapes::Image*>(shape.Get()); image && !pictureId.empty())
+            Load::Impl::PlacePicture(m_loader, Xml::Wide(pictureId), *image);
         if (const auto number = Load::Impl::VmlShapeNumber(identifier))
             shape->SetIdentifier(*number);
         Spreadsheet::Color colour;

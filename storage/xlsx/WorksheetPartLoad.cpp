@@ -454,6 +454,9 @@ private:
         const size_t from = child.tags[tag].offset - 1;
         const size_t to =
             XmlLib::Parser::ScanElementTags(child.text, from, 0, [](size_t, uint32_t, const XmlLib::Parser::StartTag&) {});
+        // The text the element holds is at most as long as the element: it
+        // is spent from the budget for texts before any of it is copied.
+        m_loader.budget.SpendText((to - from) * sizeof(char16_t));
         std::string text = m_inlineScope;
         text.append(child.head).append(startTag(cellTag)).append(child.text.substr(from, to - from));
         text += "</c></row></scope>";
@@ -492,6 +495,9 @@ private:
         } else if (type == "b") {
             make()->SetValue(_st_variant(text == "1"));
         } else if (Xml::EqualsNoCase(type, "str") || Xml::EqualsNoCase(type, "inlineStr")) {
+            // A cell's own text spends from the same budget as the shared
+            // strings' texts, before it is made.
+            m_loader.budget.SpendText(text.size() * sizeof(char16_t));
             KeepFileValue(*make(), _st_variant(Xml::Wide(text)));
         } else if (type == "e") {
             make()->SetValue(_st_variant::Error(Spreadsheet::ParseErrorLiteral(text)));

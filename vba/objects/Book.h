@@ -24,14 +24,35 @@ public:
     // The book's code may run: false for a book opened from a file until
     // the user lets it run.
     bool CodeAllowed() const { return m_codeAllowed; }
+    // The book was closed: it runs no code again, and its objects that
+    // code kept take no member call and no write.
+    bool Closed() const { return m_closed; }
     static bool CodeAllowedIn(const Spreadsheet::Book* book);
-    // The user lets the code of a book opened without it run from now on;
-    // its cells calling its function procedures are calculated again, as
-    // while the code was shut they found none.
+    // The user lets the code of a book opened without it run from now on:
+    // its project, left unlinked while the code was shut, is linked (its
+    // declarations evaluated), and its cells calling its function
+    // procedures are calculated again, as while the code was shut they
+    // found none.
     static void AllowCodeOf(Spreadsheet::Book& book);
 
 protected:
+    // Runs Workbook_BeforeClose; true when its Cancel keeps the book open.
+    // A close asked while it runs (its own ThisWorkbook.Close, Quit, a
+    // window's close) runs it no second time and waits: the close goes on
+    // once the handler returns, whatever its Cancel.
+    bool AskBeforeClose(Spreadsheet::Book& book);
+    // A close asked now is one the running handler's close carries out.
+    bool CloseWaitsForHandler()
+    {
+        if (m_inBeforeClose)
+            m_closeAskedInHandler = true;
+        return m_inBeforeClose;
+    }
+
     bool m_codeAllowed;
+    bool m_inBeforeClose = false;
+    bool m_closed = false;
+    bool m_closeAskedInHandler = false;
     // A close runs; its windows' closes ask nothing more.
     bool m_closing = false;
     // The last window's close ran Workbook_BeforeClose, which let it go on.
@@ -107,26 +128,37 @@ public:
     // closes that; Cancel = True keeps the book open either way.
     bool OnBeforeClose() override
     {
+        // The handler may let go of every other reference to the book.
+        const Spreadsheet::SharedPtr<Spreadsheet::Book> hold(this);
         if (m_closing)
             return false;
-        const bool cancelled = RunBeforeClose(*this);
+        // A window's close asked inside the handler is left to the close
+        // that runs it.
+        if (CloseWaitsForHandler())
+            return true;
+        const bool cancelled = AskBeforeClose(*this);
         m_askedByWindow = !cancelled;
         return cancelled;
     }
     bool Close() override
     {
         const Spreadsheet::SharedPtr<Spreadsheet::Book> hold(this);
+        if (CloseWaitsForHandler())
+            return true;
         // The last window's close asked already and now closes the book.
         const bool asked = m_askedByWindow && this->GetWindows().Empty();
         m_askedByWindow = false;
-        if (!m_closing && !asked && RunBeforeClose(*this))
+        if (!m_closing && !asked && AskBeforeClose(*this))
             return false;
         const bool nested = m_closing;
         m_closing = true;
         const bool closed = T::Close();
         m_closing = nested;
-        if (closed && !nested)
+        if (closed && !nested) {
+            m_closed = true;
+            m_codeAllowed = false;
             ReleaseBookVbaState(*this);
+        }
         return closed;
     }
     void OnEventFired(const EventService::CEvent& event) override

@@ -22,7 +22,9 @@
 #include "workbook/Engine.h"
 #include "workbook/extractors/Lookups.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace VBE {
 
@@ -115,8 +117,23 @@ void CBookVba::AllowCodeOf(Spreadsheet::Book& book)
     if (!layer || layer->m_codeAllowed)
         return;
     layer->m_codeAllowed = true;
-    if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(&book); impl && impl->Engine().ForgetUserFunctions())
-        book.Calculate(true, Spreadsheet::Book::NoSheet);
+    // The project was left unlinked while its code was shut: its
+    // declarations are evaluated only now.
+    const auto& modules = book.GetProject().Modules();
+    for (unsigned i = 0; i < modules.Count(); ++i)
+        if (auto* impl = Spreadsheet::Cast::To<CModuleImpl>(modules.Item(i).Get()))
+            LinkModule(*impl, &book);
+    // Any open book may have looked for one of its functions while its code
+    // was shut: each forgets its answers and calculates what they held back.
+    const Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
+    std::vector<Spreadsheet::SharedPtr<Spreadsheet::Book>> open;
+    for (unsigned i = 0; i < books.Count(); ++i)
+        open.push_back(books.Item(i));
+    if (std::none_of(open.begin(), open.end(), [&](const auto& each) { return each.Get() == &book; }))
+        open.push_back(Spreadsheet::SharedPtr<Spreadsheet::Book>(&book));
+    for (const auto& each : open)
+        if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(each.Get()); impl && impl->Engine().ForgetUserFunctions())
+            each->Calculate(true, Spreadsheet::Book::NoSheet);
 }
 
 CUntrustedOpen::CUntrustedOpen() : m_events(CEngine::Instance().eventsEnabled)
@@ -239,6 +256,18 @@ bool RunBeforeClose(Spreadsheet::Book& book)
     CBeforeCloseContext context(&book);
     engine.RunMacroInContext(u"Workbook_BeforeClose", context, true);
     return context.Cancelled();
+}
+
+bool CBookVba::AskBeforeClose(Spreadsheet::Book& book)
+{
+    m_inBeforeClose = true;
+    m_closeAskedInHandler = false;
+    struct Ran {
+        bool& running;
+        ~Ran() { running = false; }
+    } ran{m_inBeforeClose};
+    const bool cancelled = RunBeforeClose(book);
+    return cancelled && !m_closeAskedInHandler;
 }
 
 void ReleaseBookVbaState(Spreadsheet::Book& book)

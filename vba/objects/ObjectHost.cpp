@@ -15,6 +15,7 @@
 #include "foundation/CharCase.h"
 #include "model/Application.h"
 #include "model/Book.h"
+#include "model/Sheet.h"
 #include "model/Sheets.h"
 #include "model/Window.h"
 #include "vba/Nodes.h"
@@ -110,6 +111,18 @@ Spreadsheet::SharedPtr<Spreadsheet::Object> CObjectHost::MakeScreenUpdating()
 }
 
 bool CObjectHost::RunsCodeOf(const Spreadsheet::Book& book) { return CBookVba::CodeAllowedIn(&book); }
+
+bool CObjectHost::IsOfClosedBook(const Spreadsheet::Object& object)
+{
+    if (const auto* book = Spreadsheet::Cast::To<CBookVba>(&object))
+        return book->Closed();
+    if (const auto* sheet = dynamic_cast<const Spreadsheet::Sheet*>(&object)) {
+        const Spreadsheet::Book* book = sheet->GetBook();
+        const auto* layer = book ? Spreadsheet::Cast::To<CBookVba>(book) : nullptr;
+        return !book || (layer && layer->Closed());
+    }
+    return false;
+}
 
 Spreadsheet::Object* CObjectHost::ApplicationObject()
 {

@@ -143,7 +143,12 @@ bool RunFormMacro(Spreadsheet::Vba::Form& form, const std::u16string& procedure)
     CUserFormContext context(FormOpenBook(form), form);
     if (!context.book)
         return false;
-    CEngine::Instance().RunMacroInContext(form.ClassName() + u"." + procedure, context, true);
+    CEngine& engine = CEngine::Instance();
+    engine.RunMacroInContext(form.ClassName() + u"." + procedure, context, true);
+    // Stopped or quit while a macro waits on the form (a modal one, or its
+    // Initialize): the form goes, and the macro ends.
+    if (engine.CurrentContext() && engine.EndAsked())
+        form.Hide();
     return true;
 }
 

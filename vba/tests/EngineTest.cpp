@@ -1,11 +1,18 @@
 #include "EngineFixture.h"
 
 #include "vba/Interpreter.h"
+#include "vba/WorkbookEngine.h"
 
+#include "workbook/VbaEngine.h"
+
+#include "foundation/CharCase.h"
 #include "foundation/Utf.h"
 #include "foundation/VariantArray.h"
 
 #include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
 
 namespace VbaEngineTest {
 
@@ -38,6 +45,10 @@ TEST(VbaEngine, SplitMacroNames)
         {u"Sheet1.Worksheet_Activate", u"", u"Sheet1", u"Worksheet_Activate"},
         {u"Book2.xlsm!Main", u"Book2.xlsm", u"", u"Main"},
         {u"0!Main", u"0", u"", u"Main"},
+        {u"'My Book.xlsm'!Main", u"My Book.xlsm", u"", u"Main"},
+        {u"'It''s here!.xlsm'!Module1.Main", u"It's here!.xlsm", u"Module1", u"Main"},
+        {u"'[Book 1.xlsm]'!Main", u"Book 1.xlsm", u"", u"Main"},
+        {u"'Open", u"", u"", u"'Open"},
     };
     for (const auto& c : cases) {
         const VBE::MacroName name = VBE::SplitMacroName(c.text);
@@ -144,6 +155,51 @@ TEST(VbaEngine, HugeArraysRaiseOutOfMemory)
     CEngineFixture fixture(VbaTest::ModuleList{{"Module1", "Sub Main()\nDim a(100000, 100000)\nEnd Sub\n"}});
     fixture.Run("Main");
     EXPECT_EQ(fixture.Output(), "! 7 Out of memory\n");
+}
+
+// An object whose members fail the C++ way: a lack of memory, another
+// exception, or Quit.
+class CEngineTestThrower : public VbaTest::CTestObject {
+public:
+    bool Invoke(const std::u16string& name, const VBE::CArguments&, _st_variant&) override
+    {
+        if (Utils::EqualsNoCase(name, u"Exhaust"))
+            throw std::bad_alloc();
+        if (Utils::EqualsNoCase(name, u"Quit"))
+            throw VBE::Exceptions::CQuit{};
+        throw std::runtime_error("object failed");
+    }
+};
+
+// Whatever running code throws, no way in lets it out to the program: a
+// declaration's evaluation, a run by name, a call by name, a cell's
+// function; a jump out of its block ends the run as well. A lack of memory
+// is reported as VBA's error 7.
+TEST(VbaEngine, NoEntryLetsAnythingOut)
+{
+    const char* const failures[] = {"Thrower.Exhaust", "Thrower.Fail", "Thrower.Quit", "Exit Do"};
+    for (const char* failure : failures) {
+        SCOPED_TRACE(failure);
+        const std::string call = std::string(failure).starts_with("Thrower") ? std::string(failure) + "()" : "1";
+        const std::string code = "Const Declared = " + call + "\nFunction F()\n" + failure + "\nF = 1\nEnd Function\n"
+                                 "Sub Main()\n" + failure + "\nOut.Log \"ran on\"\nEnd Sub\n";
+        VbaTest::ModuleList modules{{"Module1", code}};
+        CEngineFixture fixture(modules, [](VbaTest::CTestHost& host) {
+            host.globals.emplace_back(u"THROWER", Spreadsheet::MakeShared<CEngineTestThrower>());
+        });
+        fixture.Run("Main");
+        VBE::CCallContext context(fixture.book.Get());
+        _st_variant result;
+        fixture.Engine().CallMacro(context, u"Main", VBE::CArguments(), result);
+        VBE::InstallWorkbookEngine();
+        EXPECT_TRUE(WbLib::VbaEngine()->CallFunction(u"F", *fixture.book, {}, result));
+        WbLib::InstallVbaEngine(nullptr);
+        EXPECT_TRUE(result.IsEmpty());
+        EXPECT_EQ(fixture.Output().find("ran on"), std::string::npos) << fixture.Output() << fixture.Console();
+        if (std::string(failure) == "Thrower.Exhaust")
+            EXPECT_EQ(fixture.Output(), "! 7 Out of memory\n! 7 Out of memory\n");
+        EXPECT_EQ(fixture.Engine().CurrentContext(), nullptr);
+    }
 }
 
 TEST(VbaEngine, NewAsksTheHostEvenWithAClassModuleNamedLikeIt)

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace VbaRunawayTest {
 
@@ -153,6 +154,30 @@ TEST(VbaRunaway, TheUsersStopEndsCodeWhateverItsErrorHandling)
         // The next run starts afresh.
         fixture.Run("Fresh");
         EXPECT_EQ(fixture.host.out->lines.back(), "fresh") << body;
+    }
+}
+
+// The checks' pacer sleeps after a second without running code; a run that
+// starts after such quiet wakes it, and so does the first run after the
+// check is installed. A pacer that stayed asleep would never ask: the step
+// budget (a backstop of some seconds) would end the loop unasked.
+TEST(VbaRunaway, APacerAsleepAfterASecondOfQuietWakesForTheNextRun)
+{
+    VbaTest::CEngineFixture fixture(VbaTest::ModuleList{
+        {"Module1", "Sub Main()\nDo: Loop\nEnd Sub\nSub Short()\nOut.Log \"short\"\nEnd Sub\n"}});
+    for (const bool warmed : {false, true}) {
+        int asked = 0;
+        fixture.Engine().SetInterruptCheck([&asked] { return ++asked >= 1; });
+        if (warmed)
+            fixture.Run("Short");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+        fixture.Engine().SetStepBudget(200000000);
+        fixture.Run("Main");
+        fixture.Engine().SetStepBudget(0);
+        fixture.Engine().SetInterruptCheck(nullptr);
+        EXPECT_EQ(asked, 1) << warmed;
+        ASSERT_FALSE(fixture.application->reports.empty());
+        EXPECT_EQ(fixture.application->reports.back().number, 18);
     }
 }
 

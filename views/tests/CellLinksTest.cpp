@@ -10,6 +10,8 @@
 #include "model/ShapeList.h"
 #include "model/vba/ListModel.h"
 #include "workbook/Factory.h"
+#include "workbook/LoadBudget.h"
+#include "workbook/LoadNotes.h"
 
 #include <string>
 
@@ -191,8 +193,54 @@ TEST(CellLinks, RowSourceFillsTheItemsAndCaptions)
         list->SetRowSource(text);
         EXPECT_EQ(list->Rows()->Count(), 0u) << std::string(text.begin(), text.end());
     }
+    // A whole column (or row) lists its used part: up to the sheet's last cell.
     list->SetRowSource(u"A:A");
-    EXPECT_EQ(list->Rows()->Count(), 65536u) << "a whole column is held to the list's limit";
+    EXPECT_EQ(list->Rows()->Count(), 10u);
+    list->SetRowSource(u"C4:C1048576");
+    EXPECT_EQ(list->Rows()->Count(), 7u);
+    list->SetRowSource(u"A12:A40");
+    EXPECT_EQ(list->Rows()->Count(), 0u);
+    list->SetRowSource(u"2:2");
+    EXPECT_EQ(list->Rows()->Count(), 5u);
+}
+
+// Lists filled from ranges count against the book's item budget, all lists
+// together: many drop-downs over a whole column of a full column stop at
+// the budget, the list cut short is noted for the end of the open, and a
+// list that lets go of its items gives them back.
+TEST(CellLinks, ListsTogetherStayWithinTheItemBudget)
+{
+    CLinkedBook f;
+    struct CBudgetBack {
+        ~CBudgetBack() { WbLib::SetLoadItemBudget(WbLib::DefaultLoadItemBudget); }
+    } restore;
+    WbLib::SetLoadItemBudget(100);
+    for (int row = 0; row < 30; ++row)
+        f.sheet->GetCell(row, 0, true)->SetValue(_st_variant(double(row)));
+    std::vector<CCombo*> combos;
+    for (int n = 0; n < 400; ++n) {
+        combos.push_back(f.Make<CCombo>(S::ComboBox::KindCode, u""));
+        combos.back()->SetName(u"Drop Down " + std::u16string(1, char16_t(u'0' + n % 10)));
+        combos.back()->SetRowSource(u"Sheet1!$A:$A");
+    }
+    std::uint64_t held = 0;
+    for (CCombo* combo : combos)
+        held += combo->Rows()->Count();
+    EXPECT_EQ(held, 90u); // three whole lists; the fourth would pass 100
+    EXPECT_EQ(combos[2]->Rows()->Count(), 30u);
+    EXPECT_EQ(combos[3]->Rows()->Count(), 0u);
+    WbLib::CLoadNotes* notes = WbLib::LoadNotesOf(*f.book);
+    ASSERT_NE(notes, nullptr);
+    const std::u16string message = notes->Message();
+    EXPECT_NE(message.find(WbLib::ListItemsNote), std::u16string::npos);
+    EXPECT_NE(message.find(u"Drop Down 3"), std::u16string::npos);
+    notes->Clear();
+
+    // A list narrowed gives back what it no longer holds to the next one.
+    combos[0]->SetRowSource(u"Sheet1!$A$1:$A$5");
+    EXPECT_EQ(combos[0]->Rows()->Count(), 5u);
+    combos[3]->SetRowSource(u"Sheet1!$A$1:$A$4");
+    EXPECT_EQ(combos[3]->Rows()->Count(), 4u);
 }
 
 TEST(CellLinks, AddItemAppendsOrInserts)

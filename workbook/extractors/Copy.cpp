@@ -17,6 +17,10 @@
 #include "model/Sheets.h"
 #include "model/Style.h"
 
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
 namespace SpreadsheetExtractors {
 
 namespace {
@@ -42,19 +46,24 @@ std::uint16_t StyleItem(Spreadsheet::DynamicArray<T>& source, Spreadsheet::Dynam
 
 namespace Copy {
 
+void Empty(Spreadsheet::Cell& target)
+{
+    std::int32_t rows = 1;
+    std::int32_t columns = 1;
+    if (const Spreadsheet::ArrayFormula* array = ArrayOfCell(target)) {
+        rows = array->Range().last.row - array->Range().first.row + 1;
+        columns = array->Range().last.column - array->Range().first.column + 1;
+    }
+    ClearBlock(target, rows, columns);
+}
+
 void Cell(Spreadsheet::Cell* target, Spreadsheet::Cell* source)
 {
     Utils::Assert(target != nullptr, u"Cell: Missed target cell");
     Utils::Assert(source != nullptr, u"Cell: Missed source cell");
     if (target == source)
         return;
-    std::int32_t rows = 1;
-    std::int32_t columns = 1;
-    if (const Spreadsheet::ArrayFormula* array = ArrayOfCell(*target)) {
-        rows = array->Range().last.row - array->Range().first.row + 1;
-        columns = array->Range().last.column - array->Range().first.column + 1;
-    }
-    ClearBlock(*target, rows, columns);
+    Empty(*target);
 
     if (source->GetFlags() & Spreadsheet::Cell::ArrayMember) {
         const Spreadsheet::ArrayFormula* array = ArrayOfCell(*source);
@@ -126,33 +135,70 @@ void Range(const _st_ref& target, Spreadsheet::Book& targetBook, Spreadsheet::Bo
 {
     auto* to = dynamic_cast<Spreadsheet::Datasheet*>(targetBook.GetSheets().Item(target.sheet));
     auto* from = dynamic_cast<Spreadsheet::Datasheet*>(sourceBook.GetSheets().Item(source.sheet));
-    if (!to || !from || !source.IsArea())
+    if (!to || !from || !source.IsArea() || !target.IsArea())
         return;
     CEnableEventsLock events;
     CScreenUpdatingLock screen;
     CCalculationLock calculation(&targetBook);
-    const _st_range part = UsedPart(*from, source.range);
-    if (!part.IsValid())
-        return;
     Spreadsheet::Rows& rows = from->GetRows();
     Spreadsheet::Columns& columns = from->GetColumns();
-    std::int32_t targetRow = target.range.first.row;
-    for (std::int32_t row = part.first.row; row <= part.last.row; ++row) {
+    const _st_range& area = source.range;
+    // Where each visible source row and column lands: hidden ones close up.
+    std::vector<std::int32_t> targetColumns(static_cast<std::size_t>(area.last.column - area.first.column + 1), -1);
+    std::int32_t width = 0;
+    for (std::int32_t column = area.first.column; column <= area.last.column; ++column)
+        if (!columns.IsHidden(column))
+            targetColumns[static_cast<std::size_t>(column - area.first.column)] = target.range.first.column + width++;
+    std::int32_t height = 0;
+    const _st_range part = UsedPart(*from, area);
+    struct CPlaced {
+        Spreadsheet::Cell* cell;
+        _st_point at;
+    };
+    std::vector<CPlaced> placed;
+    for (std::int32_t row = area.first.row; row <= area.last.row; ++row) {
         if (rows.IsHidden(row))
             continue;
-        if (const Spreadsheet::Row* rowObject = from->FindRow(row)) {
-            const std::int32_t last = std::min(part.last.column, rowObject->LastUsedColumn());
-            std::int32_t targetColumn = target.range.first.column;
-            for (std::int32_t column = part.first.column; column <= last; ++column) {
-                if (columns.IsHidden(column))
-                    continue;
-                if (Spreadsheet::Cell* cell = from->FindCell(rowObject, column))
-                    Cell(to->GetCell(targetRow, targetColumn, true), cell);
-                ++targetColumn;
-            }
+        const std::int32_t targetRow = target.range.first.row + height++;
+        const Spreadsheet::Row* rowObject = part.IsValid() && row >= part.first.row && row <= part.last.row
+                                                ? from->FindRow(row)
+                                                : nullptr;
+        if (!rowObject)
+            continue;
+        const std::int32_t last = std::min(part.last.column, rowObject->LastUsedColumn());
+        for (std::int32_t column = part.first.column; column <= last; ++column) {
+            const std::int32_t targetColumn = targetColumns[static_cast<std::size_t>(column - area.first.column)];
+            if (targetColumn < 0 || targetRow > _st_range::LastRow || targetColumn > _st_range::LastColumn)
+                continue;
+            if (Spreadsheet::Cell* cell = from->FindCell(rowObject, column))
+                placed.push_back({cell, {targetRow, targetColumn}});
         }
-        ++targetRow;
     }
+    if (width == 0 || height == 0)
+        return;
+    // A block copied down or right over itself is copied from its far end,
+    // so that no cell is overwritten before it has been read.
+    const bool forward = to != from || target.range.first.row < area.first.row ||
+                         (target.range.first.row == area.first.row && target.range.first.column <= area.first.column);
+    if (!forward)
+        std::reverse(placed.begin(), placed.end());
+    std::unordered_set<std::uint64_t> written;
+    for (const CPlaced& one : placed) {
+        Cell(to->GetCell(one.at.row, one.at.column, true), one.cell);
+        written.insert(PointKey(one.at));
+    }
+    // The target equals the source, its empty cells included: a target cell
+    // no source cell was copied to is emptied.
+    const _st_range landing(target.range.first,
+                            {std::min(target.range.first.row + height - 1, _st_range::LastRow),
+                             std::min(target.range.first.column + width - 1, _st_range::LastColumn)});
+    std::vector<_st_point> stale;
+    for (const _st_point& at : ExistingCells(*to, landing))
+        if (!written.count(PointKey(at)))
+            stale.push_back(at);
+    for (const _st_point& at : stale)
+        if (Spreadsheet::Cell* cell = to->FindCell(at.row, at.column))
+            Empty(*cell);
 }
 
 } // namespace Copy

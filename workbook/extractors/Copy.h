@@ -23,11 +23,16 @@ namespace Copy {
 // the target. A member of an array formula makes an array of the same size
 // at the target. Throws CAssertException for a missing cell.
 void Cell(Spreadsheet::Cell* target, Spreadsheet::Cell* source);
+// What copying an empty cell onto the target leaves: no content, no format
+// (the whole array, when the target is a member of one).
+void Empty(Spreadsheet::Cell& target);
 // The index in the target book of a format equal to the source book's
 // format at the index, with its border, fill and font found or added there.
 std::uint16_t Style(Spreadsheet::Book& source, Spreadsheet::Book& target, std::uint16_t index);
 // The visible cells of the source area, hidden rows and columns closing up,
-// to the target starting at its first cell; only onto a datasheet.
+// to the target starting at its first cell; only onto a datasheet. The
+// target comes out equal to the source: where the source has no cell, the
+// target's cell is emptied.
 void Range(const _st_ref& target, Spreadsheet::Book& targetBook, Spreadsheet::Book& sourceBook, const _st_ref& source);
 
 } // namespace Copy

@@ -157,6 +157,16 @@ void TakeLineFormat(Spreadsheet::Datasheet& sheet, Spreadsheet::Cell& cell)
 
 } // namespace
 
+std::vector<_st_point> ExistingCells(Spreadsheet::Datasheet& sheet, const _st_range& range)
+{
+    std::vector<_st_point> found;
+    ForEachUsedPosition(sheet, range, [&](Spreadsheet::Row& row, std::int32_t column) {
+        if (sheet.FindCell(&row, column))
+            found.push_back({row.Index(), column});
+    });
+    return found;
+}
+
 _st_range UsedPart(const Spreadsheet::Datasheet& sheet, const _st_range& range)
 {
     if (!sheet.UsedRange().IsArea() || !range.IsValid())

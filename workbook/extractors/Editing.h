@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Spreadsheet {
 class Book;
@@ -63,6 +64,15 @@ void ForEachUsedPosition(Spreadsheet::Datasheet& sheet, const _st_range& range, 
 // reaches.
 template <typename F>
 void ForEachVisibleCell(Spreadsheet::Datasheet& sheet, const _st_range& range, F&& f);
+// The positions of the cells the sheet holds in the range, hidden ones
+// included, row by row.
+std::vector<_st_point> ExistingCells(Spreadsheet::Datasheet& sheet, const _st_range& range);
+// A position as one number, for sets of positions.
+inline std::uint64_t PointKey(const _st_point& at)
+{
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(at.row)) << 32) |
+           static_cast<std::uint32_t>(at.column);
+}
 
 namespace EditingDetail {
 template <bool VisibleOnly, typename F>

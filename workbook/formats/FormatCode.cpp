@@ -110,8 +110,10 @@ bool IsDateBody(std::u16string_view body, bool hasUnknownGroups)
     return d || y || h || m || Contains(low, u"s");
 }
 
-// Where the word "General" stands outside quotes and escapes; npos when not.
-size_t GeneralWordAt(std::u16string_view body)
+// The first place outside quotes, escapes and fills where matches(i) holds;
+// npos when none.
+template <class Matches>
+size_t FindOutsideQuotes(std::u16string_view body, Matches&& matches)
 {
     for (size_t i = 0; i < body.size(); ++i) {
         const char16_t c = body[i];
@@ -122,11 +124,25 @@ size_t GeneralWordAt(std::u16string_view body)
             i = close;
         } else if (c == u'\\' || c == u'_' || c == u'*') {
             ++i;
-        } else if (Lower(c) == u'g' && body.size() - i >= 7 && Utils::EqualsNoCase(body.substr(i, 7), u"general")) {
+        } else if (matches(i)) {
             return i;
         }
     }
     return std::u16string_view::npos;
+}
+
+// Where the word "General" stands; npos when not.
+size_t GeneralWordAt(std::u16string_view body)
+{
+    return FindOutsideQuotes(body, [body](size_t i) {
+        return Lower(body[i]) == u'g' && body.size() - i >= 7 && Utils::EqualsNoCase(body.substr(i, 7), u"general");
+    });
+}
+
+// Where the "@" of a text section stands; npos when not.
+size_t TextMarkAt(std::u16string_view body)
+{
+    return FindOutsideQuotes(body, [body](size_t i) { return body[i] == u'@'; });
 }
 
 // Literal text around "General": quoted text, escaped and plain characters.
@@ -167,9 +183,10 @@ public:
                     return Finish();
                 const std::u16string_view content = body.substr(i + 1, close - i - 1);
                 if (!content.empty() && content[0] == u'$') {
+                    // The symbol stands where the group does: "#,##0.00 [$€-1]" is "1,234.50 €".
                     const std::u16string text = CurrencyText(content);
                     if (!text.empty())
-                        m_format.prefix.push_back({text, false});
+                        Literal(text, false);
                 }
                 i = close;
                 break;
@@ -235,7 +252,8 @@ public:
                 break;
             case u'%':
                 m_format.percent = true;
-                m_beforePlaceholder = false;
+                m_format.percentScale *= 100.0;
+                Literal(u"%", false);
                 break;
             case u'E':
             case u'e':
@@ -500,14 +518,16 @@ private:
     {
         const size_t n = m_token.size();
         switch (m_tokenLetter) {
+        // "ddddd" is the day's name as "dddd"; "mmmmm" the month's first
+        // letter; "y" two digits as "yy", and three or more four as "yyyy".
         case u'd':
-            return n == 1 ? Date::KindDay : n == 2 ? Date::KindDay2 : n == 3 ? Date::KindDayShort : n == 4 ? Date::KindDayLong : Date::KindInvalid;
+            return n == 1 ? Date::KindDay : n == 2 ? Date::KindDay2 : n == 3 ? Date::KindDayShort : Date::KindDayLong;
         case u'm':
-            return n == 1 ? Date::KindMonth : n == 2 ? Date::KindMonth2 : n == 3 ? Date::KindMonthShort : n == 4 ? Date::KindMonthLong : Date::KindInvalid;
+            return n == 1 ? Date::KindMonth : n == 2 ? Date::KindMonth2 : n == 3 ? Date::KindMonthShort : n == 4 ? Date::KindMonthLong : n == 5 ? Date::KindMonthLetter : Date::KindInvalid;
         case u'n':
             return n == 2 ? (m_minutes ? Date::KindMinute2 : Date::KindMonth2) : Date::KindInvalid;
         case u'y':
-            return n == 1 ? Date::KindYear : n == 2 ? Date::KindYear2 : n == 4 ? Date::KindYear4 : Date::KindInvalid;
+            return n <= 2 ? Date::KindYear2 : Date::KindYear4;
         case u'h':
             return n == 1 ? Date::KindHour : n == 2 ? Date::KindHour2 : Date::KindInvalid;
         case u's':
@@ -652,14 +672,15 @@ CSection ParseSection(std::u16string_view piece)
                 date->items.push_back(CstSharedPtr<Date::CItem>(new Date::CItemTimeInSeconds(low.size() == 2)));
         }
         CDateParser(*date).Parse(piece);
-    } else if (piece == u"@" || GeneralWordAt(piece) != std::u16string_view::npos) {
+    } else if (const size_t textAt = TextMarkAt(piece);
+               textAt != std::u16string_view::npos || GeneralWordAt(piece) != std::u16string_view::npos) {
         auto* general = new CGeneralFormat;
         section.format = CstSharedPtr<CValueFormat>(general);
-        // Literal text may stand around the word: "General\" units\"".
-        if (const size_t at = GeneralWordAt(piece); at != std::u16string_view::npos) {
-            general->prefix = LiteralRuns(piece.substr(0, at));
-            general->suffix = LiteralRuns(piece.substr(at + 7));
-        }
+        // Literal text may stand around the word or the "@": "General\" units\"", "\"Name: \"@".
+        general->text = textAt != std::u16string_view::npos;
+        const size_t at = general->text ? textAt : GeneralWordAt(piece);
+        general->prefix = LiteralRuns(piece.substr(0, at));
+        general->suffix = LiteralRuns(piece.substr(at + (general->text ? 1 : 7)));
     } else {
         auto* number = new CNumberFormat;
         section.format = CstSharedPtr<CValueFormat>(number);

@@ -105,12 +105,18 @@ public:
     }
 };
 
-class CGeneralFormat final : public CValueFormatKind<CGeneralFormat> {};
+class CGeneralFormat final : public CValueFormatKind<CGeneralFormat> {
+public:
+    // Written "@": a section of text, which shows a text value.
+    bool text = false;
+};
 
 class CNumberFormat final : public CValueFormatKind<CNumberFormat> {
 public:
     bool decimalPoint = false;
     bool percent = false;
+    // Each "%" multiplies by 100; the signs are literal runs where they stand.
+    double percentScale = 1.0;
     bool fraction = false;
     // Each comma right after the last digit placeholder divides by 1000.
     double scale = 1.0;
@@ -196,6 +202,8 @@ enum ValueKind : std::int32_t {
     KindSecondTenths = 17,
     KindSecondHundredths = 18,
     KindSecondThousandths = 19,
+    // The month's first letter: "mmmmm".
+    KindMonthLetter = 20,
 };
 
 class CItemValue final : public CItemKind<CItemValue> {

@@ -5,8 +5,11 @@
 #include "model/Expressions.h"
 #include "model/FormattedValue.h"
 
-#include <utility>
+#include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <string>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 
@@ -79,10 +82,11 @@ std::u16string ExponentForm(double value)
 }
 
 // A number's General text that hides a value other than zero, or is too
-// long for a cell, gives way to the exponent form.
+// long for a cell, gives way to the exponent form; so does a number below
+// 1E-04, whose decimals would show fewer digits than the exponent form.
 std::u16string GuardGeneral(std::u16string text, double value)
 {
-    if (value != 0 && std::isfinite(value) && (text == u"0" || text == u"-0" || text.size() > 15))
+    if (GeneralTakesExponent(value) || (value != 0 && std::isfinite(value) && (text == u"0" || text == u"-0" || text.size() > 15)))
         return ExponentForm(value);
     return text;
 }
@@ -98,9 +102,32 @@ struct CDateParts {
     int fractionPlaces = 0;
 };
 
+// The serial of 1 January of the year 1: days before the calendar's first
+// count back through the Gregorian calendar from 31 December 1899 (serial
+// 0, day 0 of January 1900), so that -1 is 30 December 1899.
+constexpr double kFirstSerial = -693593.0;
+
 // Whether a serial of a book names a day of its calendar; offset is the
 // book's Utils::DateSystemOffset.
-bool InCalendar(double serial, double offset) { return serial >= 0 && serial + offset < kLastSerial; }
+bool InCalendar(double serial, double offset)
+{
+    return serial + offset >= kFirstSerial && serial + offset < kLastSerial;
+}
+
+// The calendar date of a whole serial of the 1900 system, before its first
+// day too.
+void CalendarDate(double serial, int& year, int& month, int& day)
+{
+    if (serial >= 0) {
+        Utils::SerialToDate(serial, year, month, day);
+        return;
+    }
+    using namespace std::chrono;
+    const year_month_day date{sys_days{1899y / December / 31} + days{static_cast<int64_t>(serial)}};
+    year = static_cast<int>(date.year());
+    month = static_cast<int>(static_cast<unsigned>(date.month()));
+    day = static_cast<int>(static_cast<unsigned>(date.day()));
+}
 
 // The clock and calendar parts of a serial; elapsed times count the book's
 // own days, the calendar counts from the book's first day.
@@ -108,7 +135,8 @@ CDateParts SplitSerial(double serial, double offset, int fractionPlaces)
 {
     CDateParts parts;
     parts.serial = serial;
-    double whole = std::trunc(serial);
+    // The day a time belongs to starts at or before it: -0.25 is 18:00 of day -1.
+    double whole = std::floor(serial);
     if (fractionPlaces > 0) {
         // The time is rounded to the places of the second shown, not to the second.
         const int64_t perSecond = fractionPlaces == 1 ? 10 : fractionPlaces == 2 ? 100 : 1000;
@@ -123,14 +151,14 @@ CDateParts SplitSerial(double serial, double offset, int fractionPlaces)
         parts.minutes = static_cast<int>(secondsOfDay / 60 % 60);
         parts.seconds = static_cast<int>(secondsOfDay % 60);
     } else {
-        Utils::SerialToTime(serial, parts.hours, parts.minutes, parts.seconds);
+        Utils::SerialToTime(serial - whole, parts.hours, parts.minutes, parts.seconds);
     }
     // A time that rounds up to midnight belongs to the next day.
     if (parts.hours == 24) {
         parts.hours = 0;
         whole += 1;
     }
-    Utils::SerialToDate(whole + offset, parts.year, parts.month, parts.day);
+    CalendarDate(whole + offset, parts.year, parts.month, parts.day);
     // Serial 1 is a Sunday in this calendar (it keeps 29 February 1900).
     const int64_t days = static_cast<int64_t>(whole);
     parts.wholeDays = days;
@@ -165,6 +193,7 @@ public:
         case Date::KindMonth2: AppendInt(m_out, p.month, 2); break;
         case Date::KindMonthShort: m_out += Utils::MonthName(p.month, true); break;
         case Date::KindMonthLong: m_out += Utils::MonthName(p.month, false); break;
+        case Date::KindMonthLetter: m_out += Utils::MonthName(p.month, false).substr(0, 1); break;
         case Date::KindYear: AppendInt(m_out, p.year % 100); break;
         case Date::KindYear2: AppendInt(m_out, p.year % 100, 2); break;
         case Date::KindYear4: AppendInt(m_out, p.year); break;
@@ -226,30 +255,28 @@ private:
     std::u16string& m_out;
 };
 
-// Decimal digits of a magnitude, worked on as characters.
+// Decimal digits of a magnitude, worked on as characters. Both parts grow
+// as a code asks: a code may want more decimal or integer places than any
+// fixed buffer holds.
 struct CDigits {
-    char integer[340];
-    int integerLength = 0;
-    char decimals[20];
-    int decimalLength = 0;
+    std::string integer;
+    std::string decimals;
+
+    int IntegerLength() const { return static_cast<int>(integer.size()); }
+    int DecimalLength() const { return static_cast<int>(decimals.size()); }
 
     bool Read(double x)
     {
         if (!std::isfinite(x))
             return false;
+        // Fourteen decimals of the largest double take about 325 characters.
         char buffer[400];
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 14);
         if (result.ec != std::errc())
             return false;
-        const char* point = buffer;
-        while (point < result.ptr && *point != '.')
-            ++point;
-        integerLength = static_cast<int>(point - buffer);
-        if (integerLength > static_cast<int>(sizeof integer))
-            return false;
-        std::copy(static_cast<const char*>(buffer), point, integer);
-        decimalLength = point < result.ptr ? static_cast<int>(result.ptr - point - 1) : 0;
-        std::copy(point + 1, point + 1 + decimalLength, decimals);
+        const char* point = std::find(static_cast<const char*>(buffer), static_cast<const char*>(result.ptr), '.');
+        integer.assign(static_cast<const char*>(buffer), point);
+        decimals.assign(point < result.ptr ? point + 1 : point, static_cast<const char*>(result.ptr));
         return true;
     }
 
@@ -257,25 +284,23 @@ struct CDigits {
     // front puts a "1" there.
     void IncrementInteger()
     {
-        for (int i = integerLength - 1; i >= 0; --i) {
+        for (size_t i = integer.size(); i-- > 0;) {
             if (integer[i] != '9') {
                 ++integer[i];
                 return;
             }
             integer[i] = '0';
         }
-        std::copy_backward(integer, integer + integerLength, integer + integerLength + 1);
-        integer[0] = '1';
-        ++integerLength;
+        integer.insert(integer.begin(), '1');
     }
 
     // Keeps n decimals, rounding half up on the first digit cut off.
     void RoundDecimals(int n)
     {
-        if (decimalLength <= n)
+        if (n < 0 || DecimalLength() <= n)
             return;
-        const bool up = decimals[n] >= '5';
-        decimalLength = n;
+        const bool up = decimals[static_cast<size_t>(n)] >= '5';
+        decimals.resize(static_cast<size_t>(n));
         if (!up)
             return;
         for (int i = n - 1; i >= 0; --i) {
@@ -292,7 +317,7 @@ struct CDigits {
     int SignificantIntegerStart() const
     {
         int start = 0;
-        while (start < integerLength && integer[start] == '0')
+        while (start < IntegerLength() && integer[static_cast<size_t>(start)] == '0')
             ++start;
         return start;
     }
@@ -300,11 +325,13 @@ struct CDigits {
 
 // Finds the closest fraction with denominators up to m - 1; the first pair
 // within 1e-6 wins at once, else the smallest error, the earlier on ties.
+// The whole 1/1 is the first candidate: a fraction that rounds to a whole
+// is one, not 2/2.
 void ClosestFraction(double f, int64_t m, int64_t& numerator, int64_t& denominator)
 {
     numerator = denominator = 0;
     double best = 1.0;
-    for (int64_t d = 2; d < m; ++d) {
+    for (int64_t d = 1; d < m; ++d) {
         const double scaled = f * static_cast<double>(d);
         int64_t n = static_cast<int64_t>(std::floor(scaled));
         if (scaled - static_cast<double>(n) > 0.5)
@@ -413,6 +440,13 @@ int ExponentFor(const CNumberFormat& format, double x, int& integerDigits)
 
 void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_variant& value, bool showMinus)
 {
+    if (value.IsString()) {
+        // A text section without "@" shows its literal text alone (";;;" hides the text).
+        for (const CRuns* runs : {&format.prefix, &format.suffix})
+            for (const CRun& run : *runs)
+                out.trailing.push_back({run.text, run.spacing});
+        return;
+    }
     if (!value.IsNumber()) {
         out.trailing.push_back({value.ToString(), false});
         return;
@@ -420,8 +454,7 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
     const double v = value.ToDouble();
     const bool negative = v < 0;
     double x = std::fabs(v);
-    if (format.percent)
-        x *= 100.0;
+    x *= format.percentScale;
     if (format.scale != 1.0)
         x /= format.scale;
 
@@ -442,7 +475,7 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
             if (format.decimalPoint && !format.fraction)
                 digits.RoundDecimals(decimalsWanted);
             // Rounding may carry into one digit more than the exponent allows.
-            const int significant = digits.integerLength - digits.SignificantIntegerStart();
+            const int significant = digits.IntegerLength() - digits.SignificantIntegerStart();
             if (significant <= integerDigits || x == 0)
                 break;
             exponent += format.integerHashes > 0 && integerDigits > 1 ? integerDigits : 1;
@@ -463,7 +496,7 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
     } else if (format.decimalPoint && format.fraction) {
         const int n = std::min(decimalsWanted, 4);  // bounded search: denominators below 10000
         if (n == 0) {
-            AppendAscii(decimalText, digits.decimals, static_cast<size_t>(digits.decimalLength));
+            AppendAscii(decimalText, digits.decimals.data(), digits.decimals.size());
         } else {
             int64_t m = 1;
             for (int i = 0; i < n; ++i)
@@ -484,13 +517,14 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
         }
     } else if (format.decimalPoint) {
         digits.RoundDecimals(decimalsWanted);
-        int length = digits.decimalLength;
-        while (length < format.decimalZeros)
-            digits.decimals[length++] = '0';
+        std::string& places = digits.decimals;
+        const size_t zerosWanted = static_cast<size_t>(std::max(format.decimalZeros, 0));
+        if (places.size() < zerosWanted)
+            places.resize(zerosWanted, '0');
         // Optional places ('#', '?') drop their trailing zeros.
-        while (length > format.decimalZeros && digits.decimals[length - 1] == '0')
-            --length;
-        AppendAscii(decimalText, digits.decimals, static_cast<size_t>(length));
+        while (places.size() > zerosWanted && places.back() == '0')
+            places.pop_back();
+        AppendAscii(decimalText, places.data(), places.size());
         while (static_cast<int>(decimalText.size()) < format.decimalZeros + format.decimalQuestions)
             decimalText += u' ';
     }
@@ -500,7 +534,7 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
                           !format.fraction && format.exponentDigits == 0 && !format.percent;
     std::u16string number;
     const int start = digits.SignificantIntegerStart();
-    const int significant = digits.integerLength - start;
+    const int significant = digits.IntegerLength() - start;
     int pad = 0;
     const int zerosWanted = std::min(format.integerZeros, 20);
     const int widthWanted = std::min(format.integerZeros + format.integerQuestions, 20);
@@ -515,10 +549,10 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
         for (int i = 0; i < digitCount; ++i) {
             if (format.thousandsSeparator != 0 && i > 0 && (digitCount - i) % 3 == 0)
                 number += format.thousandsSeparator;
-            number += i < zeros ? u'0' : static_cast<char16_t>(digits.integer[start + i - zeros]);
+            number += i < zeros ? u'0' : static_cast<char16_t>(digits.integer[static_cast<size_t>(start + i - zeros)]);
         }
     } else {
-        AppendDigitsAmongLiterals(number, format, digits.integer + start, zeros, significant);
+        AppendDigitsAmongLiterals(number, format, digits.integer.data() + start, zeros, significant);
     }
     // A fraction with no whole part and no fraction still shows its zero.
     if (format.fraction && format.decimalPoint && decimalText.empty() && digitCount == 0)
@@ -536,13 +570,11 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
             number += u'+';
         AppendInt(number, exponent < 0 ? -exponent : exponent, format.exponentDigits);
     }
-    if (format.percent)
-        number += u'%';
 
     // A negative number the format rounds to zero shows no minus: -0.0001 is "0".
     bool shownZero = true;
-    for (int i = start; i < digits.integerLength; ++i)
-        shownZero = shownZero && digits.integer[i] == '0';
+    for (int i = start; i < digits.IntegerLength(); ++i)
+        shownZero = shownZero && digits.integer[static_cast<size_t>(i)] == '0';
     for (char16_t ch : std::u16string_view(decimalText).substr(0, decimalText.find(u'/')))
         shownZero = shownZero && !(ch >= u'1' && ch <= u'9');
     if (showMinus && negative && !shownZero)
@@ -565,7 +597,7 @@ std::u16string GeneralFormatText(const _st_variant& value, double offset)
         if (!InCalendar(serial, offset))
             return GuardGeneral(SixDecimals(serial), serial);
         int year = 0, month = 0, day = 0;
-        Utils::SerialToDate(std::trunc(serial) + offset, year, month, day);
+        CalendarDate(std::floor(serial) + offset, year, month, day);
         std::u16string out;
         AppendInt(out, month);
         out += u'/';
@@ -653,9 +685,11 @@ private:
 
 bool ConditionHolds(const CSection& section, const _st_variant& value, const IConditionEvaluator* evaluator)
 {
-    if (evaluator && section.condition)
-        return evaluator->EvaluateCondition(*section.condition, value);
     const CConditionTest& test = section.conditionTest;
+    // A plain number is compared exactly: 1E-07 is not "[=0]", as a
+    // formula's comparison, which rounds, would have it.
+    if (evaluator && section.condition && !test.valid)
+        return evaluator->EvaluateCondition(*section.condition, value);
     if (!test.valid || !value.IsNumber())
         return false;
     const double v = value.ToDouble();
@@ -670,6 +704,18 @@ bool ConditionHolds(const CSection& section, const _st_variant& value, const ICo
     }
 }
 
+// A condition that no number of zero or above meets ("[<0]", "[<=-1]") is
+// the negative numbers' section: it shows their magnitude, as the second
+// section of a plain format does. Every other condition shows the sign.
+bool TakesOnlyNegatives(const CConditionTest& test)
+{
+    if (!test.valid)
+        return false;
+    return (test.op == CConditionTest::Less && test.operand <= 0) ||
+           (test.op == CConditionTest::LessEqual && test.operand < 0) ||
+           (test.op == CConditionTest::Equal && test.operand < 0);
+}
+
 const CSection* ChooseSection(const std::vector<CSection>& sections, const _st_variant& value,
                               const IConditionEvaluator* evaluator, bool& showMinus)
 {
@@ -681,7 +727,7 @@ const CSection* ChooseSection(const std::vector<CSection>& sections, const _st_v
         for (const CSection& section : sections) {
             const bool hasCondition = section.condition || section.conditionTest.op != CConditionTest::None;
             if (hasCondition && ConditionHolds(section, value, evaluator)) {
-                showMinus = false;
+                showMinus = !TakesOnlyNegatives(section.conditionTest);
                 return &section;
             }
             if (!hasCondition && !firstPlain)
@@ -703,6 +749,19 @@ const CSection* ChooseSection(const std::vector<CSection>& sections, const _st_v
     return &sections[wanted];
 }
 
+// The section a text is shown by: the fourth, or a section of text
+// ("@", "\"Name: \"@") among fewer; none when the code has neither, and the
+// text shows as it is.
+const CSection* TextSection(const std::vector<CSection>& sections)
+{
+    if (sections.size() >= 4)
+        return &sections[3];
+    for (const CSection& section : sections)
+        if (const auto* general = dynamic_cast<const CGeneralFormat*>(section.format.Get()); general && general->text)
+            return &section;
+    return nullptr;
+}
+
 } // namespace format_value_detail
 
 void ApplyFormat(Spreadsheet::FormattedValue& out, const CParsedFormat& format, const _st_variant& value,
@@ -716,9 +775,12 @@ void ApplyFormat(Spreadsheet::FormattedValue& out, const CParsedFormat& format, 
     if (!format || format->empty())
         return;
     bool showMinus = false;
-    const CSection* section = ChooseSection(*format, value, evaluator, showMinus);
-    if (!section)
+    const CSection* section = value.IsString() ? TextSection(*format) : ChooseSection(*format, value, evaluator, showMinus);
+    if (!section) {
+        if (value.IsString())
+            out.trailing.push_back({std::u16string(value.GetString()), false});
         return;
+    }
     CApplyFormat visitor(out, value, showMinus, date1904);
     std::as_const(*section->format).Accept(static_cast<Visitors::CFormat&>(visitor));
     for (const CRun& run : section->preFill)
@@ -735,7 +797,8 @@ void ApplyInternalFormat(Spreadsheet::FormattedValue& out, std::uint16_t id, con
     std::u16string text;
     if (id == 0xFFFF && value.Type() != VariantType::Date) {
         switch (value.Type()) {
-        case VariantType::Number: text = SixDecimals(value.ToDouble()); break;
+        // A cell without a format shows numbers as General does.
+        case VariantType::Number: text = GuardGeneral(SixDecimals(value.ToDouble()), value.ToDouble()); break;
         case VariantType::String: text = value.GetString(); break;
         case VariantType::Boolean: text = value.ToBool() ? u"TRUE" : u"FALSE"; break;
         default: break;
@@ -785,6 +848,11 @@ void ApplyInternalFormat(Spreadsheet::FormattedValue& out, std::uint16_t id, con
     out.trailing.push_back({std::move(text), false});
 }
 
+bool GeneralTakesExponent(double value)
+{
+    return value != 0 && std::fabs(value) < 1e-4;
+}
+
 std::u16string GeneralDisplayText(const _st_variant& value)
 {
     std::u16string text = value.ToString();
@@ -796,8 +864,8 @@ std::u16string GeneralDisplayText(const _st_variant& value)
 void FormatByCode(Spreadsheet::FormattedValue& out, std::u16string_view code, const _st_variant& value,
                   const IConditionEvaluator* evaluator, bool date1904)
 {
-    if (code.empty() || value.IsString()) {
-        out = Spreadsheet::FormattedValue(code.empty() ? GeneralDisplayText(value) : value.ToString());
+    if (code.empty()) {
+        out = Spreadsheet::FormattedValue(GeneralDisplayText(value));
         return;
     }
     ApplyFormat(out, ParseFormat(code), value, evaluator, date1904);

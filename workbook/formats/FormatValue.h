@@ -41,9 +41,14 @@ void ApplyInternalFormat(Spreadsheet::FormattedValue& out, std::uint16_t id, con
                          bool date1904);
 
 // The General display of a value: its own text, except that a number other
-// than zero never shows as "0" nor with more than 15 characters; those take
-// the exponent form with six significant digits ("1E-13", "1.23457E+20").
+// than zero never shows as "0", below 1E-04 nor with more than 15
+// characters; those take the exponent form with six significant digits
+// ("1E-13", "1.23457E+20").
 std::u16string GeneralDisplayText(const _st_variant& value);
+
+// Whether General shows a number in the exponent form whatever room it has:
+// a number other than zero below 1E-04 ("1.5E-06", not "0.000002").
+bool GeneralTakesExponent(double value);
 
 // Formats by code text as the book's format-by-code does: an empty code and
 // a string value give the value's own text; anything else is parsed and

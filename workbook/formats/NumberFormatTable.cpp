@@ -6,11 +6,6 @@
 
 namespace FormatProcessor {
 
-namespace format_table_detail {
-
-bool IsDigitPlaceholder(char16_t c) { return c == u'0' || c == u'#' || c == u'?'; }
-
-// Whether a date section shows a day or a year (a date) or only time parts.
 bool ShowsDate(const CDateFormat& format)
 {
     for (const auto& item : format.items) {
@@ -33,6 +28,10 @@ bool ShowsDate(const CDateFormat& format)
     }
     return false;
 }
+
+namespace format_table_detail {
+
+bool IsDigitPlaceholder(char16_t c) { return c == u'0' || c == u'#' || c == u'?'; }
 
 // Copies a section of a code with one decimal more or less; `out` gets it.
 void ChangeSection(std::u16string_view section, bool increase, std::u16string& out)
@@ -131,7 +130,7 @@ std::uint8_t ClassifyFormat(const CParsedFormat& format)
         Utils::CCastVisitor<const CDateFormat, Visitors::CFormat> cast;
         std::as_const(*section.format).Accept(static_cast<Visitors::CFormat&>(cast));
         if (const CDateFormat* date = cast.Result())
-            return format_table_detail::ShowsDate(*date) ? KindDate : KindTime;
+            return ShowsDate(*date) ? KindDate : KindTime;
     }
     Utils::CCastVisitor<const CNumberFormat, Visitors::CFormat> numberCast;
     std::as_const(*sections[0].format).Accept(static_cast<Visitors::CFormat&>(numberCast));
@@ -207,8 +206,16 @@ CParsedFormat CFormatCache::Find(Id id) const
 
 void CFormatCache::FormatById(Spreadsheet::FormattedValue& out, Id id, const _st_variant& value) const
 {
-    if (value.IsError() || value.IsString()) {
+    if (value.IsError()) {
         format_table_detail::ShowOwnText(out, value.ToString());
+        return;
+    }
+    if (value.IsString()) {
+        // A code's text section shows a text; without one the text shows as it is.
+        if (const CParsedFormat parsed = Find(id))
+            ApplyFormat(out, parsed, value, evaluator, UsesDate1904());
+        else
+            format_table_detail::ShowOwnText(out, value.ToString());
         return;
     }
     if (value.IsEmpty()) {

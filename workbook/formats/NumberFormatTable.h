@@ -37,6 +37,8 @@ std::u16string_view FormatKindName(std::uint8_t kind);
 
 // The kind of a parsed format (the identifier's fixed kinds aside).
 std::uint8_t ClassifyFormat(const CParsedFormat& format);
+// Whether a date section shows a day or a year (a date) or only time parts.
+bool ShowsDate(const CDateFormat& format);
 
 // The code with one decimal place more or less in every section of digits;
 // the code itself when nothing changes or it would not fit 4096 characters.

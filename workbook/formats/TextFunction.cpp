@@ -1,6 +1,11 @@
 #include "workbook/formats/TextFunction.h"
 
+#include "workbook/formats/FormatCode.h"
 #include "workbook/formats/FormatValue.h"
+#include "workbook/formats/NumberFormatTable.h"
+
+#include "formula/SerialDate.h"
+#include "foundation/CastVisitor.h"
 
 #include "formula/functions/TextFormat.h"
 #include "foundation/CharCase.h"
@@ -8,6 +13,7 @@
 #include "model/FormattedValue.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 
@@ -22,7 +28,7 @@ namespace text_function_detail {
 std::u16string TenDigitGeneral(double value)
 {
     const double magnitude = std::fabs(value);
-    if (value == 0 || !std::isfinite(value) || magnitude >= 1e15)
+    if (value == 0 || !std::isfinite(value) || magnitude >= 1e15 || GeneralTakesExponent(value))
         return GeneralDisplayText(_st_variant(value));
     const int integerDigits = magnitude < 1 ? 1 : static_cast<int>(std::floor(std::log10(magnitude))) + 1;
     char buffer[48];
@@ -39,15 +45,37 @@ std::u16string TenDigitGeneral(double value)
     return std::u16string(text.begin(), text.end());
 }
 
-void FormatForText(const _st_variant& value, std::u16string_view code, bool date1904, std::u16string& out)
+// A code of one date section showing a day or a year has no text for a
+// number outside the calendar (before its first day or past 9999): TEXT
+// gives #VALUE! there, where a cell shows the number. Elapsed times keep
+// their sign.
+bool OutsideDateCode(const _st_variant& value, std::u16string_view code, bool date1904)
+{
+    if (!value.IsNumber())
+        return false;
+    const CParsedFormat parsed = ParseFormat(code);
+    if (!parsed || parsed->size() != 1)
+        return false;
+    Utils::CCastVisitor<const CDateFormat, Visitors::CFormat> cast;
+    std::as_const(*parsed->front().format).Accept(static_cast<Visitors::CFormat&>(cast));
+    if (cast.Result() == nullptr || !ShowsDate(*cast.Result()))
+        return false;
+    const double serial = value.ToDouble() + Utils::DateSystemOffset(date1904);
+    return value.ToDouble() < 0 || serial >= 2958466.0;
+}
+
+bool FormatForText(const _st_variant& value, std::u16string_view code, bool date1904, std::u16string& out)
 {
     if (value.Type() == VariantType::Number && Utils::EqualsNoCase(code, u"General")) {
         out = TenDigitGeneral(value.ToDouble());
-        return;
+        return true;
     }
+    if (OutsideDateCode(value, code, date1904))
+        return false;
     Spreadsheet::FormattedValue formatted;
     FormatByCode(formatted, code, value, nullptr, date1904);
     out = PlainText(formatted);
+    return true;
 }
 
 } // namespace text_function_detail

@@ -13,6 +13,9 @@
 #include "model/Datasheet.h"
 #include "model/NumberFormats.h"
 #include "model/ProtectionOptions.h"
+#include "model/Columns.h"
+#include "model/Rows.h"
+#include "model/Sheets.h"
 #include "model/Border.h"
 #include "model/Fill.h"
 #include "model/Style.h"
@@ -20,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -138,6 +142,16 @@ TEST_F(ClipboardPasteTest, TextSplitsAtTabsAndLineEndsOnly)
     system.SetText(u"9");
     Paste(4, 1, -4122); // formats only
     EXPECT_EQ(At(4, 1).Value(), _st_variant(1.0));
+
+    // Empty fields between filled ones empty their cells; past the last
+    // filled field nothing changes.
+    system.SetText(u"7\t\t9\r\n\t8\t\t");
+    Paste(4, 1);
+    EXPECT_EQ(At(4, 1).Value(), _st_variant(7.0));
+    EXPECT_TRUE(At(4, 2).Value().IsEmpty());
+    EXPECT_EQ(At(4, 3).Value(), _st_variant(9.0));
+    EXPECT_TRUE(At(5, 1).Value().IsEmpty());
+    EXPECT_EQ(At(5, 2).Value(), _st_variant(8.0));
 }
 
 // Pasted text reads as typed text does: in a book of the 1904 date system a
@@ -248,6 +262,113 @@ TEST_F(ClipboardPasteTest, CutAndPasteMovesCellsAndTheReferencesToThem)
         for (const auto& [row, column] : test.followed)
             EXPECT_TRUE(sheet.FindCell(row, column)->IsModified()) << "reader at row " << row << ", column " << column;
     }
+}
+
+// A paste makes the target equal to the source, its empty cells included:
+// a cell the target had where the source has none is emptied, and a cut
+// block moved over itself leaves nothing of itself behind in its gaps.
+TEST_F(ClipboardPasteTest, PastedEmptyCellsEmptyTheTarget)
+{
+    struct CCase {
+        const char* what;
+        bool cut;
+        std::vector<double> source; // column K of a fresh sheet, rows 0 to 9; 0: no cell
+        std::int32_t first, last;   // the rows of K cut or copied
+        bool toOther;               // pasted onto a fresh sheet whose K is all 9
+        std::int32_t row;           // pasted at this row of K
+        std::vector<double> after;  // K of the sheet pasted onto; 0: empty
+    };
+    const std::vector<double> gap = {1, 0, 3, 9, 9, 9, 9, 9, 9, 9};
+    const std::vector<CCase> cases = {
+        {"cut one row down over itself", true, gap, 0, 2, false, 1, {0, 1, 0, 3, 9, 9, 9, 9, 9, 9}},
+        {"cut two rows down over itself", true, gap, 0, 2, false, 2, {0, 0, 1, 0, 3, 9, 9, 9, 9, 9}},
+        {"cut one row up over itself", true, {9, 1, 0, 3, 9, 9, 9, 9, 9, 9}, 1, 3, false, 0,
+         {1, 0, 3, 0, 9, 9, 9, 9, 9, 9}},
+        {"copy over filled cells", false, gap, 0, 2, false, 5, {1, 0, 3, 9, 9, 1, 0, 3, 9, 9}},
+        {"copy of a block whose first rows are empty", false, {0, 0, 1, 0, 3, 0, 0, 0, 0, 0}, 0, 6, true, 2,
+         {9, 9, 0, 0, 1, 0, 3, 0, 0, 9}},
+        {"cut to another sheet", true, gap, 0, 2, true, 4, {9, 9, 9, 9, 1, 0, 3, 9, 9, 9}},
+    };
+    int made = 0;
+    for (const CCase& test : cases) {
+        SCOPED_TRACE(test.what);
+        ++made;
+        auto& from = static_cast<Spreadsheet::Datasheet&>(AddSheet(u"From" + Utils::DecodeUtf8(std::to_string(made))));
+        auto& other = static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Onto" + Utils::DecodeUtf8(std::to_string(made))));
+        for (std::int32_t row = 0; row < 10; ++row) {
+            if (const double value = test.source[static_cast<std::size_t>(row)])
+                from.GetCell(row, 10, true)->SetValue(value);
+            other.GetCell(row, 10, true)->SetValue(9.0);
+        }
+        Spreadsheet::Datasheet& onto = test.toOther ? other : from;
+        CL::CopyRange(from, _st_range({test.first, 10}, {test.last, 10}), _st_ref(), test.cut);
+        CL::PasteRange(onto, _st_range({test.row, 10}, {test.row, 10}), -4104);
+        for (std::int32_t row = 0; row < 10; ++row) {
+            const Spreadsheet::Cell* cell = onto.FindCell(row, 10);
+            const double held = cell && cell->Value().IsNumber() ? cell->Value().ToDouble() : 0;
+            EXPECT_EQ(held, test.after[static_cast<std::size_t>(row)]) << "row " << row;
+        }
+        app->GetClipboard().Clear();
+    }
+}
+
+// The marked source of a cut follows the rows and columns inserted and
+// removed before the paste, so the paste moves the cells that were cut;
+// when the change takes the whole source away (or its sheet), nothing is
+// left to paste.
+TEST_F(ClipboardPasteTest, ACutSourceFollowsRowsAndColumnsChangedBeforeThePaste)
+{
+    struct CCase {
+        const char* what;
+        std::function<void(Spreadsheet::Datasheet&)> change;
+        std::vector<double> pasted; // M1 down after the paste at M1; 0: empty
+        std::vector<double> left;   // what stays of K1:K6 after; 0: empty
+    };
+    const std::vector<CCase> cases = {
+        {"a row removed above", [](Spreadsheet::Datasheet& s) { s.GetRows().RemoveRange(0, 1); },
+         {12, 13, 0}, {11, 0, 0, 14, 15, 0}},
+        {"rows inserted above", [](Spreadsheet::Datasheet& s) { s.GetRows().InsertRange(1, 2); },
+         {12, 13, 0}, {10, 0, 0, 11, 0, 0}},
+        {"a row removed inside", [](Spreadsheet::Datasheet& s) { s.GetRows().RemoveRange(3, 1); },
+         {12, 0, 0}, {10, 11, 0, 14, 15, 0}},
+        {"a column removed before", [](Spreadsheet::Datasheet& s) { s.GetColumns().RemoveRange(0, 1); },
+         {12, 13, 0}, {0, 0, 0, 0, 0, 0}},
+        {"rows below changed", [](Spreadsheet::Datasheet& s) { s.GetRows().RemoveRange(5, 1); },
+         {12, 13, 0}, {10, 11, 0, 0, 14, 0}},
+        {"the whole source removed", [](Spreadsheet::Datasheet& s) { s.GetRows().RemoveRange(1, 4); },
+         {0, 0, 0}, {10, 15, 0, 0, 0, 0}},
+    };
+    int made = 0;
+    for (const CCase& test : cases) {
+        SCOPED_TRACE(test.what);
+        auto& cut = static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Cut" + Utils::DecodeUtf8(std::to_string(++made))));
+        for (std::int32_t row = 0; row < 6; ++row)
+            cut.GetCell(row, 10, true)->SetValue(10.0 + row);
+        system.SetText(u"");
+        CL::CopyRange(cut, _st_range({2, 10}, {3, 10}), _st_ref(), true);
+        test.change(cut);
+        CL::PasteRange(cut, _st_range({0, 12}, {0, 12}), -4104);
+        const auto held = [&](std::int32_t row, std::int32_t column) {
+            const Spreadsheet::Cell* cell = cut.FindCell(row, column);
+            return cell && cell->Value().IsNumber() ? cell->Value().ToDouble() : 0.0;
+        };
+        // A column removed before K moved the source to J and the paste
+        // column to L.
+        const std::int32_t source = test.what == std::string("a column removed before") ? 9 : 10;
+        for (std::size_t row = 0; row < test.pasted.size(); ++row)
+            EXPECT_EQ(held(static_cast<std::int32_t>(row), 12), test.pasted[row]) << "pasted row " << row;
+        for (std::size_t row = 0; row < test.left.size(); ++row)
+            if (source == 10)
+                EXPECT_EQ(held(static_cast<std::int32_t>(row), 10), test.left[row]) << "source row " << row;
+        app->GetClipboard().Clear();
+    }
+
+    // A sheet removed with the cut source on it ends the cut.
+    auto& gone = static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Gone"));
+    gone.GetCell(0, 0, true)->SetValue(1.0);
+    CL::CopyRange(gone, _st_range({0, 0}, {0, 0}), _st_ref(), true);
+    book->GetSheets().Remove(&gone);
+    EXPECT_FALSE(app->GetClipboard().HasSource());
 }
 
 TEST_F(ClipboardPasteTest, CutAndPasteToAnotherSheetTakesTheReadersAlong)

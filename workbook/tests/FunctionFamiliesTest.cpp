@@ -43,9 +43,12 @@ const char* const kNegativeWithPositiveStep =
     "a negative number with a positive significance rounds toward zero (CEILING) or away from it (FLOOR)";
 const char* const kDirectText =
     "a number written as text given directly counts as its number, as the cached values of the books have it";
-const char* const kBlankFlow = "a blank or a Boolean cell among the cash flows leaves the lists unequal: #NUM!";
+const char* const kBlankFlow = "a blank cell among the cash flows leaves the lists unequal: #NUM!";
 const char* const kGeneralTenDigits = "General in TEXT shows at most ten digits, as a General cell does";
 const char* const kErrorCriteria = "an error criteria matches the cells holding that error";
+const char* const kXnpvCells = "XNPV takes text or a Boolean cell among its flows as #NUM!, as the cached values of "
+                               "the books have it";
+const char* const kOmittedMultiple = "an omitted argument of MROUND is #N/A, as the cached values of the books have it";
 
 const CFamilyDeparture kFamilyDepartures[] = {
     {"=CEILING(-2.5,1)", "n:-2", kNegativeWithPositiveStep},
@@ -69,6 +72,8 @@ const CFamilyDeparture kFamilyDepartures[] = {
     {"=SUMIF(H1:H5,#N/A,B1:B5)", "n:12", kErrorCriteria},
     {"=AVERAGEIF(H1:H5,#N/A,B1:B5)", "n:6", kErrorCriteria},
     {"=COUNTIFS(H1:H5,#N/A,B1:B5,\">2\")", "n:1", kErrorCriteria},
+    {"=MROUND(10,)", "e:#N/A", kOmittedMultiple},
+    {"=MROUND(,3)", "e:#N/A", kOmittedMultiple},
     {"=DATE(9999,13,1)", "e:#NUM!", "years end with 9999, also when the month runs past December"},
     {"=CELL(\"format\",B1)", "s:", "the engines disagree on General (G or F0): the text is empty"},
     {"=IRR({-100,200,-50},0.5)", "n:0.70710678118654746", "the rate to the last digit (it is the square root of 0.5)"},
@@ -92,7 +97,9 @@ const CFamilyDeparture kFamilyDepartures[] = {
     {"=VAR(\"1\",\"3\")", "n:2", kDirectText},
     {"=MAXA(\"9\",1)", "n:9", kDirectText},
     {"=XNPV(0.1,C3:C4,B1:B2)", "e:#NUM!", kBlankFlow},
-    {"=XNPV(0.1,A4:A5,B1:B2)", "e:#NUM!", kBlankFlow},
+    {"=XNPV(0.1,A4:A5,B1:B2)", "e:#NUM!", kXnpvCells},
+    {"=XNPV(0.1,A1:A5,B1:B5)", "e:#NUM!", kXnpvCells},
+    {"=XNPV(-0.5,{-100,110},{43831,44197})", "e:#NUM!", "a negative rate has no present value, as the cached values of the books have it"},
     {"=IRR({-100,TRUE,60,60})", "n:0.13066238629180746", "IRR passes over Booleans among its values, as in cells"},
 };
 
@@ -230,8 +237,49 @@ protected:
     Spreadsheet::Datasheet& data;
 };
 
-TEST_F(FunctionFamilies, RoundingToMultiples) { CheckFamily("RoundingToMultiples"); }
-TEST_F(FunctionFamilies, TextPlacesLiteralsAndGeneral) { CheckFamily("TextPlacesLiteralsAndGeneral"); }
+TEST_F(FunctionFamilies, RoundingToMultiples)
+{
+    CheckFamily("RoundingToMultiples");
+    // The cached values of the public book FLOOR_CEILING.xlsx (ironcalc's
+    // calc tests): a fractional mode counts by its sign, and a significance
+    // too small to count the multiples of the number is #NUM! (one that
+    // can, last, as gnumeric's ssconvert --recalc gives it).
+    CheckCases({{"=_xlfn.FLOOR.MATH(-10,0.21,0.01)", "n:-9.87"},
+                {"=_xlfn.FLOOR.MATH(-10,7,0.01)", "n:-7"},
+                {"=_xlfn.FLOOR.MATH(-7.1,1,0.01)", "n:-7"},
+                {"=_xlfn.CEILING.MATH(9999999999999,-1E-307)", "e:#NUM!"},
+                {"=_xlfn.CEILING.MATH(709,1E-307)", "e:#NUM!"},
+                {"=_xlfn.FLOOR.MATH(45301,1E-307)", "e:#NUM!"},
+                {"=CEILING(9999999999999,1E-307)", "e:#NUM!"},
+                {"=FLOOR(1E-12,1E-307)", "n:1E-12"}});
+    // MROUND_TRUNC_INT.xlsx and GAMMALN_GAMMALNPRECISE.xlsx: MROUND takes no
+    // Boolean; GAMMALN reads a cell's Boolean, text or blank as a number.
+    // A4 is TRUE, A5 blank; N1:N2 hold "4" and " 4 ".
+    Set(0, 13, u"4");
+    Set(1, 13, u" 4 ");
+    CheckCases({{"=MROUND(A4,2)", "e:#VALUE!"},
+                {"=MROUND(2,A4)", "e:#VALUE!"},
+                {"=MROUND(A4,A4)", "e:#VALUE!"},
+                {"=GAMMALN(A4)", "n:0"},
+                {"=GAMMALN(A5)", "e:#NUM!"},
+                {"=GAMMALN(N1)", "n:1.791759469228055"},
+                {"=GAMMALN(N2)", "n:1.791759469228055"}});
+}
+TEST_F(FunctionFamilies, TextPlacesLiteralsAndGeneral)
+{
+    CheckFamily("TextPlacesLiteralsAndGeneral");
+    // Long and short date letters, as the cached values of the public book
+    // TEXT.xlsx (ironcalc's calc tests) show them.
+    CheckCases({{"=TEXT(41181,\"ddddd/mmmmm/yyyyy\")", "s:Saturday/S/2012"},
+                {"=TEXT(41181,\"ddd--/--mmm--/++yyy\")", "s:Sat--/--Sep--/++2012"},
+                {"=TEXT(41181,\"dddd/mmmm/yyyyy\")", "s:Saturday/September/2012"},
+                {"=TEXT(100,\"m/d/y\")", "s:4/9/00"},
+                // A number outside the calendar has no text in a date code.
+                {"=TEXT(2958466,\"m/d/y\")", "e:#VALUE!"},
+                {"=TEXT(-1,\"ddddd/mmmmm/yyyyy\")", "e:#VALUE!"},
+                {"=TEXT(2958465,\"yyyy\")", "s:9999"},
+                {"=TEXT(-1,\"0.0;(0.0)\")", "s:(1.0)"}});
+}
 TEST_F(FunctionFamilies, CriteriaOfConditionalFunctions) { CheckFamily("CriteriaOfConditionalFunctions"); }
 TEST_F(FunctionFamilies, NumberSystemsCharactersDatesAndCashFlows)
 {
@@ -245,6 +293,23 @@ TEST_F(FunctionFamilies, TextOfSmallNegativesAndFractionalSeconds)
 TEST_F(FunctionFamilies, RoundingFunctionsReadTextAsNumbers)
 {
     CheckFamily("RoundingFunctionsReadTextAsNumbers");
+    // Blanks may stand around a number written as text, not around a date:
+    // the cached values of the public books FLOOR_CEILING.xlsx and
+    // MROUND_TRUNC_INT.xlsx (ironcalc's calc tests) for text cells M1:M3.
+    Set(0, 12, u" 10 ");
+    Set(1, 12, u"2024-01-10");
+    Set(2, 12, u" 2024-01-10 ");
+    CheckCases({{"=INT(M1)", "n:10"},
+                {"=INT(M2)", "n:45301"},
+                {"=INT(M3)", "e:#VALUE!"},
+                {"=TRUNC(M3,0)", "e:#VALUE!"},
+                {"=MROUND(M3,2)", "e:#VALUE!"},
+                {"=CEILING(10,M1)", "n:10"},
+                {"=CEILING(10,M2)", "n:45301"},
+                {"=CEILING(10,M3)", "e:#VALUE!"},
+                {"=FLOOR(10,M3)", "e:#VALUE!"},
+                {"=_xlfn.CEILING.MATH(10,M3)", "e:#VALUE!"},
+                {"=_xlfn.FLOOR.MATH(10,M3)", "e:#VALUE!"}});
 }
 TEST_F(FunctionFamilies, CharactersOfTheCodePage) { CheckFamily("CharactersOfTheCodePage"); }
 TEST_F(FunctionFamilies, NumbersWrittenAsTextArguments) { CheckFamily("NumbersWrittenAsTextArguments"); }
@@ -261,7 +326,26 @@ TEST_F(FunctionFamilies, ErrorNamesGivenToCounts)
     CheckCases(
         {{"=COUNT(Bad,1)", "n:1"}, {"=COUNT(Bad)", "n:0"}, {"=COUNTA(Bad,1)", "n:2"}, {"=SUM(Bad,1)", "e:#N/A"}});
 }
-TEST_F(FunctionFamilies, CashFlowsWithLogicalsAndBlanks) { CheckFamily("CashFlowsWithLogicalsAndBlanks"); }
+TEST_F(FunctionFamilies, CashFlowsWithLogicalsAndBlanks)
+{
+    CheckFamily("CashFlowsWithLogicalsAndBlanks");
+    // Cells among the flows, as the cached values of the public books
+    // XIRR.xlsx and XNPV.xlsx (ironcalc's calc tests) have them: a Boolean
+    // is #VALUE! for XIRR (gnumeric agrees) and #NUM! for XNPV; XIRR passes
+    // over a pair with a blank; a date before the first day is #NUM!.
+    const _st_variant flows[] = {-100.0, true, 110.0, -100.0, _st_variant(), 110.0};
+    for (int32_t r = 0; r < 6; ++r) {
+        Set(r, 10, flows[r]);
+        Set(r, 11, 43831.0 + 183 * (r % 3));
+        Set(r, 13, -100.0 + r);
+    }
+    CheckCases({{"=XIRR(K1:K3,L1:L3)", "e:#VALUE!"},
+                {"=XNPV(0.1,K1:K3,L1:L3)", "e:#NUM!"},
+                {"=XIRR(K4:K6,L4:L6)", "n:0.099713585934141241282"},
+                {"=XNPV(0.1,K4:K6,L4:L6)", "e:#NUM!"},
+                {"=XIRR(K4:K6,N4:N6)", "e:#NUM!"},
+                {"=XNPV(0.1,K1:K3,N1:N3)", "e:#NUM!"}});
+}
 
 // A book of the 1904 date system reads every date written as text in that
 // system: criteria operands, text cells a criteria meets, array elements

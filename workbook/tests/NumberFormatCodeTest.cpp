@@ -60,7 +60,7 @@ public:
     {
         static const char* const kNames[] = {"d",  "dd", "m",  "mm", "mmm", "mmmm", "y",  "yy",  "yyyy",
                                              "h",  "hh", "MM", "ss", "M",   "s",    "ddd", "dddd",
-                                             ".0", ".00", ".000"};
+                                             ".0", ".00", ".000", "mmmmm"};
         names.push_back(item.kind < 0 ? "?" : kNames[item.kind]);
     }
     void Visit(const Date::CItemText& item) override { names.push_back(std::string(item.text.begin(), item.text.end())); }
@@ -123,7 +123,8 @@ TEST(NumberFormatCode, NumberFlagsAndCounts)
     EXPECT_TRUE(percent->decimalPoint);
     EXPECT_EQ(percent->decimalZeros, 2);
     EXPECT_EQ(percent->integerZeros, 1);
-    EXPECT_TRUE(percent->suffix.empty());
+    EXPECT_EQ(percent->percentScale, 100.0);
+    EXPECT_EQ(percent->suffix, (CRuns{{u"%", false}})) << "the sign stands where it is written";
 
     const CNumberFormat fractionFormat = NumberOf(u"# ?/?");
     const CNumberFormat* fraction = &fractionFormat;
@@ -186,7 +187,14 @@ TEST(NumberFormatCode, DateItems)
         {u"dddd", {"dddd"}},
         {u"h:m:s a/p", {"h", ":", "M", ":", "s", " ", "a|p"}},
         {u"yyyy\" year\"", {"yyyy", " year"}},
-        {u"d ddddd", {"d", " ", "?"}},
+        // As the cached values of the public book TEXT.xlsx (ironcalc's calc
+        // tests) show them: "ddddd" is "dddd", "mmmmm" the first letter,
+        // "y" two digits and "yyy" or more four.
+        {u"d ddddd", {"d", " ", "dddd"}},
+        {u"ddddd/mmmmm/yyyyy", {"dddd", "/", "mmmmm", "/", "yyyy"}},
+        {u"m/d/y", {"m", "/", "d", "/", "yy"}},
+        {u"ddd--/--mmm--/++yyy", {"ddd", "--/--", "mmm", "--/++", "yyyy"}},
+        {u"mmmmmm", {"?"}},
     };
     for (const Case& c : cases) {
         const CParsedFormat parsed = ParseFormat(c.code);

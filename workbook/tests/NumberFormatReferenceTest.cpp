@@ -48,6 +48,7 @@ const char* const kGeneralDigits =
 const CKept kKept[] = {
     {"*", "# ?/?", kFractionPadding},
     {"*", "# ?\?/?\?", kFractionPadding},
+    {"*", "# ?/8", kFractionPadding},
     {"0.96", "General", kGeneralDigits},
     {"0", "#", kHashZero},
     {"0.125", "#", kHashZero},
@@ -66,7 +67,7 @@ const CKept kKept[] = {
     {"1.5", "dddd mmmm d", kLeapDay},
     {"*", "d/m/yyyy h:mm am/pm", "a lower-case am/pm marker keeps its case"},
     {"0.00000578697916", "h:mm:ss", "time rounds up from 0.49999 of a second"},
-    {"\"abc\"", "0;0;0;@\" x\"", "text sections are not used for strings, which show as they are"},
+    {"\"abc\"", "0;0;0;\"txt\"", "a text section without '@' shows its own text in place of the value, as ';;;' shows none"},
     {"1E-13", "General", kGeneralDigits},
     {"1.23456789E+20", "General", kGeneralDigits},
 };

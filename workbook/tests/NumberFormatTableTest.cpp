@@ -173,7 +173,9 @@ TEST(NumberFormatTable, ConditionsGoToTheBookOnceBound)
     Spreadsheet::Cast::To<NumberFormats::CImpl>(table.Get())->SetConditionEvaluator(&book);
     table->FormatById(out, id, 5.0);
     EXPECT_EQ(out.Text(), u"named");
-    EXPECT_EQ(book.asked, (std::vector<std::u16string>{u">100", u"=A1"}));
+    // A plain number is compared by the format itself, exactly; the book
+    // answers the condition with a formula.
+    EXPECT_EQ(book.asked, (std::vector<std::u16string>{u"=A1"}));
 }
 
 // A grid formats value after value into one result: each value must come

@@ -144,7 +144,13 @@ TEST(NumberFormatValue, DatesAndTimes)
         {45000.25, u"m/d/yy h:mm", u"3/15/23 6:00"},
         {45000, u"yyyy\" year\"", u"2023 year"},
         {60, u"yyyy-mm-dd", u"1900-02-29"},
-        {-1, u"yyyy", u"-1"},
+        // Before the first day the calendar goes on backwards, and a time
+        // is the clock time of its day; before the year 1 nothing is left.
+        {-1, u"yyyy-mm-dd", u"1899-12-30"},
+        {-1.5, u"d-mmm-yy h:mm", u"29-Dec-99 12:00"},
+        {-0.25, u"h:mm", u"18:00"},
+        {-0.5, u"mm:ss", u"00:00"},
+        {-693594, u"yyyy", u"-693594"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Utf8(ByCode(c.value, c.code)), Utf8(c.text)) << Utf8(c.code) << " of " << c.value;
@@ -233,4 +239,38 @@ TEST(NumberFormatValue, ArbitraryCodesNeverFail)
         ChangeDecimals(code, n % 2 == 0);
     }
     SUCCEED();
+}
+
+TEST(NumberFormatValue, PlaceCountsFarPastAnyBufferFormatInFull)
+{
+    // Each part of a code at the sizes around the working digits (fourteen
+    // decimals, twenty padded places) and far past them: the result holds
+    // every place the code asks for, and nothing is written out of bounds.
+    const auto repeat = [](std::u16string_view piece, int n) {
+        std::u16string out;
+        for (int i = 0; i < n; ++i)
+            out += piece;
+        return out;
+    };
+    for (const int n : {14, 15, 20, 21, 600, 2000}) {
+        SCOPED_TRACE(n);
+        // Decimal zeros: "1.5" and then zeros up to n places.
+        EXPECT_EQ(ByCode(1.5, u"0." + repeat(u"0", n)), u"1.5" + repeat(u"0", n - 1));
+        EXPECT_EQ(ByCode(-2.25, u"0." + repeat(u"0", n)), u"-2.25" + repeat(u"0", n - 2));
+        // Optional places keep no trailing zeros, question marks pad with spaces.
+        EXPECT_EQ(ByCode(1.5, u"0." + repeat(u"#", n)), u"1.5");
+        EXPECT_EQ(ByCode(1.5, u"0." + repeat(u"?", n)), u"1.5" + repeat(u" ", n - 1));
+        // Decimals and a percent sign; a scientific mantissa's decimals.
+        EXPECT_EQ(ByCode(0.125, u"0." + repeat(u"0", n) + u"%"), u"12.5" + repeat(u"0", n - 1) + u"%");
+        EXPECT_EQ(ByCode(12345, u"0." + repeat(u"0", n) + u"E+00"), u"1.2345" + repeat(u"0", n - 4) + u"E+04");
+        // Exponent digits pad the exponent with zeros.
+        EXPECT_EQ(ByCode(12345, u"0.0E+" + repeat(u"0", n)), u"1.2E+" + repeat(u"0", n - 1) + u"4");
+        // Integer zeros pad to at most twenty places; a value of more digits shows them all.
+        EXPECT_EQ(ByCode(7, repeat(u"0", n)), repeat(u"0", std::min(n, 20) - 1) + u"7");
+        EXPECT_EQ(ByCode(1e300, repeat(u"0", n)).size(), 301u);
+        // Fraction places: the denominator search stays bounded.
+        EXPECT_EQ(ByCode(1.5, u"# " + repeat(u"?", n) + u"/" + repeat(u"?", n)).substr(0, 2), u"1 ");
+        // Literal text of any length.
+        EXPECT_EQ(ByCode(3, u"\"" + repeat(u"ab", n) + u"\"0.0"), repeat(u"ab", n) + u"3.0");
+    }
 }

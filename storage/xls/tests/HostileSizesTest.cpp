@@ -72,7 +72,7 @@ TEST_F(XlsHostileSizes, CellsAndSharedStringsPastTheBudgetAreRefusedByName)
         rows = Join({rows, XlsHostileNumberRow(row, 199)});
     const Bytes workbook = Join({CBookParts().Globals(), Worksheet(rows)});
     const std::u16string items = u"The book makes more than 1001 cells and shared strings; it was not loaded.";
-    const std::u16string text = u"The book's shared strings take more than 9 bytes; it was not loaded.";
+    const std::u16string text = u"The book's texts (shared strings and cells' own texts) take more than 9 bytes; it was not loaded.";
     const struct {
         std::uint64_t items, text;
         std::u16string message;
@@ -184,8 +184,8 @@ TEST_F(XlsHostileSizes, HyperlinksNotesObjectsAndValidationsCountAgainstTheBudge
     const auto validations = [&](int count) {
         return Worksheet(number, {}, Join({Record(0x01B2, Bytes(18)), XlsHostileRepeated(0x01BE, count)}));
     };
-    const std::u16string refused = u"The book makes more than 9 cells, shared strings, hyperlinks, comments, shapes "
-                                   u"and validations; it was not loaded.";
+    const std::u16string refused = u"The book makes more than 9 cells, shared strings, hyperlinks, comments, shapes, "
+                                   u"validations and conditional formats; it was not loaded.";
     const struct {
         const char* shape;
         Bytes sheet;

@@ -49,9 +49,6 @@ TEST_F(XlsLoadDriver, FailuresGiveTheStorageMessages)
         std::u16string message;
     } cases[] = {
         {cut, u"Unable to load file. Data has been ended at unexpected position."},
-        {Join({parts.Globals(), Worksheet({}, {}, {}, Bytes{})}), u"Record of type: 574 not found in stream."},
-        {Join({parts.Globals(), BofRecord(0x10), Record(0x0225, Words({0, 255})), Record(10)}),
-         u"Record of type: 574 not found in stream."},
         {Join({BofRecord(5), Record(61, Bytes(18)), Record(1054, {0xA4, 0, 1, 0, 0, '0'})}),
          u"File doesn't contain BoundSheet record"},
         {Join({noSst.Globals(), Worksheet(labelSst)}), u"CCellLoader::Cell: Invalid Shared Strings record"},

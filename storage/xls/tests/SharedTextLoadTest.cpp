@@ -76,7 +76,7 @@ std::vector<CSstShape> SstShapes()
     return {
         {"narrow, wide and empty",
          Record(252, Join({SstCounts(3, 3), Narrow("hello"), Wide(u"\u03a9\u00e9"), empty})),
-         {u"hello", u"\u03a9\u00e9", std::nullopt}},
+         {u"hello", u"\u03a9\u00e9", u""}},
         {"runs, then the next string", Record(252, Join({SstCounts(2, 2), Rich("abc"), Narrow("next")})),
          {u"abc", u"next"}},
         {"a phonetic block, then the next string",

@@ -18,6 +18,8 @@
 #include "model/Window.h"
 #include "model/Windows.h"
 
+#include "workbook/LoadNotes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -176,7 +178,8 @@ TEST_F(XlsSheetLoad, FormulaResultsAreCachedValues)
     EXPECT_EQ(sheet.FindCell(0, 0)->Value(), _st_variant(4.5));
     EXPECT_EQ(sheet.FindCell(1, 0)->Value(), _st_variant(true));
     EXPECT_EQ(sheet.FindCell(2, 0)->Value(), _st_variant(Spreadsheet::ErrorNA));
-    EXPECT_TRUE(sheet.FindCell(3, 0)->Value().IsEmpty());
+    // Type 3: the empty text, which a blank is not.
+    EXPECT_EQ(sheet.FindCell(3, 0)->Value(), _st_variant(u""));
     EXPECT_EQ(sheet.FindCell(4, 0)->Value(), _st_variant(u"abc"));
 }
 
@@ -192,19 +195,47 @@ TEST_F(XlsSheetLoad, FormulaTokensBecomeTheCellsFormulas)
         formula(1, 0, {0x1E, 1, 0, 0x2E, 0x03}),
         // A token that takes more operands than were pushed.
         formula(2, 0, {0x1E, 1, 0, 0x03}),
-        // A shared-formula member whose anchor holds no shared formula.
+        // A shared-formula member whose anchor holds no shared formula:
+        // nothing says what it computes, and it keeps its cached value.
         formula(3, 0x0008, {0x01, 0, 0, 0, 0}),
         // An intersection reads back as one.
         formula(4, 0, {0x25, 0, 0, 1, 0, 0, 0xC0, 1, 0xC0, 0x25, 0, 0, 1, 0, 1, 0xC0, 3, 0xC0, 0x0F}),
     });
     Spreadsheet::Datasheet& sheet = LoadSheet(cells);
     EXPECT_EQ(sheet.FindCell(0, 0)->FormulaText(), u"=1+2");
-    for (const int row : {1, 2}) {
+    for (const int row : {1, 2, 3}) {
         EXPECT_EQ(sheet.FindCell(row, 0)->FormulaText(), u"") << row;
         EXPECT_EQ(sheet.FindCell(row, 0)->Value(), _st_variant(7.0)) << row;
     }
-    EXPECT_EQ(sheet.FindCell(3, 0)->FormulaText(), u"=A1");
     EXPECT_EQ(sheet.FindCell(4, 0)->FormulaText(), u"=A1:B2 B1:D2");
+}
+
+// Cells the load cannot read are named in the open's message: records of
+// the cell layouts before BIFF8, a cell that points at a shared formula the
+// sheet does not hold, and a what-if data table's cell.
+TEST_F(XlsSheetLoad, CellsLeftUnreadAreNamedInTheOpensMessage)
+{
+    const Bytes member = Record(0x0006, Join({Words({3, 1, 15}), Double(7), Words({0x0008, 0, 0, 5}),
+                                              Bytes{0x01, 0, 0, 0, 0}}));
+    const Bytes olderNumber = Record(0x0003, Join({Words({1, 0}), Bytes{0, 0, 0}, Double(2)}));
+    const Bytes dataTable = Record(0x0006, Join({Words({5, 1, 15}), Double(9), Words({0, 0, 0, 5}),
+                                                 Bytes{0x02, 5, 0, 1, 0}}));
+    // A shared formula whose range leaves out the cell that points at it.
+    const Bytes outside = Record(0x0006, Join({Words({7, 0, 15}), Double(4), Words({0x0008, 0, 0, 5}),
+                                               Bytes{0x01, 8, 0, 0, 0}}));
+    const Bytes shared = Record(0x04BC, Join({Words({8, 9}), Bytes{0, 0, 0, 1}, Words({3}), Bytes{0x1E, 1, 0}}));
+    LoadSheet(Join({NumberAt(0, 0, 1), olderNumber, member, dataTable, outside, shared}));
+    const WbLib::CLoadNotes* notes = WbLib::LoadNotesOf(*book);
+    ASSERT_NE(notes, nullptr);
+    const std::string message = Utils::ToUtf8(notes->Message());
+    EXPECT_NE(message.find("Cell records of an older format, not read"), std::string::npos) << message;
+    EXPECT_NE(message.find("cannot calculate: their cells keep the file's values (2): Sheet1!B4, Sheet1!A8"),
+              std::string::npos) << message;
+    EXPECT_NE(message.find("data tables"), std::string::npos) << message;
+    EXPECT_EQ(FirstSheet(*book).FindCell(7, 0)->FormulaText(), u"");
+    EXPECT_EQ(FirstSheet(*book).FindCell(7, 0)->Value(), _st_variant(4.0));
+    EXPECT_EQ(FirstSheet(*book).FindCell(3, 1)->Value(), _st_variant(7.0));
+    EXPECT_EQ(FirstSheet(*book).FindCell(5, 1)->Value(), _st_variant(9.0));
 }
 
 // A column of copies of one formula compiles once; each cell still reads

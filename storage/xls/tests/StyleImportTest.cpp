@@ -72,18 +72,22 @@ TEST_F(CXlsStyleImport, FontsAndFontIndexesSkipFour)
     bold.flags[0] = Records::CFont::ItalicBit;
     bold.icv = 10;
     bold.uls = 1;
-    // A Font after the run has ended is not used.
+    // A Font after records of another kind is font 8 all the same, as
+    // other readers count it; 9 is past the table.
     AddXf(globals).ifnt = 5;
     AddXf(globals).ifnt = 3;
     AddXf(globals).ifnt = 7;
-    AddXf(globals).ifnt = 8; // past the table: no font
+    AddXf(globals).ifnt = 8;
+    AddXf(globals).ifnt = 9;
     AddFont(globals, u"Late");
     auto book = Import(globals);
-    ASSERT_EQ(book->Fonts().Count(), 7u);
+    ASSERT_EQ(book->Fonts().Count(), 8u);
     EXPECT_EQ(book->Styles().Item(0)->font, 4);
     EXPECT_EQ(book->Styles().Item(1)->font, 3);
     EXPECT_EQ(book->Styles().Item(2)->font, 6);
-    EXPECT_EQ(book->Styles().Item(3)->font, Spreadsheet::Style::None);
+    EXPECT_EQ(book->Styles().Item(3)->font, 7);
+    EXPECT_EQ(book->Fonts().Item(7)->name, u"Late");
+    EXPECT_EQ(book->Styles().Item(4)->font, Spreadsheet::Style::None);
     const Spreadsheet::Font& font = *book->Fonts().Item(6);
     EXPECT_TRUE(font.b);
     EXPECT_TRUE(font.i);

@@ -152,6 +152,49 @@ TEST_F(XlsxHostileSizes, WholeSheetRangesLoadBoundedOrAreRefusedByTheBudget)
 
 // Ten cells and five shared strings (38 bytes of text): a budget one short
 // of either refuses the load and names the budget.
+// A cell's own text (an inline string, a formula's text result) spends from
+// the same budget for texts as the shared strings, before it is made.
+TEST_F(XlsxHostileSizes, CellsOwnTextsCountAgainstTheTextBudget)
+{
+    const std::string text(1000, 'x');
+    const struct {
+        const char* shape;
+        std::string cell;
+    } shapes[] = {
+        {"inline string", "<c r=\"A1\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>"},
+        {"inline string of runs", "<c r=\"A1\" t=\"inlineStr\"><is><r><t>" + text.substr(500) + "</t></r><r><t>" +
+                                      text.substr(500) + "</t></r></is></c>"},
+        {"formula text", "<c r=\"A1\" t=\"str\"><f>REPT(\"x\",1000)</f><v>" + text + "</v></c>"},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.shape);
+        std::string rows;
+        for (int row = 1; row <= 5; ++row) {
+            std::string cell = shape.cell;
+            cell.replace(cell.find("A1"), 2, "A" + std::to_string(row));
+            rows += "<row r=\"" + std::to_string(row) + "\">" + cell + "</row>";
+        }
+        const Entries entries = OneSheetBook("<sheetData>" + rows + "</sheetData>");
+        // The book's five shared strings take 38 bytes; five texts of a
+        // thousand characters, 10,000 more.
+        for (const uint64_t budget : {uint64_t{12000}, uint64_t{8000}}) {
+            WbLib::SetLoadTextBudget(budget);
+            messages->clear();
+            auto book = LoadEntries(entries);
+            if (budget == 12000) {
+                EXPECT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+                ASSERT_NE(Data(*book, 0), nullptr);
+                EXPECT_EQ(Data(*book, 0)->FindCell(4, 0)->Value().ToString().size(), 1000u);
+            } else {
+                ASSERT_EQ(messages->size(), 1u);
+                EXPECT_NE(messages->front().find(u"texts (shared strings and cells' own texts) take more than 8000"),
+                          std::u16string::npos)
+                    << Utils::ToUtf8(messages->front());
+            }
+        }
+    }
+}
+
 TEST_F(XlsxHostileSizes, CellsAndSharedStringsPastTheBudgetAreRefusedByName)
 {
     std::string row;
@@ -165,7 +208,7 @@ TEST_F(XlsxHostileSizes, CellsAndSharedStringsPastTheBudgetAreRefusedByName)
         {15, 38, ""},
         {14, 38, "The book makes more than 14 cells and shared strings; it was not loaded."},
         {4, 38, "The book makes more than 4 cells and shared strings; it was not loaded."},
-        {15, 37, "The book's shared strings take more than 37 bytes; it was not loaded."},
+        {15, 37, "The book's texts (shared strings and cells' own texts) take more than 37 bytes; it was not loaded."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refusal);
@@ -186,10 +229,10 @@ TEST_F(XlsxHostileSizes, CellsAndSharedStringsPastTheBudgetAreRefusedByName)
     }
 }
 
-// Hyperlinks, validations (x14 ones too) and comments count against the load's budget as
-// cells do: four cells, the five shared strings of the book and six objects
-// fit a budget of fifteen, a seventh is refused with a message that names
-// them.
+// Hyperlinks, validations, conditional formats and their rules (x14 ones
+// too) and comments count against the load's budget as cells do: four
+// cells, the five shared strings of the book and six objects fit a budget
+// of fifteen, a seventh is refused with a message that names them.
 TEST_F(XlsxHostileSizes, HyperlinksValidationsAndCommentsCountAgainstTheBudget)
 {
     const std::string cells = "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c>"
@@ -229,8 +272,29 @@ TEST_F(XlsxHostileSizes, HyperlinksValidationsAndCommentsCountAgainstTheBudget)
                                                    "</commentList></comments>"});
         return entries;
     };
-    const std::string refused = "The book makes more than 15 cells, shared strings, hyperlinks, comments, shapes and "
-                                "validations; it was not loaded.";
+    const auto formats = [&](int count, int rules) {
+        std::string list;
+        for (int n = 0; n < count; ++n) {
+            list += "<conditionalFormatting sqref=\"F" + std::to_string(n + 1) + "\">";
+            for (int rule = 0; rule < rules; ++rule)
+                list += "<cfRule type=\"expression\" priority=\"" + std::to_string(n * rules + rule + 1) +
+                        "\"><formula>A1&gt;" + std::to_string(rule) + "</formula></cfRule>";
+            list += "</conditionalFormatting>";
+        }
+        return OneSheetBook(cells + list);
+    };
+    const auto x14Formats = [&](int count) {
+        return OneSheetBook(cells + "<extLst><ext uri=\"{78C0D931-6437-407d-A8EE-F0AAD7539E65}\" "
+                                    "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\" "
+                                    "xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\">"
+                                    "<x14:conditionalFormattings>" +
+                            repeated(count, "<x14:conditionalFormatting><x14:cfRule type=\"expression\">"
+                                            "<xm:f>A1&gt;1</xm:f></x14:cfRule><xm:sqref>",
+                                     "</xm:sqref></x14:conditionalFormatting>") +
+                            "</x14:conditionalFormattings></ext></extLst>");
+    };
+    const std::string refused = "The book makes more than 15 cells, shared strings, hyperlinks, comments, shapes, "
+                                "validations and conditional formats; it was not loaded.";
     const struct {
         const char* shape;
         Entries entries;
@@ -240,6 +304,9 @@ TEST_F(XlsxHostileSizes, HyperlinksValidationsAndCommentsCountAgainstTheBudget)
         {"six validations", validations(6), true},  {"seven validations", validations(7), false},
         {"six comments", comments(6), true},        {"seven comments", comments(7), false},
         {"six x14 validations", x14Validations(6), true}, {"seven x14 validations", x14Validations(7), false},
+        // A format and each of its rules count one each.
+        {"three formats of one rule", formats(3, 1), true}, {"two formats of three rules", formats(2, 3), false},
+        {"three x14 formats of one rule", x14Formats(3), true}, {"four x14 formats", x14Formats(4), false},
     };
     WbLib::SetLoadItemBudget(15);
     for (const auto& c : cases) {

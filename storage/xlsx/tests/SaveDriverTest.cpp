@@ -12,6 +12,8 @@
 #include "model/vba/Module.h"
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
+#include "model/Exception.h"
+#include "storage/xlsx/SaveDriver.h"
 #include "workbook/extractors/Editing.h"
 
 namespace XlsxTest {
@@ -258,6 +260,43 @@ TEST_F(XlsxSave, AValueTypedOverAFormulaThatDidNotCompileIsSavedAsTheValue)
     EXPECT_NE(cell.find("<v>5</v>"), std::string::npos) << cell;
     EXPECT_EQ(cell.find("<f>"), std::string::npos) << cell;
     EXPECT_NE(part.find("<f>SUM(2,</f>"), std::string::npos) << part;
+}
+
+} // namespace XlsxTest
+
+namespace XlsxTest {
+
+// What the load opened, the save can save: a worksheet part larger than
+// the package's limit for a part read whole is read by the load a piece at
+// a time, and so is it by the save, which writes every cell back.
+TEST_F(XlsxSave, AWorksheetPastTheWholePartLimitSavesAsItLoaded)
+{
+    std::string rows;
+    for (int row = 1; row <= 1500; ++row)
+        rows += "<row r=\"" + std::to_string(row) + "\"><c r=\"A" + std::to_string(row) + "\"><v>" +
+                std::to_string(row * 7) + "</v></c></row>";
+    auto book = LoadEntries(OneSheetBook("<sheetData>" + rows + "</sheetData>"));
+    ASSERT_TRUE(book);
+    Platform::ZipLimits limits;
+    limits.maxEntrySize = 16 << 10; // the worksheet part is several times this
+    const std::u16string target = PathOf("large.xlsx");
+    try {
+        Xlsm::Save::Book(target, *book, limits);
+    } catch (const Spreadsheet::Exception& failure) {
+        FAIL() << Utils::ToUtf8(failure.Message());
+    }
+    const std::map<std::string, std::string> saved = ReadPackageEntries(ReadFile(target));
+    ASSERT_EQ(saved.count("xl/worksheets/sheet1.xml"), 1u);
+    EXPECT_GT(saved.at("xl/worksheets/sheet1.xml").size(), std::size_t{16} << 10);
+    auto reopened = LoadFile(target);
+    ASSERT_TRUE(reopened);
+    const auto* sheet = dynamic_cast<const Spreadsheet::Datasheet*>(reopened->GetSheets().Item(std::uint32_t{0}));
+    ASSERT_NE(sheet, nullptr);
+    for (const std::int32_t row : {0, 749, 1499}) {
+        const Spreadsheet::Cell* cell = sheet->FindCell(row, 0);
+        ASSERT_NE(cell, nullptr) << row;
+        EXPECT_EQ(cell->Value(), _st_variant(double((row + 1) * 7))) << row;
+    }
 }
 
 } // namespace XlsxTest

@@ -239,8 +239,10 @@ public:
         Level next = Level::Other;
         switch (m_level) {
         case Level::Document:
+            // Another program's XML (a spreadsheet of its own, a drawing) is
+            // refused, not read as a book or data file with nothing in it.
             if (!name.EqualsNoCase("Book"))
-                return;  // skipped whole, and so checked too
+                throw Serialization::CException(Load::ForeignDocument);
             next = Level::Book;
             break;
         case Level::Book:

@@ -29,10 +29,11 @@ std::u16string LoadFailure(const std::u16string& where, const std::u16string& re
 
 std::u16string FileWhere(const std::u16string& path) { return u"file '" + path + u"'"; }
 
-// Checks the document whole, then applies it from `lastReading`, the same
-// bytes, which may give back what the apply has read for the last time.
+// Checks the document whole, then (unless only checking) applies it from
+// `lastReading`, the same bytes, which may give back what the apply has
+// read for the last time.
 void CheckThenApply(const std::uint8_t* data, std::size_t size, XmlLib::Stream::Read::CMemory& lastReading,
-                    Spreadsheet::Book& book, bool dataFile, const std::u16string& where)
+                    Spreadsheet::Book& book, bool dataFile, const std::u16string& where, bool checkOnly = false)
 {
     try {
         {
@@ -40,6 +41,8 @@ void CheckThenApply(const std::uint8_t* data, std::size_t size, XmlLib::Stream::
             Load::Parser parser(source);
             CheckDocument(parser, book, dataFile);
         }
+        if (checkOnly)
+            return;
         Load::Parser parser(lastReading);
         Load::CContext context{book, dataFile};
         Load::ReadDocument(parser, context);
@@ -100,7 +103,7 @@ void CStorage::Read(const std::vector<std::uint8_t>& bytes, Spreadsheet::Book& b
     storage_detail::CheckThenApply(bytes.data(), bytes.size(), source, book, dataFile, where);
 }
 
-void CStorage::LoadFile(const std::u16string& path, Spreadsheet::Book& book, bool dataFile)
+void CStorage::LoadFile(const std::u16string& path, Spreadsheet::Book& book, bool dataFile, bool checkOnly)
 {
     Platform::FileBytes bytes;
     if (!m_files->Read(Utils::ToUtf8(path), bytes))
@@ -109,7 +112,7 @@ void CStorage::LoadFile(const std::u16string& path, Spreadsheet::Book& book, boo
     // their last reading.
     XmlLib::Stream::Read::CMemory lastReading(bytes);
     storage_detail::CheckThenApply(bytes.Data(), bytes.Size(), lastReading, book, dataFile,
-                                   storage_detail::FileWhere(path));
+                                   storage_detail::FileWhere(path), checkOnly);
 }
 
 void CStorage::SaveFile(const std::u16string& path, Spreadsheet::Book& book, bool dataFile)
@@ -129,6 +132,12 @@ bool CStorage::SaveData(const std::u16string& path, Spreadsheet::Book& book)
 bool CStorage::LoadData(const std::u16string& path, Spreadsheet::Book& book)
 {
     LoadFile(path, book, true);
+    return true;
+}
+
+bool CStorage::CheckData(const std::u16string& path, Spreadsheet::Book& book)
+{
+    LoadFile(path, book, true, true);
     return true;
 }
 

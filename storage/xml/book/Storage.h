@@ -44,6 +44,7 @@ public:
 
     bool SaveData(const std::u16string& path, Spreadsheet::Book& book) override;
     bool LoadData(const std::u16string& path, Spreadsheet::Book& book) override;
+    bool CheckData(const std::u16string& path, Spreadsheet::Book& book) override;
     bool Load(const std::u16string& path, Spreadsheet::Book& book) override;
     bool LoadFromStream(Spreadsheet::ReadableStream& stream, Spreadsheet::Book& book) override;
     bool Save(const std::u16string& path, Spreadsheet::Book& book) override;
@@ -56,7 +57,7 @@ public:
                      const std::u16string& where);
 
 private:
-    void LoadFile(const std::u16string& path, Spreadsheet::Book& book, bool dataFile);
+    void LoadFile(const std::u16string& path, Spreadsheet::Book& book, bool dataFile, bool checkOnly = false);
     void SaveFile(const std::u16string& path, Spreadsheet::Book& book, bool dataFile);
 
     std::shared_ptr<CFileLayer> m_files;

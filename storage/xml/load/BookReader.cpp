@@ -104,6 +104,8 @@ void CBookReader::OnAttribute(Utils::CStringRef name, Utils::CStringRef value)
         book.SetTitle(value.ToWide());
     else if (name.EqualsNoCase("calculationMode"))
         book.GetCalculationProperties().SetCalculation(value.ToInt());
+    else if (name.EqualsNoCase("date1904"))
+        book.SetDate1904(value.ToInt() != 0 || value.EqualsNoCase("true"));
 }
 
 void CBookReader::OnChild(Utils::CStringRef name)

@@ -190,6 +190,10 @@ void CLayoutItem::OnChild(Utils::CStringRef name)
 
 bool OnAreaAttribute(Spreadsheet::Charts::Area& area, Utils::CStringRef name, Utils::CStringRef value)
 {
+    if (name.EqualsNoCase("plotVisibleOnly")) {
+        area.plotVisibleOnly = value.ToBool();
+        return true;
+    }
     if (!name.EqualsNoCase("roundedCorners"))
         return false;
     area.roundedCorners = value.ToBool();

@@ -119,6 +119,10 @@ void CBook::WriteAttributes()
     m_parser.WriteAttribute("serial", book.Serial());
     m_parser.WriteAttribute("title", book.Name());
     m_parser.WriteAttribute("calculationMode", book.GetCalculationProperties().Calculation());
+    // The date system the book's serial numbers count in; the 1900 system
+    // is the default and is not written.
+    if (book.UsesDate1904())
+        m_parser.WriteAttribute("date1904", true);
 }
 
 void CBook::WriteChildren()

@@ -85,6 +85,10 @@ void WriteView3D(Writer& writer, const C::View3D& view)
 void WriteAreaAttributes(Writer& writer, CContext& /*context*/, const Spreadsheet::Charts::Area& area)
 {
     writer.WriteAttribute("roundedCorners", area.roundedCorners);
+    // Written only when a chart plots hidden cells too, so that books of
+    // the usual charts keep their text.
+    if (!area.plotVisibleOnly)
+        writer.WriteAttribute("plotVisibleOnly", false);
 }
 
 void WriteAreaChildren(Writer& writer, CContext& context, const Spreadsheet::Charts::Area& area)

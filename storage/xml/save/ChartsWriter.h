@@ -19,7 +19,8 @@ class Style;
 
 namespace XmlStorage::Save::Charts {
 
-// roundedCorners, after the common shape attributes.
+// roundedCorners, and plotVisibleOnly when it is off, after the common shape
+// attributes.
 void WriteAreaAttributes(Writer& writer, CContext& context, const Spreadsheet::Charts::Area& area);
 // Plot, Legend, ChartStyle, Title, TextProps and View3D, after the common
 // shape children.

@@ -124,8 +124,9 @@ TEST_F(VbaBookOpen, AnOpenedFileRunsNoneOfItsCodeAndOpensOnce)
 }
 
 // A macro's variable may keep a sheet of a book the user closes later: the
-// sheet then belongs to no book, and its members answer or refuse without
-// reaching the book that is gone.
+// sheet then belongs to no book, and every use of it (a read, a write, a
+// method) refuses with the error of a disconnected object, without reaching
+// the book that is gone; a range kept of it reads Empty.
 TEST_F(VbaBookOpen, ASheetHeldPastItsBooksCloseBelongsToNoBook)
 {
     const std::string path = WriteBookFile("brindle-vba-closed-held.xml");
@@ -150,13 +151,10 @@ TEST_F(VbaBookOpen, ASheetHeldPastItsBooksCloseBelongsToNoBook)
         if (app->GetBooks().Item(i).Get() != book.Get())
             app->GetBooks().Item(i)->Close();
     ASSERT_EQ(app->GetBooks().Count(), 1u);
-    const std::string gone = "[Sheet 'Sheet1']: The sheet has been deleted\n";
-    EXPECT_EQ(Run("Later"), "Sheet1 0\n"
-                            "Empty 0\n" +
-                                gone +
-                                "[Sheet 'Sheet1']: Range: Invalid argument\n"
-                                "SetProperty(sheet): Invalid book\n"
-                                "0 Sheet1\n");
+    const std::string refused = "Automation error: the object's workbook was closed\n";
+    EXPECT_EQ(Run("Later"), "Empty Empty\n"
+                            "Empty -2147221080\n" +
+                                refused + refused + refused + "-2147221080 Empty\n");
 }
 
 } // namespace VbaObjectsTest

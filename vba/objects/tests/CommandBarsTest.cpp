@@ -153,7 +153,8 @@ TEST_F(VbaCommandBars, NoCommandRunsTheCodeOfABookOpenedFromAFile)
                       "Sub Mine()\n"
                       "    Out.Log \"mine ran\"\n"
                       "End Sub\n"),
-              "mine ran\n! 95 Macro ''brindle-bars-opened.xml'!Evil' not found.\n");
+              // The quoted name finds the opened book, whose code stays shut.
+              "mine ran\n! 95 The macros of 'Objects' are disabled: it was opened without letting its code run.\n");
     for (unsigned i = app->GetBooks().Count(); i-- > 0;)
         if (app->GetBooks().Item(i).Get() != book.Get())
             app->GetBooks().Item(i)->Close();

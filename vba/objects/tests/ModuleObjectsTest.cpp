@@ -9,6 +9,8 @@
 #include "model/vba/Project.h"
 #include "workbook/BookImpl.h"
 
+#include "foundation/Utf.h"
+
 namespace VbaObjectsTest {
 
 class VbaModuleObjects : public CObjectsFixture {};
@@ -52,6 +54,23 @@ TEST_F(VbaModuleObjects, UserFunctionReceivesRangeObjects)
          "Sub Main()\n    Range(\"B1\").Formula = \"=TWICE(A1:A2)\"\n    Out.Log Range(\"B1\").Value\nEnd Sub\n",
          "<c c=\"0\" r=\"0\" v=\"1\" /><c c=\"0\" r=\"1\" v=\"2\" />");
     EXPECT_EQ(Run("Main"), "4\n");
+}
+
+// The book part of a procedure's name is the name the book shows
+// (ThisWorkbook.Name, the title here) or its file's, quoted or not.
+TEST_F(VbaModuleObjects, ProceduresRunByTheBooksShownNameQuotedOrNot)
+{
+    Spreadsheet::Book& loaded = Load("Sub Proc()\n    Out.Log \"ran\"\nEnd Sub\n"
+                                     "Sub ByName()\n    Out.Log ThisWorkbook.Name\nEnd Sub\n");
+    ASSERT_EQ(Run("ByName"), "Objects\n");
+    ASSERT_NE(loaded.PlainName(), u"Objects");
+    const std::string file = Utils::ToUtf8(loaded.PlainName());
+    for (const std::string& name : {std::string("Objects!Proc"), std::string("'Objects'!Proc"),
+                                    std::string("[Objects]!Module1.Proc"), "'" + file + "'!Proc", file + "!Proc"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Run(name), "ran\n");
+    }
+    EXPECT_EQ(Run("'Other'!Proc"), "! 95 Macro ''Other'!Proc' not found.\n");
 }
 
 } // namespace VbaObjectsTest

@@ -3,6 +3,7 @@
 // as from the original. A missing tool skips the test.
 
 #include "storage/xls/Storage.h"
+#include "storage/xls/tests/XlsLoadSupport.h"
 #include "storage/xls/tests/peers/XlsPeerBooks.h"
 
 #include "foundation/Console.h"
@@ -11,6 +12,7 @@
 #include "model/Application.h"
 #include "model/Book.h"
 #include "model/Cell.h"
+#include "model/Columns.h"
 #include "model/Datasheet.h"
 #include "model/Names.h"
 #include "model/Sheets.h"
@@ -24,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <tuple>
@@ -160,6 +163,209 @@ book.save(sys.argv[1])
     ASSERT_TRUE(before);
     ASSERT_EQ(LoadAndSave(source, saved), u"");
     EXPECT_EQ(Python(kXlsCellFormats, saved), before);
+}
+
+// Rows past the last cell (a taller row, a hidden one) keep their height
+// and flag through our save, as xlrd reads them.
+TEST_F(XlsRealBookPeers, RowsPastTheCellsKeepTheirHeightAndHiddenFlag)
+{
+    if (!HasModules())
+        BRINDLE_PEER_MISSING("python3-xlwt and python3-xlrd");
+    const std::string source = folder + "/rows.xls", saved = folder + "/rows-ours.xls";
+    ASSERT_TRUE(Python(R"(
+import sys, xlwt
+book = xlwt.Workbook()
+sheet = book.add_sheet('Rows')
+sheet.write(0, 0, 1)
+sheet.write(1, 1, 'text')
+sheet.row(3).height = 300
+sheet.row(3).height_mismatch = True
+sheet.row(10).height = 600
+sheet.row(10).height_mismatch = True
+sheet.row(11).hidden = True
+book.save(sys.argv[1])
+)", source));
+    const char* const rowsScript = R"(
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+sheet = book.sheet_by_index(0)
+for r in sorted(sheet.rowinfo_map):
+    info = sheet.rowinfo_map[r]
+    if info.height_mismatch or info.hidden:
+        print(r, info.height, int(info.hidden))
+)";
+    const auto before = Python(rowsScript, source);
+    ASSERT_TRUE(before);
+    ASSERT_EQ(*before, "3 300 0\n10 600 0\n11 255 1\n");
+    ASSERT_EQ(LoadAndSave(source, saved), u"");
+    EXPECT_EQ(Python(rowsScript, saved), before);
+}
+
+// Worksheet functions the BIFF8 table lacks are saved as calls of add-in
+// names with the "_xlfn." prefix other readers know them by, however the
+// program's function table lists their names; the reload calculates them.
+TEST_F(XlsRealBookPeers, LaterFunctionsSaveUnderTheirPrefixedNames)
+{
+    if (!HasModules())
+        BRINDLE_PEER_MISSING("python3-xlwt and python3-xlrd");
+    const std::string source = folder + "/later.xls", saved = folder + "/later-ours.xls";
+    ASSERT_TRUE(Python(R"(
+import sys, xlwt
+book = xlwt.Workbook()
+sheet = book.add_sheet('Data')
+for r, v in enumerate([1, 2, 4]):
+    sheet.write(r, 0, v)
+book.save(sys.argv[1])
+)", source));
+    auto book = XlsPeers::LoadCalculated(*app, source);
+    ASSERT_TRUE(book);
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+    const std::u16string formulas[] = {u"=STDEV.P(A1:A3)", u"=STDEV.S(A1:A3)", u"=VAR.P(A1:A3)", u"=IFNA(A1,0)"};
+    for (std::int32_t r = 0; r < 4; ++r)
+        sheet->GetCell(r, 1, true)->SetFormula(formulas[r]);
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    ASSERT_EQ(SaveTo(*book, saved), u"");
+    EXPECT_EQ(Python(R"(
+import sys, xlrd
+print(sorted(xlrd.open_workbook(sys.argv[1]).addin_func_names))
+)", saved),
+              "['_xlfn.IFNA', '_xlfn.STDEV.P', '_xlfn.STDEV.S', '_xlfn.VAR.P']\n");
+    auto again = XlsPeers::LoadCalculated(*app, saved);
+    ASSERT_TRUE(again);
+    auto* reloaded = dynamic_cast<Spreadsheet::Datasheet*>(again->GetSheets().Item(std::uint32_t{0}));
+    for (std::int32_t r = 0; r < 4; ++r) {
+        EXPECT_EQ(reloaded->FindCell(r, 1)->FormulaText(), formulas[r]) << r;
+        EXPECT_EQ(reloaded->FindCell(r, 1)->Value(), sheet->FindCell(r, 1)->Value()) << r;
+    }
+}
+
+// A range whose corners are one cell fixed differently (the first row of a
+// running total, =SUM(B$9:B9)) stays a range through our load and save:
+// gnumeric reads the same formulas from our save as from xlwt's file.
+TEST_F(XlsRealBookPeers, OneCellRangesFixedDifferentlyStayRanges)
+{
+    if (!HasModules() || std::string(XLS_PEER_SSCONVERT).empty())
+        BRINDLE_PEER_MISSING("python3-xlwt, python3-xlrd and gnumeric");
+    const std::string source = folder + "/running.xls", saved = folder + "/running-ours.xls";
+    ASSERT_TRUE(Python(R"(
+import sys, xlwt
+book = xlwt.Workbook()
+sheet = book.add_sheet('Run')
+for r in range(8, 11):
+    sheet.write(r, 1, r - 7)
+for column, text in enumerate(['SUM(B$9:B9)', 'SUM($B9:B9)', 'SUM(B9:B$9)', 'SUM(B9:B9)']):
+    sheet.write(8, 2 + column, xlwt.Formula(text))
+book.save(sys.argv[1])
+)", source));
+    const char* const formulasScript = R"py(
+import sys, gzip, re, subprocess
+subprocess.run([sys.argv[2], sys.argv[1], sys.argv[3]], check=True, capture_output=True)
+data = open(sys.argv[3], 'rb').read()
+if data[:2] == b'\x1f\x8b':
+    data = gzip.decompress(data)
+for row, column, content in re.findall(r'<gnm:Cell Row="(\d+)" Col="(\d+)"[^>]*>(=[^<]*)</gnm:Cell>', data.decode()):
+    print(row, column, content)
+)py";
+    const auto formulasOf = [&](const std::string& path) {
+        return Python(formulasScript, path + " " + XLS_PEER_SSCONVERT + " " + path + ".gnumeric");
+    };
+    const auto before = formulasOf(source);
+    ASSERT_TRUE(before);
+    ASSERT_EQ(*before, "8 2 =sum(B$9:B9)\n8 3 =sum($B9:B9)\n8 4 =sum(B9:B$9)\n8 5 =sum(B9)\n");
+    auto book = XlsPeers::LoadCalculated(*app, source);
+    ASSERT_TRUE(book);
+    EXPECT_EQ(CellFormula(*book, 0, 8, 2), u"=SUM(B$9:B9)");
+    EXPECT_EQ(CellFormula(*book, 0, 8, 3), u"=SUM($B9:B9)");
+    EXPECT_EQ(CellFormula(*book, 0, 8, 4), u"=SUM(B9:B$9)");
+    ASSERT_EQ(SaveTo(*book, saved), u"");
+    EXPECT_EQ(formulasOf(saved), before);
+}
+
+// Formatting records as some writers leave them: an empty record between
+// the Font, Format, XF and ColInfo records, and XFExt records (a red fill
+// for every cell format) whose XFCRC checksum names other XF records than
+// the book holds (xlwt's book, edited). Every font, number format and column
+// width counts and the stale extensions do not: our save gives xlrd the
+// source's fonts, fills, number formats and column widths.
+TEST_F(XlsRealBookPeers, InterleavedFormattingRecordsAllCount)
+{
+    if (!HasModules())
+        BRINDLE_PEER_MISSING("python3-xlwt and python3-xlrd");
+    const std::string stream = folder + "/interleaved.bin", source = folder + "/interleaved.xls",
+                      saved = folder + "/interleaved-ours.xls";
+    ASSERT_TRUE(Python(R"py(
+import sys, struct, xlwt, olefile
+book = xlwt.Workbook()
+sheet = book.add_sheet('Styles')
+styles = ['font: bold on, colour red', 'font: italic on, colour blue; pattern: pattern solid, fore_colour yellow',
+          'font: colour green', 'font: bold on, colour orange']
+for row, text in enumerate(styles):
+    sheet.write(row, 0, 'cell %d' % row, xlwt.easyxf(text))
+    sheet.write(row, 1, 40000 + row, xlwt.easyxf(text, num_format_str='yyyy-mm-dd' if row % 2 else '0.000%'))
+for column in range(4):
+    sheet.col(column).width = 3000 + 1000 * column
+book.save(sys.argv[1] + '.xls')
+data = olefile.OleFileIO(sys.argv[1] + '.xls').openstream('Workbook').read()
+records, at = [], 0
+while at + 4 <= len(data):
+    rid, size = struct.unpack('<HH', data[at:at + 4])
+    records.append((rid, data[at + 4:at + 4 + size]))
+    at += 4 + size
+xfs = sum(1 for rid, _ in records if rid == 0x00E0)
+red = struct.pack('<HHHhI', 4, 20, 2, 0, 0x000000FF) + bytes(8)
+out, seen = [], {}
+for rid, body in records:
+    seen[rid] = seen.get(rid, 0) + 1
+    if rid in (0x0031, 0x041E, 0x00E0, 0x007D) and seen[rid] == 2:
+        out.append((0, b''))
+    out.append((rid, body))
+    if rid == 0x00E0 and seen[rid] == xfs:
+        out.append((0x087C, struct.pack('<HH8sHHI', 0x087C, 0, bytes(8), 0, xfs, 0x12345678)))
+        out += [(0x087D, struct.pack('<HH8sHHHH', 0x087D, 0, bytes(8), 0, k, 0, 1) + red) for k in range(16, xfs)]
+# Each BoundSheet8 names the position of its sheet's BOF.
+bofs, at = [], 0
+for rid, body in out:
+    if rid == 0x0809:
+        bofs.append(at)
+    at += 4 + len(body)
+k = 0
+for i, (rid, body) in enumerate(out):
+    if rid == 0x0085:
+        k += 1
+        out[i] = (rid, struct.pack('<I', bofs[k]) + body[4:])
+open(sys.argv[1], 'wb').write(b''.join(struct.pack('<HH', rid, len(body)) + body for rid, body in out))
+)py", stream));
+    std::ifstream in(stream, std::ios::binary);
+    const XlsTesting::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const XlsTesting::Bytes file = XlsTesting::CompoundWith(bytes);
+    std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                  static_cast<std::streamsize>(file.size()));
+    const char* const formatsScript = R"py(
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+sheet = book.sheet_by_index(0)
+for r in range(sheet.nrows):
+    for c in range(sheet.ncols):
+        xf = book.xf_list[sheet.cell_xf_index(r, c)]
+        font = book.font_list[xf.font_index]
+        print(r, c, font.bold, font.italic, font.colour_index, xf.background.pattern_colour_index,
+              book.format_map[xf.format_key].format_str)
+for c in range(4):
+    print('width', c, sheet.colinfo_map[c].width)
+)py";
+    const auto before = Python(formatsScript, source);
+    ASSERT_TRUE(before);
+    ASSERT_NE(before->find("width 3 6000"), std::string::npos) << *before;
+    ASSERT_EQ(LoadAndSave(source, saved), u"");
+    EXPECT_EQ(Python(formatsScript, saved), before);
+    // The save copies the column records; the book's own widths are the
+    // file's too, each wider than the one before.
+    auto book = XlsPeers::LoadCalculated(*app, source);
+    ASSERT_TRUE(book);
+    const Spreadsheet::Columns& columns =
+        dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}))->GetColumns();
+    for (std::int32_t c = 1; c < 4; ++c)
+        EXPECT_GT(columns.Width(c), columns.Width(c - 1)) << c;
 }
 
 // A fill and a font in the theme's first colour (the window colour: white
@@ -377,8 +583,9 @@ TEST_F(XlsRealBookPeers, NamesOfOtherSheetsKeepTheirSheet)
 // A reference across several sheets (=SUM(Sheet1:Sheet3!A1)) is one the
 // book cannot compile: the cell keeps the file's value (66, not the first
 // sheet's 11), our save writes its tokens back (through an entry of the
-// new sheet table for the three sheets), and xlrd reads the same values
-// from our save.
+// new sheet table for the three sheets), also beside a number of its row
+// that the save writes in one run of numbers, and xlrd reads the same
+// values from our save.
 TEST_F(XlsRealBookPeers, ReferencesAcrossSheetsKeepTheFilesValue)
 {
     if (!HasModules() || std::string(XLS_PEER_SSCONVERT).empty())
@@ -394,8 +601,9 @@ TEST_F(XlsRealBookPeers, ReferencesAcrossSheetsKeepTheFilesValue)
     for (int k = 1; k <= 3; ++k)
         out << "<gnm:Sheet><gnm:Name>Sheet" << k << R"(</gnm:Name><gnm:MaxCol>1</gnm:MaxCol><gnm:MaxRow>1</gnm:MaxRow>)"
             << R"(<gnm:Cells><gnm:Cell Row="0" Col="0" ValueType="40">)" << 11 * k << "</gnm:Cell></gnm:Cells></gnm:Sheet>";
-    out << R"(<gnm:Sheet><gnm:Name>Total</gnm:Name><gnm:MaxCol>1</gnm:MaxCol><gnm:MaxRow>2</gnm:MaxRow><gnm:Cells>
+    out << R"(<gnm:Sheet><gnm:Name>Total</gnm:Name><gnm:MaxCol>2</gnm:MaxCol><gnm:MaxRow>2</gnm:MaxRow><gnm:Cells>
       <gnm:Cell Row="0" Col="0">=SUM(Sheet1:Sheet3!A1)</gnm:Cell>
+      <gnm:Cell Row="0" Col="1" ValueType="40">5</gnm:Cell>
       <gnm:Cell Row="1" Col="0">=Sheet2!A1*2</gnm:Cell>
     </gnm:Cells></gnm:Sheet></gnm:Sheets></gnm:Workbook>
 )";
@@ -404,7 +612,7 @@ TEST_F(XlsRealBookPeers, ReferencesAcrossSheetsKeepTheFilesValue)
               0);
     const auto before = Python(kXlsNamesAndValues, source);
     ASSERT_TRUE(before);
-    ASSERT_NE(before->find("Total 0 [66.0]\nTotal 1 [44.0]\n"), std::string::npos) << *before;
+    ASSERT_NE(before->find("Total 0 [66.0, 5.0]\nTotal 1 [44.0, ''"), std::string::npos) << *before;
     auto book = XlsPeers::LoadCalculated(*app, source);
     ASSERT_TRUE(book);
     auto* total = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{3}));

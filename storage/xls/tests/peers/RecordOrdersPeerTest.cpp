@@ -8,17 +8,20 @@
 #include "foundation/Utf.h"
 #include "model/Cell.h"
 #include "platform/tests/PeerTool.h"
+#include "workbook/LoadNotes.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <algorithm>
 
 namespace {
 
 using namespace XlsTesting;
 
-// Each non-empty cell of every sheet as xlrd reads it, one line each.
+// Each non-empty cell of every sheet as xlrd reads it (an empty text is
+// not empty), one line each.
 const char* const kXlrdCells = R"(
 import sys, xlrd
 book = xlrd.open_workbook(sys.argv[1])
@@ -28,7 +31,7 @@ for s, sheet in enumerate(book.sheets()):
             cell = sheet.cell(r, c)
             if cell.ctype in (xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_DATE):
                 print(s, r, c, 'n', '%.17g' % cell.value)
-            elif cell.ctype == xlrd.XL_CELL_TEXT and cell.value != '':
+            elif cell.ctype == xlrd.XL_CELL_TEXT:
                 print(s, r, c, 's', cell.value)
             elif cell.ctype == xlrd.XL_CELL_BOOLEAN:
                 print(s, r, c, 'b', int(cell.value))
@@ -60,7 +63,7 @@ protected:
                         continue;
                     const _st_variant& value = cell->Value();
                     char number[40];
-                    if (value.IsString() && !value.GetString().empty()) {
+                    if (value.IsString()) {
                         out << s << ' ' << r << ' ' << c << " s " << Utils::ToUtf8(value.GetString()) << '\n';
                     } else if (value.Type() == VariantType::Number) {
                         std::snprintf(number, sizeof number, "%.17g", value.ToDouble());
@@ -119,6 +122,42 @@ Bytes Dimensions()
     return Record(0x0200, body);
 }
 
+// A Label (0x0204) or RString (0x00D6) record: the text in the record,
+// 8-bit; an RString's formatting runs after it.
+Bytes TextRecord(std::uint16_t id, std::uint16_t row, std::uint16_t column, const std::string& text)
+{
+    Bytes body = Words({row, column, 0, static_cast<std::uint16_t>(text.size())});
+    body.push_back(0);
+    body.insert(body.end(), text.begin(), text.end());
+    if (id == 0x00D6)
+        body = Join({body, Words({1, 0, 0})});
+    return Record(id, body);
+}
+
+Bytes FormulaRecord(std::uint16_t row, std::uint16_t column, double cached, std::uint16_t grbit, const Bytes& tokens)
+{
+    Bytes body = Words({row, column, 0});
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&cached);
+    body.insert(body.end(), bytes, bytes + 8);
+    return Record(0x0006, Join({body, Words({grbit, 0, 0, static_cast<std::uint16_t>(tokens.size())}), tokens}));
+}
+
+// A shared-formula cell: a pointer (PtgExp) to the formula's first cell.
+Bytes SharedMember(std::uint16_t row, std::uint16_t column, double cached, std::uint16_t anchorRow,
+                   std::uint16_t anchorColumn)
+{
+    return FormulaRecord(row, column, cached, 0x0008, Join({Bytes{0x01}, Words({anchorRow, anchorColumn})}));
+}
+
+// A ShrFmla record over rows first..last of columns from..to: "=<the cell
+// one column left>*2", in offsets from each cell.
+Bytes TwiceTheLeftCell(std::uint16_t first, std::uint16_t last, std::uint8_t from, std::uint8_t to)
+{
+    const Bytes tokens = Join({Bytes{0x2C}, Words({0, 0xC0FF}), Bytes{0x1E, 2, 0, 0x05}});
+    return Record(0x04BC, Join({Words({first, last}), Bytes{from, to, 0, 2},
+                                Words({static_cast<std::uint16_t>(tokens.size())}), tokens}));
+}
+
 const Bytes kWindow2 = Record(0x023E, Words({0x06B6, 0, 0, 64, 0, 0, 0, 0, 0}));
 const Bytes kMargins = Join({Record(0x0026, Bytes(8)), Record(0x0027, Bytes(8))});
 const Bytes kCells = Join({LabelRecord(0, 0, 0), NumberRecord(1, 1, 2.5)});
@@ -133,6 +172,7 @@ struct CShape {
     const char* name;
     CBookParts globals;
     Bytes sheet;
+    // The compound file's stream, or null for the bare stream.
     const char16_t* stream = u"Workbook";
 };
 
@@ -178,6 +218,7 @@ std::vector<CShape> Shapes()
         shapes.push_back(shape);
     }
     shapes.push_back({"no Dimensions record", {}, SheetOf({kMargins, kCells, kWindow2})});
+    shapes.push_back({"no Window2 record", {}, SheetOf({kMargins, Dimensions(), kCells})});
     shapes.push_back({"empty records of id 0 between the margins", {},
                       SheetOf({Record(0x0026, Bytes(8)), Record(0), Record(0), Record(0x0027, Bytes(8)), Dimensions(),
                                kCells, kWindow2})});
@@ -205,9 +246,11 @@ std::vector<CShape> Shapes()
                           SheetOf({Dimensions(), kCells, Record(0x0406, formula), kWindow2})});
     }
     shapes.push_back({"a BIFF8 stream named Book", {}, plainSheet, u"Book"});
+    shapes.push_back({"a bare BIFF8 stream, no compound file", {}, plainSheet, nullptr});
     return shapes;
 }
 
+// Each shape loads the cells xlrd reads, and saves them.
 TEST_F(XlsRecordOrderPeers, EachShapeLoadsTheCellsXlrdReads)
 {
     if (!HasXlrd())
@@ -216,7 +259,8 @@ TEST_F(XlsRecordOrderPeers, EachShapeLoadsTheCellsXlrdReads)
     for (const CShape& shape : Shapes()) {
         SCOPED_TRACE(shape.name);
         const std::string path = folder + "/shape" + std::to_string(index++) + ".xls";
-        const Bytes file = CompoundWith(OneSheetBook(shape.globals.Globals(), shape.sheet), shape.stream);
+        const Bytes stream = OneSheetBook(shape.globals.Globals(), shape.sheet);
+        const Bytes file = shape.stream ? CompoundWith(stream, shape.stream) : stream;
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                     static_cast<std::streamsize>(file.size()));
         const auto expected = PeerTool::RunPython(XLS_PEER_PYTHON, folder, "cells", kXlrdCells, "'" + path + "'");
@@ -230,13 +274,24 @@ TEST_F(XlsRecordOrderPeers, EachShapeLoadsTheCellsXlrdReads)
         }
         EXPECT_EQ(OurCells(*book), *expected);
         EXPECT_NE(expected->find("2.5"), std::string::npos);
+        // Whatever opens saves, and xlrd reads the same cells from our save.
+        const std::string saved = path + "-ours.xls";
+        book->SetFullPath(Utils::DecodeUtf8(path));
+        try {
+            Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book);
+        } catch (const Serialization::CException& error) {
+            ADD_FAILURE() << "save: " << Utils::ToUtf8(error.Message());
+            continue;
+        }
+        EXPECT_EQ(PeerTool::RunPython(XLS_PEER_PYTHON, folder, "cells", kXlrdCells, "'" + saved + "'"), expected);
     }
 }
 
 // A formula whose tokens the reader cannot size (an old natural-language
 // label token, ptg 0x18, without the extra data it would own) keeps the
 // file's cached value; the rest of the book loads, our save writes the
-// record back with it, and xlrd reads the same values from our save.
+// record back with it (also beside a number of its row), xlrd reads the
+// same values from our save, and a number typed over it saves as typed.
 TEST_F(XlsRecordOrderPeers, AFormulaTheReaderCannotSizeKeepsItsValueThroughTheSave)
 {
     if (!HasXlrd())
@@ -248,7 +303,8 @@ TEST_F(XlsRecordOrderPeers, AFormulaTheReaderCannotSizeKeepsItsValueThroughTheSa
     formula = Join({formula, Words({0, 0, 0}), Words({11}), Bytes{0x18, 0x01, 0, 0, 0, 0, 0x44, 1, 0, 1, 0}});
     const std::string source = folder + "/label-token.xls", saved = folder + "/label-token-ours.xls";
     const Bytes file =
-        CompoundWith(OneSheetBook(CBookParts().Globals(), SheetOf({Dimensions(), kCells, Record(0x0006, formula), kWindow2})));
+        CompoundWith(OneSheetBook(CBookParts().Globals(), SheetOf({Dimensions(), kCells, Record(0x0006, formula),
+                                                                   NumberRecord(2, 1, 4), kWindow2})));
     std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                   static_cast<std::streamsize>(file.size()));
     auto book = NewBook();
@@ -275,6 +331,204 @@ TEST_F(XlsRecordOrderPeers, AFormulaTheReaderCannotSizeKeepsItsValueThroughTheSa
             found = true;
         }
     EXPECT_TRUE(found) << "no Formula record for A3";
+    // A number typed over the formula is what the next save writes.
+    const std::string typed = folder + "/label-token-typed.xls";
+    FirstSheet(*book).FindCell(2, 0)->SetValue(_st_variant(8.0));
+    ASSERT_NO_THROW(Xls::CStorage().Save(Utils::DecodeUtf8(typed), *book));
+    const auto retyped = PeerTool::RunPython(XLS_PEER_PYTHON, folder, "cells", kXlrdCells, "'" + typed + "'");
+    ASSERT_TRUE(retyped.has_value());
+    EXPECT_NE(retyped->find("0 2 0 n 8\n"), std::string::npos) << *retyped;
+}
+
+} // namespace
+
+namespace {
+
+using namespace XlsTesting;
+
+struct CCellShape {
+    const char* name;
+    Bytes cells;
+};
+
+const Bytes kLabelBlankSst = Record(252, {2, 0, 0, 0, 2, 0, 0, 0, 5, 0, 0, 'h', 'e', 'l', 'l', 'o', 0, 0, 0});
+
+std::vector<CCellShape> CellShapes()
+{
+    std::vector<CCellShape> shapes;
+    shapes.push_back({"Label, RString and an empty shared text",
+                      Join({TextRecord(0x0204, 0, 0, "plain"), TextRecord(0x00D6, 1, 0, "rich"), LabelRecord(2, 0, 1),
+                            NumberRecord(3, 1, 2.5)})});
+    {
+        // C1:C6 share "=B1*2"; only C1 and C3 point at it.
+        Bytes cells;
+        for (std::uint16_t r = 0; r < 6; ++r)
+            cells = Join({cells, NumberRecord(r, 1, r + 1.0)});
+        cells = Join({cells, SharedMember(0, 2, 2, 0, 2), TwiceTheLeftCell(0, 5, 2, 2), NumberRecord(1, 2, 7),
+                      SharedMember(2, 2, 6, 0, 2), LabelRecord(3, 2, 0), Record(0x0201, Words({4, 2, 0}))});
+        shapes.push_back({"a shared formula's range holding a number, a text, a blank and nothing", cells});
+    }
+    shapes.push_back({"a shared formula along a row beside a Label",
+                      Join({NumberRecord(7, 0, 5), SharedMember(7, 1, 10, 7, 1), TwiceTheLeftCell(7, 7, 1, 3),
+                            TextRecord(0x0204, 7, 2, "x")})});
+    return shapes;
+}
+
+class XlsCellRecordPeers : public XlsRecordOrderPeers {
+protected:
+    std::string Write(const std::string& name, const Bytes& cells)
+    {
+        const std::string path = folder + "/" + name + ".xls";
+        CBookParts globals;
+        globals.sstBytes = kLabelBlankSst;
+        const Bytes file = CompoundWith(OneSheetBook(globals.Globals(), SheetOf({Dimensions(), cells, kWindow2})));
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                    static_cast<std::streamsize>(file.size()));
+        return path;
+    }
+    std::string Xlrd(const std::string& path)
+    {
+        const auto cells = PeerTool::RunPython(XLS_PEER_PYTHON, folder, "cells", kXlrdCells, "'" + path + "'");
+        return cells.value_or("xlrd failed");
+    }
+};
+
+// Every cell record kind reads as xlrd reads it, and a shared formula is the
+// formula of the cells that point at it and of no other: after a
+// recalculation the values are still the file's.
+TEST_F(XlsCellRecordPeers, EachCellRecordKindAndSharedFormulaLoadsWhatXlrdReads)
+{
+    if (!HasXlrd())
+        BRINDLE_PEER_MISSING("python3-xlrd");
+    int index = 0;
+    for (const CCellShape& shape : CellShapes()) {
+        SCOPED_TRACE(shape.name);
+        const std::string path = Write("kind" + std::to_string(index++), shape.cells);
+        const auto book = XlsPeers::LoadCalculated(*app, path);
+        ASSERT_TRUE(book);
+        EXPECT_EQ(OurCells(*book), Xlrd(path));
+    }
+}
+
+// A ShrFmla record that claims a million cells for its two members makes
+// those two cells and no other.
+TEST_F(XlsCellRecordPeers, ASharedFormulaMakesOnlyTheCellsThatPointAtIt)
+{
+    if (!HasXlrd())
+        BRINDLE_PEER_MISSING("python3-xlrd");
+    const std::string path = Write("wide-shared", Join({SharedMember(0, 0, 0, 0, 0), TwiceTheLeftCell(0, 3999, 0, 255),
+                                                        NumberRecord(4, 3, 4), SharedMember(4, 4, 8, 0, 0)}));
+    const auto book = XlsPeers::LoadCalculated(*app, path);
+    ASSERT_TRUE(book);
+    EXPECT_EQ(OurCells(*book), Xlrd(path));
+    const _st_ref used = FirstSheet(*book).UsedRange();
+    EXPECT_LE(used.range.last.row, 4);
+    EXPECT_LE(used.range.last.column, 4);
+    EXPECT_EQ(FirstSheet(*book).FindCell(4, 4)->FormulaText(), u"=D5*2");
+}
+
+// Text cells of every record kind are the book's own: a number typed over
+// a Label cell is what the save writes, and the empty text stays a text.
+TEST_F(XlsCellRecordPeers, TextCellsOfEveryKindSaveAsTheBookHoldsThem)
+{
+    if (!HasXlrd())
+        BRINDLE_PEER_MISSING("python3-xlrd");
+    const std::string source = Write("texts", CellShapes().front().cells), saved = folder + "/texts-ours.xls";
+    auto book = NewBook();
+    ASSERT_NO_THROW(Xls::CStorage().Load(Utils::DecodeUtf8(source), *book));
+    FirstSheet(*book).FindCell(0, 0)->SetValue(_st_variant(9.0));
+    book->SetFullPath(Utils::DecodeUtf8(source));
+    ASSERT_NO_THROW(Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book));
+    std::string expected = Xlrd(source);
+    const std::string plain = "0 0 0 s plain\n";
+    ASSERT_NE(expected.find(plain), std::string::npos) << expected;
+    expected.replace(expected.find(plain), plain.size(), "0 0 0 n 9\n");
+    EXPECT_EQ(Xlrd(saved), expected);
+}
+
+} // namespace
+
+namespace {
+
+using namespace XlsTesting;
+
+// The ids of the records of a saved book's globals, in order.
+std::vector<unsigned> SavedGlobalIds(const std::string& path)
+{
+    const Platform::CompoundFile file = Platform::CompoundFile::Open(path, Platform::CompoundAccess::Read);
+    Platform::CompoundStream stream = file.Root().OpenStream(u"Workbook", Platform::CompoundAccess::Read);
+    Bytes written(stream.Size());
+    stream.Read(written.data(), written.size());
+    std::vector<unsigned> ids;
+    for (std::size_t at = 0; at + 4 <= written.size(); at += 4 + (written[at + 2] | written[at + 3] << 8)) {
+        ids.push_back(written[at] | written[at + 1] << 8);
+        if (ids.back() == 10)
+            break;
+    }
+    return ids;
+}
+
+// A book marked read-only recommended (WriteProtect) stays marked through
+// our save, wherever the writer put the record among the first ones.
+TEST_F(XlsRecordOrderPeers, WriteProtectSurvivesTheSave)
+{
+    struct CPlace {
+        const char* name;
+        CBookParts globals;
+    } places[] = {{"after BOF", {}}, {"after RRTabId", {}}};
+    places[0].globals.afterBof = Record(0x0086);
+    places[1].globals.beforeWindow = Join({Record(317, {1, 0}), Record(0x0086)});
+    int index = 0;
+    for (const CPlace& place : places) {
+        SCOPED_TRACE(place.name);
+        const std::string source = folder + "/protect" + std::to_string(index) + ".xls",
+                          saved = folder + "/protect-ours" + std::to_string(index++) + ".xls";
+        const Bytes file = CompoundWith(OneSheetBook(place.globals.Globals(), SheetOf({Dimensions(), kCells, kWindow2})));
+        std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                      static_cast<std::streamsize>(file.size()));
+        auto book = NewBook();
+        ASSERT_NO_THROW(Xls::CStorage().Load(Utils::DecodeUtf8(source), *book));
+        book->SetFullPath(Utils::DecodeUtf8(source));
+        ASSERT_NO_THROW(Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book));
+        const std::vector<unsigned> ids = SavedGlobalIds(saved);
+        EXPECT_NE(std::find(ids.begin(), ids.end(), 0x0086u), ids.end());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Two sheets whose names differ only in case (xlwt's book, one name
+// byte-edited): xlrd opens both, and so do we, the second renamed and
+// named in the open's message; the save keeps both.
+TEST_F(XlsRecordOrderPeers, TwoSheetsOfOneNameBothOpen)
+{
+    if (!HasXlrd())
+        BRINDLE_PEER_MISSING("python3-xlrd");
+    const std::string source = folder + "/one-name.xls", saved = folder + "/one-name-ours.xls";
+    ASSERT_TRUE(PeerTool::RunPython(XLS_PEER_PYTHON, folder, "make", R"(
+import sys, xlwt, olefile
+book = xlwt.Workbook()
+book.add_sheet('Same').write(0, 0, 1)
+book.add_sheet('Samf').write(1, 1, 'two')
+book.save(sys.argv[1])
+data = open(sys.argv[1], 'rb').read()
+open(sys.argv[1], 'wb').write(data.replace(b'Samf', b'same', 1))
+)", "'" + source + "'"));
+    const auto expected = PeerTool::RunPython(XLS_PEER_PYTHON, folder, "cells", kXlrdCells, "'" + source + "'");
+    ASSERT_TRUE(expected.has_value());
+    ASSERT_EQ(*expected, "0 0 0 n 1\n1 1 1 s two\n");
+    auto book = NewBook();
+    ASSERT_NO_THROW(Xls::CStorage().Load(Utils::DecodeUtf8(source), *book));
+    EXPECT_EQ(OurCells(*book), *expected);
+    EXPECT_EQ(book->GetSheets().Item(std::uint32_t{1})->Name(), u"same (2)");
+    const WbLib::CLoadNotes* notes = WbLib::LoadNotesOf(*book);
+    ASSERT_NE(notes, nullptr);
+    EXPECT_NE(Utils::ToUtf8(notes->Message()).find("same (2)"), std::string::npos);
+    book->SetFullPath(Utils::DecodeUtf8(source));
+    ASSERT_NO_THROW(Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book));
+    EXPECT_EQ(PeerTool::RunPython(XLS_PEER_PYTHON, folder, "cells", kXlrdCells, "'" + saved + "'"), expected);
 }
 
 } // namespace

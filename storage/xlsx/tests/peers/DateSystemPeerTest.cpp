@@ -9,6 +9,7 @@
 #include "model/Datasheet.h"
 #include "model/Sheets.h"
 #include "platform/tests/PeerTool.h"
+#include "storage/xml/book/Storage.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -160,6 +161,16 @@ TEST_F(XlsxDateSystemPeers, DatesShowAndComputeAsGnumericDoesAndSurviveOurSave)
     ASSERT_TRUE(again->UsesDate1904());
     again->Calculate(true, Spreadsheet::Book::NoSheet);
     EXPECT_EQ(ShownTexts(*again), expected);
+
+    // So does the program's own XML format: reopened, it shows the same dates.
+    XmlStorage::Register(*app);
+    const std::u16string own = PathOf("ours.xml");
+    ASSERT_TRUE(book->SaveAs(own)) << Utils::ToUtf8(messages->empty() ? u"" : messages->back());
+    auto reopened = LoadFile(own);
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    EXPECT_TRUE(reopened->UsesDate1904());
+    reopened->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(ShownTexts(*reopened), expected);
 }
 
 } // namespace XlsxTest

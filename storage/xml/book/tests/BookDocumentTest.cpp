@@ -5,7 +5,9 @@
 #include "model/Datasheet.h"
 #include "model/Factory.h"
 #include "model/Names.h"
+#include "model/NumberFormats.h"
 #include "model/Sheets.h"
+#include "model/Style.h"
 #include "workbook/FormulaOwners.h"
 
 namespace XmlBookTest {
@@ -108,6 +110,36 @@ TEST_F(XmlBookDocument, CodeNameDefaultsToTabNameAndVisibilityIsKeyedByName)
     const std::string after = Text(XmlStorage::CStorage::Write(*book, false));
     EXPECT_EQ(after.find("521061C061D563"), std::string::npos) << after;
     EXPECT_TRUE(LoadText(after)->GetSheets().Item(0u)->IsVisible());
+}
+
+// The book keeps its date system: a book in the 1904 system shows its dates
+// as they were after a save and a load, not four years and a day early. A
+// data file carries no date system: importing one changes none.
+TEST_F(XmlBookDocument, TheDateSystemSurvivesSaveAndLoad)
+{
+    auto book = NewBook();
+    auto& sheet = static_cast<Spreadsheet::Datasheet&>(AddSheet(*book, u"Dates"));
+    Spreadsheet::Style style;
+    style.SetNumberFormat(book->GetNumberFormats().Add(u"yyyy-mm-dd"));
+    const std::uint16_t dated = book->Styles().FindOrAdd(style);
+    Spreadsheet::Cell* cell = sheet.GetCell(0, 0, true);
+    cell->SetStyle(dated, true);
+    cell->SetValue(_st_variant(42383.0)); // 2020-01-15 in the 1904 system
+    const auto shown = [](Spreadsheet::Book& of) {
+        std::u16string text;
+        of.CellDisplayText(_st_address(of.GetSheets().Item(0u)->SheetIndex(), _st_point(0, 0)), text);
+        return Utils::ToUtf8(text);
+    };
+    for (const bool date1904 : {true, false}) {
+        SCOPED_TRACE(date1904);
+        book->SetDate1904(date1904);
+        const std::string saved = Text(XmlStorage::CStorage::Write(*book, false));
+        auto copy = LoadText(saved);
+        EXPECT_EQ(copy->UsesDate1904(), date1904);
+        EXPECT_EQ(shown(*copy), shown(*book));
+        EXPECT_EQ(shown(*copy), date1904 ? "2020-01-15" : "2016-01-14");
+        EXPECT_EQ(Text(XmlStorage::CStorage::Write(*book, true)).find("date1904"), std::string::npos);
+    }
 }
 
 TEST_F(XmlBookDocument, OptionalChildrenAreLeftOutAndSerialIsUpperCaseHex)

@@ -103,6 +103,12 @@ TEST_F(XmlBookCharts, View3DStartsFromItsDefaults)
     EXPECT_EQ(std::vector({view.depthPercent, view.heightPercent, view.perspective}), std::vector({100, 100, 100}));
     EXPECT_FALSE(view.rightAngleAxes);
     EXPECT_TRUE(area->roundedCorners);
+    // A chart plots visible cells only unless it says otherwise, which is kept.
+    EXPECT_TRUE(area->plotVisibleOnly);
+    EXPECT_FALSE(Has(Write(*area), "plotVisibleOnly"));
+    auto hiddenToo = Read("<ChartArea plotVisibleOnly=\"0\" />");
+    EXPECT_FALSE(hiddenToo->plotVisibleOnly);
+    EXPECT_FALSE(Read(Write(*hiddenToo))->plotVisibleOnly);
     EXPECT_TRUE(Has(Write(*area), "<View3D depthPercent=\"100\" hPercent=\"100\" perspective=\"100\" rAngAx=\"0\" "
                                   "rotX=\"30\" rotY=\"90\" />"));
     EXPECT_FALSE(Has(Write(*NewArea()), "View3D"));

@@ -1,0 +1,144 @@
+// Formulas in reference cycles, in books python3-openpyxl writes: a book that
+// does not ask for iteration gives every formula of a cycle 0, keeps it
+// through recalculations, a row insert and a save and reopen, and says once
+// which cell closes the cycle; a book that asks for iteration iterates.
+
+#include "storage/xlsx/tests/XlsxTestSupport.h"
+
+#include "foundation/Utf.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Rows.h"
+#include "model/Sheets.h"
+#include "platform/tests/PeerTool.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace XlsxTest {
+
+namespace {
+
+bool CyclePeerHasOpenpyxl()
+{
+    const std::string python = XLSX_PEER_PYTHON;
+    return !python.empty() && std::system((python + " -c 'import openpyxl' > /dev/null 2>&1").c_str()) == 0;
+}
+
+// G7 reads itself, the name Loop refers to itself, A1 and B1 read each
+// other, C1 reads the cycle of A1 and B1; K1 and K2 read themselves in the
+// condition of an IF inside a call that evaluates only the argument it needs. The second argument, when given,
+// is the iteration count the book asks for.
+const char* const kWriteCycleBook = R"(
+import sys, openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+from openpyxl.workbook.properties import CalcProperties
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Loops'
+ws['G7'] = '=G7+1'
+ws['H1'] = '=Loop'
+ws['A1'] = '=B1+1'
+ws['B1'] = '=A1*2'
+ws['C1'] = '=B1+5'
+ws['D1'] = 4
+wb.defined_names.append(DefinedName('Loop', attr_text='Loop+1'))
+wb.defined_names.append(DefinedName('PairA', attr_text='PairB+1'))
+wb.defined_names.append(DefinedName('PairB', attr_text='PairA+1'))
+wb.defined_names.append(DefinedName('Around', attr_text='Loops!$J$1+1'))
+ws['I1'] = '=PairA'
+ws['J1'] = '=Around' 
+ws['K1'] = '=CHOOSE(1,IF(K1,10,20),30)'
+ws['K2'] = '=IFERROR(1/0,IF(K2,10,20))'
+if len(sys.argv) > 2:
+    wb.calculation = CalcProperties(iterate=True, iterateCount=int(sys.argv[2]), iterateDelta=0.0)
+wb.save(sys.argv[1])
+)";
+
+double CycleNumber(Spreadsheet::Book& book, const char* cell)
+{
+    auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book.GetSheets().Item(uint32_t{0}));
+    const Spreadsheet::Cell* found = sheet.FindCell(std::atoi(cell + 1) - 1, cell[0] - 'A');
+    const bool number = found && found->Value().IsNumber();
+    EXPECT_TRUE(number) << cell;
+    return number ? found->Value().ToDouble() : -1;
+}
+
+size_t CycleNotes(const std::u16string& console)
+{
+    size_t count = 0;
+    for (size_t at = console.find(u"Circular reference"); at != std::u16string::npos;
+         at = console.find(u"Circular reference", at + 1))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+class XlsxCyclesPeers : public CXlsxFixture {};
+
+TEST_F(XlsxCyclesPeers, CycleGetsZeroThatStaysAndIsToldOnce)
+{
+    if (!CyclePeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/loops.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "loops", kWriteCycleBook, source));
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    const auto expectSettled = [&](const char* self, const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(CycleNumber(*book, self), 0);
+        EXPECT_EQ(CycleNumber(*book, "H1"), 0);
+        EXPECT_EQ(CycleNumber(*book, "I1"), 0);
+        EXPECT_EQ(CycleNumber(*book, "J1"), 0);
+        EXPECT_EQ(CycleNumber(*book, "A1"), 0);
+        EXPECT_EQ(CycleNumber(*book, "B1"), 0);
+        EXPECT_EQ(CycleNumber(*book, "C1"), 5);
+        EXPECT_EQ(CycleNumber(*book, "K1"), 0);
+        EXPECT_EQ(CycleNumber(*book, "K2"), 0);
+    };
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    expectSettled("G7", "loaded");
+    const std::u16string told = ConsoleOf(*book);
+    EXPECT_NE(told.find(u"Circular reference: Loops!"), std::u16string::npos) << Utils::ToUtf8(told);
+
+    for (int k = 0; k < 3; ++k)
+        book->Calculate(k == 0, Spreadsheet::Book::NoSheet);
+    expectSettled("G7", "recalculated");
+
+    auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+    sheet.GetRows().InsertRange(1, 1);
+    book->Calculate(false, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(CycleNumber(*book, "G8"), 0);
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(CycleNumber(*book, "G8"), 0);
+    // Each cycle is told of once, however often it is calculated.
+    EXPECT_EQ(CycleNotes(ConsoleOf(*book)), CycleNotes(told)) << Utils::ToUtf8(ConsoleOf(*book));
+
+    const std::u16string saved = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, saved), u"");
+    auto reopened = LoadFile(saved);
+    reopened->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(CycleNumber(*reopened, "G8"), 0);
+    EXPECT_EQ(CycleNumber(*reopened, "H1"), 0);
+}
+
+TEST_F(XlsxCyclesPeers, BookThatAsksForIterationIterates)
+{
+    if (!CyclePeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/iterating.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "iterating", kWriteCycleBook, source + " 10"));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    // Each calculation runs ten rounds of G7+1, and no note is given: the
+    // book asked for it.
+    const double loaded = CycleNumber(*book, "G7");
+    EXPECT_EQ(std::fmod(loaded, 10), 0);
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(CycleNumber(*book, "G7"), loaded + 10);
+    EXPECT_EQ(CycleNotes(ConsoleOf(*book)), 0u);
+}
+
+} // namespace XlsxTest
