@@ -1,6 +1,6 @@
 #pragma once
 // Model colours as drawing colours: resolved through the book's theme and
-// palette, with the window colours of the program's fixed system colours.
+// palette, system colours as the platform layer's one table of them gives.
 
 #include <cstdint>
 

@@ -73,6 +73,15 @@ if [ ! -e "$costs" ]; then
   mkdir -p "$(dirname "$costs")"
   cp scripts/test-costs.txt "$costs"
 fi
+# Tests remove what they make: the run's temporary space is a fresh folder
+# of its own, and whatever a test leaves in it fails the run.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/brindle-test-run-XXXXXX")
 status=0
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 || status=$?
+TMPDIR="$scratch" ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 || status=$?
+left=$(ls -A "$scratch")
+if [ -n "$left" ]; then
+  echo "tests left these in the temporary space:" $left >&2
+  status=1
+fi
+rm -rf "$scratch"
 exit "$status"

@@ -41,7 +41,7 @@ class CDateItemDivider : public CItemDivider {
 public:
     // dateOffset: the book's Utils::DateSystemOffset, so that a 1904 book's
     // serials group under their own years and months.
-    explicit CDateItemDivider(double dateOffset = 0) : m_dateOffset(dateOffset) {}
+    explicit CDateItemDivider(double dateOffset) : m_dateOffset(dateOffset) {}
     void Split(const _st_variant& value, std::vector<_st_variant>& parts) const override;
     _st_variant Label(std::uint32_t level, const _st_variant& part) const override;
 

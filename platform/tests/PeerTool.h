@@ -18,9 +18,10 @@
 
 namespace PeerTool {
 
-// A folder of the system's temporary space that lives as long as this object:
-// held in a function-local static, it serves a whole run and is removed when
-// the test binary exits. path() is empty when it could not be made.
+// A folder of the system's temporary space, of a name no other run shares,
+// that lives as long as this object: held in a function-local static it
+// serves a whole run and is removed when the test binary exits; held by a
+// fixture it serves one test. path() is empty when it could not be made.
 class CRunFolder {
 public:
     explicit CRunFolder(const std::string& prefix)

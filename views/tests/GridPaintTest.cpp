@@ -15,6 +15,7 @@
 #include "model/Window.h"
 #include "model/Windows.h"
 #include "platform/GoldenImage.h"
+#include "platform/SystemColors.h"
 #include "workbook/ConditionalFormatEval.h"
 
 #include <cstdlib>
@@ -113,6 +114,34 @@ TEST_F(GridPaint, TheSelectionIsShadedExceptTheActiveCellAndFillsShowThroughIt)
     view->Select(Cell("F6"), Cell("F6"), 0);
     Paint();
     EXPECT_EQ(PixelAt(MiddleOf("E5")), Argb(0xFFFFFF)) << "an empty active cell shows the background";
+}
+
+// A fill in one of the book's system colours is painted in the colour the
+// desktop gives that role, as every other user of the colour resolves it,
+// not only the window and its text.
+TEST_F(GridPaint, SystemColourFillsArePaintedInTheDesktopsColours)
+{
+    const struct {
+        const char* cell;
+        std::uint32_t system;
+        int role;
+    } cases[] = {
+        {"B2", 1, Platform::kColorInfoBackground}, {"B3", 3, Platform::kColorButtonFace},
+        {"B4", 4, Platform::kColorWindowFrame},    {"B5", 6, Platform::kColorHighlight},
+        {"B6", 8, Platform::kColorWindow},         {"B7", 9, Platform::kColorWindowText},
+    };
+    for (const auto& c : cases) {
+        Spreadsheet::Style format;
+        const Spreadsheet::Color colour(Spreadsheet::Color::System, c.system);
+        format.SetFill(book->Fills().FindOrAdd(Spreadsheet::Fill(colour)));
+        Put(c.cell, 1.0).SetStyle(book->Styles().FindOrAdd(format), false);
+    }
+    Show();
+    view->Select(Cell("H9"), Cell("H9"), 0);
+    Paint();
+    for (const auto& c : cases)
+        EXPECT_EQ(Hex(PixelAt(MiddleOf(c.cell))), Hex(Argb(Platform::GetSystemColor(c.role))))
+            << "system colour " << c.system;
 }
 
 TEST_F(GridPaint, NoGridLineCrossesAMergedCell)

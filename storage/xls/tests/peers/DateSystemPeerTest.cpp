@@ -56,8 +56,7 @@ protected:
         Spreadsheet::Application::SetInstance(app);
         app->Release();
         app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
-        folder = ::testing::TempDir() + "xls-dates-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::create_directories(folder);
+        EXPECT_FALSE(folder.empty()) << "no folder in the temporary space";
     }
     ~XlsDateSystemPeers() override { Spreadsheet::Application::SetInstance(nullptr); }
 
@@ -95,7 +94,9 @@ protected:
     }
 
     Spreadsheet::Application* app;
-    std::string folder;
+    // A folder of this test's own, removed when the test ends.
+    const PeerTool::CRunFolder made{"brindle-xls-dates"};
+    const std::string folder = made.path();
 };
 
 } // namespace

@@ -100,8 +100,7 @@ protected:
         Spreadsheet::Application::SetInstance(app);
         app->Release();
         app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
-        folder = ::testing::TempDir() + "xls-external-names";
-        std::filesystem::create_directories(folder);
+        EXPECT_FALSE(folder.empty()) << "no folder in the temporary space";
     }
     ~XlsExternalNamePeers() override { Spreadsheet::Application::SetInstance(nullptr); }
 
@@ -142,7 +141,9 @@ protected:
     }
 
     Spreadsheet::Application* app;
-    std::string folder;
+    // A folder of this test's own, removed when the test ends.
+    const PeerTool::CRunFolder made{"brindle-xls-external-names"};
+    const std::string folder = made.path();
 };
 
 TEST_F(XlsExternalNamePeers, NamesOfOtherWorkbooksLoadAndSaveAsTheFileHadThem)

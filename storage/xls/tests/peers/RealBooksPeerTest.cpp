@@ -42,8 +42,7 @@ protected:
         Spreadsheet::Application::SetInstance(app);
         app->Release();
         app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
-        folder = ::testing::TempDir() + "xls-real-books-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::create_directories(folder);
+        EXPECT_FALSE(folder.empty()) << "no folder in the temporary space";
     }
     ~XlsRealBookPeers() override { Spreadsheet::Application::SetInstance(nullptr); }
 
@@ -93,7 +92,9 @@ protected:
     }
 
     Spreadsheet::Application* app;
-    std::string folder;
+    // A folder of this test's own, removed when the test ends.
+    const PeerTool::CRunFolder made{"brindle-xls-real-books"};
+    const std::string folder = made.path();
 };
 
 // The defined names of a book as xlrd reads them: name, scope (-1 for the

@@ -42,8 +42,7 @@ class XlsRecordOrderPeers : public CXlsBookFixture {
 protected:
     XlsRecordOrderPeers()
     {
-        folder = ::testing::TempDir() + "xls-record-orders";
-        std::filesystem::create_directories(folder);
+        EXPECT_FALSE(folder.empty()) << "no folder in the temporary space";
     }
 
     static bool HasXlrd()
@@ -78,7 +77,9 @@ protected:
         return out.str();
     }
 
-    std::string folder;
+    // A folder of this test's own, removed when the test ends.
+    const PeerTool::CRunFolder made{"brindle-xls-record-orders"};
+    const std::string folder = made.path();
 };
 
 // The book stream with its one sheet's BoundSheet8 pointing at the sheet.

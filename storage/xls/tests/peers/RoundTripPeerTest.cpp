@@ -35,8 +35,7 @@ protected:
         Spreadsheet::Application::SetInstance(app);
         app->Release();
         app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
-        folder = ::testing::TempDir() + "xls-round-trips";
-        std::filesystem::create_directories(folder);
+        EXPECT_FALSE(folder.empty()) << "no folder in the temporary space";
     }
     ~XlsRoundTrips() override { Spreadsheet::Application::SetInstance(nullptr); }
 
@@ -77,7 +76,9 @@ protected:
     }
 
     Spreadsheet::Application* app;
-    std::string folder;
+    // A folder of this test's own, removed when the test ends.
+    const PeerTool::CRunFolder made{"brindle-xls-round-trips"};
+    const std::string folder = made.path();
 };
 
 TEST_F(XlsRoundTrips, FixturesSurviveLoadAndSave)

@@ -1,0 +1,249 @@
+// Calls of the tree walk: a procedure's arguments bound to its
+// parameters, the call run in a context of its own, its body run.
+
+#include "vba/InterpreterDetail.h"
+
+namespace VBE::Interpreter {
+
+namespace vba_interpreter_detail {
+
+std::vector<Argument> ProcedureArguments(const CCall& call)
+{
+    std::vector<Argument> arguments(call.ChildCount());
+    for (std::size_t i = 0; i < call.ChildCount(); ++i) {
+        const CNode* node = call.Child(i);
+        if (!node || (NodeAs<CArgument>(node) && !NodeAs<CNamedArgument>(node))) {
+            arguments[i].omitted = true;
+            continue;
+        }
+        // A plain variable or array element passes its storage.
+        const auto* path = NodeAs<CObject>(node);
+        if (path && path->ChildCount() == 1 && !path->startsWithDot) {
+            const auto* item = NodeAs<CCall>(path->Child(0));
+            if (item && !item->target && !item->enumField && !item->enumType) {
+                if (_st_variant* local = LocalOf(*item)) {
+                    if (item->ChildCount() == 0) {
+                        arguments[i].value.SetIndirect(*local);
+                        continue;
+                    }
+                    if (local->GetArray()) {
+                        if (_st_variant* element = ElementOf(*local, EvaluateAll(*item), item, item->name, false))
+                            arguments[i].value.SetIndirect(*element);
+                        continue;
+                    }
+                }
+            }
+        }
+        arguments[i].value = Evaluate(*node);
+    }
+    return arguments;
+}
+
+// Binds one argument expression into a parameter's slot: a plain variable
+// or array element passes its storage as an alias, anything else its value.
+// False for an omitted argument.
+bool BindArgument(const CNode* node, _st_variant& slot)
+{
+    if (!node || node->Kind() == NodeKind::Argument)
+        return false;
+    if (node->Kind() == NodeKind::Object) {
+        const auto& path = static_cast<const CObject&>(*node);
+        const CNode* first = path.ChildCount() == 1 && !path.startsWithDot ? path.Child(0) : nullptr;
+        if (first && first->Kind() == NodeKind::Call) {
+            const auto& item = static_cast<const CCall&>(*first);
+            if (!item.target && !item.enumField && !item.enumType) {
+                if (_st_variant* local = LocalOf(item)) {
+                    if (item.ChildCount() == 0) {
+                        slot.SetIndirect(*local);
+                        return true;
+                    }
+                    if (local->GetArray()) {
+                        if (_st_variant* element = ElementOf(*local, EvaluateAll(item), &item, item.name, false))
+                            slot.SetIndirect(*element);
+                        return true;
+                    }
+                }
+            }
+        }
+    }
+    if (slot.IsAlias())
+        slot.Clear();
+    double number = 0;
+    const char16_t op = node->Kind() == NodeKind::BinaryOperator ? ArithmeticOf(*node) : 0;
+    if (op) {
+        // An operator's result is a plain value either way.
+        if (ArithmeticOrValue(static_cast<const CBinOpr&>(*node), op, number, slot))
+            slot = number;
+    } else {
+        slot = Evaluate(*node);
+    }
+    return true;
+}
+
+// The position of the parameter of that name; the parameter count when
+// there is none.
+std::size_t ParameterNamed(const CFunction& procedure, const std::u16string& name)
+{
+    for (std::size_t i = 0; i < procedure.parameters.size(); ++i)
+        if (procedure.parameters[i] && Utils::EqualsNoCase(procedure.parameters[i]->name, name))
+            return i;
+    return procedure.parameters.size();
+}
+
+void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
+{
+    // Omitted arguments are told apart by one bit each.
+    constexpr std::size_t MaxBoundParameters = 64;
+    const std::size_t parameterCount = procedure.parameters.size();
+    if (procedure.Kind() == NodeKind::ImportedFunction || !procedure.scope ||
+        procedure.parameterIndexes.size() != parameterCount || parameterCount > MaxBoundParameters) {
+        std::vector<Argument> arguments = ProcedureArguments(call);
+        CallProcedure(procedure, arguments, result, &call);
+        return;
+    }
+    CEngine& engine = Engine();
+    CCallContext& caller = Context();
+    // The frame starts as the scope's template says before any argument
+    // runs code: the template is not looked at again.
+    const std::vector<CFrameSlot>& slots = procedure.scope->FrameTemplate();
+    const std::size_t count = slots.size();
+    CFrameStack& frames = engine.Frames();
+    _st_variant* frame = frames.Push(count);
+    CFrameRelease release{frames, frame, count};
+    for (std::size_t i = 0; i < count; ++i) {
+        if (slots[i].alias)
+            frame[i].SetIndirect(const_cast<_st_variant&>(*slots[i].source));
+        else if (!slots[i].source->IsEmpty())
+            frame[i] = *slots[i].source;
+    }
+    // Arguments are evaluated in the caller's context, left to right; a
+    // named one binds to the parameter of its name.
+    std::uint64_t bound = 0;
+    const std::size_t given = call.ChildCount();
+    for (std::size_t i = 0; i < given; ++i) {
+        std::size_t position = i;
+        const CNode* argument = call.Child(i);
+        if (const auto* named = NodeAs<CNamedArgument>(argument)) {
+            position = ParameterNamed(procedure, named->name);
+            if (position >= parameterCount || (bound & (std::uint64_t(1) << position))) {
+                Raise(u"Named argument '" + named->name + u"' not found", argument, 448);
+                return;
+            }
+            argument = named->ChildCount() ? named->Child(0) : nullptr;
+        }
+        const std::uint32_t index = position < parameterCount ? procedure.parameterIndexes[position] : InvalidIndex;
+        if (index < count) {
+            if (BindArgument(argument, frame[index]))
+                bound |= std::uint64_t(1) << position;
+        } else {
+            _st_variant unused;
+            BindArgument(call.Child(i), unused);
+        }
+    }
+    const CCallLevel level(engine);
+    if (!level.Entered())
+        return;
+    CCallContext context(caller.book);
+    context.scope = procedure.scope.get();
+    context.locals.View(frame, count);
+    CContextScope pushed(engine, context);
+    COnErrorRestore restore(engine);
+    for (std::size_t i = 0; i < parameterCount; ++i) {
+        const std::uint32_t index = procedure.parameterIndexes[i];
+        if (index >= count)
+            continue;
+        _st_variant& slot = frame[index];
+        if (!(bound & (std::uint64_t(1) << i))) {
+            const CArgument& parameter = *procedure.parameters[i];
+            if (parameter.ChildCount() && parameter.Child(0))
+                slot = Evaluate(*parameter.Child(0));
+        } else if (slot.IsAlias() && procedure.parameters[i]->byVal) {
+            // ByVal takes the value once every argument has been evaluated.
+            _st_variant value = slot;
+            slot.Clear();
+            slot = std::move(value);
+        }
+    }
+    engine.ClearLastError();
+    RunBody(procedure);
+    if (!procedure.isSub && procedure.resultIndex < count) {
+        _st_variant& value = frame[procedure.resultIndex];
+        if (!value.IsAlias() && value.Type() == VariantType::Number)
+            result = value.ToDouble();
+        else
+            result = std::move(value);
+    }
+    engine.ClearLastError();
+}
+
+} // namespace vba_interpreter_detail
+
+using namespace vba_interpreter_detail;
+
+void CallLinkedProcedure(CFunction& procedure, const CCall& call, _st_variant& result)
+{
+    CallLinked(procedure, call, result);
+}
+
+bool BindArgumentInto(const CNode* node, _st_variant& slot) { return BindArgument(node, slot); }
+
+void RunCall(CFunction& procedure, CCallContext& context, std::vector<Argument>* arguments, _st_variant& result,
+             bool callOnEnter, bool resetOnError)
+{
+    if (const auto* imported = NodeAs<CImportedFunction>(&procedure)) {
+        std::vector<Argument> none;
+        return CallImportedFunction(*imported, arguments ? *arguments : none, result, nullptr);
+    }
+    CEngine& engine = Engine();
+    const CCallLevel level(engine);
+    if (!level.Entered())
+        return;
+    CContextScope pushed(context);
+    COnErrorStateSaver saver;
+    if (resetOnError)
+        engine.OnErrorState() = COnErrorState();
+    // Linking recorded where parameters and result live in the scope; a
+    // scope emptied since then finds nothing.
+    const auto slot = [&context](std::uint32_t index) {
+        return index < context.locals.size() ? &context.locals[index] : nullptr;
+    };
+    const bool indexed =
+        context.scope == procedure.scope.get() && procedure.parameterIndexes.size() == procedure.parameters.size();
+    if (arguments) {
+        for (std::size_t i = 0; i < procedure.parameters.size(); ++i) {
+            const CArgument& parameter = *procedure.parameters[i];
+            _st_variant* local = indexed ? slot(procedure.parameterIndexes[i]) : context.Local(parameter.name);
+            if (!local)
+                continue;
+            if (i < arguments->size() && !(*arguments)[i].omitted) {
+                _st_variant& argument = (*arguments)[i].value;
+                if (!parameter.byVal && argument.IsAlias())
+                    local->SetIndirect(argument);
+                else
+                    *local = argument;
+            } else if (parameter.ChildCount() && parameter.Child(0)) {
+                *local = Evaluate(*parameter.Child(0));
+            }
+        }
+    }
+    engine.SetLastError(nullptr);
+    if (callOnEnter)
+        context.OnEnter();
+    RunBody(procedure);
+    if (!procedure.isSub)
+        if (_st_variant* value = indexed && procedure.resultIndex != InvalidIndex ? slot(procedure.resultIndex)
+                                                                                   : context.Local(procedure.name))
+            result = *value;
+    engine.SetLastError(nullptr);
+}
+
+void CallProcedure(CFunction& procedure, std::vector<Argument>& arguments, _st_variant& result, const CNode* callNode)
+{
+    if (const auto* imported = NodeAs<CImportedFunction>(&procedure))
+        return CallImportedFunction(*imported, arguments, result, callNode);
+    CCallContext context(Context().book);
+    context.InitLocals(procedure.scope);
+    RunCall(procedure, context, &arguments, result, true, true);
+}
+
+} // namespace VBE::Interpreter

@@ -1,0 +1,512 @@
+// Expressions of the tree walk: names, paths, members and array elements
+// read, brackets evaluated on a sheet, operators applied.
+
+#include "vba/InterpreterDetail.h"
+
+namespace VBE::Interpreter {
+
+namespace vba_interpreter_detail {
+
+// ---- Values through names ----
+
+CVariable* VariableOf(const CCall& call)
+{
+    const CCallContext& context = Context();
+    return context.scope ? context.scope->Get(call.variableIndex) : nullptr;
+}
+
+// The element of an array addressed by one or two indexes.
+_st_variant* ElementOf(_st_variant& arrayValue, const std::vector<_st_variant>& indexes, const CNode* node,
+                       const std::u16string& name, bool forWriting)
+{
+    _st_variant::Array* array = arrayValue.GetArray();
+    if (!array) {
+        Raise(u"Array expected", node);
+        return nullptr;
+    }
+    const double row = indexes.empty() ? 0 : NumberOrRaise(indexes[0], node);
+    const double column = indexes.size() > 1 ? NumberOrRaise(indexes[1], node) : array->firstColumn;
+    const std::int64_t r = ToInteger(row);
+    const std::int64_t c = ToInteger(column);
+    if (indexes.size() > 2 || r < array->firstRow || r > array->lastRow || c < array->firstColumn ||
+        c > array->lastColumn) {
+        const std::u16string where = NumberText(static_cast<std::uint32_t>(r)) + u", " +
+                                     NumberText(static_cast<std::uint32_t>(c));
+        if (forWriting)
+            Raise(u"Index out of bounds: " + name + u"( " + where + u")", node);
+        else
+            Raise(u"Index out of range:( " + where + u")", node, 51);
+        return nullptr;
+    }
+    return &array->At(static_cast<std::int32_t>(r), static_cast<std::int32_t>(c));
+}
+
+std::vector<_st_variant> EvaluateAll(const CNode& call)
+{
+    std::vector<_st_variant> values;
+    values.reserve(call.ChildCount());
+    for (const auto& child : call.Children())
+        values.push_back(child ? Evaluate(*child) : _st_variant());
+    return values;
+}
+
+// An object of a closed book takes no member call and no write; true when
+// it was refused (the error raised).
+bool RefusedAsClosed(const _st_variant& objectValue, const CNode& node)
+{
+    const Spreadsheet::Object* object = objectValue.GetObject();
+    if (!object || !Engine().Host().IsOfClosedBook(*object))
+        return false;
+    Raise(u"Automation error: the object's workbook was closed", &node, -2147221080);
+    return true;
+}
+
+// A member call or property read on an object value.
+_st_variant Member(const _st_variant& objectValue, const CCall& item, bool defaultMember)
+{
+    CVbObject* object = VbObjectOf(objectValue);
+    if (!object) {
+        Raise(u"Object expected", &item);
+        return {};
+    }
+    if (RefusedAsClosed(objectValue, item))
+        return {};
+    std::vector<_st_variant> values = EvaluateAll(item);
+    CArguments arguments;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto* named = NodeAs<CNamedArgument>(item.Child(i));
+        arguments.Add(&values[i], named ? &named->name : nullptr);
+    }
+    _st_variant result;
+    const std::u16string name = item.name.empty() || defaultMember ? object->DefaultMember() : item.name;
+    if (!name.empty() && object->Invoke(name, arguments, result)) {
+        Engine().EndIfAsked();
+        return result;
+    }
+    if (name.empty() || !object->GetProperty(name, result)) {
+        Raise(u"Member '" + name + u"' not found.", &item);
+        return {};
+    }
+    Engine().EndIfAsked();
+    // A property's array value is indexed by the arguments.
+    if (!values.empty() && result.GetArray()) {
+        _st_variant* element = ElementOf(result, values, &item, name, false);
+        return element ? _st_variant(*element) : _st_variant();
+    }
+    return result;
+}
+
+// The value the first item of a name path stands for.
+_st_variant FirstItem(const CCall& call)
+{
+    if (call.enumType) {
+        _st_variant object;
+        object.SetObject(new CEnumObject(*NodeAs<CEnum>(call.enumType)), false);
+        return object;
+    }
+    if (call.enumField) {
+        // Members defined through each other must not recurse without end.
+        static unsigned depth = 0;
+        if (depth > 64) {
+            Raise(u"Out of stack space", &call, 28);
+            return {};
+        }
+        ++depth;
+        struct Leave {
+            ~Leave() { --depth; }
+        } leave;
+        return call.enumField->ChildCount() && call.enumField->Child(0) ? Evaluate(*call.enumField->Child(0))
+                                                                           : _st_variant();
+    }
+    if (call.builtin != CBuiltinFunctions::InvalidId && call.variableIndex == InvalidIndex) {
+        CCallValues values(call.ChildCount());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            if (const CNode* child = call.Child(i))
+                values[i] = Evaluate(*child);
+        CArguments arguments;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const auto* named = NodeAs<CNamedArgument>(call.Child(i));
+            arguments.Add(&values[i], named ? &named->name : nullptr);
+        }
+        _st_variant result;
+        CCallContext& context = Context();
+        const CNode* statement = context.currentStatement;
+        context.currentStatement = &call;
+        struct Restore {
+            CCallContext& context;
+            const CNode* statement;
+            ~Restore() { context.currentStatement = statement; }
+        } restore{context, statement};
+        CBuiltinFunctions::Instance().CallById(call.builtin, arguments, result);
+        // A box the user answered with a break key stops the code here.
+        Engine().EndIfAsked();
+        return result;
+    }
+    if (call.target) {
+        _st_variant result;
+        CallLinked(*call.target, call, result);
+        return result;
+    }
+    _st_variant* local = LocalOf(call);
+    if (!local) {
+        Raise(u"Variable '" + call.name + u"' not found.", &call);
+        return {};
+    }
+    if (call.ChildCount() == 0)
+        return *local;
+    if (local->GetArray()) {
+        _st_variant* element = ElementOf(*local, EvaluateAll(call), &call, call.name, false);
+        return element ? *element : _st_variant();
+    }
+    if (local->Type() == VariantType::Object)
+        return Member(*local, call, true);
+    Raise(u"Invalid assignment: Array or Object expected", &call);
+    return {};
+}
+
+// Paths linked elsewhere (conditional compilation) are looked at item by
+// item.
+_st_variant* PlainLocalByItems(const CObject& path)
+{
+    if (path.ChildCount() != 1 || path.startsWithDot)
+        return nullptr;
+    const CNode* node = path.Child(0);
+    if (!node || node->Kind() != NodeKind::Call)
+        return nullptr;
+    const auto& item = static_cast<const CCall&>(*node);
+    if (item.ChildCount() != 0 || item.target || item.enumField || item.enumType)
+        return nullptr;
+    return LocalOf(item);
+}
+
+// + - * of two operands as the operator rules give it, with plain numbers
+// kept out of values; the operands must be there.
+bool ArithmeticOrValue(const CBinOpr& expression, char16_t op, double& number, _st_variant& value)
+{
+    double a = 0;
+    double b = 0;
+    _st_variant left;
+    _st_variant right;
+    const bool leftNumber = NumberOrValue(*expression.Child(0), a, left);
+    const bool rightNumber = NumberOrValue(*expression.Child(1), b, right);
+    if (leftNumber && rightNumber) {
+        number = op == u'+' ? a + b : op == u'-' ? a - b : a * b;
+        return true;
+    }
+    if (leftNumber)
+        left = a;
+    if (rightNumber)
+        right = b;
+    value = ApplyOperator(expression.op, left, right, expression);
+    return false;
+}
+
+bool NumberOrValueByKind(const CNode& expression, double& number, _st_variant& value)
+{
+    switch (expression.Kind()) {
+    case NodeKind::Value:
+        if (expression.Value().Type() != VariantType::Number)
+            break;
+        number = expression.Value().ToDouble();
+        return true;
+    case NodeKind::Object: {
+        const auto& path = static_cast<const CObject&>(expression);
+        if (path.plainVariable != InvalidIndex) {
+            const _st_variant* local = PlainLocal(path);
+            if (!local || local->Type() != VariantType::Number)
+                break;
+            number = local->ToDouble();
+            return true;
+        }
+        const CCall* call = LinkedCallOf(path);
+        if (!call)
+            break;
+        CallLinked(*call->target, *call, value);
+        if (value.Type() == VariantType::Number) {
+            number = value.ToDouble();
+            return true;
+        }
+        if (value.Type() == VariantType::Object)
+            value = ApplyDefaultMember(value);
+        return false;
+    }
+    case NodeKind::BinaryOperator:
+        if (const char16_t op = ArithmeticOf(expression))
+            return ArithmeticOrValue(static_cast<const CBinOpr&>(expression), op, number, value);
+        break;
+    default: break;
+    }
+    value = EvaluateValue(expression);
+    return false;
+}
+
+// [text]: the text evaluated as a formula on a worksheet, the base object
+// when there is one, else the active window's active sheet. A reference
+// result becomes a range object of that sheet; nothing is kept in the book.
+_st_variant EvaluateBracket(const CEvaluate& node, const _st_variant* base)
+{
+    if (node.text.empty() || !Engine().CurrentContext())
+        return {};
+    Spreadsheet::Sheet* sheet = nullptr;
+    if (base && base->Type() == VariantType::Object) {
+        sheet = dynamic_cast<Spreadsheet::Sheet*>(base->GetObject());
+    } else if (Spreadsheet::Window* window = Spreadsheet::Application::Instance().ActiveWindow()) {
+        sheet = window->ActiveSheet();
+    }
+    auto* worksheet = sheet ? Spreadsheet::Cast::To<Spreadsheet::Datasheet>(sheet) : nullptr;
+    WbLib::CBookImpl* logic = worksheet ? WbLib::CBookImpl::Of(worksheet->GetBook()) : nullptr;
+    if (!logic) {
+        Raise(u"Evaluate: Invalid Worksheet", &node);
+        return {};
+    }
+    const std::uint16_t index = worksheet->SheetIndex();
+    _st_variant result;
+    if (!logic->EvaluateText(node.text, index, result)) {
+        Raise(u"Evaluate: Invalid formula '" + node.text + u"'", &node);
+        return {};
+    }
+    const _st_ref* reference = result.GetRef();
+    if (!reference)
+        return result;
+    if ((reference->flags & _st_ref::KindMask) != _st_ref::KindArea || reference->book != _st_ref::ThisBook ||
+        !reference->range.IsValid()) {
+        Raise(u"Evaluate: Invalid reference '" + node.text + u"'", &node);
+        return {};
+    }
+    CHost::Areas areas;
+    areas.book = worksheet->GetBook();
+    areas.sheet = reference->sheet == _st_ref::NoSheet ? index : reference->sheet;
+    areas.ranges.push_back(reference->range);
+    _st_variant range;
+    if (auto object = Engine().Host().MakeRange(CHost::RangeKind::Cells, areas))
+        range.SetObject(object.Get(), true);
+    return range;
+}
+
+// The value of the path's first `count` items.
+_st_variant EvaluatePath(const CObject& path, std::size_t count)
+{
+    _st_variant current;
+    for (std::size_t i = 0; i < path.ChildCount() && i < count; ++i) {
+        const CNode* node = path.Child(i);
+        const auto* item = NodeAs<CCall>(node);
+        if (const auto* bracket = NodeAs<CEvaluate>(node)) {
+            const _st_variant* base = i > 0 ? &current : nullptr;
+            if (i == 0 && path.startsWithDot && !Context().withObjects.empty())
+                base = &Context().withObjects.back();
+            const _st_variant value = EvaluateBracket(*bracket, base);
+            current = value;
+            continue;
+        }
+        if (!item) {
+            if (node)
+                current = Evaluate(*node);
+            continue;
+        }
+        if (i == 0 && !path.startsWithDot) {
+            current = FirstItem(*item);
+            continue;
+        }
+        if (i == 0) {
+            CCallContext& context = Context();
+            if (context.withObjects.empty()) {
+                Raise(u"Object expected", &path);
+                return {};
+            }
+            current = Member(context.withObjects.back(), *item);
+            continue;
+        }
+        if (item->name.empty() && current.GetArray()) {
+            _st_variant* element = ElementOf(current, EvaluateAll(*item), item, u"", false);
+            current = element ? _st_variant(*element) : _st_variant();
+            continue;
+        }
+        if (current.Type() != VariantType::Object || current.GetObject() == nullptr) {
+            if (item->name.empty()) {
+                Raise(u"Array expected", item);
+                return {};
+            }
+            const auto* previous = NodeAs<CCall>(path.Child(i - 1));
+            const std::u16string previousName = previous ? previous->name : std::u16string();
+            if (i == 1)
+                Raise(u"Procedure '" + previousName + u"' not found.", item);
+            else
+                Raise(u"Member '" + previousName + u"' not found.", item);
+            return current;
+        }
+        current = Member(current, *item);
+    }
+    return current;
+}
+
+// ---- Values ----
+
+// What a path gives when a plain value is asked for: an object with a
+// default member stands for that member's value.
+_st_variant ApplyDefaultMember(const _st_variant& value)
+{
+    if (value.Type() != VariantType::Object || value.GetObject() == nullptr)
+        return value;
+    CVbObject* object = VbObjectOf(value);
+    Utils::Assert(object != nullptr, u"Invalid object pointer value");
+    const std::u16string name = object->DefaultMember();
+    if (name.empty())
+        return value;
+    // A default member that is no readable property (a Collection's Item
+    // needs its index) gives no value: the object stands for itself, so
+    // obj.Items = aCollection passes the collection, not Empty.
+    _st_variant result;
+    if (!object->GetProperty(name, result))
+        return value;
+    return result;
+}
+
+_st_variant EvaluateValue(const CNode& expression)
+{
+    _st_variant value = Evaluate(expression);
+    if (value.Type() == VariantType::Object)
+        return ApplyDefaultMember(value);
+    return value;
+}
+
+} // namespace vba_interpreter_detail
+
+using namespace vba_interpreter_detail;
+
+_st_variant Evaluate(const CNode& expression)
+{
+    const NodeKind kind = expression.Kind();
+    if (kind == NodeKind::Value)
+        return expression.Value();
+    if (StackNearlyFull()) [[unlikely]] {
+        Raise(u"Out of stack space", &expression, 28);
+        return {};
+    }
+    if (kind == NodeKind::Object) {
+        const auto& path = static_cast<const CObject&>(expression);
+        if (path.plainVariable != InvalidIndex) {
+            if (const _st_variant* local = PlainLocal(path))
+                return *local;
+            return EvaluatePath(path);
+        }
+        // A call of one of the project's procedures.
+        const CNode* first = path.ChildCount() == 1 && !path.startsWithDot ? path.Child(0) : nullptr;
+        if (first && first->Kind() == NodeKind::Call && static_cast<const CCall*>(first)->target &&
+            !static_cast<const CCall*>(first)->enumType && !static_cast<const CCall*>(first)->enumField &&
+            static_cast<const CCall*>(first)->builtin == CBuiltinFunctions::InvalidId) {
+            _st_variant result;
+            CallLinked(*static_cast<const CCall*>(first)->target, *static_cast<const CCall*>(first), result);
+            return result;
+        }
+        if (const _st_variant* local = PlainLocalByItems(path))
+            return *local;
+        return EvaluatePath(path);
+    }
+    if (kind == NodeKind::BinaryOperator) {
+        if (const char16_t op = ArithmeticOf(expression)) {
+            double number = 0;
+            _st_variant value;
+            if (ArithmeticOrValue(static_cast<const CBinOpr&>(expression), op, number, value))
+                return _st_variant(number);
+            return value;
+        }
+    }
+    if (kind == NodeKind::Comparison) {
+        if (const CCmp* cmp = PlainComparison(expression))
+            return _st_variant(CompareOperands(*cmp));
+    }
+    if (const auto* op = kind == NodeKind::BinaryOperator ? static_cast<const CBinOpr*>(&expression) : nullptr) {
+        if (expression.ChildCount() != 2 || !expression.Child(0) || !expression.Child(1)) {
+            Raise(u"Wrong number of arguments in operation '" + op->op + u"'", &expression);
+            return {};
+        }
+        const _st_variant left = EvaluateValue(*expression.Child(0));
+        const _st_variant right = EvaluateValue(*expression.Child(1));
+        // Plain arithmetic on two numbers needs none of the operator rules.
+        if (left.Type() == VariantType::Number && right.Type() == VariantType::Number && op->op.size() == 1) {
+            const double a = left.ToDouble();
+            const double b = right.ToDouble();
+            switch (op->op[0]) {
+            case u'+': return _st_variant(a + b);
+            case u'-': return _st_variant(a - b);
+            case u'*': return _st_variant(a * b);
+            default: break;
+            }
+        }
+        return ApplyOperator(op->op, left, right, expression);
+    }
+    if (const auto* cmp = NodeAs<CCmp>(&expression)) {
+        if (expression.ChildCount() != 2 || !expression.Child(0) || !expression.Child(1)) {
+            Raise(u"Wrong number of arguments", &expression);
+            return _st_variant(false);
+        }
+        const bool plain = cmp->code != CompareIs;
+        const _st_variant left = plain ? EvaluateValue(*expression.Child(0)) : Evaluate(*expression.Child(0));
+        const _st_variant right = plain ? EvaluateValue(*expression.Child(1)) : Evaluate(*expression.Child(1));
+        if (left.IsError() || right.IsError()) {
+            Raise(u"Type mismatch", &expression);
+            return _st_variant(false);
+        }
+        return _st_variant(Compare(left, cmp->code, right));
+    }
+    if (const auto* logical = NodeAs<CLogOpr>(&expression)) {
+        Utils::Assert(expression.ChildCount() == 2 && expression.Child(0) && expression.Child(1),
+                      u"Logical Operation: wrong number of arguments");
+        const _st_variant left = EvaluateValue(*expression.Child(0));
+        return ApplyLogical(Utils::EqualsNoCase(logical->op, u"and"), left, EvaluateValue(*expression.Child(1)));
+    }
+    if (NodeAs<CNot>(&expression)) {
+        Utils::Assert(expression.ChildCount() == 1 && expression.Child(0), u"Not: wrong number of arguments");
+        return _st_variant(!IsTrue(EvaluateValue(*expression.Child(0))));
+    }
+    if (const auto* unary = NodeAs<CUnOpr>(&expression)) {
+        Utils::Assert(expression.ChildCount() == 1 && expression.Child(0), u"Unary operation - invalid structure");
+        const _st_variant value = EvaluateValue(*expression.Child(0));
+        if (value.IsError()) {
+            Raise(u"Type mismatch", &expression);
+            return {};
+        }
+        if (unary->op == u"+")
+            return value;
+        double number = 0;
+        if (!NumberOf(value, number))
+            Raise(u"Invalid Type", &expression);
+        return _st_variant(-number);
+    }
+    if (NodeAs<CByVal>(&expression))
+        return expression.ChildCount() && expression.Child(0) ? EvaluateValue(*expression.Child(0)) : _st_variant();
+    if (NodeAs<CByVal>(&expression) || NodeAs<CByRef>(&expression) || NodeAs<CNamedArgument>(&expression))
+        return expression.ChildCount() && expression.Child(0) ? Evaluate(*expression.Child(0)) : _st_variant();
+    if (NodeAs<CNew>(&expression)) {
+        // The class name, qualified ("VBA.Collection") or not.
+        const auto* path = NodeAs<CObject>(expression.Child(0));
+        std::u16string name;
+        for (std::size_t i = 0; path && i < path->ChildCount(); ++i) {
+            const auto* item = NodeAs<CCall>(path->Child(i));
+            if (!item || item->ChildCount() != 0) {
+                name.clear();
+                break;
+            }
+            name += (i ? u"." : u"") + item->name;
+        }
+        if (name.empty()) {
+            Raise(u"Invalid Set as New statement. Expected Call.", &expression);
+            return {};
+        }
+        _st_variant result;
+        if (auto object = Engine().CreateObject(name))
+            result.SetObject(object.Get(), true);
+        else
+            Raise(u"Object '" + name + u"' was not created.", &expression);
+        return result;
+    }
+    if (const auto* bracket = NodeAs<CEvaluate>(&expression))
+        return EvaluateBracket(*bracket, nullptr);
+    return {};
+}
+
+_st_variant EvaluatePlain(const CNode& expression) { return EvaluateValue(expression); }
+
+_st_variant DefaultMemberValue(const _st_variant& value) { return ApplyDefaultMember(value); }
+
+} // namespace VBE::Interpreter

@@ -1,0 +1,380 @@
+// Stores and declarations of the tree walk: values written into
+// variables, array elements and properties; Dim and ReDim.
+
+#include "vba/InterpreterDetail.h"
+
+namespace VBE::Interpreter {
+
+namespace vba_interpreter_detail {
+
+// ---- Stores ----
+
+// A store into a variable: typed variables convert the value, and a
+// variable holding an object passes a plain store to its default property.
+void StoreTyped(const CVariable* variable, _st_variant& slot, const _st_variant& value, const CNode& node, bool isSet)
+{
+    _st_variant converted;
+    if (!ConvertForStore(variable && !isSet ? variable->typeCode : TypeVariant, value, converted, &node))
+        return;
+    if (!isSet && slot.Type() == VariantType::Object && slot.GetObject() != nullptr) {
+        // A Type variable takes a copy of a value of its own Type.
+        if (const CTypeWrapper* held = TypeValueOf(slot)) {
+            const CTypeWrapper* given = TypeValueOf(converted);
+            if (!given || &given->Type() != &held->Type()) {
+                Raise(u"Type mismatch", &node, 13);
+                return;
+            }
+            slot = CopyOfTypeValues(converted);
+            return;
+        }
+        CVbObject* object = VbObjectOf(slot);
+        if (!object) {
+            Raise(u"Invalid Object", &node);
+            return;
+        }
+        const std::u16string name = object->DefaultMember();
+        if (name.empty()) {
+            Raise(u"Unable to assign - object has no default property", &node);
+            return;
+        }
+        object->SetProperty(name, converted);
+        return;
+    }
+    if (!isSet && MayHoldTypeValues(converted))
+        converted = CopyOfTypeValues(converted);
+    slot = std::move(converted);
+}
+
+// Sets the default property of an object value; false when it is none.
+bool StoreIntoDefault(const _st_variant& objectValue, const _st_variant& value, const CNode& node)
+{
+    CVbObject* object = VbObjectOf(objectValue);
+    if (!object)
+        return false;
+    const std::u16string name = object->DefaultMember();
+    if (name.empty())
+        Raise(u"Object doesn't have default property", &node);
+    else
+        object->SetProperty(name, value);
+    return true;
+}
+
+// Mid(text, start[, length]) = replacement: overwrites characters of the
+// text variable in place, never changing its length.
+void StoreMid(const CCall& mid, const _st_variant& value, const CNode& node)
+{
+    if (mid.ChildCount() < 2 || mid.ChildCount() > 3 || !mid.Child(0) || !mid.Child(1)) {
+        Raise(u"Mid: Wrong number of arguments", &node, 450);
+        return;
+    }
+    const CNode& variable = *mid.Child(0);
+    std::u16string text = ConcatText(Evaluate(variable));
+    const double start = NumberOrRaise(Evaluate(*mid.Child(1)), &node);
+    double length = -1;
+    if (mid.ChildCount() == 3 && mid.Child(2) && mid.Child(2)->Kind() != NodeKind::Argument)
+        length = NumberOrRaise(Evaluate(*mid.Child(2)), &node);
+    if (!(start >= 1) || start > static_cast<double>(text.size()) || length < -1 || std::isnan(length)) {
+        Raise(u"Invalid procedure call or argument", &node, 5);
+        return;
+    }
+    const std::u16string replacement = ConcatText(value);
+    const std::size_t at = static_cast<std::size_t>(start) - 1;
+    std::size_t count = std::min(replacement.size(), text.size() - at);
+    if (length >= 0)
+        count = std::min(count, static_cast<std::size_t>(length));
+    text.replace(at, count, replacement, 0, count);
+    Interpreter::StoreInto(variable, _st_variant(std::u16string_view(text)), node);
+}
+
+void Store(const CObject& target, const _st_variant& value, bool isSet, const CNode& node)
+{
+    if (target.ChildCount() == 0)
+        return;
+    // A number into an untyped or Double variable holding no object or
+    // array is a plain copy.
+    if (value.Type() == VariantType::Number) {
+        if (_st_variant* local = PlainLocal(target)) {
+            const CVariable* variable = VariableOf(static_cast<const CCall&>(*target.Child(0)));
+            const VariantType held = local->Type();
+            if (variable && !variable->isConstant && held != VariantType::Object && held != VariantType::Array &&
+                (variable->typeCode == TypeVariant || variable->typeCode == TypeDouble)) {
+                *local = value.ToDouble();
+                return;
+            }
+        }
+    }
+    const auto* last = NodeAs<CCall>(target.Child(target.ChildCount() - 1));
+    Utils::Assert(last != nullptr || NodeAs<CEvaluate>(target.Child(target.ChildCount() - 1)) != nullptr,
+                  u"Assign: Invalid child node");
+    if (target.ChildCount() == 1 && !target.startsWithDot && last && last->builtin != CBuiltinFunctions::InvalidId &&
+        last->variableIndex == InvalidIndex && (last->name == u"MID" || last->name == u"MID$")) {
+        StoreMid(*last, value, node);
+        return;
+    }
+    if (target.ChildCount() == 1 && !target.startsWithDot && last) {
+        _st_variant* local = LocalOf(*last);
+        if (!local && last->builtin != CBuiltinFunctions::InvalidId && !isSet) {
+            // Range("A1") = v, Cells(r, c) = v: a built-in that gives an
+            // object takes the value as its default property.
+            const _st_variant objectValue = FirstItem(*last);
+            if (objectValue.Type() != VariantType::Object)
+                Raise(u"Variable '" + last->name + u"' not found.", &node);
+            else if (!StoreIntoDefault(objectValue, value, node))
+                Raise(u"Invalid Object", &node);
+            return;
+        }
+        if (!local) {
+            Raise(u"Variable '" + last->name + u"' not found.", &node);
+            return;
+        }
+        const CVariable* variable = VariableOf(*last);
+        if (local->GetArray()) {
+            if (last->ChildCount() == 0) {
+                if (value.GetArray())
+                    *local = CopyOfTypeValues(value);
+                else
+                    Raise(u"Invalid Type", &node);
+                return;
+            }
+            if (_st_variant* element = ElementOf(*local, EvaluateAll(*last), &node, last->name, true))
+                StoreTyped(variable, *element, value, node, false);
+            return;
+        }
+        if (last->ChildCount() > 0) {
+            if (local->Type() != VariantType::Object) {
+                Raise(u"Invalid assignment: Array or Object expected", &node);
+                return;
+            }
+            if (!StoreIntoDefault(Member(*local, *last, true), value, node))
+                Raise(u"Object expected", &node);
+            return;
+        }
+        if (variable && variable->isConstant) {
+            Raise(u"Type mismatch", &node);
+            return;
+        }
+        StoreTyped(variable, *local, value, node, isSet);
+        return;
+    }
+    if (!last) {
+        // [A1] = value: the bracket's object takes the value as its default
+        // property; a value that is no object is left alone.
+        const _st_variant objectValue = EvaluatePath(target);
+        if (objectValue.Type() == VariantType::Object && !StoreIntoDefault(objectValue, value, node))
+            Raise(u"Invalid Object", &node);
+        return;
+    }
+    // obj.member = value: everything before the last item names the object.
+    _st_variant objectValue;
+    if (target.ChildCount() == 1) {
+        CCallContext& context = Context();
+        if (context.withObjects.empty()) {
+            Raise(u"Object expected", &node);
+            return;
+        }
+        objectValue = context.withObjects.back();
+    } else {
+        objectValue = EvaluatePath(target, target.ChildCount() - 1);
+    }
+    CVbObject* object = VbObjectOf(objectValue);
+    if (!object) {
+        Raise(u"Object expected", &node);
+        return;
+    }
+    if (RefusedAsClosed(objectValue, node))
+        return;
+    if (isSet || last->ChildCount() == 0) {
+        object->SetProperty(last->name, value);
+        Engine().EndIfAsked();
+        return;
+    }
+    // p.Scores(2) = v: an element of an array element of a Type value.
+    const CTypeElement* declaration = nullptr;
+    if (CTypeWrapper* typeValue = TypeValueOf(objectValue))
+        if (_st_variant* stored = typeValue->Element(last->name, &declaration); stored && stored->GetArray()) {
+            CVariable elementType;
+            elementType.typeCode = declaration ? TypeCodeOf(declaration->typeName) : TypeVariant;
+            if (_st_variant* element = ElementOf(*stored, EvaluateAll(*last), &node, last->name, true))
+                StoreTyped(&elementType, *element, value, node, false);
+            return;
+        }
+    if (!StoreIntoDefault(Member(objectValue, *last), value, node))
+        Raise(u"Object expected", &node);
+}
+
+// ---- Declarations ----
+
+void MakeArray(_st_variant& storage, std::int64_t l1, std::int64_t u1, std::int64_t l2, std::int64_t u2,
+               const CNode& node)
+{
+    if (u1 < l1 || u2 < l2) {
+        Raise(u"ReDim: Invalid Range (" + NumberText(static_cast<std::uint32_t>(l1)) + u" to " +
+                  NumberText(static_cast<std::uint32_t>(u1)) + u", " + NumberText(static_cast<std::uint32_t>(l2)) +
+                  u" to " + NumberText(static_cast<std::uint32_t>(u2)) + u")",
+              &node);
+        return;
+    }
+    if (static_cast<double>(u1 - l1 + 1) * static_cast<double>(u2 - l2 + 1) > MaxArrayElements) {
+        Raise(u"Out of memory", &node, 7);
+        return;
+    }
+    _st_variant fresh;
+    _st_variant::Array& array =
+        fresh.SetArray(static_cast<std::uint32_t>(u1 - l1 + 1), static_cast<std::uint32_t>(u2 - l2 + 1));
+    array.firstRow = static_cast<std::int32_t>(l1);
+    array.lastRow = static_cast<std::int32_t>(u1);
+    array.firstColumn = static_cast<std::int32_t>(l2);
+    array.lastColumn = static_cast<std::int32_t>(u2);
+    storage = static_cast<const _st_variant&>(fresh);
+}
+
+// Lower and upper bound of one bounds child.
+void BoundsOf(const CNode* bound, std::int64_t defaultLower, std::int64_t& lower, std::int64_t& upper)
+{
+    lower = defaultLower;
+    upper = defaultLower;
+    if (!bound)
+        return;
+    if (NodeAs<CTo>(bound)) {
+        Utils::Assert(bound->ChildCount() == 2, u"Invalid \"To\" statement");
+        lower = ToInteger(NumberOrRaise(Evaluate(*bound->Child(0)), bound));
+        upper = ToInteger(NumberOrRaise(Evaluate(*bound->Child(1)), bound));
+        return;
+    }
+    upper = ToInteger(NumberOrRaise(Evaluate(*bound), bound));
+}
+
+_st_variant* DimStorage(const CDim& dim)
+{
+    if (dim.variableIndex == InvalidIndex)
+        return &const_cast<CDim&>(dim).Value();
+    CCallContext& context = Context();
+    return dim.variableIndex < context.locals.size() ? &context.locals[dim.variableIndex] : nullptr;
+}
+
+void RunReDim(const CReDim& node)
+{
+    const auto* target = NodeAs<CObject>(node.Child(0));
+    Utils::Assert(target != nullptr, u"Invalid variable node");
+    if (node.ChildCount() < 2) {
+        Raise(u"ReDim: wrong number of arguments", &node);
+        return;
+    }
+    const auto* item = NodeAs<CCall>(target->Child(target->ChildCount() - 1));
+    _st_variant* storage = nullptr;
+    std::u16string declaredType;
+    // The Type value that holds the array, when the target is one's element
+    // (ReDim p.Spare(5)); held while the array is made.
+    _st_variant owner;
+    if (target->ChildCount() > 1) {
+        owner = EvaluatePath(*target, target->ChildCount() - 1);
+        const CTypeElement* declaration = nullptr;
+        if (CTypeWrapper* typeValue = TypeValueOf(owner); typeValue && item)
+            storage = typeValue->Element(item->name, &declaration);
+        if (declaration)
+            declaredType = declaration->typeName;
+    } else if (item) {
+        storage = LocalOf(*item);
+        if (const CVariable* variable = VariableOf(*item))
+            declaredType = variable->typeName;
+    }
+    if (!storage) {
+        Raise(u"Variable '" + (item ? item->name : std::u16string()) + u"' not found.", &node);
+        return;
+    }
+    std::int64_t l1, u1, l2 = node.optionBase, u2 = node.optionBase;
+    BoundsOf(node.Child(1), node.optionBase, l1, u1);
+    if (node.ChildCount() > 2)
+        BoundsOf(node.Child(2), node.optionBase, l2, u2);
+    const _st_variant old = *storage;
+    // ReDim without As keeps the declared element type.
+    const std::u16string typeName = node.type.typeName.empty() ? declaredType : node.type.typeName;
+    const _st_variant fill = EmptyValueOf(TypeCodeOf(typeName));
+    const bool typeValues = fill.IsEmpty() && IsUserTypeName(typeName) && MakeTypeValue(node, typeName);
+    _st_variant fresh;
+    MakeArray(fresh, l1, u1, l2, u2, node);
+    _st_variant::Array* array = fresh.GetArray();
+    if (!array)
+        return;
+    const _st_variant::Array* previous = old.GetArray();
+    for (std::int32_t r = array->firstRow; r <= array->lastRow; ++r)
+        for (std::int32_t c = array->firstColumn; c <= array->lastColumn; ++c) {
+            const bool inOld = previous && r >= previous->firstRow && r <= previous->lastRow &&
+                               c >= previous->firstColumn && c <= previous->lastColumn;
+            _st_variant& element = array->At(r, c);
+            if (inOld)
+                element = previous->At(r, c);
+            else if (!typeValues)
+                element = fill;
+            else if (auto value = MakeTypeValue(node, typeName))
+                element.SetObject(value.Get(), true);
+        }
+    *storage = static_cast<const _st_variant&>(fresh);
+}
+
+} // namespace vba_interpreter_detail
+
+using namespace vba_interpreter_detail;
+
+void MakeFixedArray(const CNode& bounds, _st_variant& storage)
+{
+    if (bounds.ChildCount() == 0)
+        return;
+    std::int64_t l1, u1, l2 = 0, u2 = 0;
+    BoundsOf(bounds.Child(0), 0, l1, u1);
+    if (bounds.ChildCount() > 1)
+        BoundsOf(bounds.Child(1), 0, l2, u2);
+    MakeArray(storage, l1, u1, l2, u2, bounds);
+}
+
+void RunDim(const CDim& dim, _st_variant& storage)
+{
+    if (dim.isConstant) {
+        storage = dim.ChildCount() && dim.Child(0) ? Evaluate(*dim.Child(0)) : _st_variant();
+        return;
+    }
+    if (!dim.type.isArray) {
+        // A module-level typed variable starts from its type's empty value,
+        // a variable of a user-defined Type from a value of its own.
+        if (storage.IsEmpty()) {
+            storage = EmptyValueOf(TypeCodeOf(dim.type.typeName));
+            if (storage.IsEmpty() && IsUserTypeName(dim.type.typeName))
+                if (auto value = MakeTypeValue(dim, dim.type.typeName))
+                    storage.SetObject(value.Get(), true);
+        }
+        return;
+    }
+    if (dim.ChildCount() == 0)
+        return;
+    std::int64_t l1, u1, l2 = 0, u2 = 0;
+    BoundsOf(dim.Child(0), 0, l1, u1);
+    if (dim.ChildCount() > 1)
+        BoundsOf(dim.Child(1), 0, l2, u2);
+    MakeArray(storage, l1, u1, l2, u2, dim);
+    if (_st_variant::Array* array = storage.GetArray()) {
+        const _st_variant fill = EmptyValueOf(TypeCodeOf(dim.type.typeName));
+        if (!fill.IsEmpty()) {
+            for (auto& element : array->elements)
+                element = fill;
+        } else if (IsUserTypeName(dim.type.typeName) && MakeTypeValue(dim, dim.type.typeName)) {
+            for (auto& element : array->elements)
+                if (auto value = MakeTypeValue(dim, dim.type.typeName))
+                    element.SetObject(value.Get(), true);
+        }
+    }
+}
+
+void StoreAssigned(const CObject& target, const _st_variant& value, const CNode& statement)
+{
+    Store(target, value, false, statement);
+}
+
+void StoreInto(const CNode& target, const _st_variant& value, const CNode& statement)
+{
+    if (const auto* path = NodeAs<CObject>(&target))
+        Store(*path, value, false, statement);
+    else
+        Raise(u"Variable expected", &statement);
+}
+
+} // namespace VBE::Interpreter
