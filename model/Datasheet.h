@@ -20,7 +20,9 @@
 #include "model/VisibleItems.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <set>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -188,6 +190,8 @@ private:
     void ShiftShapes(const RangeShift& change);
     void ForgetCell(const Cell& cell);
     void MarkMerged(const _st_range& range, int32_t slot);
+    // Every cell of the area, in no set order.
+    void ForEachCellOfArea(const _st_range& range, const std::function<void(Cell&)>& f) const;
     void ReindexMerged();
 
     SharedPtr<ArrayFormulas> m_arrayFormulas;
@@ -203,7 +207,8 @@ private:
     int32_t m_standardWidth = 0;
     int32_t m_standardHeight = 0;
     std::vector<_st_range> m_merged;
-    uint32_t m_firstFreeMerged = 0xFFFFFFFF;
+    // Slots of dissolved ranges, taken again lowest first.
+    std::set<uint32_t> m_freeMerged;
     // The merged slots by area, so that a merge costs a logarithm and the
     // cells that exist, never its area or height: cells inside a merged
     // range are made only when something is written to them.
