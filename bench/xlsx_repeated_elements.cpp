@@ -1,0 +1,278 @@
+// Each element a book can repeat, loaded through the xlsx storage's load
+// driver at n, 2n and 4n: a fill-down written as one shared formula,
+// defined names, comments, shapes, one-row merges, a merge made again after
+// many others, and whole-column merges over a long sheet. The load of 4n
+// should cost under six times the load of n (n log n or better); the
+// "growth" counter of each run is its processor time against the smallest
+// run's, and the fitted complexity closes each family.
+
+#include "storage/xlsx/Loader.h"
+#include "storage/xlsx/Storage.h"
+
+#include "model/Application.h"
+#include "model/Book.h"
+#include "platform/FileSystem.h"
+#include "platform/Zip.h"
+#include "workbook/Factory.h"
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace xlsx_repeated_elements_bench {
+
+class CQuietApplication : public Spreadsheet::Application {
+public:
+    int ShowMsgBox(const std::u16string&, int, const std::u16string&) override { return 0; }
+};
+
+Spreadsheet::Application& App()
+{
+    static Spreadsheet::Application* app = [] {
+        auto* created = new CQuietApplication;
+        Spreadsheet::Application::SetInstance(created);
+        created->Release();
+        created->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
+        Xlsm::Register(*created);
+        return created;
+    }();
+    return *app;
+}
+
+const std::string Rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+std::string Rels(const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+           "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+           body + "</Relationships>";
+}
+
+// One sheet: the worksheet's children, what follows the sheets in the
+// workbook, and parts the sheet's relationships name (rId2, rId3, ...).
+struct CPackageParts {
+    std::string sheetData;
+    std::string afterSheetData;
+    std::string workbookExtra;
+    std::vector<std::pair<std::string, std::string>> sheetParts;  // relationship type, part text
+};
+
+std::vector<uint8_t> MakePackage(const CPackageParts& parts)
+{
+    const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    Platform::ZipWriter zip;
+    zip.Add("[Content_Types].xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+            "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+            "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+            "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>");
+    zip.Add("_rels/.rels", Rels("<Relationship Id=\"rId1\" Type=\"" + Rel + "officeDocument\" Target=\"xl/workbook.xml\"/>"));
+    zip.Add("xl/workbook.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook " + ns +
+                                   "><bookViews><workbookView/></bookViews><sheets><sheet name=\"Sheet1\" sheetId=\"1\" "
+                                   "r:id=\"rId1\"/></sheets>" + parts.workbookExtra + "</workbook>");
+    zip.Add("xl/_rels/workbook.xml.rels",
+            Rels("<Relationship Id=\"rId1\" Type=\"" + Rel + "worksheet\" Target=\"worksheets/sheet1.xml\"/>"));
+    std::string sheetRels;
+    std::string references;
+    for (size_t k = 0; k < parts.sheetParts.size(); ++k) {
+        const auto& [type, text] = parts.sheetParts[k];
+        const std::string id = "rId" + std::to_string(k + 2);
+        const std::string target = type + std::to_string(k + 1) + ".xml";
+        sheetRels += "<Relationship Id=\"" + id + "\" Type=\"" + Rel + type + "\" Target=\"../parts/" + target + "\"/>";
+        zip.Add("xl/parts/" + target, text);
+        if (type == "drawing")
+            references += "<drawing r:id=\"" + id + "\"/>";
+    }
+    if (!sheetRels.empty())
+        zip.Add("xl/worksheets/_rels/sheet1.xml.rels", Rels(sheetRels));
+    zip.Add("xl/worksheets/sheet1.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet " + ns + "><sheetData>" +
+                                            parts.sheetData + "</sheetData>" + parts.afterSheetData + references +
+                                            "</worksheet>");
+    return zip.Finish();
+}
+
+std::string Cell(const std::string& at, const std::string& inner) { return "<c r=\"" + at + "\">" + inner + "</c>"; }
+
+// A1:An numbers, Bn = An*2 filled down as one shared formula.
+CPackageParts FillDown(int n)
+{
+    CPackageParts parts;
+    for (int row = 1; row <= n; ++row) {
+        const std::string r = std::to_string(row);
+        parts.sheetData += "<row r=\"" + r + "\">" + Cell("A" + r, "<v>" + r + "</v>") +
+                           Cell("B" + r, row == 1 ? "<f t=\"shared\" ref=\"B1:B" + std::to_string(n) +
+                                                        "\" si=\"0\">A1*2</f><v>2</v>"
+                                                  : "<f t=\"shared\" si=\"0\"/><v>" + std::to_string(row * 2) + "</v>") +
+                           "</row>";
+    }
+    return parts;
+}
+
+CPackageParts Names(int n)
+{
+    CPackageParts parts;
+    parts.sheetData = "<row r=\"1\">" + Cell("A1", "<v>1</v>") + "</row>";
+    parts.workbookExtra = "<definedNames>";
+    for (int k = 0; k < n; ++k)
+        parts.workbookExtra += "<definedName name=\"Item" + std::to_string(k) + "\">Sheet1!$A$" +
+                               std::to_string(k % 1000 + 1) + "</definedName>";
+    parts.workbookExtra += "</definedNames>";
+    return parts;
+}
+
+CPackageParts Comments(int n)
+{
+    CPackageParts parts;
+    std::string comments = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><comments "
+                           "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><authors><author>a</author>"
+                           "</authors><commentList>";
+    for (int row = 1; row <= n; ++row)
+        comments += "<comment ref=\"A" + std::to_string(row) + "\" authorId=\"0\"><text><t>note " +
+                    std::to_string(row) + "</t></text></comment>";
+    comments += "</commentList></comments>";
+    parts.sheetParts.emplace_back("comments", comments);
+    return parts;
+}
+
+CPackageParts Shapes(int n)
+{
+    CPackageParts parts;
+    std::string drawing = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><xdr:wsDr "
+                          "xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+                          "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">";
+    const auto at = [](const char* edge, int row) {
+        return std::string("<xdr:") + edge + "><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" +
+               std::to_string(row) + "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:" + edge + ">";
+    };
+    for (int k = 0; k < n; ++k)
+        drawing += "<xdr:twoCellAnchor>" + at("from", k) + at("to", k + 1) +
+                   "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"" + std::to_string(k + 2) +
+                   "\" name=\"Shape " + std::to_string(k + 1) +
+                   "\"/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"100\" "
+                   "cy=\"100\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:sp>"
+                   "<xdr:clientData/></xdr:twoCellAnchor>";
+    drawing += "</xdr:wsDr>";
+    parts.sheetParts.emplace_back("drawing", drawing);
+    return parts;
+}
+
+CPackageParts RowMerges(int n)
+{
+    CPackageParts parts;
+    parts.afterSheetData = "<mergeCells count=\"" + std::to_string(n) + "\">";
+    for (int row = 1; row <= n; ++row)
+        parts.afterSheetData += "<mergeCell ref=\"A" + std::to_string(row) + ":B" + std::to_string(row) + "\"/>";
+    parts.afterSheetData += "</mergeCells>";
+    return parts;
+}
+
+// A1:A2, n one-row merges below, then A1:A2 again n times.
+CPackageParts MergeMadeAgain(int n)
+{
+    CPackageParts parts;
+    parts.afterSheetData = "<mergeCells><mergeCell ref=\"A1:A2\"/>";
+    for (int row = 3; row < n + 3; ++row)
+        parts.afterSheetData += "<mergeCell ref=\"B" + std::to_string(row) + ":C" + std::to_string(row) + "\"/>";
+    for (int k = 0; k < n; ++k)
+        parts.afterSheetData += "<mergeCell ref=\"A1:A2\"/>";
+    parts.afterSheetData += "</mergeCells>";
+    return parts;
+}
+
+// n whole-column merges of two columns each beside a column of 100,000
+// filled rows.
+CPackageParts ColumnMerges(int n)
+{
+    CPackageParts parts;
+    for (int row = 1; row <= 100000; ++row) {
+        const std::string r = std::to_string(row);
+        parts.sheetData += "<row r=\"" + r + "\">" + Cell("A" + r, "<v>1</v>") + "</row>";
+    }
+    parts.afterSheetData = "<mergeCells>";
+    const auto column = [](int index) {
+        std::string name;
+        for (++index; index > 0; index = (index - 1) / 26)
+            name.insert(name.begin(), char('A' + (index - 1) % 26));
+        return name;
+    };
+    for (int k = 0; k < n; ++k)
+        parts.afterSheetData += "<mergeCell ref=\"" + column(2 * k + 1) + ":" + column(2 * k + 2) + "\"/>";
+    parts.afterSheetData += "</mergeCells>";
+    return parts;
+}
+
+std::string WriteTemp(const std::vector<uint8_t>& bytes, const std::string& tag)
+{
+    const std::string file = Platform::TempFolder() + "bench-repeated-" + tag + "-" + std::to_string(::getpid()) + ".xlsx";
+    if (Platform::ReplaceFile(file, bytes.data(), bytes.size()) != 0)
+        std::abort();
+    return file;
+}
+
+Spreadsheet::SharedPtr<Spreadsheet::Book> Load(const std::string& path)
+{
+    auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(App().GetFactory().CreateBook());
+    book->SetFullPath(std::u16string(path.begin(), path.end()));
+    CXlsmStgLoader loader(*book);
+    loader.Load(std::u16string(path.begin(), path.end()));
+    return book;
+}
+
+double ProcessSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The load time of the smallest run of each family (runs go up in size).
+std::map<std::string, double>& Smallest()
+{
+    static std::map<std::string, double> smallest;
+    return smallest;
+}
+
+void LoadRepeated(benchmark::State& state, const std::string& family, CPackageParts (*make)(int))
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::string path = WriteTemp(MakePackage(make(n)), family + std::to_string(n));
+    // Processor time: the machine the figures come from is shared, and
+    // waiting for it is no part of the load's growth.
+    double seconds = 0;
+    for (auto _ : state) {
+        const double start = ProcessSeconds();
+        auto book = Load(path);
+        benchmark::DoNotOptimize(book.Get());
+        seconds += ProcessSeconds() - start;
+    }
+    std::remove(path.c_str());
+    const double each = seconds / double(state.iterations());
+    const auto smallest = Smallest().emplace(family, each).first;
+    // 1, 2 and 4 for linear growth; under 6 at 4n for n log n.
+    state.counters["growth"] = each / smallest->second;
+    state.SetComplexityN(n);
+}
+
+#define REPEATED_LOAD(name, make, n)                                                                   \
+    void BM_Load##name(benchmark::State& state) { LoadRepeated(state, #name, make); }                   \
+    BENCHMARK(BM_Load##name)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(n)->Arg(2 * (n))->Arg(4 * (n)) \
+        ->Complexity(benchmark::oNLogN)
+
+REPEATED_LOAD(FillDown, FillDown, 20000);
+REPEATED_LOAD(Names, Names, 10000);
+REPEATED_LOAD(Comments, Comments, 10000);
+REPEATED_LOAD(Shapes, Shapes, 5000);
+REPEATED_LOAD(RowMerges, RowMerges, 20000);
+REPEATED_LOAD(MergeMadeAgain, MergeMadeAgain, 20000);
+REPEATED_LOAD(ColumnMerges, ColumnMerges, 1000);
+
+} // namespace xlsx_repeated_elements_bench
