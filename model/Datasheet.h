@@ -161,6 +161,10 @@ public:
     // cost follows the rows and cells there are, never the range's area.
     template <typename F>
     void ForEachCellIn(const _st_range& range, F&& f) const;
+    // Every cell of the area in no set order, at the cost of the cells
+    // there: a tall area (whole columns) is walked down its columns, not
+    // across every row of the sheet.
+    void ForEachCellOfArea(const _st_range& range, const std::function<void(Cell&)>& f) const;
 
     // Called by the row and column collections when an object is removed:
     // its cells leave the grid and are cleared.
@@ -190,8 +194,6 @@ private:
     void ShiftShapes(const RangeShift& change);
     void ForgetCell(const Cell& cell);
     void MarkMerged(const _st_range& range, int32_t slot);
-    // Every cell of the area, in no set order.
-    void ForEachCellOfArea(const _st_range& range, const std::function<void(Cell&)>& f) const;
     void ReindexMerged();
 
     SharedPtr<ArrayFormulas> m_arrayFormulas;

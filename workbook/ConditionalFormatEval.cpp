@@ -201,9 +201,11 @@ std::uint16_t OverlayIndex(Spreadsheet::Book& book, const Spreadsheet::Increment
 template <class Visit>
 void ForEachUsedCell(const CF::Item& item, const Spreadsheet::Datasheet& sheet, Visit&& visit)
 {
+    // Each range costs the cells in it: a list of whole columns beside a
+    // long column of data would otherwise walk every row once per range.
     for (const _st_range& range : item.Ranges())
         if (range.IsValid() && range.first.row >= 0 && range.first.column >= 0)
-            sheet.ForEachCellIn(range, visit);
+            sheet.ForEachCellOfArea(range, visit);
 }
 
 // A cell that stops holding a number loses the colour or icon a scale or an

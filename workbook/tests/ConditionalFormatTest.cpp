@@ -146,6 +146,29 @@ TEST_F(ConditionalFormatFixture, ACellIsBoundThatIsACellReferenceReadsTheCellsVa
     EXPECT_EQ(Overlay(1, 0), None);
 }
 
+// An item listing whole columns beside a long column of data marks the
+// cells of its columns wherever they stand, rule by rule, and none beside.
+TEST_F(ConditionalFormatFixture, WholeColumnRangesMarkTheirCellsDownTheSheet)
+{
+    const int32_t rows[] = {0, 700, 250000, _st_range::LastRow};
+    double value = 1;
+    for (int32_t row : rows)
+        for (int32_t column = 0; column < 4; ++column)
+            Set(row, column, value++);
+    CF::Item& item = NewItem({_st_range::EntireColumns(1, 1), _st_range::EntireColumns(3, 3)});
+    AddCellIs(item, CFR::CellIs::GreaterThan, u"=6", 21, 2);
+    auto& top = AddRule(item, app->GetFactory().CreateTop10(), 22, 1);
+    top.rank = 2;
+    top.bottom = 1;
+    ApplyAll(item);
+    for (int32_t row : rows)
+        for (int32_t column = 0; column < 4; ++column) {
+            const double v = sheet.FindCell(row, column)->Value().ToDouble();
+            const std::uint16_t expected = column % 2 == 0 ? None : v <= 4 ? 22 : v > 6 ? 21 : None;
+            EXPECT_EQ(Overlay(row, column), expected) << row << "," << column << " holds " << v;
+        }
+}
+
 TEST_F(ConditionalFormatFixture, CellIsOperatorsErrorsAndEmptyCells)
 {
     struct Case {
