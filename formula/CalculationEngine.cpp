@@ -258,6 +258,8 @@ bool CCalculationEngine::CalculateFormula(CCallContext& context, CFormula& formu
         NoteDynamicPrecedents(formula);
     if (changed) {
         m_changed = true;
+        if (m_changedExtents)
+            m_changedExtents->push_back(formula.Extent());
         NoteValueChanged(formula);
         // Only ranges are found by a cell: without any the origin is not
         // even asked for.

@@ -107,6 +107,9 @@ public:
     bool Calculate(uint16_t options = 0, uint16_t sheet = Utils::Invalid<uint16_t>);
     void Recalculate(uint32_t lastRank);
     void ResetChanges();
+    // While set, every calculation adds the extent of each formula whose
+    // value it changed (names and conditions add theirs as they are).
+    void CollectChangedExtents(std::vector<_st_ref>* sink) { m_changedExtents = sink; }
 
     // False with pending set when a precedent must be calculated first, false
     // without pending when the formula lies outside the sheet filter.
@@ -332,6 +335,7 @@ private:
     // at that moment: formulas before it that read the range were passed.
     std::unordered_map<uint32_t, uint32_t> m_lateMarks;
     std::vector<CalculationEngine::ICell*> m_changedCells;
+    std::vector<_st_ref>* m_changedExtents = nullptr;
     // Scratch storage of CollectPrecedents, kept to spare allocations.
     std::vector<_st_ref> m_collecting;
     std::vector<CalculationTree::CTreeLink> m_links;

@@ -658,6 +658,35 @@ TEST_F(ConditionalFormatFixture, NothingIsNotifiedWhileTheBookCalculates)
     EXPECT_EQ(Overlay(0, 0), 1);
 }
 
+// A calculation applies again the items its new values meet (over their
+// cells or through their rules) and leaves the others as they stand.
+TEST_F(ConditionalFormatFixture, ACalculationAppliesOnlyTheItemsItsValuesMeet)
+{
+    Register(u".xml");
+    book->LoadFromPath(u"/data/Book.xml");
+    Set(0, 1, 1.0);                                   // B1
+    sheet.GetCell(0, 0, true)->SetFormula(u"=B1*2");  // A1
+    Set(0, 3, 10.0);                                  // D1
+    Set(0, 4, u"e");                                  // E1
+    CF::Item& over = NewItem({_st_range({0, 0}, {0, 0})});
+    AddCellIs(over, CFR::CellIs::GreaterThan, u"=5", 1, 1);
+    CF::Item& elsewhere = NewItem({_st_range({0, 3}, {0, 3})});
+    AddCellIs(elsewhere, CFR::CellIs::GreaterThan, u"=5", 2, 1);
+    CF::Item& reader = NewItem({_st_range({0, 4}, {0, 4})});
+    AddRule(reader, app->GetFactory().CreateFormula(), 3, 1).SetFormula(Expr(u"=$A$1>5"));
+    impl.RefreshConditionalFormats();
+    ASSERT_EQ(Overlay(0, 0), None);
+    ASSERT_EQ(Overlay(0, 3), 2);
+    // A witness: applied again, D1 would take its format back.
+    sheet.FindCell(0, 3)->SetIncrementalStyle(None);
+
+    sheet.GetCell(0, 1, true)->SetValue(_st_variant(3.0));  // A1 becomes 6
+    ASSERT_EQ(sheet.FindCell(0, 0)->Value(), _st_variant(6.0));
+    EXPECT_EQ(Overlay(0, 0), 1) << "the item over the changed formula";
+    EXPECT_EQ(Overlay(0, 4), 3) << "the item whose rule reads it";
+    EXPECT_EQ(Overlay(0, 3), None) << "an item the change does not meet is left alone";
+}
+
 TEST_F(ConditionalFormatFixture, RelativeRuleReferencesCoverTheWholeRange)
 {
     // =C1>0 at A1 reads C1..C10 across A1:A10.
