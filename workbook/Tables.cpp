@@ -322,15 +322,25 @@ _st_ref RebuildTable(Spreadsheet::Tables::Table& table)
     const std::int32_t lastData = table.totalsRowCount >= 1 ? range.last.row - 1 : range.last.row;
     std::vector<std::int32_t> hidden;
     std::int32_t visible = 0;
-    for (std::int32_t row = range.first.row + 1; row <= lastData; ++row) {
-        const Spreadsheet::Row* rowObject = sheet->FindRow(row);
-        if (!rowObject)
-            continue;
+    // Only the rows that exist, and in each only the cells there: a table
+    // over whole columns, or thousands of columns wide, costs its cells,
+    // not its area.
+    const std::int32_t lastColumn =
+        static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{range.first.column} + columns.Count() - 1,
+                                                         _st_range::LastColumn));
+    std::vector<std::pair<std::int32_t, Spreadsheet::Cell*>> line;
+    unsigned number = 0;
+    for (unsigned cursor = static_cast<unsigned>(std::max(range.first.row + 1, 0));
+         columns.Count() != 0 && rows.FindNext(cursor, number) && static_cast<std::int64_t>(number) <= lastData;
+         cursor = number + 1) {
+        const auto row = static_cast<std::int32_t>(number);
+        line.clear();
+        sheet->ForEachCellIn(_st_range({row, range.first.column}, {row, lastColumn}),
+                             [&](Spreadsheet::Cell& cell) { line.emplace_back(cell.ColumnIndex(), &cell); });
+        std::sort(line.begin(), line.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         bool hide = false;
-        for (unsigned i = 0; i < columns.Count() && !hide; ++i) {
-            Spreadsheet::Cell* cell = sheet->FindCell(rowObject, range.first.column + static_cast<std::int32_t>(i));
-            if (!cell)
-                continue;
+        for (const auto& [column, cell] : line) {
+            const auto i = static_cast<unsigned>(column - range.first.column);
             if (filtered[i] && !filters[i].count(cell->Value())) {
                 hide = true;
                 break;

@@ -6,6 +6,7 @@
 #include "workbook/Tables.h"
 
 #include "foundation/Assert.h"
+#include "foundation/Utf.h"
 #include "model/Book.h"
 #include "model/Datasheet.h"
 #include "model/IncrementalStyle.h"
@@ -151,6 +152,50 @@ TEST_F(TableLogicTest, RebuildFiltersBandsAndWritesTotals)
         FAIL() << "a missing column was passed over";
     } catch (const CAssertException& failure) {
         EXPECT_EQ(failure.Message(), u"OnRebuild: Invalid column");
+    }
+}
+
+// A table wider than a row's quick walk and taller than its rows: only the
+// rows and cells there are visited, each cell by its column wherever the
+// grid keeps it, and the banding counts the rows that show.
+TEST_F(TableLogicTest, WideTallTableStylesAndFiltersTheCellsThere)
+{
+    constexpr std::int32_t Width = 70;
+    const std::int32_t dataRows[] = {1, 2, 3, 500000};
+    for (std::int32_t row : dataRows)
+        for (std::int32_t column : {0, 40, Width - 1})
+            sheet.GetCell(row, column, true)->SetValue(_st_variant(row == 2 ? u"out" : u"in"));
+    // Columns made before the cells to their left: the grid's order is not theirs.
+    sheet.GetColumns().InsertRange(0, 1);
+    for (std::int32_t row : dataRows)
+        sheet.GetCell(row, 0, true)->SetValue(_st_variant(1.0));
+    sheet.GetCell(0, 0, true)->SetValue(_st_variant(u"Head"));
+    AddColumns(Width + 1);
+    table->GetStyle().SetName(u"TableStyleMedium2");
+    table->GetStyle().showRowStripes = 1;
+    Select(41, {_st_variant(u"in")});
+    table->SetRange(u"A1:BS" + Utils::DecodeUtf8(std::to_string(_st_range::LastRow + 1)));
+    Table().OnRebuild();
+
+    const Spreadsheet::Rows& rows = sheet.GetRows();
+    EXPECT_TRUE(rows.IsHidden(2));
+    // The hidden row's cells left of its filtered column took their format
+    // before the filter hid it, the leftmost made last included.
+    EXPECT_NE(CellFormat(2, 0), nullptr);
+    EXPECT_EQ(CellFormat(2, Width), nullptr);
+    for (std::int32_t row : {1, 3, 500000})
+        EXPECT_FALSE(rows.IsHidden(row)) << row;
+    const auto stripe = Spreadsheet::Color::FromTheme(4, 0.7999816888943144);
+    auto striped = [&](std::int32_t row, std::int32_t column) {
+        const IncrementalStyle* format = CellFormat(row, column);
+        return format && format->fill && format->fill->Foreground() == stripe;
+    };
+    // Rows 2, 4 and 500001 show: the first and third carry the stripe, in
+    // every column with a cell, the last one included.
+    for (std::int32_t column : {0, 1, 41, Width}) {
+        EXPECT_TRUE(striped(1, column)) << column;
+        EXPECT_FALSE(striped(3, column)) << column;
+        EXPECT_TRUE(striped(500000, column)) << column;
     }
 }
 
