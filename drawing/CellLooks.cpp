@@ -121,9 +121,7 @@ void DrawCellDataBar(IDeviceContext& dc, const Spreadsheet::Book& book, const Sp
 
 std::int32_t CellIcon(Spreadsheet::Book& book, const Spreadsheet::Cell& cell)
 {
-    if (cell.IncrementalStyleIndex() == Spreadsheet::Cell::NoIndex)
-        return Spreadsheet::IncrementalStyle::NoIcon;
-    const auto* partial = book.IncrementalStyles().Item(cell.IncrementalStyleIndex());
+    const auto* partial = cell.Overlay();
     return partial ? partial->icon : Spreadsheet::IncrementalStyle::NoIcon;
 }
 

@@ -509,9 +509,8 @@ void CAreaDatasheet::DrawCells(CCmdRecordingDC& dc)
 
             // The fill first, so that the text and the borders lie on it.
             const Spreadsheet::Fill* fill = nullptr;
-            if (cell->IncrementalStyleIndex() != Spreadsheet::Cell::NoIndex)
-                if (const auto* partial = book.IncrementalStyles().Item(cell->IncrementalStyleIndex()))
-                    fill = partial->fill.Get();
+            if (const auto* partial = cell->Overlay())
+                fill = partial->fill.Get();
             if (!fill)
                 fill = ad::FormatFill(book, cell->StyleIndex());
             ad::DrawFill(dc, book, fill, rect);

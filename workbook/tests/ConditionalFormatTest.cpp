@@ -58,7 +58,9 @@ protected:
     }
     const Spreadsheet::IncrementalStyle& OverlayAt(int32_t row, int32_t column)
     {
-        const Spreadsheet::IncrementalStyle* style = book->IncrementalStyles().Item(Overlay(row, column));
+        const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
+        const Spreadsheet::IncrementalStyle* style =
+            cell ? cell->Overlay() : book->IncrementalStyles().Item(Overlay(row, column));
         EXPECT_NE(style, nullptr);
         static const Spreadsheet::IncrementalStyle empty;
         return style ? *style : empty;
@@ -317,11 +319,14 @@ TEST_F(ConditionalFormatFixture, TwoColourScaleMixesTowardFirstColour)
     EXPECT_EQ(FillAt(0, 0), 0x0000FFu);
     EXPECT_EQ(FillAt(2, 0), 0x00FF00u);
     EXPECT_EQ(FillAt(1, 0), 0x007F80u); // green 127, red 128
-    EXPECT_EQ(Overlay(3, 0), None);
+    EXPECT_EQ(sheet.FindCell(3, 0)->Overlay(), nullptr);
     // A cell that stops holding a number loses its colour.
     Set(1, 0, u"now text");
     ApplyAll(item);
-    EXPECT_EQ(Overlay(1, 0), None);
+    EXPECT_EQ(sheet.FindCell(1, 0)->Overlay(), nullptr);
+    // Computed colours are the cells' own looks, not entries of the file's
+    // partial-format table, which a save writes.
+    EXPECT_EQ(book->IncrementalStyles().Count(), 0u);
 }
 
 TEST_F(ConditionalFormatFixture, ThreeColourScaleSegmentsAndDegenerateRanges)
@@ -384,7 +389,7 @@ TEST_F(ConditionalFormatFixture, IconSetsPickTheLastThresholdReached)
         EXPECT_EQ(OverlayAt(row, 0).icon, WbLib::ConditionalFormatting::IconImage(1, slots[row])) << "row " << row;
     Set(4, 0, u"");
     ApplyAll(item);
-    EXPECT_EQ(Overlay(4, 0), None);
+    EXPECT_EQ(sheet.FindCell(4, 0)->Overlay(), nullptr);
 
     // A threshold given by a formula takes its value before the rules run.
     auto& computed = *icons.Values().Item(2);

@@ -17,8 +17,11 @@
 #include "model/IncrementalStyle.h"
 #include "model/Sheets.h"
 #include "model/ValidationRules.h"
+#include "workbook/ConditionalFormatEval.h"
 #include "workbook/FormulaOwners.h"
 #include "workbook/Validation.h"
+
+#include <cstdio>
 
 namespace XlsxTest {
 
@@ -245,6 +248,61 @@ TEST_F(XlsxSheetRules, LoadedCellRuleColoursMatchingCells)
     ASSERT_TRUE(format && format->fill);
     EXPECT_EQ(format->fill->Background().Clr & 0xFFFFFF, 0xCEC7FFu);
     EXPECT_EQ(sheet.FindCell(1, 0)->IncrementalStyleIndex(), 0xFFFF);
+}
+
+// Colour scales and icon sets colour cells with looks computed per value:
+// more distinct colours than the 16-bit partial-format table holds, yet the
+// table keeps only the file's formats and every cell shows its mix.
+TEST_F(XlsxSheetRules, ComputedLooksStayOutOfTheFormatTable)
+{
+    constexpr int Scales = 4, Rows = 256;
+    std::string data = "<sheetData>";
+    for (int row = 1; row <= Rows; ++row) {
+        data += "<row r=\"" + std::to_string(row) + "\">";
+        for (int column = 0; column < Scales + 1; ++column)
+            data += "<c r=\"" + std::string(1, char('A' + column)) + std::to_string(row) + "\"><v>" +
+                    std::to_string(row - 1) + "</v></c>";
+        data += "</row>";
+    }
+    data += "</sheetData>";
+    auto hex = [](unsigned rgb) {
+        char text[9];
+        std::snprintf(text, sizeof text, "FF%06X", rgb & 0xFFFFFFu);
+        return std::string(text);
+    };
+    // Scale k runs red from 0 to 255 with green k: its own 256 colours.
+    for (int k = 0; k < Scales; ++k) {
+        const std::string column(1, char('A' + k));
+        data += "<conditionalFormatting sqref=\"" + column + "1:" + column + std::to_string(Rows) +
+                "\"><cfRule type=\"colorScale\" priority=\"" + std::to_string(k + 1) +
+                "\"><colorScale><cfvo type=\"min\"/><cfvo type=\"max\"/><color rgb=\"" + hex(unsigned(k) << 8) +
+                "\"/><color rgb=\"" + hex(0xFF0000u | unsigned(k) << 8) + "\"/></colorScale></cfRule></conditionalFormatting>";
+    }
+    data += "<conditionalFormatting sqref=\"E1:E256\"><cfRule type=\"iconSet\" priority=\"9\"><iconSet>"
+            "<cfvo type=\"percent\" val=\"0\"/><cfvo type=\"percent\" val=\"33\"/><cfvo type=\"percent\" "
+            "val=\"67\"/></iconSet></cfRule></conditionalFormatting>";
+    auto book = LoadRules(data, {{"xl/styles.xml", "<styleSheet xmlns=\"http://schemas.openxmlformats.org/"
+                                                   "spreadsheetml/2006/main\"><dxfs count=\"1\"><dxf><font><b/>"
+                                                   "</font></dxf></dxfs></styleSheet>"}});
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->IncrementalStyles().Count(), 1u) << "computed looks were added to the file's table";
+    Spreadsheet::Datasheet& sheet = RulesSheet(*book);
+    for (int k = 0; k < Scales; ++k)
+        for (int row : {0, 1, 128, 255}) {
+            const Spreadsheet::Cell* cell = sheet.FindCell(row, k);
+            ASSERT_NE(cell, nullptr);
+            const Spreadsheet::IncrementalStyle* look = cell->Overlay();
+            ASSERT_TRUE(look && look->fill) << "scale " << k << " row " << row;
+            // Red is the value itself (0..255 over 0..255); colour refs
+            // keep red in the low byte.
+            EXPECT_EQ(look->fill->Foreground().Clr & 0xFFFFFF, unsigned(row) | unsigned(k) << 8)
+                << "scale " << k << " row " << row;
+        }
+    for (int row : {0, 128, 255}) {
+        const Spreadsheet::IncrementalStyle* look = sheet.FindCell(row, 4)->Overlay();
+        ASSERT_NE(look, nullptr) << row;
+        EXPECT_EQ(look->icon, WbLib::ConditionalFormatting::IconImage(1, row / 86)) << "the default set, row " << row;
+    }
 }
 
 TEST_F(XlsxSheetRules, ValidationRulesByKind)
