@@ -1,7 +1,10 @@
 // Each element a book can repeat, loaded through the xlsx storage's load
-// driver at n, 2n and 4n: a fill-down written as one shared formula,
+// driver and the rest of the program's open at n, 2n and 4n: a fill-down written as one shared formula,
 // defined names, comments, shapes, one-row merges, a merge made again after
-// many others, and whole-column merges over a long sheet. The load of 4n
+// many others, whole-column merges over a long sheet, colour scales with
+// colours of their own, rules of the 2009 extensions with inline formats,
+// rules over the whole sheet, one rule over many ranges, hyperlinks and
+// single-column tables. The load of 4n
 // should cost under six times the load of n (n log n or better); the
 // "growth" counter of each run is its processor time against the smallest
 // run's, and the fitted complexity closes each family.
@@ -13,6 +16,7 @@
 #include "model/Book.h"
 #include "platform/FileSystem.h"
 #include "platform/Zip.h"
+#include "workbook/BookImpl.h"
 #include "workbook/Factory.h"
 
 #include <benchmark/benchmark.h>
@@ -60,6 +64,7 @@ struct CPackageParts {
     std::string afterSheetData;
     std::string workbookExtra;
     std::vector<std::pair<std::string, std::string>> sheetParts;  // relationship type, part text
+    bool ruleFormat = false; // a style sheet with one partial format for rules
 };
 
 std::vector<uint8_t> MakePackage(const CPackageParts& parts)
@@ -79,10 +84,17 @@ std::vector<uint8_t> MakePackage(const CPackageParts& parts)
     zip.Add("xl/workbook.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook " + ns +
                                    "><bookViews><workbookView/></bookViews><sheets><sheet name=\"Sheet1\" sheetId=\"1\" "
                                    "r:id=\"rId1\"/></sheets>" + parts.workbookExtra + "</workbook>");
-    zip.Add("xl/_rels/workbook.xml.rels",
-            Rels("<Relationship Id=\"rId1\" Type=\"" + Rel + "worksheet\" Target=\"worksheets/sheet1.xml\"/>"));
+    std::string bookRels = "<Relationship Id=\"rId1\" Type=\"" + Rel + "worksheet\" Target=\"worksheets/sheet1.xml\"/>";
+    if (parts.ruleFormat) {
+        bookRels += "<Relationship Id=\"rId2\" Type=\"" + Rel + "styles\" Target=\"styles.xml\"/>";
+        zip.Add("xl/styles.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet "
+                                 "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><dxfs count=\"1\">"
+                                 "<dxf><font><b/></font></dxf></dxfs></styleSheet>");
+    }
+    zip.Add("xl/_rels/workbook.xml.rels", Rels(bookRels));
     std::string sheetRels;
     std::string references;
+    std::string tables;
     for (size_t k = 0; k < parts.sheetParts.size(); ++k) {
         const auto& [type, text] = parts.sheetParts[k];
         const std::string id = "rId" + std::to_string(k + 2);
@@ -91,7 +103,11 @@ std::vector<uint8_t> MakePackage(const CPackageParts& parts)
         zip.Add("xl/parts/" + target, text);
         if (type == "drawing")
             references += "<drawing r:id=\"" + id + "\"/>";
+        else if (type == "table")
+            tables += "<tablePart r:id=\"" + id + "\"/>";
     }
+    if (!tables.empty())
+        references += "<tableParts>" + tables + "</tableParts>";
     if (!sheetRels.empty())
         zip.Add("xl/worksheets/_rels/sheet1.xml.rels", Rels(sheetRels));
     zip.Add("xl/worksheets/sheet1.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet " + ns + "><sheetData>" +
@@ -101,6 +117,14 @@ std::vector<uint8_t> MakePackage(const CPackageParts& parts)
 }
 
 std::string Cell(const std::string& at, const std::string& inner) { return "<c r=\"" + at + "\">" + inner + "</c>"; }
+
+std::string ColumnName(int index)
+{
+    std::string name;
+    for (++index; index > 0; index = (index - 1) / 26)
+        name.insert(name.begin(), char('A' + (index - 1) % 26));
+    return name;
+}
 
 // A1:An numbers, Bn = An*2 filled down as one shared formula.
 CPackageParts FillDown(int n)
@@ -198,15 +222,137 @@ CPackageParts ColumnMerges(int n)
         parts.sheetData += "<row r=\"" + r + "\">" + Cell("A" + r, "<v>1</v>") + "</row>";
     }
     parts.afterSheetData = "<mergeCells>";
-    const auto column = [](int index) {
-        std::string name;
-        for (++index; index > 0; index = (index - 1) / 26)
-            name.insert(name.begin(), char('A' + (index - 1) % 26));
-        return name;
-    };
     for (int k = 0; k < n; ++k)
-        parts.afterSheetData += "<mergeCell ref=\"" + column(2 * k + 1) + ":" + column(2 * k + 2) + "\"/>";
+        parts.afterSheetData += "<mergeCell ref=\"" + ColumnName(2 * k + 1) + ":" + ColumnName(2 * k + 2) + "\"/>";
     parts.afterSheetData += "</mergeCells>";
+    return parts;
+}
+
+// Rows 1..rows of numbers in columns 0..columns-1.
+std::string NumberRows(int rows, int columns)
+{
+    std::string data;
+    for (int row = 1; row <= rows; ++row) {
+        const std::string r = std::to_string(row);
+        data += "<row r=\"" + r + "\">";
+        for (int column = 0; column < columns; ++column)
+            data += Cell(ColumnName(column) + r, "<v>" + std::to_string(row * 7 % 1000) + "</v>");
+        data += "</row>";
+    }
+    return data;
+}
+
+std::string Argb(unsigned rgb)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "FF%06X", rgb & 0xFFFFFFu);
+    return text;
+}
+
+// n two-colour scales, each over its own column of 1,000 numbers, each with
+// colours of its own: about 256 distinct computed colours per scale.
+CPackageParts ColourScales(int n)
+{
+    CPackageParts parts;
+    parts.sheetData = NumberRows(1000, n);
+    for (int k = 0; k < n; ++k) {
+        const std::string column = ColumnName(k);
+        const unsigned tint = unsigned(k) << 8;
+        parts.afterSheetData += "<conditionalFormatting sqref=\"" + column + "1:" + column +
+                                "1000\"><cfRule type=\"colorScale\" priority=\"" + std::to_string(k + 1) +
+                                "\"><colorScale><cfvo type=\"min\"/><cfvo type=\"max\"/><color rgb=\"" +
+                                Argb(tint) + "\"/><color rgb=\"" + Argb(0xFF0000u | tint) +
+                                "\"/></colorScale></cfRule></conditionalFormatting>";
+    }
+    return parts;
+}
+
+// n rules of the 2009 extensions, each with its own inline format, over
+// a column of 1,000 numbers.
+CPackageParts ExtensionRules(int n)
+{
+    CPackageParts parts;
+    parts.sheetData = NumberRows(1000, 1);
+    parts.afterSheetData = "<extLst><ext uri=\"{78C0D931-6437-407d-A8EE-F0AAD7539E65}\" "
+                           "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\" "
+                           "xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\"><x14:conditionalFormattings>";
+    for (int k = 0; k < n; ++k)
+        parts.afterSheetData += "<x14:conditionalFormatting><x14:cfRule type=\"cellIs\" priority=\"" +
+                                std::to_string(k + 1) + "\" operator=\"equal\"><xm:f>" + std::to_string(k % 1000) +
+                                "</xm:f><x14:dxf><fill><patternFill><bgColor rgb=\"" + Argb(unsigned(k % 4096) * 4099u) +
+                                "\"/></patternFill></fill></x14:dxf></x14:cfRule><xm:sqref>A1:A1000</xm:sqref>"
+                                "</x14:conditionalFormatting>";
+    parts.afterSheetData += "</x14:conditionalFormattings></ext></extLst>";
+    return parts;
+}
+
+// n cellIs rules over the whole sheet, 10,000 numbers in it.
+CPackageParts SheetRules(int n)
+{
+    CPackageParts parts;
+    parts.ruleFormat = true;
+    parts.sheetData = NumberRows(1000, 10);
+    for (int k = 0; k < n; ++k)
+        parts.afterSheetData += "<conditionalFormatting sqref=\"A1:XFD1048576\"><cfRule type=\"cellIs\" dxfId=\"0\" "
+                                "priority=\"" + std::to_string(k + 1) + "\" operator=\"greaterThan\"><formula>" +
+                                std::to_string(k) + "</formula></cfRule></conditionalFormatting>";
+    return parts;
+}
+
+// One rule whose range list names n single cells of a column.
+CPackageParts RuleRanges(int n)
+{
+    CPackageParts parts;
+    parts.ruleFormat = true;
+    parts.sheetData = NumberRows(2 * n, 1);
+    std::string sqref;
+    for (int k = 0; k < n; ++k)
+        sqref += (k ? " A" : "A") + std::to_string(2 * k + 1);
+    parts.afterSheetData = "<conditionalFormatting sqref=\"" + sqref +
+                           "\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"1\" operator=\"greaterThan\">"
+                           "<formula>500</formula></cfRule></conditionalFormatting>";
+    return parts;
+}
+
+// n links to places in the book, one per cell of a column.
+CPackageParts Hyperlinks(int n)
+{
+    CPackageParts parts;
+    parts.afterSheetData = "<hyperlinks>";
+    for (int row = 1; row <= n; ++row)
+        parts.afterSheetData += "<hyperlink ref=\"A" + std::to_string(row) + "\" location=\"Sheet1!B" +
+                                std::to_string(row) + "\" display=\"to B\"/>";
+    parts.afterSheetData += "</hyperlinks>";
+    return parts;
+}
+
+// n single-column tables side by side over 200 rows.
+CPackageParts Tables(int n)
+{
+    CPackageParts parts;
+    std::string data = "<row r=\"1\">";
+    for (int k = 0; k < n; ++k)
+        data += Cell(ColumnName(k) + "1", "<is><t>H" + std::to_string(k) + "</t></is>");
+    data += "</row>";
+    for (int row = 2; row <= 200; ++row) {
+        const std::string r = std::to_string(row);
+        data += "<row r=\"" + r + "\">";
+        for (int k = 0; k < n; ++k)
+            data += Cell(ColumnName(k) + r, "<v>" + r + "</v>");
+        data += "</row>";
+    }
+    parts.sheetData = data;
+    for (int k = 0; k < n; ++k) {
+        const std::string column = ColumnName(k);
+        parts.sheetParts.emplace_back(
+            "table", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><table "
+                     "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" id=\"" +
+                         std::to_string(k + 1) + "\" name=\"T" + std::to_string(k + 1) + "\" displayName=\"T" +
+                         std::to_string(k + 1) + "\" ref=\"" + column + "1:" + column +
+                         "200\"><autoFilter ref=\"" + column + "1:" + column +
+                         "200\"/><tableColumns count=\"1\"><tableColumn id=\"1\" name=\"H" + std::to_string(k) +
+                         "\"/></tableColumns><tableStyleInfo name=\"TableStyleMedium2\" showRowStripes=\"1\"/></table>");
+    }
     return parts;
 }
 
@@ -224,6 +370,9 @@ Spreadsheet::SharedPtr<Spreadsheet::Book> Load(const std::string& path)
     book->SetFullPath(std::u16string(path.begin(), path.end()));
     CXlsmStgLoader loader(*book);
     loader.Load(std::u16string(path.begin(), path.end()));
+    // The rest of the program's open: tables rebuilt, the engine's order
+    // made and every conditional format applied.
+    WbLib::CBookImpl::Of(book.Get())->CompleteLoad();
     return book;
 }
 
@@ -274,5 +423,11 @@ REPEATED_LOAD(Shapes, Shapes, 5000);
 REPEATED_LOAD(RowMerges, RowMerges, 20000);
 REPEATED_LOAD(MergeMadeAgain, MergeMadeAgain, 20000);
 REPEATED_LOAD(ColumnMerges, ColumnMerges, 1000);
+REPEATED_LOAD(ColourScales, ColourScales, 75);
+REPEATED_LOAD(ExtensionRules, ExtensionRules, 2500);
+REPEATED_LOAD(SheetRules, SheetRules, 25);
+REPEATED_LOAD(RuleRanges, RuleRanges, 5000);
+REPEATED_LOAD(Hyperlinks, Hyperlinks, 25000);
+REPEATED_LOAD(Tables, Tables, 250);
 
 } // namespace xlsx_repeated_elements_bench
