@@ -3,8 +3,8 @@
 // defined names, comments, shapes, one-row merges, a merge made again after
 // many others, whole-column merges over a long sheet, colour scales with
 // colours of their own, rules of the 2009 extensions with inline formats,
-// rules over the whole sheet, one rule over many ranges, hyperlinks and
-// single-column tables. The load of 4n
+// rules over the whole sheet, one rule over many ranges, hyperlinks,
+// single-column tables, and single-column tables beside a long column. The load of 4n
 // should cost under six times the load of n (n log n or better); the
 // "growth" counter of each run is its processor time against the smallest
 // run's, and the fitted complexity closes each family.
@@ -356,6 +356,32 @@ CPackageParts Tables(int n)
     return parts;
 }
 
+// n one-column tables over rows 1..100,000, beside a column of 100,000
+// numbers: each table holds its header and little else.
+CPackageParts LongTables(int n)
+{
+    CPackageParts parts;
+    for (int row = 1; row <= 100000; ++row) {
+        const std::string r = std::to_string(row);
+        std::string line = Cell("A" + r, "<v>" + r + "</v>");
+        if (row == 1)
+            for (int k = 1; k <= n; ++k)
+                line += Cell(ColumnName(k) + "1", "<is><t>H" + std::to_string(k) + "</t></is>");
+        parts.sheetData += "<row r=\"" + r + "\">" + line + "</row>";
+    }
+    for (int k = 1; k <= n; ++k) {
+        const std::string column = ColumnName(k), ref = column + "1:" + column + "100000";
+        parts.sheetParts.emplace_back(
+            "table", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><table "
+                     "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" id=\"" +
+                         std::to_string(k) + "\" name=\"L" + std::to_string(k) + "\" displayName=\"L" +
+                         std::to_string(k) + "\" ref=\"" + ref + "\"><autoFilter ref=\"" + ref +
+                         "\"/><tableColumns count=\"1\"><tableColumn id=\"1\" name=\"H" + std::to_string(k) +
+                         "\"/></tableColumns><tableStyleInfo name=\"TableStyleMedium2\" showRowStripes=\"1\"/></table>");
+    }
+    return parts;
+}
+
 std::string WriteTemp(const std::vector<uint8_t>& bytes, const std::string& tag)
 {
     const std::string file = Platform::TempFolder() + "bench-repeated-" + tag + "-" + std::to_string(::getpid()) + ".xlsx";
@@ -429,5 +455,6 @@ REPEATED_LOAD(SheetRules, SheetRules, 25);
 REPEATED_LOAD(RuleRanges, RuleRanges, 5000);
 REPEATED_LOAD(Hyperlinks, Hyperlinks, 25000);
 REPEATED_LOAD(Tables, Tables, 250);
+REPEATED_LOAD(LongTables, LongTables, 100);
 
 } // namespace xlsx_repeated_elements_bench

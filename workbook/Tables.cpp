@@ -320,42 +320,52 @@ _st_ref RebuildTable(Spreadsheet::Tables::Table& table)
     rows.SetHidden(range.first.row, range.last.row, false);
 
     const std::int32_t lastData = table.totalsRowCount >= 1 ? range.last.row - 1 : range.last.row;
-    std::vector<std::int32_t> hidden;
-    std::int32_t visible = 0;
-    // Only the rows that exist, and in each only the cells there: a table
-    // over whole columns, or thousands of columns wide, costs its cells,
-    // not its area.
+    const std::int32_t firstData = std::max(range.first.row + 1, 0);
+    // Only the cells that exist, walked down the table's columns: a table
+    // over whole columns, thousands of columns wide, or one of many beside
+    // a long sheet, costs its cells, not its area nor the sheet's rows.
     const std::int32_t lastColumn =
         static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{range.first.column} + columns.Count() - 1,
                                                          _st_range::LastColumn));
-    std::vector<std::pair<std::int32_t, Spreadsheet::Cell*>> line;
-    unsigned number = 0;
-    for (unsigned cursor = static_cast<unsigned>(std::max(range.first.row + 1, 0));
-         columns.Count() != 0 && rows.FindNext(cursor, number) && static_cast<std::int64_t>(number) <= lastData;
-         cursor = number + 1) {
-        const auto row = static_cast<std::int32_t>(number);
-        line.clear();
-        sheet->ForEachCellIn(_st_range({row, range.first.column}, {row, lastColumn}),
-                             [&](Spreadsheet::Cell& cell) { line.emplace_back(cell.ColumnIndex(), &cell); });
-        std::sort(line.begin(), line.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        bool hide = false;
-        for (const auto& [column, cell] : line) {
-            const auto i = static_cast<unsigned>(column - range.first.column);
-            if (filtered[i] && !filters[i].count(cell->Value())) {
-                hide = true;
-                break;
-            }
+    std::vector<std::int32_t> hidden;
+    if (columns.Count() != 0 && firstData <= lastData) {
+        // A row is filtered out when a cell of a filtered column there
+        // holds a value the filter does not select; the cells left of the
+        // first such column still take their format.
+        std::vector<std::pair<std::int32_t, std::int32_t>> refused; // row, column
+        for (unsigned i = 0; i < columns.Count(); ++i) {
+            const std::int32_t column = range.first.column + static_cast<std::int32_t>(i);
+            if (!filtered[i] || column > lastColumn)
+                continue;
+            sheet->ForEachCellOfArea(_st_range({firstData, column}, {lastData, column}), [&](Spreadsheet::Cell& cell) {
+                if (!filters[i].count(cell.Value()))
+                    refused.emplace_back(cell.RowIndex(), column);
+            });
+        }
+        std::sort(refused.begin(), refused.end());
+        refused.erase(std::unique(refused.begin(), refused.end(),
+                                  [](const auto& a, const auto& b) { return a.first == b.first; }),
+                      refused.end());
+        for (const auto& [row, column] : refused)
+            hidden.push_back(row);
+        // Row stripes alternate over the visible rows: a row's place is its
+        // distance from the first data row less the hidden rows above it.
+        sheet->ForEachCellOfArea(_st_range({firstData, range.first.column}, {lastData, lastColumn}),
+                                 [&](Spreadsheet::Cell& cell) {
+            const std::int32_t row = cell.RowIndex();
+            const auto above = std::lower_bound(hidden.begin(), hidden.end(), row);
+            if (above != hidden.end() && *above == row &&
+                cell.ColumnIndex() >= refused[static_cast<std::size_t>(above - hidden.begin())].second)
+                return;
+            const auto i = static_cast<unsigned>(cell.ColumnIndex() - range.first.column);
             const bool plain = columns.Item(i)->GetStyleSet().data == Spreadsheet::Tables::StyleSet().data;
             if (plain && !w && !t && !r && !c)
-                continue;
+                return;
+            const std::int64_t visible = std::int64_t{row} - firstData - (above - hidden.begin());
             const bool rowStripe = visible % 2 == 0;
             const bool columnStripe = i % 2 == 0;
-            cell->SetIncrementalStyle(data[i][(rowStripe ? 2 : 0) + (columnStripe ? 1 : 0)]);
-        }
-        if (hide)
-            hidden.push_back(row);
-        else
-            ++visible;
+            cell.SetIncrementalStyle(data[i][(rowStripe ? 2 : 0) + (columnStripe ? 1 : 0)]);
+        });
     }
     // One change for all filtered rows, so the book recalculates once.
     rows.SetHidden(hidden, true);

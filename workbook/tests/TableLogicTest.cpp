@@ -155,6 +155,33 @@ TEST_F(TableLogicTest, RebuildFiltersBandsAndWritesTotals)
     }
 }
 
+// Row stripes follow the rows' places among the visible rows, so a row
+// without cells still takes its band; a filtered row gives up its band.
+// Each of several one-column tables side by side is banded on its own.
+TEST_F(TableLogicTest, RowStripesFollowPlacesNotTheRowsThatExist)
+{
+    AddColumns(1);
+    table->GetStyle().SetName(u"TableStyleMedium2");
+    table->GetStyle().showRowStripes = 1;
+    sheet.GetCell(0, 0, true)->SetValue(_st_variant(u"Head"));
+    // Row 4 (index 3) holds nothing; row 6 (index 5) is filtered out.
+    for (std::int32_t row : {1, 2, 4, 5, 6, 7})
+        sheet.GetCell(row, 0, true)->SetValue(_st_variant(row == 5 ? u"out" : u"in"));
+    Select(0, {_st_variant(u"in")});
+    table->SetRange(u"A1:A8");
+    Table().OnRebuild();
+    const auto stripe = Spreadsheet::Color::FromTheme(4, 0.7999816888943144);
+    const struct {
+        std::int32_t row;
+        bool striped;
+    } cases[] = {{1, true}, {2, false}, {4, false}, {6, true}, {7, false}};
+    for (const auto& c : cases) {
+        const IncrementalStyle* format = CellFormat(c.row, 0);
+        EXPECT_EQ(format && format->fill && format->fill->Foreground() == stripe, c.striped) << "row " << c.row;
+    }
+    EXPECT_TRUE(sheet.GetRows().IsHidden(5));
+}
+
 // A table wider than a row's quick walk and taller than its rows: only the
 // rows and cells there are visited, each cell by its column wherever the
 // grid keeps it, and the banding counts the rows that show.
