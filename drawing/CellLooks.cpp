@@ -119,7 +119,7 @@ void DrawCellDataBar(IDeviceContext& dc, const Spreadsheet::Book& book, const Sp
     dc.DrawShape(shape, bar);
 }
 
-std::int32_t CellIcon(Spreadsheet::Book& book, const Spreadsheet::Cell& cell)
+std::int32_t CellIcon(const Spreadsheet::Cell& cell)
 {
     const auto* partial = cell.Overlay();
     return partial ? partial->icon : Spreadsheet::IncrementalStyle::NoIcon;

@@ -517,7 +517,7 @@ void CAreaDatasheet::DrawCells(CCmdRecordingDC& dc)
 
             // The looks of conditional formats, under the text as on the grid.
             DrawingLib::DrawCellDataBar(dc, book, *cell, rect, ad::DoubleLineGap());
-            if (const std::int32_t icon = DrawingLib::CellIcon(book, *cell); icon != Spreadsheet::IncrementalStyle::NoIcon)
+            if (const std::int32_t icon = DrawingLib::CellIcon(*cell); icon != Spreadsheet::IncrementalStyle::NoIcon)
                 dc.DrawIcon({rect.left + 40, rect.top, rect.right + 40, rect.bottom}, static_cast<std::uint32_t>(icon),
                             0x21);
 
