@@ -19,6 +19,7 @@
 #include "model/ValidationRules.h"
 #include "workbook/ConditionalFormatEval.h"
 #include "workbook/FormulaOwners.h"
+#include "workbook/LoadNotes.h"
 #include "workbook/Validation.h"
 
 #include <cstdio>
@@ -302,6 +303,56 @@ TEST_F(XlsxSheetRules, ComputedLooksStayOutOfTheFormatTable)
         const Spreadsheet::IncrementalStyle* look = sheet.FindCell(row, 4)->Overlay();
         ASSERT_NE(look, nullptr) << row;
         EXPECT_EQ(look->icon, WbLib::ConditionalFormatting::IconImage(1, row / 86)) << "the default set, row " << row;
+    }
+}
+
+// The partial-format table holds 65,535 entries. Rules' inline formats
+// past it are left out and the open says so; the book is not refused. An
+// inline format met again shares its entry.
+TEST_F(XlsxSheetRules, PartialFormatsPastTheTableAreLeftOut)
+{
+    constexpr unsigned Full = 65535;
+    const auto styles = [](unsigned count) {
+        std::string dxfs;
+        for (unsigned k = 0; k < count; ++k)
+            dxfs += "<dxf><font><b/></font></dxf>";
+        return Entries{{"xl/styles.xml", "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/"
+                                         "main\"><dxfs>" + dxfs + "</dxfs></styleSheet>"}};
+    };
+    const auto inlineRule = [](const char* rgb) {
+        return std::string("<x14:cfRule type=\"cellIs\" operator=\"equal\"><xm:f>1</xm:f><x14:dxf><fill>"
+                           "<patternFill><bgColor rgb=\"") + rgb + "\"/></patternFill></fill></x14:dxf></x14:cfRule>";
+    };
+    const std::string rules = "<sheetData/><extLst><ext uri=\"{78C0D931-6437-407d-A8EE-F0AAD7539E65}\"" + kX14 +
+                              "><x14:conditionalFormattings><x14:conditionalFormatting>" + inlineRule("FF00FF00") +
+                              inlineRule("FF00FF00") + inlineRule("FFFF0000") +
+                              "<xm:sqref>A1</xm:sqref></x14:conditionalFormatting></x14:conditionalFormattings>"
+                              "</ext></extLst>";
+    const struct {
+        const char* shape;
+        unsigned styleSheet;
+        std::vector<std::uint16_t> ruleFormats;
+    } cases[] = {
+        {"room for one inline format", Full - 1, {Full - 1, Full - 1, 0xFFFF}},
+        {"no room", Full, {0xFFFF, 0xFFFF, 0xFFFF}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        messages->clear();
+        auto book = LoadRules(rules, styles(c.styleSheet));
+        ASSERT_TRUE(book);
+        EXPECT_EQ(book->IncrementalStyles().Count(), Full)
+            << (messages->empty() ? std::string() : Xlsm::Xml::Narrow(messages->back()));
+        const CF::Items& items = RulesSheet(*book).GetConditionalFormats();
+        ASSERT_EQ(items.Count(), 1u);
+        std::vector<std::uint16_t> formats;
+        for (unsigned k = 0; k < items.Item(0)->GetRules().Count(); ++k)
+            formats.push_back(items.Item(0)->GetRules().Item(k)->dxf);
+        EXPECT_EQ(formats, c.ruleFormats);
+        // The open ends with one message listing what it left out.
+        ASSERT_EQ(messages->size(), 1u);
+        EXPECT_NE(messages->back().find(WbLib::PartialFormatsLeftOut), std::u16string::npos)
+            << Xlsm::Xml::Narrow(messages->back());
     }
 }
 
