@@ -119,11 +119,9 @@ void DrawCellDataBar(IDeviceContext& dc, const Spreadsheet::Book& book, const Sp
     dc.DrawShape(shape, bar);
 }
 
-std::int32_t CellIcon(Spreadsheet::Book& book, const Spreadsheet::Cell& cell)
+std::int32_t CellIcon(const Spreadsheet::Cell& cell)
 {
-    if (cell.IncrementalStyleIndex() == Spreadsheet::Cell::NoIndex)
-        return Spreadsheet::IncrementalStyle::NoIcon;
-    const auto* partial = book.IncrementalStyles().Item(cell.IncrementalStyleIndex());
+    const auto* partial = cell.Overlay();
     return partial ? partial->icon : Spreadsheet::IncrementalStyle::NoIcon;
 }
 

@@ -32,6 +32,6 @@ void DrawCellDataBar(IDeviceContext& dc, const Spreadsheet::Book& book, const Sp
                      const CRect& cellRect, int inset);
 
 // The icon a conditional format shows in the cell, or -1.
-std::int32_t CellIcon(Spreadsheet::Book& book, const Spreadsheet::Cell& cell);
+std::int32_t CellIcon(const Spreadsheet::Cell& cell);
 
 } // namespace DrawingLib

@@ -82,6 +82,10 @@ void CCalculationEngine::AddFormula(CFormula& formula)
         return;
     if (!m_ordered) {
         InvalidateDependents();
+        // Held already (its items changed): it keeps its place.
+        if (Holds(formula))
+            return;
+        formula.rank = static_cast<uint32_t>(m_formulas.size());
         Utils::ReserveOneMore(m_formulas);
         m_formulas.push_back(&formula);
         return;
@@ -123,33 +127,51 @@ void CCalculationEngine::AddFormula(CFormula& formula)
 
 void CCalculationEngine::RemoveFormula(CFormula& formula)
 {
-    uint32_t rank = formula.rank;
-    if (rank == Utils::Invalid<uint32_t>) {
-        // Every formula of an ordered engine holds its rank: one without is
-        // not here (it left with a bulk removal, whose cells go one by one).
-        if (m_ordered)
-            return;
-        const auto it = std::find(m_formulas.begin(), m_formulas.end(), &formula);
-        if (it == m_formulas.end())
-            return;
-        rank = static_cast<uint32_t>(it - m_formulas.begin());
-    } else {
-        Utils::Assert(rank < m_formulas.size(), u"RemoveFormula: Invalid formula rank");
-        Utils::Assert(m_formulas[rank] == &formula, u"RemoveFormula: Wrong formula rank");
-    }
+    // Every formula held has its rank, ordered or not: one without is not
+    // here (it left with a bulk removal, whose cells go one by one).
+    const uint32_t rank = formula.rank;
+    if (rank == Utils::Invalid<uint32_t>)
+        return;
+    Utils::Assert(rank < m_formulas.size(), u"RemoveFormula: Invalid formula rank");
+    Utils::Assert(m_formulas[rank] == &formula, u"RemoveFormula: Wrong formula rank");
     if (m_positionsBuilt)
         m_positions.Remove(formula);
     InvalidateDependents();
-    m_formulas.erase(m_formulas.begin() + rank);
-    for (size_t k = rank; k < m_formulas.size(); ++k)
-        if (m_formulas[k]->rank != Utils::Invalid<uint32_t>)
-            m_formulas[k]->rank = static_cast<uint32_t>(k);
     formula.rank = Utils::Invalid<uint32_t>;
     DropDynamicPrecedents(formula);
+    if (m_busy) {
+        // A walk in progress steps over the vector: no hole may open there.
+        m_formulas.erase(m_formulas.begin() + rank);
+        for (size_t k = rank; k < m_formulas.size(); ++k)
+            m_formulas[k]->rank = static_cast<uint32_t>(k);
+        return;
+    }
+    // The place stays empty until the next walk closes every hole in one
+    // sweep: removing the formulas of a column one by one (a fill-down
+    // joined into one shared formula, a range given new formulas) would
+    // otherwise move the rest of the vector for each.
+    m_formulas[rank] = nullptr;
+    ++m_holes;
+}
+
+void CCalculationEngine::CloseHoles() const
+{
+    if (m_holes == 0)
+        return;
+    size_t kept = 0;
+    for (CFormula* formula : m_formulas) {
+        if (!formula)
+            continue;
+        formula->rank = static_cast<uint32_t>(kept);
+        m_formulas[kept++] = formula;
+    }
+    m_formulas.resize(kept);
+    m_holes = 0;
 }
 
 void CCalculationEngine::RemoveFormulas(const _st_ref& area)
 {
+    CloseHoles();
     InvalidateDependents();
     size_t kept = 0;
     for (CFormula* formula : m_formulas) {
@@ -247,6 +269,8 @@ bool CCalculationEngine::CalculateFormula(CCallContext& context, CFormula& formu
         NoteDynamicPrecedents(formula);
     if (changed) {
         m_changed = true;
+        if (m_changedExtents)
+            m_changedExtents->push_back(formula.Extent());
         NoteValueChanged(formula);
         // Only ranges are found by a cell: without any the origin is not
         // even asked for.
@@ -324,6 +348,7 @@ bool CCalculationEngine::EvaluateOffset(CFormula& formula, int32_t rows, int32_t
 
 bool CCalculationEngine::Calculate(uint16_t options, uint16_t sheet)
 {
+    CloseHoles();
     // Formulas added before any order was built are held as they came: a
     // name read by an earlier name would be calculated after its reader.
     if (!m_ordered && !m_formulas.empty())

@@ -115,6 +115,9 @@ public:
     bool Calculate(uint16_t options = 0, uint16_t sheet = Utils::Invalid<uint16_t>);
     void Recalculate(uint32_t lastRank);
     void ResetChanges();
+    // While set, every calculation adds the extent of each formula whose
+    // value it changed (names and conditions add theirs as they are).
+    void CollectChangedExtents(std::vector<_st_ref>* sink) { m_changedExtents = sink; }
 
     // False with pending set when a precedent must be calculated first, false
     // without pending when the formula lies outside the sheet filter.
@@ -145,7 +148,11 @@ public:
         return held ? held->precedents : s_noPrecedents;
     }
 
-    const Utils::HugeVector<CFormula*>& Formulas() const { return m_formulas; }
+    const Utils::HugeVector<CFormula*>& Formulas() const
+    {
+        CloseHoles();
+        return m_formulas;
+    }
     uint16_t Pass() const { return m_pass; }
     bool IsOrdered() const { return m_ordered; }
     bool IsBusy() const { return m_busy; }
@@ -210,6 +217,14 @@ private:
     void ForEachFormulaIn(const _st_ref& area, const std::function<void(CFormula&)>& visit);
     void RebuildPositions();
     void Renumber();
+    // Whether the formula is the one held at its rank.
+    bool Holds(const CFormula& formula) const
+    {
+        return formula.rank < m_formulas.size() && m_formulas[formula.rank] == &formula;
+    }
+    // Removed formulas leave their places empty; every walk over the
+    // formulas first closes them up and renumbers the rest.
+    void CloseHoles() const;
     // True when it moved a formula. highest: the highest level, Invalid
     // when not known.
     static bool SortByLevel(Utils::HugeVector<CFormula*>& formulas, Utils::HugeVector<CFormula*>& scratch,
@@ -293,7 +308,9 @@ private:
     std::shared_ptr<CalculationEngine::CDependencyIndex> m_index;
     CalculationEngine::IBookLogic& m_book;
     const FunctionFactory::CRegistry* m_registry = nullptr;
-    Utils::HugeVector<CFormula*> m_formulas;
+    // Mutable for CloseHoles: the held formulas stay the same.
+    mutable Utils::HugeVector<CFormula*> m_formulas;
+    mutable size_t m_holes = 0;
     // Room for a new order while the formulas are ordered again.
     Utils::HugeVector<CFormula*> m_orderScratch;
     uint16_t m_pass = 0;
@@ -332,6 +349,7 @@ private:
     // at that moment: formulas before it that read the range were passed.
     std::unordered_map<uint32_t, uint32_t> m_lateMarks;
     std::vector<CalculationEngine::ICell*> m_changedCells;
+    std::vector<_st_ref>* m_changedExtents = nullptr;
     // Scratch storage of CollectPrecedents, kept to spare allocations.
     std::vector<_st_ref> m_collecting;
     std::vector<CalculationTree::CTreeLink> m_links;

@@ -388,6 +388,7 @@ void CCalculationEngine::MarkCellDependents(const _st_origin& origin)
 
 void CCalculationEngine::RebuildPositions()
 {
+    CloseHoles();
     m_positions.Clear();
     for (CFormula* formula : m_formulas)
         if (formula->rank != Utils::Invalid<uint32_t>)

@@ -24,7 +24,7 @@ void CFormulaPositions::Add(CFormula& formula)
         sheet.wide.push_back({extent, &formula});
         return;
     }
-    std::vector<Entry>& rows = sheet.columns[extent.range.first.column];
+    std::vector<Entry>& rows = sheet.columns[extent.range.first.column].rows;
     const int32_t row = extent.range.first.row;
     // Rows mostly arrive in order: append when possible.
     if (rows.empty() || rows.back().row <= row)
@@ -39,12 +39,36 @@ void CFormulaPositions::Remove(CFormula& formula)
     if (!origin.IsValid() || origin.sheet >= m_sheets.size())
         return;
     SheetPositions& sheet = m_sheets[origin.sheet];
-    std::erase_if(sheet.wide, [&](const Wide& w) { return w.formula == &formula; });
     const _st_ref extent = formula.Extent();
+    if (!extent.IsSingleCell() || extent.sheet != origin.sheet) {
+        const auto wide = std::find_if(sheet.wide.begin(), sheet.wide.end(), [&](const Wide& w) { return w.formula == &formula; });
+        if (wide == sheet.wide.end())
+            return;
+        wide->formula = nullptr;
+        if (++sheet.wideEmptied * 2 >= sheet.wide.size()) {
+            std::erase_if(sheet.wide, [](const Wide& w) { return w.formula == nullptr; });
+            sheet.wideEmptied = 0;
+        }
+        return;
+    }
     const auto column = sheet.columns.find(extent.range.first.column);
     if (column == sheet.columns.end())
         return;
-    std::erase_if(column->second, [&](const Entry& e) { return e.formula == &formula; });
+    ColumnPositions& positions = column->second;
+    std::vector<Entry>& rows = positions.rows;
+    const int32_t row = extent.range.first.row;
+    auto it = rows.begin() + (LowerBound(rows, row) - rows.begin());
+    while (it != rows.end() && it->row == row && it->formula != &formula)
+        ++it;
+    if (it == rows.end() || it->row != row)
+        return;
+    it->formula = nullptr;
+    if (++positions.emptied * 2 >= rows.size()) {
+        std::erase_if(rows, [](const Entry& e) { return e.formula == nullptr; });
+        positions.emptied = 0;
+        if (rows.empty())
+            sheet.columns.erase(column);
+    }
 }
 
 } // namespace CalculationEngine

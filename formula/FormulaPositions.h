@@ -34,12 +34,13 @@ public:
         const _st_range& r = area.range;
         for (auto column = sheet.columns.lower_bound(r.first.column);
              column != sheet.columns.end() && column->first <= r.last.column; ++column) {
-            const std::vector<Entry>& rows = column->second;
+            const std::vector<Entry>& rows = column->second.rows;
             for (auto it = LowerBound(rows, r.first.row); it != rows.end() && it->row <= r.last.row; ++it)
-                visit(it->row, column->first, it->formula);
+                if (it->formula)
+                    visit(it->row, column->first, it->formula);
         }
         for (const Wide& wide : sheet.wide) {
-            if (!wide.extent.IsArea() || !area.Overlaps(wide.extent))
+            if (!wide.formula || !wide.extent.IsArea() || !area.Overlaps(wide.extent))
                 continue;
             _st_ref overlap = area;
             overlap.Intersect(wide.extent);
@@ -56,9 +57,17 @@ private:
         _st_ref extent;
         CFormula* formula;
     };
+    // A removed entry is emptied in place, found by its row; the emptied
+    // ones go in one sweep once they are as many as the held ones, so that
+    // removing a whole column of formulas costs no more than adding it.
+    struct ColumnPositions {
+        std::vector<Entry> rows;
+        size_t emptied = 0;
+    };
     struct SheetPositions {
-        std::map<int32_t, std::vector<Entry>> columns;
+        std::map<int32_t, ColumnPositions> columns;
         std::vector<Wide> wide;
+        size_t wideEmptied = 0;
     };
 
     static std::vector<Entry>::const_iterator LowerBound(const std::vector<Entry>& rows, int32_t row);

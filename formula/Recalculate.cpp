@@ -30,6 +30,7 @@ bool CCalculationEngine::NeedsCalculation(const CFormula& formula, const Calcula
 
 void CCalculationEngine::Recalculate(uint32_t lastRank)
 {
+    CloseHoles();
     CCallContext context(*this);
     m_checkPending = true;
     m_onStack.assign(m_formulas.size(), Unvisited);
@@ -254,6 +255,7 @@ inline bool CCalculationEngine::LevelIfOrdered(uint32_t k)
 
 void CCalculationEngine::Rebuild()
 {
+    CloseHoles();
     m_busy = true;
     m_checkPending = false;
     CCallContext context(*this);

@@ -46,6 +46,7 @@ CalculationEngine::ICell* CCalculationEngine::DroppedFormulaCell(const CPreceden
 
 void CCalculationEngine::BuildDependents()
 {
+    CloseHoles();
     SettleCellReaders();
     m_dependents.Clear();
     m_rangeDependents.clear();
@@ -211,6 +212,7 @@ void CCalculationEngine::TakeOverCellReaders(CFormula& formula, bool withReaderL
 // formula, after cells gained formulas without reader lists at hand.
 void CCalculationEngine::SettleCellReaders()
 {
+    CloseHoles();
     if (!m_cellReadersUnsettled)
         return;
     m_cellReadersUnsettled = false;
@@ -307,6 +309,7 @@ void CCalculationEngine::QueueRangeDependents(uint32_t range)
 
 void CCalculationEngine::RecalculateMarked()
 {
+    CloseHoles();
     if (m_dependentsState == Dependents::Stale)
         BuildDependents();
     CCallContext context(*this);

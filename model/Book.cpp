@@ -512,6 +512,13 @@ std::uint16_t Book::NewNameId() const
 {
     if (m_highestNameId < LastNameId)
         return static_cast<std::uint16_t>(m_highestNameId + 1);
+    // Every identifier taken: refused at once, not after a search through
+    // them all for each name a long list adds.
+    std::size_t held = m_names->Count();
+    for (std::uint32_t i = 0; i < m_sheets->Count(); ++i)
+        held += m_sheets->Item(i)->GetNames().Count();
+    if (held >= LastNameId)
+        throw Exception(u"The book has too many defined names");
     // The top is used up: reuse the lowest identifier no name holds, never
     // one that would overwrite a name.
     auto used = [this](std::uint16_t id) {

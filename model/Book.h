@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -279,6 +280,11 @@ public:
     DynamicArray<Style>& CellStyleFormats() { return *m_cellStyleFormats; }
     DynamicArray<CellStyle>& CellStyles() { return *m_cellStyles; }
     DynamicArray<IncrementalStyle>& IncrementalStyles() { return *m_incrementalStyles; }
+    // The looks conditional formats compute for cells (a scale's colour, an
+    // icon), one shared record per look. They live apart from the partial
+    // formats above, which are the file's: computing looks never fills that
+    // 16-bit table, and a save does not write them.
+    std::unordered_map<std::uint64_t, SharedPtr<IncrementalStyle>>& MadeLooks() { return m_madeLooks; }
     // The table-style definitions; a stylesheet load leaves them as they are.
     Tables::StyleDescriptors& TableStyleDescriptors() const { return *m_tableStyleDescriptors; }
 
@@ -356,6 +362,7 @@ private:
     SharedPtr<DynamicArray<Style>> m_cellStyleFormats;
     SharedPtr<DynamicArray<CellStyle>> m_cellStyles;
     SharedPtr<DynamicArray<IncrementalStyle>> m_incrementalStyles;
+    std::unordered_map<std::uint64_t, SharedPtr<IncrementalStyle>> m_madeLooks;
     SharedPtr<Tables::StyleDescriptors> m_tableStyleDescriptors;
     SharedPtr<Console> m_console;
     SharedPtr<Names> m_names;

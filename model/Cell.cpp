@@ -6,6 +6,7 @@
 #include "model/BookServices.h"
 #include "model/Column.h"
 #include "model/Datasheet.h"
+#include "model/IncrementalStyle.h"
 #include "model/Row.h"
 
 #include <memory>
@@ -279,9 +280,40 @@ void Cell::SetStyle(uint16_t index, bool notify)
 
 void Cell::SetIncrementalStyle(uint16_t index)
 {
-    if (index == IncrementalWord())
+    const bool hadLook = MadeLook() != nullptr;
+    if (index == IncrementalWord() && !hadLook)
         return;
+    if (hadLook)
+        FindExtra()->madeLook = nullptr;
     IncrementalWord() = index;
+    if (Datasheet* sheet = GetDatasheet())
+        sheet->NotifyCellChanged(*this);
+}
+
+const IncrementalStyle* Cell::MadeLook() const
+{
+    const ExtraData* extra = ExtraIfAny();
+    return extra && extra->madeLook ? Cast::To<IncrementalStyle>(extra->madeLook.Get()) : nullptr;
+}
+
+const IncrementalStyle* Cell::Overlay() const
+{
+    if (const IncrementalStyle* look = MadeLook())
+        return look;
+    if (IncrementalWord() == NoIndex)
+        return nullptr;
+    const Book* book = GetBook();
+    return book ? const_cast<Book*>(book)->IncrementalStyles().Item(IncrementalWord()) : nullptr;
+}
+
+void Cell::SetMadeLook(const SharedPtr<IncrementalStyle>& look)
+{
+    if (MadeLook() == look.Get())
+        return;
+    if (look || HasExtra())
+        Extra().madeLook = look;
+    if (look)
+        IncrementalWord() = NoIndex;
     if (Datasheet* sheet = GetDatasheet())
         sheet->NotifyCellChanged(*this);
 }

@@ -21,6 +21,7 @@ class Book;
 class BookServices;
 class Column;
 class Datasheet;
+class IncrementalStyle;
 class Object;
 class Row;
 
@@ -40,6 +41,10 @@ public:
     struct ExtraData {
         SharedPtr<Object> richText;
         int32_t conditionalFormat = 0;
+        // A look a conditional format computed for the cell (an
+        // IncrementalStyle of the book's made looks), shown in place of
+        // its partial-format entry.
+        SharedPtr<Object> madeLook;
         int32_t mergedIndex = -1;
         // A formula read from a file that the book cannot compile, as the
         // file wrote it (without "="): the cell keeps the file's value and
@@ -155,7 +160,14 @@ public:
     // Moves one reference from the old format record to the new one.
     void SetStyle(uint16_t index, bool notify);
     uint16_t IncrementalStyleIndex() const { return IncrementalWord(); }
+    // Also drops a made look: the cell shows one partial format.
     void SetIncrementalStyle(uint16_t index);
+    // The partial format the cell shows: its made look when it has one,
+    // else its entry in the book's table; null for neither.
+    const IncrementalStyle* Overlay() const;
+    const IncrementalStyle* MadeLook() const;
+    // Shows a computed look in place of a table entry; null drops it.
+    void SetMadeLook(const SharedPtr<IncrementalStyle>& look);
     ExtraData& Extra();
     bool HasExtra() const { return (FlagBits() & kExtraFlag) != 0; }
     // The rarely used data without creating it; null when never written.

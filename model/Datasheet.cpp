@@ -25,7 +25,6 @@
 namespace Spreadsheet {
 
 namespace {
-constexpr uint32_t kNoSlot = 0xFFFFFFFF;
 } // namespace
 
 Datasheet::Datasheet(BookServices* book, uint32_t sheetIndex)
@@ -207,19 +206,16 @@ void Datasheet::Merge(const _st_range& range)
         return;
     Unmerge(range);
 
-    uint32_t slot = m_firstFreeMerged;
-    if (slot == kNoSlot) {
+    // The lowest free slot, as the ranges' order in the list is their order
+    // in a saved file.
+    uint32_t slot = 0;
+    if (m_freeMerged.empty()) {
         slot = static_cast<uint32_t>(m_merged.size());
         m_merged.push_back(range);
     } else {
+        slot = *m_freeMerged.begin();
+        m_freeMerged.erase(m_freeMerged.begin());
         m_merged[slot] = range;
-        m_firstFreeMerged = kNoSlot;
-        for (uint32_t i = slot + 1; i < m_merged.size(); ++i) {
-            if (m_merged[i] == _st_range()) {
-                m_firstFreeMerged = i;
-                break;
-            }
-        }
     }
 
     // Whole rows or whole columns do not make every row or column used.
@@ -246,7 +242,35 @@ void Datasheet::Merge(const _st_range& range)
 
 void Datasheet::MarkMerged(const _st_range& range, int32_t slot)
 {
-    ForEachCellIn(range.Intersection(m_usedRange.range), [&](Cell& cell) { cell.SetMergedIndex(slot); });
+    ForEachCellOfArea(range.Intersection(m_usedRange.range), [&](Cell& cell) { cell.SetMergedIndex(slot); });
+}
+
+void Datasheet::ForEachCellOfArea(const _st_range& range, const std::function<void(Cell&)>& f) const
+{
+    if (!range.IsValid())
+        return;
+    const int64_t height = int64_t{range.last.row} - range.first.row + 1;
+    const int64_t width = int64_t{range.last.column} - range.first.column + 1;
+    if (height <= width * CellGrid::kLeafHeight) {
+        ForEachCellIn(range, f);
+        return;
+    }
+    // A tall area (whole columns) is walked down its columns: the grid
+    // finds a column's cells without visiting the rows between them, which
+    // a walk by rows would do for every area of a long sheet.
+    unsigned number = 0;
+    for (unsigned cursor = static_cast<unsigned>(std::max(range.first.column, 0));
+         m_columns->FindNext(cursor, number) && number <= static_cast<unsigned>(range.last.column);
+         cursor = number + 1) {
+        const Column* column = m_columns->Item(number);
+        if (!column)
+            continue;
+        m_grid.ForEachInColumn(column->StorageIndex(), [&](Cell* cell, int32_t) {
+            const int32_t row = cell->RowIndex();
+            if (row >= range.first.row && row <= range.last.row)
+                f(*cell);
+        });
+    }
 }
 
 const _st_range* Datasheet::MergedRangeAt(int32_t row, int32_t column) const
@@ -276,14 +300,13 @@ void Datasheet::Dissolve(int32_t slot)
     if (slot < 0 || static_cast<size_t>(slot) >= m_merged.size())
         return;
     const _st_range range = m_merged[slot];
-    ForEachCellIn(range.Intersection(m_usedRange.range), [&](Cell& cell) {
+    ForEachCellOfArea(range.Intersection(m_usedRange.range), [&](Cell& cell) {
         if (cell.MergedIndex() == slot)
             cell.SetMergedIndex(-1);
     });
     m_mergedIndex.Remove(slot, range);
     m_merged[slot] = _st_range();
-    if (m_firstFreeMerged == kNoSlot || m_firstFreeMerged > static_cast<uint32_t>(slot))
-        m_firstFreeMerged = static_cast<uint32_t>(slot);
+    m_freeMerged.insert(static_cast<uint32_t>(slot));
 }
 
 const _st_range* Datasheet::MergedRange(int32_t slot) const

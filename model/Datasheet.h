@@ -20,7 +20,9 @@
 #include "model/VisibleItems.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <set>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -159,6 +161,10 @@ public:
     // cost follows the rows and cells there are, never the range's area.
     template <typename F>
     void ForEachCellIn(const _st_range& range, F&& f) const;
+    // Every cell of the area in no set order, at the cost of the cells
+    // there: a tall area (whole columns) is walked down its columns, not
+    // across every row of the sheet.
+    void ForEachCellOfArea(const _st_range& range, const std::function<void(Cell&)>& f) const;
 
     // Called by the row and column collections when an object is removed:
     // its cells leave the grid and are cleared.
@@ -203,7 +209,8 @@ private:
     int32_t m_standardWidth = 0;
     int32_t m_standardHeight = 0;
     std::vector<_st_range> m_merged;
-    uint32_t m_firstFreeMerged = 0xFFFFFFFF;
+    // Slots of dissolved ranges, taken again lowest first.
+    std::set<uint32_t> m_freeMerged;
     // The merged slots by area, so that a merge costs a logarithm and the
     // cells that exist, never its area or height: cells inside a merged
     // range are made only when something is written to them.

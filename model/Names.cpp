@@ -10,6 +10,14 @@ const Book* DefinedName::GetBook() const { return m_owner ? m_owner->GetBook() :
 
 Book* DefinedName::GetBook() { return m_owner ? m_owner->GetBook() : nullptr; }
 
+void DefinedName::SetName(const std::u16string& name)
+{
+    if (m_owner)
+        m_owner->Rename(*this, name);
+    else
+        m_name = name;
+}
+
 void DefinedName::SetValue(const _st_variant& value)
 {
     if (!(value == m_value))
@@ -113,10 +121,38 @@ DefinedName* Names::ItemById(std::uint16_t identifier) const
 
 DefinedName* Names::Find(std::u16string_view text) const
 {
-    for (const auto& entry : m_names)
-        if (Utils::EqualsNoCase(entry.second->Name(), text))
-            return entry.second.Get();
-    return nullptr;
+    const auto [first, last] = m_byText.equal_range(Utils::ToUpper(text));
+    DefinedName* found = nullptr;
+    for (auto it = first; it != last; ++it)
+        if (DefinedName* held = ItemById(it->second); held && (!found || held->Identifier() < found->Identifier()))
+            found = held;
+    return found;
+}
+
+void Names::IndexText(const DefinedName& name)
+{
+    m_byText.emplace(Utils::ToUpper(name.Name()), name.Identifier());
+}
+
+void Names::UnindexText(const DefinedName& name)
+{
+    const auto [first, last] = m_byText.equal_range(Utils::ToUpper(name.Name()));
+    for (auto it = first; it != last; ++it)
+        if (it->second == name.Identifier()) {
+            m_byText.erase(it);
+            return;
+        }
+}
+
+void Names::Rename(DefinedName& name, const std::u16string& text)
+{
+    const auto held = m_names.find(name.Identifier());
+    const bool indexed = held != m_names.end() && held->second.Get() == &name;
+    if (indexed)
+        UnindexText(name);
+    name.m_name = text;
+    if (indexed)
+        IndexText(name);
 }
 
 void Names::Add(SharedPtr<DefinedName> name)
@@ -124,7 +160,11 @@ void Names::Add(SharedPtr<DefinedName> name)
     if (!name)
         return;
     name->m_owner = this;
-    m_names[name->Identifier()] = name;
+    SharedPtr<DefinedName>& slot = m_names[name->Identifier()];
+    if (slot)
+        UnindexText(*slot);
+    slot = name;
+    IndexText(*name);
     FireEvent(Object_Event<DefinedName>(name.Get(), EventTypes::Names_NameAdded));
 }
 
@@ -134,6 +174,7 @@ void Names::Remove(std::uint16_t identifier)
     if (it == m_names.end())
         return;
     const SharedPtr<DefinedName> held = it->second;
+    UnindexText(*held);
     m_names.erase(it);
     FireEvent(Object_Event<DefinedName>(held.Get(), EventTypes::Names_NameRemoved));
     if (held->m_owner == this)

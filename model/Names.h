@@ -40,7 +40,8 @@ public:
     std::uint16_t FormulaIndex() const noexcept { return m_formulaIndex; }
     void SetFormulaIndex(std::uint16_t index) noexcept { m_formulaIndex = index; }
     const std::u16string& Name() const noexcept { return m_name; }
-    void SetName(const std::u16string& name) { m_name = name; }
+    // The collection holding the name learns the new text.
+    void SetName(const std::u16string& name);
     const _st_variant& Value() const noexcept { return m_value; }
     // Stores the constant only when it differs; announces nothing.
     void SetValue(const _st_variant& value);
@@ -129,8 +130,17 @@ public:
     const std::map<std::uint16_t, SharedPtr<DefinedName>>& Items() const noexcept { return m_names; }
 
 private:
+    friend class DefinedName;
+    // The name held here takes a new text; the text index follows.
+    void Rename(DefinedName& name, const std::u16string& text);
+    void IndexText(const DefinedName& name);
+    void UnindexText(const DefinedName& name);
+
     BookServices* m_book;
     std::map<std::uint16_t, SharedPtr<DefinedName>> m_names;
+    // The held names by upper-case text, so that Find and the adds of a
+    // long list cost a look-up, not a walk over every name.
+    std::multimap<std::u16string, std::uint16_t> m_byText;
     std::uint32_t m_sheetIndex;
 };
 

@@ -80,11 +80,10 @@ void Shape::SetOwner(Sheet* sheet)
     if (sheet == m_owner)
         return;
     OnOwnerDetaching();
-    if (m_owner)
-        Unsubscribe(&m_owner->Sender());
+    // Not a receiver of the sheet's events: a shape reacts to none of them,
+    // and each shape added to a sheet announces itself there, so listening
+    // made every added shape cost every shape already on the sheet.
     m_owner = sheet;
-    if (m_owner)
-        Subscribe(&m_owner->Sender());
     OnOwnerAttached();
 }
 

@@ -580,16 +580,15 @@ void CAreaDatasheet::DrawCells(CCmdRecordingDC& dc)
 
             // The fill first, so that the text and the borders lie on it.
             const Spreadsheet::Fill* fill = nullptr;
-            if (cell->IncrementalStyleIndex() != Spreadsheet::Cell::NoIndex)
-                if (const auto* partial = book.IncrementalStyles().Item(cell->IncrementalStyleIndex()))
-                    fill = partial->fill.Get();
+            if (const auto* partial = cell->Overlay())
+                fill = partial->fill.Get();
             if (!fill)
                 fill = ad::FormatFill(book, cell->StyleIndex());
             ad::DrawFill(dc, book, fill, rect);
 
             // The looks of conditional formats, under the text as on the grid.
             DrawingLib::DrawCellDataBar(dc, book, *cell, rect, ad::DoubleLineGap());
-            if (const std::int32_t icon = DrawingLib::CellIcon(book, *cell); icon != Spreadsheet::IncrementalStyle::NoIcon)
+            if (const std::int32_t icon = DrawingLib::CellIcon(*cell); icon != Spreadsheet::IncrementalStyle::NoIcon)
                 dc.DrawIcon({rect.left + 40, rect.top, rect.right + 40, rect.bottom}, static_cast<std::uint32_t>(icon),
                             0x21);
 

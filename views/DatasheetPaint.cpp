@@ -300,7 +300,7 @@ void CDatasheetView::DrawContent(DrawingLib::IDeviceContext& dc, CDrawInfo& info
     const CRect content{info.cellRect.left + 40, info.cellRect.top, info.cellRect.right + 40, info.cellRect.bottom};
     DrawDataBar(dc, info);
     if (info.cell && book)
-        if (const std::int32_t icon = DrawingLib::CellIcon(*book, *info.cell); icon != Spreadsheet::IncrementalStyle::NoIcon)
+        if (const std::int32_t icon = DrawingLib::CellIcon(*info.cell); icon != Spreadsheet::IncrementalStyle::NoIcon)
             dc.DrawIcon(content, static_cast<std::uint32_t>(icon), 0x21);
     if (info.richText && info.richText->GetLines() && !info.richText->GetLines()->empty()) {
         // The text rectangle is where the first run lies; the layout's

@@ -67,9 +67,8 @@ const Spreadsheet::Border* OwnBorder(Spreadsheet::Book* book, const Spreadsheet:
 {
     if (!book)
         return nullptr;
-    if (cell.IncrementalStyleIndex() != Spreadsheet::Cell::NoIndex)
-        if (const auto* partial = book->IncrementalStyles().Item(cell.IncrementalStyleIndex()); partial && partial->border)
-            return partial->border.Get();
+    if (const auto* partial = cell.Overlay(); partial && partial->border)
+        return partial->border.Get();
     const Spreadsheet::Style* format = SpreadsheetExtractors::Style(book, cell.StyleIndex());
     if (!format)
         format = SpreadsheetExtractors::NormalStyle(book);
@@ -188,7 +187,8 @@ CstSharedPtr<CDatasheetView::CDrawInfo> CDatasheetView::BuildRecord(DrawingLib::
     info->cell = cell;
     const Spreadsheet::Fill* fill = rd::PartialFill(book, rowPartial);
     if (!fill)
-        fill = rd::PartialFill(book, cell->IncrementalStyleIndex());
+        if (const auto* partial = cell->Overlay())
+            fill = partial->fill.Get();
     if (!fill)
         fill = rd::FormatFill(book, cell->StyleIndex());
     if (!fill)

@@ -97,6 +97,10 @@ public:
     virtual void RangeChanged(const _st_ref& reference);
     // Re-applies every conditional format of every worksheet.
     virtual void RefreshConditionalFormats();
+    // Re-applies the conditional formats the areas meet (ranges or rule
+    // precedents), in the order of the sheets' lists: a calculation's
+    // changes cost the items they touch, not every item over its cells.
+    void RefreshConditionalFormatsMeeting(const std::vector<_st_ref>& areas);
 
     Spreadsheet::Book& OwnerBook() const noexcept { return m_book; }
     FormulaCompiler::CCompiler& Compiler() const { return *m_compiler; }

@@ -81,11 +81,30 @@ void CBookImpl::CalculatePass(bool full, std::uint16_t sheet)
     const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
     const SpreadsheetExtractors::CEnableEventsLock events;
     ++m_edits;
-    const bool changed =
-        m_engine->Calculate(full ? calculation_detail::FullMask : calculation_detail::ChangedMask, sheet);
+    // The formulas a calculation of changes gave new values: the
+    // conditional formats they meet are applied again, not every one.
+    std::vector<_st_ref> changedAreas;
+    if (!full)
+        m_engine->CollectChangedExtents(&changedAreas);
+    bool changed = false;
+    try {
+        changed = m_engine->Calculate(full ? calculation_detail::FullMask : calculation_detail::ChangedMask, sheet);
+    } catch (...) {
+        m_engine->CollectChangedExtents(nullptr);
+        throw;
+    }
+    m_engine->CollectChangedExtents(nullptr);
     if (!changed)
         return;
-    RefreshConditionalFormats();
+    // A name's new value reaches rules through the names they read, which
+    // the areas do not name: those calculations apply every item again.
+    const bool areasOnly = !full && std::all_of(changedAreas.begin(), changedAreas.end(), [](const _st_ref& area) {
+        return area.IsArea() && area.range.IsValid() && area.sheet != _st_ref::NoSheet;
+    });
+    if (areasOnly)
+        RefreshConditionalFormatsMeeting(changedAreas);
+    else
+        RefreshConditionalFormats();
     calculation_detail::Fire(m_book, Types::Book_Calculate);
     calculation_detail::Fire(m_book, Types::Book_TransactionCompleted);
 }

@@ -212,33 +212,40 @@ std::set<const CConditionFormattingEngine::Item*> CConditionFormattingEngine::Li
     return live;
 }
 
-std::set<CConditionFormattingEngine::Item*> CConditionFormattingEngine::ItemsMeeting(const _st_ref& reference)
+void CConditionFormattingEngine::CollectMeeting(const _st_ref& reference, std::set<Item*>& found) const
 {
-    std::set<Item*> found;
     if (reference.IsName()) {
-        if (reference.sheet < m_names.size() && !m_names[reference.sheet].empty()) {
-            const std::set<const Item*> live = LiveItems(_st_ref::NoSheet);
-            for (Item* item : m_names[reference.sheet])
-                if (live.count(item))
-                    found.insert(item);
-        }
-        return found;
+        if (reference.sheet < m_names.size())
+            found.insert(m_names[reference.sheet].begin(), m_names[reference.sheet].end());
+        return;
     }
     if (!reference.IsArea() || reference.sheet >= m_sheets.size())
-        return found;
+        return;
     const CSheetIndex& index = m_sheets[reference.sheet];
     if (index.shifts.empty()) {
         index.ranges.Query(reference.range, found);
     } else {
-        const _st_range stored = index.Stored(reference.range);
-        index.ranges.Query(stored, found);
-        std::erase_if(found, [&](const Item* item) {
-            return std::none_of(item->Ranges().begin(), item->Ranges().end(),
-                                [&](const _st_range& range) { return range.Intersects(reference.range); });
-        });
+        std::set<Item*> ranges;
+        index.ranges.Query(index.Stored(reference.range), ranges);
+        for (Item* item : ranges)
+            if (std::any_of(item->Ranges().begin(), item->Ranges().end(),
+                            [&](const _st_range& range) { return range.Intersects(reference.range); }))
+                found.insert(item);
     }
     // Precedents found in excess only re-apply an item once more.
     index.precedents.Query(index.Stored(reference.range), found);
+}
+
+std::set<CConditionFormattingEngine::Item*> CConditionFormattingEngine::ItemsMeeting(const _st_ref& reference)
+{
+    return ItemsMeetingAny({reference});
+}
+
+std::set<CConditionFormattingEngine::Item*> CConditionFormattingEngine::ItemsMeetingAny(const std::vector<_st_ref>& references)
+{
+    std::set<Item*> found;
+    for (const _st_ref& reference : references)
+        CollectMeeting(reference, found);
     if (found.empty())
         return found;
     // Rule formulas may read another sheet: any sheet's items can be met.

@@ -54,6 +54,9 @@ public:
     void Notify(const _st_ref& reference);
     // The items Notify would re-apply, in no particular order.
     std::set<Item*> ItemsMeeting(const _st_ref& reference);
+    // The items any of the areas meets: the items alive are listed once
+    // for all of them.
+    std::set<Item*> ItemsMeetingAny(const std::vector<_st_ref>& references);
 
 private:
     // Per sheet index: the covered areas and the precedent areas, at the
@@ -72,6 +75,8 @@ private:
 
     CSheetIndex& SheetIndex(std::uint16_t sheet);
     void AddPrecedents(Item& item, std::uint16_t sheet);
+    // The items the reference meets, dead ones included.
+    void CollectMeeting(const _st_ref& reference, std::set<Item*>& found) const;
     // The items now in the sheet's list (every sheet for NoSheet). Entries
     // are checked against it by pointer only, so an item freed without
     // unregistering is never touched.

@@ -214,9 +214,22 @@ std::uint32_t MixChannel(std::uint32_t a, std::uint32_t b, double f)
     return static_cast<std::uint32_t>(static_cast<std::int64_t>(a) + static_cast<std::int64_t>(delta)) & 0xFFu;
 }
 
-std::uint16_t OverlayIndex(Spreadsheet::Book& book, const Spreadsheet::IncrementalStyle& overlay)
+// The book's shared record of a computed look: a fill of one colour or an
+// icon. Kept out of the partial-format table, whose 16-bit entries are the
+// file's, so that a scale over many cells neither fills it nor searches it.
+const Spreadsheet::SharedPtr<Spreadsheet::IncrementalStyle>& MadeLook(Spreadsheet::Book& book, bool icon,
+                                                                      std::uint32_t value)
 {
-    return book.IncrementalStyles().FindOrAdd(overlay);
+    const std::uint64_t key = (icon ? std::uint64_t{1} << 32 : 0) | value;
+    auto [at, added] = book.MadeLooks().try_emplace(key);
+    if (added) {
+        at->second = Spreadsheet::MakeShared<Spreadsheet::IncrementalStyle>();
+        if (icon)
+            at->second->icon = static_cast<std::int32_t>(value);
+        else
+            at->second->fill = Spreadsheet::MakeShared<Spreadsheet::Fill>(Spreadsheet::Color::FromRgb(value));
+    }
+    return at->second;
 }
 
 // The existing cells of the item's ranges. A range costs what its rows and
@@ -226,32 +239,20 @@ std::uint16_t OverlayIndex(Spreadsheet::Book& book, const Spreadsheet::Increment
 template <class Visit>
 void ForEachUsedCell(const CF::Item& item, const Spreadsheet::Datasheet& sheet, Visit&& visit)
 {
+    // Each range costs the cells in it: a list of whole columns beside a
+    // long column of data would otherwise walk every row once per range.
     for (const _st_range& range : item.Ranges())
         if (range.IsValid() && range.first.row >= 0 && range.first.column >= 0)
-            sheet.ForEachCellIn(range, visit);
+            sheet.ForEachCellOfArea(range, visit);
 }
 
-// A cell that stops holding a number loses the colour or icon a scale or an
-// icon set gave it: an overlay that is no rule's format and carries only a
-// fill (colour scales) or an icon (icon sets).
-void ClearMadeOverlay(Spreadsheet::Book& book, Spreadsheet::Cell& cell, const R::Rules& rules, bool icon)
+// A cell that stops holding a number loses the colour (colour scales) or
+// the icon (icon sets) it was given.
+void ClearMadeOverlay(Spreadsheet::Cell& cell, bool icon)
 {
-    const std::uint16_t current = cell.IncrementalStyleIndex();
-    if (current == NoFormat)
-        return;
-    for (unsigned i = 0; i < rules.Count(); ++i)
-        if (rules.Item(i) && rules.Item(i)->dxf == current)
-            return;
-    const Spreadsheet::IncrementalStyle* style = book.IncrementalStyles().Item(current);
-    if (!style)
-        return;
-    Spreadsheet::IncrementalStyle made;
-    if (icon)
-        made.icon = style->icon;
-    else
-        made.fill = style->fill;
-    if ((icon ? style->icon != Spreadsheet::IncrementalStyle::NoIcon : static_cast<bool>(style->fill)) && *style == made)
-        cell.SetIncrementalStyle(NoFormat);
+    const Spreadsheet::IncrementalStyle* look = cell.MadeLook();
+    if (look && (icon ? look->icon != Spreadsheet::IncrementalStyle::NoIcon : static_cast<bool>(look->fill)))
+        cell.SetMadeLook(nullptr);
 }
 
 void Mark(Spreadsheet::Cell& cell, std::uint16_t format, bool match)
@@ -487,9 +488,22 @@ CStatistics Collect(const Spreadsheet::ConditionalFormatting::Item& item)
     return statistics;
 }
 
-void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& statistics, Spreadsheet::Cell& target)
+namespace cf_eval_detail {
+
+// The item's place in its sheet's list, which a data bar's slot names.
+unsigned ItemIndexOf(const CF::Item& item, Spreadsheet::Datasheet& sheet)
 {
-    using namespace cf_eval_detail;
+    auto& items = sheet.GetConditionalFormats();
+    unsigned itemIndex = 0;
+    for (unsigned i = 0; i < items.Count(); ++i)
+        if (items.Item(i).Get() == &item)
+            itemIndex = i;
+    return itemIndex;
+}
+
+// Apply with the item's place found once for all its cells.
+void ApplyAt(CF::Item& item, unsigned itemIndex, const CStatistics& statistics, Spreadsheet::Cell& target)
+{
     auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(item.Owner());
     Spreadsheet::Book* book = sheet ? sheet->GetBook() : nullptr;
     if (!sheet || !book)
@@ -512,7 +526,7 @@ void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& st
         if (auto* scale = dynamic_cast<R::ColorScale*>(rule)) {
             const auto& colors = scale->Colors();
             if (!v.IsNumber() || colors.empty() || scale->Values().Count() == 0) {
-                ClearMadeOverlay(*book, *cell, rules, false);
+                ClearMadeOverlay(*cell, false);
                 continue;
             }
             const CPosition p = ScalePosition(*scale, v.ToDouble(), statistics);
@@ -528,13 +542,11 @@ void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& st
                 for (int shift = 0; shift <= 16; shift += 8)
                     rgb |= MixChannel((a >> shift) & 0xFF, (b >> shift) & 0xFF, p.fraction) << shift;
             }
-            Spreadsheet::IncrementalStyle overlay;
-            overlay.fill = Spreadsheet::MakeShared<Spreadsheet::Fill>(Spreadsheet::Color::FromRgb(rgb));
-            cell->SetIncrementalStyle(OverlayIndex(*book, overlay));
+            cell->SetMadeLook(MadeLook(*book, false, rgb));
             continue;
         } else if (auto* icons = dynamic_cast<R::IconSet*>(rule)) {
             if (!v.IsNumber() || icons->Values().Count() == 0 || icons->icons == 0) {
-                ClearMadeOverlay(*book, *cell, rules, true);
+                ClearMadeOverlay(*cell, true);
                 continue;
             }
             const CPosition p = ThresholdPosition(*icons, v.ToDouble(), statistics);
@@ -544,16 +556,12 @@ void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& st
             else if (p.index != CPosition::None && p.index != 0 &&
                      IconImage(icons->icons, p.index) != Spreadsheet::IncrementalStyle::NoIcon)
                 image = IconImage(icons->icons, p.index);
-            Spreadsheet::IncrementalStyle overlay;
-            overlay.icon = image;
-            cell->SetIncrementalStyle(OverlayIndex(*book, overlay));
+            if (image == Spreadsheet::IncrementalStyle::NoIcon)
+                ClearMadeOverlay(*cell, true);
+            else
+                cell->SetMadeLook(MadeLook(*book, true, static_cast<std::uint32_t>(image)));
             continue;
         } else if (dynamic_cast<R::DataBar*>(rule)) {
-            unsigned itemIndex = 0;
-            auto& items = sheet->GetConditionalFormats();
-            for (unsigned i = 0; i < items.Count(); ++i)
-                if (items.Item(i).Get() == &item)
-                    itemIndex = i;
             const std::int32_t slot = DataBarSlot(itemIndex, index);
             if (v.IsNumber())
                 cell->Extra().conditionalFormat = slot;
@@ -564,6 +572,15 @@ void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& st
         if (rule->dxf != NoFormat && PlainRuleMatches(*rule, v, at, anchor))
             cell->SetIncrementalStyle(rule->dxf);
     }
+}
+
+} // namespace cf_eval_detail
+
+void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& statistics, Spreadsheet::Cell& target)
+{
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(item.Owner());
+    if (sheet)
+        cf_eval_detail::ApplyAt(item, cf_eval_detail::ItemIndexOf(item, *sheet), statistics, target);
 }
 
 std::uint16_t EmptyPositionOverlay(Spreadsheet::Datasheet& sheet, _st_point position)
@@ -642,8 +659,14 @@ void Refresh(Spreadsheet::ConditionalFormatting::Item& item, CStatistics& extrem
         }
         perCell = perCell || !IsWholeRangeKind(*rule);
     }
-    if (perCell)
-        ForEachUsedCell(item, *sheet, [&](Spreadsheet::Cell& cell) { Apply(item, extremes, cell); });
+    if (perCell) {
+        // Only a data bar needs the item's place; finding it walks the list.
+        bool bar = false;
+        for (unsigned i = 0; i < rules.Count() && !bar; ++i)
+            bar = dynamic_cast<R::DataBar*>(rules.Item(i).Get()) != nullptr;
+        const unsigned itemIndex = bar ? ItemIndexOf(item, *sheet) : 0;
+        ForEachUsedCell(item, *sheet, [&](Spreadsheet::Cell& cell) { ApplyAt(item, itemIndex, extremes, cell); });
+    }
 }
 
 void ApplyAll(Spreadsheet::ConditionalFormatting::Item& item)

@@ -45,6 +45,9 @@ inline constexpr std::u16string_view UncompiledFormulaNote =
 inline constexpr std::u16string_view RefusedFormulaNote =
     u"Formulas the book refused, left out: their cells keep the file's values";
 
+inline constexpr std::u16string_view PartialFormatsLeftOut =
+    u"Partial formats past the 65,535 a book holds, left out: their rules show no format";
+
 // A cell's place in a note: the sheet's name, "!" and the cell.
 std::u16string LoadNotePlace(const std::u16string& sheet, std::int32_t row, std::int32_t column);
 

@@ -619,14 +619,24 @@ void CReferenceParser::AddName(Spreadsheet::DefinedName& name)
                                ? static_cast<uint16_t>(owner->SheetIndex())
                                : _st_ref::NoSheet;
     RemoveName(name);
-    m_names[{reference_parser_detail::Upper(name.Name()), scope}] = &name;
+    Key key{reference_parser_detail::Upper(name.Name()), scope};
+    // The name held under the key before lets go of it.
+    if (const auto held = m_names.find(key); held != m_names.end())
+        m_nameKeys.erase(held->second);
+    m_nameKeys[&name] = key;
+    m_names[std::move(key)] = &name;
     if (Spreadsheet::ReadsAsCellReference(name.Name()))
         m_cellLikeNames = true;
 }
 
 void CReferenceParser::RemoveName(const Spreadsheet::DefinedName& name)
 {
-    std::erase_if(m_names, [&](const auto& entry) { return entry.second == &name; });
+    const auto key = m_nameKeys.find(&name);
+    if (key == m_nameKeys.end())
+        return;
+    if (const auto held = m_names.find(key->second); held != m_names.end() && held->second == &name)
+        m_names.erase(held);
+    m_nameKeys.erase(key);
 }
 
 void CReferenceParser::OnEventFired(const EventService::CEvent& event)

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -103,6 +104,9 @@ private:
     Spreadsheet::Book& m_book;
     std::map<std::u16string, std::uint16_t> m_sheets;
     std::map<Key, Spreadsheet::DefinedName*> m_names;
+    // The key each name is held under, so that removing one (and adding
+    // one, which removes it first) finds it without walking every name.
+    std::unordered_map<const Spreadsheet::DefinedName*, Key> m_nameKeys;
     bool m_cellLikeNames = false;
     mutable std::u16string m_lastError;
 };

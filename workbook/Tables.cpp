@@ -322,33 +322,60 @@ _st_ref RebuildTable(Spreadsheet::Tables::Table& table, TableRows keepOrFilter)
         rows.SetHidden(range.first.row, range.last.row, false);
 
     const std::int32_t lastData = table.totalsRowCount >= 1 ? range.last.row - 1 : range.last.row;
+    const std::int32_t firstData = std::max(range.first.row + 1, 0);
+    // Only the cells that exist, walked down the table's columns: a table
+    // over whole columns, thousands of columns wide, or one of many beside
+    // a long sheet, costs its cells, not its area nor the sheet's rows.
+    const std::int32_t lastColumn =
+        static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{range.first.column} + columns.Count() - 1,
+                                                         _st_range::LastColumn));
     std::vector<std::int32_t> hidden;
-    std::int32_t visible = 0;
-    for (std::int32_t row = range.first.row + 1; row <= lastData; ++row) {
-        const Spreadsheet::Row* rowObject = sheet->FindRow(row);
-        if (!rowObject)
-            continue;
-        // A kept row hidden stays so and takes no stripe.
-        bool hide = !filter && rows.IsHidden(row);
-        for (unsigned i = 0; i < columns.Count() && !hide; ++i) {
-            Spreadsheet::Cell* cell = sheet->FindCell(rowObject, range.first.column + static_cast<std::int32_t>(i));
-            if (!cell)
+    if (columns.Count() != 0 && firstData <= lastData) {
+        // A row is filtered out when a cell of a filtered column there
+        // holds a value the filter does not select; the cells left of the
+        // first such column still take their format.
+        std::vector<std::pair<std::int32_t, std::int32_t>> refused; // row, column
+        // A row the book keeps hidden (the open keeps rows as the file hid
+        // them) stays so and takes no stripe, as a filtered-out row.
+        for (std::int32_t row = firstData; !filter && row <= lastData; row = rows.Hidden().RunLast(row) + 1) {
+            const std::int32_t runLast = std::min(rows.Hidden().RunLast(row), lastData);
+            if (rows.IsHidden(row))
+                for (std::int32_t at = row; at <= runLast; ++at)
+                    refused.emplace_back(at, range.first.column);
+        }
+        for (unsigned i = 0; filter && i < columns.Count(); ++i) {
+            const std::int32_t column = range.first.column + static_cast<std::int32_t>(i);
+            if (!filtered[i] || column > lastColumn)
                 continue;
-            if (filter && filtered[i] && !filters[i].count(cell->Value())) {
-                hide = true;
-                break;
-            }
+            sheet->ForEachCellOfArea(_st_range({firstData, column}, {lastData, column}), [&](Spreadsheet::Cell& cell) {
+                if (!filters[i].count(cell.Value()))
+                    refused.emplace_back(cell.RowIndex(), column);
+            });
+        }
+        std::sort(refused.begin(), refused.end());
+        refused.erase(std::unique(refused.begin(), refused.end(),
+                                  [](const auto& a, const auto& b) { return a.first == b.first; }),
+                      refused.end());
+        for (const auto& [row, column] : refused)
+            hidden.push_back(row);
+        // Row stripes alternate over the visible rows: a row's place is its
+        // distance from the first data row less the hidden rows above it.
+        sheet->ForEachCellOfArea(_st_range({firstData, range.first.column}, {lastData, lastColumn}),
+                                 [&](Spreadsheet::Cell& cell) {
+            const std::int32_t row = cell.RowIndex();
+            const auto above = std::lower_bound(hidden.begin(), hidden.end(), row);
+            if (above != hidden.end() && *above == row &&
+                cell.ColumnIndex() >= refused[static_cast<std::size_t>(above - hidden.begin())].second)
+                return;
+            const auto i = static_cast<unsigned>(cell.ColumnIndex() - range.first.column);
             const bool plain = columns.Item(i)->GetStyleSet().data == Spreadsheet::Tables::StyleSet().data;
             if (plain && !w && !t && !r && !c)
-                continue;
+                return;
+            const std::int64_t visible = std::int64_t{row} - firstData - (above - hidden.begin());
             const bool rowStripe = visible % 2 == 0;
             const bool columnStripe = i % 2 == 0;
-            cell->SetIncrementalStyle(data[i][(rowStripe ? 2 : 0) + (columnStripe ? 1 : 0)]);
-        }
-        if (hide)
-            hidden.push_back(row);
-        else
-            ++visible;
+            cell.SetIncrementalStyle(data[i][(rowStripe ? 2 : 0) + (columnStripe ? 1 : 0)]);
+        });
     }
     // One change for all filtered rows, so the book recalculates once.
     if (filter)

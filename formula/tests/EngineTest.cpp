@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -247,6 +248,77 @@ TEST(EngineTest, RemoveFormulaChecksItsRank)
     book.engine->RemoveFormula(first);
     EXPECT_EQ(book.engine->Formulas().size(), 1u);
     EXPECT_EQ(book.FormulaAt(0, 1, 0)->rank, 0u);
+}
+
+// Formulas leave the engine one by one (cells given values, cells given
+// new formulas) in any order, before the first calculation or after: every
+// formula left keeps a place of its own, the order stays whole and the
+// chain through the column calculates as a book would.
+TEST(EngineTest, FormulasLeavingOneByOneKeepTheOrderWhole)
+{
+    constexpr int32_t Rows = 60;
+    struct Case {
+        const char* name;
+        bool orderedFirst;
+        int32_t first, step;  // the rows edited: first, first + step, ...
+        bool newFormula;      // else a value
+    };
+    const Case cases[] = {
+        {"values downwards, before any order", false, 1, 3, false},
+        {"values upwards, ordered", true, Rows - 1, -2, false},
+        {"new formulas downwards, ordered", true, 0, 1, true},
+        {"new formulas upwards, before any order", false, Rows - 1, -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestBook book;
+        if (c.orderedFirst)
+            book.engine->Rebuild();
+        // A1 = 1, A(k+1) = A(k) + 1.
+        ASSERT_TRUE(book.SetFormula(0, 0, 0, "=1"));
+        for (int32_t row = 1; row < Rows; ++row)
+            ASSERT_TRUE(book.SetFormula(0, row, 0, "=A" + std::to_string(row) + "+1"));
+        if (c.orderedFirst)
+            book.engine->Calculate();
+        std::vector<double> expected(Rows);
+        std::vector<bool> value(Rows, false);
+        for (int32_t row = c.first; row >= 0 && row < Rows; row += c.step) {
+            if (c.newFormula) {
+                ASSERT_TRUE(book.SetFormula(0, row, 0, row == 0 ? "=5" : "=A" + std::to_string(row) + "+2"));
+            } else {
+                book.SetValue(0, row, 0, 100.0 * row);
+                value[row] = true;
+            }
+        }
+        // A book not calculated before calculates in full, as a loaded one.
+        book.engine->Calculate(c.orderedFirst ? 0 : CCalculationEngine::OptionFullRecalculation);
+        for (int32_t row = 0; row < Rows; ++row) {
+            if (value[row])
+                expected[row] = 100.0 * row;
+            else if (c.newFormula)
+                expected[row] = row == 0 ? 5 : expected[row - 1] + 2;
+            else
+                expected[row] = row == 0 ? 1 : expected[row - 1] + 1;
+            EXPECT_EQ(Number(book, row, 0), expected[row]) << "row " << row + 1;
+        }
+        const auto& held = book.engine->Formulas();
+        const size_t formulas = static_cast<size_t>(std::count(value.begin(), value.end(), false));
+        ASSERT_EQ(held.size(), formulas);
+        for (uint32_t k = 0; k < held.size(); ++k) {
+            ASSERT_NE(held[k], nullptr) << k;
+            EXPECT_EQ(held[k]->rank, k);
+        }
+        // A change after the edits reaches the end of the chain.
+        book.SetValue(0, 0, 1, 1.0);
+        ASSERT_TRUE(book.SetFormula(0, 0, 0, "=B1+9"));
+        book.engine->Calculate();
+        int32_t last = 0;
+        const double delta = 10 - expected[0];
+        for (int32_t row = 1; row < Rows && !value[row]; ++row)
+            last = row;
+        if (!value[0])
+            EXPECT_EQ(Number(book, last, 0), expected[last] + delta);
+    }
 }
 
 TEST_F(EngineFixture, RangeReaderBeforeAChangingFormulaIsNotLeftStale)

@@ -1,4 +1,5 @@
 #include "BookTestSupport.h"
+#include "foundation/Utf.h"
 #include "model/ArrayFormulas.h"
 #include "model/BookEvents.h"
 #include "model/Datasheet.h"
@@ -399,6 +400,57 @@ TEST_F(BookFixture, NameIdentifiersNeverWrapOntoExistingNames)
     Datasheet* sheet = AddSheet(u"Data");
     sheet->GetNames().Add(SharedPtr<DefinedName>::Adopt(app->GetFactory().CreateDefinedName(2)));
     EXPECT_EQ(book->NewNameId(), 3) << "sheet-local names count too";
+}
+
+// Find follows every way a name's text or place changes: added, renamed
+// while held, replaced under its identifier, removed; case is ignored and
+// of two names with one text the lower identifier answers.
+TEST_F(BookFixture, NamesAreFoundByTheirCurrentText)
+{
+    Names& names = book->GetNames();
+    auto add = [&](std::uint16_t id, const std::u16string& text) {
+        auto made = SharedPtr<DefinedName>::Adopt(app->GetFactory().CreateDefinedName(id));
+        made->SetName(text);
+        names.Add(made);
+        return made;
+    };
+    auto rate = add(5, u"Rate");
+    add(9, u"Total");
+    rate->SetName(u"Price");                 // renamed while held
+    auto later = add(3, u"price");           // same text, lower identifier
+    add(9, u"Sum");                          // replaces Total under its identifier
+    names.Remove(3);
+    auto detached = SharedPtr<DefinedName>::Adopt(app->GetFactory().CreateDefinedName(3));
+    detached->SetName(u"Rate");              // held by no collection
+    later->SetName(u"Gone");                 // removed: no longer answers
+
+    const struct {
+        const char16_t* text;
+        std::uint16_t id;  // 0: none
+    } cases[] = {
+        {u"PRICE", 5}, {u"price", 5}, {u"Rate", 0}, {u"Total", 0}, {u"sum", 9}, {u"Gone", 0}, {u"", 0},
+    };
+    for (const auto& c : cases) {
+        const DefinedName* found = names.Find(c.text);
+        EXPECT_EQ(found ? found->Identifier() : 0, c.id) << Utils::ToUtf8(c.text);
+    }
+    add(2, u"Price");
+    ASSERT_NE(names.Find(u"Price"), nullptr);
+    EXPECT_EQ(names.Find(u"Price")->Identifier(), 2) << "the lower identifier answers";
+}
+
+// Past the last identifier every add is refused at once, whatever held the
+// identifiers (the book or a sheet).
+TEST_F(BookFixture, TooManyNamesAreRefused)
+{
+    Datasheet* sheet = AddSheet(u"Data");
+    for (std::uint32_t id = 1; id <= Book::LastNameId; ++id) {
+        Names& owner = id % 2 ? book->GetNames() : sheet->GetNames();
+        owner.Add(SharedPtr<DefinedName>::Adopt(app->GetFactory().CreateDefinedName(static_cast<std::uint16_t>(id))));
+    }
+    EXPECT_THROW(book->NewNameId(), Exception);
+    sheet->GetNames().Remove(1234);
+    EXPECT_EQ(book->NewNameId(), 1234);
 }
 
 TEST_F(BookFixture, SerialIsTwelveRandomBytes)

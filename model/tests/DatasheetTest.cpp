@@ -230,6 +230,58 @@ TEST_F(SheetFixture, MergeMarksCellsAndReusesSlots)
     EXPECT_EQ(inside->MergedIndex(), -1);
 }
 
+// Tall areas are marked and dissolved down their columns: exactly the
+// cells inside take the slot, whatever rows lie between them and after rows
+// were inserted above (row numbers no longer follow the grid's order).
+TEST_F(SheetFixture, TallMergedAreasMarkExactlyTheirCells)
+{
+    const int32_t rows[] = {0, 99, 100, 5000, 300000, 300001, _st_range::LastRow - 1};
+    for (int32_t row : rows)
+        for (int32_t column = 0; column < 4; ++column)
+            sheet->GetCell(row, column, true);
+    sheet->GetRows().InsertRange(50, 1);  // every row from 50 on moves down one
+    const struct {
+        _st_range area;
+    } cases[] = {
+        {_st_range::EntireColumns(1, 2)},
+        {Range(100, 1, 300001, 1)},
+        {Range(101, 0, _st_range::LastRow, 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.area.first.row) + ":" + testing::PrintToString(c.area.last.row));
+        sheet->Merge(c.area);
+        int marked = 0;
+        sheet->ForEachCellIn(sheet->UsedRange().range, [&](Cell& cell) {
+            const bool inside = c.area.Contains(_st_point(cell.RowIndex(), cell.ColumnIndex()));
+            EXPECT_EQ(cell.MergedIndex(), inside ? 0 : -1) << cell.RowIndex() << "," << cell.ColumnIndex();
+            marked += inside;
+        });
+        EXPECT_GT(marked, 0);
+        sheet->Unmerge(c.area);
+        sheet->ForEachCellIn(sheet->UsedRange().range, [&](Cell& cell) { EXPECT_EQ(cell.MergedIndex(), -1); });
+    }
+}
+
+// Dissolved slots are taken again lowest first, each once, however many
+// merges are made again.
+TEST_F(SheetFixture, MergesMadeAgainTakeTheLowestFreeSlot)
+{
+    for (int32_t k = 0; k < 6; ++k)
+        sheet->Merge(Range(k * 2, 0, k * 2, 1));  // slots 0..5
+    sheet->Unmerge(Range(6, 0, 6, 1));             // frees 3
+    sheet->Unmerge(Range(2, 0, 2, 1));             // frees 1
+    for (int k = 0; k < 50; ++k)
+        sheet->Merge(Range(0, 0, 0, 1));           // dissolves and takes slot 0 again
+    EXPECT_EQ(*sheet->MergedRange(0), Range(0, 0, 0, 1));
+    sheet->Merge(Range(20, 0, 20, 1));
+    sheet->Merge(Range(22, 0, 22, 1));
+    sheet->Merge(Range(24, 0, 24, 1));
+    EXPECT_EQ(*sheet->MergedRange(1), Range(20, 0, 20, 1));
+    EXPECT_EQ(*sheet->MergedRange(3), Range(22, 0, 22, 1));
+    EXPECT_EQ(*sheet->MergedRange(6), Range(24, 0, 24, 1));
+    EXPECT_EQ(sheet->MergedRanges().size(), 7u);
+}
+
 TEST_F(SheetFixture, MergeOfWholeRowsOrColumnsKeepsTheUsedRange)
 {
     sheet->GetCell(3, 3, true);

@@ -15,7 +15,39 @@ SharedPtr<Shapes::Shape> NewText()
     return MakeShared<Shapes::Text>();
 }
 
+// Counts every event the shape receives.
+class CListeningTextShape : public Shapes::Text {
+public:
+    void OnEventFired(const EventService::CEvent& event) override
+    {
+        ++heard;
+        Shapes::Text::OnEventFired(event);
+    }
+    int heard = 0;
+};
+
 } // namespace
+
+// The sheet announces every shape added or removed to its listeners; the
+// shapes already there are none of them, or each added shape would cost
+// every shape on the sheet.
+TEST_F(ShapeSheetFixture, ShapesDoNotHearOtherShapesComeAndGo)
+{
+    ShapeList& list = sheet->GetShapes();
+    auto first = MakeShared<CListeningTextShape>();
+    list.Add(first);
+    ShapeEventLog log;
+    log.Subscribe(&sheet->Sender());
+    first->heard = 0;
+    for (int k = 0; k < 200; ++k)
+        list.Add(NewText());
+    for (int k = 0; k < 100; ++k)
+        list.RemoveAt(list.Count() - 1);
+    EXPECT_EQ(first->heard, 0);
+    EXPECT_EQ(log.Count(ShapeList_ShapeAdded), 200) << "the sheet's listeners still hear of each";
+    EXPECT_EQ(log.Count(ShapeList_ShapeRemoved), 100);
+    EXPECT_EQ(first->Owner(), sheet);
+}
 
 TEST_F(ShapeSheetFixture, AddGivesOwnerAndPassesShapeEventsOn)
 {

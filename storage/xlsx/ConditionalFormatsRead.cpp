@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <unordered_map>
 #include "workbook/LoadNotes.h"
 
 namespace Xlsm {
@@ -152,13 +154,48 @@ public:
             return rule;
         }
         Common(element, *rule);
-        // The rule's own format, shared with an equal one the book has.
         if (format)
-            rule->dxf = m_book.IncrementalStyles().FindOrAdd(Load::DifferentialFormat(format, m_book));
+            rule->dxf = InlineFormat(format);
         return rule;
     }
 
 private:
+    // An element's names, attributes and texts, its children's after it:
+    // equal keys are equal formats.
+    static void AppendElementKey(const CElement& element, std::string& key)
+    {
+        key += '<';
+        key += element.QualifiedName();
+        for (const auto& [name, value] : element.Attributes())
+            key += ' ' + name + '=' + std::to_string(value.size()) + ':' + value;
+        const std::string text = element.Text();
+        key += '>' + std::to_string(text.size()) + ':' + text;
+        for (const CElement& child : element.Children())
+            AppendElementKey(child, key);
+        key += '/';
+    }
+
+    // A rule's inline format: one entry of the partial-format table for
+    // each distinct format, found by its text rather than by a search of
+    // the table, so that many rules cost their count. When the table is
+    // full, the rule loads without its format and the open says so.
+    std::uint16_t InlineFormat(const CElement& format)
+    {
+        std::string key;
+        AppendElementKey(format, key);
+        if (const auto found = m_inlineFormats.find(key); found != m_inlineFormats.end())
+            return found->second;
+        auto& table = m_book.IncrementalStyles();
+        if (table.Count() >= Spreadsheet::DynamicArray<Spreadsheet::IncrementalStyle>::MaxCount) {
+            WbLib::NoteLoadLoss(m_book, WbLib::PartialFormatsLeftOut, m_sheet.Name());
+            return ::Utils::Invalid<std::uint16_t>;
+        }
+        const std::uint16_t index = table.Add();
+        *table.Item(index) = Load::DifferentialFormat(format, m_book);
+        m_inlineFormats.emplace(std::move(key), index);
+        return index;
+    }
+
     template <class Kind>
     static Kind* Adopt(Spreadsheet::SharedPtr<R::Rule>& slot, Kind* created)
     {
@@ -288,6 +325,7 @@ private:
     Spreadsheet::Datasheet& m_sheet;
     Spreadsheet::Book& m_book;
     WbLib::CLoadBudget* m_budget;
+    std::unordered_map<std::string, std::uint16_t> m_inlineFormats;
 };
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include "workbook/LoadNotes.h"
 
@@ -120,6 +121,11 @@ Spreadsheet::SharedPtr<SShapes::Shape> XlsxActiveXShape(CXlsmStgLoader& loader, 
     return shape;
 }
 
+struct XlsxPlaceholderCandidate {
+    SShapes::Shape* shape;
+    size_t position;  // in the sheet's list
+};
+
 class XlsxControlsReader {
 public:
     XlsxControlsReader(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet) : m_loader(loader), m_sheet(sheet) {}
@@ -191,19 +197,43 @@ private:
             if (!shape->GetAnchor() && placeholder->GetAnchor())
                 shape->SetAnchor(XlsxCopyAnchor(*placeholder->GetAnchor()));
         }
-        if (shape->GetAnchor())
+        if (shape->GetAnchor()) {
             m_sheet.GetShapes().Add(shape);
+            if (m_indexed)
+                IndexCandidate(*shape, m_sheet.GetShapes().Count() - 1);
+        }
     }
 
-    // By name or id; an unnamed control does not take the first unnamed
-    // placeholder for its own.
-    SShapes::Shape* Placeholder(const std::u16string& name, int32_t id) const
+    // The first ActiveX shape of the sheet by name or id; an unnamed control
+    // does not take the first unnamed placeholder for its own. Found through
+    // maps made once, not by walking every shape for every control.
+    SShapes::Shape* Placeholder(const std::u16string& name, int32_t id)
     {
-        for (const auto& candidate : m_sheet.GetShapes())
-            if (candidate && candidate->ActiveX() &&
-                ((!name.empty() && candidate->Name() == name) || candidate->Identifier() == id))
-                return candidate.Get();
-        return nullptr;
+        if (!m_indexed) {
+            m_indexed = true;
+            size_t position = 0;
+            for (const auto& candidate : m_sheet.GetShapes()) {
+                if (candidate)
+                    IndexCandidate(*candidate, position);
+                ++position;
+            }
+        }
+        const XlsxPlaceholderCandidate* found = nullptr;
+        if (const auto named = name.empty() ? m_byName.end() : m_byName.find(name); named != m_byName.end())
+            found = &named->second;
+        if (const auto numbered = m_byId.find(id); numbered != m_byId.end() && (!found || numbered->second.position < found->position))
+            found = &numbered->second;
+        return found ? found->shape : nullptr;
+    }
+
+    // The first shape with each name and id stays.
+    void IndexCandidate(SShapes::Shape& shape, size_t position)
+    {
+        if (!shape.ActiveX())
+            return;
+        if (!shape.Name().empty())
+            m_byName.emplace(shape.Name(), XlsxPlaceholderCandidate{&shape, position});
+        m_byId.emplace(shape.Identifier(), XlsxPlaceholderCandidate{&shape, position});
     }
 
     void OleObject(const CElement& element)
@@ -233,6 +263,9 @@ private:
 
     CXlsmStgLoader& m_loader;
     Spreadsheet::Datasheet& m_sheet;
+    bool m_indexed = false;
+    std::unordered_map<std::u16string, XlsxPlaceholderCandidate> m_byName;
+    std::unordered_map<int32_t, XlsxPlaceholderCandidate> m_byId;
 };
 
 } // namespace

@@ -169,9 +169,16 @@ public:
         Load::ReadHeaderFooter(root, m_sheet);
         Load::SheetDrawings(m_loader, root, m_sheet);
         Load::ControlsAndObjects(m_loader, root, m_sheet);
-        if (const CElement links = root.Child(MainNs, "hyperlinks"))
-            for (const CElement& link : links.Children(MainNs, "hyperlink"))
+        if (const CElement links = root.Child(MainNs, "hyperlinks")) {
+            // The whole list is spent before any link is made: a list past
+            // the budget is refused at its count, not after making cells
+            // and links up to it.
+            const std::vector<CElement> list = links.Children(MainNs, "hyperlink");
+            if (m_impl)
+                m_loader.budget.SpendObjects(list.size());
+            for (const CElement& link : list)
                 Hyperlink(link);
+        }
         Load::DataValidations(m_loader, root, m_sheet);
         Load::ConditionalFormats(m_loader, root, m_sheet);
         Load::SheetExtensions(m_loader, root, m_sheet);
@@ -761,7 +768,6 @@ private:
     {
         if (!m_impl)
             return;
-        m_loader.budget.SpendObjects(1);
         const _st_ref reference = m_impl->ParseReference(Xml::Wide(link.AttributeOr(NoNs, "ref")),
                                                          static_cast<uint16_t>(m_sheet.SheetIndex()));
         if (!reference.IsArea() || !reference.range.IsValid())

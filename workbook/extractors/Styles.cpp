@@ -29,9 +29,9 @@ Spreadsheet::Book* BookOf(const Spreadsheet::Cell* cell)
     return cell ? const_cast<Spreadsheet::Cell*>(cell)->GetBook() : nullptr;
 }
 
-Spreadsheet::IncrementalStyle* PartialFormat(Spreadsheet::Book* book, const Spreadsheet::Cell& cell)
+const Spreadsheet::IncrementalStyle* PartialFormat(Spreadsheet::Book* book, const Spreadsheet::Cell& cell)
 {
-    return book ? book->IncrementalStyles().Item(cell.IncrementalStyleIndex()) : nullptr;
+    return book ? cell.Overlay() : nullptr;
 }
 
 // The format found or appended in the table, as a 16-bit index.

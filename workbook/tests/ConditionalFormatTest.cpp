@@ -58,7 +58,9 @@ protected:
     }
     const Spreadsheet::IncrementalStyle& OverlayAt(int32_t row, int32_t column)
     {
-        const Spreadsheet::IncrementalStyle* style = book->IncrementalStyles().Item(Overlay(row, column));
+        const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
+        const Spreadsheet::IncrementalStyle* style =
+            cell ? cell->Overlay() : book->IncrementalStyles().Item(Overlay(row, column));
         EXPECT_NE(style, nullptr);
         static const Spreadsheet::IncrementalStyle empty;
         return style ? *style : empty;
@@ -144,6 +146,29 @@ TEST_F(ConditionalFormatFixture, ACellIsBoundThatIsACellReferenceReadsTheCellsVa
     ApplyAll(item);
     EXPECT_EQ(Overlay(0, 0), 11);
     EXPECT_EQ(Overlay(1, 0), None);
+}
+
+// An item listing whole columns beside a long column of data marks the
+// cells of its columns wherever they stand, rule by rule, and none beside.
+TEST_F(ConditionalFormatFixture, WholeColumnRangesMarkTheirCellsDownTheSheet)
+{
+    const int32_t rows[] = {0, 700, 250000, _st_range::LastRow};
+    double value = 1;
+    for (int32_t row : rows)
+        for (int32_t column = 0; column < 4; ++column)
+            Set(row, column, value++);
+    CF::Item& item = NewItem({_st_range::EntireColumns(1, 1), _st_range::EntireColumns(3, 3)});
+    AddCellIs(item, CFR::CellIs::GreaterThan, u"=6", 21, 2);
+    auto& top = AddRule(item, app->GetFactory().CreateTop10(), 22, 1);
+    top.rank = 2;
+    top.bottom = 1;
+    ApplyAll(item);
+    for (int32_t row : rows)
+        for (int32_t column = 0; column < 4; ++column) {
+            const double v = sheet.FindCell(row, column)->Value().ToDouble();
+            const std::uint16_t expected = column % 2 == 0 ? None : v <= 4 ? 22 : v > 6 ? 21 : None;
+            EXPECT_EQ(Overlay(row, column), expected) << row << "," << column << " holds " << v;
+        }
 }
 
 TEST_F(ConditionalFormatFixture, CellIsOperatorsErrorsAndEmptyCells)
@@ -294,11 +319,14 @@ TEST_F(ConditionalFormatFixture, TwoColourScaleMixesTowardFirstColour)
     EXPECT_EQ(FillAt(0, 0), 0x0000FFu);
     EXPECT_EQ(FillAt(2, 0), 0x00FF00u);
     EXPECT_EQ(FillAt(1, 0), 0x007F80u); // green 127, red 128
-    EXPECT_EQ(Overlay(3, 0), None);
+    EXPECT_EQ(sheet.FindCell(3, 0)->Overlay(), nullptr);
     // A cell that stops holding a number loses its colour.
     Set(1, 0, u"now text");
     ApplyAll(item);
-    EXPECT_EQ(Overlay(1, 0), None);
+    EXPECT_EQ(sheet.FindCell(1, 0)->Overlay(), nullptr);
+    // Computed colours are the cells' own looks, not entries of the file's
+    // partial-format table, which a save writes.
+    EXPECT_EQ(book->IncrementalStyles().Count(), 0u);
 }
 
 TEST_F(ConditionalFormatFixture, ThreeColourScaleSegmentsAndDegenerateRanges)
@@ -361,7 +389,7 @@ TEST_F(ConditionalFormatFixture, IconSetsPickTheLastThresholdReached)
         EXPECT_EQ(OverlayAt(row, 0).icon, WbLib::ConditionalFormatting::IconImage(1, slots[row])) << "row " << row;
     Set(4, 0, u"");
     ApplyAll(item);
-    EXPECT_EQ(Overlay(4, 0), None);
+    EXPECT_EQ(sheet.FindCell(4, 0)->Overlay(), nullptr);
 
     // A threshold given by a formula takes its value before the rules run.
     auto& computed = *icons.Values().Item(2);
@@ -637,6 +665,35 @@ TEST_F(ConditionalFormatFixture, NothingIsNotifiedWhileTheBookCalculates)
     vba.onCall = nullptr;
     impl.RangeChanged(_st_ref(sheet.SheetIndex(), 4, 1));
     EXPECT_EQ(Overlay(0, 0), 1);
+}
+
+// A calculation applies again the items its new values meet (over their
+// cells or through their rules) and leaves the others as they stand.
+TEST_F(ConditionalFormatFixture, ACalculationAppliesOnlyTheItemsItsValuesMeet)
+{
+    Register(u".xml");
+    book->LoadFromPath(u"/data/Book.xml");
+    Set(0, 1, 1.0);                                   // B1
+    sheet.GetCell(0, 0, true)->SetFormula(u"=B1*2");  // A1
+    Set(0, 3, 10.0);                                  // D1
+    Set(0, 4, u"e");                                  // E1
+    CF::Item& over = NewItem({_st_range({0, 0}, {0, 0})});
+    AddCellIs(over, CFR::CellIs::GreaterThan, u"=5", 1, 1);
+    CF::Item& elsewhere = NewItem({_st_range({0, 3}, {0, 3})});
+    AddCellIs(elsewhere, CFR::CellIs::GreaterThan, u"=5", 2, 1);
+    CF::Item& reader = NewItem({_st_range({0, 4}, {0, 4})});
+    AddRule(reader, app->GetFactory().CreateFormula(), 3, 1).SetFormula(Expr(u"=$A$1>5"));
+    impl.RefreshConditionalFormats();
+    ASSERT_EQ(Overlay(0, 0), None);
+    ASSERT_EQ(Overlay(0, 3), 2);
+    // A witness: applied again, D1 would take its format back.
+    sheet.FindCell(0, 3)->SetIncrementalStyle(None);
+
+    sheet.GetCell(0, 1, true)->SetValue(_st_variant(3.0));  // A1 becomes 6
+    ASSERT_EQ(sheet.FindCell(0, 0)->Value(), _st_variant(6.0));
+    EXPECT_EQ(Overlay(0, 0), 1) << "the item over the changed formula";
+    EXPECT_EQ(Overlay(0, 4), 3) << "the item whose rule reads it";
+    EXPECT_EQ(Overlay(0, 3), None) << "an item the change does not meet is left alone";
 }
 
 TEST_F(ConditionalFormatFixture, RelativeRuleReferencesCoverTheWholeRange)

@@ -6,6 +6,7 @@
 #include "workbook/Tables.h"
 
 #include "foundation/Assert.h"
+#include "foundation/Utf.h"
 #include "model/Book.h"
 #include "model/Datasheet.h"
 #include "model/IncrementalStyle.h"
@@ -182,6 +183,77 @@ TEST_F(TableLogicTest, TheOpenKeepsTheRowsAsTheFileHidThem)
     EXPECT_TRUE(Striped(1));
     EXPECT_FALSE(Striped(3));
     EXPECT_TRUE(Striped(5));
+}
+
+// Row stripes follow the rows' places among the visible rows, so a row
+// without cells still takes its band; a filtered row gives up its band.
+// Each of several one-column tables side by side is banded on its own.
+TEST_F(TableLogicTest, RowStripesFollowPlacesNotTheRowsThatExist)
+{
+    AddColumns(1);
+    table->GetStyle().SetName(u"TableStyleMedium2");
+    table->GetStyle().showRowStripes = 1;
+    sheet.GetCell(0, 0, true)->SetValue(_st_variant(u"Head"));
+    // Row 4 (index 3) holds nothing; row 6 (index 5) is filtered out.
+    for (std::int32_t row : {1, 2, 4, 5, 6, 7})
+        sheet.GetCell(row, 0, true)->SetValue(_st_variant(row == 5 ? u"out" : u"in"));
+    Select(0, {_st_variant(u"in")});
+    table->SetRange(u"A1:A8");
+    Table().OnRebuild();
+    const auto stripe = Spreadsheet::Color::FromTheme(4, 0.7999816888943144);
+    const struct {
+        std::int32_t row;
+        bool striped;
+    } cases[] = {{1, true}, {2, false}, {4, false}, {6, true}, {7, false}};
+    for (const auto& c : cases) {
+        const IncrementalStyle* format = CellFormat(c.row, 0);
+        EXPECT_EQ(format && format->fill && format->fill->Foreground() == stripe, c.striped) << "row " << c.row;
+    }
+    EXPECT_TRUE(sheet.GetRows().IsHidden(5));
+}
+
+// A table wider than a row's quick walk and taller than its rows: only the
+// rows and cells there are visited, each cell by its column wherever the
+// grid keeps it, and the banding counts the rows that show.
+TEST_F(TableLogicTest, WideTallTableStylesAndFiltersTheCellsThere)
+{
+    constexpr std::int32_t Width = 70;
+    const std::int32_t dataRows[] = {1, 2, 3, 500000};
+    for (std::int32_t row : dataRows)
+        for (std::int32_t column : {0, 40, Width - 1})
+            sheet.GetCell(row, column, true)->SetValue(_st_variant(row == 2 ? u"out" : u"in"));
+    // Columns made before the cells to their left: the grid's order is not theirs.
+    sheet.GetColumns().InsertRange(0, 1);
+    for (std::int32_t row : dataRows)
+        sheet.GetCell(row, 0, true)->SetValue(_st_variant(1.0));
+    sheet.GetCell(0, 0, true)->SetValue(_st_variant(u"Head"));
+    AddColumns(Width + 1);
+    table->GetStyle().SetName(u"TableStyleMedium2");
+    table->GetStyle().showRowStripes = 1;
+    Select(41, {_st_variant(u"in")});
+    table->SetRange(u"A1:BS" + Utils::DecodeUtf8(std::to_string(_st_range::LastRow + 1)));
+    Table().OnRebuild();
+
+    const Spreadsheet::Rows& rows = sheet.GetRows();
+    EXPECT_TRUE(rows.IsHidden(2));
+    // The hidden row's cells left of its filtered column took their format
+    // before the filter hid it, the leftmost made last included.
+    EXPECT_NE(CellFormat(2, 0), nullptr);
+    EXPECT_EQ(CellFormat(2, Width), nullptr);
+    for (std::int32_t row : {1, 3, 500000})
+        EXPECT_FALSE(rows.IsHidden(row)) << row;
+    const auto stripe = Spreadsheet::Color::FromTheme(4, 0.7999816888943144);
+    auto striped = [&](std::int32_t row, std::int32_t column) {
+        const IncrementalStyle* format = CellFormat(row, column);
+        return format && format->fill && format->fill->Foreground() == stripe;
+    };
+    // Rows 2, 4 and 500001 show: the first and third carry the stripe, in
+    // every column with a cell, the last one included.
+    for (std::int32_t column : {0, 1, 41, Width}) {
+        EXPECT_TRUE(striped(1, column)) << column;
+        EXPECT_FALSE(striped(3, column)) << column;
+        EXPECT_TRUE(striped(500000, column)) << column;
+    }
 }
 
 } // namespace

@@ -204,6 +204,35 @@ TEST_F(XlsxControls, ControlsTakeTheirAnchorFromControlPrOrTheirPlaceholder)
     EXPECT_EQ(ConsoleOf(*book), u"");
 }
 
+// Many controls each find their own placeholder, whatever order the
+// placeholders come in, and lend nothing to a control without one.
+TEST_F(XlsxControls, EachOfManyControlsFindsItsOwnPlaceholder)
+{
+    constexpr int Count = 30;
+    std::vector<Control> controls;
+    std::string placeholders;
+    for (int k = 0; k < Count; ++k) {
+        const std::string n = std::to_string(k + 1);
+        controls.push_back({"<control shapeId=\"" + std::to_string(1025 + k) + "\" r:id=\"rIdX" + n +
+                                "\" name=\"Button" + n + "\"/>",
+                            OcxPart(kButtonClass), ""});
+        // In reverse order, the last without a placeholder.
+        const int placed = Count - 2 - k;
+        if (placed >= 0)
+            placeholders += Placeholder(1025 + placed, "position:absolute",
+                                        std::to_string(placed) + ", 0, 1, 0, " + std::to_string(placed + 1) + ", 0, 2, 0");
+    }
+    auto book = LoadControls(controls, placeholders);
+    Spreadsheet::ShapeList& shapes = Shapes(*book);
+    ASSERT_EQ(shapes.Count(), static_cast<unsigned>(2 * (Count - 1)));
+    for (unsigned i = Count - 1; i < shapes.Count(); ++i) {
+        const SS::Shape& control = *shapes.Item(i);
+        const int32_t placed = control.Identifier() - 1025;
+        EXPECT_EQ(control.Name(), u"Button" + Utils::DecodeUtf8(std::to_string(placed + 1)));
+        EXPECT_EQ(CellsOf(control), (std::vector<int32_t>{placed, 1, placed + 1, 2}));
+    }
+}
+
 TEST_F(XlsxControls, OtherClassesMissingPartsAndDamagedBinaries)
 {
     const std::string anchored = "<controlPr listFillRange=\"Sheet2!$A$1:$A$4\">" + ControlAnchor(0, 0, 1, 1) +

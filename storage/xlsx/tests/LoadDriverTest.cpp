@@ -6,6 +6,7 @@
 #include "storage/xlsx/Loader.h"
 
 #include "foundation/Utf.h"
+#include "model/Datasheet.h"
 #include "model/Names.h"
 #include "model/Sheets.h"
 #include "model/Window.h"
@@ -164,6 +165,37 @@ TEST_F(XlsxLoad, NamesGoToTheirScopeAndResolveLaterSheets)
     // A deleted reference is kept, so a save does not lose the name.
     EXPECT_NE(book->GetSheets().Item(uint32_t{0})->GetNames().Find(u"Print_Area"), nullptr);
     EXPECT_NE(ConsoleOf(*book).find(u"Name 'Print_Area' with invalid reference 'Main!#REF!'"), std::u16string::npos);
+}
+
+// A long list of names: each present after the load in its scope, a
+// sheet's name before the book's of the same text, and formulas reading
+// names from both ends of the list calculate.
+TEST_F(XlsxLoad, LongNameListsLoadWhole)
+{
+    constexpr int Count = 3000;
+    std::string names = "<definedNames>";
+    for (int k = 0; k < Count; ++k)
+        names += "<definedName name=\"Item" + std::to_string(k) + "\">Sheet1!$A$" + std::to_string(k % 3 + 1) +
+                 "</definedName>";
+    names += "<definedName name=\"Item5\" localSheetId=\"0\">Sheet1!$A$2</definedName></definedNames>";
+    auto book = LoadEntries(OneSheetBook("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                                         "<c r=\"B1\"><f>Item0+Item2998+Item2999</f></c></row>"
+                                         "<row r=\"2\"><c r=\"A2\"><v>10</v></c><c r=\"B2\"><f>Item5</f></c></row>"
+                                         "<row r=\"3\"><c r=\"A3\"><v>100</v></c></row></sheetData>",
+                                         "", "<sheetData/>", names));
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->GetNames().Count(), size_t{Count});
+    for (int k = 0; k < Count; k += 7) {
+        const std::u16string text = u"ITEM" + Utils::DecodeUtf8(std::to_string(k));
+        const Spreadsheet::DefinedName* name = book->GetNames().Find(text);
+        ASSERT_NE(name, nullptr) << k;
+        EXPECT_EQ(book->NameFormulaText(*name), u"=Sheet1!$A$" + Utils::DecodeUtf8(std::to_string(k % 3 + 1)));
+    }
+    const Spreadsheet::Sheet& first = *book->GetSheets().Item(uint32_t{0});
+    ASSERT_NE(first.GetNames().Find(u"item5"), nullptr);
+    const auto& cells = *Spreadsheet::Datasheet::Of(book->GetSheets().Item(uint32_t{0}));
+    EXPECT_EQ(cells.FindCell(0, 1)->Value(), _st_variant(111.0));
+    EXPECT_EQ(cells.FindCell(1, 1)->Value(), _st_variant(10.0));
 }
 
 TEST_F(XlsxLoad, CalculationSettingsAndWindows)

@@ -17,8 +17,12 @@
 #include "model/IncrementalStyle.h"
 #include "model/Sheets.h"
 #include "model/ValidationRules.h"
+#include "workbook/ConditionalFormatEval.h"
 #include "workbook/FormulaOwners.h"
+#include "workbook/LoadNotes.h"
 #include "workbook/Validation.h"
+
+#include <cstdio>
 
 namespace XlsxTest {
 
@@ -245,6 +249,111 @@ TEST_F(XlsxSheetRules, LoadedCellRuleColoursMatchingCells)
     ASSERT_TRUE(format && format->fill);
     EXPECT_EQ(format->fill->Background().Clr & 0xFFFFFF, 0xCEC7FFu);
     EXPECT_EQ(sheet.FindCell(1, 0)->IncrementalStyleIndex(), 0xFFFF);
+}
+
+// Colour scales and icon sets colour cells with looks computed per value:
+// more distinct colours than the 16-bit partial-format table holds, yet the
+// table keeps only the file's formats and every cell shows its mix.
+TEST_F(XlsxSheetRules, ComputedLooksStayOutOfTheFormatTable)
+{
+    constexpr int Scales = 4, Rows = 256;
+    std::string data = "<sheetData>";
+    for (int row = 1; row <= Rows; ++row) {
+        data += "<row r=\"" + std::to_string(row) + "\">";
+        for (int column = 0; column < Scales + 1; ++column)
+            data += "<c r=\"" + std::string(1, char('A' + column)) + std::to_string(row) + "\"><v>" +
+                    std::to_string(row - 1) + "</v></c>";
+        data += "</row>";
+    }
+    data += "</sheetData>";
+    auto hex = [](unsigned rgb) {
+        char text[9];
+        std::snprintf(text, sizeof text, "FF%06X", rgb & 0xFFFFFFu);
+        return std::string(text);
+    };
+    // Scale k runs red from 0 to 255 with green k: its own 256 colours.
+    for (int k = 0; k < Scales; ++k) {
+        const std::string column(1, char('A' + k));
+        data += "<conditionalFormatting sqref=\"" + column + "1:" + column + std::to_string(Rows) +
+                "\"><cfRule type=\"colorScale\" priority=\"" + std::to_string(k + 1) +
+                "\"><colorScale><cfvo type=\"min\"/><cfvo type=\"max\"/><color rgb=\"" + hex(unsigned(k) << 8) +
+                "\"/><color rgb=\"" + hex(0xFF0000u | unsigned(k) << 8) + "\"/></colorScale></cfRule></conditionalFormatting>";
+    }
+    data += "<conditionalFormatting sqref=\"E1:E256\"><cfRule type=\"iconSet\" priority=\"9\"><iconSet>"
+            "<cfvo type=\"percent\" val=\"0\"/><cfvo type=\"percent\" val=\"33\"/><cfvo type=\"percent\" "
+            "val=\"67\"/></iconSet></cfRule></conditionalFormatting>";
+    auto book = LoadRules(data, {{"xl/styles.xml", "<styleSheet xmlns=\"http://schemas.openxmlformats.org/"
+                                                   "spreadsheetml/2006/main\"><dxfs count=\"1\"><dxf><font><b/>"
+                                                   "</font></dxf></dxfs></styleSheet>"}});
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->IncrementalStyles().Count(), 1u) << "computed looks were added to the file's table";
+    Spreadsheet::Datasheet& sheet = RulesSheet(*book);
+    for (int k = 0; k < Scales; ++k)
+        for (int row : {0, 1, 128, 255}) {
+            const Spreadsheet::Cell* cell = sheet.FindCell(row, k);
+            ASSERT_NE(cell, nullptr);
+            const Spreadsheet::IncrementalStyle* look = cell->Overlay();
+            ASSERT_TRUE(look && look->fill) << "scale " << k << " row " << row;
+            // Red is the value itself (0..255 over 0..255); colour refs
+            // keep red in the low byte.
+            EXPECT_EQ(look->fill->Foreground().Clr & 0xFFFFFF, unsigned(row) | unsigned(k) << 8)
+                << "scale " << k << " row " << row;
+        }
+    for (int row : {0, 128, 255}) {
+        const Spreadsheet::IncrementalStyle* look = sheet.FindCell(row, 4)->Overlay();
+        ASSERT_NE(look, nullptr) << row;
+        EXPECT_EQ(look->icon, WbLib::ConditionalFormatting::IconImage(1, row / 86)) << "the default set, row " << row;
+    }
+}
+
+// The partial-format table holds 65,535 entries. Rules' inline formats
+// past it are left out and the open says so; the book is not refused. An
+// inline format met again shares its entry.
+TEST_F(XlsxSheetRules, PartialFormatsPastTheTableAreLeftOut)
+{
+    constexpr unsigned Full = 65535;
+    const auto styles = [](unsigned count) {
+        std::string dxfs;
+        for (unsigned k = 0; k < count; ++k)
+            dxfs += "<dxf><font><b/></font></dxf>";
+        return Entries{{"xl/styles.xml", "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/"
+                                         "main\"><dxfs>" + dxfs + "</dxfs></styleSheet>"}};
+    };
+    const auto inlineRule = [](const char* rgb) {
+        return std::string("<x14:cfRule type=\"cellIs\" operator=\"equal\"><xm:f>1</xm:f><x14:dxf><fill>"
+                           "<patternFill><bgColor rgb=\"") + rgb + "\"/></patternFill></fill></x14:dxf></x14:cfRule>";
+    };
+    const std::string rules = "<sheetData/><extLst><ext uri=\"{78C0D931-6437-407d-A8EE-F0AAD7539E65}\"" + kX14 +
+                              "><x14:conditionalFormattings><x14:conditionalFormatting>" + inlineRule("FF00FF00") +
+                              inlineRule("FF00FF00") + inlineRule("FFFF0000") +
+                              "<xm:sqref>A1</xm:sqref></x14:conditionalFormatting></x14:conditionalFormattings>"
+                              "</ext></extLst>";
+    const struct {
+        const char* shape;
+        unsigned styleSheet;
+        std::vector<std::uint16_t> ruleFormats;
+    } cases[] = {
+        {"room for one inline format", Full - 1, {Full - 1, Full - 1, 0xFFFF}},
+        {"no room", Full, {0xFFFF, 0xFFFF, 0xFFFF}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        messages->clear();
+        auto book = LoadRules(rules, styles(c.styleSheet));
+        ASSERT_TRUE(book);
+        EXPECT_EQ(book->IncrementalStyles().Count(), Full)
+            << (messages->empty() ? std::string() : Xlsm::Xml::Narrow(messages->back()));
+        const CF::Items& items = RulesSheet(*book).GetConditionalFormats();
+        ASSERT_EQ(items.Count(), 1u);
+        std::vector<std::uint16_t> formats;
+        for (unsigned k = 0; k < items.Item(0)->GetRules().Count(); ++k)
+            formats.push_back(items.Item(0)->GetRules().Item(k)->dxf);
+        EXPECT_EQ(formats, c.ruleFormats);
+        // The open ends with one message listing what it left out.
+        ASSERT_EQ(messages->size(), 1u);
+        EXPECT_NE(messages->back().find(WbLib::PartialFormatsLeftOut), std::u16string::npos)
+            << Xlsm::Xml::Narrow(messages->back());
+    }
 }
 
 TEST_F(XlsxSheetRules, ValidationRulesByKind)

@@ -101,9 +101,9 @@ private:
             GivePacked(m_context.book, *cell, value);
         } else if (IsExactly(name, "o")) {
             cell->SetFormulaFlags(value.ToUShort());
-        } else if (name.EqualsNoCase("rnk")) {
-            cell->SetCalcRank(static_cast<std::uint32_t>(value.ToInt()));
         }
+        // "rnk", the rank the saving engine gave the formula, is not read:
+        // a rank is the engine's own place of the formula, which it finds.
     }
 
     CContext& m_context;

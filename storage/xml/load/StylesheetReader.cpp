@@ -2,6 +2,7 @@
 
 #include "storage/xml/load/ColorReader.h"
 
+#include "foundation/SerializationError.h"
 #include "model/Book.h"
 #include "model/Border.h"
 #include "model/CellStyle.h"
@@ -314,11 +315,22 @@ void ReadList(Parser& parser, const char* entry, Handle handle)
     parser.ReadElement(reader);
 }
 
+// A new entry of a format table; a list longer than the 16-bit indexes
+// reach refuses the book with a message, not an internal one.
+template <class T>
+T& NewTableEntry(Spreadsheet::DynamicArray<T>& table)
+{
+    if (table.Count() >= Spreadsheet::DynamicArray<T>::MaxCount)
+        throw Serialization::CException(
+            u"The book lists more than 65,535 entries in one of its format tables; it was not loaded.");
+    return *table.Item(table.Add());
+}
+
 // Appends a default record to the table and reads the entry into it.
 template <class Reader, class T>
 void AppendRead(Parser& parser, Spreadsheet::DynamicArray<T>& table)
 {
-    T& record = *table.Item(table.Add());
+    T& record = NewTableEntry(table);
     Reader reader(parser, record);
     parser.ReadElement(reader);
 }
@@ -349,7 +361,7 @@ public:
             ReadFormats(m_parser, book.CellStyleFormats());
         } else if (name.EqualsNoCase("CellStyles")) {
             ReadList(m_parser, "Style", [&book](Parser& p) {
-                Spreadsheet::CellStyle& style = *book.CellStyles().Item(book.CellStyles().Add());
+                Spreadsheet::CellStyle& style = NewTableEntry(book.CellStyles());
                 style.defined = true;
                 CCellStyleReader reader(p, style);
                 p.ReadElement(reader);

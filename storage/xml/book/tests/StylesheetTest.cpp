@@ -328,6 +328,35 @@ TEST_F(XmlBookStyles, RunsThatLeaveTheGridFailTheLoad)
     EXPECT_EQ(SheetOf(*fine).GetRows().Height(1048575), 300);
 }
 
+// Cells, rows and rules keep 16-bit indexes into the format tables: a list
+// longer than they reach refuses the book with a message of its own; a
+// list that fills the table loads.
+TEST_F(XmlBookStyles, FormatListsPastTheIndexesRefuseTheBook)
+{
+    const struct {
+        const char* list;
+        const char* entry;
+    } tables[] = {{"DXFs", "<DXF />"}, {"Fonts", "<Font />"}, {"CellStyles", "<Style />"}};
+    for (const auto& table : tables) {
+        for (const unsigned count : {65535u, 65536u}) {
+            SCOPED_TRACE(std::string(table.list) + " " + std::to_string(count));
+            std::string entries;
+            for (unsigned k = 0; k < count; ++k)
+                entries += table.entry;
+            const std::string list = std::string("<") + table.list + ">" + entries + "</" + table.list + ">";
+            auto book = NewBook();
+            try {
+                ReadInto(*book, "<Stylesheet>" + list + "</Stylesheet>");
+                EXPECT_EQ(count, 65535u) << "a list past the indexes loaded";
+            } catch (const Serialization::CException& refused) {
+                EXPECT_EQ(count, 65536u) << Utils::ToUtf8(refused.Message());
+                EXPECT_NE(refused.Message().find(u"more than 65,535 entries"), std::u16string::npos)
+                    << Utils::ToUtf8(refused.Message());
+            }
+        }
+    }
+}
+
 TEST_F(XmlBookStyles, FormattedBookSurvivesLoadAndSave)
 {
     auto book = LoadText(DemoBook);

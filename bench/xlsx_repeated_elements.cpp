@@ -1,0 +1,460 @@
+// Each element a book can repeat, loaded through the xlsx storage's load
+// driver and the rest of the program's open at n, 2n and 4n: a fill-down written as one shared formula,
+// defined names, comments, shapes, one-row merges, a merge made again after
+// many others, whole-column merges over a long sheet, colour scales with
+// colours of their own, rules of the 2009 extensions with inline formats,
+// rules over the whole sheet, one rule over many ranges, hyperlinks,
+// single-column tables, and single-column tables beside a long column. The load of 4n
+// should cost under six times the load of n (n log n or better); the
+// "growth" counter of each run is its processor time against the smallest
+// run's, and the fitted complexity closes each family.
+
+#include "storage/xlsx/Loader.h"
+#include "storage/xlsx/Storage.h"
+
+#include "model/Application.h"
+#include "model/Book.h"
+#include "platform/FileSystem.h"
+#include "platform/Zip.h"
+#include "workbook/BookImpl.h"
+#include "workbook/Factory.h"
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace xlsx_repeated_elements_bench {
+
+class CQuietApplication : public Spreadsheet::Application {
+public:
+    int ShowMsgBox(const std::u16string&, int, const std::u16string&) override { return 0; }
+};
+
+Spreadsheet::Application& App()
+{
+    static Spreadsheet::Application* app = [] {
+        auto* created = new CQuietApplication;
+        Spreadsheet::Application::SetInstance(created);
+        created->Release();
+        created->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
+        Xlsm::Register(*created);
+        return created;
+    }();
+    return *app;
+}
+
+const std::string Rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+std::string Rels(const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+           "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+           body + "</Relationships>";
+}
+
+// One sheet: the worksheet's children, what follows the sheets in the
+// workbook, and parts the sheet's relationships name (rId2, rId3, ...).
+struct CPackageParts {
+    std::string sheetData;
+    std::string afterSheetData;
+    std::string workbookExtra;
+    std::vector<std::pair<std::string, std::string>> sheetParts;  // relationship type, part text
+    bool ruleFormat = false; // a style sheet with one partial format for rules
+};
+
+std::vector<uint8_t> MakePackage(const CPackageParts& parts)
+{
+    const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    Platform::ZipWriter zip;
+    zip.Add("[Content_Types].xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+            "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+            "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+            "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>");
+    zip.Add("_rels/.rels", Rels("<Relationship Id=\"rId1\" Type=\"" + Rel + "officeDocument\" Target=\"xl/workbook.xml\"/>"));
+    zip.Add("xl/workbook.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook " + ns +
+                                   "><bookViews><workbookView/></bookViews><sheets><sheet name=\"Sheet1\" sheetId=\"1\" "
+                                   "r:id=\"rId1\"/></sheets>" + parts.workbookExtra + "</workbook>");
+    std::string bookRels = "<Relationship Id=\"rId1\" Type=\"" + Rel + "worksheet\" Target=\"worksheets/sheet1.xml\"/>";
+    if (parts.ruleFormat) {
+        bookRels += "<Relationship Id=\"rId2\" Type=\"" + Rel + "styles\" Target=\"styles.xml\"/>";
+        zip.Add("xl/styles.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet "
+                                 "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><dxfs count=\"1\">"
+                                 "<dxf><font><b/></font></dxf></dxfs></styleSheet>");
+    }
+    zip.Add("xl/_rels/workbook.xml.rels", Rels(bookRels));
+    std::string sheetRels;
+    std::string references;
+    std::string tables;
+    for (size_t k = 0; k < parts.sheetParts.size(); ++k) {
+        const auto& [type, text] = parts.sheetParts[k];
+        const std::string id = "rId" + std::to_string(k + 2);
+        const std::string target = type + std::to_string(k + 1) + ".xml";
+        sheetRels += "<Relationship Id=\"" + id + "\" Type=\"" + Rel + type + "\" Target=\"../parts/" + target + "\"/>";
+        zip.Add("xl/parts/" + target, text);
+        if (type == "drawing")
+            references += "<drawing r:id=\"" + id + "\"/>";
+        else if (type == "table")
+            tables += "<tablePart r:id=\"" + id + "\"/>";
+    }
+    if (!tables.empty())
+        references += "<tableParts>" + tables + "</tableParts>";
+    if (!sheetRels.empty())
+        zip.Add("xl/worksheets/_rels/sheet1.xml.rels", Rels(sheetRels));
+    zip.Add("xl/worksheets/sheet1.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet " + ns + "><sheetData>" +
+                                            parts.sheetData + "</sheetData>" + parts.afterSheetData + references +
+                                            "</worksheet>");
+    return zip.Finish();
+}
+
+std::string Cell(const std::string& at, const std::string& inner) { return "<c r=\"" + at + "\">" + inner + "</c>"; }
+
+std::string ColumnName(int index)
+{
+    std::string name;
+    for (++index; index > 0; index = (index - 1) / 26)
+        name.insert(name.begin(), char('A' + (index - 1) % 26));
+    return name;
+}
+
+// A1:An numbers, Bn = An*2 filled down as one shared formula.
+CPackageParts FillDown(int n)
+{
+    CPackageParts parts;
+    for (int row = 1; row <= n; ++row) {
+        const std::string r = std::to_string(row);
+        parts.sheetData += "<row r=\"" + r + "\">" + Cell("A" + r, "<v>" + r + "</v>") +
+                           Cell("B" + r, row == 1 ? "<f t=\"shared\" ref=\"B1:B" + std::to_string(n) +
+                                                        "\" si=\"0\">A1*2</f><v>2</v>"
+                                                  : "<f t=\"shared\" si=\"0\"/><v>" + std::to_string(row * 2) + "</v>") +
+                           "</row>";
+    }
+    return parts;
+}
+
+CPackageParts Names(int n)
+{
+    CPackageParts parts;
+    parts.sheetData = "<row r=\"1\">" + Cell("A1", "<v>1</v>") + "</row>";
+    parts.workbookExtra = "<definedNames>";
+    for (int k = 0; k < n; ++k)
+        parts.workbookExtra += "<definedName name=\"Item" + std::to_string(k) + "\">Sheet1!$A$" +
+                               std::to_string(k % 1000 + 1) + "</definedName>";
+    parts.workbookExtra += "</definedNames>";
+    return parts;
+}
+
+CPackageParts Comments(int n)
+{
+    CPackageParts parts;
+    std::string comments = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><comments "
+                           "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><authors><author>a</author>"
+                           "</authors><commentList>";
+    for (int row = 1; row <= n; ++row)
+        comments += "<comment ref=\"A" + std::to_string(row) + "\" authorId=\"0\"><text><t>note " +
+                    std::to_string(row) + "</t></text></comment>";
+    comments += "</commentList></comments>";
+    parts.sheetParts.emplace_back("comments", comments);
+    return parts;
+}
+
+CPackageParts Shapes(int n)
+{
+    CPackageParts parts;
+    std::string drawing = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><xdr:wsDr "
+                          "xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+                          "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">";
+    const auto at = [](const char* edge, int row) {
+        return std::string("<xdr:") + edge + "><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" +
+               std::to_string(row) + "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:" + edge + ">";
+    };
+    for (int k = 0; k < n; ++k)
+        drawing += "<xdr:twoCellAnchor>" + at("from", k) + at("to", k + 1) +
+                   "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"" + std::to_string(k + 2) +
+                   "\" name=\"Shape " + std::to_string(k + 1) +
+                   "\"/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"100\" "
+                   "cy=\"100\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:sp>"
+                   "<xdr:clientData/></xdr:twoCellAnchor>";
+    drawing += "</xdr:wsDr>";
+    parts.sheetParts.emplace_back("drawing", drawing);
+    return parts;
+}
+
+CPackageParts RowMerges(int n)
+{
+    CPackageParts parts;
+    parts.afterSheetData = "<mergeCells count=\"" + std::to_string(n) + "\">";
+    for (int row = 1; row <= n; ++row)
+        parts.afterSheetData += "<mergeCell ref=\"A" + std::to_string(row) + ":B" + std::to_string(row) + "\"/>";
+    parts.afterSheetData += "</mergeCells>";
+    return parts;
+}
+
+// A1:A2, n one-row merges below, then A1:A2 again n times.
+CPackageParts MergeMadeAgain(int n)
+{
+    CPackageParts parts;
+    parts.afterSheetData = "<mergeCells><mergeCell ref=\"A1:A2\"/>";
+    for (int row = 3; row < n + 3; ++row)
+        parts.afterSheetData += "<mergeCell ref=\"B" + std::to_string(row) + ":C" + std::to_string(row) + "\"/>";
+    for (int k = 0; k < n; ++k)
+        parts.afterSheetData += "<mergeCell ref=\"A1:A2\"/>";
+    parts.afterSheetData += "</mergeCells>";
+    return parts;
+}
+
+// n whole-column merges of two columns each beside a column of 100,000
+// filled rows.
+CPackageParts ColumnMerges(int n)
+{
+    CPackageParts parts;
+    for (int row = 1; row <= 100000; ++row) {
+        const std::string r = std::to_string(row);
+        parts.sheetData += "<row r=\"" + r + "\">" + Cell("A" + r, "<v>1</v>") + "</row>";
+    }
+    parts.afterSheetData = "<mergeCells>";
+    for (int k = 0; k < n; ++k)
+        parts.afterSheetData += "<mergeCell ref=\"" + ColumnName(2 * k + 1) + ":" + ColumnName(2 * k + 2) + "\"/>";
+    parts.afterSheetData += "</mergeCells>";
+    return parts;
+}
+
+// Rows 1..rows of numbers in columns 0..columns-1.
+std::string NumberRows(int rows, int columns)
+{
+    std::string data;
+    for (int row = 1; row <= rows; ++row) {
+        const std::string r = std::to_string(row);
+        data += "<row r=\"" + r + "\">";
+        for (int column = 0; column < columns; ++column)
+            data += Cell(ColumnName(column) + r, "<v>" + std::to_string(row * 7 % 1000) + "</v>");
+        data += "</row>";
+    }
+    return data;
+}
+
+std::string Argb(unsigned rgb)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "FF%06X", rgb & 0xFFFFFFu);
+    return text;
+}
+
+// n two-colour scales, each over its own column of 1,000 numbers, each with
+// colours of its own: about 256 distinct computed colours per scale.
+CPackageParts ColourScales(int n)
+{
+    CPackageParts parts;
+    parts.sheetData = NumberRows(1000, n);
+    for (int k = 0; k < n; ++k) {
+        const std::string column = ColumnName(k);
+        const unsigned tint = unsigned(k) << 8;
+        parts.afterSheetData += "<conditionalFormatting sqref=\"" + column + "1:" + column +
+                                "1000\"><cfRule type=\"colorScale\" priority=\"" + std::to_string(k + 1) +
+                                "\"><colorScale><cfvo type=\"min\"/><cfvo type=\"max\"/><color rgb=\"" +
+                                Argb(tint) + "\"/><color rgb=\"" + Argb(0xFF0000u | tint) +
+                                "\"/></colorScale></cfRule></conditionalFormatting>";
+    }
+    return parts;
+}
+
+// n rules of the 2009 extensions, each with its own inline format, over
+// a column of 1,000 numbers.
+CPackageParts ExtensionRules(int n)
+{
+    CPackageParts parts;
+    parts.sheetData = NumberRows(1000, 1);
+    parts.afterSheetData = "<extLst><ext uri=\"{78C0D931-6437-407d-A8EE-F0AAD7539E65}\" "
+                           "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\" "
+                           "xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\"><x14:conditionalFormattings>";
+    for (int k = 0; k < n; ++k)
+        parts.afterSheetData += "<x14:conditionalFormatting><x14:cfRule type=\"cellIs\" priority=\"" +
+                                std::to_string(k + 1) + "\" operator=\"equal\"><xm:f>" + std::to_string(k % 1000) +
+                                "</xm:f><x14:dxf><fill><patternFill><bgColor rgb=\"" + Argb(unsigned(k % 4096) * 4099u) +
+                                "\"/></patternFill></fill></x14:dxf></x14:cfRule><xm:sqref>A1:A1000</xm:sqref>"
+                                "</x14:conditionalFormatting>";
+    parts.afterSheetData += "</x14:conditionalFormattings></ext></extLst>";
+    return parts;
+}
+
+// n cellIs rules over the whole sheet, 10,000 numbers in it.
+CPackageParts SheetRules(int n)
+{
+    CPackageParts parts;
+    parts.ruleFormat = true;
+    parts.sheetData = NumberRows(1000, 10);
+    for (int k = 0; k < n; ++k)
+        parts.afterSheetData += "<conditionalFormatting sqref=\"A1:XFD1048576\"><cfRule type=\"cellIs\" dxfId=\"0\" "
+                                "priority=\"" + std::to_string(k + 1) + "\" operator=\"greaterThan\"><formula>" +
+                                std::to_string(k) + "</formula></cfRule></conditionalFormatting>";
+    return parts;
+}
+
+// One rule whose range list names n single cells of a column.
+CPackageParts RuleRanges(int n)
+{
+    CPackageParts parts;
+    parts.ruleFormat = true;
+    parts.sheetData = NumberRows(2 * n, 1);
+    std::string sqref;
+    for (int k = 0; k < n; ++k)
+        sqref += (k ? " A" : "A") + std::to_string(2 * k + 1);
+    parts.afterSheetData = "<conditionalFormatting sqref=\"" + sqref +
+                           "\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"1\" operator=\"greaterThan\">"
+                           "<formula>500</formula></cfRule></conditionalFormatting>";
+    return parts;
+}
+
+// n links to places in the book, one per cell of a column.
+CPackageParts Hyperlinks(int n)
+{
+    CPackageParts parts;
+    parts.afterSheetData = "<hyperlinks>";
+    for (int row = 1; row <= n; ++row)
+        parts.afterSheetData += "<hyperlink ref=\"A" + std::to_string(row) + "\" location=\"Sheet1!B" +
+                                std::to_string(row) + "\" display=\"to B\"/>";
+    parts.afterSheetData += "</hyperlinks>";
+    return parts;
+}
+
+// n single-column tables side by side over 200 rows.
+CPackageParts Tables(int n)
+{
+    CPackageParts parts;
+    std::string data = "<row r=\"1\">";
+    for (int k = 0; k < n; ++k)
+        data += Cell(ColumnName(k) + "1", "<is><t>H" + std::to_string(k) + "</t></is>");
+    data += "</row>";
+    for (int row = 2; row <= 200; ++row) {
+        const std::string r = std::to_string(row);
+        data += "<row r=\"" + r + "\">";
+        for (int k = 0; k < n; ++k)
+            data += Cell(ColumnName(k) + r, "<v>" + r + "</v>");
+        data += "</row>";
+    }
+    parts.sheetData = data;
+    for (int k = 0; k < n; ++k) {
+        const std::string column = ColumnName(k);
+        parts.sheetParts.emplace_back(
+            "table", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><table "
+                     "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" id=\"" +
+                         std::to_string(k + 1) + "\" name=\"T" + std::to_string(k + 1) + "\" displayName=\"T" +
+                         std::to_string(k + 1) + "\" ref=\"" + column + "1:" + column +
+                         "200\"><autoFilter ref=\"" + column + "1:" + column +
+                         "200\"/><tableColumns count=\"1\"><tableColumn id=\"1\" name=\"H" + std::to_string(k) +
+                         "\"/></tableColumns><tableStyleInfo name=\"TableStyleMedium2\" showRowStripes=\"1\"/></table>");
+    }
+    return parts;
+}
+
+// n one-column tables over rows 1..100,000, beside a column of 100,000
+// numbers: each table holds its header and little else.
+CPackageParts LongTables(int n)
+{
+    CPackageParts parts;
+    for (int row = 1; row <= 100000; ++row) {
+        const std::string r = std::to_string(row);
+        std::string line = Cell("A" + r, "<v>" + r + "</v>");
+        if (row == 1)
+            for (int k = 1; k <= n; ++k)
+                line += Cell(ColumnName(k) + "1", "<is><t>H" + std::to_string(k) + "</t></is>");
+        parts.sheetData += "<row r=\"" + r + "\">" + line + "</row>";
+    }
+    for (int k = 1; k <= n; ++k) {
+        const std::string column = ColumnName(k), ref = column + "1:" + column + "100000";
+        parts.sheetParts.emplace_back(
+            "table", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><table "
+                     "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" id=\"" +
+                         std::to_string(k) + "\" name=\"L" + std::to_string(k) + "\" displayName=\"L" +
+                         std::to_string(k) + "\" ref=\"" + ref + "\"><autoFilter ref=\"" + ref +
+                         "\"/><tableColumns count=\"1\"><tableColumn id=\"1\" name=\"H" + std::to_string(k) +
+                         "\"/></tableColumns><tableStyleInfo name=\"TableStyleMedium2\" showRowStripes=\"1\"/></table>");
+    }
+    return parts;
+}
+
+std::string WriteTemp(const std::vector<uint8_t>& bytes, const std::string& tag)
+{
+    const std::string file = Platform::TempFolder() + "bench-repeated-" + tag + "-" + std::to_string(::getpid()) + ".xlsx";
+    if (Platform::ReplaceFile(file, bytes.data(), bytes.size()) != 0)
+        std::abort();
+    return file;
+}
+
+Spreadsheet::SharedPtr<Spreadsheet::Book> Load(const std::string& path)
+{
+    auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(App().GetFactory().CreateBook());
+    book->SetFullPath(std::u16string(path.begin(), path.end()));
+    CXlsmStgLoader loader(*book);
+    loader.Load(std::u16string(path.begin(), path.end()));
+    // The rest of the program's open: tables rebuilt, the engine's order
+    // made and every conditional format applied.
+    WbLib::CBookImpl::Of(book.Get())->CompleteLoad();
+    return book;
+}
+
+double ProcessSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The load time of the smallest run of each family (runs go up in size).
+std::map<std::string, double>& Smallest()
+{
+    static std::map<std::string, double> smallest;
+    return smallest;
+}
+
+void LoadRepeated(benchmark::State& state, const std::string& family, CPackageParts (*make)(int))
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::string path = WriteTemp(MakePackage(make(n)), family + std::to_string(n));
+    // Processor time: the machine the figures come from is shared, and
+    // waiting for it is no part of the load's growth.
+    double seconds = 0;
+    for (auto _ : state) {
+        const double start = ProcessSeconds();
+        auto book = Load(path);
+        benchmark::DoNotOptimize(book.Get());
+        seconds += ProcessSeconds() - start;
+    }
+    std::remove(path.c_str());
+    const double each = seconds / double(state.iterations());
+    const auto smallest = Smallest().emplace(family, each).first;
+    // 1, 2 and 4 for linear growth; under 6 at 4n for n log n.
+    state.counters["growth"] = each / smallest->second;
+    state.SetComplexityN(n);
+}
+
+#define REPEATED_LOAD(name, make, n)                                                                   \
+    void BM_Load##name(benchmark::State& state) { LoadRepeated(state, #name, make); }                   \
+    BENCHMARK(BM_Load##name)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(n)->Arg(2 * (n))->Arg(4 * (n)) \
+        ->Complexity(benchmark::oNLogN)
+
+REPEATED_LOAD(FillDown, FillDown, 20000);
+REPEATED_LOAD(Names, Names, 10000);
+REPEATED_LOAD(Comments, Comments, 10000);
+REPEATED_LOAD(Shapes, Shapes, 5000);
+REPEATED_LOAD(RowMerges, RowMerges, 20000);
+REPEATED_LOAD(MergeMadeAgain, MergeMadeAgain, 20000);
+REPEATED_LOAD(ColumnMerges, ColumnMerges, 1000);
+REPEATED_LOAD(ColourScales, ColourScales, 75);
+REPEATED_LOAD(ExtensionRules, ExtensionRules, 2500);
+REPEATED_LOAD(SheetRules, SheetRules, 25);
+REPEATED_LOAD(RuleRanges, RuleRanges, 5000);
+REPEATED_LOAD(Hyperlinks, Hyperlinks, 25000);
+REPEATED_LOAD(Tables, Tables, 250);
+REPEATED_LOAD(LongTables, LongTables, 100);
+
+} // namespace xlsx_repeated_elements_bench
