@@ -351,25 +351,83 @@ TEST_F(InterruptGui, AnInputBoxOfARunningMacroIsDrawn)
     EXPECT_FALSE(WaitForTitle("Answer Ada", 5000).empty()) << "Return did not answer with the text";
 }
 
+// A user form titled "Order" whose OK button runs the given code, and
+// its object module.
+std::string OkFormXml()
+{
+    return "<Forms><Form className=\"UserForm1\" caption=\"Order\" width=\"3000\" height=\"2000\" "
+           "showModal=\"0\" startupPosition=\"2\"><Controls>"
+           "<Button name=\"OK\" caption=\"OK\" left=\"100\" top=\"-100\" width=\"1000\" height=\"400\" />"
+           "</Controls></Form></Forms>";
+}
+std::string OkFormModuleXml(const std::string& okCode)
+{
+    return "<ObjectModule name=\"UserForm1\"><Code>" + XmlText("Sub OK_Click()\n    " + okCode + "\nEnd Sub\n") +
+           "</Code><Owner class=\"form\" name=\"UserForm1\" /></ObjectModule>";
+}
+
+// Ctrl+Break in a modal form a macro showed closes the form and stops the
+// macro with the interrupt error, right after its Show.
+TEST_F(InterruptGui, CtrlBreakInAModalFormStopsTheMacroThatShowedIt)
+{
+    const std::string code = "Sub Modal()\n    UserForm1.Show 1\n    MsgBox \"after\", 0, \"Ran on\"\nEnd Sub\n";
+    const std::string program =
+        PackProgram(BookXml("", code, {{"Modal", "Modal"}}, OkFormXml(), OkFormModuleXml("Beep")));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    CRunningProgram running(program);
+    const std::string id = Start(running);
+    ASSERT_FALSE(id.empty()) << "no window";
+    std::string form;
+    for (int attempt = 0; attempt < 2 && form.empty(); ++attempt) {
+        ClickButton(id, 0);
+        form = WaitForTitle("Order", 5000);
+    }
+    ASSERT_FALSE(form.empty()) << "no form";
+    Pause(300);
+    Key(form, "ctrl+Break");
+    const std::string error = WaitForTitle("Error", 5000);
+    ASSERT_FALSE(error.empty()) << "Ctrl+Break did not stop the macro";
+    EXPECT_TRUE(WaitForTitle("Order", 100).empty()) << "the form stays";
+    EXPECT_TRUE(WaitForTitle("Ran on", 100).empty()) << "the macro ran on";
+    Key(error, "Escape");
+    ASSERT_TRUE(running.WaitForOnly(id, 10000)) << "the error window stays";
+}
+
+// A macro waiting in a DoEvents loop for the user's typing gets it: the keys
+// typed into a cell reach the grid rather than being taken by the check for
+// the stop keys.
+TEST_F(InterruptGui, DoEventsLetsTheUsersTypingReachTheSheet)
+{
+    const std::string program = PackProgram(BookXml(
+        "", "Sub Wait()\n    Do While Sheet1.Range(\"F2\").Value = \"\": DoEvents: Loop\n"
+            "    MsgBox \"got\", 0, \"Typed \" & Sheet1.Range(\"F2\").Value\nEnd Sub\n",
+        {{"Wait", "Wait"}}));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    CRunningProgram running(program);
+    const std::string id = Start(running);
+    ASSERT_FALSE(id.empty()) << "no window";
+    ClickButton(id, 0);
+    Pause(1000);
+    // F2 of the 800 x 500 window.
+    Shell(program_gui::PointerTo(id, 390, 180) + " click 1");
+    Shell("timeout 5 xdotool windowfocus --sync " + id);
+    Shell("xdotool type --delay 20 '4217'");
+    Key(id, "Return");
+    EXPECT_FALSE(WaitForTitle("Typed 4217", 5000).empty()) << "the typing did not reach the sheet";
+}
+
 // Application.Quit from the button of a user form shown modeless (the
 // macro that showed it has ended) or modal (that macro waits in its Show):
 // the program asks the changed book's save question and ends cleanly, and
 // the showing macro runs nothing after the books have gone.
 TEST_F(InterruptGui, QuitFromAUserFormsButtonEndsTheProgramCleanly)
 {
-    const std::string forms =
-        "<Forms><Form className=\"UserForm1\" caption=\"Quitting\" width=\"3000\" height=\"2000\" "
-        "showModal=\"0\" startupPosition=\"2\"><Controls>"
-        "<Button name=\"OK\" caption=\"OK\" left=\"100\" top=\"-100\" width=\"1000\" height=\"400\" />"
-        "</Controls></Form></Forms>";
-    const std::string formModule = "<ObjectModule name=\"UserForm1\"><Code>" +
-                                   XmlText("Sub OK_Click()\n    Sheet1.Range(\"B1\").Value = 2\n    Application.Quit\nEnd Sub\n") +
-                                   "</Code><Owner class=\"form\" name=\"UserForm1\" /></ObjectModule>";
     const std::string code = "Sub Modeless()\n    UserForm1.Show 0\nEnd Sub\n"
                              "Sub Modal()\n    UserForm1.Show 1\n    Sheet1.Range(\"A1\").Value = 1\n"
                              "    MsgBox \"after\", 0, \"Ran on\"\nEnd Sub\n";
     const std::string program =
-        PackProgram(BookXml("", code, {{"Modeless", "Modeless"}, {"Modal", "Modal"}}, forms, formModule));
+        PackProgram(BookXml("", code, {{"Modeless", "Modeless"}, {"Modal", "Modal"}}, OkFormXml(),
+                            OkFormModuleXml("Sheet1.Range(\"B1\").Value = 2\n    Application.Quit")));
     ASSERT_FALSE(program.empty()) << "the program was not packed";
     for (int button = 0; button < 2; ++button) {
         SCOPED_TRACE(button == 0 ? "modeless" : "modal");
@@ -379,7 +437,7 @@ TEST_F(InterruptGui, QuitFromAUserFormsButtonEndsTheProgramCleanly)
         std::string form;
         for (int attempt = 0; attempt < 2 && form.empty(); ++attempt) {
             ClickButton(id, button);
-            form = WaitForTitle("Quitting", 5000);
+            form = WaitForTitle("Order", 5000);
         }
         ASSERT_FALSE(form.empty()) << "no form";
         Pause(500);
