@@ -416,46 +416,56 @@ TEST_F(InterruptGui, DoEventsLetsTheUsersTypingReachTheSheet)
     EXPECT_FALSE(WaitForTitle("Typed 4217", 5000).empty()) << "the typing did not reach the sheet";
 }
 
-// Application.Quit from the button of a user form shown modeless (the
-// macro that showed it has ended) or modal (that macro waits in its Show):
-// the program asks the changed book's save question and ends cleanly, and
-// the showing macro runs nothing after the books have gone.
+// Application.Quit or the book's own close from the button of a user form
+// shown modeless (the macro that showed it has ended) or modal (that macro
+// waits in its Show): the changed book asks its save question once and the
+// program ends cleanly, and the showing macro runs nothing after the books
+// have gone.
 TEST_F(InterruptGui, QuitFromAUserFormsButtonEndsTheProgramCleanly)
 {
     const std::string code = "Sub Modeless()\n    UserForm1.Show 0\nEnd Sub\n"
                              "Sub Modal()\n    UserForm1.Show 1\n    Sheet1.Range(\"A1\").Value = 1\n"
                              "    MsgBox \"after\", 0, \"Ran on\"\nEnd Sub\n";
-    const std::string program =
-        PackProgram(BookXml("", code, {{"Modeless", "Modeless"}, {"Modal", "Modal"}}, OkFormXml(),
-                            OkFormModuleXml("Sheet1.Range(\"B1\").Value = 2\n    Application.Quit")));
-    ASSERT_FALSE(program.empty()) << "the program was not packed";
-    for (int button = 0; button < 2; ++button) {
-        SCOPED_TRACE(button == 0 ? "modeless" : "modal");
-        CRunningProgram running(program);
-        const std::string id = Start(running);
-        ASSERT_FALSE(id.empty()) << "no window";
-        std::string form;
-        for (int attempt = 0; attempt < 2 && form.empty(); ++attempt) {
-            ClickButton(id, button);
-            form = WaitForTitle("Order", 5000);
+    for (const char* ending : {"Application.Quit", "ThisWorkbook.Close"}) {
+        const std::string program =
+            PackProgram(BookXml("", code, {{"Modeless", "Modeless"}, {"Modal", "Modal"}}, OkFormXml(),
+                                OkFormModuleXml("Sheet1.Range(\"B1\").Value = 2\n    " + std::string(ending))));
+        ASSERT_FALSE(program.empty()) << "the program was not packed";
+        for (int button = 0; button < 2; ++button) {
+            SCOPED_TRACE(std::string(ending) + (button == 0 ? ", modeless" : ", modal"));
+            CRunningProgram running(program);
+            const std::string id = Start(running);
+            ASSERT_FALSE(id.empty()) << "no window";
+            std::string form;
+            for (int attempt = 0; attempt < 2 && form.empty(); ++attempt) {
+                ClickButton(id, button);
+                form = WaitForTitle("Order", 5000);
+            }
+            ASSERT_FALSE(form.empty()) << "no form";
+            Pause(500);
+            // OK spans 0.1 to 1.1 inch across and 0.1 to 0.5 inch down.
+            Shell(program_gui::PointerTo(form, 30, 25) + " click 1");
+            std::string question;
+            for (int waited = 0; waited < 5000 && question.empty() && !running.WaitForExit(100); waited += 100)
+                for (const std::string& window : running.Windows())
+                    if (window != id && window != form)
+                        question = window;
+            ASSERT_FALSE(question.empty()) << "no save question";
+            Pause(300);
+            Key(question, "alt+n");
+            if (button == 1 && std::string(ending) == "ThisWorkbook.Close") {
+                // The form goes with its book, and Show returns to a macro
+                // that stands on a closed book: its next write is refused.
+                Pause(1000);
+                EXPECT_TRUE(WaitForTitle("Order", 100).empty()) << "the form outlived its book";
+                if (const std::string error = WaitForTitle("Error", 3000); !error.empty())
+                    Key(error, "Escape");
+            }
+            const std::optional<int> status = running.WaitForExit(10000);
+            EXPECT_TRUE(WaitForTitle("Ran on", 100).empty()) << "the showing macro ran on";
+            ASSERT_TRUE(status.has_value()) << "the program did not end";
+            EXPECT_EQ(*status, 0) << "the program did not end cleanly";
         }
-        ASSERT_FALSE(form.empty()) << "no form";
-        Pause(500);
-        // OK spans 0.1 to 1.1 inch across and 0.1 to 0.5 inch down.
-        Shell(program_gui::PointerTo(form, 30, 25) + " click 1");
-        // The changed book asks its save question once, answered No.
-        std::string question;
-        for (int waited = 0; waited < 5000 && question.empty() && !running.WaitForExit(100); waited += 100)
-            for (const std::string& window : running.Windows())
-                if (window != id && window != form)
-                    question = window;
-        ASSERT_FALSE(question.empty()) << "no save question";
-        Pause(300);
-        Key(question, "alt+n");
-        const std::optional<int> status = running.WaitForExit(10000);
-        EXPECT_TRUE(WaitForTitle("Ran on", 100).empty()) << "the showing macro ran on";
-        ASSERT_TRUE(status.has_value()) << "the program did not end";
-        EXPECT_EQ(*status, 0) << "the program did not end cleanly";
     }
 }
 
