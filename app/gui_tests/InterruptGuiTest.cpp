@@ -35,8 +35,10 @@ std::string XmlText(const std::string& text)
 
 // A one-sheet book whose code is a book module and Module1; buttons are
 // {caption, macro}, one below the other from the sheet's top-left corner.
+// formsXml and formModulesXml add user forms and their object modules.
 std::string BookXml(const std::string& bookCode, const std::string& moduleCode,
-                    const std::vector<std::pair<std::string, std::string>>& buttons)
+                    const std::vector<std::pair<std::string, std::string>>& buttons,
+                    const std::string& formsXml = {}, const std::string& formModulesXml = {})
 {
     std::string shapes;
     int top = 100;
@@ -51,9 +53,9 @@ std::string BookXml(const std::string& bookCode, const std::string& moduleCode,
            "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /></Sheets></Contents><Sheets>"
            "<Datasheet id=\"1\" codeName=\"Sheet1\" name=\"Sheet1\" visibility=\"521061C061D563\"><Shapes>" +
            shapes + "</Shapes><Cells><c c=\"0\" r=\"19\" s=\"data\" /></Cells></Datasheet></Sheets>"
-           "<Project><Modules><ObjectModule name=\"ThisWorkbook\"><Code>" + XmlText(bookCode) +
+           "<Project>" + formsXml + "<Modules><ObjectModule name=\"ThisWorkbook\"><Code>" + XmlText(bookCode) +
            "</Code><Owner class=\"book\" /></ObjectModule><CodeModule name=\"Module1\"><Code>" +
-           XmlText(moduleCode) + "</Code></CodeModule></Modules></Project></Book>";
+           XmlText(moduleCode) + "</Code></CodeModule>" + formModulesXml + "</Modules></Project></Book>";
 }
 
 // A book of one Sub per {name, body}, each run by a button of its name.
@@ -347,6 +349,124 @@ TEST_F(InterruptGui, AnInputBoxOfARunningMacroIsDrawn)
     EXPECT_EQ(program_gui::MatchesGolden(box, "input-box-of-a-running-macro"), "");
     Key(box, "Return");
     EXPECT_FALSE(WaitForTitle("Answer Ada", 5000).empty()) << "Return did not answer with the text";
+}
+
+// A user form titled "Order" whose OK button runs the given code, and
+// its object module.
+std::string OkFormXml()
+{
+    return "<Forms><Form className=\"UserForm1\" caption=\"Order\" width=\"3000\" height=\"2000\" "
+           "showModal=\"0\" startupPosition=\"2\"><Controls>"
+           "<Button name=\"OK\" caption=\"OK\" left=\"100\" top=\"-100\" width=\"1000\" height=\"400\" />"
+           "</Controls></Form></Forms>";
+}
+std::string OkFormModuleXml(const std::string& okCode)
+{
+    return "<ObjectModule name=\"UserForm1\"><Code>" + XmlText("Sub OK_Click()\n    " + okCode + "\nEnd Sub\n") +
+           "</Code><Owner class=\"form\" name=\"UserForm1\" /></ObjectModule>";
+}
+
+// Ctrl+Break in a modal form a macro showed closes the form and stops the
+// macro with the interrupt error, right after its Show.
+TEST_F(InterruptGui, CtrlBreakInAModalFormStopsTheMacroThatShowedIt)
+{
+    const std::string code = "Sub Modal()\n    UserForm1.Show 1\n    MsgBox \"after\", 0, \"Ran on\"\nEnd Sub\n";
+    const std::string program =
+        PackProgram(BookXml("", code, {{"Modal", "Modal"}}, OkFormXml(), OkFormModuleXml("Beep")));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    CRunningProgram running(program);
+    const std::string id = Start(running);
+    ASSERT_FALSE(id.empty()) << "no window";
+    std::string form;
+    for (int attempt = 0; attempt < 2 && form.empty(); ++attempt) {
+        ClickButton(id, 0);
+        form = WaitForTitle("Order", 5000);
+    }
+    ASSERT_FALSE(form.empty()) << "no form";
+    Pause(300);
+    Key(form, "ctrl+Break");
+    const std::string error = WaitForTitle("Error", 5000);
+    ASSERT_FALSE(error.empty()) << "Ctrl+Break did not stop the macro";
+    EXPECT_TRUE(WaitForTitle("Order", 100).empty()) << "the form stays";
+    EXPECT_TRUE(WaitForTitle("Ran on", 100).empty()) << "the macro ran on";
+    Key(error, "Escape");
+    ASSERT_TRUE(running.WaitForOnly(id, 10000)) << "the error window stays";
+}
+
+// A macro waiting in a DoEvents loop for the user's typing gets it: the keys
+// typed into a cell reach the grid rather than being taken by the check for
+// the stop keys.
+TEST_F(InterruptGui, DoEventsLetsTheUsersTypingReachTheSheet)
+{
+    const std::string program = PackProgram(BookXml(
+        "", "Sub Wait()\n    Do While Sheet1.Range(\"F2\").Value = \"\": DoEvents: Loop\n"
+            "    MsgBox \"got\", 0, \"Typed \" & Sheet1.Range(\"F2\").Value\nEnd Sub\n",
+        {{"Wait", "Wait"}}));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    CRunningProgram running(program);
+    const std::string id = Start(running);
+    ASSERT_FALSE(id.empty()) << "no window";
+    ClickButton(id, 0);
+    Pause(1000);
+    // F2 of the 800 x 500 window.
+    Shell(program_gui::PointerTo(id, 390, 180) + " click 1");
+    Shell("timeout 5 xdotool windowfocus --sync " + id);
+    Shell("xdotool type --delay 20 '4217'");
+    Key(id, "Return");
+    EXPECT_FALSE(WaitForTitle("Typed 4217", 5000).empty()) << "the typing did not reach the sheet";
+}
+
+// Application.Quit or the book's own close from the button of a user form
+// shown modeless (the macro that showed it has ended) or modal (that macro
+// waits in its Show): the changed book asks its save question once and the
+// program ends cleanly, and the showing macro runs nothing after the books
+// have gone.
+TEST_F(InterruptGui, QuitFromAUserFormsButtonEndsTheProgramCleanly)
+{
+    const std::string code = "Sub Modeless()\n    UserForm1.Show 0\nEnd Sub\n"
+                             "Sub Modal()\n    UserForm1.Show 1\n    Sheet1.Range(\"A1\").Value = 1\n"
+                             "    MsgBox \"after\", 0, \"Ran on\"\nEnd Sub\n";
+    for (const char* ending : {"Application.Quit", "ThisWorkbook.Close"}) {
+        const std::string program =
+            PackProgram(BookXml("", code, {{"Modeless", "Modeless"}, {"Modal", "Modal"}}, OkFormXml(),
+                                OkFormModuleXml("Sheet1.Range(\"B1\").Value = 2\n    " + std::string(ending))));
+        ASSERT_FALSE(program.empty()) << "the program was not packed";
+        for (int button = 0; button < 2; ++button) {
+            SCOPED_TRACE(std::string(ending) + (button == 0 ? ", modeless" : ", modal"));
+            CRunningProgram running(program);
+            const std::string id = Start(running);
+            ASSERT_FALSE(id.empty()) << "no window";
+            std::string form;
+            for (int attempt = 0; attempt < 2 && form.empty(); ++attempt) {
+                ClickButton(id, button);
+                form = WaitForTitle("Order", 5000);
+            }
+            ASSERT_FALSE(form.empty()) << "no form";
+            Pause(500);
+            // OK spans 0.1 to 1.1 inch across and 0.1 to 0.5 inch down.
+            Shell(program_gui::PointerTo(form, 30, 25) + " click 1");
+            std::string question;
+            for (int waited = 0; waited < 5000 && question.empty() && !running.WaitForExit(100); waited += 100)
+                for (const std::string& window : running.Windows())
+                    if (window != id && window != form)
+                        question = window;
+            ASSERT_FALSE(question.empty()) << "no save question";
+            Pause(300);
+            Key(question, "alt+n");
+            if (button == 1 && std::string(ending) == "ThisWorkbook.Close") {
+                // The form goes with its book, and Show returns to a macro
+                // that stands on a closed book: its next write is refused.
+                Pause(1000);
+                EXPECT_TRUE(WaitForTitle("Order", 100).empty()) << "the form outlived its book";
+                if (const std::string error = WaitForTitle("Error", 3000); !error.empty())
+                    Key(error, "Escape");
+            }
+            const std::optional<int> status = running.WaitForExit(10000);
+            EXPECT_TRUE(WaitForTitle("Ran on", 100).empty()) << "the showing macro ran on";
+            ASSERT_TRUE(status.has_value()) << "the program did not end";
+            EXPECT_EQ(*status, 0) << "the program did not end cleanly";
+        }
+    }
 }
 
 } // namespace

@@ -24,6 +24,10 @@ namespace ModelEvents = Spreadsheet::EventTypes;
 
 // --- Tab items ---
 
+SheetTabItem::SheetTabItem(Spreadsheet::Sheet* sheet) : m_sheet(sheet) {}
+
+SheetTabItem::~SheetTabItem() = default;
+
 std::u16string SheetTabItem::Text() const
 {
     return m_sheet ? m_sheet->Name() : std::u16string();
@@ -225,8 +229,10 @@ void SheetTab::OnEventFired(const EventService::CEvent& event)
                 break;
             }
     } else if (id == ModelEvents::Window_Close) {
+        // No tab outlives the window whose sheets it shows.
         Listen(false);
         m_window = nullptr;
+        Rebuild();
     } else if (id == ModelEvents::Book_StructureChanged || id == ModelEvents::Window_SelectedSheetsChanged) {
         Rebuild();
     }

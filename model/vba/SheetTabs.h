@@ -20,8 +20,9 @@ namespace Spreadsheet::Vba::Controls {
 
 class SheetTabItem : public Tab {
 public:
-    explicit SheetTabItem(Spreadsheet::Sheet* sheet) : m_sheet(sheet) {}
-    Spreadsheet::Sheet* GetSheet() const { return m_sheet; }
+    explicit SheetTabItem(Spreadsheet::Sheet* sheet);
+    ~SheetTabItem() override;
+    Spreadsheet::Sheet* GetSheet() const { return m_sheet.Get(); }
     std::u16string Text() const override;
     // The sheet's tab colour; automatic for none.
     Spreadsheet::Color Colour() const override;
@@ -29,7 +30,9 @@ public:
     void Accept(Spreadsheet::Visitors::Vba::TabStrip::Tab& visitor) const override { visitor.Visit(*this); }
 
 private:
-    Spreadsheet::Sheet* m_sheet; // not counted
+    // Counted: a tab drawn while its book closes (code quitting from a
+    // form's button) still reads a live sheet.
+    Spreadsheet::SharedPtr<Spreadsheet::Sheet> m_sheet;
 };
 
 class VbProjectTabItem : public Tab {

@@ -16,6 +16,8 @@
 #include "model/PrintSettings.h"
 #include "model/PrintSources.h"
 #include "model/Sheets.h"
+#include "model/vba/Form.h"
+#include "model/vba/Forms.h"
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
 #include "workbook/BookImpl.h"
@@ -272,6 +274,16 @@ bool CBookVba::AskBeforeClose(Spreadsheet::Book& book)
 
 void ReleaseBookVbaState(Spreadsheet::Book& book)
 {
+    // The book's forms go with it, its code running or not: a modal one's
+    // Show returns to the macro that showed it, which stands on a closed
+    // book now.
+    const auto& forms = book.GetProject().Forms();
+    std::vector<Spreadsheet::SharedPtr<Spreadsheet::Vba::Form>> shown;
+    for (unsigned i = 0; i < forms.Count(); ++i)
+        shown.push_back(forms.Item(i));
+    for (const auto& form : shown)
+        if (form)
+            form->Hide();
     // Running code may stand on the scopes (a macro closing its own book):
     // they stay then, and the book with them.
     if (CEngine::Instance().CurrentContext())
