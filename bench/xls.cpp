@@ -12,6 +12,8 @@
 // that each point at a shared formula the sheet never gives, each followed
 // by a ShrFmla record of another cell, at n, 2n and 4n; the time per cell
 // stays flat when each record settles only the cells waiting for it.
+// BM_SheetsOfOneName: n sheets the file names alike, renamed on the load;
+// the time per sheet stays flat when no renaming starts again from " (2)".
 //
 // Counters: cells per second, and the peak resident growth during the first
 // load against the resident memory the loaded book keeps (the records of
@@ -168,23 +170,35 @@ StreamBytes WordsOf(std::initializer_list<std::uint16_t> words)
     return out;
 }
 
-StreamBytes WaitingCellsBook(std::uint32_t n)
+void PutBof(StreamBytes& out, std::uint16_t type)
 {
-    StreamBytes out;
-    const StreamBytes bofTail = WordsOf({0, 0, 0, 0, 0, 0});
-    const auto bof = [&](std::uint16_t type) {
-        StreamBytes body = WordsOf({0x0600, type});
-        body.insert(body.end(), bofTail.begin(), bofTail.end());
-        PutRecord(out, 0x0809, body);
-    };
-    bof(5);
+    StreamBytes body = WordsOf({0x0600, type, 0, 0, 0, 0, 0, 0});
+    PutRecord(out, 0x0809, body);
+}
+
+// The globals of a book whose sheets are named by the list.
+void PutGlobals(StreamBytes& out, const std::vector<std::string>& sheetNames)
+{
+    PutBof(out, 5);
     PutRecord(out, 0x0042, WordsOf({1200}));
     PutRecord(out, 0x003D, WordsOf({0, 0, 100, 100, 0x0038, 0, 0, 1, 600}));
     PutRecord(out, 0x0031, StreamBytes(16));
     PutRecord(out, 0x00E0, StreamBytes(20));
-    PutRecord(out, 0x0085, {0, 0, 0, 0, 0, 0, 1, 0, 'S'});
+    for (const std::string& name : sheetNames) {
+        StreamBytes body{0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(name.size()), 0};
+        body.insert(body.end(), name.begin(), name.end());
+        PutRecord(out, 0x0085, body);
+    }
     PutRecord(out, 0x000A, {});
-    bof(0x10);
+}
+
+const StreamBytes kBenchWindow2 = WordsOf({0x06B6, 0, 0, 64, 0, 0, 0, 0, 0});
+
+StreamBytes WaitingCellsBook(std::uint32_t n)
+{
+    StreamBytes out;
+    PutGlobals(out, {"S"});
+    PutBof(out, 0x10);
     for (std::uint32_t i = 0; i < n; ++i) {
         const auto row = static_cast<std::uint16_t>(i / 200), column = static_cast<std::uint16_t>(i % 200);
         // The cell points at A65000, whose shared formula never comes.
@@ -198,32 +212,52 @@ StreamBytes WaitingCellsBook(std::uint32_t n)
                                      0, 0x1E, 7, 0});
         PutRecord(out, 0x04BC, shared);
     }
-    PutRecord(out, 0x023E, WordsOf({0x06B6, 0, 0, 64, 0, 0, 0, 0, 0}));
+    PutRecord(out, 0x023E, kBenchWindow2);
     PutRecord(out, 0x000A, {});
     return out;
 }
 
-void BM_CellsWaitingForSharedFormulas(benchmark::State& state)
+// n empty sheets that the file names alike.
+StreamBytes SheetsOfOneNameBook(std::uint32_t n)
+{
+    StreamBytes out;
+    PutGlobals(out, std::vector<std::string>(n, "A"));
+    for (std::uint32_t i = 0; i < n; ++i) {
+        PutBof(out, 0x10);
+        PutRecord(out, 0x023E, kBenchWindow2);
+        PutRecord(out, 0x000A, {});
+    }
+    return out;
+}
+
+// Loads the stream, in a compound file, once per round; the time per item
+// of n.
+void LoadBuiltBook(benchmark::State& state, StreamBytes (*build)(std::uint32_t))
 {
     auto* app = new Spreadsheet::Application;
     Spreadsheet::Application::SetInstance(app);
     app->Release();
     app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
     const auto n = static_cast<std::uint32_t>(state.range(0));
-    const StreamBytes stream = WaitingCellsBook(n);
+    const StreamBytes stream = build(n);
     const Platform::CompoundFile file = Platform::CompoundFile::Create();
     file.Root().CreateStream(u"Workbook").Write(stream.data(), stream.size());
     const StreamBytes compound = file.SaveToBytes();
     for (auto _ : state) {
         auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
-        Xls::CStorage::LoadBytes(compound, u"waiting.xls", *book);
+        Xls::CStorage::LoadBytes(compound, u"built.xls", *book);
         state.PauseTiming();
         book = nullptr;
         state.ResumeTiming();
     }
-    state.counters["s_per_cell"] =
+    state.counters["s_per_item"] =
         benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     Spreadsheet::Application::SetInstance(nullptr);
+}
+
+void BM_CellsWaitingForSharedFormulas(benchmark::State& state)
+{
+    LoadBuiltBook(state, WaitingCellsBook);
 }
 BENCHMARK(BM_CellsWaitingForSharedFormulas)
     ->Arg(12500)
@@ -231,5 +265,11 @@ BENCHMARK(BM_CellsWaitingForSharedFormulas)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+void BM_SheetsOfOneName(benchmark::State& state)
+{
+    LoadBuiltBook(state, SheetsOfOneNameBook);
+}
+BENCHMARK(BM_SheetsOfOneName)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace xls_bench
