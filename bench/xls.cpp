@@ -8,6 +8,13 @@
 // repeated texts, booleans, dates and formatted blanks: 800,000 cells) is in
 // BRINDLE_XLS_MIXED_BENCH_FILE (SHAPE=mixed or mixed-save).
 //
+// BM_CellsWaitingForSharedFormulas builds its book here: n formula cells
+// that each point at a shared formula the sheet never gives, each followed
+// by a ShrFmla record of another cell, at n, 2n and 4n; the time per cell
+// stays flat when each record settles only the cells waiting for it.
+// BM_SheetsOfOneName: n sheets the file names alike, renamed on the load;
+// the time per sheet stays flat when no renaming starts again from " (2)".
+//
 // Counters: cells per second, and the peak resident growth during the first
 // load against the resident memory the loaded book keeps (the records of
 // each sheet are freed once the sheet is loaded).
@@ -16,6 +23,7 @@
 
 #include "model/Application.h"
 #include "model/Book.h"
+#include "platform/CompoundFile.h"
 #include "workbook/Factory.h"
 
 #include <benchmark/benchmark.h>
@@ -26,6 +34,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace xls_bench {
 
@@ -136,5 +145,131 @@ void BM_SaveMixedRows(benchmark::State& state)
     SaveCells(state, "BRINDLE_XLS_MIXED_BENCH_FILE", MixedCells);
 }
 BENCHMARK(BM_SaveMixedRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The records of a one-sheet book, in a bare workbook stream.
+using StreamBytes = std::vector<std::uint8_t>;
+
+void PutWord(StreamBytes& out, std::uint16_t value)
+{
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void PutRecord(StreamBytes& out, std::uint16_t id, const StreamBytes& body)
+{
+    PutWord(out, id);
+    PutWord(out, static_cast<std::uint16_t>(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+StreamBytes WordsOf(std::initializer_list<std::uint16_t> words)
+{
+    StreamBytes out;
+    for (const std::uint16_t w : words)
+        PutWord(out, w);
+    return out;
+}
+
+void PutBof(StreamBytes& out, std::uint16_t type)
+{
+    StreamBytes body = WordsOf({0x0600, type, 0, 0, 0, 0, 0, 0});
+    PutRecord(out, 0x0809, body);
+}
+
+// The globals of a book whose sheets are named by the list.
+void PutGlobals(StreamBytes& out, const std::vector<std::string>& sheetNames)
+{
+    PutBof(out, 5);
+    PutRecord(out, 0x0042, WordsOf({1200}));
+    PutRecord(out, 0x003D, WordsOf({0, 0, 100, 100, 0x0038, 0, 0, 1, 600}));
+    PutRecord(out, 0x0031, StreamBytes(16));
+    PutRecord(out, 0x00E0, StreamBytes(20));
+    for (const std::string& name : sheetNames) {
+        StreamBytes body{0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(name.size()), 0};
+        body.insert(body.end(), name.begin(), name.end());
+        PutRecord(out, 0x0085, body);
+    }
+    PutRecord(out, 0x000A, {});
+}
+
+const StreamBytes kBenchWindow2 = WordsOf({0x06B6, 0, 0, 64, 0, 0, 0, 0, 0});
+
+StreamBytes WaitingCellsBook(std::uint32_t n)
+{
+    StreamBytes out;
+    PutGlobals(out, {"S"});
+    PutBof(out, 0x10);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const auto row = static_cast<std::uint16_t>(i / 200), column = static_cast<std::uint16_t>(i % 200);
+        // The cell points at A65000, whose shared formula never comes.
+        StreamBytes formula = WordsOf({row, column, 0, 0, 0, 0, 0, 0x0008, 0, 0, 5});
+        formula.push_back(0x01);
+        PutWord(formula, 65000);
+        PutWord(formula, 0);
+        PutRecord(out, 0x0006, formula);
+        StreamBytes shared = WordsOf({row, row});
+        shared.insert(shared.end(), {static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(column), 0, 1, 3,
+                                     0, 0x1E, 7, 0});
+        PutRecord(out, 0x04BC, shared);
+    }
+    PutRecord(out, 0x023E, kBenchWindow2);
+    PutRecord(out, 0x000A, {});
+    return out;
+}
+
+// n empty sheets that the file names alike.
+StreamBytes SheetsOfOneNameBook(std::uint32_t n)
+{
+    StreamBytes out;
+    PutGlobals(out, std::vector<std::string>(n, "A"));
+    for (std::uint32_t i = 0; i < n; ++i) {
+        PutBof(out, 0x10);
+        PutRecord(out, 0x023E, kBenchWindow2);
+        PutRecord(out, 0x000A, {});
+    }
+    return out;
+}
+
+// Loads the stream, in a compound file, once per round; the time per item
+// of n.
+void LoadBuiltBook(benchmark::State& state, StreamBytes (*build)(std::uint32_t))
+{
+    auto* app = new Spreadsheet::Application;
+    Spreadsheet::Application::SetInstance(app);
+    app->Release();
+    app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
+    const auto n = static_cast<std::uint32_t>(state.range(0));
+    const StreamBytes stream = build(n);
+    const Platform::CompoundFile file = Platform::CompoundFile::Create();
+    file.Root().CreateStream(u"Workbook").Write(stream.data(), stream.size());
+    const StreamBytes compound = file.SaveToBytes();
+    for (auto _ : state) {
+        auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+        Xls::CStorage::LoadBytes(compound, u"built.xls", *book);
+        state.PauseTiming();
+        book = nullptr;
+        state.ResumeTiming();
+    }
+    state.counters["s_per_item"] =
+        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    Spreadsheet::Application::SetInstance(nullptr);
+}
+
+void BM_CellsWaitingForSharedFormulas(benchmark::State& state)
+{
+    LoadBuiltBook(state, WaitingCellsBook);
+}
+BENCHMARK(BM_CellsWaitingForSharedFormulas)
+    ->Arg(12500)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BM_SheetsOfOneName(benchmark::State& state)
+{
+    LoadBuiltBook(state, SheetsOfOneNameBook);
+}
+BENCHMARK(BM_SheetsOfOneName)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace xls_bench

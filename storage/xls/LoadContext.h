@@ -54,6 +54,10 @@ struct CContext {
     // The code names the sheets' substreams give, applied together once
     // every substream is read.
     std::map<const Spreadsheet::Sheet*, std::u16string> codeNames;
+    // For a sheet name the file gives more than once (upper case), the next
+    // number to try in its " (n)" renaming: a thousand sheets of one name
+    // are renamed in one pass, not each from " (2)" again.
+    std::map<std::u16string, unsigned> nextSheetNumber;
 
     // The shared strings as cell values, decoded while the SST was read.
     CSharedTexts sharedTexts{budget};

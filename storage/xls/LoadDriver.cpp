@@ -13,7 +13,7 @@
 #include "storage/vbaproject/ProjectStorage.h"
 #include "model/vba/Project.h"
 #include "workbook/CodeNames.h"
-#include "foundation/Utf.h"
+#include "foundation/CharCase.h"
 #include "workbook/LoadNotes.h"
 
 #include "foundation/ComUtils.h"
@@ -48,16 +48,18 @@ struct CSheetSlot {
 // it already (other readers open such books), that name with " (2)", " (3)"
 // ... within the 31 characters a sheet name holds; the open's message says
 // so.
-std::u16string UnusedSheetName(Spreadsheet::Book& book, const std::u16string& name)
+std::u16string UnusedSheetName(CContext& context, const std::u16string& name)
 {
-    const Spreadsheet::Sheets& sheets = book.GetSheets();
+    const Spreadsheet::Sheets& sheets = context.book.GetSheets();
     if (!sheets.Item(std::u16string_view(name)))
         return name;
-    for (unsigned k = 2;; ++k) {
-        const std::u16string suffix = u" (" + Utils::DecodeUtf8(std::to_string(k)) + u")";
+    unsigned& next = context.nextSheetNumber.try_emplace(Utils::ToUpper(name), 2).first->second;
+    for (;; ++next) {
+        const std::u16string suffix = u" (" + DecimalText(next) + u")";
         const std::u16string candidate = name.substr(0, 31 - std::min<std::size_t>(31, suffix.size())) + suffix;
         if (!sheets.Item(std::u16string_view(candidate))) {
-            WbLib::NoteLoadLoss(book, u"Sheets renamed: an earlier sheet had the same name", candidate);
+            ++next;
+            WbLib::NoteLoadLoss(context.book, u"Sheets renamed: an earlier sheet had the same name", candidate);
             return candidate;
         }
     }
@@ -76,7 +78,7 @@ Spreadsheet::Sheet* CreateSheet(CContext& context, const Records::CBoundSheet8& 
     context.sheets.push_back(sheet.Get());
     if (!sheet)
         return nullptr;
-    sheet->SetName(UnusedSheetName(context.book, record.stName.Text()));
+    sheet->SetName(UnusedSheetName(context, record.stName.Text()));
     context.book.GetSheets().Add(sheet.Get());
     // Visibility is set once the sheet belongs to the book, which keeps one
     // sheet visible.

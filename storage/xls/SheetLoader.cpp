@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace Xls::Load {
@@ -666,7 +667,7 @@ void CCellLoader::ApplyFormula(const Records::CCellRef& at, const std::uint8_t* 
         // The ShrFmla record comes after the first cell that points at it;
         // without the flag the pointer names an array formula's cell.
         if (grbit & Records::CFormula::ShrFmla)
-            m_waitingForShared.push_back({at.rw, at.col, row, column});
+            m_waitingForShared[std::uint32_t{row} << 16 | column].push_back({at.rw, at.col});
         return;
     }
     if (!formula.cut)
@@ -741,24 +742,39 @@ void CCellLoader::ApplySharedFormula(const Records::CRefU& r, const Formulas::CF
     shared.tokens.assign(formula.tokens, formula.tokens + formula.tokenBytes);
     shared.extras.assign(formula.extras, formula.extras + formula.extraBytes);
     shared.count = formula.count;
-    // A cell outside the range stays waiting, and is named at the end.
-    std::erase_if(m_waitingForShared, [&](const CWaitingCell& waiting) {
-        if (!SharedAt(waiting.anchorRow, waiting.anchorColumn, waiting.rw, waiting.col))
-            return false;
-        if (Spreadsheet::Cell* cell = m_datasheet.FindCell(waiting.rw, waiting.col))
-            SetCellFormula(*cell, waiting.rw, waiting.col, shared.Bytes());
-        return true;
-    });
+    // The cells waiting for this formula are settled once, each: those
+    // its range leaves out keep the file's values and are named at the
+    // end. A cell never waits on another formula's record, so many waiting
+    // cells and many ShrFmla records cost no more than their sum.
+    const auto waiting = m_waitingForShared.find(std::uint32_t{r.rwFirst} << 16 | r.colFirst);
+    if (waiting == m_waitingForShared.end())
+        return;
+    const std::vector<CWaitingCell> cells = std::move(waiting->second);
+    m_waitingForShared.erase(waiting);
+    for (const CWaitingCell& cell : cells) {
+        if (!SharedAt(r.rwFirst, r.colFirst, cell.rw, cell.col))
+            m_outsideShared.push_back(cell);
+        else if (Spreadsheet::Cell* found = m_datasheet.FindCell(cell.rw, cell.col))
+            SetCellFormula(*found, cell.rw, cell.col, shared.Bytes());
+    }
 }
 
 void CCellLoader::Finish()
 {
-    // Cells that point at a shared formula the sheet does not hold keep
-    // the file's values.
-    for (const CWaitingCell& waiting : m_waitingForShared)
-        WbLib::NoteLoadLoss(m_context.book, WbLib::UncompiledFormulaNote,
-                            WbLib::LoadNotePlace(m_datasheet.Name(), waiting.rw, waiting.col));
+    // Cells that point at a shared formula the sheet does not hold, or
+    // whose range leaves them out, keep the file's values; named in the
+    // order of the sheet.
+    std::vector<CWaitingCell> left = std::move(m_outsideShared);
+    m_outsideShared.clear();
+    for (const auto& [anchor, cells] : m_waitingForShared)
+        left.insert(left.end(), cells.begin(), cells.end());
     m_waitingForShared.clear();
+    std::sort(left.begin(), left.end(), [](const CWaitingCell& a, const CWaitingCell& b) {
+        return std::tie(a.rw, a.col) < std::tie(b.rw, b.col);
+    });
+    for (const CWaitingCell& cell : left)
+        WbLib::NoteLoadLoss(m_context.book, WbLib::UncompiledFormulaNote,
+                            WbLib::LoadNotePlace(m_datasheet.Name(), cell.rw, cell.col));
 }
 
 void CCellLoader::ApplyArrayFormula(const Records::CRefU& r, const Formulas::CFormulaBytes& formula)
@@ -770,9 +786,7 @@ void CCellLoader::ApplyArrayFormula(const Records::CRefU& r, const Formulas::CFo
     if (!text || m_texts.Uncompiled())
         return;
     // The array's cells point at its first cell, as a shared formula's do.
-    std::erase_if(m_waitingForShared, [&](const CWaitingCell& waiting) {
-        return waiting.anchorRow == r.rwFirst && waiting.anchorColumn == r.colFirst;
-    });
+    m_waitingForShared.erase(std::uint32_t{r.rwFirst} << 16 | r.colFirst);
     m_context.budget.SpendRange(_st_range({r.rwFirst, r.colFirst}, {r.rwLast, r.colLast}));
     try {
         auto created = Spreadsheet::SharedPtr<Spreadsheet::ArrayFormula>::Adopt(

@@ -121,13 +121,16 @@ private:
         Formulas::CFormulaBytes Bytes() const;
     };
     struct CWaitingCell {
-        std::uint16_t rw = 0, col = 0, anchorRow = 0, anchorColumn = 0;
+        std::uint16_t rw = 0, col = 0;
     };
     // The shared formula of that first cell when its range holds (rw, col).
     const CSharedShape* SharedAt(std::uint16_t anchorRow, std::uint16_t anchorColumn, std::uint16_t rw,
                                  std::uint16_t col) const;
     std::unordered_map<std::uint32_t, CSharedShape> m_shared;
-    std::vector<CWaitingCell> m_waitingForShared;
+    // Keyed as m_shared is.
+    std::unordered_map<std::uint32_t, std::vector<CWaitingCell>> m_waitingForShared;
+    // Waiting cells the range of their shared formula left out.
+    std::vector<CWaitingCell> m_outsideShared;
 };
 
 // Applies a datasheet's cell table while the grammar reads it, once the

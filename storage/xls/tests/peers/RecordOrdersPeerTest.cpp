@@ -369,6 +369,16 @@ std::vector<CCellShape> CellShapes()
                       SharedMember(2, 2, 6, 0, 2), LabelRecord(3, 2, 0), Record(0x0201, Words({4, 2, 0}))});
         shapes.push_back({"a shared formula's range holding a number, a text, a blank and nothing", cells});
     }
+    {
+        // C1, C2 wait for the formula of C1 while that of C3 comes first;
+        // each waiting cell takes its own formula.
+        Bytes cells;
+        for (std::uint16_t r = 0; r < 4; ++r)
+            cells = Join({cells, NumberRecord(r, 1, r + 1.0)});
+        cells = Join({cells, SharedMember(0, 2, 2, 0, 2), SharedMember(2, 2, 6, 2, 2), TwiceTheLeftCell(2, 3, 2, 2),
+                      SharedMember(3, 2, 8, 2, 2), SharedMember(1, 2, 4, 0, 2), TwiceTheLeftCell(0, 1, 2, 2)});
+        shapes.push_back({"cells waiting for two shared formulas that come in the other order", cells});
+    }
     shapes.push_back({"a shared formula along a row beside a Label",
                       Join({NumberRecord(7, 0, 5), SharedMember(7, 1, 10, 7, 1), TwiceTheLeftCell(7, 7, 1, 3),
                             TextRecord(0x0204, 7, 2, "x")})});
