@@ -162,7 +162,7 @@ public:
         } else if (name.EqualsNoCase("o")) {
             m_formula->SetLayerValue16(value.ToUShort());
         } else if (name.EqualsNoCase("r")) {
-            m_formula->SetLayerValue32(static_cast<std::uint32_t>(value.ToInt()));
+            // The saving engine's rank: this book's engine places the formula.
         }
     }
 
