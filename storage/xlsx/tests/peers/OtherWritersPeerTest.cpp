@@ -1017,7 +1017,11 @@ TEST_F(XlsxOtherWritersPeers, RefusedArrayFormulasAreKeptAsPlainRefusedFormulasA
     ASSERT_NE(before->find("A1 array A1 _xlfn.LAMBDA(_xlpm.x, _xlpm.x+1)(5) 6"), std::string::npos) << *before;
 
     auto book = LoadFile(Utils::DecodeUtf8(source));
-    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    // Calls of a function the program does not have are named as kept.
+    ASSERT_EQ(messages->size(), 1u);
+    EXPECT_NE(messages->front().find(u"cannot calculate: their cells keep the file's values (2): Arrays!A1, Arrays!B1"),
+              std::u16string::npos)
+        << Utils::ToUtf8(messages->front());
     auto& sheet = OtherWritersSheet(*book);
     EXPECT_EQ(sheet.FindCell(0, 0)->Value().ToDouble(), 6.0);
     EXPECT_EQ(sheet.FindCell(0, 1)->Value().ToDouble(), 8.0);
