@@ -734,11 +734,15 @@ uint8_t Transpose(CCallContext& c)
             return ErrorResult(c, Spreadsheet::ErrorNum);
         _st_variant out;
         _st_variant::Array& array = out.SetArray(static_cast<uint32_t>(Columns(r)), static_cast<uint32_t>(Rows(r)));
-        // Elements of positions without a stored cell stay empty.
         ForEachPosition(c, area, [&](int32_t row, int32_t column) {
             array.At(column - r.first.column, row - r.first.row) = c.CellValueAt({area.sheet, {row, column}});
             return c.CanContinue();
         });
+        // An empty cell turned into an array element is a zero, stored or
+        // not, as an array formula's cell over it shows.
+        for (_st_variant& element : array.elements)
+            if (element.IsEmpty())
+                element = _st_variant(0.0);
         *c.result = std::move(out);
         return 0;
     }

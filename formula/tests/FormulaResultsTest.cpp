@@ -313,6 +313,8 @@ const std::vector<CResultCase> kArraysInsideSumproductAndArrayFormulas = {
     {"{=SUM(LEN({\"a\",\"bb\"}))}", "n:3"},
     {"{=SUM(ABS({-1,2,-3}))}", "n:6"},
     {"{=SUM(IF(B1:B6>5,B1:B6))}", "n:36"},
+    {"{=TRANSPOSE(A4:A5)}", "a1x2:b:TRUE|n:0"},
+    {"{=TRANSPOSE(C2:C4)}", "a1x3:s:x|n:0|n:0"},
 };
 
 TEST(FormulaResults, ArraysInsideSumproductAndArrayFormulas)

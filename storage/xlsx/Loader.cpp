@@ -355,7 +355,7 @@ void CXlsmStgLoader::RunDeferredFormulas()
     // After every sheet exists, so references to later sheets resolve.
     // A name over several sheets keeps the file's text: the book would
     // narrow it to one sheet (so does one naming another book's sheet's
-    // name).
+    // name, or calling a newer function the program does not have).
     for (DeferredFormula& formula : deferred) {
         if (!Xlsm::Load::KeepsFileFormula(formula.formula)) {
             formula.name->SetFormula(formula.formula);
@@ -363,8 +363,8 @@ void CXlsmStgLoader::RunDeferredFormulas()
         }
         formula.name->unreadFormula = formula.formula;
         WbLib::NoteLoadLoss(book,
-                            u"Names over several sheets or of other books' sheets: kept as the file has them, "
-                            u"not calculated",
+                            u"Names over several sheets, of other books' sheets or calling functions this program "
+                            u"does not have: kept as the file has them, not calculated",
                             formula.name->Name());
     }
     deferred.clear();

@@ -5,6 +5,7 @@
 #include "workbook/BookImpl.h"
 #include "workbook/FormulaOwners.h"
 
+#include "formula/FunctionRegistry.h"
 #include "formula/Lexer.h"
 
 #include <algorithm>
@@ -210,6 +211,30 @@ bool NamesExternalSheetName(std::u16string_view formula)
         const bool line = beside && ((column && column->end == ref.size()) ||
                                      (XlsxRowPart(ref, 0) && XlsxRowPart(ref, 0)->end == ref.size()));
         if (!cell && !line && ref.find('[') == std::string_view::npos && ref.front() != '#')
+            return true;
+    }
+    return false;
+}
+
+bool CallsMissingNewerFunction(std::u16string_view formula)
+{
+    constexpr std::u16string_view prefix = u"_xlfn.";
+    const auto hasPrefix = [&](std::u16string_view text) {
+        return std::search(text.begin(), text.end(), prefix.begin(), prefix.end(), [](char16_t a, char16_t b) {
+                   return (a < 0x80 ? std::tolower(a) : a) == b;
+               }) != text.end();
+    };
+    if (!hasPrefix(formula))
+        return false;
+    const std::string text = Xml::Narrow(formula);
+    std::vector<FormulaParser::CLexem> lexems;
+    FormulaParser::Lex(text, nullptr, lexems);
+    const FunctionFactory::CRegistry& registry = FunctionFactory::CRegistry::BuiltIns();
+    for (size_t i = 0; i + 1 < lexems.size(); ++i) {
+        const std::string_view name = lexems[i].text;
+        if (lexems[i].kind == FormulaParser::LexIdentifier && lexems[i + 1].Is('(') && name.size() > prefix.size() &&
+            Xml::EqualsNoCase(name.substr(0, prefix.size()), "_xlfn.") &&
+            registry.FindFunctionID(name) == 0xFFFF)
             return true;
     }
     return false;

@@ -45,11 +45,15 @@ bool SpansSeveralSheets(std::u16string_view formula);
 // Whether the formula text names a name of one sheet of another book
 // ("[1]Defines!Rate"), which the book does not hold.
 bool NamesExternalSheetName(std::u16string_view formula);
+// Whether the formula text calls a function of a newer version by its
+// file prefix ("_xlfn.LET(...)") that the program does not have: no VBA
+// function can carry that name, so it could only give #NAME?.
+bool CallsMissingNewerFunction(std::u16string_view formula);
 // Whether a formula read from a file keeps the file's value and text
-// rather than being compiled: either of the two above.
+// rather than being compiled: any of the three above.
 inline bool KeepsFileFormula(std::u16string_view formula)
 {
-    return SpansSeveralSheets(formula) || NamesExternalSheetName(formula);
+    return SpansSeveralSheets(formula) || NamesExternalSheetName(formula) || CallsMissingNewerFunction(formula);
 }
 
 // The formula text as it reads when copied rows down and columns right

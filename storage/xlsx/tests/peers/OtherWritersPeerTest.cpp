@@ -683,6 +683,34 @@ rewrite(plain, source, lambda name, data: data.replace(main, b'http://schemas.op
 
 } // namespace
 
+// openpyxl writes a plain book; its first row is then replaced by
+// formulas of a function the program does not have, over the values the
+// writer cached: a plain one, and array formulas whose other cells carry
+// empty formula elements, as a writer of spilled results leaves them.
+const char* const kOtherWritersUnknownFunctions = R"py(
+import re, sys, openpyxl
+plain, source = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+wb.active['A1'] = 0
+wb.save(plain)
+cells = (b'<row r="1"><c r="A1"><f>_xlfn.NOSUCH(1)</f><v>7</v></c>'
+         b'<c r="B1" t="str"><f t="array" ref="B1:D1" ca="1">_xlfn.NOSUCH(2)</f><v>Fri</v></c>'
+         b'<c r="C1"><f ca="1"/><v>46227</v></c><c r="D1" t="b"><f ca="1"/><v>1</v></c>'
+         b'<c r="E1" t="str"><f t="array" ref="E1:E1">_xlfn.NOSUCH(3)</f><v></v></c></row>')
+def change(name, data):
+    if name == 'xl/worksheets/sheet1.xml':
+        data, count = re.subn(rb'<sheetData>.*</sheetData>', b'<sheetData>' + cells + b'</sheetData>', data, flags=re.S)
+        assert count == 1
+    return data
+rewrite(plain, source, change)
+)py";
+
+const char* const kOtherWritersDescribeValues = R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1], data_only=True).active
+print([ws.cell(1, column).value for column in range(1, 6)])
+)py";
+
 class XlsxOtherWritersPeers : public CXlsxFixture {};
 
 TEST_F(XlsxOtherWritersPeers, TrueFalseFlagsHideLockAndWrapAsOnesAndZerosDo)
@@ -989,7 +1017,11 @@ TEST_F(XlsxOtherWritersPeers, RefusedArrayFormulasAreKeptAsPlainRefusedFormulasA
     ASSERT_NE(before->find("A1 array A1 _xlfn.LAMBDA(_xlpm.x, _xlpm.x+1)(5) 6"), std::string::npos) << *before;
 
     auto book = LoadFile(Utils::DecodeUtf8(source));
-    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    // Calls of a function the program does not have are named as kept.
+    ASSERT_EQ(messages->size(), 1u);
+    EXPECT_NE(messages->front().find(u"cannot calculate: their cells keep the file's values (2): Arrays!A1, Arrays!B1"),
+              std::u16string::npos)
+        << Utils::ToUtf8(messages->front());
     auto& sheet = OtherWritersSheet(*book);
     EXPECT_EQ(sheet.FindCell(0, 0)->Value().ToDouble(), 6.0);
     EXPECT_EQ(sheet.FindCell(0, 1)->Value().ToDouble(), 8.0);
@@ -1166,6 +1198,28 @@ TEST_F(XlsxOtherWritersPeers, PreStandardBookIsRefusedNamingItsFormat)
     ASSERT_EQ(messages->size(), 1u);
     EXPECT_NE(messages->front().find(u"pre-standard 2006 format"), std::u16string::npos) << Utils::ToUtf8(messages->front());
     EXPECT_NE(messages->front().find(u"spreadsheetml/2006/5/main"), std::u16string::npos);
+}
+
+TEST_F(XlsxOtherWritersPeers, FormulasOfUnknownFunctionsKeepTheFilesValues)
+{
+    if (!OtherWritersHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/unknown.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersUnknownFunctions, folder + "/plain.xlsx " + source));
+    const std::string expected = "[7, 'Fri', 46227, True, None]\n";
+    ASSERT_EQ(OtherWritersPython(folder, kOtherWritersDescribeValues, source).value_or(""), expected);
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_EQ(messages->size(), 1u);
+    EXPECT_NE(messages->front().find(u"cannot calculate"), std::u16string::npos) << Utils::ToUtf8(messages->front());
+    auto& sheet = OtherWritersSheet(*book);
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(sheet.FindCell(0, 0)->Value().ToDouble(), 7.0);
+    EXPECT_EQ(sheet.FindCell(0, 1)->Value().ToString(), u"Fri");
+    EXPECT_EQ(sheet.FindCell(0, 2)->Value().ToDouble(), 46227.0);
+    const std::u16string target = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeValues, Utils::ToUtf8(target)).value_or(""), expected);
 }
 
 } // namespace XlsxTest
