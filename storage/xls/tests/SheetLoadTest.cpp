@@ -112,6 +112,9 @@ TEST_F(XlsSheetLoad, CellRecordsGiveValuesAndFormats)
     EXPECT_TRUE(sheet.FindCell(7, 1)->Value().IsEmpty());
     EXPECT_EQ(sheet.FindCell(8, 0)->Value(), _st_variant(u"hello"));
     EXPECT_EQ(sheet.FindCell(8, 1)->Value(), _st_variant(7.25));
+    // The cell past the last loaded column is counted, not lost unseen.
+    const std::string message = Utils::ToUtf8(WbLib::LoadNotesOf(*book)->Message());
+    EXPECT_NE(message.find("Cells past the sheet's last row or column, not read (1)"), std::string::npos) << message;
 }
 
 // Texts that read as numbers keep their type under number formats (a
@@ -224,7 +227,26 @@ TEST_F(XlsSheetLoad, CellsLeftUnreadAreNamedInTheOpensMessage)
     const Bytes outside = Record(0x0006, Join({Words({7, 0, 15}), Double(4), Words({0x0008, 0, 0, 5}),
                                                Bytes{0x01, 8, 0, 0, 0}}));
     const Bytes shared = Record(0x04BC, Join({Words({8, 9}), Bytes{0, 0, 0, 1}, Words({3}), Bytes{0x1E, 1, 0}}));
-    LoadSheet(Join({NumberAt(0, 0, 1), olderNumber, member, dataTable, outside, shared}));
+    // One record of each cell kind past the last loaded column, also as
+    // the fixed-size records the fast path reads and as a MulRk/MulBlank
+    // that starts inside the sheet and runs past it.
+    constexpr std::uint16_t far = 300;
+    Bytes farMulRk = Words({9, 255, 15});
+    for (int i = 0; i < 3; ++i) {
+        PutU32(farMulRk, 0x3FF00000);
+        PutU16(farMulRk, 15);
+    }
+    PutU16(farMulRk, 257);
+    const Bytes pastColumns = Join({
+        NumberAt(10, far, 1), Record(0x027E, Join({Words({10, far + 1, 15}), Words({0x000E, 0})})),
+        Record(0x00BD, farMulRk), Record(0x0204, Join({Words({10, far + 2, 15}), Words({2}), Bytes{0, 'h', 'i'}})),
+        Record(0x00FD, Join({Words({10, far + 3, 15}), Words({0, 0})})),
+        Record(0x0006, Join({Words({10, far + 4, 15}), Double(3), Words({0, 0, 0, 3}), Bytes{0x1E, 3, 0}})),
+        Record(0x0201, Words({10, far + 5, 17})), Record(0x0205, Join({Words({10, far + 6, 15}), Bytes{1, 0}})),
+        Record(0x00BE, Join({Words({10, far + 7, 21, 21, far + 8})})),
+        Record(0x00D6, Join({Words({10, far + 9, 15}), Words({2}), Bytes{0, 'h', 'i'}, Words({0})})),
+    });
+    LoadSheet(Join({NumberAt(0, 0, 1), olderNumber, member, dataTable, outside, shared, pastColumns}));
     const WbLib::CLoadNotes* notes = WbLib::LoadNotesOf(*book);
     ASSERT_NE(notes, nullptr);
     const std::string message = Utils::ToUtf8(notes->Message());
@@ -232,6 +254,12 @@ TEST_F(XlsSheetLoad, CellsLeftUnreadAreNamedInTheOpensMessage)
     EXPECT_NE(message.find("cannot calculate: their cells keep the file's values (2): Sheet1!B4, Sheet1!A8"),
               std::string::npos) << message;
     EXPECT_NE(message.find("data tables"), std::string::npos) << message;
+    // Number, RK, Label, LabelSst, Formula, Blank, BoolErr, RString, and
+    // the MulRk's item past column 256; the MulBlank's items hold default
+    // formats, which make no cell anywhere.
+    EXPECT_NE(message.find("Cells past the sheet's last row or column, not read (9): Sheet1"), std::string::npos)
+        << message;
+    EXPECT_EQ(FirstSheet(*book).FindCell(9, 256)->Value(), _st_variant(1.0));
     EXPECT_EQ(FirstSheet(*book).FindCell(7, 0)->FormulaText(), u"");
     EXPECT_EQ(FirstSheet(*book).FindCell(7, 0)->Value(), _st_variant(4.0));
     EXPECT_EQ(FirstSheet(*book).FindCell(3, 1)->Value(), _st_variant(7.0));
