@@ -542,8 +542,13 @@ void CCellLoader::Visit(Records::CLabelSst& record)
 
 void CCellLoader::Visit(Records::CLabel& record)
 {
-    if (Spreadsheet::Cell* cell = Place(record.cell.rw, record.cell.col))
-        cell->Load(record.cell.ixfe, _st_variant(record.value.Text()));
+    Spreadsheet::Cell* cell = Place(record.cell.rw, record.cell.col);
+    if (!cell)
+        return;
+    cell->Load(record.cell.ixfe, _st_variant(record.value.Text()));
+    if (record.damaged)
+        WbLib::NoteLoadLoss(m_context.book, u"Text cells damaged in the file: the readable part kept",
+                            WbLib::LoadNotePlace(m_datasheet.Name(), record.cell.rw, record.cell.col));
 }
 
 void CCellLoader::Visit(Records::CBoolErr& record)

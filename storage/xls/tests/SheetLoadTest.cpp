@@ -266,6 +266,53 @@ TEST_F(XlsSheetLoad, CellsLeftUnreadAreNamedInTheOpensMessage)
     EXPECT_EQ(FirstSheet(*book).FindCell(5, 1)->Value(), _st_variant(9.0));
 }
 
+// Text records their bodies do not hold whole keep the characters they do
+// hold, and the open's message names each as damaged; a text that runs on
+// into Continue records reads whole, with the width byte each one starts
+// with, and the records after it load.
+TEST_F(XlsSheetLoad, TextRecordsReadAcrossContinuesAndKeepWhatIsReadableWhenDamaged)
+{
+    const auto text = [](std::uint16_t id, std::uint16_t row, std::uint16_t count, const Bytes& rest) {
+        return Record(id, Join({Words({row, 0, 15, count}), rest}));
+    };
+    const struct {
+        const char* name;
+        Bytes records;
+        const char16_t* text;
+    } cases[] = {
+        {"count past the body", text(0x0204, 0, 9, {0, 'h', 'i'}), u"hi"},
+        {"RString count past the body", text(0x00D6, 1, 9, {0, 'h', 'i'}), u"hi"},
+        {"wide count past the body", text(0x0204, 2, 3, {1, 'h', 0, 'i', 0}), u"hi"},
+        {"wide body of odd length", text(0x0204, 3, 2, {1, 'h', 0, 'i'}), u"h"},
+        {"empty wide body", text(0x0204, 4, 2, {1}), u""},
+        {"no flags byte", Record(0x0204, Join({Words({5, 0, 15}), Bytes{2}})), u""},
+        {"split by Continue", Join({text(0x0204, 6, 5, {0, 'h', 'e'}), Record(0x003C, {0, 'l', 'l', 'o'})}), u"hello"},
+        {"split, wide after the split",
+         Join({text(0x0204, 7, 4, {0, 'a', 'b'}), Record(0x003C, {1, 'c', 0, 0x3A9 & 0xFF, 0x03})}), u"abc\u03A9"},
+        {"RString split, its runs in the Continue",
+         Join({text(0x00D6, 8, 4, {0, 'a', 'b'}), Record(0x003C, Join({Bytes{0, 'c', 'd'}, Words({1, 0, 0})}))}),
+         u"abcd"},
+        {"RString, its runs in a Continue of their own",
+         Join({text(0x00D6, 9, 2, {0, 'x', 'y'}), Record(0x003C, Words({1, 0, 0}))}), u"xy"},
+    };
+    Bytes cells;
+    for (const auto& c : cases)
+        cells = Join({cells, c.records});
+    cells = Join({cells, NumberAt(10, 0, 4)});
+    Spreadsheet::Datasheet& sheet = LoadSheet(cells);
+    for (std::int32_t row = 0; row < static_cast<std::int32_t>(std::size(cases)); ++row) {
+        SCOPED_TRACE(cases[row].name);
+        const Spreadsheet::Cell* cell = sheet.FindCell(row, 0);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->Value(), _st_variant(std::u16string(cases[row].text)));
+    }
+    EXPECT_EQ(sheet.FindCell(10, 0)->Value(), _st_variant(4.0));
+    const std::string message = Utils::ToUtf8(WbLib::LoadNotesOf(*book)->Message());
+    EXPECT_NE(message.find("Text cells damaged in the file: the readable part kept (6): Sheet1!A1, Sheet1!A2"),
+              std::string::npos)
+        << message;
+}
+
 // A column of copies of one formula compiles once; each cell still reads
 // and calculates its own cells, also where the distance to a reference
 // differs only by wrapping around the sheet's rows.

@@ -381,6 +381,12 @@ std::vector<CCellShape> CellShapes()
     shapes.push_back({"a shared formula along a row beside a Label",
                       Join({NumberRecord(7, 0, 5), SharedMember(7, 1, 10, 7, 1), TwiceTheLeftCell(7, 7, 1, 3),
                             TextRecord(0x0204, 7, 2, "x")})});
+    // A Label whose count runs past its body, of 8-bit and of 16-bit
+    // characters: xlrd reads the characters the body holds, and so do we.
+    shapes.push_back({"Labels whose count runs past their body",
+                      Join({Record(0x0204, Join({Words({0, 0, 15, 9}), Bytes{0, 'h', 'i'}})),
+                            Record(0x0204, Join({Words({1, 0, 15, 5}), Bytes{1, 'o', 0, 'k', 0}})),
+                            NumberRecord(2, 0, 3)})});
     return shapes;
 }
 
