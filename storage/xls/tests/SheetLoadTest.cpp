@@ -299,7 +299,13 @@ TEST_F(XlsSheetLoad, TextRecordsReadAcrossContinuesAndKeepWhatIsReadableWhenDama
     for (const auto& c : cases)
         cells = Join({cells, c.records});
     cells = Join({cells, NumberAt(10, 0, 4)});
-    Spreadsheet::Datasheet& sheet = LoadSheet(cells);
+    // The same records after the sheet's window, where readers still read
+    // cells: a damaged one and one split by a Continue.
+    const Bytes stray = Join({text(0x0204, 11, 9, {0, 'h', 'i'}),
+                              text(0x0204, 12, 5, {0, 'h', 'e'}), Record(0x003C, {0, 'l', 'l', 'o'})});
+    Spreadsheet::Datasheet& sheet = LoadSheet(cells, {}, stray);
+    EXPECT_EQ(sheet.FindCell(11, 0)->Value(), _st_variant(u"hi"));
+    EXPECT_EQ(sheet.FindCell(12, 0)->Value(), _st_variant(u"hello"));
     for (std::int32_t row = 0; row < static_cast<std::int32_t>(std::size(cases)); ++row) {
         SCOPED_TRACE(cases[row].name);
         const Spreadsheet::Cell* cell = sheet.FindCell(row, 0);
@@ -308,7 +314,7 @@ TEST_F(XlsSheetLoad, TextRecordsReadAcrossContinuesAndKeepWhatIsReadableWhenDama
     }
     EXPECT_EQ(sheet.FindCell(10, 0)->Value(), _st_variant(4.0));
     const std::string message = Utils::ToUtf8(WbLib::LoadNotesOf(*book)->Message());
-    EXPECT_NE(message.find("Text cells damaged in the file: the readable part kept (6): Sheet1!A1, Sheet1!A2"),
+    EXPECT_NE(message.find("Text cells damaged in the file: the readable part kept (7): Sheet1!A1, Sheet1!A2"),
               std::string::npos)
         << message;
 }
