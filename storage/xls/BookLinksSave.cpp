@@ -40,7 +40,8 @@ Structures::Ext::Ptr DefinitionToken(const _st_ref& reference)
         return Structures::Ext::Ptr(error);
     }
     const _st_range& r = reference.range;
-    if (r.IsSingleCell()) {
+    // B$9:B9 stays a range: a single reference would lose one corner's $.
+    if (reference.NamesOneCell()) {
         auto* ref = new Structures::Ext::PtgRef3D;
         ref->firstSheet = ref->lastSheet = reference.sheet;
         ref->loc.row = static_cast<std::uint16_t>(r.first.row);

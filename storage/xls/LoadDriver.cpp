@@ -44,6 +44,17 @@ struct CSheetSlot {
     std::uint16_t sheetIndex;
 };
 
+// The first `length` code units of `text`, one fewer where the cut would
+// split a surrogate pair: a lone half is no character.
+std::u16string SheetNameHead(const std::u16string& text, std::size_t length)
+{
+    if (length >= text.size())
+        return text;
+    if (length > 0 && text[length - 1] >= 0xD800 && text[length - 1] <= 0xDBFF)
+        --length;
+    return text.substr(0, length);
+}
+
 // The file's name for a sheet, or, when an earlier sheet of the file has
 // it already (other readers open such books), that name with " (2)", " (3)"
 // ... within the 31 characters a sheet name holds; the open's message says
@@ -56,7 +67,7 @@ std::u16string UnusedSheetName(CContext& context, const std::u16string& name)
     unsigned& next = context.nextSheetNumber.try_emplace(Utils::ToUpper(name), 2).first->second;
     for (;; ++next) {
         const std::u16string suffix = u" (" + DecimalText(next) + u")";
-        const std::u16string candidate = name.substr(0, 31 - std::min<std::size_t>(31, suffix.size())) + suffix;
+        const std::u16string candidate = SheetNameHead(name, 31 - std::min<std::size_t>(31, suffix.size())) + suffix;
         if (!sheets.Item(std::u16string_view(candidate))) {
             ++next;
             WbLib::NoteLoadLoss(context.book, u"Sheets renamed: an earlier sheet had the same name", candidate);

@@ -47,7 +47,8 @@ constexpr std::uint16_t LastBiffColumn = 0xFF;
 constexpr std::uint16_t LastBiffRow = 0xFFFF;
 constexpr std::int32_t LastModelColumn = 0x3FFF;
 constexpr std::int32_t LastModelRow = 0xFFFFF;
-// Cell records past this column are ignored.
+// Cell records past this column are not placed; the open's message counts
+// them.
 constexpr std::uint16_t LastLoadedColumn = 256;
 
 void ApplyColumns(Spreadsheet::Datasheet& datasheet, const CSubstream& substream)
@@ -458,8 +459,10 @@ void Datasheet(CContext& context, Spreadsheet::Datasheet& datasheet, const CSubs
 // every cell.
 inline Spreadsheet::Cell* CCellLoader::Place(std::uint16_t rw, std::uint16_t col)
 {
-    if (col > LastLoadedColumn)
+    if (col > LastLoadedColumn) {
+        ++m_unplaced;
         return nullptr;
+    }
     m_context.budget.SpendItems(1);
     if (m_row && m_row->Index() == rw && col < m_columns.size())
         if (Spreadsheet::Column* column = m_columns[col])
@@ -476,7 +479,10 @@ Spreadsheet::Cell* CCellLoader::PlaceInNewRowOrColumn(std::uint16_t rw, std::uin
     Spreadsheet::Column*& column = m_columns[col];
     if (!column)
         column = m_datasheet.GetColumn(col, true);
-    return m_row && column ? m_datasheet.GetCell(*m_row, *column) : nullptr;
+    Spreadsheet::Cell* cell = m_row && column ? m_datasheet.GetCell(*m_row, *column) : nullptr;
+    if (!cell)
+        ++m_unplaced;
+    return cell;
 }
 
 Spreadsheet::Cell* CCellLoader::Cell(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe)
@@ -546,10 +552,9 @@ void CCellLoader::Visit(Records::CRK& record)
 
 void CCellLoader::Visit(Records::CMulRk& record)
 {
+    // Items past the last column go to Place too, which counts them.
     for (std::size_t i = 0; i < record.rgrkrec.size(); ++i) {
-        const std::size_t col = record.colFirst + i;
-        if (col > LastLoadedColumn)
-            break;
+        const std::size_t col = std::min<std::size_t>(record.colFirst + i, 0xFFFF);
         const Records::CRkRec& item = record.rgrkrec[i];
         Number(record.rw, static_cast<std::uint16_t>(col), item.ixfe, Records::DecodeRk(item.rk));
     }
@@ -562,8 +567,13 @@ void CCellLoader::Visit(Records::CLabelSst& record)
 
 void CCellLoader::Visit(Records::CLabel& record)
 {
-    if (Spreadsheet::Cell* cell = Place(record.cell.rw, record.cell.col))
-        cell->Load(record.cell.ixfe, _st_variant(record.value.Text()));
+    Spreadsheet::Cell* cell = Place(record.cell.rw, record.cell.col);
+    if (!cell)
+        return;
+    cell->Load(record.cell.ixfe, _st_variant(record.value.Text()));
+    if (record.damaged)
+        WbLib::NoteLoadLoss(m_context.book, u"Text cells damaged in the file: the readable part kept",
+                            WbLib::LoadNotePlace(m_datasheet.Name(), record.cell.rw, record.cell.col));
 }
 
 void CCellLoader::Visit(Records::CBoolErr& record)
@@ -637,9 +647,10 @@ bool CCellLoader::Multiple(std::uint16_t id, const std::uint8_t* body, std::uint
     const std::uint16_t count = static_cast<std::uint16_t>((size - 6) / item);
     const std::uint8_t* items = body + 4;
     if (id == Records::Ids::MulRk) {
-        for (std::uint16_t i = 0; i < count && colFirst + i <= LastLoadedColumn; ++i, items += 6) {
+        for (std::uint16_t i = 0; i < count; ++i, items += 6) {
             const std::uint32_t rk = BodyU16(items + 2) | static_cast<std::uint32_t>(BodyU16(items + 4)) << 16;
-            Number(rw, static_cast<std::uint16_t>(colFirst + i), BodyU16(items), Records::DecodeRk(rk));
+            const auto col = static_cast<std::uint16_t>(std::min(colFirst + i, 0xFFFF));
+            Number(rw, col, BodyU16(items), Records::DecodeRk(rk));
         }
         return true;
     }
@@ -800,6 +811,10 @@ void CCellLoader::Finish()
     for (const CWaitingCell& cell : left)
         WbLib::NoteLoadLoss(m_context.book, WbLib::UncompiledFormulaNote,
                             WbLib::LoadNotePlace(m_datasheet.Name(), cell.rw, cell.col));
+    if (m_unplaced != 0)
+        WbLib::NoteLoadLoss(m_context.book, u"Cells past the sheet's last row or column, not read", m_datasheet.Name(),
+                            m_unplaced);
+    m_unplaced = 0;
 }
 
 void CCellLoader::ApplyArrayFormula(const Records::CRefU& r, const Formulas::CFormulaBytes& formula)

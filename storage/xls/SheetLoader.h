@@ -92,6 +92,8 @@ private:
     Spreadsheet::Datasheet& m_datasheet;
     CContext& m_context;
     Spreadsheet::Cell* m_lastFormulaCell = nullptr;
+    // Cell records Place could not put on the sheet, named by Finish.
+    std::uint64_t m_unplaced = 0;
     // The row and column objects of the cells placed so far: a table comes
     // row by row, so nearly every cell finds both here rather than by number.
     // Nothing removes rows or columns while the table is applied.

@@ -231,6 +231,15 @@ void StreamRecord(CReader& reader, CCellConsumer& cells, std::uint16_t id = 0)
     cells.Apply(record);
 }
 
+// The Continue records after a text record that its text did not use.
+void PassContinues(CReader& reader)
+{
+    while (reader.Peek(Continue)) {
+        Records::CUnknown more(Continue);
+        reader.TakeInto(more);
+    }
+}
+
 // A formula, MulRk or MulBlank record straight from the stream's window
 // when the consumer takes its body, else read into a record object.
 template <class Kind>
@@ -270,10 +279,7 @@ bool StreamFormulaGroup(CReader& reader, CCellConsumer& cells)
     }
     if (reader.Peek(String)) {
         StreamRecord<Records::CString>(reader, cells);
-        while (reader.Peek(Continue)) {
-            Records::CUnknown more(Continue);
-            reader.TakeInto(more);
-        }
+        PassContinues(reader);
     }
     return true;
 }
@@ -308,7 +314,10 @@ bool StreamCell(CReader& reader, CCellConsumer& cells)
     case RK: StreamRecord<Records::CRK>(reader, cells); return true;
     case MulRk: StreamFormulaRecord<Records::CMulRk>(reader, cells, MulRk, MulRk); return true;
     case LabelSst: StreamRecord<Records::CLabelSst>(reader, cells); return true;
-    case Label: case RString: StreamRecord<Records::CLabel>(reader, cells, reader.PeekId()); return true;
+    case Label: case RString:
+        StreamRecord<Records::CLabel>(reader, cells, reader.PeekId());
+        PassContinues(reader);
+        return true;
     case Blank: StreamRecord<Records::CBlank>(reader, cells); return true;
     case MulBlank: StreamFormulaRecord<Records::CMulBlank>(reader, cells, MulBlank, MulBlank); return true;
     case BoolErr: StreamRecord<Records::CBoolErr>(reader, cells); return true;

@@ -8,6 +8,7 @@
 #include "storage/xls/Exceptions.h"
 #include "storage/xls/WorksheetRecords.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Xls::Load {
@@ -170,7 +171,34 @@ void CRecordLoader::Visit(Records::CLabelSst& record)
 void CRecordLoader::Visit(Records::CLabel& record)
 {
     record.cell = ReadCellRef(m_stream);
-    record.value = ReadXlString(m_stream);
+    // A long text runs on into Continue records as a formula's string
+    // does. A text its records do not hold whole (a count past the body,
+    // half a 16-bit character) keeps the characters its own body holds and
+    // is marked damaged, never left empty unseen.
+    const std::uint32_t bodyEnd = m_stream.Limit();
+    record.damaged = true;
+    if (bodyEnd < m_stream.Tell() + 3) // no count and flags to read
+        return;
+    CStreamWithContinueRecord in(m_stream, bodyEnd - m_stream.Tell());
+    record.value.count = in.ReadU16();
+    record.value.flags = in.ReadU8();
+    const std::uint32_t characters = m_stream.Tell();
+    try {
+        record.value.characters = in.ReadCharacters(record.value.count, record.value.flags);
+        record.damaged = false;
+        // Past the rest of the Continue record the text ended in (an
+        // RString's runs): the next record starts after it.
+        if (in.Segments().size() > 1)
+            m_stream.Seek(m_stream.Limit());
+        return;
+    } catch (const Exceptions::CUnexpectedEndOfData&) {
+    } catch (const Exceptions::CMissedContinueRecord&) {
+    }
+    const std::uint32_t unit = record.value.IsWide() ? 2 : 1;
+    const std::uint32_t held = std::min(std::uint32_t{record.value.count} * unit, bodyEnd - characters) / unit * unit;
+    m_stream.SetLimit(bodyEnd);
+    m_stream.Seek(characters);
+    record.value.characters = m_stream.ReadBytes(held);
 }
 
 void CRecordLoader::Visit(Records::CBlank& record)

@@ -189,6 +189,9 @@ public:
     explicit CLabel(std::uint16_t id = Ids::Label) : CRecordOf(id) {}
     CCellRef cell;
     CXlString value;
+    // The text's records held fewer characters than it counts: value has
+    // those they hold.
+    bool damaged = false;
 };
 
 class CBlank : public CRecordOf<CBlank> {

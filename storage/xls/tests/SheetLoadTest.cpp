@@ -112,6 +112,9 @@ TEST_F(XlsSheetLoad, CellRecordsGiveValuesAndFormats)
     EXPECT_TRUE(sheet.FindCell(7, 1)->Value().IsEmpty());
     EXPECT_EQ(sheet.FindCell(8, 0)->Value(), _st_variant(u"hello"));
     EXPECT_EQ(sheet.FindCell(8, 1)->Value(), _st_variant(7.25));
+    // The cell past the last loaded column is counted, not lost unseen.
+    const std::string message = Utils::ToUtf8(WbLib::LoadNotesOf(*book)->Message());
+    EXPECT_NE(message.find("Cells past the sheet's last row or column, not read (1)"), std::string::npos) << message;
 }
 
 // Texts that read as numbers keep their type under number formats (a
@@ -224,7 +227,26 @@ TEST_F(XlsSheetLoad, CellsLeftUnreadAreNamedInTheOpensMessage)
     const Bytes outside = Record(0x0006, Join({Words({7, 0, 15}), Double(4), Words({0x0008, 0, 0, 5}),
                                                Bytes{0x01, 8, 0, 0, 0}}));
     const Bytes shared = Record(0x04BC, Join({Words({8, 9}), Bytes{0, 0, 0, 1}, Words({3}), Bytes{0x1E, 1, 0}}));
-    LoadSheet(Join({NumberAt(0, 0, 1), olderNumber, member, dataTable, outside, shared}));
+    // One record of each cell kind past the last loaded column, also as
+    // the fixed-size records the fast path reads and as a MulRk/MulBlank
+    // that starts inside the sheet and runs past it.
+    constexpr std::uint16_t far = 300;
+    Bytes farMulRk = Words({9, 255, 15});
+    for (int i = 0; i < 3; ++i) {
+        PutU32(farMulRk, 0x3FF00000);
+        PutU16(farMulRk, 15);
+    }
+    PutU16(farMulRk, 257);
+    const Bytes pastColumns = Join({
+        NumberAt(10, far, 1), Record(0x027E, Join({Words({10, far + 1, 15}), Words({0x000E, 0})})),
+        Record(0x00BD, farMulRk), Record(0x0204, Join({Words({10, far + 2, 15}), Words({2}), Bytes{0, 'h', 'i'}})),
+        Record(0x00FD, Join({Words({10, far + 3, 15}), Words({0, 0})})),
+        Record(0x0006, Join({Words({10, far + 4, 15}), Double(3), Words({0, 0, 0, 3}), Bytes{0x1E, 3, 0}})),
+        Record(0x0201, Words({10, far + 5, 17})), Record(0x0205, Join({Words({10, far + 6, 15}), Bytes{1, 0}})),
+        Record(0x00BE, Join({Words({10, far + 7, 21, 21, far + 8})})),
+        Record(0x00D6, Join({Words({10, far + 9, 15}), Words({2}), Bytes{0, 'h', 'i'}, Words({0})})),
+    });
+    LoadSheet(Join({NumberAt(0, 0, 1), olderNumber, member, dataTable, outside, shared, pastColumns}));
     const WbLib::CLoadNotes* notes = WbLib::LoadNotesOf(*book);
     ASSERT_NE(notes, nullptr);
     const std::string message = Utils::ToUtf8(notes->Message());
@@ -232,10 +254,69 @@ TEST_F(XlsSheetLoad, CellsLeftUnreadAreNamedInTheOpensMessage)
     EXPECT_NE(message.find("cannot calculate: their cells keep the file's values (2): Sheet1!B4, Sheet1!A8"),
               std::string::npos) << message;
     EXPECT_NE(message.find("data tables"), std::string::npos) << message;
+    // Number, RK, Label, LabelSst, Formula, Blank, BoolErr, RString, and
+    // the MulRk's item past column 256; the MulBlank's items hold default
+    // formats, which make no cell anywhere.
+    EXPECT_NE(message.find("Cells past the sheet's last row or column, not read (9): Sheet1"), std::string::npos)
+        << message;
+    EXPECT_EQ(FirstSheet(*book).FindCell(9, 256)->Value(), _st_variant(1.0));
     EXPECT_EQ(FirstSheet(*book).FindCell(7, 0)->FormulaText(), u"");
     EXPECT_EQ(FirstSheet(*book).FindCell(7, 0)->Value(), _st_variant(4.0));
     EXPECT_EQ(FirstSheet(*book).FindCell(3, 1)->Value(), _st_variant(7.0));
     EXPECT_EQ(FirstSheet(*book).FindCell(5, 1)->Value(), _st_variant(9.0));
+}
+
+// Text records their bodies do not hold whole keep the characters they do
+// hold, and the open's message names each as damaged; a text that runs on
+// into Continue records reads whole, with the width byte each one starts
+// with, and the records after it load.
+TEST_F(XlsSheetLoad, TextRecordsReadAcrossContinuesAndKeepWhatIsReadableWhenDamaged)
+{
+    const auto text = [](std::uint16_t id, std::uint16_t row, std::uint16_t count, const Bytes& rest) {
+        return Record(id, Join({Words({row, 0, 15, count}), rest}));
+    };
+    const struct {
+        const char* name;
+        Bytes records;
+        const char16_t* text;
+    } cases[] = {
+        {"count past the body", text(0x0204, 0, 9, {0, 'h', 'i'}), u"hi"},
+        {"RString count past the body", text(0x00D6, 1, 9, {0, 'h', 'i'}), u"hi"},
+        {"wide count past the body", text(0x0204, 2, 3, {1, 'h', 0, 'i', 0}), u"hi"},
+        {"wide body of odd length", text(0x0204, 3, 2, {1, 'h', 0, 'i'}), u"h"},
+        {"empty wide body", text(0x0204, 4, 2, {1}), u""},
+        {"no flags byte", Record(0x0204, Join({Words({5, 0, 15}), Bytes{2}})), u""},
+        {"split by Continue", Join({text(0x0204, 6, 5, {0, 'h', 'e'}), Record(0x003C, {0, 'l', 'l', 'o'})}), u"hello"},
+        {"split, wide after the split",
+         Join({text(0x0204, 7, 4, {0, 'a', 'b'}), Record(0x003C, {1, 'c', 0, 0x3A9 & 0xFF, 0x03})}), u"abc\u03A9"},
+        {"RString split, its runs in the Continue",
+         Join({text(0x00D6, 8, 4, {0, 'a', 'b'}), Record(0x003C, Join({Bytes{0, 'c', 'd'}, Words({1, 0, 0})}))}),
+         u"abcd"},
+        {"RString, its runs in a Continue of their own",
+         Join({text(0x00D6, 9, 2, {0, 'x', 'y'}), Record(0x003C, Words({1, 0, 0}))}), u"xy"},
+    };
+    Bytes cells;
+    for (const auto& c : cases)
+        cells = Join({cells, c.records});
+    cells = Join({cells, NumberAt(10, 0, 4)});
+    // The same records after the sheet's window, where readers still read
+    // cells: a damaged one and one split by a Continue.
+    const Bytes stray = Join({text(0x0204, 11, 9, {0, 'h', 'i'}),
+                              text(0x0204, 12, 5, {0, 'h', 'e'}), Record(0x003C, {0, 'l', 'l', 'o'})});
+    Spreadsheet::Datasheet& sheet = LoadSheet(cells, {}, stray);
+    EXPECT_EQ(sheet.FindCell(11, 0)->Value(), _st_variant(u"hi"));
+    EXPECT_EQ(sheet.FindCell(12, 0)->Value(), _st_variant(u"hello"));
+    for (std::int32_t row = 0; row < static_cast<std::int32_t>(std::size(cases)); ++row) {
+        SCOPED_TRACE(cases[row].name);
+        const Spreadsheet::Cell* cell = sheet.FindCell(row, 0);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->Value(), _st_variant(std::u16string(cases[row].text)));
+    }
+    EXPECT_EQ(sheet.FindCell(10, 0)->Value(), _st_variant(4.0));
+    const std::string message = Utils::ToUtf8(WbLib::LoadNotesOf(*book)->Message());
+    EXPECT_NE(message.find("Text cells damaged in the file: the readable part kept (7): Sheet1!A1, Sheet1!A2"),
+              std::string::npos)
+        << message;
 }
 
 // A column of copies of one formula compiles once; each cell still reads

@@ -225,4 +225,52 @@ print([sheet.cell(r, 0).value for r in range(sheet.nrows)])
     EXPECT_EQ(Python("values", values, saved), before);
 }
 
+// A name of the other workbook that refers to one cell fixed differently in
+// its corners (B$9:B9, the first row of a running total) is saved as a
+// range, with each corner's $ as it was; one fixed alike stays one cell.
+TEST_F(XlsExternalNamePeers, OneCellRangesOfExternalNamesKeepEachCornersFixing)
+{
+    const std::string probe = std::string(XLS_PEER_PYTHON) + " -c 'import xlwt, olefile' > /dev/null 2>&1";
+    if (std::string(XLS_PEER_PYTHON).empty() || std::system(probe.c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-xlwt and python3-olefile");
+    const std::string source = folder + "/fixing.xls", saved = folder + "/fixing-ours.xls";
+    ASSERT_TRUE(Python("make-fixing", kExternalNamesBook, source));
+    auto book = XlsPeers::LoadCalculated(*app, source);
+    ASSERT_TRUE(book);
+    auto* link = dynamic_cast<Spreadsheet::ExternalLinks::Book*>(book->GetExternalLinks().Item(0).Get());
+    ASSERT_NE(link, nullptr);
+    ASSERT_EQ(link->names.size(), 3u);
+    const std::uint8_t fixings[] = {_st_ref::FirstRowAbsolute, _st_ref::AllAbsolute, _st_ref::LastColumnAbsolute};
+    for (std::size_t i = 0; i < 3; ++i) {
+        link->names[i]->reference = _st_ref(0, 8, 1);
+        link->names[i]->reference.flags = _st_ref::KindArea | fixings[i];
+    }
+    try {
+        Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book);
+    } catch (const Serialization::CException& error) {
+        FAIL() << Utils::ToUtf8(error.Message());
+    }
+    // Each ExternName's token: its id, then its rows and column words (0x4000
+    // marks the column relative, 0x8000 the row).
+    const char* const tokens = R"py(
+import sys, struct, olefile
+data = olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()
+at = 0
+while at + 4 <= len(data):
+    rid, size = struct.unpack_from('<HH', data, at)
+    body = data[at + 4:at + 4 + size]
+    if rid == 0x0023:
+        name_end = 6 + 2 + body[6]
+        cce = struct.unpack_from('<H', body, name_end)[0]
+        token = body[name_end + 2:name_end + 2 + cce]
+        if token[0] == 0x3B:
+            print(hex(token[0]), *struct.unpack_from('<HHHHHH', token, 1)[2:])
+        else:
+            print(hex(token[0]), *struct.unpack_from('<HHHH', token, 1)[2:])
+    at += 4 + size
+)py";
+    EXPECT_EQ(Python("tokens", tokens, saved).value_or("no output"),
+              "0x3b 8 8 16385 49153\n0x3a 8 1\n0x3b 8 8 49153 32769\n");
+}
+
 } // namespace

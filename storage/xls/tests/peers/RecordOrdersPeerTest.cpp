@@ -382,6 +382,12 @@ std::vector<CCellShape> CellShapes()
     shapes.push_back({"a shared formula along a row beside a Label",
                       Join({NumberRecord(7, 0, 5), SharedMember(7, 1, 10, 7, 1), TwiceTheLeftCell(7, 7, 1, 3),
                             TextRecord(0x0204, 7, 2, "x")})});
+    // A Label whose count runs past its body, of 8-bit and of 16-bit
+    // characters: xlrd reads the characters the body holds, and so do we.
+    shapes.push_back({"Labels whose count runs past their body",
+                      Join({Record(0x0204, Join({Words({0, 0, 15, 9}), Bytes{0, 'h', 'i'}})),
+                            Record(0x0204, Join({Words({1, 0, 15, 5}), Bytes{1, 'o', 0, 'k', 0}})),
+                            NumberRecord(2, 0, 3)})});
     return shapes;
 }
 
@@ -540,6 +546,30 @@ open(sys.argv[1], 'wb').write(data.replace(b'Samf', b'same', 1))
     book->SetFullPath(Utils::DecodeUtf8(source));
     ASSERT_NO_THROW(Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book));
     EXPECT_EQ(PeerTool::RunPython(XLS_PEER_PYTHON, folder, "cells", kXlrdCells, "'" + saved + "'"), expected);
+}
+
+// The same with a full-length name whose character across the cut is
+// outside the Basic Multilingual Plane (a surrogate pair): the renamed
+// sheet drops that character whole rather than keeping half of it.
+TEST_F(XlsRecordOrderPeers, RenamedLongSheetNamesAreCutBetweenCharacters)
+{
+    if (!HasXlrd())
+        BRINDLE_PEER_MISSING("python3-xlrd");
+    const std::string source = folder + "/long-name.xls";
+    ASSERT_TRUE(PeerTool::RunPython(XLS_PEER_PYTHON, folder, "make", R"(
+import sys, xlwt
+book = xlwt.Workbook()
+book.add_sheet('a' * 26 + '\U0001F600bbb').write(0, 0, 1)
+book.add_sheet('c' * 26 + '\U0001F600bbb').write(1, 1, 2)
+book.save(sys.argv[1])
+data = open(sys.argv[1], 'rb').read()
+open(sys.argv[1], 'wb').write(data.replace(b'c\x00' * 26, b'a\x00' * 26, 1))
+)", "'" + source + "'"));
+    auto book = NewBook();
+    ASSERT_NO_THROW(Xls::CStorage().Load(Utils::DecodeUtf8(source), *book));
+    ASSERT_EQ(book->GetSheets().Count(), 2u);
+    EXPECT_EQ(book->GetSheets().Item(std::uint32_t{0})->Name(), std::u16string(26, u'a') + u"\U0001F600bbb");
+    EXPECT_EQ(book->GetSheets().Item(std::uint32_t{1})->Name(), std::u16string(26, u'a') + u" (2)");
 }
 
 // Sheets whose BoundSheet8 records stand in another order than their
