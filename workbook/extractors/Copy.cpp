@@ -123,13 +123,18 @@ void CArrayLift::Lay(std::unordered_set<std::uint64_t>& written)
 
 void Empty(Spreadsheet::Cell& target)
 {
-    std::int32_t rows = 1;
-    std::int32_t columns = 1;
-    if (const Spreadsheet::ArrayFormula* array = ArrayOfCell(target)) {
-        rows = array->Range().last.row - array->Range().first.row + 1;
-        columns = array->Range().last.column - array->Range().first.column + 1;
+    // A member of an array empties the array's own cells, counted from its
+    // first one: counted from the member they would reach past it.
+    const Spreadsheet::ArrayFormula* array = ArrayOfCell(target);
+    Spreadsheet::Datasheet* sheet = target.GetDatasheet();
+    Spreadsheet::Cell* first = array && sheet ? sheet->GetCell(array->Range().first.row, array->Range().first.column, true)
+                                              : nullptr;
+    if (!first) {
+        ClearBlock(target, 1, 1);
+        return;
     }
-    ClearBlock(target, rows, columns);
+    const _st_range range = array->Range();
+    ClearBlock(*first, range.last.row - range.first.row + 1, range.last.column - range.first.column + 1);
 }
 
 void Cell(Spreadsheet::Cell* target, Spreadsheet::Cell* source)
