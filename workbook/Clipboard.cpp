@@ -86,20 +86,25 @@ bool MoveRange(Spreadsheet::Book& book, const _st_ref& source, const _st_ref& ta
                 if (Spreadsheet::Cell* cell = from->FindCell(rowObject, column))
                     cells.push_back(cell);
         }
+        const bool sameSheet = from == to;
+        std::vector<_st_point> left;
+        for (Spreadsheet::Cell* cell : cells)
+            if (const _st_point at(cell->RowIndex(), cell->ColumnIndex()); !sameSheet || !landing.Contains(at))
+                left.push_back(at);
+        SpreadsheetExtractors::Copy::CArrayLift::CPlaced placed;
+        for (Spreadsheet::Cell* cell : cells)
+            placed.emplace_back(cell, _st_point(cell->RowIndex() + rows, cell->ColumnIndex() + columns));
+        SpreadsheetExtractors::Copy::CArrayLift arrays(*from, *to, placed, landing, true);
         // A block moved down or right over itself is copied from its far
         // end, so that no cell is overwritten before it has been read.
-        const bool sameSheet = from == to;
         if (sameSheet && (rows > 0 || (rows == 0 && columns > 0)))
-            std::reverse(cells.begin(), cells.end());
-        std::vector<_st_point> left;
+            std::reverse(placed.begin(), placed.end());
         std::unordered_set<std::uint64_t> written;
-        for (Spreadsheet::Cell* cell : cells) {
-            const _st_point at(cell->RowIndex(), cell->ColumnIndex());
-            SpreadsheetExtractors::Copy::Cell(to->GetCell(at.row + rows, at.column + columns, true), cell);
-            written.insert(SpreadsheetExtractors::PointKey({at.row + rows, at.column + columns}));
-            if (!sameSheet || !landing.Contains(at))
-                left.push_back(at);
+        for (const auto& [cell, at] : placed) {
+            SpreadsheetExtractors::Copy::Cell(to->GetCell(at.row, at.column, true), cell);
+            written.insert(SpreadsheetExtractors::PointKey(at));
         }
+        arrays.Lay(written);
         for (const _st_point& at : left)
             if (Spreadsheet::Cell* cell = from->FindCell(at.row, at.column))
                 ClearCell(*from, cell, ClearAll);

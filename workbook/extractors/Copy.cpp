@@ -46,15 +46,95 @@ std::uint16_t StyleItem(Spreadsheet::DynamicArray<T>& source, Spreadsheet::Dynam
 
 namespace Copy {
 
+CArrayLift::CArrayLift(Spreadsheet::Datasheet& from, Spreadsheet::Datasheet& to, CPlaced& placed, const _st_range& landing,
+                       bool cut)
+    : m_from(from), m_to(to)
+{
+    // Everything is read before anything is removed.
+    std::unordered_set<Spreadsheet::ArrayFormula*> lifted;
+    std::vector<std::pair<Spreadsheet::Datasheet*, Spreadsheet::ArrayFormula*>> doomed;
+    auto doom = [&doomed](Spreadsheet::Datasheet& sheet, Spreadsheet::ArrayFormula* array) {
+        if (std::find(doomed.begin(), doomed.end(), std::make_pair(&sheet, array)) == doomed.end())
+            doomed.emplace_back(&sheet, array);
+    };
+    std::unordered_set<const Spreadsheet::Cell*> placedCells;
+    for (const auto& [cell, at] : placed)
+        placedCells.insert(cell);
+    for (const auto& [cell, at] : placed) {
+        Spreadsheet::ArrayFormula* array = ArrayOfCell(*cell);
+        if (!array)
+            continue;
+        m_taken.insert(cell);
+        // Whole when every member of it is pasted, which also places it in
+        // the target's shape (hidden rows or columns would have closed up).
+        const _st_range& range = array->Range();
+        bool whole = true;
+        for (std::int32_t row = range.first.row; whole && row <= range.last.row; ++row)
+            for (std::int32_t column = range.first.column; whole && column <= range.last.column; ++column) {
+                const Spreadsheet::Cell* member = from.FindCell(row, column);
+                whole = member && placedCells.count(member);
+            }
+        const _st_point offset(at.row - cell->RowIndex(), at.column - cell->ColumnIndex());
+        whole = whole && range.last.row + offset.row <= _st_range::LastRow &&
+                range.last.column + offset.column <= _st_range::LastColumn;
+        m_members.push_back({at, cell->Value(), cell->StyleIndex(), !whole});
+        if (whole && lifted.insert(array).second) {
+            m_arrays.push_back({array->FormulaText(),
+                                _st_range({range.first.row + offset.row, range.first.column + offset.column},
+                                          {range.last.row + offset.row, range.last.column + offset.column})});
+            if (cut)
+                doom(from, array);
+        }
+    }
+    std::erase_if(placed, [this](const auto& one) { return Took(one.first); });
+    for (const _st_point& at : ExistingCells(to, landing))
+        if (const Spreadsheet::Cell* cell = to.FindCell(at.row, at.column))
+            if (Spreadsheet::ArrayFormula* array = ArrayOfCell(*cell))
+                doom(to, array);
+    // A target array reaching out of the landing goes whole, as writing one
+    // of its cells would take it.
+    for (const auto& [sheet, array] : doomed) {
+        const _st_range range = array->Range();
+        sheet->GetArrayFormulas().Remove(array);
+        for (std::int32_t row = range.first.row; row <= range.last.row; ++row)
+            for (std::int32_t column = range.first.column; column <= range.last.column; ++column)
+                if (Spreadsheet::Cell* member = sheet->FindCell(row, column))
+                    member->SetValue(_st_variant());
+    }
+}
+
+void CArrayLift::Lay(std::unordered_set<std::uint64_t>& written)
+{
+    Spreadsheet::Book* fromBook = m_from.GetBook();
+    Spreadsheet::Book* toBook = m_to.GetBook();
+    for (const CMember& member : m_members) {
+        Spreadsheet::Cell* cell = m_to.GetCell(member.at.row, member.at.column, true);
+        Empty(*cell);
+        if (member.plain)
+            cell->SetValue(member.value);
+        if (member.style != Spreadsheet::Cell::NoIndex && fromBook && toBook)
+            cell->SetStyle(Style(*fromBook, *toBook, member.style), true);
+        written.insert(PointKey(member.at));
+    }
+    Spreadsheet::ArrayFormulas& arrays = m_to.GetArrayFormulas();
+    for (const CArray& array : m_arrays)
+        arrays.Item(arrays.Add(array.at))->SetFormula(array.formula);
+}
+
 void Empty(Spreadsheet::Cell& target)
 {
-    std::int32_t rows = 1;
-    std::int32_t columns = 1;
-    if (const Spreadsheet::ArrayFormula* array = ArrayOfCell(target)) {
-        rows = array->Range().last.row - array->Range().first.row + 1;
-        columns = array->Range().last.column - array->Range().first.column + 1;
+    // A member of an array empties the array's own cells, counted from its
+    // first one: counted from the member they would reach past it.
+    const Spreadsheet::ArrayFormula* array = ArrayOfCell(target);
+    Spreadsheet::Datasheet* sheet = target.GetDatasheet();
+    Spreadsheet::Cell* first = array && sheet ? sheet->GetCell(array->Range().first.row, array->Range().first.column, true)
+                                              : nullptr;
+    if (!first) {
+        ClearBlock(target, 1, 1);
+        return;
     }
-    ClearBlock(target, rows, columns);
+    const _st_range range = array->Range();
+    ClearBlock(*first, range.last.row - range.first.row + 1, range.last.column - range.first.column + 1);
 }
 
 void Cell(Spreadsheet::Cell* target, Spreadsheet::Cell* source)
@@ -151,11 +231,7 @@ void Range(const _st_ref& target, Spreadsheet::Book& targetBook, Spreadsheet::Bo
             targetColumns[static_cast<std::size_t>(column - area.first.column)] = target.range.first.column + width++;
     std::int32_t height = 0;
     const _st_range part = UsedPart(*from, area);
-    struct CPlaced {
-        Spreadsheet::Cell* cell;
-        _st_point at;
-    };
-    std::vector<CPlaced> placed;
+    CArrayLift::CPlaced placed;
     for (std::int32_t row = area.first.row; row <= area.last.row; ++row) {
         if (rows.IsHidden(row))
             continue;
@@ -171,11 +247,15 @@ void Range(const _st_ref& target, Spreadsheet::Book& targetBook, Spreadsheet::Bo
             if (targetColumn < 0 || targetRow > _st_range::LastRow || targetColumn > _st_range::LastColumn)
                 continue;
             if (Spreadsheet::Cell* cell = from->FindCell(rowObject, column))
-                placed.push_back({cell, {targetRow, targetColumn}});
+                placed.emplace_back(cell, _st_point(targetRow, targetColumn));
         }
     }
     if (width == 0 || height == 0)
         return;
+    const _st_range landing(target.range.first,
+                            {std::min(target.range.first.row + height - 1, _st_range::LastRow),
+                             std::min(target.range.first.column + width - 1, _st_range::LastColumn)});
+    CArrayLift arrays(*from, *to, placed, landing, false);
     // A block copied down or right over itself is copied from its far end,
     // so that no cell is overwritten before it has been read.
     const bool forward = to != from || target.range.first.row < area.first.row ||
@@ -183,15 +263,13 @@ void Range(const _st_ref& target, Spreadsheet::Book& targetBook, Spreadsheet::Bo
     if (!forward)
         std::reverse(placed.begin(), placed.end());
     std::unordered_set<std::uint64_t> written;
-    for (const CPlaced& one : placed) {
-        Cell(to->GetCell(one.at.row, one.at.column, true), one.cell);
-        written.insert(PointKey(one.at));
+    for (const auto& [cell, at] : placed) {
+        Cell(to->GetCell(at.row, at.column, true), cell);
+        written.insert(PointKey(at));
     }
+    arrays.Lay(written);
     // The target equals the source, its empty cells included: a target cell
     // no source cell was copied to is emptied.
-    const _st_range landing(target.range.first,
-                            {std::min(target.range.first.row + height - 1, _st_range::LastRow),
-                             std::min(target.range.first.column + width - 1, _st_range::LastColumn)});
     std::vector<_st_point> stale;
     for (const _st_point& at : ExistingCells(*to, landing))
         if (!written.count(PointKey(at)))

@@ -6,8 +6,13 @@
 // are not copied.
 
 #include "foundation/CellReference.h"
+#include "foundation/Variant.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace Spreadsheet {
 class Book;
@@ -18,6 +23,44 @@ class Datasheet;
 namespace SpreadsheetExtractors {
 
 namespace Copy {
+
+// The array formulas of a block being pasted, lifted out before any target
+// cell is written: writing a cell of an array empties the whole array, so
+// an array the source and the landing share would otherwise be lost before
+// the rest of the source was read. Built from the (source cell, target
+// point) pairs of the paste; the array members leave that list, each array
+// wholly in the source is laid again at its target by Lay(), a member of an
+// array that reaches out of the source arrives as its value. Every array
+// the landing touches is removed at once, and so (for a cut) are the
+// source's arrays.
+class CArrayLift {
+public:
+    using CPlaced = std::vector<std::pair<Spreadsheet::Cell*, _st_point>>;
+    CArrayLift(Spreadsheet::Datasheet& from, Spreadsheet::Datasheet& to, CPlaced& placed, const _st_range& landing,
+               bool cut);
+    // Whether the source cell's content was lifted here.
+    bool Took(const Spreadsheet::Cell* cell) const { return m_taken.count(cell) != 0; }
+    // Lays the lifted content at the target; the points written go into
+    // written.
+    void Lay(std::unordered_set<std::uint64_t>& written);
+
+private:
+    struct CArray {
+        std::u16string formula;
+        _st_range at;
+    };
+    struct CMember {
+        _st_point at;
+        _st_variant value;
+        std::uint16_t style;
+        bool plain; // its array stays behind: the value alone arrives
+    };
+    Spreadsheet::Datasheet& m_from;
+    Spreadsheet::Datasheet& m_to;
+    std::vector<CArray> m_arrays;
+    std::vector<CMember> m_members;
+    std::unordered_set<const Spreadsheet::Cell*> m_taken;
+};
 
 // Content and format; a formula keeps its relative references relative to
 // the target. A member of an array formula makes an array of the same size

@@ -4,10 +4,12 @@
 #include "WorkbookTestSupport.h"
 
 #include "workbook/Clipboard.h"
+#include "workbook/extractors/Editing.h"
 
 #include "foundation/EventReceiver.h"
 #include "foundation/Utf.h"
 #include "model/Application.h"
+#include "model/ArrayFormulas.h"
 #include "model/Book.h"
 #include "model/ClipboardEvents.h"
 #include "model/Datasheet.h"
@@ -448,6 +450,103 @@ TEST_F(ClipboardPasteTest, ClearingCanKeepFormulasAndResetOnlyTheFillOrTheBorder
     ASSERT_NE(borderCleared, nullptr);
     EXPECT_EQ(borderCleared->border, Spreadsheet::Style::None);
     EXPECT_NE(borderCleared->fill, Spreadsheet::Style::None) << "4 leaves the fill";
+}
+
+
+// A block holding an array formula pasted over itself in every direction
+// arrives whole: the target holds what the source held (values, formula
+// texts, the array over the same cells of the block), and a cut leaves
+// nothing in the source cells the target does not cover. Writing one cell
+// of an array empties all of it, so the source has to be read through
+// before the first write.
+TEST_F(ClipboardPasteTest, ArraysPastedOverThemselvesArriveWhole)
+{
+    // What a cell holds, its array told by where that lies from the block.
+    auto content = [&](std::int32_t row, std::int32_t column, _st_point block) -> std::string {
+        const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
+        if (!cell)
+            return "";
+        if (cell->GetFlags() & Spreadsheet::Cell::ArrayMember) {
+            const Spreadsheet::ArrayFormula* array = sheet.GetArrayFormulas().Item(cell->FormulaIndex());
+            if (!array)
+                return "lost array";
+            const _st_range& range = array->Range();
+            return "{" + Utils::ToUtf8(book->ArrayFormulaText(*array)) + "} " +
+                   std::to_string(range.first.row - block.row) + "," + std::to_string(range.first.column - block.column) +
+                   ":" + std::to_string(range.last.row - block.row) + "," +
+                   std::to_string(range.last.column - block.column) + " = " + Utils::ToUtf8(cell->Value().ToString());
+        }
+        if (cell->HasFormula())
+            return Utils::ToUtf8(book->CellFormulaText(*cell)) + " = " + Utils::ToUtf8(cell->Value().ToString());
+        return Utils::ToUtf8(cell->Value().ToString());
+    };
+    struct CCase {
+        const char* what;
+        _st_range source;
+        std::int32_t rows, columns; // the paste's offset from the source
+        bool cut;
+    };
+    // E6:E8 plain (one a formula, one empty), F6:F8 an array, G6:G7 a
+    // second array two wide reaching out of the narrower blocks.
+    const _st_range block({5, 4}, {7, 5});
+    const _st_range wide({5, 4}, {7, 7});
+    const _st_range plain({5, 4}, {7, 4});
+    const _st_range arrayOnly({5, 5}, {7, 5});
+    const std::vector<CCase> cases = {
+        {"cut diagonally up and right", block, -1, 1, true},
+        {"cut diagonally down and left", block, 1, -1, true},
+        {"cut diagonally up and left", block, -1, -1, true},
+        {"cut diagonally down and right", block, 1, 1, true},
+        {"cut right", block, 0, 1, true},
+        {"cut left", block, 0, -1, true},
+        {"cut up", block, -1, 0, true},
+        {"cut down", block, 2, 0, true},
+        {"cut both arrays right", wide, 0, 1, true},
+        {"cut an array alone down", arrayOnly, 1, 0, true},
+        {"cut plain cells onto an array", plain, 0, 1, true},
+        {"copy right", block, 0, 1, false},
+        {"copy left", block, 0, -1, false},
+        {"copy up", block, -1, 0, false},
+        {"copy down", block, 1, 0, false},
+        {"copy diagonally up and right", block, -1, 1, false},
+        {"copy diagonally down and left", block, 2, -1, false},
+        {"copy both arrays left", wide, 0, -2, false},
+        {"copy an array alone right", arrayOnly, 0, 1, false},
+        {"copy plain cells onto an array", plain, 1, 1, false},
+    };
+    for (const CCase& test : cases) {
+        SCOPED_TRACE(test.what);
+        // Clearing leaves arrays standing: they go first.
+        while (sheet.GetArrayFormulas().Count() > 0)
+            sheet.GetArrayFormulas().Remove(sheet.GetArrayFormulas().Item(0));
+        CL::ClearRange(sheet, _st_range({0, 0}, {20, 20}), CL::ClearAll);
+        At(5, 4).SetValue(1.0);
+        At(6, 4).SetFormula(u"=2+3");
+        SpreadsheetExtractors::SetArrayFormula(_st_ref(sheet.SheetIndex(), arrayOnly), *book, u"=6*7");
+        SpreadsheetExtractors::SetArrayFormula(_st_ref(sheet.SheetIndex(), _st_range({5, 6}, {6, 7})), *book, u"=8*9");
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        const _st_range& from = test.source;
+        const _st_point to(from.first.row + test.rows, from.first.column + test.columns);
+        const _st_range landing(to, {from.last.row + test.rows, from.last.column + test.columns});
+        // Arrays reaching out of the source do not travel as arrays; the
+        // cases keep the source's arrays whole or leave them out.
+        std::vector<std::string> expected;
+        for (std::int32_t row = from.first.row; row <= from.last.row; ++row)
+            for (std::int32_t column = from.first.column; column <= from.last.column; ++column)
+                expected.push_back(content(row, column, from.first));
+        CL::CopyRange(sheet, from, _st_ref(), test.cut);
+        Paste(to.row, to.column);
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        std::size_t index = 0;
+        for (std::int32_t row = landing.first.row; row <= landing.last.row; ++row)
+            for (std::int32_t column = landing.first.column; column <= landing.last.column; ++column)
+                EXPECT_EQ(content(row, column, to), expected[index++]) << "target row " << row << ", column " << column;
+        if (test.cut)
+            for (std::int32_t row = from.first.row; row <= from.last.row; ++row)
+                for (std::int32_t column = from.first.column; column <= from.last.column; ++column)
+                    if (!landing.Contains({row, column}))
+                        EXPECT_EQ(content(row, column, to), "") << "source row " << row << ", column " << column;
+    }
 }
 
 } // namespace

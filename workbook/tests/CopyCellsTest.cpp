@@ -83,6 +83,30 @@ TEST_F(CopyCellsTest, ArrayMemberMakesAnArrayOfItsSizeAndClearsOnlyTheTarget)
     EXPECT_EQ(At(6, 2)->Value(), _st_variant(2.0)); // not cleared; the array takes it over
 }
 
+// Writing onto any member of an array empties that array's own cells and
+// no others: from its middle or last member, the cells below and right of
+// it belong to someone else.
+TEST_F(CopyCellsTest, CopyOntoAnArrayMemberEmptiesOnlyThatArray)
+{
+    for (const std::int32_t member : {0, 1, 2}) {
+        SCOPED_TRACE(member);
+        auto& arrays = sheet.GetArrayFormulas();
+        while (arrays.Count() > 0)
+            arrays.Remove(arrays.Item(0));
+        for (std::int32_t row = 0; row < 6; ++row)
+            At(row, 0)->SetValue(_st_variant());
+        arrays.Item(arrays.Add(_st_range({0, 0}, {2, 0})))->SetFormula(u"=7");
+        At(3, 0)->SetValue(30.0);
+        At(4, 0)->SetValue(40.0);
+        At(9, 9)->SetValue(5.0);
+        SE::Copy::Cell(At(member, 0), At(9, 9));
+        EXPECT_EQ(arrays.Count(), 0u);
+        EXPECT_EQ(At(member, 0)->Value(), _st_variant(5.0));
+        EXPECT_EQ(At(3, 0)->Value(), _st_variant(30.0));
+        EXPECT_EQ(At(4, 0)->Value(), _st_variant(40.0));
+    }
+}
+
 TEST_F(CopyCellsTest, StyleWithinOneBookFindsItselfAndBetweenBooksCarriesItsParts)
 {
     const std::uint16_t custom = book->GetNumberFormats().Add(u"0.000\" kg\"");
