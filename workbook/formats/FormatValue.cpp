@@ -159,11 +159,13 @@ CDateParts SplitSerial(double serial, double offset, int fractionPlaces)
         whole += 1;
     }
     CalendarDate(whole + offset, parts.year, parts.month, parts.day);
-    // Serial 1 is a Sunday in this calendar (it keeps 29 February 1900).
+    // Serial 1 is a Sunday in this calendar (it keeps 29 February 1900);
+    // before serial 0 the days are those of the real calendar, where
+    // serial -1 (30 December 1899) is a Saturday.
     const int64_t days = static_cast<int64_t>(whole);
     parts.wholeDays = days;
     const int64_t calendarDays = static_cast<int64_t>(whole + offset);
-    parts.weekday = ((calendarDays - 1) % 7 + 7) % 7;
+    parts.weekday = ((calendarDays < 0 ? calendarDays : calendarDays - 1) % 7 + 7) % 7;
     return parts;
 }
 
