@@ -718,24 +718,40 @@ bool TakesOnlyNegatives(const CConditionTest& test)
            (test.op == CConditionTest::Equal && test.operand < 0);
 }
 
+bool IsTextSection(const CSection& section)
+{
+    const auto* general = dynamic_cast<const CGeneralFormat*>(section.format.Get());
+    return general && general->text;
+}
+
+// The section a number is shown by; none when the code has only sections of
+// text, and the number shows as General does, sign and all.
 const CSection* ChooseSection(const std::vector<CSection>& sections, const _st_variant& value,
                               const IConditionEvaluator* evaluator, bool& showMinus)
 {
+    // A section of text ("@", "m/d/yyyy;@") is never a number's: a negative
+    // number under "0.00;@" is "-5.00", not the magnitude shown as text.
+    std::vector<const CSection*> numbers;
+    for (const CSection& section : sections)
+        if (!IsTextSection(section))
+            numbers.push_back(&section);
+    showMinus = true;
+    if (numbers.empty())
+        return nullptr;
     bool anyCondition = false;
     for (const CSection& section : sections)
         anyCondition = anyCondition || section.condition || section.conditionTest.op != CConditionTest::None;
     if (anyCondition) {
         const CSection* firstPlain = nullptr;
-        for (const CSection& section : sections) {
-            const bool hasCondition = section.condition || section.conditionTest.op != CConditionTest::None;
-            if (hasCondition && ConditionHolds(section, value, evaluator)) {
-                showMinus = !TakesOnlyNegatives(section.conditionTest);
-                return &section;
+        for (const CSection* section : numbers) {
+            const bool hasCondition = section->condition || section->conditionTest.op != CConditionTest::None;
+            if (hasCondition && ConditionHolds(*section, value, evaluator)) {
+                showMinus = !TakesOnlyNegatives(section->conditionTest);
+                return section;
             }
             if (!hasCondition && !firstPlain)
-                firstPlain = &section;
+                firstPlain = section;
         }
-        showMinus = true;
         return firstPlain;
     }
     size_t wanted = 0;
@@ -743,12 +759,10 @@ const CSection* ChooseSection(const std::vector<CSection>& sections, const _st_v
         const double v = value.ToDouble();
         wanted = v > 0 ? 0 : v < 0 ? 1 : 2;
     }
-    if (wanted >= sections.size()) {
-        showMinus = true;
-        return &sections[0];
-    }
+    if (wanted >= numbers.size())
+        return numbers[0];
     showMinus = false;
-    return &sections[wanted];
+    return numbers[wanted];
 }
 
 // The section a text is shown by: the fourth, or a section of text
@@ -759,7 +773,7 @@ const CSection* TextSection(const std::vector<CSection>& sections)
     if (sections.size() >= 4)
         return &sections[3];
     for (const CSection& section : sections)
-        if (const auto* general = dynamic_cast<const CGeneralFormat*>(section.format.Get()); general && general->text)
+        if (IsTextSection(section))
             return &section;
     return nullptr;
 }
@@ -781,6 +795,8 @@ void ApplyFormat(Spreadsheet::FormattedValue& out, const CParsedFormat& format, 
     if (!section) {
         if (value.IsString())
             out.trailing.push_back({std::u16string(value.GetString()), false});
+        else if (value.IsNumber())
+            out.trailing.push_back({GeneralDisplayText(value), false});
         return;
     }
     CApplyFormat visitor(out, value, showMinus, date1904);

@@ -58,6 +58,9 @@ TEST(NumberFormatValue, NumbersByCode)
         {-5, u"#,##0", u"-5"},
         {-5, u"#,##0;(#,##0)", u"(5)"},
         {0, u"#,##0;(#,##0)", u"0"},
+        // A section of text is no number's: the sign stays.
+        {-5, u"#,##0.00;@", u"-5.00"},
+        {-1, u"yyyy-mm-dd;@", u"1899-12-30"},
         {0.4, u"0", u"0"},
         {2.5, u"0", u"3"},
         {2.345, u"0.00", u"2.35"},
