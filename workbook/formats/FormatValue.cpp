@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
 #include <cmath>
@@ -640,10 +641,14 @@ public:
     {
         double serial = m_value.ToDouble();
         const double offset = DateOffset();
-        // An elapsed time ("[h]:mm:ss") below zero shows its magnitude after a minus: -36:30:00.
+        // An elapsed time ("[h]:mm:ss") below zero shows its magnitude after a
+        // minus: -36:30:00; one that shows as zero takes none.
+        std::optional<size_t> minusAt;
         if (serial < 0 && ShowsElapsedTime(format)) {
-            if (m_showMinus)
+            if (m_showMinus) {
+                minusAt = m_out.trailing.size();
                 m_out.trailing.push_back({u"-", false});
+            }
             serial = -serial;
         }
         if (!InCalendar(serial, offset)) {
@@ -657,12 +662,18 @@ public:
                 value != nullptr && value->kind >= Date::KindSecondTenths && value->kind <= Date::KindSecondThousandths)
                 fractionPlaces = std::max(fractionPlaces, value->kind - Date::KindSecondTenths + 1);
         const CDateParts parts = SplitSerial(serial, offset, fractionPlaces);
+        bool shownZero = true;
         for (const auto& item : format.items) {
             std::u16string text;
             CFormatDateItem visitor(parts, format, text);
             std::as_const(*item).Accept(static_cast<Visitors::Date::CItem&>(visitor));
+            if (dynamic_cast<const Date::CItemText*>(item.Get()) == nullptr &&
+                text.find_first_of(u"123456789") != std::u16string::npos)
+                shownZero = false;
             m_out.trailing.push_back({std::move(text), false});
         }
+        if (minusAt && shownZero)
+            m_out.trailing.erase(m_out.trailing.begin() + static_cast<std::ptrdiff_t>(*minusAt));
     }
 
 private:
