@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
 #include <cmath>
@@ -159,11 +160,13 @@ CDateParts SplitSerial(double serial, double offset, int fractionPlaces)
         whole += 1;
     }
     CalendarDate(whole + offset, parts.year, parts.month, parts.day);
-    // Serial 1 is a Sunday in this calendar (it keeps 29 February 1900).
+    // Serial 1 is a Sunday in this calendar (it keeps 29 February 1900);
+    // before serial 0 the days are those of the real calendar, where
+    // serial -1 (30 December 1899) is a Saturday.
     const int64_t days = static_cast<int64_t>(whole);
     parts.wholeDays = days;
     const int64_t calendarDays = static_cast<int64_t>(whole + offset);
-    parts.weekday = ((calendarDays - 1) % 7 + 7) % 7;
+    parts.weekday = ((calendarDays < 0 ? calendarDays : calendarDays - 1) % 7 + 7) % 7;
     return parts;
 }
 
@@ -638,10 +641,14 @@ public:
     {
         double serial = m_value.ToDouble();
         const double offset = DateOffset();
-        // An elapsed time ("[h]:mm:ss") below zero shows its magnitude after a minus: -36:30:00.
+        // An elapsed time ("[h]:mm:ss") below zero shows its magnitude after a
+        // minus: -36:30:00; one that shows as zero takes none.
+        std::optional<size_t> minusAt;
         if (serial < 0 && ShowsElapsedTime(format)) {
-            if (m_showMinus)
+            if (m_showMinus) {
+                minusAt = m_out.trailing.size();
                 m_out.trailing.push_back({u"-", false});
+            }
             serial = -serial;
         }
         if (!InCalendar(serial, offset)) {
@@ -655,12 +662,18 @@ public:
                 value != nullptr && value->kind >= Date::KindSecondTenths && value->kind <= Date::KindSecondThousandths)
                 fractionPlaces = std::max(fractionPlaces, value->kind - Date::KindSecondTenths + 1);
         const CDateParts parts = SplitSerial(serial, offset, fractionPlaces);
+        bool shownZero = true;
         for (const auto& item : format.items) {
             std::u16string text;
             CFormatDateItem visitor(parts, format, text);
             std::as_const(*item).Accept(static_cast<Visitors::Date::CItem&>(visitor));
+            if (dynamic_cast<const Date::CItemText*>(item.Get()) == nullptr &&
+                text.find_first_of(u"123456789") != std::u16string::npos)
+                shownZero = false;
             m_out.trailing.push_back({std::move(text), false});
         }
+        if (minusAt && shownZero)
+            m_out.trailing.erase(m_out.trailing.begin() + static_cast<std::ptrdiff_t>(*minusAt));
     }
 
 private:
@@ -716,24 +729,40 @@ bool TakesOnlyNegatives(const CConditionTest& test)
            (test.op == CConditionTest::Equal && test.operand < 0);
 }
 
+bool IsTextSection(const CSection& section)
+{
+    const auto* general = dynamic_cast<const CGeneralFormat*>(section.format.Get());
+    return general && general->text;
+}
+
+// The section a number is shown by; none when the code has only sections of
+// text, and the number shows as General does, sign and all.
 const CSection* ChooseSection(const std::vector<CSection>& sections, const _st_variant& value,
                               const IConditionEvaluator* evaluator, bool& showMinus)
 {
+    // A section of text ("@", "m/d/yyyy;@") is never a number's: a negative
+    // number under "0.00;@" is "-5.00", not the magnitude shown as text.
+    std::vector<const CSection*> numbers;
+    for (const CSection& section : sections)
+        if (!IsTextSection(section))
+            numbers.push_back(&section);
+    showMinus = true;
+    if (numbers.empty())
+        return nullptr;
     bool anyCondition = false;
     for (const CSection& section : sections)
         anyCondition = anyCondition || section.condition || section.conditionTest.op != CConditionTest::None;
     if (anyCondition) {
         const CSection* firstPlain = nullptr;
-        for (const CSection& section : sections) {
-            const bool hasCondition = section.condition || section.conditionTest.op != CConditionTest::None;
-            if (hasCondition && ConditionHolds(section, value, evaluator)) {
-                showMinus = !TakesOnlyNegatives(section.conditionTest);
-                return &section;
+        for (const CSection* section : numbers) {
+            const bool hasCondition = section->condition || section->conditionTest.op != CConditionTest::None;
+            if (hasCondition && ConditionHolds(*section, value, evaluator)) {
+                showMinus = !TakesOnlyNegatives(section->conditionTest);
+                return section;
             }
             if (!hasCondition && !firstPlain)
-                firstPlain = &section;
+                firstPlain = section;
         }
-        showMinus = true;
         return firstPlain;
     }
     size_t wanted = 0;
@@ -741,12 +770,10 @@ const CSection* ChooseSection(const std::vector<CSection>& sections, const _st_v
         const double v = value.ToDouble();
         wanted = v > 0 ? 0 : v < 0 ? 1 : 2;
     }
-    if (wanted >= sections.size()) {
-        showMinus = true;
-        return &sections[0];
-    }
+    if (wanted >= numbers.size())
+        return numbers[0];
     showMinus = false;
-    return &sections[wanted];
+    return numbers[wanted];
 }
 
 // The section a text is shown by: the fourth, or a section of text
@@ -757,7 +784,7 @@ const CSection* TextSection(const std::vector<CSection>& sections)
     if (sections.size() >= 4)
         return &sections[3];
     for (const CSection& section : sections)
-        if (const auto* general = dynamic_cast<const CGeneralFormat*>(section.format.Get()); general && general->text)
+        if (IsTextSection(section))
             return &section;
     return nullptr;
 }
@@ -779,6 +806,8 @@ void ApplyFormat(Spreadsheet::FormattedValue& out, const CParsedFormat& format, 
     if (!section) {
         if (value.IsString())
             out.trailing.push_back({std::u16string(value.GetString()), false});
+        else if (value.IsNumber())
+            out.trailing.push_back({GeneralDisplayText(value), false});
         return;
     }
     CApplyFormat visitor(out, value, showMinus, date1904);

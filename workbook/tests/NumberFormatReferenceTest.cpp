@@ -45,6 +45,10 @@ const char* const kGeneralDigits =
     "General's digits: at most six decimals, and the exponent form with six significant digits where the text "
     "would hide the value or pass 15 characters";
 
+const char* const kBeforeCalendar =
+    "TEXT gives #VALUE! for a number before the calendar's first day in a code that shows a day or a year, as the "
+    "cached results of books written by other engines do (a cell's display counts back through the calendar)";
+
 const CKept kKept[] = {
     {"*", "# ?/?", kFractionPadding},
     {"*", "# ?\?/?\?", kFractionPadding},
@@ -68,6 +72,8 @@ const CKept kKept[] = {
     {"*", "d/m/yyyy h:mm am/pm", "a lower-case am/pm marker keeps its case"},
     {"0.00000578697916", "h:mm:ss", "time rounds up from 0.49999 of a second"},
     {"\"abc\"", "0;0;0;\"txt\"", "a text section without '@' shows its own text in place of the value, as ';;;' shows none"},
+    {"-1", "yyyy-mm-dd", kBeforeCalendar},
+    {"-1.5", "d-mmm-yy", kBeforeCalendar},
     {"1E-13", "General", kGeneralDigits},
     {"1.23456789E+20", "General", kGeneralDigits},
 };

@@ -58,6 +58,9 @@ TEST(NumberFormatValue, NumbersByCode)
         {-5, u"#,##0", u"-5"},
         {-5, u"#,##0;(#,##0)", u"(5)"},
         {0, u"#,##0;(#,##0)", u"0"},
+        // A section of text is no number's: the sign stays.
+        {-5, u"#,##0.00;@", u"-5.00"},
+        {-1, u"yyyy-mm-dd;@", u"1899-12-30"},
         {0.4, u"0", u"0"},
         {2.5, u"0", u"3"},
         {2.345, u"0.00", u"2.35"},
@@ -151,6 +154,11 @@ TEST(NumberFormatValue, DatesAndTimes)
         {-0.25, u"h:mm", u"18:00"},
         {-0.5, u"mm:ss", u"00:00"},
         {-693594, u"yyyy", u"-693594"},
+        // Their weekdays are the calendar's own, as gnumeric shows them.
+        {-1, u"dddd", u"Saturday"},
+        {-1.5, u"dddd", u"Friday"},
+        {-7, u"ddd d-mmm-yyyy", u"Sun 24-Dec-1899"},
+        {-400, u"dddd yyyy-mm-dd", u"Saturday 1898-11-26"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Utf8(ByCode(c.value, c.code)), Utf8(c.text)) << Utf8(c.code) << " of " << c.value;
