@@ -202,8 +202,10 @@ private:
     uint32_t ScanIdentifier()
     {
         const size_t start = m_pos;
+        // A leading group is a book's number or name, or a structured
+        // reference without its table's name, which nests: "[[#Totals],[Qty]]".
         if (At(m_pos) == '[')
-            SkipPast(']');
+            SkipBracketGroup();
         bool quoted = false, sheetPart = false;
         if (At(m_pos) == '\'') {
             // A quote inside a quoted name is written twice: 'It''s'!A1.

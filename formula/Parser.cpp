@@ -530,12 +530,16 @@ void CParser::IdentifierOperand()
     }
     _st_ref ref;
     if (m_book != nullptr)
-        ref = m_book->ReferenceFromText(Utils::CStringRef(operand.text), m_origin.sheet);
+        ref = m_book->ReferenceInFormula(Utils::CStringRef(operand.text), m_origin);
     if (ref == _st_ref()) {
         // Whole rows the book does not know (row 0, an unknown sheet) are
         // no name a formula could define.
         if (rows)
             throw CException();
+        // "[Qty]" without a table's name outside any table is no name: the
+        // formula is refused, so a loaded cell keeps the file's value and text.
+        if (operand.text.size() > 1 && operand.text.front() == '[' && operand.text.back() == ']')
+            throw CException(u"A table reference without its table's name stands outside any table.");
         Name(operand);
         return;
     }

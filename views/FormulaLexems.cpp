@@ -153,6 +153,10 @@ public:
         return m_book->ReferenceFromText(text, defaultSheet);
     }
     _st_ref ReferenceFromText(Utils::CStringRef text) const override { return m_book->ReferenceFromText(text); }
+    _st_ref ReferenceInFormula(Utils::CStringRef text, const _st_origin& origin) const override
+    {
+        return m_book->ReferenceInFormula(text, origin);
+    }
     Spreadsheet::Console* GetConsole() const override { return &m_console; }
 
 private:

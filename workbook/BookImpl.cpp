@@ -451,6 +451,16 @@ _st_ref CBookImpl::ReferenceFromText(Utils::CStringRef text, uint16_t defaultShe
     return m_parser->Parse(text.ToWide(), defaultReference, CReferenceParser::WholeCells);
 }
 
+_st_ref CBookImpl::ReferenceInFormula(Utils::CStringRef text, const _st_origin& origin) const
+{
+    // Only a bracket may start a structured reference without a table name;
+    // every other text reads as it does anywhere.
+    if (text.IsEmpty() || text.View().front() != '[' || origin.row == _st_point::None || origin.column == _st_point::None)
+        return ReferenceFromText(text, origin.sheet);
+    const _st_ref cell(origin.sheet, _st_range(_st_point(origin.row, origin.column)));
+    return m_parser->Parse(text.ToWide(), cell, CReferenceParser::WholeCells | CReferenceParser::InsideTable);
+}
+
 _st_ref CBookImpl::ReferenceFromText(Utils::CStringRef text) const
 {
     return ReferenceFromText(text, _st_ref::NoSheet);

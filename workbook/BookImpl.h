@@ -221,6 +221,7 @@ public:
     // ---- IBookLogic.
     _st_ref ReferenceFromText(Utils::CStringRef text, uint16_t defaultSheet) const override;
     _st_ref ReferenceFromText(Utils::CStringRef text) const override;
+    _st_ref ReferenceInFormula(Utils::CStringRef text, const _st_origin& origin) const override;
     Spreadsheet::Console* GetConsole() const override;
     const _st_variant* CellValueAt(const _st_address& address) const override;
     _st_variant NameValue(uint16_t nameIndex) const override;

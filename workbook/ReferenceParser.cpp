@@ -4,6 +4,7 @@
 
 #include "foundation/CharCase.h"
 #include "foundation/ObjectEvent.h"
+#include "foundation/Utf.h"
 #include "model/Book.h"
 #include "model/BookEvents.h"
 #include "model/Datasheet.h"
@@ -242,6 +243,13 @@ _st_ref CReferenceParser::Parse(std::u16string_view text, const _st_ref& default
     _st_ref working;
     working.sheet = defaultReference.sheet;
     try {
+        // "[Column]" with no table name, in a formula of a table's cell, is
+        // that table's; anywhere else it is no reference.
+        if (cursor.Is(Token::Open) && (options & InsideTable) != 0)
+            if (const Spreadsheet::Tables::Table* table = TableAround(defaultReference))
+                if (tokens.back().kind == Token::Close)
+                    if (std::optional<_st_ref> own = ReadTableItems(cursor, *table))
+                        return *own;
         if (cursor.Is(Token::Open)) {
             if (std::optional<_st_ref> external = ReadExternal(cursor, working))
                 return *external;
@@ -430,6 +438,16 @@ std::optional<_st_ref> CReferenceParser::ReadStructured(Cursor& cursor) const
     const Spreadsheet::Tables::Table* table = TableByName(cursor.Peek()->text);
     if (!table)
         return std::nullopt;
+    ++cursor.at;
+    if (cursor.AtEnd())
+        return _st_ref::MakeTable(table->id, _st_point::None, ItemAll);
+    return ReadTableItems(cursor, *table);
+}
+
+std::optional<_st_ref> CReferenceParser::ReadTableItems(Cursor& cursor, const Spreadsheet::Tables::Table& tableRef) const
+{
+    using reference_parser_detail::SpecialItem;
+    const Spreadsheet::Tables::Table* table = &tableRef;
     auto columnIndex = [&](std::u16string_view name) -> int32_t {
         const auto& columns = table->GetColumns();
         for (unsigned i = 0; i < columns.Count(); ++i)
@@ -437,9 +455,6 @@ std::optional<_st_ref> CReferenceParser::ReadStructured(Cursor& cursor) const
                 return static_cast<int32_t>(i);
         return -1;
     };
-    ++cursor.at;
-    if (cursor.AtEnd())
-        return _st_ref::MakeTable(table->id, _st_point::None, ItemAll);
     if (!cursor.Is(Token::Open))
         throw CException(u"']' expected after structured reference");
     ++cursor.at;
@@ -476,9 +491,13 @@ std::optional<_st_ref> CReferenceParser::ReadStructured(Cursor& cursor) const
     uint8_t bits = 0;
     int32_t column = _st_point::None;
     for (;;) {
-        if (!cursor.Is(Token::Open))
+        // An item after the first may stand without its brackets, as some
+        // writers leave "[[#This Row],Qty]".
+        const bool bare = bits != 0 && cursor.Is(Token::Word);
+        if (!bare && !cursor.Is(Token::Open))
             throw CException(u"']' expected after structured reference");
-        ++cursor.at;
+        if (!bare)
+            ++cursor.at;
         const Token* item = cursor.Peek();
         if (item && item->kind == Token::Word) {
             const std::u16string_view text = item->text;
@@ -490,9 +509,11 @@ std::optional<_st_ref> CReferenceParser::ReadStructured(Cursor& cursor) const
             }
             ++cursor.at;
         }
-        if (!cursor.Is(Token::Close))
-            throw CException(u"']' expected after structured reference");
-        ++cursor.at;
+        if (!bare) {
+            if (!cursor.Is(Token::Close))
+                throw CException(u"']' expected after structured reference");
+            ++cursor.at;
+        }
         if (cursor.Is(Token::Comma)) {
             ++cursor.at;
             continue;
@@ -577,6 +598,18 @@ Spreadsheet::Tables::Table* CReferenceParser::TableById(std::uint16_t id) const
             for (const auto& table : datasheet->GetTables())
                 if (table && table->id == id)
                     return table.Get();
+    return nullptr;
+}
+
+const Spreadsheet::Tables::Table* CReferenceParser::TableAround(const _st_ref& cell) const
+{
+    const Spreadsheet::Sheet* sheet = m_book.GetSheets().Item(cell.sheet);
+    const auto* datasheet = sheet ? Spreadsheet::Datasheet::Of(sheet) : nullptr;
+    if (!datasheet)
+        return nullptr;
+    for (const auto& table : datasheet->GetTables())
+        if (table && _st_range::FromText(Utils::ToUtf8(table->Range())).Contains(cell.range.first))
+            return table.Get();
     return nullptr;
 }
 

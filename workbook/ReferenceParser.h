@@ -65,6 +65,10 @@ public:
         // A single cell needs its column letters and its row digits ("B"
         // alone is no cell), as in formula text, where such a word is a name.
         WholeCells = 2,
+        // The default reference's cell is the cell of the formula read: a
+        // structured reference without a table name ("[Amount]") means the
+        // table holding that cell.
+        InsideTable = 4,
     };
 
     // The sheet of the default reference is the sheet of unqualified text.
@@ -90,6 +94,10 @@ private:
     std::optional<_st_ref> ReadExternal(Cursor& cursor, _st_ref working) const;
     std::optional<_st_ref> ReadName(std::u16string_view word, const _st_ref& working, bool followNames) const;
     std::optional<_st_ref> ReadStructured(Cursor& cursor) const;
+    // The bracketed items after a table's name, the cursor at the first '['.
+    std::optional<_st_ref> ReadTableItems(Cursor& cursor, const Spreadsheet::Tables::Table& table) const;
+    // The table on the reference's sheet whose range holds its first cell.
+    const Spreadsheet::Tables::Table* TableAround(const _st_ref& cell) const;
     _st_ref ReadArea(Cursor& cursor, _st_ref working, bool wholeCells = false) const;
     // The plain cell word ("B7", "$C$12") alone, as the long way reads it;
     // none when the text is anything else or a name or table could be called

@@ -254,6 +254,32 @@ ws = openpyxl.load_workbook(sys.argv[1], data_only=True).active
 print([row for row in range(1, 7) if ws.row_dimensions[row].hidden], ws['D1'].value)
 )py";
 
+// xlsxwriter writes a table's row formulas and its total row's SUBTOTALs
+// without the table's name ("[[#This Row],Qty]", "SUBTOTAL(109,[Cost])"),
+// caching 0 for each; E1 uses the short form outside any table and caches 7.
+const char* const kOtherWritersShortTableRefs = R"py(
+import sys, xlsxwriter
+book = xlsxwriter.Workbook(sys.argv[1])
+ws = book.add_worksheet()
+ws.add_table('A1:C5', {'total_row': True, 'data': [[2, 10], [3, 100], [5, 1000]], 'columns': [
+    {'header': 'Qty', 'total_function': 'sum'},
+    {'header': 'Price', 'total_function': 'average'},
+    {'header': 'Cost', 'formula': '=[@Qty]*[@Price]', 'total_function': 'sum'}]})
+ws.write_formula('E1', '=SUM([Price])', None, 7)
+book.close()
+)py";
+
+// Every formula with its value as openpyxl reads them.
+const char* const kOtherWritersDescribeFormulas = R"py(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+values = openpyxl.load_workbook(sys.argv[1], data_only=True).active
+for row in wb.active.iter_rows():
+    for cell in row:
+        if isinstance(cell.value, str) and cell.value.startswith('='):
+            print(cell.coordinate, cell.value, values[cell.coordinate].value)
+)py";
+
 // openpyxl writes a cell of a named style with a bold red font, a
 // border, a fill and a 0.0 % format; each copy marks the cell's format as
 // not applying them (its look is its style's), as LibreOffice writes it,
@@ -851,6 +877,41 @@ TEST_F(XlsxOtherWritersPeers, TableRowsHiddenByHandOrFilterStayHidden)
     const std::u16string target = PathOf("saved.xlsx");
     ASSERT_EQ(Save(*book, target), u"");
     EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeFiltered, Utils::ToUtf8(target)).value_or(""), expected);
+}
+
+TEST_F(XlsxOtherWritersPeers, TableReferencesWithoutTheTableNameMeanTheTableOfTheirCell)
+{
+    if (!OtherWritersHave("openpyxl, xlsxwriter"))
+        BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
+    const std::string source = folder + "/short.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersShortTableRefs, source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    // Only E1, outside the table, is refused and named in the open's note.
+    ASSERT_EQ(messages->size(), 1u);
+    EXPECT_NE(messages->front().find(u"E1"), std::u16string::npos) << Utils::ToUtf8(messages->front());
+    auto& sheet = OtherWritersSheet(*book);
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(sheet.FindCell(0, 4)->Value().ToDouble(), 7.0);
+    // Row formulas, then the totals: SUM of Qty, AVERAGE of Price, SUM of Cost.
+    const struct {
+        int row, column;
+        double value;
+    } computed[] = {{1, 2, 20}, {2, 2, 300}, {3, 2, 5000}, {4, 0, 10}, {4, 1, 370}, {4, 2, 5320}};
+    for (const auto& cell : computed) {
+        SCOPED_TRACE(testing::Message() << "row " << cell.row << " column " << cell.column);
+        ASSERT_NE(sheet.FindCell(cell.row, cell.column), nullptr);
+        EXPECT_EQ(sheet.FindCell(cell.row, cell.column)->Value().ToDouble(), cell.value);
+    }
+    const std::u16string target = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeFormulas, Utils::ToUtf8(target)).value_or(""),
+              "E1 =SUM([Price]) 7\n"
+              "C2 =Table1[[#This Row],[Qty]]*Table1[[#This Row],[Price]] 20\n"
+              "C3 =Table1[[#This Row],[Qty]]*Table1[[#This Row],[Price]] 300\n"
+              "C4 =Table1[[#This Row],[Qty]]*Table1[[#This Row],[Price]] 5000\n"
+              "A5 =SUBTOTAL(109,Table1[Qty]) 10\n"
+              "B5 =SUBTOTAL(101,Table1[Price]) 370\n"
+              "C5 =SUBTOTAL(109,Table1[Cost]) 5320\n");
 }
 
 TEST_F(XlsxOtherWritersPeers, FormatsThatLeaveTheirLookToTheirStyleShowTheStyles)
