@@ -139,13 +139,11 @@ CApplication::~CApplication()
 
 Spreadsheet::Book* CApplication::OpenBook(const std::u16string& path)
 {
-    if (VBE::CUntrustedOpen::Active())
-        return Spreadsheet::Application::OpenBook(path);
     const unsigned openBefore = GetBooks().Count();
     Spreadsheet::SharedPtr<Spreadsheet::Book> book;
     {
-        const VBE::CUntrustedOpen untrusted;
-        book = Spreadsheet::SharedPtr<Spreadsheet::Book>(Spreadsheet::Application::OpenBook(path));
+        const VBE::CEventsHeldOff held;
+        book = Spreadsheet::SharedPtr<Spreadsheet::Book>(OpenBookWithCodeShut(path));
     }
     // A book that was open already was asked about when it opened.
     if (!book || GetBooks().Count() == openBefore || !VBE::HasProcedures(*book))

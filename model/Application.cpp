@@ -229,13 +229,19 @@ Book* Application::AddBook()
     return book.Get();
 }
 
-Book* Application::OpenBook(const std::u16string& path)
+Book* Application::OpenBook(const std::u16string& path) { return LoadBook(path, false); }
+
+Book* Application::OpenBookWithCodeShut(const std::u16string& path) { return LoadBook(path, true); }
+
+Book* Application::LoadBook(const std::u16string& path, bool codeShut)
 {
     const std::u16string canonical = CanonicalPath(path);
     for (const SharedPtr<Book>& open : *m_books)
         if (open && !open->FullPath().empty() && CanonicalPath(open->FullPath()) == canonical)
             return open.Get();
     CBookBeingOpened opening(*this);
+    if (codeShut)
+        opening.book->KeepCodeShut();
     if (!opening.book->LoadFromPath(path))
         return nullptr;
     return opening.Keep();

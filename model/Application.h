@@ -124,6 +124,9 @@ public:
     // The open book with the same canonical path, else a newly loaded one;
     // null when loading fails.
     virtual Book* OpenBook(const std::u16string& path);
+    // The same, a newly loaded book keeping its code shut from before its
+    // load (an open book keeps the trust it has).
+    Book* OpenBookWithCodeShut(const std::u16string& path);
     virtual void OpenBook(Stream& stream, const std::u16string& formatName, const std::u16string& fileName);
     virtual std::u16string UserName() const { return {}; }
     virtual _st_variant GetOpenFilename(const std::u16string& filter, unsigned filterIndex, const std::u16string& title,
@@ -170,6 +173,7 @@ private:
     void RunCommand(const std::u16string& command);
     // A book from the factory, completed once all its layers are built.
     SharedPtr<Book> CreateBook();
+    Book* LoadBook(const std::u16string& path, bool codeShut);
     // A new book in the list for the length of its load: discarded when it
     // goes out of scope, unless kept.
     struct CBookBeingOpened {

@@ -206,6 +206,9 @@ public:
     virtual void OnSheetStructureChanged() {}
     virtual void OnNamesChanged() {}
     virtual void RunOpenProcedure() {}
+    // The book is opened without letting its own code run: called by its
+    // opener before the load links its project. Held by this book alone.
+    virtual void KeepCodeShut() {}
 
     // ---- Names and paths.
     // The title when it is not empty, else the name.

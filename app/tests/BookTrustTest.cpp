@@ -607,6 +607,61 @@ TEST_F(BookTrust, ObjectsOfAClosedBookRefuseCodeAndWrites)
     EXPECT_EQ(refused->GetSheets().Item(std::uint32_t{1})->Name(), u"Sheet2");
 }
 
+// Two books of one file (reached by two names), one let run and one
+// refused, each keep their own trust whichever was opened first and
+// whichever closes first; a macro's open of either name finds that book
+// with its trust unchanged.
+TEST_F(BookTrust, TwoBooksOfOneFileKeepTheirOwnTrust)
+{
+    const std::string path = WriteHostileBook("both.xml");
+    const std::string link = folder + "/both-linked.xml";
+    std::filesystem::create_hard_link(path, link);
+    const auto openFromMacro = [this](const std::string& file) {
+        VBE::CCallContext context(own);
+        _st_variant name(Utils::DecodeUtf8(file)), result;
+        VBE::CArguments arguments;
+        arguments.Add(&name);
+        VBE::CEngine::Instance().CallMacro(context, u"OpenFrom", arguments, result);
+    };
+    // Run as the program's own book would run it: the active book is the
+    // caller, and a refused caller is stopped too.
+    const auto runsCode = [this](Spreadsheet::Book& book) {
+        std::filesystem::remove(folder + "/declare");
+        own->Activate();
+        application->Run(book.Name() + u"!Evil", {}, false);
+        return std::filesystem::exists(folder + "/declare");
+    };
+    for (const bool trustedFirst : {true, false})
+        for (const bool trustedClosesFirst : {true, false}) {
+            SCOPED_TRACE(std::string(trustedFirst ? "trusted" : "refused") + " opened first, " +
+                         (trustedClosesFirst ? "trusted" : "refused") + " closed first");
+            answer = trustedFirst ? 6 : 7;
+            Spreadsheet::SharedPtr<Spreadsheet::Book> first(OpenByCommand(path));
+            answer = trustedFirst ? 7 : 6;
+            Spreadsheet::SharedPtr<Spreadsheet::Book> second(OpenByCommand(link));
+            ASSERT_TRUE(first && second && first.Get() != second.Get());
+            Spreadsheet::Book& trusted = trustedFirst ? *first : *second;
+            Spreadsheet::Book& refused = trustedFirst ? *second : *first;
+
+            const unsigned open = application->GetBooks().Count();
+            openFromMacro(path);
+            openFromMacro(link);
+            EXPECT_EQ(application->GetBooks().Count(), open) << "both names find their open book";
+            EXPECT_TRUE(runsCode(trusted));
+            EXPECT_FALSE(runsCode(refused));
+
+            Spreadsheet::Book& closing = trustedClosesFirst ? trusted : refused;
+            Spreadsheet::Book& staying = trustedClosesFirst ? refused : trusted;
+            closing.SetModified(false, true);
+            ASSERT_TRUE(closing.Close());
+            EXPECT_EQ(runsCode(staying), &staying == &trusted);
+            EXPECT_FALSE(runsCode(closing));
+            staying.SetModified(false, true);
+            ASSERT_TRUE(staying.Close());
+            std::filesystem::remove(folder + "/open");
+        }
+}
+
 // Module-level declarations whose value or bounds reach out of the book:
 // each family of built-ins that touches files, the members of another book
 // (the program's own) and of the application, the box a spoof would show,

@@ -95,10 +95,12 @@ protected:
         VBE::InstallWorkbookEngine();
         LoadBook();
     }
-    void LoadBook()
+    void LoadBook(bool codeShut = false)
     {
         book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
         app->GetBooks().Insert(book);
+        if (codeShut)
+            book->KeepCodeShut();
         Spreadsheet::BytesStream stream(MacroBookXml(), u"book.xml");
         EXPECT_TRUE(book->LoadFromStream(stream, u".xml", u"Packed"));
         book->Open();
@@ -166,8 +168,8 @@ TEST_F(ShapeMacros, AButtonOfABookWhoseMacrosAreDisabledSaysSo)
     VBE::ResetProject(book->GetProject());
     app->GetBooks().RemoveAt(app->GetBooks().IndexOf(book.Get()));
     {
-        const VBE::CUntrustedOpen untrusted;
-        LoadBook();
+        const VBE::CEventsHeldOff held;
+        LoadBook(true);
     }
     Show();
     window->Click(40, 20);

@@ -18,11 +18,11 @@ namespace VBE {
 // The part of the book layer that needs no template.
 class CBookVba {
 public:
-    CBookVba();
+    CBookVba() = default;
     virtual ~CBookVba() = default;
     static unsigned TypeId() { return Spreadsheet::Cast::TypeIdOf<CBookVba>(); }
-    // The book's code may run: false for a book opened from a file until
-    // the user lets it run.
+    // The book's code may run: false for a book its opener opened with the
+    // code shut, until the user lets it run.
     bool CodeAllowed() const { return m_codeAllowed; }
     // The book was closed: it runs no code again, and its objects that
     // code kept take no member call and no write.
@@ -49,7 +49,7 @@ protected:
         return m_inBeforeClose;
     }
 
-    bool m_codeAllowed;
+    bool m_codeAllowed = true;
     bool m_inBeforeClose = false;
     bool m_closed = false;
     bool m_closeAskedInHandler = false;
@@ -59,15 +59,14 @@ protected:
     bool m_askedByWindow = false;
 };
 
-// While alive, books made are opened without running their code.
-class CUntrustedOpen {
+// While alive, no event procedure runs: a book being opened with its code
+// shut raises none while it loads.
+class CEventsHeldOff {
 public:
-    CUntrustedOpen();
-    ~CUntrustedOpen();
-    // An open without code is under way (Workbooks.Open's, say).
-    static bool Active();
-    CUntrustedOpen(const CUntrustedOpen&) = delete;
-    CUntrustedOpen& operator=(const CUntrustedOpen&) = delete;
+    CEventsHeldOff();
+    ~CEventsHeldOff();
+    CEventsHeldOff(const CEventsHeldOff&) = delete;
+    CEventsHeldOff& operator=(const CEventsHeldOff&) = delete;
 
 private:
     bool m_events;
@@ -108,6 +107,7 @@ public:
         return T::Cast(typeId);
     }
 
+    void KeepCodeShut() override { m_codeAllowed = false; }
     bool Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result) override
     {
         return InvokeBookMember(*this, name, arguments, result);

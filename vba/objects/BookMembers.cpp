@@ -32,9 +32,6 @@ namespace VBE {
 
 namespace book_members_detail {
 
-// Books made while an untrusted open runs are opened without their code.
-int g_untrustedOpens = 0;
-
 bool BookMemberIs(const std::u16string& name, const char16_t* member) { return Utils::EqualsNoCase(name, member); }
 
 Spreadsheet::Sheet* BookSheetBy(const Spreadsheet::Sheets& sheets, const _st_variant& value, bool textOnly)
@@ -105,7 +102,6 @@ public:
 
 using namespace book_members_detail;
 
-CBookVba::CBookVba() : m_codeAllowed(g_untrustedOpens == 0) {}
 
 bool CBookVba::CodeAllowedIn(const Spreadsheet::Book* book)
 {
@@ -138,19 +134,12 @@ void CBookVba::AllowCodeOf(Spreadsheet::Book& book)
             each->Calculate(true, Spreadsheet::Book::NoSheet);
 }
 
-CUntrustedOpen::CUntrustedOpen() : m_events(CEngine::Instance().eventsEnabled)
+CEventsHeldOff::CEventsHeldOff() : m_events(CEngine::Instance().eventsEnabled)
 {
-    ++g_untrustedOpens;
     CEngine::Instance().eventsEnabled = false;
 }
 
-CUntrustedOpen::~CUntrustedOpen()
-{
-    --g_untrustedOpens;
-    CEngine::Instance().eventsEnabled = m_events;
-}
-
-bool CUntrustedOpen::Active() { return g_untrustedOpens != 0; }
+CEventsHeldOff::~CEventsHeldOff() { CEngine::Instance().eventsEnabled = m_events; }
 
 bool HasProcedures(Spreadsheet::Book& book)
 {
@@ -341,8 +330,8 @@ bool CBooks::Invoke(const std::u16string& name, const CArguments& arguments, _st
             return RaiseMemberError(u"Workbooks::Open: Invalid file name"), true;
         Spreadsheet::Book* book = nullptr;
         {
-            CUntrustedOpen untrusted;
-            book = application.OpenBook(path);
+            const CEventsHeldOff held;
+            book = application.OpenBookWithCodeShut(path);
         }
         if (!book)
             return RaiseMemberError(u"Workbooks::Open: Failed to open workbook '" + path + u"'"), true;
