@@ -41,6 +41,9 @@ const char* const kHashZero = "an integer part of '#' placeholders alone shows n
 const char* const kDayZero = "serial 0 is day 0 of January 1900 in the 1900 date system, not 31 December 1899";
 const char* const kLeapDay = "the 1900 leap day: serial 60 is 29 February 1900, and weekdays before it follow it";
 
+const char* const kBeforeCalendar =
+    "a negative number has no date: a day, month or year code gives #VALUE! rather than a date counted back";
+
 const char* const kGeneralDigits =
     "General's digits: at most six decimals, and the exponent form with six significant digits where the text "
     "would hide the value or pass 15 characters";
@@ -68,6 +71,8 @@ const CKept kKept[] = {
     {"*", "d/m/yyyy h:mm am/pm", "a lower-case am/pm marker keeps its case"},
     {"0.00000578697916", "h:mm:ss", "time rounds up from 0.49999 of a second"},
     {"\"abc\"", "0;0;0;\"txt\"", "a text section without '@' shows its own text in place of the value, as ';;;' shows none"},
+    {"-1", "yyyy-mm-dd", kBeforeCalendar},
+    {"-1.5", "d-mmm-yy", kBeforeCalendar},
     {"1E-13", "General", kGeneralDigits},
     {"1.23456789E+20", "General", kGeneralDigits},
 };
