@@ -42,8 +42,12 @@ class XlsRecordOrderPeers : public CXlsBookFixture {
 protected:
     XlsRecordOrderPeers()
     {
-        folder = ::testing::TempDir() + "xls-record-orders";
-        std::filesystem::create_directories(folder);
+        // A folder of this run alone: the shapes' files have fixed names, and
+        // another run on the machine writing the same paths would hand xlrd
+        // its cells in place of ours.
+        static const PeerTool::CRunFolder run("xls-record-orders");
+        folder = run.path();
+        EXPECT_FALSE(folder.empty()) << "no temporary folder could be made";
     }
 
     static bool HasXlrd()
