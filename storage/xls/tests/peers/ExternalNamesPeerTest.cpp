@@ -100,8 +100,11 @@ protected:
         Spreadsheet::Application::SetInstance(app);
         app->Release();
         app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
-        folder = ::testing::TempDir() + "xls-external-names";
-        std::filesystem::create_directories(folder);
+        // A folder of this run alone, so that runs side by side never read
+        // each other's files.
+        static const PeerTool::CRunFolder run("xls-external-names");
+        folder = run.path();
+        EXPECT_FALSE(folder.empty()) << "no temporary folder could be made";
     }
     ~XlsExternalNamePeers() override { Spreadsheet::Application::SetInstance(nullptr); }
 

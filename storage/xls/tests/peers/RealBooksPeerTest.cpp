@@ -42,7 +42,11 @@ protected:
         Spreadsheet::Application::SetInstance(app);
         app->Release();
         app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
-        folder = ::testing::TempDir() + "xls-real-books-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        // Under a folder of this run alone, so that runs side by side never
+        // read each other's files.
+        static const PeerTool::CRunFolder run("xls-real-books");
+        EXPECT_FALSE(run.path().empty()) << "no temporary folder could be made";
+        folder = run.path() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::create_directories(folder);
     }
     ~XlsRealBookPeers() override { Spreadsheet::Application::SetInstance(nullptr); }

@@ -35,8 +35,11 @@ protected:
         Spreadsheet::Application::SetInstance(app);
         app->Release();
         app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
-        folder = ::testing::TempDir() + "xls-round-trips";
-        std::filesystem::create_directories(folder);
+        // A folder of this run alone, so that runs side by side never read
+        // each other's files.
+        static const PeerTool::CRunFolder run("xls-round-trips");
+        folder = run.path();
+        EXPECT_FALSE(folder.empty()) << "no temporary folder could be made";
     }
     ~XlsRoundTrips() override { Spreadsheet::Application::SetInstance(nullptr); }
 
