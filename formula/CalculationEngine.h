@@ -306,6 +306,12 @@ private:
     bool m_checkPending = false;
     // While a cycle iterates its members read their own current values.
     bool m_iterating = false;
+    // A cycle was met: no order of its formulas puts each after what it
+    // reads, so the walk of marked formulas, which takes every formula
+    // before the cursor as calculated, would read a member's old value.
+    // Calculations walk the whole order from then on, where a member's
+    // read of another finds it pending and closes the cycle again.
+    bool m_cycleMet = false;
     uint32_t m_cursor = Utils::Invalid<uint32_t>;
     uint32_t m_resolveCount = 0;
 

@@ -72,10 +72,20 @@ public:
     }
     bool IsRunning() const { return (state & StateMask) == StateRunning; }
     bool HasFlag(uint16_t flag) const { return (state & flag) != 0; }
+    // Flags given from outside (a file, a copied cell): the calculation
+    // state and the cycle note stay the engine's, so a saved or copied word
+    // cannot make a formula look calculated or running, nor silence a cycle.
+    void TakeGivenFlags(uint16_t flags)
+    {
+        constexpr uint16_t engineOwned = StateMask | CycleTold;
+        state = static_cast<uint16_t>((state & engineOwned) | (flags & ~engineOwned));
+    }
 
     // The two narrow fields first, so that a formula object has no holes.
     uint16_t state = StateCalculated;
     uint16_t pass = 0;
+    // The formula's place in its engine's order, given by that engine
+    // alone: a rank written by another book's engine means nothing here.
     uint32_t rank = Utils::Invalid<uint32_t>;
     CalculationEngine::CPrecedentArray staticPrecedents;
     // Engine bookkeeping: where the precedents a calculation found beyond

@@ -136,6 +136,7 @@ void CCalculationEngine::SettleCycle(std::vector<uint32_t>& stack, size_t from)
 // names a cell of the cycle the first time it is met.
 void CCalculationEngine::SettleCycleMembers(const std::vector<CFormula*>& members)
 {
+    m_cycleMet = true;
     const CalculationEngine::CIterationSettings iteration = m_book.Iteration();
     if (iteration.enabled) {
         if (m_iterating)

@@ -23,8 +23,8 @@ bool LaterRank(const CFormula* a, const CFormula* b)
 
 bool CCalculationEngine::CanWalkMarked() const
 {
-    return m_ordered && m_dependentsState != Dependents::Invalid && (m_options & OptionFullRecalculation) == 0 &&
-           m_sheetFilter == Utils::Invalid<uint16_t>;
+    return m_ordered && !m_cycleMet && m_dependentsState != Dependents::Invalid &&
+           (m_options & OptionFullRecalculation) == 0 && m_sheetFilter == Utils::Invalid<uint16_t>;
 }
 
 void CCalculationEngine::InvalidateDependents()

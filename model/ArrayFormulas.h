@@ -33,7 +33,6 @@ public:
 
     // Further hooks of the workbook layer; the model's do nothing.
     virtual void OnRangeMoved() {}
-    virtual void SetLayerValue32(std::uint32_t /*value*/) {}
     virtual std::uint32_t LayerValue32() const { return 0xFFFFFFFFu; }
 
     Datasheet* GetDatasheet() const noexcept { return m_datasheet; }

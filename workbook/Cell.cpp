@@ -357,15 +357,13 @@ void CCell::SetSharedFormula(uint16_t sharedFormulaIndex)
     impl->FormulaTable().Release(own);
 }
 
-void CCell::SetFormulaFlags(std::uint16_t flags) { FormulaObjectOnDemand().state = flags; }
+void CCell::SetFormulaFlags(std::uint16_t flags) { FormulaObjectOnDemand().TakeGivenFlags(flags); }
 
 std::uint16_t CCell::FormulaFlags() const
 {
     const CFormulaImpl* formula = FormulaObject();
     return formula ? formula->state : 0;
 }
-
-void CCell::SetCalcRank(std::uint32_t rank) { FormulaObjectOnDemand().rank = rank; }
 
 std::uint32_t CCell::CalcRank() const
 {

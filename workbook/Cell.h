@@ -118,12 +118,11 @@ public:
 
     void SetFormulaFlags(std::uint16_t flags);
     std::uint16_t FormulaFlags() const;
-    void SetCalcRank(std::uint32_t rank);
     std::uint32_t CalcRank() const;
-    // The model's layer hooks: the flag word and the rank.
+    // The model's layer hooks: the flag word and the rank (read only: the
+    // engine gives the rank).
     void SetLayerValue(int32_t value) { SetFormulaFlags(static_cast<std::uint16_t>(value)); }
     int32_t LayerValue() const { return FormulaFlags(); }
-    void SetLayerLink(uint32_t link) { SetCalcRank(link); }
     uint32_t LayerLink() const { return CalcRank(); }
 
     // The cell moved: its formula object learns its new place.

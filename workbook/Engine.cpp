@@ -3,7 +3,10 @@
 #include "workbook/BookImpl.h"
 #include "workbook/VbaEngine.h"
 
+#include "formula/AreaList.h"
 #include "formula/Arguments.h"
+
+#include "foundation/VariantArray.h"
 
 #include "model/Book.h"
 
@@ -36,6 +39,31 @@ bool CEngine::ForgetUserFunctions()
     return missing;
 }
 
+namespace {
+
+// The areas a user function's argument refers to: one area reference, or a
+// union's areas when all lie on one sheet.
+bool UserFunctionAreas(const _st_variant& argument, std::vector<_st_ref>& areas)
+{
+    if (const _st_ref* reference = argument.GetRef()) {
+        if (!reference->IsArea())
+            return false;
+        areas.push_back(*reference);
+        return true;
+    }
+    if (!FunctionFactory::IsAreaList(argument))
+        return false;
+    for (const _st_variant& element : argument.GetArray()->elements) {
+        const _st_ref& area = *element.GetRef();
+        if (!area.IsValid() || area.sheet != argument.GetArray()->elements.front().GetRef()->sheet)
+            return false;
+        areas.push_back(area);
+    }
+    return true;
+}
+
+} // namespace
+
 void CEngine::CallUserFunction(const CalculationTree::CItem& call, FunctionFactory::CCallContext& context)
 {
     if (!HasUserFunction(call.id)) {
@@ -67,22 +95,31 @@ void CEngine::CallUserFunction(const CalculationTree::CItem& call, FunctionFacto
                 return;
             argument = &resolved;
         }
-        if (const _st_ref* area = argument ? argument->GetRef() : nullptr; area && area->IsArea() && argument != given)
-            context.OfferReference(*area, {0xFFFF, 0, 0});
-        const _st_ref* reference = argument ? argument->GetRef() : nullptr;
-        if (!reference || !reference->IsArea()) {
+        // An area, or the areas of a union on one sheet, is a Range.
+        std::vector<_st_ref> areas;
+        if (argument == nullptr || !UserFunctionAreas(*argument, areas)) {
             arguments.push_back(argument ? *argument : _st_variant());
             continue;
         }
-        // The procedure reads the cells through the Range: formulas among
-        // them are calculated first, and a pending one stops this call.
-        m_bookImpl.ForEachCellIn(*reference, [&](CalculationEngine::ICell& cell) {
-            if (m_bookImpl.CellFormula(cell) && context.CanContinue())
-                context.CellValueAt(m_bookImpl.CellAddress(cell));
-        });
+        for (const _st_ref& area : areas) {
+            if (argument != given)
+                context.OfferReference(area, {0xFFFF, 0, 0});
+            // The procedure reads the cells through the Range: formulas
+            // among them are calculated first, and a pending one stops
+            // this call.
+            m_bookImpl.ForEachCellIn(area, [&](CalculationEngine::ICell& cell) {
+                if (m_bookImpl.CellFormula(cell) && context.CanContinue())
+                    context.CellValueAt(m_bookImpl.CellAddress(cell));
+            });
+        }
         if (!context.CanContinue())
             return;
-        arguments.push_back(ranges ? ranges->RangeObject(book, *reference) : *argument);
+        if (!ranges)
+            arguments.push_back(*argument);
+        else if (areas.size() == 1)
+            arguments.push_back(ranges->RangeObject(book, areas.front()));
+        else
+            arguments.push_back(ranges->UnionRangeObject(book, areas, *argument));
     }
     _st_variant result;
     if (VbaEngine()->CallFunction(book.FunctionName(call.id), book, arguments, result))

@@ -41,9 +41,8 @@ public:
     // Takes over the caller's use of the identifier and lets go of the one
     // held so far; the engine keeps the formula.
     void ReplaceFormulaIndex(std::uint16_t identifier);
-    void SetLayerValue16(std::uint16_t flags) override { state = flags; }
+    void SetLayerValue16(std::uint16_t flags) override { TakeGivenFlags(flags); }
     std::uint16_t LayerValue16() const override { return state; }
-    void SetLayerValue32(std::uint32_t value) override { rank = value; }
     std::uint32_t LayerValue32() const override { return rank; }
 
     // The compiler made this name for an identifier it did not know.
@@ -74,9 +73,8 @@ public:
     void SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length);
     // As for names: the caller's use of the identifier passes to the formula.
     void ReplaceFormulaIndex(std::uint16_t identifier);
-    void SetLayerValue16(std::uint16_t flags) override { state = flags; }
+    void SetLayerValue16(std::uint16_t flags) override { TakeGivenFlags(flags); }
     std::uint16_t LayerValue16() const override { return state; }
-    void SetLayerValue32(std::uint32_t value) override { rank = value; }
     std::uint32_t LayerValue32() const override { return rank; }
 
     Packed::CArray PackedItems() const override;
@@ -103,7 +101,7 @@ public:
     void SetFormula(const std::u16string& text) override;
     // The member cells join the engine, not the shared formula itself.
     void SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length);
-    void SetLayerValue16(std::uint16_t flags) override { state = flags; }
+    void SetLayerValue16(std::uint16_t flags) override { TakeGivenFlags(flags); }
     std::uint16_t LayerValue16() const override { return state; }
 
     Packed::CArray PackedItems() const override;

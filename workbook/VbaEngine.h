@@ -64,6 +64,13 @@ class IRangeObjects {
 public:
     virtual ~IRangeObjects() = default;
     virtual _st_variant RangeObject(Spreadsheet::Book& book, const _st_ref& reference) = 0;
+    // The Range object of several areas of one sheet (a union); without
+    // one the function receives the list of areas as it stands.
+    virtual _st_variant UnionRangeObject(Spreadsheet::Book& /*book*/, const std::vector<_st_ref>& /*areas*/,
+                                    const _st_variant& list)
+    {
+        return list;
+    }
 };
 
 IRangeObjects* RangeObjects();

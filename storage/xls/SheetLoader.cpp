@@ -30,6 +30,7 @@
 #include "workbook/LoadNotes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -404,8 +405,32 @@ std::int32_t ColumnWidth(std::uint16_t coldx)
     return Utils::ColumnWidthToHiEnglish(coldx / 256.0);
 }
 
+// A worksheet's calculation settings say whether the book iterates its
+// cycles (ITERATION), how often (CALCCOUNT) and to what change (DELTA); a
+// body too short for its field leaves the setting as it was.
+void ApplyIteration(Spreadsheet::Book& book, const CSubstream& substream)
+{
+    constexpr std::uint16_t IterationId = 0x0011, CalcCountId = 0x000C, DeltaId = 0x0010;
+    Spreadsheet::CalculationProperties& calculation = book.GetCalculationProperties();
+    const auto body = [&](std::uint16_t id, size_t size) -> const std::uint8_t* {
+        const auto* record = Records::Cast<Records::CUnknown>(substream.Item(substream.Find(id)));
+        return record != nullptr && record->body.size() >= size ? record->body.data() : nullptr;
+    };
+    if (const std::uint8_t* iterate = body(IterationId, 2))
+        calculation.iterate = (iterate[0] | iterate[1]) != 0 ? 1 : 0;
+    if (const std::uint8_t* count = body(CalcCountId, 2))
+        calculation.iterateCount = static_cast<std::uint32_t>(count[0] | (count[1] << 8));
+    if (const std::uint8_t* delta = body(DeltaId, 8)) {
+        double change = 0;
+        std::memcpy(&change, delta, sizeof change);
+        if (std::isfinite(change) && change >= 0)
+            calculation.iterateDelta = change;
+    }
+}
+
 void Datasheet(CContext& context, Spreadsheet::Datasheet& datasheet, const CSubstream& substream, bool cellsApplied)
 {
+    ApplyIteration(context.book, substream);
     if (!cellsApplied) {
         ApplyColumnsAndHeight(datasheet, substream);
         // Readers need no Dimensions record: without one the table starts

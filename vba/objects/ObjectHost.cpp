@@ -34,6 +34,17 @@ public:
         value.SetObject(new CRange(&book, reference), false);
         return value;
     }
+
+    _st_variant UnionRangeObject(Spreadsheet::Book& book, const std::vector<_st_ref>& areas, const _st_variant&) override
+    {
+        Spreadsheet::RangeList list;
+        list.sheet = areas.front().sheet;
+        for (const _st_ref& area : areas)
+            list.ranges.push_back(area.range);
+        _st_variant value;
+        value.SetObject(new CRange(&book, std::move(list)), false);
+        return value;
+    }
 };
 
 } // namespace object_host_detail

@@ -102,7 +102,8 @@ private:
         } else if (IsExactly(name, "o")) {
             cell->SetFormulaFlags(value.ToUShort());
         } else if (name.EqualsNoCase("rnk")) {
-            cell->SetCalcRank(static_cast<std::uint32_t>(value.ToInt()));
+            // The rank was the formula's place in the order of the engine
+            // that saved it; this book's engine places the formula itself.
         }
     }
 
@@ -162,7 +163,7 @@ public:
         } else if (name.EqualsNoCase("o")) {
             m_formula->SetLayerValue16(value.ToUShort());
         } else if (name.EqualsNoCase("r")) {
-            m_formula->SetLayerValue32(static_cast<std::uint32_t>(value.ToInt()));
+            // The saving engine's rank: this book's engine places the formula.
         }
     }
 

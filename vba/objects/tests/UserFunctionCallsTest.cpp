@@ -69,11 +69,16 @@ TEST_F(VbaUserFunctionCalls, DefinedNamesArriveAsRangesOrTheirValues)
          "    ThisWorkbook.Names.Add \"sumArea\", \"=Sheet1!$A$1:$A$2\"\n"
          "    ThisWorkbook.Names.Add \"nameArea\", \"=Sheet1!$A$3\"\n"
          "    ThisWorkbook.Names.Add \"Rate\", \"=5\"\n"
+         "    ThisWorkbook.Names.Add \"Pair\", \"=(Sheet1!$A$1,Sheet1!$A$2)\"\n"
          "    Check \"=Kind(sumArea)\"\n"
          "    Check \"=Total(sumArea)\"\n"
          "    Check \"=SUM(sumArea)\"\n"
          "    Check \"=Hello(nameArea)\"\n"
          "    Check \"=Kind(Rate)\"\n"
+         // A union, named or written, is one Range of several areas.
+         "    Check \"=Kind(Pair)\"\n"
+         "    Check \"=Total(Pair)\"\n"
+         "    Check \"=Total((A1,A2,A1))\"\n"
          "    Check \"=Total(Sheet1!A1:A2)\"\n"
          "    Range(\"A2\").Value = 20\n"
          "    Out.Log CStr(Range(\"C1\").Value)\n"
@@ -87,7 +92,8 @@ TEST_F(VbaUserFunctionCalls, DefinedNamesArriveAsRangesOrTheirValues)
          "End Sub\n",
          "<c c=\"0\" r=\"0\" v=\"3\" /><c c=\"0\" r=\"1\" v=\"4\" /><c c=\"0\" r=\"2\" v=\"World\" />");
     EXPECT_EQ(Run("Main"), "=Kind(sumArea) Object\n=Total(sumArea) 7\n=SUM(sumArea) 7\n=Hello(nameArea) Hello World\n"
-                           "=Kind(Rate) Number\n=Total(Sheet1!A1:A2) 7\n23\n=Total(sumArea) 23\n30\n=SUM(sumArea) 30\n31\n");
+                           "=Kind(Rate) Number\n=Kind(Pair) Object\n=Total(Pair) 7\n=Total((A1,A2,A1)) 10\n"
+                           "=Total(Sheet1!A1:A2) 7\n23\n=Total(sumArea) 23\n30\n=SUM(sumArea) 30\n31\n");
 }
 
 } // namespace VbaObjectsTest

@@ -28,7 +28,8 @@ bool CyclePeerHasOpenpyxl()
 
 // G7 reads itself, the name Loop refers to itself, A1 and B1 read each
 // other, C1 reads the cycle of A1 and B1; K1 and K2 read themselves in the
-// condition of an IF inside a call that evaluates only the argument it needs. The second argument, when given,
+// condition of an IF inside a call that evaluates only the argument it needs;
+// L1 and L2 read each other and L1 reads D1 too. The second argument, when given,
 // is the iteration count the book asks for.
 const char* const kWriteCycleBook = R"(
 import sys, openpyxl
@@ -51,6 +52,8 @@ ws['I1'] = '=PairA'
 ws['J1'] = '=Around' 
 ws['K1'] = '=CHOOSE(1,IF(K1,10,20),30)'
 ws['K2'] = '=IFERROR(1/0,IF(K2,10,20))'
+ws['L1'] = '=L2+D1'
+ws['L2'] = '=SUM(L1:L1)'
 if len(sys.argv) > 2:
     wb.calculation = CalcProperties(iterate=True, iterateCount=int(sys.argv[2]), iterateDelta=0.0)
 wb.save(sys.argv[1])
@@ -98,6 +101,8 @@ TEST_F(XlsxCyclesPeers, CycleGetsZeroThatStaysAndIsToldOnce)
         EXPECT_EQ(CycleNumber(*book, "C1"), 5);
         EXPECT_EQ(CycleNumber(*book, "K1"), 0);
         EXPECT_EQ(CycleNumber(*book, "K2"), 0);
+        EXPECT_EQ(CycleNumber(*book, "L1"), 0);
+        EXPECT_EQ(CycleNumber(*book, "L2"), 0);
     };
     book->Calculate(true, Spreadsheet::Book::NoSheet);
     expectSettled("G7", "loaded");
@@ -108,7 +113,15 @@ TEST_F(XlsxCyclesPeers, CycleGetsZeroThatStaysAndIsToldOnce)
         book->Calculate(k == 0, Spreadsheet::Book::NoSheet);
     expectSettled("G7", "recalculated");
 
+    // An edit of a cell the cycle reads calculates only what follows from
+    // it: the cycle still holds 0, whatever order the last pass left.
     auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+    for (const double input : {6.0, 8.0}) {
+        sheet.FindCell(0, 3)->SetValue(_st_variant(input));
+        book->Calculate(false, Spreadsheet::Book::NoSheet);
+        expectSettled("G7", "input edited");
+    }
+
     sheet.GetRows().InsertRange(1, 1);
     book->Calculate(false, Spreadsheet::Book::NoSheet);
     EXPECT_EQ(CycleNumber(*book, "G8"), 0);

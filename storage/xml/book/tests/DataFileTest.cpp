@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <csignal>
 #include <filesystem>
+#include <regex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -51,6 +52,39 @@ protected:
     static CState StateOf(Book& book)
     {
         return {book.GetSheets().Count(), book.GetNames().Count(), book.IsModified()};
+    }
+
+    // A small order book whose formula =B3*2 was entered at C2 and moved by
+    // cut and paste to G6, where D2 (=B2*G6) follows it; exported as a data
+    // file. The text of the book before the edit goes to original.
+    std::u16string ExportMovedFormula(std::string& original)
+    {
+        {
+            auto book = LoadText(DemoBook);
+            auto& sheet = static_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(1u));
+            const double quantities[] = {12, 5, 8};
+            const double prices[] = {0.45, 2.8, 1.25};
+            for (int row = 1; row <= 3; ++row) {
+                sheet.GetCell(row, 1, true)->SetValue(quantities[row - 1]);
+                sheet.GetCell(row, 2, true)->SetValue(prices[row - 1]);
+                const std::u16string r(1, static_cast<char16_t>(u'1' + row));
+                sheet.GetCell(row, 3, true)->SetFormula(u"=B" + r + u"*C" + r);
+            }
+            sheet.GetCell(4, 1, true)->SetFormula(u"=SUM(B2:B4)");
+            sheet.GetCell(4, 3, true)->SetFormula(u"=SUM(D2:D4)");
+            sheet.GetCell(5, 3, true)->SetFormula(u"=D5*TaxRate");
+            book->Calculate(true, Spreadsheet::Book::NoSheet);
+            original = SavedText(*book);
+        }
+        auto book = LoadText(original);
+        auto& sheet = static_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(1u));
+        sheet.GetCell(1, 2, true)->SetFormula(u"=B3*2");
+        ClipboardLib::CopyRange(sheet, _st_range({1, 2}, {1, 2}), _st_ref(sheet.SheetIndex(), 5, 6), true);
+        EXPECT_EQ(book->CellFormulaText(*sheet.FindCell(1, 3)), u"=B2*G6");
+        EXPECT_EQ(sheet.FindCell(1, 3)->Value(), _st_variant(120.0));
+        const std::u16string path = PathOf("moved.xml");
+        EXPECT_TRUE(book->Export(path));
+        return path;
     }
 };
 
@@ -225,31 +259,7 @@ TEST_F(XmlDataFile, RemovedValuesAndFormulasOfBookCellsStayRemoved)
 TEST_F(XmlDataFile, AMovedFormulaAndItsReaderShowTheirValuesAfterTheImport)
 {
     std::string original;
-    {
-        auto book = LoadText(DemoBook);
-        auto& sheet = static_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(1u));
-        const double quantities[] = {12, 5, 8};
-        const double prices[] = {0.45, 2.8, 1.25};
-        for (int row = 1; row <= 3; ++row) {
-            sheet.GetCell(row, 1, true)->SetValue(quantities[row - 1]);
-            sheet.GetCell(row, 2, true)->SetValue(prices[row - 1]);
-            const std::u16string r(1, static_cast<char16_t>(u'1' + row));
-            sheet.GetCell(row, 3, true)->SetFormula(u"=B" + r + u"*C" + r);
-        }
-        sheet.GetCell(4, 1, true)->SetFormula(u"=SUM(B2:B4)");
-        sheet.GetCell(4, 3, true)->SetFormula(u"=SUM(D2:D4)");
-        sheet.GetCell(5, 3, true)->SetFormula(u"=D5*TaxRate");
-        book->Calculate(true, Spreadsheet::Book::NoSheet);
-        original = SavedText(*book);
-    }
-    auto book = LoadText(original);
-    auto& sheet = static_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(1u));
-    sheet.GetCell(1, 2, true)->SetFormula(u"=B3*2");
-    ClipboardLib::CopyRange(sheet, _st_range({1, 2}, {1, 2}), _st_ref(sheet.SheetIndex(), 5, 6), true);
-    ASSERT_EQ(book->CellFormulaText(*sheet.FindCell(1, 3)), u"=B2*G6");
-    ASSERT_EQ(sheet.FindCell(1, 3)->Value(), _st_variant(120.0));
-    const std::u16string path = PathOf("moved.xml");
-    ASSERT_TRUE(book->Export(path));
+    const std::u16string path = ExportMovedFormula(original);
 
     auto fresh = LoadText(original);
     ASSERT_TRUE(fresh->Import(path));
@@ -260,6 +270,67 @@ TEST_F(XmlDataFile, AMovedFormulaAndItsReaderShowTheirValuesAfterTheImport)
     EXPECT_EQ(fresh->CellFormulaText(*reopened.FindCell(1, 3)), u"=B2*G6");
     EXPECT_EQ(reopened.FindCell(1, 3)->Value(), _st_variant(120.0));
     EXPECT_EQ(reopened.FindCell(4, 3)->Value(), _st_variant(120.0 + 14 + 10));
+}
+
+// The rank and the calculation state a data file keeps for a formula were
+// the saving engine's: wherever they stand among the attributes, whatever
+// they say, the importing book orders and calculates the formulas itself.
+TEST_F(XmlDataFile, SavedRanksAndStatesOfFormulasDoNotSteerTheImportingBook)
+{
+    std::string original;
+    const std::u16string path = ExportMovedFormula(original);
+    const std::string written = ReadText(path);
+    const std::regex rankLast(R"re((<c c="\d+" r="\d+")([^>]*) rnk="(\d+)")re");
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"rank before the formula", std::regex_replace(written, rankLast, "$1 rnk=\"$3\"$2")},
+        {"rank beyond the order", std::regex_replace(written, rankLast, "$1 rnk=\"4000000\"$2")},
+    };
+    for (const auto& edited : cases) {
+        SCOPED_TRACE(edited.what);
+        ASSERT_NE(edited.text, written);
+        const std::u16string editedPath = PathOf("moved-edited.xml");
+        WriteText(editedPath, edited.text);
+        auto fresh = LoadText(original);
+        if (!fresh->Import(editedPath)) {
+            ADD_FAILURE() << "the import was refused";
+            continue;
+        }
+        auto& reopened = static_cast<Spreadsheet::Datasheet&>(*fresh->GetSheets().Item(1u));
+        EXPECT_EQ(reopened.FindCell(5, 6)->Value(), _st_variant(10.0));
+        EXPECT_EQ(reopened.FindCell(1, 3)->Value(), _st_variant(120.0));
+        EXPECT_EQ(reopened.FindCell(4, 3)->Value(), _st_variant(120.0 + 14 + 10));
+        // The order holds after the import: an edit reaches the moved
+        // formula and its readers, and the moved formula can leave again.
+        reopened.GetCell(2, 1, true)->SetValue(7.0);
+        fresh->Calculate(true, Spreadsheet::Book::NoSheet);
+        EXPECT_EQ(reopened.FindCell(5, 6)->Value(), _st_variant(14.0));
+        EXPECT_EQ(reopened.FindCell(1, 3)->Value(), _st_variant(12 * 14.0));
+        EXPECT_EQ(reopened.FindCell(4, 3)->Value(), _st_variant(12 * 14.0 + 7 * 2.8 + 10));
+        reopened.GetCell(5, 6, true)->SetFormula(u"");
+        reopened.GetCell(5, 6, true)->SetValue(3.0);
+        fresh->Calculate(true, Spreadsheet::Book::NoSheet);
+        EXPECT_EQ(reopened.FindCell(1, 3)->Value(), _st_variant(36.0));
+    }
+}
+
+// The note that a formula stands in a cycle belongs to the session that
+// told it: the book saved with such a formula tells it again when opened.
+TEST_F(XmlDataFile, ACycleToldBeforeTheSaveIsToldAgainAfterTheOpen)
+{
+    auto book = LoadText(DemoBook);
+    auto& sheet = static_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(1u));
+    sheet.GetCell(0, 7, true)->SetFormula(u"=H1+1");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    ASSERT_NE(book->GetConsole().Text().find(u"Circular reference"), std::u16string::npos);
+
+    auto reopened = LoadText(SavedText(*book));
+    const size_t before = reopened->GetConsole().Text().size();
+    reopened->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_NE(reopened->GetConsole().Text().find(u"Circular reference", before), std::u16string::npos)
+        << Utils::ToUtf8(reopened->GetConsole().Text());
 }
 
 // A data file that does not say which book wrote it could be anyone's.
