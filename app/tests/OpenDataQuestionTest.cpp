@@ -209,10 +209,10 @@ TEST_F(OpenDataQuestion, AnotherProgramsXmlIsRefusedAndNeverOverwritten)
     }
 }
 
-// File > Open in the frame of a second book acts on that book: answered No
-// there, it takes the data as it is (and refuses the program's data file),
-// and the program's own changed book
-// keeps the main frame, its typing and its question at quitting.
+// File > Open in the frame of a second book acts on that book: the program's
+// data file is not one of that book's, so it is refused before that book is
+// asked anything, and the program's own changed book keeps the main frame,
+// its typing and its question at quitting.
 TEST_F(OpenDataQuestion, OpenInASecondBooksFrameLeavesTheProgramsChangedBook)
 {
     opened = Path("data.xml");
@@ -237,10 +237,13 @@ TEST_F(OpenDataQuestion, OpenInASecondBooksFrameLeavesTheProgramsChangedBook)
     messages.clear();
     answer = 7;
     window->Frame()->OnControlCommand(u"RB.Open");
-    // Its question, then its refusal of the program's data file.
-    ASSERT_EQ(messages.size(), 2u) << Utils::ToUtf8(messages.back());
-    EXPECT_NE(messages[1].find(u"could not be loaded"), std::u16string::npos);
-    EXPECT_NE(messages[0].find(u"second"), std::u16string::npos) << Utils::ToUtf8(messages[0]);
+    // Only the refusal: no question about the second book for a file it
+    // will not take, and the second book keeps what it had.
+    ASSERT_EQ(messages.size(), 1u) << Utils::ToUtf8(messages.back());
+    EXPECT_NE(messages[0].find(u"could not be loaded"), std::u16string::npos) << Utils::ToUtf8(messages[0]);
+    EXPECT_EQ(messages[0].find(u"save the changes"), std::u16string::npos) << Utils::ToUtf8(messages[0]);
+    ASSERT_NE(Program().GetBooks().IndexOf(other), Utils::Invalid<unsigned>);
+    EXPECT_EQ(A1(*other), u"its own");
     ASSERT_NE(Program().GetBooks().IndexOf(&own), Utils::Invalid<unsigned>);
     EXPECT_TRUE(own.IsModified());
     EXPECT_EQ(A1(own), u"typed");
