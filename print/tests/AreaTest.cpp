@@ -14,6 +14,7 @@
 #include "workbook/ConditionalFormatEval.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace print_test {
 
