@@ -165,6 +165,9 @@ public:
     const std::vector<Band>& PageRows() const { return m_pageRows; }
     // Page coordinates of a range of the sheet.
     CRect RangeRect(const _st_range& range) const;
+    // The work the last compile spent on the empty positions' conditional
+    // fills: the ranges it walked and the positions it evaluated.
+    std::int64_t EmptyPositionSpend() const { return m_emptyPositionSpend; }
 
 private:
     Spreadsheet::Datasheet& Datasheet() const;
@@ -186,6 +189,7 @@ private:
     std::vector<Band> m_pageRows;
     std::vector<Span> m_columns;
     std::vector<Span> m_rows;
+    std::int64_t m_emptyPositionSpend = 0;
 };
 
 class CAreaChartsheet : public CAreaSheet {

@@ -512,38 +512,82 @@ void CAreaDatasheet::PrintEmptyPositionFill(CCmdRecordingDC& dc, std::int32_t ro
 // The conditional fills of the printed positions that hold no cell, as the
 // grid draws them at every position it shows: every position of the
 // formats' ranges on the pages, not only those of rows that exist or left
-// of a row's last cell. Each position is evaluated once however many
-// ranges cover it, and the walk spends one budget of positions, so that a
-// format over a whole sheet printed to a page cannot run without end.
+// of a row's last cell. The ranges are clipped to the printed range and
+// walked as their union, band of rows by band of rows with the column
+// intervals of each band merged, so each position is evaluated once however
+// many ranges cover it. Every position and every range a band holds spends
+// one budget, so that neither a format over a whole sheet nor one of very
+// many ranges can run without end.
 void CAreaDatasheet::DrawEmptyPositionFills(CCmdRecordingDC& dc)
 {
     Spreadsheet::Datasheet& sheet = Datasheet();
     auto& items = sheet.GetConditionalFormats();
-    std::vector<_st_range> walked;
     std::int64_t budget = ad::kEmptyPositionBudget;
+    m_emptyPositionSpend = 0;
+    const auto spend = [&](std::int64_t amount) {
+        budget -= amount;
+        m_emptyPositionSpend += amount;
+        return budget >= 0;
+    };
+    std::vector<_st_range> areas;
     for (unsigned i = 0; i < items.Count(); ++i) {
         const auto* item = items.Item(i).Get();
         if (!item)
             continue;
-        for (const _st_range& range : item->Ranges()) {
-            if (!range.IsValid() || !range.Intersects(m_printed.range))
+        for (const _st_range& range : item->Ranges())
+            if (range.IsValid() && range.Intersects(m_printed.range))
+                areas.push_back(range.Intersection(m_printed.range));
+    }
+    if (!spend(static_cast<std::int64_t>(areas.size())))
+        return;
+    std::sort(areas.begin(), areas.end(),
+              [](const _st_range& a, const _st_range& b) { return a.first.row < b.first.row; });
+    // The rows where the set of ranges covering a row changes.
+    std::vector<std::int32_t> cuts;
+    cuts.reserve(areas.size() * 2);
+    for (const _st_range& area : areas) {
+        cuts.push_back(area.first.row);
+        cuts.push_back(area.last.row + 1);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+
+    std::vector<const _st_range*> active;
+    std::vector<std::pair<std::int32_t, std::int32_t>> columns;
+    std::size_t next = 0;
+    for (std::size_t band = 0; band + 1 < cuts.size(); ++band) {
+        const std::int32_t top = cuts[band], bottom = cuts[band + 1] - 1;
+        while (next < areas.size() && areas[next].first.row == top)
+            active.push_back(&areas[next++]);
+        std::erase_if(active, [&](const _st_range* area) { return area->last.row < top; });
+        if (active.empty())
+            continue;
+        if (!spend(static_cast<std::int64_t>(active.size())))
+            return;
+        columns.clear();
+        for (const _st_range* area : active)
+            columns.emplace_back(area->first.column, area->last.column);
+        std::sort(columns.begin(), columns.end());
+        std::size_t merged = 0;
+        for (const auto& interval : columns) {
+            if (merged > 0 && interval.first <= columns[merged - 1].second + 1)
+                columns[merged - 1].second = std::max(columns[merged - 1].second, interval.second);
+            else
+                columns[merged++] = interval;
+        }
+        columns.resize(merged);
+        for (std::int32_t row = top; row <= bottom; ++row) {
+            if (sheet.GetRows().IsHidden(row))
                 continue;
-            const _st_range area = range.Intersection(m_printed.range);
-            for (std::int32_t row = area.first.row; row <= area.last.row; ++row) {
-                if (sheet.GetRows().IsHidden(row))
-                    continue;
-                const Spreadsheet::Row* rowObject = sheet.FindRow(row);
-                for (std::int32_t column = area.first.column; column <= area.last.column; ++column) {
-                    if (--budget < 0)
+            const Spreadsheet::Row* rowObject = sheet.FindRow(row);
+            for (const auto& [first, last] : columns)
+                for (std::int32_t column = first; column <= last; ++column) {
+                    if (!spend(1))
                         return;
-                    const _st_point at(row, column);
-                    if (sheet.GetColumns().IsHidden(column) || (rowObject && sheet.FindCell(rowObject, column)) ||
-                        std::any_of(walked.begin(), walked.end(), [&](const _st_range& r) { return r.Contains(at); }))
+                    if (sheet.GetColumns().IsHidden(column) || (rowObject && sheet.FindCell(rowObject, column)))
                         continue;
                     PrintEmptyPositionFill(dc, row, column);
                 }
-            }
-            walked.push_back(area);
         }
     }
 }

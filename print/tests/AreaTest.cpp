@@ -14,6 +14,7 @@
 #include "workbook/ConditionalFormatEval.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace print_test {
 
@@ -324,6 +325,98 @@ TEST_F(AreaTest, AnEmptyPositionPrintsTheFillItsConditionalFormatGivesIt)
     EXPECT_EQ(std::count_if(dc.fills.begin(), dc.fills.end(), [](const auto& fill) { return fill.second == 0x00FF00u; }),
               2)
         << "B1 and C1";
+}
+
+// The walk over the empty positions costs the positions it covers, not the
+// ranges that spell them: many one-row ranges, and ranges repeated across
+// formats, cost what one range over the same cells costs.
+TEST_F(AreaTest, EmptyPositionFillsCostTheirPositionsHoweverManyRangesSpellThem)
+{
+    namespace CF = Spreadsheet::ConditionalFormatting;
+    constexpr std::int32_t kRows = 2000, kColumns = 50;
+    const _st_range block(_st_point(0, 0), _st_point(kRows - 1, kColumns - 1));
+    std::vector<_st_range> oneRowRanges;
+    for (std::int32_t row = 0; row < kRows; ++row)
+        oneRowRanges.emplace_back(_st_point(row, 0), _st_point(row, kColumns - 1));
+    const auto spendOf = [&](const std::vector<std::vector<_st_range>>& formats) {
+        auto& present = sheet->GetConditionalFormats();
+        while (present.Count() > 0)
+            present.RemoveAt(0);
+        for (const auto& ranges : formats) {
+            auto item = Spreadsheet::SharedPtr<CF::Item>::Adopt(app->GetFactory().CreateItem());
+            item->Ranges() = ranges;
+            present.Add(item);
+        }
+        return Compiled()->EmptyPositionSpend();
+    };
+    // The printed range: the used range, A1:AX2000.
+    Put("A1", 1.0);
+    Put("AX2000", 2.0);
+    const std::int64_t single = spendOf({{block}});
+    EXPECT_GE(single, std::int64_t{kRows} * kColumns) << "every position of the range is walked";
+    const struct {
+        const char* name;
+        std::vector<std::vector<_st_range>> formats;
+    } cases[] = {
+        {"one-row ranges", {oneRowRanges}},
+        {"one-row ranges twice and the block", {oneRowRanges, oneRowRanges, {block}}},
+        {"the block in many formats", std::vector<std::vector<_st_range>>(50, {block})},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_LE(spendOf(each.formats), 2 * single);
+    }
+}
+
+// However the ranges overlap, touch or repeat, each empty position of their
+// union is painted once and no position outside it is.
+TEST_F(AreaTest, EmptyPositionFillsPaintTheUnionOfTheRangesOnce)
+{
+    namespace CF = Spreadsheet::ConditionalFormatting;
+    Put("A1", 1.0);
+    Put("H8", 2.0);
+    Spreadsheet::IncrementalStyle partial;
+    partial.fill = Spreadsheet::MakeShared<Spreadsheet::Fill>(Spreadsheet::Color::FromRgb(0x00FF00));
+    const unsigned green = book->IncrementalStyles().FindOrAdd(partial);
+    const struct {
+        std::vector<std::vector<const char*>> formats;
+        int painted;
+    } cases[] = {
+        {{{"B2:D4", "C3:E5"}}, 9 + 9 - 4},
+        {{{"B2:C2", "D2:E2", "B3:E3"}}, 8},
+        {{{"B2:B5", "B3:D3", "D1:D6"}}, 4 + 2 + 6 - 1},
+        {{{"A1:C2"}, {"A1:C2", "B2:D2"}}, 7 - 1},
+        {{{"G7:Z99", "A1:A3"}}, 4 - 1 + 2},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.painted);
+        auto& present = sheet->GetConditionalFormats();
+        while (present.Count() > 0)
+            present.RemoveAt(0);
+        for (const auto& texts : each.formats) {
+            auto item = Spreadsheet::SharedPtr<CF::Item>::Adopt(app->GetFactory().CreateItem());
+            for (const char* text : texts)
+                item->Ranges().push_back(_st_range::FromText(text));
+            CF::Rules::Rule* blanks = app->GetFactory().CreateContainsBlanks();
+            blanks->dxf = green;
+            item->GetRules().Add(Spreadsheet::SharedPtr<CF::Rules::Rule>::Adopt(blanks));
+            present.Add(item);
+            WbLib::ConditionalFormatting::ApplyAll(*item);
+        }
+        auto area = Compiled();
+        ASSERT_EQ(area->PageCount(), 1u);
+        CKeepingContext dc;
+        area->PlayPage(dc, 0);
+        std::vector<CRect> rects;
+        for (const auto& [rect, colour] : dc.fills)
+            if (colour == 0x00FF00u)
+                rects.push_back(rect);
+        EXPECT_EQ(rects.size(), static_cast<std::size_t>(each.painted));
+        std::sort(rects.begin(), rects.end(), [](const CRect& a, const CRect& b) {
+            return std::tie(a.left, a.top) < std::tie(b.left, b.top);
+        });
+        EXPECT_EQ(std::adjacent_find(rects.begin(), rects.end()), rects.end()) << "a position painted twice";
+    }
 }
 
 TEST_F(AreaTest, AShapeIsDrawnByItsViewAtItsAnchor)
