@@ -145,6 +145,12 @@ void CCalculationEngine::SettleCycleMembers(const std::vector<CFormula*>& member
         const bool checking = m_checkPending;
         m_checkPending = false;
         m_iterating = true;
+        // An empty text is what writers cache for a formula they never
+        // calculated: a cycle starts from nothing there, as from a blank,
+        // not from a text its arithmetic cannot read.
+        for (CFormula* member : members)
+            if (const _st_variant start = member->CurrentValue(); start.IsString() && start.GetString().empty())
+                member->Store(_st_variant());
         CCallContext context(*this);
         for (uint32_t round = 0; round < iteration.maxCount; ++round) {
             double largest = 0;

@@ -43,19 +43,22 @@ std::optional<uint16_t> XlsxIndexAttribute(const CElement& element, std::string_
     return static_cast<uint16_t>(*value);
 }
 
-// A collection's entries, as many as a 16-bit index reaches (less the
-// room below): the rest are left out, as the open says (cells that use
-// them show the default look).
-std::vector<CElement> XlsxEntries(const CElement& styleSheet, std::string_view collection, Spreadsheet::Book& book)
+// Room kept at the end of the cell-format, font and number-format tables
+// for the built-in entries a loaded book adds after its own.
+constexpr size_t kXlsxBuiltInRoom = 256;
+
+// A collection's entries, as many as a 16-bit index reaches less `room`:
+// the rest are left out, as the open says (what uses them looks plain).
+// The partial-format table gets no built-ins, so it passes no room.
+std::vector<CElement> XlsxEntries(const CElement& styleSheet, std::string_view collection, Spreadsheet::Book& book,
+                                  size_t room = kXlsxBuiltInRoom)
 {
     std::vector<CElement> entries = styleSheet.Child(MainNs, collection).Children();
-    // Short of the table's end by room for the built-in formats and fonts a
-    // loaded book adds.
-    constexpr size_t kReached = Spreadsheet::DynamicArray<Spreadsheet::Style>::MaxCount - 256;
-    if (entries.size() > kReached) {
+    const size_t reached = Spreadsheet::DynamicArray<Spreadsheet::Style>::MaxCount - room;
+    if (entries.size() > reached) {
         WbLib::NoteLoadLoss(book, u"Style entries past the last the program holds, left out: what uses them looks plain",
-                            Xml::Wide(collection), entries.size() - kReached);
-        entries.resize(kReached);
+                            Xml::Wide(collection), entries.size() - reached);
+        entries.resize(reached);
     }
     return entries;
 }
@@ -427,7 +430,7 @@ void StylesDocument(Spreadsheet::Book& book, const Xml::CPart& part)
     for (const CElement& child : XlsxEntries(sheet, "cellStyles", book))
         if (Xml::EqualsNoCase(child.LocalName(), "cellStyle"))
             CellStyle(child, book);
-    for (const CElement& child : XlsxEntries(sheet, "dxfs", book))
+    for (const CElement& child : XlsxEntries(sheet, "dxfs", book, 0))
         if (Xml::EqualsNoCase(child.LocalName(), "dxf"))
             Dxf(child, book);
     for (const CElement& child : XlsxEntries(sheet, "tableStyles", book))

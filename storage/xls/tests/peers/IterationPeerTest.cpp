@@ -18,7 +18,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 
 namespace {
@@ -39,14 +38,13 @@ wb.save(sys.argv[1])
 
 class XlsIterationPeers : public ::testing::Test {
 protected:
-    XlsIterationPeers()
+    XlsIterationPeers() : run("xls-iteration")
     {
         app = new Spreadsheet::Application;
         Spreadsheet::Application::SetInstance(app);
         app->Release();
         app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
-        folder = ::testing::TempDir() + "xls-iteration-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::create_directories(folder);
+        folder = run.path();
     }
     ~XlsIterationPeers() override { Spreadsheet::Application::SetInstance(nullptr); }
 
@@ -68,6 +66,8 @@ protected:
     }
 
     Spreadsheet::Application* app;
+    // Removed with everything in it when the test ends.
+    PeerTool::CRunFolder run;
     std::string folder;
 };
 
