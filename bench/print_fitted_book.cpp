@@ -8,6 +8,7 @@
 // PDF, its start-up included.
 // Goal: loading and printing under half the anchor.
 
+#include "bench/XlsxApplication.h"
 #include "print/Printer.h"
 
 #include "storage/xlsx/Loader.h"
@@ -29,23 +30,7 @@
 
 namespace print_fitted_book_bench {
 
-class CQuietApplication : public Spreadsheet::Application {
-public:
-    int ShowMsgBox(const std::u16string&, int, const std::u16string&) override { return 0; }
-};
-
-Spreadsheet::Application& App()
-{
-    static Spreadsheet::Application* app = [] {
-        auto* created = new CQuietApplication;
-        Spreadsheet::Application::SetInstance(created);
-        created->Release();
-        created->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
-        Xlsm::Register(*created);
-        return created;
-    }();
-    return *app;
-}
+using BenchXlsx::App;
 
 // Removed when the program ends.
 std::filesystem::path WorkFolder()

@@ -3,6 +3,7 @@
 // driver: the drawing readers, and the sort that puts the notes after the
 // shapes the drawing lists.
 
+#include "bench/XlsxApplication.h"
 #include "storage/xlsx/Loader.h"
 #include "storage/xlsx/Storage.h"
 
@@ -27,23 +28,7 @@ namespace xlsx_drawing_shapes_bench {
 constexpr int Notes = 2'000;
 constexpr int Shapes = 20'000;
 
-class CQuietApplication : public Spreadsheet::Application {
-public:
-    int ShowMsgBox(const std::u16string&, int, const std::u16string&) override { return 0; }
-};
-
-Spreadsheet::Application& App()
-{
-    static Spreadsheet::Application* app = [] {
-        auto* created = new CQuietApplication;
-        Spreadsheet::Application::SetInstance(created);
-        created->Release();
-        created->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
-        Xlsm::Register(*created);
-        return created;
-    }();
-    return *app;
-}
+using BenchXlsx::App;
 
 std::vector<uint8_t> MakePackage()
 {

@@ -8,6 +8,7 @@
 // formula, whole columns merged one by one, hyperlinks), each taken at n, 2n
 // and 4n so that the time per item shows whether the cost is linear.
 
+#include "bench/XlsxApplication.h"
 #include "storage/xlsx/Loader.h"
 #include "storage/xlsx/Storage.h"
 
@@ -31,23 +32,7 @@
 
 namespace xlsx_hostile_sizes_bench {
 
-class CQuietApplication : public Spreadsheet::Application {
-public:
-    int ShowMsgBox(const std::u16string&, int, const std::u16string&) override { return 0; }
-};
-
-Spreadsheet::Application& App()
-{
-    static Spreadsheet::Application* app = [] {
-        auto* created = new CQuietApplication;
-        Spreadsheet::Application::SetInstance(created);
-        created->Release();
-        created->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
-        Xlsm::Register(*created);
-        return created;
-    }();
-    return *app;
-}
+using BenchXlsx::App;
 
 const std::string kNs = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";

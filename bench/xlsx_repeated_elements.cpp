@@ -9,6 +9,7 @@
 // "growth" counter of each run is its processor time against the smallest
 // run's, and the fitted complexity closes each family.
 
+#include "bench/XlsxApplication.h"
 #include "storage/xlsx/Loader.h"
 #include "storage/xlsx/Storage.h"
 
@@ -30,23 +31,7 @@
 
 namespace xlsx_repeated_elements_bench {
 
-class CQuietApplication : public Spreadsheet::Application {
-public:
-    int ShowMsgBox(const std::u16string&, int, const std::u16string&) override { return 0; }
-};
-
-Spreadsheet::Application& App()
-{
-    static Spreadsheet::Application* app = [] {
-        auto* created = new CQuietApplication;
-        Spreadsheet::Application::SetInstance(created);
-        created->Release();
-        created->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
-        Xlsm::Register(*created);
-        return created;
-    }();
-    return *app;
-}
+using BenchXlsx::App;
 
 const std::string Rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 

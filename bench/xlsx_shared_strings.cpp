@@ -6,6 +6,7 @@
 // the number of distinct texts beyond the cost of writing them, and the long
 // text should cost one entry, not one per cell.
 
+#include "bench/XlsxApplication.h"
 #include "storage/xlsx/Loader.h"
 #include "storage/xlsx/SaveDriver.h"
 #include "storage/xlsx/Storage.h"
@@ -25,23 +26,7 @@
 
 namespace xlsx_shared_strings_bench {
 
-class CQuietApplication : public Spreadsheet::Application {
-public:
-    int ShowMsgBox(const std::u16string&, int, const std::u16string&) override { return 0; }
-};
-
-Spreadsheet::Application& App()
-{
-    static Spreadsheet::Application* app = [] {
-        auto* created = new CQuietApplication;
-        Spreadsheet::Application::SetInstance(created);
-        created->Release();
-        created->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
-        Xlsm::Register(*created);
-        return created;
-    }();
-    return *app;
-}
+using BenchXlsx::App;
 
 // rows x columns text cells; cell n shows entry n % distinct of a table of
 // distinct entries, each `text` followed by its number.

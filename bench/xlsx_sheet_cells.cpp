@@ -8,6 +8,7 @@
 // that one step once and exits, for the fresh-process timings; without, it
 // runs as a benchmark.
 
+#include "bench/XlsxApplication.h"
 #include "storage/xlsx/Loader.h"
 #include "storage/xlsx/SaveDriver.h"
 #include "storage/xlsx/Storage.h"
@@ -31,23 +32,7 @@ namespace xlsx_sheet_cells_bench {
 constexpr int Rows = 100'000;
 constexpr double Cells = double(Rows) * 10;
 
-class CQuietApplication : public Spreadsheet::Application {
-public:
-    int ShowMsgBox(const std::u16string&, int, const std::u16string&) override { return 0; }
-};
-
-Spreadsheet::Application& App()
-{
-    static Spreadsheet::Application* app = [] {
-        auto* created = new CQuietApplication;
-        Spreadsheet::Application::SetInstance(created);
-        created->Release();
-        created->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
-        Xlsm::Register(*created);
-        return created;
-    }();
-    return *app;
-}
+using BenchXlsx::App;
 
 std::vector<uint8_t> MakePackage()
 {
