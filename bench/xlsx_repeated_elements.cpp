@@ -9,6 +9,7 @@
 // "growth" counter of each run is its processor time against the smallest
 // run's, and the fitted complexity closes each family.
 
+#include "bench/Growth.h"
 #include "bench/XlsxApplication.h"
 #include "storage/xlsx/Loader.h"
 #include "storage/xlsx/Storage.h"
@@ -22,9 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -387,45 +386,24 @@ Spreadsheet::SharedPtr<Spreadsheet::Book> Load(const std::string& path)
     return book;
 }
 
-double ProcessSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-// The load time of the smallest run of each family (runs go up in size).
-std::map<std::string, double>& Smallest()
-{
-    static std::map<std::string, double> smallest;
-    return smallest;
-}
-
 void LoadRepeated(benchmark::State& state, const std::string& family, CPackageParts (*make)(int))
 {
     const int n = static_cast<int>(state.range(0));
     const std::string path = WriteTemp(MakePackage(make(n)), family + std::to_string(n));
-    // Processor time: the machine the figures come from is shared, and
-    // waiting for it is no part of the load's growth.
     double seconds = 0;
     for (auto _ : state) {
-        const double start = ProcessSeconds();
+        const double start = BenchGrowth::ProcessSeconds();
         auto book = Load(path);
         benchmark::DoNotOptimize(book.Get());
-        seconds += ProcessSeconds() - start;
+        seconds += BenchGrowth::ProcessSeconds() - start;
     }
     std::remove(path.c_str());
-    const double each = seconds / double(state.iterations());
-    const auto smallest = Smallest().emplace(family, each).first;
-    // 1, 2 and 4 for linear growth; under 6 at 4n for n log n.
-    state.counters["growth"] = each / smallest->second;
-    state.SetComplexityN(n);
+    BenchGrowth::Record(state, family, seconds, n);
 }
 
-#define REPEATED_LOAD(name, make, n)                                                                   \
-    void BM_Load##name(benchmark::State& state) { LoadRepeated(state, #name, make); }                   \
-    BENCHMARK(BM_Load##name)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(n)->Arg(2 * (n))->Arg(4 * (n)) \
-        ->Complexity(benchmark::oNLogN)
+#define REPEATED_LOAD(name, make, n)                                                 \
+    void BM_Load##name(benchmark::State& state) { LoadRepeated(state, #name, make); } \
+    BENCH_GROWTH(BM_Load##name, n)
 
 REPEATED_LOAD(FillDown, FillDown, 20000);
 REPEATED_LOAD(Names, Names, 10000);
