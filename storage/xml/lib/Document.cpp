@@ -221,11 +221,35 @@ std::string_view CDocument::EntryAttribute(uint32_t entry, std::string_view name
 
 uint32_t CDocument::SubtreeEnd(uint32_t entry) const
 {
+    for (const SubtreeAnswer& answer : m_subtrees)
+        if (answer.generation == m_generation && answer.entry == entry)
+            return answer.end;
     const uint32_t depth = m_entries[entry].depth;
     uint32_t next = entry + 1;
     while (next < m_entries.size() && m_entries[next].depth > depth)
         ++next;
+    m_subtrees[m_nextSubtree] = {entry, next, m_generation};
+    m_nextSubtree = (m_nextSubtree + 1) % std::size(m_subtrees);
     return next;
+}
+
+void CDocument::NoteAppended(uint32_t parent, uint32_t at)
+{
+    bool parentKept = false;
+    for (SubtreeAnswer& answer : m_subtrees) {
+        if (answer.generation + 1 != m_generation)
+            continue;
+        if (answer.entry <= parent && parent < answer.end)
+            ++answer.end;  // the new entry is inside: the parent or one of its ancestors
+        else if (answer.entry >= at)
+            ++answer.entry, ++answer.end;
+        answer.generation = m_generation;
+        parentKept = parentKept || answer.entry == parent;
+    }
+    if (!parentKept) {
+        m_subtrees[m_nextSubtree] = {parent, at + 1, m_generation};
+        m_nextSubtree = (m_nextSubtree + 1) % std::size(m_subtrees);
+    }
 }
 
 size_t CDocument::EndTagStart(uint32_t entry) const
@@ -281,9 +305,11 @@ void CDocument::ReplaceText(size_t from, size_t to, std::string_view with)
         if (m_text.size() < m_text.capacity() / 4 && m_text.capacity() > 1u << 20)
             m_text.shrink_to_fit();
     }
-    for (Entry& entry : m_entries)
-        if (entry.offset >= to)
-            entry.offset = static_cast<uint32_t>(static_cast<int64_t>(entry.offset) + delta);
+    // Entries stand in the order of their offsets.
+    const auto later = std::partition_point(m_entries.begin(), m_entries.end(),
+                                            [to](const Entry& entry) { return entry.offset < to; });
+    for (auto entry = later; entry != m_entries.end(); ++entry)
+        entry->offset = static_cast<uint32_t>(static_cast<int64_t>(entry->offset) + delta);
 }
 
 void CDocument::InsertEntry(uint32_t at, Entry entry)
@@ -292,6 +318,15 @@ void CDocument::InsertEntry(uint32_t at, Entry entry)
     for (NodeState* state : m_live)
         if (state->entry >= at)
             ++state->entry;
+    ++m_generation;
+}
+
+void CDocument::InsertEntries(uint32_t at, const std::vector<Entry>& entries)
+{
+    m_entries.insert(m_entries.begin() + at, entries.begin(), entries.end());
+    for (NodeState* state : m_live)
+        if (state->entry >= at)
+            state->entry += static_cast<uint32_t>(entries.size());
     ++m_generation;
 }
 
@@ -570,7 +605,7 @@ void CNode::Commit()
         return;
     }
     const std::string valueText = ValueToText(state.value);
-    const bool hasChildren = document->SubtreeEnd(state.entry) > state.entry + 1;
+    const bool hasChildren = document->HasChildren(state.entry);
     if (!valueText.empty() || hasChildren) {
         tag += ">" + valueText;
         if (old.empty) {
@@ -621,6 +656,7 @@ NodePtr CNode::AppendChild(std::string_view childName)
         }
     }
     document->InsertEntry(at, {static_cast<uint32_t>(lessThan + 1), depth});
+    document->NoteAppended(state.entry, at);
     return document->NodeFor(at);
 }
 
@@ -691,6 +727,44 @@ void CNode::RemoveChildren()
     document->ReplaceText(tag.end, endTag, {});
     state.modified = true;
     Commit();
+}
+
+void CNode::ReplaceChildrenWith(const NodePtr& source)
+{
+    CDocument* other = source && source->IsValid() ? source->Document() : nullptr;
+    if (!other || other == Document())
+        return;
+    other->Text();
+    RemoveChildren();
+    Commit();
+    NodeState& state = Parsed();
+    CDocument* document = state.document;
+    const uint32_t from = source->EntryIndex();
+    const uint32_t fromEnd = other->SubtreeEnd(from);
+    if (!document || fromEnd == from + 1)
+        return;
+    const size_t childrenStart = other->m_entries[from + 1].offset - 1;
+    const std::string children = other->m_text.substr(childrenStart, other->EndTagStart(from) - childrenStart);
+    const size_t offset = document->m_entries[state.entry].offset;
+    const StartTag old = ScanStartTag(document->m_text, offset);
+    size_t at;
+    if (old.empty) {
+        const std::string& name = document->NameOf(state.nameId);
+        const std::string tag = BuildDocumentStartTag(name, state.attributes) + ">";
+        at = offset - 1 + tag.size();
+        document->ReplaceText(offset - 1, old.end, tag + children + "</" + name + ">");
+    } else {
+        at = document->EndTagStart(state.entry);
+        document->ReplaceText(at, at, children);
+    }
+    // The source's entries, moved to where their text now stands.
+    const int64_t depthShift = int64_t(document->m_entries[state.entry].depth) - int64_t(other->m_entries[from].depth);
+    std::vector<CDocument::Entry> moved;
+    moved.reserve(fromEnd - from - 1);
+    for (uint32_t i = from + 1; i < fromEnd; ++i)
+        moved.push_back({static_cast<uint32_t>(other->m_entries[i].offset - childrenStart + at),
+                         static_cast<uint32_t>(int64_t(other->m_entries[i].depth) + depthShift)});
+    document->InsertEntries(state.entry + 1, moved);
 }
 
 } // namespace XmlLib::Parser

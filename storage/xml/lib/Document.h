@@ -105,16 +105,27 @@ private:
     uint32_t InternName(std::string_view name);
     const std::string& NameOf(uint32_t id) const { return m_names[id]; }
 
-    // The first entry after the subtree of this one.
+    // The first entry after the subtree of this one. The last few answers
+    // are kept for their generation, and an append moves them on: children
+    // appended one by one (and theirs in turn) do not walk their earlier
+    // siblings each time.
     uint32_t SubtreeEnd(uint32_t entry) const;
+    // After an entry was inserted at at as the last child of parent.
+    void NoteAppended(uint32_t parent, uint32_t at);
+    bool HasChildren(uint32_t entry) const
+    {
+        return entry + 1 < m_entries.size() && m_entries[entry + 1].depth > m_entries[entry].depth;
+    }
     // Where the element's end tag begins (its "<"); npos in the empty form.
     size_t EndTagStart(uint32_t entry) const;
     // Past the element's last byte.
     size_t ElementEnd(uint32_t entry) const;
 
-    // Replaces text[from, to) and moves the offsets of later entries.
+    // Replaces text[from, to) and moves the offsets of later entries (found
+    // by their order, so an edit near the end costs what follows it).
     void ReplaceText(size_t from, size_t to, std::string_view with);
     void InsertEntry(uint32_t at, Entry entry);
+    void InsertEntries(uint32_t at, const std::vector<Entry>& entries);
     void RemoveEntries(uint32_t from, uint32_t to);
 
     bool m_preserve;
@@ -126,6 +137,13 @@ private:
     // Bumped by every insertion and removal of entries; cached child lists
     // of older generations are rebuilt.
     uint64_t m_generation = 0;
+    struct SubtreeAnswer {
+        uint32_t entry = 0;
+        uint32_t end = 0;
+        uint64_t generation = UINT64_MAX;
+    };
+    mutable SubtreeAnswer m_subtrees[4];
+    mutable unsigned m_nextSubtree = 0;
     std::vector<NodeState*> m_live;
     NodePtr m_root;
 };
@@ -176,6 +194,10 @@ public:
     void RemoveChild(int32_t index);
     void RemoveChild(const NodePtr& child);
     void RemoveChildren();
+    // This element's children become copies of the children of an element
+    // of another document, in one edit of the text: a long list built
+    // apart costs one move of what follows it, not one per child.
+    void ReplaceChildrenWith(const NodePtr& source);
 
     // Writes the node's changes into the document's text.
     void Commit();

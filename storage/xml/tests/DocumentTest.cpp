@@ -138,6 +138,46 @@ TEST(XmlDocument, EditsChangeOnlyWhatTheyTouch)
     EXPECT_EQ(part->Text(), "<?xml version=\"1.0\" standalone=\"yes\" ?>");
 }
 
+// Appends in turns to an element, to its new children and grandchildren and
+// to elements after it, then children copied in from other documents: each
+// edit lands where the text says, and later edits find their places.
+TEST(XmlDocument, InterleavedAppendsAndCopiedChildrenLandInPlace)
+{
+    DocumentPtr document = Parse("<xml><a><k/></a><b/><c>t</c></xml>");
+    NodePtr root = document->Root();
+    NodePtr a = root->Child("a"), b = root->Child("b");
+    for (int i = 0; i < 3; ++i) {
+        NodePtr item = a->AppendChild("i");
+        item->SetIntAttribute("n", i, -1);
+        item->AppendChild("x")->AppendChild("y");
+    }
+    for (int i = 0; i < 3; ++i) {
+        b->AppendChild("j");
+        root->AppendChild("r");
+    }
+    EXPECT_EQ(document->Text(), "<xml><a><k/><i n=\"0\"><x><y /></x></i><i n=\"1\"><x><y /></x></i><i n=\"2\"><x><y "
+                                "/></x></i></a><b><j /><j /><j /></b><c>t</c><r /><r /><r /></xml>");
+    EXPECT_EQ(a->ChildCount(), 4);
+    EXPECT_EQ(b->ChildCount(), 3);
+    EXPECT_EQ(root->ChildCount(), 6);
+
+    DocumentPtr list = Parse("<list><e v=\"1\"><f/></e><e v=\"2\"/></list>");
+    DocumentPtr none = Parse("<none/>");
+    b->ReplaceChildrenWith(list->Root());
+    a->ReplaceChildrenWith(list->Root()->Child(0));
+    root->Child("c")->AppendChild("z");
+    b->Child(1)->AppendChild("g");
+    a->AppendChild("h");
+    EXPECT_EQ(document->Text(), "<xml><a><f/><h /></a><b><e v=\"1\"><f/></e><e v=\"2\"><g /></e></b><c>t<z /></c><r /><r "
+                                "/><r /></xml>");
+    EXPECT_EQ(b->Child(0)->Child("f")->Parent()->AttributeText("v"), u"1");
+    root->Child("c")->ReplaceChildrenWith(none->Root());
+    root->Child(3)->AppendChild("s");
+    EXPECT_EQ(document->Text(), "<xml><a><f/><h /></a><b><e v=\"1\"><f/></e><e v=\"2\"><g /></e></b><c>t</c><r><s "
+                                "/></r><r /><r /></xml>");
+    EXPECT_EQ(list->Text(), "<list><e v=\"1\"><f/></e><e v=\"2\"/></list>");
+}
+
 TEST(XmlDocument, LiveNodesFollowInsertsAndRemovals)
 {
     DocumentPtr document = Parse("<xml><a><x/></a><b k=\"1\"/><c/></xml>");
