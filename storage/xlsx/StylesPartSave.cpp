@@ -7,6 +7,7 @@
 #include "storage/xlsx/PartPaths.h"
 #include "storage/xlsx/PartSteps.h"
 #include "storage/xlsx/StylesPart.h"
+#include "storage/xml/lib/Document.h"
 
 #include "foundation/Assert.h"
 #include "foundation/DynamicArray.h"
@@ -346,60 +347,68 @@ void Save::StylesDocument(CDataFile& part, Spreadsheet::Book& book)
     const std::vector<bool> gray125 = XlsxGray125Fills(sheet);
     const XlsxStyleWriter w(Xml::NodeOf(sheet), std::string(sheet.Prefix()));
 
-    if (const unsigned n = book.Fonts().Count()) {
-        NodePtr fonts = w.Collection("fonts", n);
-        for (const auto& font : book.Fonts())
-            XlsxWriteFont(w, fonts, *font);
-    }
-    if (const unsigned n = book.Fills().Count()) {
-        NodePtr fills = w.Collection("fills", n);
-        for (unsigned i = 0; i < n; ++i)
-            XlsxWriteFill(w, fills, *book.Fills().Item(i), i == 1 || (i < gray125.size() && gray125[i]));
-    }
-    if (const unsigned n = book.Borders().Count()) {
-        NodePtr borders = w.Collection("borders", n);
-        for (const auto& border : book.Borders())
-            XlsxWriteBorder(w, borders, *border);
-    }
-    if (const size_t n = book.GetNumberFormats().Count()) {
-        NodePtr formats = w.Collection("numFmts", n);
-        for (const auto& [id, text] : book.GetNumberFormats().Entries()) {
-            // Both are required: a reader refuses the style sheet without
-            // either, General's id 0 included.
-            NodePtr format = w.Append(formats, "numFmt");
-            format->SetAttributeText("numFmtId", XlsxNumber(id));
-            format->SetAttributeText("formatCode", text);
-        }
-    }
-    if (const unsigned n = book.Styles().Count()) {
-        NodePtr formats = w.Collection("cellXfs", n);
-        for (const auto& style : book.Styles())
-            XlsxWriteXf(w, formats, *style, true);
-    }
-    if (const unsigned n = book.CellStyleFormats().Count()) {
-        NodePtr formats = w.Collection("cellStyleXfs", n);
-        for (const auto& style : book.CellStyleFormats())
-            XlsxWriteXf(w, formats, *style, false);
-    }
+    // Each collection is made in a document of its own and set in the style
+    // sheet in one edit: made in place, every element added would move the
+    // rest of the sheet's text.
+    const auto write = [&w](std::string_view local, size_t count, const auto& fill) {
+        const XmlLib::Parser::DocumentPtr built = XmlLib::Parser::Parse("<" + w.Name(local) + " />");
+        fill(built->Root());
+        w.Collection(local, count)->ReplaceChildrenWith(built->Root());
+    };
+    if (const unsigned n = book.Fonts().Count())
+        write("fonts", n, [&](const NodePtr& fonts) {
+            for (const auto& font : book.Fonts())
+                XlsxWriteFont(w, fonts, *font);
+        });
+    if (const unsigned n = book.Fills().Count())
+        write("fills", n, [&](const NodePtr& fills) {
+            for (unsigned i = 0; i < n; ++i)
+                XlsxWriteFill(w, fills, *book.Fills().Item(i), i == 1 || (i < gray125.size() && gray125[i]));
+        });
+    if (const unsigned n = book.Borders().Count())
+        write("borders", n, [&](const NodePtr& borders) {
+            for (const auto& border : book.Borders())
+                XlsxWriteBorder(w, borders, *border);
+        });
+    if (const size_t n = book.GetNumberFormats().Count())
+        write("numFmts", n, [&](const NodePtr& formats) {
+            for (const auto& [id, text] : book.GetNumberFormats().Entries()) {
+                // Both are required: a reader refuses the style sheet without
+                // either, General's id 0 included.
+                NodePtr format = w.Append(formats, "numFmt");
+                format->SetAttributeText("numFmtId", XlsxNumber(id));
+                format->SetAttributeText("formatCode", text);
+            }
+        });
+    if (const unsigned n = book.Styles().Count())
+        write("cellXfs", n, [&](const NodePtr& formats) {
+            for (const auto& style : book.Styles())
+                XlsxWriteXf(w, formats, *style, true);
+        });
+    if (const unsigned n = book.CellStyleFormats().Count())
+        write("cellStyleXfs", n, [&](const NodePtr& formats) {
+            for (const auto& style : book.CellStyleFormats())
+                XlsxWriteXf(w, formats, *style, false);
+        });
     unsigned written = 0;
     for (const auto& style : book.CellStyles())
         written += style->defined ? 1 : 0;
-    if (written != 0) {
-        NodePtr styles = w.Collection("cellStyles", written);
-        for (const auto& style : book.CellStyles()) {
-            if (!style->defined)
-                continue;
-            NodePtr node = w.Append(styles, "cellStyle");
-            if (!style->name.empty())
-                node->SetAttributeText("name", style->name);
-            // Required: a style without one stands on the first format.
-            node->SetAttributeText("xfId", XlsxNumber(style->xf == Spreadsheet::Style::None ? 0 : style->xf));
-            if (style->bid >= 0)
-                node->SetAttributeText("builtinId", XlsxNumber(style->bid));
-            if (style->cust)
-                node->SetAttributeText("customBuiltin", u"1");
-        }
-    }
+    if (written != 0)
+        write("cellStyles", written, [&](const NodePtr& styles) {
+            for (const auto& style : book.CellStyles()) {
+                if (!style->defined)
+                    continue;
+                NodePtr node = w.Append(styles, "cellStyle");
+                if (!style->name.empty())
+                    node->SetAttributeText("name", style->name);
+                // Required: a style without one stands on the first format.
+                node->SetAttributeText("xfId", XlsxNumber(style->xf == Spreadsheet::Style::None ? 0 : style->xf));
+                if (style->bid >= 0)
+                    node->SetAttributeText("builtinId", XlsxNumber(style->bid));
+                if (style->cust)
+                    node->SetAttributeText("customBuiltin", u"1");
+            }
+        });
     part.Document()->Text();
 }
 
