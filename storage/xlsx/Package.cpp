@@ -332,24 +332,58 @@ void CRelationsFile::Remove(const std::u16string& id)
     }
 }
 
+// A name as the folder's index keys it: what EqualsNoCase compares.
+static std::string PackageNameKey(std::u16string_view name)
+{
+    std::string key = Xml::Narrow(name);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
+void CItem::SetName(std::u16string name)
+{
+    if (m_parent)
+        m_parent->Unindex(this);
+    m_name = std::move(name);
+    if (m_parent)
+        m_parent->Index(this);
+}
+
+void CFolder::Index(CItem* item) { m_byName[PackageNameKey(item->Name())].push_back(item); }
+
+void CFolder::Unindex(const CItem* item)
+{
+    const auto found = m_byName.find(PackageNameKey(item->Name()));
+    if (found == m_byName.end())
+        return;
+    std::erase(found->second, item);
+    if (found->second.empty())
+        m_byName.erase(found);
+}
+
 void CFolder::Append(std::shared_ptr<CItem> item)
 {
     item->m_parent = this;
+    Index(item.get());
     m_children.push_back(std::move(item));
 }
 
 void CFolder::Remove(const CItem* item)
 {
-    std::erase_if(m_children, [&](const std::shared_ptr<CItem>& child) { return child.get() == item; });
+    const auto found = std::find_if(m_children.begin(), m_children.end(),
+                                    [&](const std::shared_ptr<CItem>& child) { return child.get() == item; });
+    if (found == m_children.end())
+        return;
+    Unindex(item);
+    m_children.erase(found);
 }
 
 CItem* CFolder::Find(std::u16string_view name) const
 {
-    const std::string narrow = Xml::Narrow(name);
-    for (const auto& child : m_children)
-        if (Xml::EqualsNoCase(Xml::Narrow(child->Name()), narrow))
-            return child.get();
-    return nullptr;
+    const auto found = m_byName.find(PackageNameKey(name));
+    return found == m_byName.end() ? nullptr : found->second.front();
 }
 
 CFolder* AsFolder(CItem* item) { return dynamic_cast<CFolder*>(item); }

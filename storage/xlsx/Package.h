@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Platform {
@@ -67,7 +68,7 @@ public:
     virtual void Accept(Visitors::CItem& visitor);
 
     const std::u16string& Name() const { return m_name; }
-    void SetName(std::u16string name) { m_name = std::move(name); }
+    void SetName(std::u16string name);
     CFolder* Parent() const { return m_parent; }
     // The names from below the root down to this item, joined by "/".
     std::u16string Path() const;
@@ -224,7 +225,14 @@ public:
     CItem* Find(std::u16string_view name) const;
 
 private:
+    friend class CItem;
+    void Index(CItem* item);
+    void Unindex(const CItem* item);
+
     std::vector<std::shared_ptr<CItem>> m_children;
+    // The children by name, letters in one case: a package of many parts
+    // finds each in one look-up.
+    std::unordered_map<std::string, std::vector<CItem*>> m_byName;
 };
 
 class CRoot : public CFolder {

@@ -45,6 +45,13 @@ TEST(XlsxPackageTree, EntriesAreGroupedByFolderInFirstSeenOrder)
     EXPECT_NE(Xlsm::AsBinaryFile(Xlsm::Utils::FindItem(root, u"xl/media/image1.png")), nullptr);
     EXPECT_EQ(Xlsm::Utils::FindItem(root, u"xl/missing.xml"), nullptr);
     EXPECT_EQ(Xlsm::Utils::FindItem(root, u""), nullptr);
+    // A renamed part is found by its new name only, a removed one not at all.
+    found->SetName(u"book.xml");
+    EXPECT_EQ(Xlsm::Utils::FindItem(root, u"xl/workbook.xml"), nullptr);
+    EXPECT_EQ(Xlsm::Utils::FindItem(root, u"xl/BOOK.xml"), found);
+    found->Parent()->Remove(found);
+    EXPECT_EQ(Xlsm::Utils::FindItem(root, u"xl/book.xml"), nullptr);
+    EXPECT_NE(Xlsm::Utils::FindItem(root, u"xl/styles.xml"), nullptr);
 }
 
 TEST(XlsxPackageTree, WorksheetRowsStayInTheArchiveUntilNeeded)
