@@ -78,10 +78,10 @@ void CalculateFull(benchmark::State& state, const std::string& family, Maker mak
     BenchGrowth::Record(state, "calculate " + family, seconds, n);
 }
 
-// One edit at the top of a fill-down of n rows in an opened book, in a
-// cell the formulas read (A1) or in one nothing reads (C1): its
-// calculation should not grow with n.
-void EditTop(benchmark::State& state, const std::string& family, int column)
+// Edits at the top of a fill-down of n rows in an opened book, in a cell
+// the formulas read (A1) or in one nothing reads (C1): the first alone, or
+// a hundred after it.
+void EditTop(benchmark::State& state, const std::string& family, int column, bool first)
 {
     const int n = static_cast<int>(state.range(0));
     const CMadeFile file(FillDown, n, "edit-" + family);
@@ -90,12 +90,21 @@ void EditTop(benchmark::State& state, const std::string& family, int column)
         auto book = Load(file.path);
         book->Open();
         auto* sheet = Spreadsheet::Cast::To<Spreadsheet::Datasheet>(book->GetSheets().Item(uint32_t{0}));
-        const double start = BenchGrowth::ProcessSeconds();
-        for (int k = 0; k < 100; ++k)
+        // The first calculation after the open finds every formula's
+        // dependents once, in linear time (the first-edit family); later
+        // edits should cost the same whatever n.
+        double start = BenchGrowth::ProcessSeconds();
+        sheet->GetCell(0, column, true)->SetValue(_st_variant(-1.0));
+        if (first)
+            seconds += BenchGrowth::ProcessSeconds() - start;
+        start = BenchGrowth::ProcessSeconds();
+        for (int k = 0; k < 100 && !first; ++k)
             sheet->GetCell(0, column, true)->SetValue(_st_variant(double(k)));
-        seconds += BenchGrowth::ProcessSeconds() - start;
+        if (!first)
+            seconds += BenchGrowth::ProcessSeconds() - start;
     }
     BenchGrowth::Record(state, "edit " + family, seconds, n);
+    state.counters["ms"] = seconds * 1000;
 }
 
 #define REPEATED_SAVE(name, n)                                                         \
@@ -155,10 +164,12 @@ REPEATED_CALCULATION(NamesUsed, 5000);
 REPEATED_CALCULATION(Chain, 20000);
 REPEATED_CALCULATION(TableFormulas, 10000);
 
-// A hundred edits at the top of a fill-down.
-void BM_EditReadCell(benchmark::State& state) { EditTop(state, "read cell", 0); }
+// The first edit at the top of a fill-down, then a hundred more.
+void BM_FirstEditReadCell(benchmark::State& state) { EditTop(state, "first read cell", 0, true); }
+BENCH_GROWTH(BM_FirstEditReadCell, 20000);
+void BM_EditReadCell(benchmark::State& state) { EditTop(state, "read cell", 0, false); }
 BENCH_GROWTH(BM_EditReadCell, 20000);
-void BM_EditUnreadCell(benchmark::State& state) { EditTop(state, "unread cell", 2); }
+void BM_EditUnreadCell(benchmark::State& state) { EditTop(state, "unread cell", 2, false); }
 BENCH_GROWTH(BM_EditUnreadCell, 20000);
 
 } // namespace xlsx_repeated_saves_bench
