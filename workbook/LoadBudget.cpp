@@ -31,6 +31,8 @@ CLoadBudget::CLoadBudget() : m_itemLimit(g_loadItemBudget), m_textLimit(g_loadTe
 
 void CLoadBudget::RefuseItems() const
 {
+    if (m_objects)
+        RefuseObjects();
     throw Serialization::CException(u"The book makes more than " + LoadBudgetNumber(m_itemLimit) +
                                     u" cells and shared strings; it was not loaded.");
 }

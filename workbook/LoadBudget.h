@@ -51,6 +51,7 @@ public:
     // before the object is made, from the same budget as the cells.
     void SpendObjects(std::uint64_t items)
     {
+        m_objects = m_objects || items != 0;
         m_items += items;
         if (m_items > m_itemLimit) [[unlikely]]
             RefuseObjects();
@@ -66,6 +67,10 @@ private:
     std::uint64_t m_textLimit;
     std::uint64_t m_items = 0;
     std::uint64_t m_text = 0;
+    // Objects were spent: a refusal names them with the cells, whichever
+    // kind passed the budget last (links are spent as their part is read,
+    // before its cells are made).
+    bool m_objects = false;
 };
 
 // What one list filled from a range holds of its book's items for lists:

@@ -166,7 +166,7 @@ private:
 
 } // namespace
 
-std::optional<std::string> CXlsmStgLoader::ReadPart(std::u16string_view entry)
+std::optional<std::string> CXlsmStgLoader::ReadPart(std::u16string_view entry, Xlsm::Load::CStartTagCounter* counter)
 {
     const std::optional<size_t> index = m_zip->FindIgnoringCase(Xlsm::Xml::Narrow(entry));
     if (!index || m_zip->Entry(*index).isDirectory)
@@ -175,7 +175,24 @@ std::optional<std::string> CXlsmStgLoader::ReadPart(std::u16string_view entry)
         // Inflated straight into the text the parser takes over: a worksheet
         // part is the largest thing a load holds, so it is held once.
         Platform::ZipEntryStream stream = m_zip->Open(*index);
-        std::string text(static_cast<size_t>(stream.Size()), '\0');
+        const auto size = static_cast<size_t>(stream.Size());
+        if (counter) {
+            // Grown a piece at a time, so that what the counter refuses
+            // is refused before the rest is inflated.
+            std::string text;
+            while (text.size() < size) {
+                const size_t old = text.size();
+                text.resize(old + std::min(partPieceSize, size - old));
+                const size_t read = stream.Read(text.data() + old, text.size() - old);
+                text.resize(old + read);
+                counter->Count(text, read == 0 || text.size() == size);
+                if (read == 0)
+                    break;
+            }
+            counter->Count(text, true);
+            return text;
+        }
+        std::string text(size, '\0');
         size_t done = 0;
         while (done < text.size())
             done += stream.Read(text.data() + done, text.size() - done);

@@ -46,8 +46,9 @@ public:
     void Load(std::vector<uint8_t> bytes, const std::u16string& where);
 
     // The entry's text; nullopt when the package has no entry of that name
-    // (looked up ignoring case).
-    std::optional<std::string> ReadPart(std::u16string_view entry);
+    // (looked up ignoring case). With a counter, read a piece at a time and
+    // counted as it grows.
+    std::optional<std::string> ReadPart(std::u16string_view entry, Xlsm::Load::CStartTagCounter* counter = nullptr);
     // The entry's text in pieces; null when the package has no such entry.
     // Never held whole, so the entry-size limit does not apply; the total
     // does. Failures to read throw as ReadPart's do.

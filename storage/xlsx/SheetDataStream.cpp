@@ -250,13 +250,48 @@ bool CSheetDataScanner::Walk(bool keepTags, const void* handler, void (*onChild)
     }
 }
 
-void CSheetDataScanner::AppendRest(std::string& into)
+void CSheetDataScanner::AppendRest(std::string& into, const std::function<void(bool ended)>& onPiece)
 {
     const std::string_view view = View();
     into.append(view.substr(std::min(m_restFrom, view.size())));
     if (m_pieces)
-        while (!m_ended && ReadPiece(into, m_pieceSize) > 0) {
+        while (!m_ended) {
+            if (onPiece)
+                onPiece(false);
+            if (ReadPiece(into, m_pieceSize) == 0)
+                break;
         }
+    if (onPiece)
+        onPiece(true);
+}
+
+void CStartTagCounter::Count(std::string_view text, bool ended)
+{
+    uint64_t found = 0;
+    while (m_from < text.size()) {
+        const size_t at = text.find('<', m_from);
+        if (at == std::string_view::npos) {
+            m_from = text.size();
+            break;
+        }
+        const size_t nameEnd = XmlLib::Parser::SkipName(text, at + 1);
+        if (nameEnd >= text.size() && !ended) {
+            m_from = at;  // the name may go on in the next piece
+            break;
+        }
+        std::string_view name = text.substr(at + 1, nameEnd - at - 1);
+        if (const size_t colon = name.find(':'); colon != std::string_view::npos)
+            name.remove_prefix(colon + 1);
+        if (Xml::EqualsNoCase(name, m_local))
+            ++found;
+        m_from = at + 1;
+    }
+    m_found += found;
+    if (m_found > m_handedOn) {
+        const uint64_t more = m_found - m_handedOn;
+        m_handedOn = m_found;
+        m_onFound(more);
+    }
 }
 
 bool CSheetDataScanner::FindEnd()
@@ -327,7 +362,7 @@ namespace {
 // The element whose content is held: a worksheet's sheetData, or, where
 // tables are taken, a shared-string table's root itself.
 std::optional<SheetDataSplit> SplitAroundHeldElement(CPartPieces& pieces, size_t pieceSize, bool preserve,
-                                                     bool forSave)
+                                                     bool forSave, CStartTagCounter* links)
 {
     const bool tables = forSave;
     using namespace XmlLib::Parser;
@@ -425,10 +460,15 @@ std::optional<SheetDataSplit> SplitAroundHeldElement(CPartPieces& pieces, size_t
     } else {
         CSheetDataScanner scanner(pieces, contentStart, pieceSize, outside.substr(contentStart));
         outside.resize(contentStart);
+        if (links)
+            links->Count(outside, true);
         if (!(forSave ? scanner.FindEnd() : scanner.Check()))
             return std::nullopt;
         split.contentEnd = scanner.ContentEnd();
-        scanner.AppendRest(outside);
+        if (links)
+            scanner.AppendRest(outside, [&](bool ended) { links->Count(outside, ended); });
+        else
+            scanner.AppendRest(outside);
         if (scanner.SawNul())
             return std::nullopt;
     }
@@ -458,14 +498,15 @@ std::optional<SheetDataSplit> SplitAroundHeldElement(CPartPieces& pieces, size_t
 
 } // namespace
 
-std::optional<SheetDataSplit> SplitAroundSheetData(CPartPieces& pieces, size_t pieceSize, bool preserve)
+std::optional<SheetDataSplit> SplitAroundSheetData(CPartPieces& pieces, size_t pieceSize, bool preserve,
+                                                   CStartTagCounter* links)
 {
-    return SplitAroundHeldElement(pieces, pieceSize, preserve, false);
+    return SplitAroundHeldElement(pieces, pieceSize, preserve, false, links);
 }
 
 std::optional<SheetDataSplit> SplitAroundHeldContent(CPartPieces& pieces, size_t pieceSize, bool preserve)
 {
-    return SplitAroundHeldElement(pieces, pieceSize, preserve, true);
+    return SplitAroundHeldElement(pieces, pieceSize, preserve, true, nullptr);
 }
 
 } // namespace Xlsm::Load

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,8 +92,9 @@ public:
     // Whether a NUL byte was read (the document model ends a text there).
     bool SawNul() const noexcept { return m_sawNul; }
     // After a successful run, appends the text from the end tag on, to the
-    // end of the part.
-    void AppendRest(std::string& into);
+    // end of the part; onPiece (when given) after each piece, told whether
+    // the part has ended.
+    void AppendRest(std::string& into, const std::function<void(bool ended)>& onPiece = {});
 
 private:
     bool Walk(bool keepTags, const void* handler, void (*onChild)(const void*, const SheetDataChild&));
@@ -133,6 +135,33 @@ private:
     std::string m_escaped;      // an element with a raw '>' in its text, escaped
 };
 
+// Counts the start tags of one element (any prefix, any letter case) in a
+// text that grows piece by piece, handing each piece's count on as it is
+// read: a list past the load's budget is refused at the piece that passes
+// it, before the rest is read or parsed. A tag in a comment counts too.
+class CStartTagCounter {
+public:
+    CStartTagCounter(std::string_view local, std::function<void(uint64_t found)> onFound)
+        : m_local(local), m_onFound(std::move(onFound))
+    {
+    }
+    // Counts what text holds past what was counted before; ended: the text
+    // is whole, so a name at its end is not cut off.
+    void Count(std::string_view text, bool ended);
+    // Counts a new text from its start (the part read again whole): only
+    // tags past the most found before are handed on.
+    void Restart() noexcept { m_from = 0, m_found = 0; }
+    // The most tags found in one text, all handed on.
+    uint64_t HandedOn() const noexcept { return m_handedOn; }
+
+private:
+    std::string m_local;
+    std::function<void(uint64_t)> m_onFound;
+    size_t m_from = 0;
+    uint64_t m_found = 0;
+    uint64_t m_handedOn = 0;
+};
+
 // A worksheet part split around sheetData's content after a pass over the
 // whole part: the rest of the part parsed, with an empty sheetData.
 struct SheetDataSplit {
@@ -152,7 +181,10 @@ struct SheetDataSplit {
 // that is not the one the reader would read; also, without reading on, when
 // the part's first element is no worksheet. preserve as the document
 // model's parse takes it.
-std::optional<SheetDataSplit> SplitAroundSheetData(CPartPieces& pieces, size_t pieceSize, bool preserve = false);
+// links, when given, counts the part's hyperlinks as the text around the
+// rows is read.
+std::optional<SheetDataSplit> SplitAroundSheetData(CPartPieces& pieces, size_t pieceSize, bool preserve = false,
+                                                   CStartTagCounter* links = nullptr);
 // The same for a save, which writes new rows and a new shared-string
 // table and seldom reads the old ones: a shared-string table is split
 // around its entries (the root's content; dataEntry is then the root), read

@@ -35,8 +35,10 @@ namespace Load {
 struct SheetDataSplit;
 // The parsed part; with a split, part is its outside and the rows come from
 // a second pass over the package entry partName.
+// linksSpent: hyperlinks already spent from the load's budget as the part
+// was read.
 void WorksheetDocument(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet, const Xml::CPart& part,
-                       const SheetDataSplit* split, const std::u16string& partName);
+                       const SheetDataSplit* split, const std::u16string& partName, uint64_t linksSpent = 0);
 // sheetPr (but its code name), pageMargins and pageSetup of a worksheet or
 // chartsheet element.
 void ReadPageSetup(const Xml::CElement& root, Spreadsheet::Sheet& sheet);

@@ -140,9 +140,9 @@ void KeepFileValue(Spreadsheet::Cell& cell, const _st_variant& value) { cell.Loa
 class XlsxWorksheetReader {
 public:
     XlsxWorksheetReader(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet, const Load::SheetDataSplit* split,
-                        std::u16string partName)
+                        std::u16string partName, uint64_t linksSpent)
         : m_loader(loader), m_sheet(sheet), m_book(loader.book), m_impl(WbLib::CBookImpl::Of(&loader.book)),
-          m_split(split), m_partName(std::move(partName))
+          m_split(split), m_partName(std::move(partName)), m_linksSpent(linksSpent)
     {
     }
 
@@ -172,10 +172,11 @@ public:
         if (const CElement links = root.Child(MainNs, "hyperlinks")) {
             // The whole list is spent before any link is made: a list past
             // the budget is refused at its count, not after making cells
-            // and links up to it.
+            // and links up to it. Links counted as the part was read are
+            // spent already.
             const std::vector<CElement> list = links.Children(MainNs, "hyperlink");
-            if (m_impl)
-                m_loader.budget.SpendObjects(list.size());
+            if (m_impl && list.size() > m_linksSpent)
+                m_loader.budget.SpendObjects(list.size() - m_linksSpent);
             for (const CElement& link : list)
                 Hyperlink(link);
         }
@@ -799,6 +800,7 @@ private:
     Spreadsheet::Book& m_book;
     WbLib::CBookImpl* m_impl;
     const Load::SheetDataSplit* m_split;
+    uint64_t m_linksSpent;
     std::u16string m_partName;
     CElement m_data;            // the sheetData being read
     std::string m_inlineScope;  // the namespace declarations around it, as a start tag
@@ -834,10 +836,10 @@ private:
 } // namespace
 
 void Load::WorksheetDocument(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet, const Xml::CPart& part,
-                             const SheetDataSplit* split, const std::u16string& partName)
+                             const SheetDataSplit* split, const std::u16string& partName, uint64_t linksSpent)
 {
     if (const CElement root = part.Root(MainNs, "worksheet"))
-        XlsxWorksheetReader(loader, sheet, split, partName).Read(root);
+        XlsxWorksheetReader(loader, sheet, split, partName, linksSpent).Read(root);
     SheetComments(loader, sheet);
 }
 
@@ -847,22 +849,28 @@ void Load::Worksheet(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet, cons
     // The rows are found in a first pass and read in a second, or the part
     // is read whole after the first: either way it is unpacked twice.
     loader.RefusePassesPastTheLimit(part, 2);
+    // Hyperlinks are spent from the budget as the text around the rows is
+    // read: ten million of them are refused at the piece that passes the
+    // budget, not after the whole list was read and parsed.
+    const bool budgeted = WbLib::CBookImpl::Of(&loader.book) != nullptr;
+    CStartTagCounter links("hyperlink", [&loader](uint64_t found) { loader.budget.SpendObjects(found); });
     {
         auto pieces = loader.OpenPart(part);
         if (!pieces)
             return;
-        split = SplitAroundSheetData(*pieces, loader.partPieceSize);
+        split = SplitAroundSheetData(*pieces, loader.partPieceSize, false, budgeted ? &links : nullptr);
     }
     if (split) {
-        WorksheetDocument(loader, sheet, *split->outside, &*split, part);
+        WorksheetDocument(loader, sheet, *split->outside, &*split, part, links.HandedOn());
         return;
     }
     // Read whole as before: a part that does not parse reports where.
-    auto text = loader.ReadPart(part);
+    links.Restart();
+    auto text = loader.ReadPart(part, budgeted ? &links : nullptr);
     if (!text)
         return;
     const auto parsed = CXlsmStgLoader::ParsePart(part, std::move(*text));
-    WorksheetDocument(loader, sheet, *parsed, nullptr, part);
+    WorksheetDocument(loader, sheet, *parsed, nullptr, part, links.HandedOn());
 }
 
 void Load::Chartsheet(CXlsmStgLoader& loader, Spreadsheet::Sheet& sheet, const std::u16string& part, const std::string& text)

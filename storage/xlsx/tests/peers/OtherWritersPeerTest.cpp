@@ -20,8 +20,11 @@
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
 #include "platform/tests/PeerTool.h"
+#include "platform/tests/TestBound.h"
+#include "workbook/LoadBudget.h"
 #include "workbook/LoadNotes.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -457,6 +460,34 @@ def change(name, data):
 rewrite(plain, source, change)
 ws = openpyxl.load_workbook(source).active
 print(ws['A1'].font.b, ws['B1'].value)
+)py";
+
+// An openpyxl book of one internal link, its link copied over a million
+// cells, and the same book with its rows taken out (a sheet read whole).
+const char* const kOtherWritersManyLinks = R"py(
+import re, sys, openpyxl
+from openpyxl.worksheet.hyperlink import Hyperlink
+plain, source, bare, count = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+wb = openpyxl.Workbook()
+wb.active['A1'] = 'to B1'
+wb.active['A1'].hyperlink = Hyperlink(ref='A1', location='Sheet!B1', display='to B1')
+wb.save(plain)
+def links(name, data):
+    if name == 'xl/worksheets/sheet1.xml':
+        link = re.search(rb'<hyperlink [^>]*/>', data)
+        assert link, data
+        data = data.replace(link.group(0), b''.join(link.group(0).replace(b'"A1"', b'"A%d"' % row)
+                                                     for row in range(1, count + 1)))
+    return data
+rewrite(plain, source, links)
+def rowless(name, data):
+    if name == 'xl/worksheets/sheet1.xml':
+        data, changed = re.subn(rb'<sheetData>.*</sheetData>', b'<sheetData/>', data, flags=re.S)
+        assert changed == 1, data
+    return data
+rewrite(source, bare, rowless)
+with zipfile.ZipFile(bare) as z:
+    print(z.read('xl/worksheets/sheet1.xml').count(b'<hyperlink '))
 )py";
 
 // xlsxwriter writes a text with a control character (which it escapes as
@@ -1281,6 +1312,36 @@ TEST_F(XlsxOtherWritersPeers, FormulasOfUnknownFunctionsKeepTheFilesValues)
     const std::u16string target = PathOf("saved.xlsx");
     ASSERT_EQ(Save(*book, target), u"");
     EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeValues, Utils::ToUtf8(target)).value_or(""), expected);
+}
+
+// A million links against a budget of a thousand items are refused at the
+// piece of the sheet that passes the budget, with or without rows before
+// them: the rest is neither read whole nor parsed, so the refusal costs
+// little memory. A lost refusal fails the bound, not the machine.
+TEST_F(XlsxOtherWritersPeers, LinksPastTheBudgetAreRefusedBeforeTheRestIsRead)
+{
+    if (!OtherWritersHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string links = folder + "/links.xlsx", bare = folder + "/bare.xlsx";
+    ASSERT_EQ(OtherWritersPython(folder, kOtherWritersManyLinks,
+                                 folder + "/plain.xlsx " + links + " " + bare + " 1000000").value_or(""),
+              "1000000\n");
+    struct CBudgetBack {
+        ~CBudgetBack() { WbLib::SetLoadItemBudget(WbLib::DefaultLoadItemBudget); }
+    } budgetBack;
+    WbLib::SetLoadItemBudget(1000);
+    for (const std::string& path : {links, bare}) {
+        SCOPED_TRACE(path);
+        messages->clear();
+        {
+            const TestBound::CBound bound("loading a million links", std::chrono::seconds(60), size_t{24} << 20);
+            LoadFile(Utils::DecodeUtf8(path));
+        }
+        ASSERT_EQ(messages->size(), 1u);
+        EXPECT_NE(messages->front().find(u"The book makes more than 1000 cells, shared strings, hyperlinks"),
+                  std::u16string::npos)
+            << Utils::ToUtf8(messages->front());
+    }
 }
 
 } // namespace XlsxTest
