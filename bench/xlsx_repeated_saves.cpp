@@ -16,6 +16,7 @@
 #include "model/Cell.h"
 #include "model/Datasheet.h"
 #include "model/Sheets.h"
+#include "workbook/LoadBudget.h"
 
 #include <benchmark/benchmark.h>
 
@@ -106,6 +107,30 @@ void EditTop(benchmark::State& state, const std::string& family, int column, boo
     BenchGrowth::Record(state, "edit " + family, seconds, n);
     state.counters["ms"] = seconds * 1000;
 }
+
+// n hyperlinks against a budget of a thousand items: the load is refused
+// at the first piece of the part that passes it, so the refusal should cost
+// the same whatever n.
+void BM_LinksPastTheBudget(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const CMadeFile file(Hyperlinks, n, "refused-links");
+    WbLib::SetLoadItemBudget(1000);
+    double seconds = 0;
+    for (auto _ : state) {
+        const double start = BenchGrowth::ProcessSeconds();
+        try {
+            Load(file.path);
+            state.SkipWithError("loaded past the budget");
+        } catch (const Serialization::CException&) {
+        }
+        seconds += BenchGrowth::ProcessSeconds() - start;
+    }
+    WbLib::SetLoadItemBudget(WbLib::DefaultLoadItemBudget);
+    BenchGrowth::Record(state, "links past the budget", seconds, n);
+    state.counters["ms"] = seconds * 1000;
+}
+BENCH_GROWTH(BM_LinksPastTheBudget, 250000);
 
 #define REPEATED_SAVE(name, n)                                                         \
     void BM_Save##name(benchmark::State& state) { SaveRepeated(state, #name, name); } \
