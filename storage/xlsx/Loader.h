@@ -134,12 +134,15 @@ private:
 };
 
 // Puts the loader's relationships back however the reading of another
-// part's relationships ends.
+// part's relationships ends. They are moved aside, not copied: a sheet of
+// many controls or charts sets its map aside once for each of them.
 class CXlsmRelationsScope {
 public:
     explicit CXlsmRelationsScope(CXlsmStgLoader& loader)
-        : m_loader(loader), m_relations(loader.relations), m_part(loader.relationsPart)
+        : m_loader(loader), m_relations(std::move(loader.relations)), m_part(std::move(loader.relationsPart))
     {
+        m_loader.relations.clear();
+        m_loader.relationsPart.clear();
     }
     ~CXlsmRelationsScope()
     {

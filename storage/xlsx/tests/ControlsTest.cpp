@@ -11,6 +11,8 @@
 #include "foundation/Utf.h"
 #include "model/Anchors.h"
 #include "model/ControlShapes.h"
+#include "model/Datasheet.h"
+#include "model/Hyperlink.h"
 #include "model/OleObject.h"
 #include "model/RichText.h"
 #include "model/Shape.h"
@@ -222,7 +224,14 @@ TEST_F(XlsxControls, EachOfManyControlsFindsItsOwnPlaceholder)
             placeholders += Placeholder(1025 + placed, "position:absolute",
                                         std::to_string(placed) + ", 0, 1, 0, " + std::to_string(placed + 1) + ", 0, 2, 0");
     }
-    auto book = LoadControls(controls, placeholders);
+    // A link after the controls still finds the sheet's own relationship:
+    // each control's relationships were read in the sheet's place.
+    auto book = LoadControls(controls, placeholders, false,
+                             "<hyperlinks><hyperlink ref=\"A1\" r:id=\"rIdH\"/></hyperlinks>",
+                             ControlTestRel("rIdH", "hyperlink\" TargetMode=\"External", "https://example.org/"));
+    const auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+    ASSERT_EQ(sheet.GetHyperlinks().Count(), 1u);
+    EXPECT_EQ(sheet.GetHyperlinks().Item(sheet.FindCell(0, 0))->address, u"https://example.org/");
     Spreadsheet::ShapeList& shapes = Shapes(*book);
     ASSERT_EQ(shapes.Count(), static_cast<unsigned>(2 * (Count - 1)));
     for (unsigned i = Count - 1; i < shapes.Count(); ++i) {
