@@ -44,6 +44,8 @@ struct CPackageParts {
     std::string styleSheet;  // the style sheet's children, when given
     std::string beforeSheetData;  // the worksheet's children before sheetData
     int moreSheets = 0;  // empty sheets after the first, Sheet2, Sheet3, ...
+    std::string sheetRelations;  // more of the sheet's relationships, as they stand
+    std::vector<std::pair<std::string, std::string>> entries;  // more entries of the package: name, text
 };
 
 inline std::vector<uint8_t> MakePackage(const CPackageParts& parts)
@@ -69,7 +71,9 @@ inline std::vector<uint8_t> MakePackage(const CPackageParts& parts)
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
             "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
             "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
-            "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" "
+            "ContentType=\"application/xml\"/><Default Extension=\"png\" ContentType=\"image/png\"/><Default "
+            "Extension=\"vml\" ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\"/><Override "
+            "PartName=\"/xl/workbook.xml\" "
             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>" +
                 types + "</Types>");
     zip.Add("_rels/.rels", Rels("<Relationship Id=\"rId1\" Type=\"" + Rel + "officeDocument\" Target=\"xl/workbook.xml\"/>"));
@@ -101,8 +105,11 @@ inline std::vector<uint8_t> MakePackage(const CPackageParts& parts)
     }
     if (!tables.empty())
         references += "<tableParts>" + tables + "</tableParts>";
+    sheetRels += parts.sheetRelations;
     if (!sheetRels.empty())
         zip.Add("xl/worksheets/_rels/sheet1.xml.rels", Rels(sheetRels));
+    for (const auto& [name, text] : parts.entries)
+        zip.Add(name, text);
     zip.Add("xl/worksheets/sheet1.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet " + ns + ">" + parts.beforeSheetData + "<sheetData>" +
                                             parts.sheetData + "</sheetData>" + parts.afterSheetData + references +
                                             "</worksheet>");
@@ -597,6 +604,71 @@ inline CPackageParts ColumnInfos(int n)
                                  "\" customWidth=\"1\"/>";
     parts.beforeSheetData += "</cols>";
     parts.sheetData = NumberRows(10, 1);
+    return parts;
+}
+
+// n ActiveX command buttons, each with its placeholder in the sheet's
+// legacy drawing, in reverse order.
+inline CPackageParts Controls(int n)
+{
+    CPackageParts parts;
+    parts.sheetData = "<row r=\"1\">" + Cell("A1", "<v>1</v>") + "</row>";
+    std::string controls, placeholders;
+    for (int k = 1; k <= n; ++k) {
+        const std::string number = std::to_string(k), shape = std::to_string(1024 + k);
+        controls += "<control shapeId=\"" + shape + "\" r:id=\"rIdX" + number + "\" name=\"Button" + number + "\"/>";
+        parts.sheetRelations += "<Relationship Id=\"rIdX" + number + "\" Type=\"" + Rel +
+                                "control\" Target=\"../activeX/activeX" + number + ".xml\"/>";
+        parts.entries.emplace_back("xl/activeX/activeX" + number + ".xml",
+                                   "<ax:ocx xmlns:ax=\"http://schemas.microsoft.com/office/2006/activeX\" "
+                                   "ax:classid=\"{D7053240-CE69-11CD-A777-00DD01143C57}\" "
+                                   "ax:persistence=\"persistStreamInit\"/>");
+        const std::string placed = std::to_string(1024 + n + 1 - k), row = std::to_string(n - k);
+        placeholders += "<v:shape id=\"CommandButton" + placed + "\" o:spid=\"_x0000_s" + placed +
+                        "\" style=\"position:absolute\"><x:ClientData ObjectType=\"Pict\"><x:Anchor>0, 0, " + row +
+                        ", 0, 1, 0, " + row + ", 10</x:Anchor><x:MapOCX/><x:CF>Pict</x:CF><x:AutoPict/>"
+                        "</x:ClientData></v:shape>";
+    }
+    parts.afterSheetData = "<legacyDrawing r:id=\"rIdV\"/><controls>" + controls + "</controls>";
+    parts.sheetRelations += "<Relationship Id=\"rIdV\" Type=\"" + Rel + "vmlDrawing\" Target=\"../drawings/vmlDrawing1.vml\"/>";
+    parts.entries.emplace_back("xl/drawings/vmlDrawing1.vml",
+                               "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:"
+                               "office:office\" xmlns:x=\"urn:schemas-microsoft-com:office:excel\">" +
+                                   placeholders + "</xml>");
+    return parts;
+}
+
+// n pictures of one image, each in its own cell.
+inline CPackageParts Pictures(int n)
+{
+    CPackageParts parts;
+    std::string drawing = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><xdr:wsDr "
+                          "xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+                          "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
+    const auto at = [](const char* edge, int row) {
+        return std::string("<xdr:") + edge + "><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" +
+               std::to_string(row) + "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:" + edge + ">";
+    };
+    for (int k = 0; k < n; ++k)
+        drawing += "<xdr:twoCellAnchor editAs=\"oneCell\">" + at("from", k) + at("to", k + 1) +
+                   "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + std::to_string(k + 2) + "\" name=\"Picture " +
+                   std::to_string(k + 1) + "\"/><xdr:cNvPicPr/></xdr:nvPicPr><xdr:blipFill><a:blip r:embed=\"rIdI\"/>"
+                   "<a:stretch><a:fillRect/></a:stretch></xdr:blipFill><xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
+                   "<a:ext cx=\"100\" cy=\"100\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom>"
+                   "</xdr:spPr></xdr:pic><xdr:clientData/></xdr:twoCellAnchor>";
+    drawing += "</xdr:wsDr>";
+    parts.sheetParts.emplace_back("drawing", drawing);
+    parts.entries.emplace_back("xl/parts/_rels/drawing1.xml.rels",
+                               Rels("<Relationship Id=\"rIdI\" Type=\"" + Rel +
+                                    "image\" Target=\"../media/image1.png\"/>"));
+    // A 1x1 PNG.
+    static const unsigned char png[] = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+        0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00,
+        0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF,
+        0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    parts.entries.emplace_back("xl/media/image1.png", std::string(reinterpret_cast<const char*>(png), sizeof png));
     return parts;
 }
 

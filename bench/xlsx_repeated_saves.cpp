@@ -4,7 +4,8 @@
 // calculation after one edit of a long fill-down, which must not grow with
 // the fill-down. Also the loads of the elements the load benchmark leaves
 // out: rows with heights and styles, sheets, array formulas, validations,
-// cell formats, fonts, number formats, cell styles and column infos. Each
+// cell formats, fonts, number formats, cell styles, column infos, ActiveX
+// controls with their placeholders and pictures. Each
 // run's "growth" counter is its processor time against the smallest run's;
 // under 6 at 4n is n log n or better.
 
@@ -181,6 +182,10 @@ REPEATED_LOAD_ONLY(CellStyles, 2000);
 REPEATED_SAVE(CellStyles, 2000);
 REPEATED_LOAD_ONLY(ColumnInfos, 2000);
 REPEATED_SAVE(ColumnInfos, 2000);
+REPEATED_LOAD_ONLY(Controls, 1000);
+REPEATED_SAVE(Controls, 1000);
+REPEATED_LOAD_ONLY(Pictures, 2000);
+REPEATED_SAVE(Pictures, 2000);
 
 // Full calculations of the books that hold formulas.
 REPEATED_CALCULATION(FillDown, 20000);
