@@ -167,18 +167,21 @@ inline CPackageParts Comments(int n)
     return parts;
 }
 
+// An anchor's edge in column B at the row.
+inline std::string AnchorEdge(const char* edge, int row)
+{
+    return std::string("<xdr:") + edge + "><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" +
+           std::to_string(row) + "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:" + edge + ">";
+}
+
 inline CPackageParts Shapes(int n)
 {
     CPackageParts parts;
     std::string drawing = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><xdr:wsDr "
                           "xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
                           "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">";
-    const auto at = [](const char* edge, int row) {
-        return std::string("<xdr:") + edge + "><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" +
-               std::to_string(row) + "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:" + edge + ">";
-    };
     for (int k = 0; k < n; ++k)
-        drawing += "<xdr:twoCellAnchor>" + at("from", k) + at("to", k + 1) +
+        drawing += "<xdr:twoCellAnchor>" + AnchorEdge("from", k) + AnchorEdge("to", k + 1) +
                    "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"" + std::to_string(k + 2) +
                    "\" name=\"Shape " + std::to_string(k + 1) +
                    "\"/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"100\" "
@@ -646,12 +649,8 @@ inline CPackageParts Pictures(int n)
                           "xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
                           "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
                           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
-    const auto at = [](const char* edge, int row) {
-        return std::string("<xdr:") + edge + "><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" +
-               std::to_string(row) + "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:" + edge + ">";
-    };
     for (int k = 0; k < n; ++k)
-        drawing += "<xdr:twoCellAnchor editAs=\"oneCell\">" + at("from", k) + at("to", k + 1) +
+        drawing += "<xdr:twoCellAnchor editAs=\"oneCell\">" + AnchorEdge("from", k) + AnchorEdge("to", k + 1) +
                    "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + std::to_string(k + 2) + "\" name=\"Picture " +
                    std::to_string(k + 1) + "\"/><xdr:cNvPicPr/></xdr:nvPicPr><xdr:blipFill><a:blip r:embed=\"rIdI\"/>"
                    "<a:stretch><a:fillRect/></a:stretch></xdr:blipFill><xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"

@@ -31,53 +31,60 @@ using namespace BenchRepeatedBooks;
 using Maker = CPackageParts (*)(int);
 
 struct CMadeFile {
-    CMadeFile(Maker make, int n, const std::string& tag) : path(WriteTemp(MakePackage(make(n)), tag + std::to_string(n))) {}
+    CMadeFile(Maker make, int n, const std::string& tag)
+        : path(WriteTemp(MakePackage(make(n)), Tag(tag) + std::to_string(n)))
+    {
+    }
+    // A family's name as a file name's part.
+    static std::string Tag(std::string text)
+    {
+        for (char& c : text)
+            if (c == ' ')
+                c = '-';
+        return text;
+    }
     ~CMadeFile() { std::remove(path.c_str()); }
     std::string path;
 };
 
-void SaveRepeated(benchmark::State& state, const std::string& family, Maker make)
+// The book of the family at n loaded for each run; what step does with it
+// is timed, and with timeLoad the load too.
+template <class Step>
+void TimeLoaded(benchmark::State& state, const std::string& family, Maker make, bool timeLoad, const Step& step)
 {
     const int n = static_cast<int>(state.range(0));
-    const CMadeFile file(make, n, "save-" + family);
-    const std::string target = file.path + ".saved.xlsx";
+    const CMadeFile file(make, n, family);
     double seconds = 0;
     for (auto _ : state) {
+        double start = BenchGrowth::ProcessSeconds();
         auto book = Load(file.path);
-        const double start = BenchGrowth::ProcessSeconds();
-        Xlsm::Save::Book(std::u16string(target.begin(), target.end()), *book);
+        if (!timeLoad)
+            start = BenchGrowth::ProcessSeconds();
+        step(*book, file.path);
         seconds += BenchGrowth::ProcessSeconds() - start;
     }
-    std::remove(target.c_str());
-    BenchGrowth::Record(state, "save " + family, seconds, n);
+    BenchGrowth::Record(state, family, seconds, n);
+}
+
+void SaveRepeated(benchmark::State& state, const std::string& family, Maker make)
+{
+    TimeLoaded(state, "save " + family, make, false, [](Spreadsheet::Book& book, const std::string& path) {
+        const std::string target = path + ".saved.xlsx";
+        Xlsm::Save::Book(std::u16string(target.begin(), target.end()), book);
+        std::remove(target.c_str());
+    });
 }
 
 void LoadOnly(benchmark::State& state, const std::string& family, Maker make)
 {
-    const int n = static_cast<int>(state.range(0));
-    const CMadeFile file(make, n, "load-" + family);
-    double seconds = 0;
-    for (auto _ : state) {
-        const double start = BenchGrowth::ProcessSeconds();
-        auto book = Load(file.path);
-        benchmark::DoNotOptimize(book.Get());
-        seconds += BenchGrowth::ProcessSeconds() - start;
-    }
-    BenchGrowth::Record(state, "load " + family, seconds, n);
+    TimeLoaded(state, "load " + family, make, true, [](Spreadsheet::Book&, const std::string&) {});
 }
 
 void CalculateFull(benchmark::State& state, const std::string& family, Maker make)
 {
-    const int n = static_cast<int>(state.range(0));
-    const CMadeFile file(make, n, "calc-" + family);
-    double seconds = 0;
-    for (auto _ : state) {
-        auto book = Load(file.path);
-        const double start = BenchGrowth::ProcessSeconds();
-        book->Calculate(true, Spreadsheet::Book::NoSheet);
-        seconds += BenchGrowth::ProcessSeconds() - start;
-    }
-    BenchGrowth::Record(state, "calculate " + family, seconds, n);
+    TimeLoaded(state, "calculate " + family, make, false, [](Spreadsheet::Book& book, const std::string&) {
+        book.Calculate(true, Spreadsheet::Book::NoSheet);
+    });
 }
 
 // Edits at the top of a fill-down of n rows in an opened book, in a cell
@@ -86,7 +93,7 @@ void CalculateFull(benchmark::State& state, const std::string& family, Maker mak
 void EditTop(benchmark::State& state, const std::string& family, int column, bool first)
 {
     const int n = static_cast<int>(state.range(0));
-    const CMadeFile file(FillDown, n, "edit-" + family);
+    const CMadeFile file(FillDown, n, "edit " + family);
     double seconds = 0;
     for (auto _ : state) {
         auto book = Load(file.path);
@@ -115,7 +122,7 @@ void EditTop(benchmark::State& state, const std::string& family, int column, boo
 void BM_LinksPastTheBudget(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    const CMadeFile file(Hyperlinks, n, "refused-links");
+    const CMadeFile file(Hyperlinks, n, "refused links");
     WbLib::SetLoadItemBudget(1000);
     double seconds = 0;
     for (auto _ : state) {

@@ -800,8 +800,8 @@ private:
     Spreadsheet::Book& m_book;
     WbLib::CBookImpl* m_impl;
     const Load::SheetDataSplit* m_split;
-    uint64_t m_linksSpent;
     std::u16string m_partName;
+    uint64_t m_linksSpent;
     CElement m_data;            // the sheetData being read
     std::string m_inlineScope;  // the namespace declarations around it, as a start tag
     // The shared formulas of the sheet by si: the carrier's compiled items,

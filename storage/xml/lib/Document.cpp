@@ -589,6 +589,21 @@ static std::string BuildDocumentStartTag(const std::string& name, const Attribut
     return tag;
 }
 
+size_t CNode::InsertBeforeEndTag(CDocument& document, const NodeState& state, std::string_view text)
+{
+    const size_t offset = document.m_entries[state.entry].offset;
+    const StartTag old = ScanStartTag(document.m_text, offset);
+    if (!old.empty) {
+        const size_t at = document.EndTagStart(state.entry);
+        document.ReplaceText(at, at, text);
+        return at;
+    }
+    const std::string& name = document.NameOf(state.nameId);
+    const std::string tag = BuildDocumentStartTag(name, state.attributes) + ">";
+    document.ReplaceText(offset - 1, old.end, tag + std::string(text) + "</" + name + ">");
+    return offset - 1 + tag.size();
+}
+
 void CNode::Commit()
 {
     NodeState& state = Parsed();
@@ -643,17 +658,7 @@ NodePtr CNode::AppendChild(std::string_view childName)
         lessThan = document->m_text.size();
         document->ReplaceText(lessThan, lessThan, child);
     } else {
-        const size_t offset = document->m_entries[state.entry].offset;
-        const StartTag old = ScanStartTag(document->m_text, offset);
-        if (old.empty) {
-            const std::string& name = document->NameOf(state.nameId);
-            const std::string tag = BuildDocumentStartTag(name, state.attributes) + ">";
-            lessThan = offset - 1 + tag.size();
-            document->ReplaceText(offset - 1, old.end, tag + child + "</" + name + ">");
-        } else {
-            lessThan = document->EndTagStart(state.entry);
-            document->ReplaceText(lessThan, lessThan, child);
-        }
+        lessThan = CNode::InsertBeforeEndTag(*document, state, child);
     }
     document->InsertEntry(at, {static_cast<uint32_t>(lessThan + 1), depth});
     document->NoteAppended(state.entry, at);
@@ -745,18 +750,7 @@ void CNode::ReplaceChildrenWith(const NodePtr& source)
         return;
     const size_t childrenStart = other->m_entries[from + 1].offset - 1;
     const std::string children = other->m_text.substr(childrenStart, other->EndTagStart(from) - childrenStart);
-    const size_t offset = document->m_entries[state.entry].offset;
-    const StartTag old = ScanStartTag(document->m_text, offset);
-    size_t at;
-    if (old.empty) {
-        const std::string& name = document->NameOf(state.nameId);
-        const std::string tag = BuildDocumentStartTag(name, state.attributes) + ">";
-        at = offset - 1 + tag.size();
-        document->ReplaceText(offset - 1, old.end, tag + children + "</" + name + ">");
-    } else {
-        at = document->EndTagStart(state.entry);
-        document->ReplaceText(at, at, children);
-    }
+    const size_t at = CNode::InsertBeforeEndTag(*document, state, children);
     // The source's entries, moved to where their text now stands.
     const int64_t depthShift = int64_t(document->m_entries[state.entry].depth) - int64_t(other->m_entries[from].depth);
     std::vector<CDocument::Entry> moved;

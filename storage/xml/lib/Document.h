@@ -208,6 +208,9 @@ private:
 
     CDocument* Document() const;
     NodeState& Parsed();
+    // Puts the text at the end of the element's content, opening an empty
+    // element first; where the text now begins.
+    static size_t InsertBeforeEndTag(CDocument& document, const NodeState& state, std::string_view text);
     const std::vector<uint32_t>& ChildEntries();
 
     NodeState* m_state;
