@@ -528,6 +528,20 @@ inline CPackageParts ColumnValidations(int n)
     return parts;
 }
 
+// The tables of Tables(n) in a book whose style sheet holds n partial
+// formats of its own (as rules of conditional formats use them).
+inline CPackageParts TablesBesideFormats(int n)
+{
+    CPackageParts parts = Tables(n);
+    std::string formats;
+    for (int k = 0; k < n; ++k)
+        formats += "<dxf><fill><patternFill><bgColor rgb=\"" + Argb(unsigned(k) * 2654435761u) +
+                   "\"/></patternFill></fill></dxf>";
+    parts.styleSheet = StyleSheet("", "", "", "<xf numFmtId=\"0\" xfId=\"0\"/>", "") + "<dxfs count=\"" +
+                       std::to_string(n) + "\">" + formats + "</dxfs>";
+    return parts;
+}
+
 // n cell formats (number format and rotation), one cell each.
 inline CPackageParts CellFormats(int n)
 {
