@@ -1334,7 +1334,7 @@ TEST_F(XlsxOtherWritersPeers, LinksPastTheBudgetAreRefusedBeforeTheRestIsRead)
         SCOPED_TRACE(path);
         messages->clear();
         {
-            const TestBound::CBound bound("loading a million links", std::chrono::seconds(60), size_t{24} << 20);
+            const TestBound::CBound bound("loading a million links", std::chrono::seconds(60), size_t{16} << 20);
             LoadFile(Utils::DecodeUtf8(path));
         }
         ASSERT_EQ(messages->size(), 1u);
