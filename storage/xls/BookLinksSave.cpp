@@ -221,15 +221,17 @@ void AppendNames(CContext& context, CSubstream& out)
     std::map<std::uint16_t, Entry> names;
     for (const auto& [id, name] : book.GetNames().Items())
         names[id] = {name.Get(), 0};
+    // Each sheet's place in the new sheet list (counted from 1; the last
+    // place where an identifier is listed twice), made once.
+    std::map<std::uint16_t, std::uint16_t> itabs;
+    if (rrTabId)
+        for (std::size_t t = 0; t < rrTabId->sheetIds.size(); ++t)
+            itabs[rrTabId->sheetIds[t]] = static_cast<std::uint16_t>(t + 1);
     const Spreadsheet::Sheets& sheets = book.GetSheets();
     for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
         const Spreadsheet::Sheet* sheet = sheets.Item(i);
-        std::uint16_t itab = 0;
-        if (rrTabId) {
-            for (std::size_t t = 0; t < rrTabId->sheetIds.size(); ++t)
-                if (rrTabId->sheetIds[t] == sheet->SheetIndex())
-                    itab = static_cast<std::uint16_t>(t + 1);
-        }
+        const auto found = itabs.find(sheet->SheetIndex());
+        const std::uint16_t itab = found == itabs.end() ? 0 : found->second;
         if (itab == 0)
             continue; // a sheet the new sheet list does not hold
         for (const auto& [id, name] : sheet->GetNames().Items())

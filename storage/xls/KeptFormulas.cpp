@@ -78,10 +78,7 @@ void CKeptFormulas::SetSheet(std::uint16_t tabId)
     m_sheet = nullptr;
     if (!m_book)
         return;
-    const Spreadsheet::Sheets& sheets = m_book->GetSheets();
-    for (std::uint32_t i = 0; i < sheets.Count() && !m_sheet; ++i)
-        if (sheets.Item(i)->SheetIndex() == tabId)
-            m_sheet = dynamic_cast<const Spreadsheet::Datasheet*>(sheets.Item(i));
+    m_sheet = dynamic_cast<const Spreadsheet::Datasheet*>(m_book->GetSheets().Item(tabId));
 }
 
 bool CKeptFormulas::HoldsUnreadable(const Spreadsheet::Datasheet& sheet, const std::uint8_t* body,
@@ -122,12 +119,6 @@ void CKeptFormulas::ReadOldLinks(const CSubstream& globals)
     std::vector<const Records::CSupBook*> supBooks;
     const Records::CExternSheet* externSheet = nullptr;
     COldNameIndex names;
-    if (m_book) {
-        const Spreadsheet::Sheets& sheets = m_book->GetSheets();
-        for (std::uint32_t i = 0; i < sheets.Count(); ++i)
-            names.sheetNames.try_emplace(static_cast<std::uint16_t>(sheets.Item(i)->SheetIndex()),
-                                         &sheets.Item(i)->GetNames());
-    }
     for (const Records::Ptr& record : globals.All()) {
         if (const auto* lbl = Records::Cast<Records::CLbl>(record.Get()))
             KeepOldName(*lbl, names);
@@ -174,12 +165,11 @@ void CKeptFormulas::KeepOldName(const Records::CLbl& lbl, COldNameIndex& index)
         return;
     const Spreadsheet::Names* names = &m_book->GetNames();
     if (lbl.itab != 0) {
-        if (lbl.itab > m_oldTabs.size())
+        const Spreadsheet::Sheet* sheet =
+            lbl.itab <= m_oldTabs.size() ? m_book->GetSheets().Item(m_oldTabs[lbl.itab - 1]) : nullptr;
+        if (!sheet)
             return;
-        const auto sheet = index.sheetNames.find(m_oldTabs[lbl.itab - 1]);
-        if (sheet == index.sheetNames.end())
-            return;
-        names = sheet->second;
+        names = &sheet->GetNames();
     }
     const std::u16string text = lbl.name.Text();
     const std::u16string spelled = (lbl.grbit & Records::CLbl::BuiltIn)

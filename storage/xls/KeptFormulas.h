@@ -83,8 +83,6 @@ private:
                         std::set<std::pair<std::uint16_t, std::uint16_t>>& ranges) const;
     // What KeepOldName looks names up in while the old names are read.
     struct COldNameIndex {
-        // Each sheet's names by the sheet's identifier.
-        std::map<std::uint16_t, const Spreadsheet::Names*> sheetNames;
         // Of each collection, its names without a readable formula by text.
         std::map<const Spreadsheet::Names*, std::map<std::u16string, std::uint16_t>> unreadByText;
     };
