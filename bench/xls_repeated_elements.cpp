@@ -143,6 +143,11 @@ struct CGlobalsExtra {
     int styles = 0;
     std::vector<std::string> strings;
     int names = 0;
+    // Names over the first two sheets (Sheet1:Sheet2!$A$k), which the book
+    // keeps as the file wrote them.
+    bool namesSpanSheets = false;
+    // One name of each sheet's own, all of one text.
+    bool sheetNames = false;
 };
 
 // The globals: the fonts, 16 style formats and one cell format a book
@@ -177,10 +182,18 @@ Bytes Globals(const std::vector<std::string>& sheets, const CGlobalsExtra& extra
         Put(out, 0x0085, CBody().U32(0).U8(0).U8(0).Text8(name));
     }
     Put(out, 0x008C, CBody().U16(1).U16(1));
-    if (extra.names > 0) {
-        // The book's own sheets, for the names' references.
+    if (extra.names > 0 || extra.sheetNames) {
+        // The book's own sheets, for the names' references: the first, or
+        // the first two.
         Put(out, 0x01AE, CBody().U16(std::uint32_t(sheets.size())).U16(0x0401));
-        Put(out, 0x0017, CBody().U16(1).U16(0).U16(0).U16(0));
+        Put(out, 0x0017, CBody().U16(1).U16(0).U16(0).U16(extra.namesSpanSheets ? 1 : 0));
+        for (std::size_t k = 0; extra.sheetNames && k < sheets.size(); ++k) {
+            CBody formula;
+            formula.U8(0x3A).U16(0).U16(0).U16(0);
+            Put(out, 0x0018,
+                CBody().U16(0).U8(0).U8(5).U16(std::uint32_t(formula.bytes.size())).U16(0).U16(std::uint32_t(k + 1)).U32(
+                    0).U8(0).Text("Local").Add(formula.bytes));
+        }
         for (int k = 0; k < extra.names; ++k) {
             const std::string name = "Item" + std::to_string(k);
             // Sheet1!$A$(k mod 1000 + 1): PtgRef3d.
@@ -346,6 +359,25 @@ Bytes FillDown(int n)
     return Book({sheet});
 }
 
+// n fill-downs of two cells each: B(2k+1) = A(2k+1)*2 and the row below.
+Bytes SharedFormulas(int n)
+{
+    CSheetParts sheet;
+    sheet.rows = std::uint32_t(2 * n);
+    sheet.columns = 2;
+    for (int row = 0; row < 2 * n; ++row) {
+        const auto r = std::uint32_t(row), anchor = std::uint32_t(row & ~1);
+        PutNumber(sheet.cells, r, 0, row + 1);
+        Put(sheet.cells, 0x0006,
+            CBody().U16(r).U16(1).U16(15).F64(2.0 * (row + 1)).U16(0x0008).U32(0).U16(5).U8(0x01).U16(anchor).U16(1));
+        if (row == int(anchor))
+            Put(sheet.cells, 0x04BC,
+                CBody().U16(r).U16(r + 1).U8(1).U8(1).U8(0).U8(2).U16(9).U8(0x2C).U16(0).U16(0xC0FF).U8(0x1E).U16(2).U8(
+                    0x05));
+    }
+    return Book({sheet});
+}
+
 // n single-cell array formulas {=An*2} in column B.
 Bytes ArrayFormulas(int n)
 {
@@ -444,6 +476,27 @@ Bytes Names(int n)
     extra.names = n;
     PutNumber(sheet.cells, 0, 0, 1);
     return Book({sheet}, extra);
+}
+
+// n names of cells over the first two sheets.
+Bytes NamesOverSheets(int n)
+{
+    CSheetParts sheet;
+    CGlobalsExtra extra;
+    extra.names = n;
+    extra.namesSpanSheets = true;
+    PutNumber(sheet.cells, 0, 0, 1);
+    return Book({sheet, sheet}, extra);
+}
+
+// n sheets, each with a name of its own.
+Bytes SheetNames(int n)
+{
+    CSheetParts sheet;
+    CGlobalsExtra extra;
+    extra.sheetNames = true;
+    PutNumber(sheet.cells, 0, 0, 1);
+    return Book(std::vector<CSheetParts>(std::size_t(n), sheet), extra);
 }
 
 // An OfficeArt record header.
@@ -676,12 +729,15 @@ REPEATED_XLS(Numbers, 250000);
 REPEATED_XLS(SharedStrings, 100000);
 REPEATED_XLS(RkRuns, 250000);
 REPEATED_XLS(FillDown, 16000);
+REPEATED_XLS(SharedFormulas, 8000);
 REPEATED_XLS(ArrayFormulas, 16000);
 REPEATED_XLS(Merges, 16000);
 REPEATED_XLS(ConditionalFormats, 5000);
 REPEATED_XLS(RuleRanges, 4000);
 REPEATED_XLS(Validations, 16000);
 REPEATED_XLS(Names, 10000);
+REPEATED_XLS(NamesOverSheets, 10000);
+REPEATED_XLS(SheetNames, 1000);
 REPEATED_XLS(Shapes, 5000);
 REPEATED_XLS(Comments, 5000);
 REPEATED_XLS(Hyperlinks, 16000);
