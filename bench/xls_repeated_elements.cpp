@@ -148,6 +148,8 @@ struct CGlobalsExtra {
     bool namesSpanSheets = false;
     // One name of each sheet's own, all of one text.
     bool sheetNames = false;
+    // Names of add-in functions the book's formulas may call.
+    int addinNames = 0;
 };
 
 // The globals: the fonts, 16 style formats and one cell format a book
@@ -203,6 +205,11 @@ Bytes Globals(const std::vector<std::string>& sheets, const CGlobalsExtra& extra
                 CBody().U16(0).U8(0).U8(std::uint32_t(name.size())).U16(std::uint32_t(formula.bytes.size())).U16(0).U16(
                     0).U32(0).U8(0).Text(name).Add(formula.bytes));
         }
+    }
+    if (extra.addinNames > 0) {
+        Put(out, 0x01AE, CBody().U16(1).U16(0x3A01));
+        for (int k = 0; k < extra.addinNames; ++k)
+            Put(out, 0x0023, CBody().U16(0).U32(0).Text8("Addin" + std::to_string(k)).U16(2).U8(0x1C).U8(0x17));
     }
     if (!extra.strings.empty()) {
         // The table, cut between strings into Continue records.
@@ -499,6 +506,16 @@ Bytes SheetNames(int n)
     return Book(std::vector<CSheetParts>(std::size_t(n), sheet), extra);
 }
 
+// n names of add-in functions.
+Bytes AddinNames(int n)
+{
+    CSheetParts sheet;
+    CGlobalsExtra extra;
+    extra.addinNames = n;
+    PutNumber(sheet.cells, 0, 0, 1);
+    return Book({sheet}, extra);
+}
+
 // An OfficeArt record header.
 CBody Art(std::uint16_t verInstance, std::uint16_t type, std::uint32_t length)
 {
@@ -738,6 +755,7 @@ REPEATED_XLS(Validations, 16000);
 REPEATED_XLS(Names, 5000);
 REPEATED_XLS(NamesOverSheets, 5000);
 REPEATED_XLS(SheetNames, 1000);
+REPEATED_XLS(AddinNames, 10000);
 REPEATED_XLS(Shapes, 5000);
 REPEATED_XLS(Comments, 5000);
 REPEATED_XLS(Hyperlinks, 16000);
