@@ -55,6 +55,7 @@ namespace Load {
 
 void CRecordLoader::Visit(Records::CSupBook& record)
 {
+    m_reader.SetCurrentSupBook(&record);
     record.ctab = m_stream.ReadU16();
     record.cch = m_stream.ReadU16();
     if (!record.HasPath())
@@ -73,9 +74,7 @@ void CRecordLoader::Visit(Records::CSupBook& record)
 
 void CRecordLoader::Visit(Records::CExternName& record)
 {
-    Records::CSupBook* supBook = nullptr;
-    for (std::uint32_t i = m_substream.Size(); i-- > 0 && !supBook;)
-        supBook = Records::Cast<Records::CSupBook>(m_substream.Item(i));
+    Records::CSupBook* supBook = m_reader.CurrentSupBook();
     // A name without a book to belong to names nothing; one whose fields
     // stop early (the reader stops at the record's end) still counts in its
     // book's list, which formulas index.
