@@ -150,6 +150,8 @@ struct CGlobalsExtra {
     bool sheetNames = false;
     // Names of add-in functions the book's formulas may call.
     int addinNames = 0;
+    // A name over each two neighbouring sheets (S1:S2!$A$1, S2:S3!$A$1, ...).
+    bool namesOverNeighbours = false;
 };
 
 // The globals: the fonts, 16 style formats and one cell format a book
@@ -204,6 +206,20 @@ Bytes Globals(const std::vector<std::string>& sheets, const CGlobalsExtra& extra
             Put(out, 0x0018,
                 CBody().U16(0).U8(0).U8(std::uint32_t(name.size())).U16(std::uint32_t(formula.bytes.size())).U16(0).U16(
                     0).U32(0).U8(0).Text(name).Add(formula.bytes));
+        }
+    }
+    if (extra.namesOverNeighbours) {
+        const auto pairs = std::uint32_t(sheets.size() - 1);
+        Put(out, 0x01AE, CBody().U16(std::uint32_t(sheets.size())).U16(0x0401));
+        CBody table;
+        table.U16(pairs);
+        for (std::uint32_t k = 0; k < pairs; ++k)
+            table.U16(0).U16(k).U16(k + 1);
+        Put(out, 0x0017, table);
+        for (std::uint32_t k = 0; k < pairs; ++k) {
+            const std::string name = "Pair" + std::to_string(k);
+            Put(out, 0x0018, CBody().U16(0).U8(0).U8(std::uint32_t(name.size())).U16(7).U16(0).U16(0).U32(0).U8(0).Text(
+                                 name).U8(0x3A).U16(k).U16(0).U16(0));
         }
     }
     if (extra.addinNames > 0) {
@@ -506,6 +522,16 @@ Bytes SheetNames(int n)
     return Book(std::vector<CSheetParts>(std::size_t(n), sheet), extra);
 }
 
+// n sheets, a name over each two neighbouring ones.
+Bytes NeighbourNames(int n)
+{
+    CSheetParts sheet;
+    CGlobalsExtra extra;
+    extra.namesOverNeighbours = true;
+    PutNumber(sheet.cells, 0, 0, 1);
+    return Book(std::vector<CSheetParts>(std::size_t(n), sheet), extra);
+}
+
 // n names of add-in functions.
 Bytes AddinNames(int n)
 {
@@ -756,6 +782,7 @@ REPEATED_XLS(Names, 5000);
 REPEATED_XLS(NamesOverSheets, 5000);
 REPEATED_XLS(SheetNames, 1000);
 REPEATED_XLS(AddinNames, 10000);
+REPEATED_XLS(NeighbourNames, 1000);
 REPEATED_XLS(Shapes, 5000);
 REPEATED_XLS(Comments, 5000);
 REPEATED_XLS(Hyperlinks, 16000);
