@@ -172,12 +172,16 @@ void AppendExternalReferences(CContext& context, CSubstream& out)
     // Entries for the ranges of several sheets that formulas written back
     // as the file had them refer to, after the others.
     std::vector<std::pair<std::pair<std::uint16_t, std::uint16_t>, Structures::XTI>> ranges;
+    // Each sheet's place in the new list (the last where it is listed twice).
+    std::map<std::uint16_t, std::size_t> places;
+    for (std::size_t i = 0; i < sheets; ++i)
+        places[rrTabId->sheetIds[i]] = i;
+    const auto placeOf = [&](std::uint16_t tab) {
+        const auto found = places.find(tab);
+        return found == places.end() ? sheets : found->second;
+    };
     for (const auto& [firstTab, lastTab] : context.sheetRanges) {
-        std::size_t first = sheets, last = sheets;
-        for (std::size_t i = 0; i < sheets; ++i) {
-            first = rrTabId->sheetIds[i] == firstTab ? i : first;
-            last = rrTabId->sheetIds[i] == lastTab ? i : last;
-        }
+        const std::size_t first = placeOf(firstTab), last = placeOf(lastTab);
         if (first < last && last < sheets)
             ranges.push_back({{firstTab, lastTab},
                               {0, static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last)}});
