@@ -319,6 +319,20 @@ Bytes Rows(int n)
     return Book({sheet});
 }
 
+// n rows without cells, each hidden, of its own height or of an outline
+// level in turn.
+Bytes RowSettings(int n)
+{
+    CSheetParts sheet;
+    sheet.rows = std::uint32_t(n);
+    for (int row = 0; row < n; ++row) {
+        const std::uint32_t flags = row % 3 == 0 ? 0x20 : row % 3 == 1 ? 0x40 : 0x01;
+        Put(sheet.cells, 0x0208, CBody().U16(std::uint32_t(row)).U16(0).U16(0).U16(std::uint32_t(300 + 15 * (row % 40))).U16(
+                                     0).U16(0).U32(0x00000100 | flags));
+    }
+    return Book({sheet});
+}
+
 // n numbers, 200 to a row.
 Bytes Numbers(int n)
 {
@@ -768,6 +782,7 @@ void SaveRepeated(benchmark::State& state, const std::string& family, Bytes (*ma
     BENCH_GROWTH(BM_Save##name, n)
 
 REPEATED_XLS(Rows, 16000);
+REPEATED_XLS(RowSettings, 16000);
 REPEATED_XLS(Numbers, 250000);
 REPEATED_XLS(SharedStrings, 100000);
 REPEATED_XLS(RkRuns, 250000);
