@@ -55,7 +55,7 @@ namespace Load {
 
 void CRecordLoader::Visit(Records::CSupBook& record)
 {
-    m_reader.SetCurrentSupBook(&record);
+    m_reader.SetSupBookAt(m_substream.Size()); // where it is appended once read
     record.ctab = m_stream.ReadU16();
     record.cch = m_stream.ReadU16();
     if (!record.HasPath())
@@ -74,7 +74,7 @@ void CRecordLoader::Visit(Records::CSupBook& record)
 
 void CRecordLoader::Visit(Records::CExternName& record)
 {
-    Records::CSupBook* supBook = m_reader.CurrentSupBook();
+    auto* supBook = Records::Cast<Records::CSupBook>(m_substream.Item(m_reader.SupBookAt()));
     // A name without a book to belong to names nothing; one whose fields
     // stop early (the reader stops at the record's end) still counts in its
     // book's list, which formulas index.
