@@ -2,8 +2,9 @@
 // xlrd reads in the source and in our copy: array formulas after one of them
 // is removed (the others renumbered), names of every scope (the same text
 // on several sheets, a name over several sheets that the book keeps as the
-// file wrote it), and many sheets with hidden rows, row heights and row
-// formats where no cell is, one sheet removed before the save.
+// file wrote it), many sheets with hidden rows, row heights and row
+// formats where no cell is, one sheet removed before the save, and merges
+// that reach the format's last row or column.
 
 #include "storage/xls/Storage.h"
 
@@ -19,10 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -226,6 +230,53 @@ else:
     for (int k = 0; k < 30; ++k)
         lines += k == 10 ? 0 : 1 + (k + 3) + 4;
     EXPECT_EQ(*compared, "|\nlines " + std::to_string(lines) + "\n");
+}
+
+// Merges xlwt writes up to the format's last row or column, a whole row
+// and others: each loads and saves back as the file has it, the whole row
+// whole in the program's grid (to its last column), the others ending where
+// the file says.
+TEST_F(XlsRepeatedElementPeers, MergesReachingTheFormatsLastRowOrColumnSaveBack)
+{
+    if (!PythonImports("xlrd, xlwt"))
+        BRINDLE_PEER_MISSING("python3-xlrd and python3-xlwt");
+    const std::string source = folder + "/merges.xls", saved = folder + "/merges-saved.xls";
+    // First row, last row, first column and last column, as xlwt takes them.
+    const char* const script = R"(
+import sys, xlrd, xlwt
+merges = [(0, 0, 0, 255), (2, 2, 1, 255), (4, 65535, 250, 255), (60000, 65535, 10, 11)]
+if sys.argv[1] == 'write':
+    book = xlwt.Workbook()
+    sheet = book.add_sheet('Merges')
+    sheet.write(1, 0, 'kept')
+    for r1, r2, c1, c2 in merges:
+        sheet.write_merge(r1, r2, c1, c2, 'm%d' % c1)
+    book.save(sys.argv[2])
+else:
+    for path in sys.argv[2:]:
+        print(sorted(xlrd.open_workbook(path, formatting_info=True).sheet_by_index(0).merged_cells))
+)";
+    ASSERT_TRUE(Python(script, "write " + source));
+    auto book = Load(source);
+    ASSERT_TRUE(book);
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+    ASSERT_NE(sheet, nullptr);
+    constexpr std::int32_t LastColumn = Spreadsheet::Datasheet::LastColumn;
+    // In the order of their first cells (xlwt writes them in its own).
+    const std::vector<_st_range> expected = {_st_range({0, 0}, {0, LastColumn}), _st_range({2, 1}, {2, 255}),
+                                             _st_range({4, 250}, {65535, 255}), _st_range({60000, 10}, {65535, 11})};
+    std::vector<_st_range> ranges;
+    for (const auto& [slot, range] : sheet->MergedRanges())
+        ranges.push_back(range);
+    std::sort(ranges.begin(), ranges.end(), [](const _st_range& a, const _st_range& b) {
+        return std::pair(a.first.row, a.first.column) < std::pair(b.first.row, b.first.column);
+    });
+    EXPECT_EQ(ranges, expected);
+    ASSERT_TRUE(Save(*book, saved));
+    const std::optional<std::string> read = Python(script, "read " + source + " " + saved);
+    ASSERT_TRUE(read);
+    const std::string line = "[(0, 1, 0, 256), (2, 3, 1, 256), (4, 65536, 250, 256), (60000, 65536, 10, 12)]\n";
+    EXPECT_EQ(*read, line + line) << "the source's merges, then the copy's";
 }
 
 } // namespace
