@@ -450,6 +450,21 @@ Bytes Merges(int n)
     return Book({sheet});
 }
 
+// n whole-column merges of two columns each (BIFF8's last row stands for
+// the sheet's) beside a column of 60,000 numbers; 128 at most.
+Bytes ColumnMerges(int n)
+{
+    CSheetParts sheet;
+    sheet.rows = 60000;
+    for (int row = 0; row < 60000; ++row)
+        PutNumber(sheet.cells, std::uint32_t(row), 0, row);
+    std::vector<Bytes> ranges;
+    for (int k = 0; k < n; ++k)
+        ranges.push_back(Ref8(0, 0xFFFF, std::uint32_t(2 * k), std::uint32_t(2 * k + 1)));
+    PutCounted(sheet.tail, 0x00E5, ranges, 1026);
+    return Book({sheet});
+}
+
 // A rule: the cell equals `value`, no format of its own.
 CBody CellIsRule(int value)
 {
@@ -790,6 +805,7 @@ REPEATED_XLS(FillDown, 16000);
 REPEATED_XLS(SharedFormulas, 8000);
 REPEATED_XLS(ArrayFormulas, 16000);
 REPEATED_XLS(Merges, 16000);
+REPEATED_XLS(ColumnMerges, 32);
 REPEATED_XLS(ConditionalFormats, 5000);
 REPEATED_XLS(RuleRanges, 4000);
 REPEATED_XLS(Validations, 16000);
