@@ -170,18 +170,19 @@ void WriteCellTable(CContext& context, Spreadsheet::Datasheet& sheet, const std:
     }
 }
 
+constexpr std::int32_t LastFileRow = 0xFFFF;
+
 // The rows the file can hold that need a Row record: those with a row
 // object, and those hidden or of another height than the standard one. The
 // row objects and the runs of heights and hidden flags are walked, not every
 // row the file can hold: a book of many sheets pays for what they have.
-constexpr std::int32_t LastFileRow = 0xFFFF;
-
 std::vector<std::int32_t> RowsToWrite(Spreadsheet::Datasheet& sheet)
 {
     Spreadsheet::Rows& rows = sheet.GetRows();
     std::vector<std::int32_t> numbers;
     unsigned number = 0;
-    for (unsigned cursor = 0; rows.FindNext(cursor, number) && number <= unsigned(LastFileRow); cursor = number + 1)
+    for (unsigned cursor = 0; rows.FindNext(cursor, number) && number <= static_cast<unsigned>(LastFileRow);
+         cursor = number + 1)
         numbers.push_back(static_cast<std::int32_t>(number));
     const std::size_t objects = numbers.size();
     const auto addRun = [&numbers](std::int32_t first, std::int32_t last) {
@@ -270,7 +271,7 @@ CCellTablePlan BuildWorksheet(CContext& context, CSubstream& out, const CSubstre
     // The cell table in blocks of up to 32 rows that need something,
     // written when the writer comes here.
     // Rows beyond the cells keep their height, format and hidden flag:
-    // every row the file can hold is asked, not only those of the cells.
+    // every row the file can hold that has any, not only those of the cells.
     table.at = out.Size();
     table.rows = RowsToWrite(*sheet);
     if (!table.rows.empty()) {
