@@ -3,8 +3,9 @@
 // is removed (the others renumbered), names of every scope (the same text
 // on several sheets, a name over several sheets that the book keeps as the
 // file wrote it), many sheets with hidden rows, row heights and row
-// formats where no cell is, one sheet removed before the save, and merges
-// that reach the format's last row or column.
+// formats where no cell is, one sheet removed before the save, merges
+// that reach the format's last row or column, and a book of more sheets
+// than one record of its sheet table holds.
 
 #include "storage/xls/Storage.h"
 
@@ -277,6 +278,56 @@ else:
     ASSERT_TRUE(read);
     const std::string line = "[(0, 1, 0, 256), (2, 3, 1, 256), (4, 65536, 250, 256), (60000, 65536, 10, 12)]\n";
     EXPECT_EQ(*read, line + line) << "the source's merges, then the copy's";
+}
+
+// 1,500 sheets xlwt writes, the first with formulas on the last ones: our
+// save's table of sheets for formulas has an entry for each sheet, more
+// than one record holds, and runs on in CONTINUE records (no record of the
+// copy is longer than the format allows); our reload reads the whole table,
+// so that the formulas still name the sheets they named.
+TEST_F(XlsRepeatedElementPeers, ASheetTableLongerThanARecordRunsOnAndReadsBack)
+{
+    if (!PythonImports("xlwt, olefile"))
+        BRINDLE_PEER_MISSING("python3-xlwt and python3-olefile");
+    const std::string source = folder + "/many.xls", saved = folder + "/many-saved.xls";
+    const char* const script = R"(
+import sys, struct, olefile, xlwt
+if sys.argv[1] == 'write':
+    book = xlwt.Workbook()
+    sheets = [book.add_sheet('Page%dx' % k) for k in range(1500)]
+    for k, sheet in enumerate(sheets):
+        sheet.write(0, 0, k)
+    sheets[0].write(1, 0, xlwt.Formula('Page1499x!A1+Page1400x!A1'))
+    sheets[0].write(2, 0, xlwt.Formula('Page7x!A1*2'))
+    book.save(sys.argv[2])
+else:
+    data = olefile.OleFileIO(sys.argv[2]).openstream('Workbook').read()
+    at, longest, continued = 0, 0, 0
+    while at + 4 <= len(data):
+        kind, size = struct.unpack_from('<HH', data, at)
+        longest = max(longest, size)
+        continued += kind == 0x3C
+        at += 4 + size
+    print(longest <= 8224, continued > 0)
+)";
+    ASSERT_TRUE(Python(script, "write " + source));
+    auto book = Load(source);
+    ASSERT_TRUE(book);
+    ASSERT_EQ(book->GetSheets().Count(), 1500u);
+    ASSERT_TRUE(Save(*book, saved));
+    const std::optional<std::string> records = Python(script, "scan " + saved);
+    ASSERT_TRUE(records);
+    EXPECT_EQ(*records, "True True\n") << "every record within the format's size, and CONTINUE records";
+
+    auto again = Load(saved);
+    ASSERT_TRUE(again);
+    auto* first = dynamic_cast<Spreadsheet::Datasheet*>(again->GetSheets().Item(std::uint32_t{0}));
+    ASSERT_NE(first, nullptr);
+    for (const auto& [row, text] : {std::pair(1, "=Page1499x!A1+Page1400x!A1"), std::pair(2, "=Page7x!A1*2")}) {
+        const Spreadsheet::Cell* cell = first->FindCell(row, 0);
+        ASSERT_NE(cell, nullptr) << row;
+        EXPECT_EQ(Utils::ToUtf8(again->CellFormulaText(*cell)), text);
+    }
 }
 
 } // namespace
