@@ -109,18 +109,20 @@ void CRecordLoader::Visit(Records::CExternSheet& record)
 {
     // The table of a book of many sheets runs on in CONTINUE records: more
     // than 1,370 entries do not fit one record.
+    if (record.size < 2)
+        return; // no count: no entries
     CStreamWithContinueRecord in(m_stream, record.size);
     const std::uint16_t count = in.ReadU16();
     // Each entry takes six bytes of the stream: a count the rest of it
     // cannot hold is no promise of that many.
     record.rgXTI.reserve(std::min<std::uint32_t>(count, (m_stream.Size() - m_stream.Tell()) / 6));
-    for (std::uint16_t k = 0; k < count && !in.AtEnd(); ++k) {
+    in.ReadEntries(count, [&] {
         Xls::Structures::XTI xti;
         xti.iSupBook = in.ReadU16();
         xti.itabFirst = in.ReadU16();
         xti.itabLast = in.ReadU16();
         record.rgXTI.push_back(xti);
-    }
+    });
 }
 
 void CRecordLoader::Visit(Records::CLbl& record)

@@ -280,11 +280,11 @@ else:
     EXPECT_EQ(*read, line + line) << "the source's merges, then the copy's";
 }
 
-// 1,500 sheets xlwt writes, the first with formulas on the last ones: our
-// save's table of sheets for formulas has an entry for each sheet, more
-// than one record holds, and runs on in CONTINUE records (no record of the
-// copy is longer than the format allows); our reload reads the whole table,
-// so that the formulas still name the sheets they named.
+// 4,200 sheets xlwt writes, the first with formulas on later ones: our
+// save's list of sheets and its table of sheets for formulas (an entry for
+// each sheet) are longer than one record holds and run on in CONTINUE
+// records (no record of the copy is longer than the format allows); our
+// reload reads them whole, so that the formulas still name their sheets.
 TEST_F(XlsRepeatedElementPeers, ASheetTableLongerThanARecordRunsOnAndReadsBack)
 {
     if (!PythonImports("xlwt, olefile"))
@@ -294,10 +294,10 @@ TEST_F(XlsRepeatedElementPeers, ASheetTableLongerThanARecordRunsOnAndReadsBack)
 import sys, struct, olefile, xlwt
 if sys.argv[1] == 'write':
     book = xlwt.Workbook()
-    sheets = [book.add_sheet('Page%dx' % k) for k in range(1500)]
+    sheets = [book.add_sheet('Page%dx' % k) for k in range(4200)]
     for k, sheet in enumerate(sheets):
         sheet.write(0, 0, k)
-    sheets[0].write(1, 0, xlwt.Formula('Page1499x!A1+Page1400x!A1'))
+    sheets[0].write(1, 0, xlwt.Formula('Page4199x!A1+Page1400x!A1'))
     sheets[0].write(2, 0, xlwt.Formula('Page7x!A1*2'))
     book.save(sys.argv[2])
 else:
@@ -313,7 +313,7 @@ else:
     ASSERT_TRUE(Python(script, "write " + source));
     auto book = Load(source);
     ASSERT_TRUE(book);
-    ASSERT_EQ(book->GetSheets().Count(), 1500u);
+    ASSERT_EQ(book->GetSheets().Count(), 4200u);
     ASSERT_TRUE(Save(*book, saved));
     const std::optional<std::string> records = Python(script, "scan " + saved);
     ASSERT_TRUE(records);
@@ -321,9 +321,11 @@ else:
 
     auto again = Load(saved);
     ASSERT_TRUE(again);
+    ASSERT_EQ(again->GetSheets().Count(), 4200u);
+    EXPECT_EQ(again->GetSheets().Item(std::uint32_t{4199})->Name(), u"Page4199x");
     auto* first = dynamic_cast<Spreadsheet::Datasheet*>(again->GetSheets().Item(std::uint32_t{0}));
     ASSERT_NE(first, nullptr);
-    for (const auto& [row, text] : {std::pair(1, "=Page1499x!A1+Page1400x!A1"), std::pair(2, "=Page7x!A1*2")}) {
+    for (const auto& [row, text] : {std::pair(1, "=Page4199x!A1+Page1400x!A1"), std::pair(2, "=Page7x!A1*2")}) {
         const Spreadsheet::Cell* cell = first->FindCell(row, 0);
         ASSERT_NE(cell, nullptr) << row;
         EXPECT_EQ(Utils::ToUtf8(again->CellFormulaText(*cell)), text);
