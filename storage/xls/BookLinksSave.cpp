@@ -172,12 +172,16 @@ void AppendExternalReferences(CContext& context, CSubstream& out)
     // Entries for the ranges of several sheets that formulas written back
     // as the file had them refer to, after the others.
     std::vector<std::pair<std::pair<std::uint16_t, std::uint16_t>, Structures::XTI>> ranges;
+    // Each sheet's place in the new list (the last where it is listed twice).
+    std::map<std::uint16_t, std::size_t> places;
+    for (std::size_t i = 0; i < sheets; ++i)
+        places[rrTabId->sheetIds[i]] = i;
+    const auto placeOf = [&](std::uint16_t tab) {
+        const auto found = places.find(tab);
+        return found == places.end() ? sheets : found->second;
+    };
     for (const auto& [firstTab, lastTab] : context.sheetRanges) {
-        std::size_t first = sheets, last = sheets;
-        for (std::size_t i = 0; i < sheets; ++i) {
-            first = rrTabId->sheetIds[i] == firstTab ? i : first;
-            last = rrTabId->sheetIds[i] == lastTab ? i : last;
-        }
+        const std::size_t first = placeOf(firstTab), last = placeOf(lastTab);
         if (first < last && last < sheets)
             ranges.push_back({{firstTab, lastTab},
                               {0, static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last)}});
@@ -221,15 +225,17 @@ void AppendNames(CContext& context, CSubstream& out)
     std::map<std::uint16_t, Entry> names;
     for (const auto& [id, name] : book.GetNames().Items())
         names[id] = {name.Get(), 0};
+    // Each sheet's place in the new sheet list (counted from 1; the last
+    // place where an identifier is listed twice), made once.
+    std::map<std::uint16_t, std::uint16_t> itabs;
+    if (rrTabId)
+        for (std::size_t t = 0; t < rrTabId->sheetIds.size(); ++t)
+            itabs[rrTabId->sheetIds[t]] = static_cast<std::uint16_t>(t + 1);
     const Spreadsheet::Sheets& sheets = book.GetSheets();
     for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
         const Spreadsheet::Sheet* sheet = sheets.Item(i);
-        std::uint16_t itab = 0;
-        if (rrTabId) {
-            for (std::size_t t = 0; t < rrTabId->sheetIds.size(); ++t)
-                if (rrTabId->sheetIds[t] == sheet->SheetIndex())
-                    itab = static_cast<std::uint16_t>(t + 1);
-        }
+        const auto found = itabs.find(sheet->SheetIndex());
+        const std::uint16_t itab = found == itabs.end() ? 0 : found->second;
         if (itab == 0)
             continue; // a sheet the new sheet list does not hold
         for (const auto& [id, name] : sheet->GetNames().Items())

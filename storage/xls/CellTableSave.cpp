@@ -122,20 +122,32 @@ Records::CRefU RefU(const _st_range& range)
             static_cast<std::uint8_t>(range.first.column), static_cast<std::uint8_t>(range.last.column)};
 }
 
+// A member cell holds its array formula's index in the sheet's collection:
+// the formula is found there, not by a search of every array formula for
+// each member (a sheet of many array formulas would cost their count
+// squared). The range is checked all the same, and a cell whose index does
+// not name its formula is looked up by place.
 const Spreadsheet::ArrayFormula* ArrayOf(Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell)
 {
     Spreadsheet::ArrayFormulas& arrays = sheet.GetArrayFormulas();
-    const _st_point point(cell.RowIndex(), cell.ColumnIndex());
+    const _st_range point(_st_point(cell.RowIndex(), cell.ColumnIndex()));
+    if (const Spreadsheet::ArrayFormula* array = arrays.Item(cell.FormulaIndex());
+        array && array->Range().Contains(point))
+        return array;
     for (std::uint32_t i = 0; i < arrays.Count(); ++i)
-        if (const Spreadsheet::ArrayFormula* array = arrays.Item(i); array && array->Range().Contains(_st_range(point)))
+        if (const Spreadsheet::ArrayFormula* array = arrays.Item(i); array && array->Range().Contains(point))
             return array;
     return nullptr;
 }
 
+// A shared formula's index is its place in the sheet's collection; the
+// search is for a collection that does not keep to that.
 const Spreadsheet::SharedFormula* SharedOf(Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell)
 {
     const std::uint16_t index = cell.SharedFormulaIndex();
     Spreadsheet::SharedFormulas& shared = sheet.GetSharedFormulas();
+    if (const Spreadsheet::SharedFormula* formula = shared.Item(index); formula && formula->Index() == index)
+        return formula;
     for (std::uint32_t i = 0; i < shared.Count(); ++i)
         if (const Spreadsheet::SharedFormula* formula = shared.Item(i); formula && formula->Index() == index)
             return formula;

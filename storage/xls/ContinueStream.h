@@ -3,6 +3,7 @@
 // the reader that follows the data across record boundaries and the writer
 // that splits it there.
 
+#include "storage/xls/Exceptions.h"
 #include "storage/xls/StreamWrapper.h"
 
 #include <cstdint>
@@ -52,6 +53,20 @@ public:
     // Whether the data ends here: the current record is used up and no
     // accepted record follows it.
     bool AtEnd();
+    // Calls read() for up to `most` entries of a list while the data lasts;
+    // read() reads one whole entry before it keeps it. A list cut within an
+    // entry, with no CONTINUE record after it, keeps the entries read, and
+    // the stream stands at the next record, as before the look for one.
+    template <class ReadEntry>
+    void ReadEntries(std::uint32_t most, ReadEntry&& read)
+    {
+        try {
+            for (std::uint32_t k = 0; k < most && !AtEnd(); ++k)
+                read();
+        } catch (const Exceptions::CMissedContinueRecord&) {
+            m_stream.Seek(m_stream.Tell() - 2); // the id of the record that was no CONTINUE
+        }
+    }
     // Bytes taken so far, width bytes included.
     std::uint32_t Consumed() const { return m_consumed; }
     // The sizes of the segments met so far, the current one last.

@@ -78,10 +78,7 @@ void CKeptFormulas::SetSheet(std::uint16_t tabId)
     m_sheet = nullptr;
     if (!m_book)
         return;
-    const Spreadsheet::Sheets& sheets = m_book->GetSheets();
-    for (std::uint32_t i = 0; i < sheets.Count() && !m_sheet; ++i)
-        if (sheets.Item(i)->SheetIndex() == tabId)
-            m_sheet = dynamic_cast<const Spreadsheet::Datasheet*>(sheets.Item(i));
+    m_sheet = dynamic_cast<const Spreadsheet::Datasheet*>(m_book->GetSheets().Item(tabId));
 }
 
 bool CKeptFormulas::HoldsUnreadable(const Spreadsheet::Datasheet& sheet, const std::uint8_t* body,
@@ -121,9 +118,10 @@ void CKeptFormulas::ReadOldLinks(const CSubstream& globals)
     m_oldTabs = Load::SheetTabIds(globals);
     std::vector<const Records::CSupBook*> supBooks;
     const Records::CExternSheet* externSheet = nullptr;
+    COldNameIndex names;
     for (const Records::Ptr& record : globals.All()) {
         if (const auto* lbl = Records::Cast<Records::CLbl>(record.Get()))
-            KeepOldName(*lbl);
+            KeepOldName(*lbl, names);
         else if (const auto* supBook = Records::Cast<Records::CSupBook>(record.Get()))
             supBooks.push_back(supBook);
         else if (const auto* table = Records::Cast<Records::CExternSheet>(record.Get()); table && !externSheet)
@@ -161,36 +159,39 @@ void CKeptFormulas::AddSheetRanges(const std::uint8_t* p, const std::uint8_t* en
     }
 }
 
-void CKeptFormulas::KeepOldName(const Records::CLbl& lbl)
+void CKeptFormulas::KeepOldName(const Records::CLbl& lbl, COldNameIndex& index)
 {
     if (!m_book || lbl.truncated || lbl.formula.rgce.empty())
         return;
     const Spreadsheet::Names* names = &m_book->GetNames();
     if (lbl.itab != 0) {
-        names = nullptr;
-        const Spreadsheet::Sheets& sheets = m_book->GetSheets();
-        for (std::uint32_t i = 0; i < sheets.Count() && !names && lbl.itab <= m_oldTabs.size(); ++i)
-            if (sheets.Item(i)->SheetIndex() == m_oldTabs[lbl.itab - 1])
-                names = &sheets.Item(i)->GetNames();
-        if (!names)
+        const Spreadsheet::Sheet* sheet =
+            lbl.itab <= m_oldTabs.size() ? m_book->GetSheets().Item(m_oldTabs[lbl.itab - 1]) : nullptr;
+        if (!sheet)
             return;
+        names = &sheet->GetNames();
     }
     const std::u16string text = lbl.name.Text();
     const std::u16string spelled = (lbl.grbit & Records::CLbl::BuiltIn)
                                        ? (text.empty() ? std::u16string() : Records::BuiltInNameText(text[0]))
                                        : text;
-    for (const auto& [identifier, name] : names->Items()) {
-        if (name->Name() != spelled || name->UnreadFormula().empty() ||
-            name->FormulaIndex() != Spreadsheet::DefinedName::NoFormula)
-            continue;
-        Load::Formulas::CFormulaBuffer buffer;
-        const Load::Formulas::CFormulaBytes bytes = buffer.Of(lbl.formula);
-        CNameTokens& kept = m_keptNames[identifier];
-        kept.bytes.assign(bytes.tokens, bytes.tokens + bytes.tokenBytes);
-        kept.bytes.insert(kept.bytes.end(), bytes.extras, bytes.extras + bytes.extraBytes);
-        kept.tokenBytes = static_cast<std::uint16_t>(bytes.tokenBytes);
+    // The names of a collection whose formula the load could not read, by
+    // text, made on the first name of that collection: one look-up for each
+    // name of the file, not a walk over every name.
+    auto [unread, made] = index.unreadByText.try_emplace(names);
+    if (made)
+        for (const auto& [identifier, name] : names->Items())
+            if (!name->UnreadFormula().empty() && name->FormulaIndex() == Spreadsheet::DefinedName::NoFormula)
+                unread->second.try_emplace(name->Name(), identifier); // the first in identifier order
+    const auto found = unread->second.find(spelled);
+    if (found == unread->second.end())
         return;
-    }
+    Load::Formulas::CFormulaBuffer buffer;
+    const Load::Formulas::CFormulaBytes bytes = buffer.Of(lbl.formula);
+    CNameTokens& kept = m_keptNames[found->second];
+    kept.bytes.assign(bytes.tokens, bytes.tokens + bytes.tokenBytes);
+    kept.bytes.insert(kept.bytes.end(), bytes.extras, bytes.extras + bytes.extraBytes);
+    kept.tokenBytes = static_cast<std::uint16_t>(bytes.tokenBytes);
 }
 
 std::set<std::pair<std::uint16_t, std::uint16_t>> CKeptFormulas::SheetRanges() const

@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace Spreadsheet {
 class Book;
 class Datasheet;
+class Names;
 }
 
 namespace Xls::Records {
@@ -79,7 +81,12 @@ private:
     bool RewriteTokens(std::uint8_t* p, std::uint8_t* end, const CContext& context) const;
     void AddSheetRanges(const std::uint8_t* p, const std::uint8_t* end,
                         std::set<std::pair<std::uint16_t, std::uint16_t>>& ranges) const;
-    void KeepOldName(const Records::CLbl& lbl);
+    // What KeepOldName looks names up in while the old names are read.
+    struct COldNameIndex {
+        // Of each collection, its names without a readable formula by text.
+        std::map<const Spreadsheet::Names*, std::map<std::u16string, std::uint16_t>> unreadByText;
+    };
+    void KeepOldName(const Records::CLbl& lbl, COldNameIndex& index);
 
     // Whether the cell, which has no formula, is the one the load left the
     // value of the unreadable formula of this body.

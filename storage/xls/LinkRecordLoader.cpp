@@ -2,11 +2,13 @@
 // built-in names.
 
 #include "foundation/CharCase.h"
+#include "storage/xls/ContinueStream.h"
 #include "storage/xls/FormulaReader.h"
 #include "storage/xls/LinkRecords.h"
 #include "storage/xls/RecordLoader.h"
 #include "storage/xls/VirtualPath.h"
 
+#include <algorithm>
 #include <array>
 
 namespace Xls {
@@ -55,6 +57,7 @@ namespace Load {
 
 void CRecordLoader::Visit(Records::CSupBook& record)
 {
+    m_reader.SetSupBookAt(m_substream.Size()); // where it is appended once read
     record.ctab = m_stream.ReadU16();
     record.cch = m_stream.ReadU16();
     if (!record.HasPath())
@@ -73,9 +76,7 @@ void CRecordLoader::Visit(Records::CSupBook& record)
 
 void CRecordLoader::Visit(Records::CExternName& record)
 {
-    Records::CSupBook* supBook = nullptr;
-    for (std::uint32_t i = m_substream.Size(); i-- > 0 && !supBook;)
-        supBook = Records::Cast<Records::CSupBook>(m_substream.Item(i));
+    auto* supBook = Records::Cast<Records::CSupBook>(m_substream.Item(m_reader.SupBookAt()));
     // A name without a book to belong to names nothing; one whose fields
     // stop early (the reader stops at the record's end) still counts in its
     // book's list, which formulas index.
@@ -106,14 +107,22 @@ void CRecordLoader::Visit(Records::CExternName& record)
 
 void CRecordLoader::Visit(Records::CExternSheet& record)
 {
-    const std::uint16_t count = m_stream.ReadU16();
-    m_stream.Require(std::uint64_t{count} * 6);
-    record.rgXTI.resize(count);
-    for (Xls::Structures::XTI& xti : record.rgXTI) {
-        xti.iSupBook = m_stream.ReadU16();
-        xti.itabFirst = m_stream.ReadU16();
-        xti.itabLast = m_stream.ReadU16();
-    }
+    // The table of a book of many sheets runs on in CONTINUE records: more
+    // than 1,370 entries do not fit one record.
+    if (record.size < 2)
+        return; // no count: no entries
+    CStreamWithContinueRecord in(m_stream, record.size);
+    const std::uint16_t count = in.ReadU16();
+    // Each entry takes six bytes of the stream: a count the rest of it
+    // cannot hold is no promise of that many.
+    record.rgXTI.reserve(std::min<std::uint32_t>(count, (m_stream.Size() - m_stream.Tell()) / 6));
+    in.ReadEntries(count, [&] {
+        Xls::Structures::XTI xti;
+        xti.iSupBook = in.ReadU16();
+        xti.itabFirst = in.ReadU16();
+        xti.itabLast = in.ReadU16();
+        record.rgXTI.push_back(xti);
+    });
 }
 
 void CRecordLoader::Visit(Records::CLbl& record)

@@ -164,6 +164,13 @@ public:
     CComStreamWrapper& Stream() { return m_stream; }
     Records::CSST* CurrentSst() const { return m_sst; }
     void SetCurrentSst(Records::CSST* sst) { m_sst = sst; }
+    // The place in the substream of the last SupBook record read: the
+    // ExternName records after it are its names. Held here so that each name
+    // finds it in one step, not by a walk back over the names before it; a
+    // place, not a pointer, so that a record the substream does not hold
+    // is never reached.
+    std::uint32_t SupBookAt() const { return m_supBookAt; }
+    void SetSupBookAt(std::uint32_t at) { m_supBookAt = at; }
     // Whether the stream has no more bytes.
     bool AtEnd() const { return m_stream.Tell() >= m_stream.Size(); }
 
@@ -183,6 +190,7 @@ private:
     CSubstream& m_substream;
     CComStreamWrapper& m_stream;
     Records::CSST* m_sst = nullptr;
+    std::uint32_t m_supBookAt = CSubstream::None;
     bool m_passCellTable = false;
     bool m_passSharedStrings = false;
     CCellConsumer* m_cells = nullptr;

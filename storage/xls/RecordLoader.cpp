@@ -48,8 +48,10 @@ void CRecordLoader::Visit(Records::CBoundSheet8& record)
 
 void CRecordLoader::Visit(Records::CRRTabId& record)
 {
-    for (std::uint16_t i = 0; i < record.size / 2; ++i)
-        record.sheetIds.push_back(m_stream.ReadU16());
+    // The list of a book of more than 4,112 sheets runs on in CONTINUE
+    // records.
+    CStreamWithContinueRecord in(m_stream, record.size);
+    in.ReadEntries(0xFFFFFFFFu, [&] { record.sheetIds.push_back(in.ReadU16()); });
 }
 
 void CRecordLoader::Visit(Records::CCodeName& record)

@@ -52,8 +52,11 @@ void CRecordSaver::Visit(const Records::CBoundSheet8& record)
 
 void CRecordSaver::Visit(const Records::CRRTabId& record)
 {
+    // More identifiers than a record holds run on in CONTINUE records.
+    CContinueWriter out(m_stream, 0);
     for (const std::uint16_t id : record.sheetIds)
-        m_stream.WriteU16(id);
+        out.WriteU16(id);
+    out.Finish();
 }
 
 void CRecordSaver::Visit(const Records::CCodeName& record)

@@ -23,6 +23,7 @@
 #include "model/vba/Project.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -92,15 +93,18 @@ std::vector<CSheetEntry> PlanSheets(const Spreadsheet::Book& book, const std::ve
 {
     const Spreadsheet::Sheets& sheets = book.GetSheets();
     std::vector<std::vector<CSheetEntry>> keptAfter(sheets.Count() + 1);
+    // Each sheet's tab position by its identifier, made once.
+    std::map<std::uint16_t, std::size_t> positions;
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i)
+        positions[sheets.Item(i)->SheetIndex()] = i;
     std::size_t slot = 0;
     for (std::size_t j = 0; j < old.size(); ++j) {
         if (IsKeptSheetType(SheetType(old[j]))) {
             keptAfter[slot].push_back({old[j].tabId, nullptr, old[j].boundSheet, j});
             continue;
         }
-        for (std::uint32_t i = 0; i < sheets.Count(); ++i)
-            if (sheets.Item(i)->SheetIndex() == old[j].tabId)
-                slot = i + 1;
+        if (const auto found = positions.find(old[j].tabId); found != positions.end())
+            slot = found->second + 1;
     }
     std::vector<CSheetEntry> list = keptAfter[0];
     for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
@@ -135,15 +139,21 @@ void WriteWorkbook(CContext& context, const CSubstream& globals, std::vector<CSh
         Utils::Assert(boundSheet != nullptr, u"SaveBook: Missed BoundSheet record");
         boundSheets.push_back(const_cast<Records::CBoundSheet8*>(boundSheet));
     }
+    // They stand together from `first` on.
     std::vector<std::uint32_t> boundSheetAt(boundSheets.size(), 0);
     for (std::uint32_t i = 0; i < newGlobals.Size(); ++i) {
-        const std::uint32_t at = stream.Tell();
-        for (std::size_t j = 0; j < boundSheets.size(); ++j)
-            if (newGlobals.Item(i) == boundSheets[j])
-                boundSheetAt[j] = at;
+        if (i >= first && i - first < boundSheets.size())
+            boundSheetAt[i - first] = stream.Tell();
         WriteRecord(stream, *newGlobals.Item(i));
     }
 
+    // The re-read worksheet or chart sheet of each identifier (a sheet made
+    // since loading may carry the identifier of a sheet the book does not
+    // hold; only a worksheet or chart sheet matches), made once.
+    std::map<std::uint16_t, const CSheetSubstream*> oldSheets;
+    for (const CSheetSubstream& substream : sheets)
+        if (!IsKeptSheetType(SheetType(substream)))
+            oldSheets.try_emplace(substream.tabId, &substream);
     const auto copyWhole = [&stream](const CSubstream& records) {
         for (std::uint32_t i = 0; i < records.Size(); ++i)
             WriteRecord(stream, *records.Item(i));
@@ -155,12 +165,9 @@ void WriteWorkbook(CContext& context, const CSubstream& globals, std::vector<CSh
             continue;
         }
         const Spreadsheet::Sheet& sheet = *sheetList[j].sheet;
-        // A sheet made since loading may carry the identifier of a sheet
-        // the book does not hold; only a worksheet or chart sheet matches.
-        const auto old = std::find_if(sheets.begin(), sheets.end(), [&sheet](const CSheetSubstream& s) {
-            return s.tabId == sheet.SheetIndex() && !IsKeptSheetType(SheetType(s));
-        });
-        if (old == sheets.end())
+        const auto found = oldSheets.find(sheet.SheetIndex());
+        const CSheetSubstream* old = found == oldSheets.end() ? nullptr : found->second;
+        if (!old)
             throw Spreadsheet::Exception(u"The sheet '" + sheet.Name() +
                                          u"' was added after the file was opened; this file format cannot save it.");
         if (sheet.SheetKind() == Spreadsheet::Datasheet::DatasheetKind) {

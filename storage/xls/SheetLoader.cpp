@@ -179,21 +179,25 @@ void NoteOlderCellRecords(Spreadsheet::Book& book, const Spreadsheet::Datasheet&
         WbLib::NoteLoadLoss(book, u"Cell records of an older format, not read", datasheet.Name(), count);
 }
 
+// A merge over whole columns (its first row to its last) or whole rows
+// (its first column to its last) covers them whole in the model too; any
+// other merge ends where the file says, also at the file's last row or
+// column: widened, it would be one the format cannot hold, and the book's
+// save would refuse it.
 void ApplyMerges(Spreadsheet::Datasheet& datasheet, const CSubstream& substream)
 {
-    const auto widen = [](std::uint16_t value, std::uint16_t biffLast, std::int32_t modelLast) {
-        return value == biffLast ? modelLast : static_cast<std::int32_t>(value);
-    };
     for (const Records::Ptr& shared : substream.All()) {
         const auto* merge = Records::Cast<Records::CMergeCells>(shared.Get());
         if (!merge)
             continue;
         for (const Records::CRef8& ref : merge->rgref) {
+            const bool wholeColumns = ref.rwFirst == 0 && ref.rwLast == LastBiffRow;
+            const bool wholeRows = ref.colFirst == 0 && ref.colLast == LastBiffColumn;
             _st_range range;
-            range.first.row = widen(ref.rwFirst, LastBiffRow, LastModelRow);
-            range.last.row = widen(ref.rwLast, LastBiffRow, LastModelRow);
-            range.first.column = widen(ref.colFirst, LastBiffColumn, LastModelColumn);
-            range.last.column = widen(ref.colLast, LastBiffColumn, LastModelColumn);
+            range.first.row = ref.rwFirst;
+            range.last.row = wholeColumns ? LastModelRow : static_cast<std::int32_t>(ref.rwLast);
+            range.first.column = ref.colFirst;
+            range.last.column = wholeRows ? LastModelColumn : static_cast<std::int32_t>(ref.colLast);
             if (range.IsValid() && range.last.column <= LastModelColumn && range.last.row <= LastModelRow)
                 datasheet.Merge(range);
         }

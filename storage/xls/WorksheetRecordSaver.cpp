@@ -272,11 +272,17 @@ void CRecordSaver::Visit(const Records::CExternName& record)
 void CRecordSaver::Visit(const Records::CExternSheet& record)
 {
     m_stream.WriteU16(static_cast<std::uint16_t>(record.rgXTI.size()));
+    // More entries than a record holds (a book of many sheets has one for
+    // each) run on in CONTINUE records, each starting with a whole entry.
+    CContinueWriter out(m_stream, 2);
     for (const Xls::Structures::XTI& xti : record.rgXTI) {
-        m_stream.WriteU16(xti.iSupBook);
-        m_stream.WriteU16(xti.itabFirst);
-        m_stream.WriteU16(xti.itabLast);
+        if (MaxRecordBody - out.BytesInRecord() < 6)
+            out.StartContinue();
+        out.WriteU16(xti.iSupBook);
+        out.WriteU16(xti.itabFirst);
+        out.WriteU16(xti.itabLast);
     }
+    out.Finish();
 }
 
 void CRecordSaver::Visit(const Records::CLbl& record)

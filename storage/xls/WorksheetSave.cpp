@@ -11,9 +11,11 @@
 #include "foundation/Assert.h"
 #include "model/Book.h"
 #include "model/Datasheet.h"
+#include "model/Rows.h"
 #include "model/Sheets.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace Xls::Save {
 
@@ -168,17 +170,44 @@ void WriteCellTable(CContext& context, Spreadsheet::Datasheet& sheet, const std:
     }
 }
 
+constexpr std::int32_t LastFileRow = 0xFFFF;
+
+// The rows the file can hold that need a Row record: those with a row
+// object, and those hidden or of another height than the standard one. The
+// row objects and the runs of heights and hidden flags are walked, not every
+// row the file can hold: a book of many sheets pays for what they have.
+std::vector<std::int32_t> RowsToWrite(Spreadsheet::Datasheet& sheet)
+{
+    Spreadsheet::Rows& rows = sheet.GetRows();
+    std::vector<std::int32_t> numbers;
+    unsigned number = 0;
+    for (unsigned cursor = 0; rows.FindNext(cursor, number) && number <= static_cast<unsigned>(LastFileRow);
+         cursor = number + 1)
+        numbers.push_back(static_cast<std::int32_t>(number));
+    const std::size_t objects = numbers.size();
+    const auto addRun = [&numbers](std::int32_t first, std::int32_t last) {
+        for (std::int32_t row = std::max(first, 0); row <= std::min(last, LastFileRow); ++row)
+            numbers.push_back(row);
+    };
+    for (const auto& [interval, height] : rows.Heights().GetRuns())
+        if (height != sheet.StandardHeight())
+            addRun(interval.first, interval.last);
+    for (const auto& [interval, hidden] : rows.Hidden().GetRuns())
+        if (hidden)
+            addRun(interval.first, interval.last);
+    if (numbers.size() != objects) {
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    }
+    return numbers;
+}
+
 } // namespace
 
 CCellTablePlan BuildWorksheet(CContext& context, CSubstream& out, const CSubstream& in, std::uint16_t sheetIndex)
 {
     CCellTablePlan table;
-    Spreadsheet::Sheet* found = nullptr;
-    const Spreadsheet::Sheets& sheets = context.book->GetSheets();
-    for (std::uint32_t i = 0; i < sheets.Count(); ++i)
-        if (sheets.Item(i)->SheetIndex() == sheetIndex)
-            found = sheets.Item(i);
-    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(found);
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(context.book->GetSheets().Item(sheetIndex));
     Utils::Assert(sheet != nullptr, u"Worksheet: Invalid sheet");
     table.sheet = sheet;
 
@@ -242,12 +271,9 @@ CCellTablePlan BuildWorksheet(CContext& context, CSubstream& out, const CSubstre
     // The cell table in blocks of up to 32 rows that need something,
     // written when the writer comes here.
     // Rows beyond the cells keep their height, format and hidden flag:
-    // every row the file can hold is asked, not only those of the cells.
+    // every row the file can hold that has any, not only those of the cells.
     table.at = out.Size();
-    Spreadsheet::Rows& rows = sheet->GetRows();
-    for (std::int32_t r = 0; r <= 0xFFFF; ++r)
-        if (sheet->FindRow(r) || rows.IsHidden(r) || rows.Height(r) != sheet->StandardHeight())
-            table.rows.push_back(r);
+    table.rows = RowsToWrite(*sheet);
     if (!table.rows.empty()) {
         index->rwMic = std::min(index->rwMic, static_cast<std::uint32_t>(table.rows.front()));
         index->rwMac = std::max(index->rwMac, static_cast<std::uint32_t>(table.rows.back() + 1));

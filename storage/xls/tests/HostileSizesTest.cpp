@@ -45,8 +45,8 @@ Bytes XlsHostileNumberRow(std::uint16_t row, std::uint16_t lastColumn)
 TEST_F(XlsHostileSizes, AMergeOverTheWholeSheetCostsItsCellsNotItsArea)
 {
     // B2:IV65536 with a shared string in B2: the whole grid of the format
-    // but its first row and column, which the load widens to the edges of
-    // the program's grid.
+    // but its first row and column. It spans no whole row or column, so it
+    // ends where the file says.
     const Bytes cells = Record(0x00FD, Words({1, 1, 15, 0, 0}));
     Spreadsheet::SharedPtr<Spreadsheet::Book> book;
     const auto start = std::chrono::steady_clock::now();
@@ -54,7 +54,7 @@ TEST_F(XlsHostileSizes, AMergeOverTheWholeSheetCostsItsCellsNotItsArea)
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
     Spreadsheet::Datasheet& sheet = FirstSheet(*book);
     EXPECT_LE(sheet.CellCount(), 2u);
-    const _st_range merged({1, 1}, {Spreadsheet::Datasheet::LastRow, Spreadsheet::Datasheet::LastColumn});
+    const _st_range merged({1, 1}, {65535, 255});
     ASSERT_EQ(sheet.MergedRanges().size(), 1u);
     EXPECT_EQ(sheet.MergedRanges()[0].second, merged);
     ASSERT_NE(sheet.MergedRangeAt(40000, 200), nullptr);

@@ -219,6 +219,28 @@ TEST_F(XlsNamesLinksLoad, LinkAndNameRecordsWriteBackTheBytesRead)
     EXPECT_GE(typed, 9u);
 }
 
+// Tables cut within an entry, with no CONTINUE record after them: the
+// entries read stand and the records after them are read as records.
+TEST_F(XlsNamesLinksLoad, TablesCutWithinAnEntryKeepTheEntriesRead)
+{
+    // Three sheet-table entries promised, one and a half written; a sheet
+    // list of three identifiers and a stray byte.
+    Bytes externSheet = Words({3, 0, 0, 0});
+    externSheet.insert(externSheet.end(), {0, 0, 1});
+    Bytes tabIds = Words({1, 2, 3});
+    tabIds.push_back(9);
+    auto book = LoadWith(Join({
+        Record(317, tabIds),
+        SupBookSelf(3),
+        Record(23, externSheet),
+        Lbl(0x0000, 0, "First", {0x3A, 0, 0, 0, 0, 0, 0}),
+    }));
+    ASSERT_TRUE(book);
+    const Spreadsheet::DefinedName* first = book->GetNames().Find(u"First");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(book->NameFormulaText(*first), u"=Data!$A$1");
+}
+
 TEST_F(XlsNamesLinksLoad, ExternNameBeforeAnySupBookNamesNothing)
 {
     Bytes bytes = AddinName("MYFUNC");

@@ -530,16 +530,20 @@ TEST_F(XlsSheetLoad, SizesComeThroughScreenPixels)
 
 TEST_F(XlsSheetLoad, WholeRowAndColumnMergesWiden)
 {
-    // Columns A:B to the format's last row, rows 6:7 from D to its last
-    // column, and D2:E3; none meets another, so all three stay.
-    const Bytes merges = Record(
-        0x00E5, Join({Words({3}), Words({0, 0xFFFF, 0, 1}), Words({5, 6, 3, 0xFF}), Words({1, 2, 3, 4})}));
+    // Whole columns A:B of the format widen to the program's grid; rows
+    // 6:7 from D to the format's last column and F60000:G65536 are no whole
+    // rows or columns and end where the file says (widened, the book's save
+    // could not write them back); D2:E3. None meets another, so all four
+    // stay.
+    const Bytes merges = Record(0x00E5, Join({Words({4}), Words({0, 0xFFFF, 0, 1}), Words({5, 6, 3, 0xFF}),
+                                              Words({1, 2, 3, 4}), Words({59999, 0xFFFF, 5, 6})}));
     Spreadsheet::Datasheet& sheet = LoadSheet({}, {}, merges);
     const auto ranges = sheet.MergedRanges();
-    ASSERT_EQ(ranges.size(), 3u);
+    ASSERT_EQ(ranges.size(), 4u);
     EXPECT_EQ(ranges[0].second, _st_range({0, 0}, {0xFFFFF, 1}));
-    EXPECT_EQ(ranges[1].second, _st_range({5, 3}, {6, 0x3FFF}));
+    EXPECT_EQ(ranges[1].second, _st_range({5, 3}, {6, 0xFF}));
     EXPECT_EQ(ranges[2].second, _st_range({1, 3}, {2, 4}));
+    EXPECT_EQ(ranges[3].second, _st_range({59999, 5}, {0xFFFF, 6}));
 }
 
 TEST_F(XlsSheetLoad, MergesBeforeWindow2AreApplied)

@@ -1,0 +1,335 @@
+// Books of many repeated elements through our load and save, against what
+// xlrd reads in the source and in our copy: array formulas after one of them
+// is removed (the others renumbered), names of every scope (the same text
+// on several sheets, a name over several sheets that the book keeps as the
+// file wrote it), many sheets with hidden rows, row heights and row
+// formats where no cell is, one sheet removed before the save, merges
+// that reach the format's last row or column, and a book of more sheets
+// than one record of its sheet table holds.
+
+#include "storage/xls/Storage.h"
+
+#include "foundation/SerializationError.h"
+#include "foundation/Utf.h"
+#include "model/Application.h"
+#include "model/ArrayFormulas.h"
+#include "model/Book.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
+#include "platform/tests/PeerTool.h"
+#include "workbook/Factory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+class XlsRepeatedElementPeers : public ::testing::Test {
+protected:
+    XlsRepeatedElementPeers()
+    {
+        app = new Spreadsheet::Application;
+        Spreadsheet::Application::SetInstance(app);
+        app->Release();
+        app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
+        EXPECT_FALSE(folder.empty()) << "no folder in the temporary space";
+    }
+    ~XlsRepeatedElementPeers() override { Spreadsheet::Application::SetInstance(nullptr); }
+
+    static bool PythonImports(const std::string& modules)
+    {
+        const std::string probe = std::string(XLS_PEER_PYTHON) + " -c 'import " + modules + "' > /dev/null 2>&1";
+        return !std::string(XLS_PEER_PYTHON).empty() && std::system(probe.c_str()) == 0;
+    }
+
+    std::optional<std::string> Python(const std::string& script, const std::string& arguments) const
+    {
+        return PeerTool::RunPython(XLS_PEER_PYTHON, folder, "repeated", script, arguments);
+    }
+
+    Spreadsheet::SharedPtr<Spreadsheet::Book> Load(const std::string& path) const
+    {
+        auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+        try {
+            Xls::CStorage().Load(Utils::DecodeUtf8(path), *book);
+        } catch (const Serialization::CException& error) {
+            ADD_FAILURE() << Utils::ToUtf8(error.Message());
+            return {};
+        }
+        book->SetFullPath(Utils::DecodeUtf8(path));
+        return book;
+    }
+
+    bool Save(Spreadsheet::Book& book, const std::string& path) const
+    {
+        try {
+            Xls::CStorage().Save(Utils::DecodeUtf8(path), book);
+        } catch (const Serialization::CException& error) {
+            ADD_FAILURE() << Utils::ToUtf8(error.Message());
+            return false;
+        }
+        return true;
+    }
+
+    Spreadsheet::Application* app;
+    const PeerTool::CRunFolder made{"brindle-xls-repeated"};
+    const std::string folder = made.path();
+};
+
+// Array formulas B1:B40 (=An*2) and one over C1:C2, and names: one of the
+// book, one over three sheets, "Local" on two sheets (and the title and
+// print area gnumeric gives each sheet). gnumeric writes the .xls.
+const char* const kArraysAndNamesScript = R"(
+import sys, subprocess, openpyxl, xlrd
+from openpyxl.workbook.defined_name import DefinedName
+def write(xlsx, xls, ssconvert):
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = 'One'
+    for r in range(1, 41):
+        ws.cell(r, 1, r)
+        ws.cell(r, 2).value = '=A%d*2' % r
+        ws.formula_attributes['B%d' % r] = {'t': 'array', 'ref': 'B%d' % r}
+    ws['C1'] = '=A1:A2*10'
+    ws.formula_attributes['C1'] = {'t': 'array', 'ref': 'C1:C2'}
+    wb.create_sheet('Two')['A1'] = 5
+    wb.create_sheet('Three')['A1'] = 7
+    wb.defined_names.append(DefinedName('Whole', attr_text='One!$A$1:$A$40'))
+    wb.defined_names.append(DefinedName('Across', attr_text='One:Three!$A$1'))
+    wb.defined_names.append(DefinedName('Local', attr_text='Two!$A$1', localSheetId=1))
+    wb.defined_names.append(DefinedName('Local', attr_text='Three!$A$1', localSheetId=2))
+    wb.save(xlsx)
+    subprocess.run([ssconvert, xlsx, xls], check=True, capture_output=True)
+def describe(path):
+    book = xlrd.open_workbook(path)
+    lines = sorted('%s %d %s' % (n.name, n.scope, n.result.text) for n in book.name_obj_list)
+    sheet = book.sheet_by_index(0)
+    lines += ['%d %d %r' % (r, c, sheet.cell_value(r, c)) for r in range(sheet.nrows) for c in range(sheet.ncols)]
+    return lines
+if sys.argv[1] == 'write':
+    write(*sys.argv[2:5])
+else:
+    theirs, ours = describe(sys.argv[2]), describe(sys.argv[3])
+    print('\n'.join(l for l in ours if l not in theirs) + '|' + '\n'.join(l for l in theirs if l not in ours))
+    print('lines %d' % len(theirs))
+)";
+
+TEST_F(XlsRepeatedElementPeers, ArrayFormulasAndNamesOfEveryScopeKeepTheirFormulas)
+{
+    if (!PythonImports("xlrd, openpyxl") || std::string(XLS_PEER_SSCONVERT).empty())
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-openpyxl and gnumeric");
+    const std::string xlsx = folder + "/arrays.xlsx", source = folder + "/arrays.xls",
+                      saved = folder + "/arrays-saved.xls", copy = folder + "/arrays-copy.xls";
+    ASSERT_TRUE(Python(kArraysAndNamesScript, "write " + xlsx + " " + source + " " + XLS_PEER_SSCONVERT));
+
+    // Saved as loaded: xlrd reads the copy's names and values as the source's.
+    auto book = Load(source);
+    ASSERT_TRUE(book);
+    ASSERT_TRUE(Save(*book, copy));
+    const std::optional<std::string> same = Python(kArraysAndNamesScript, "compare " + source + " " + copy);
+    ASSERT_TRUE(same);
+    // 4 names of ours, 3 titles and 3 print areas; 40 rows of 3 columns.
+    EXPECT_EQ(*same, "|\nlines " + std::to_string(10 + 40 * 3) + "\n");
+
+    // The first array formula removed: every later one takes the index
+    // before its own, and the save finds each by the index its cells hold.
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+    ASSERT_NE(sheet, nullptr);
+    Spreadsheet::ArrayFormulas& arrays = sheet->GetArrayFormulas();
+    ASSERT_EQ(arrays.Count(), 41u);
+    arrays.Remove(arrays.Item(0));
+    ASSERT_TRUE(Save(*book, saved));
+    const std::optional<std::string> after = Python(kArraysAndNamesScript, "compare " + source + " " + saved);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after, "|\nlines " + std::to_string(10 + 40 * 3) + "\n") << "values and names stay";
+
+    auto again = Load(saved);
+    ASSERT_TRUE(again);
+    auto* reloaded = dynamic_cast<Spreadsheet::Datasheet*>(again->GetSheets().Item(std::uint32_t{0}));
+    ASSERT_NE(reloaded, nullptr);
+    std::map<std::int32_t, std::u16string> formulas; // by first row, column B
+    std::u16string overC;
+    for (std::uint32_t i = 0; i < reloaded->GetArrayFormulas().Count(); ++i) {
+        const Spreadsheet::ArrayFormula* array = reloaded->GetArrayFormulas().Item(i);
+        if (array->Range().first.column == 1 && array->Range().last.row == array->Range().first.row)
+            formulas[array->Range().first.row] = array->FormulaText();
+        else if (array->Range().first.column == 2 && array->Range().last.row == 1)
+            overC = array->FormulaText();
+    }
+    EXPECT_EQ(formulas.size(), 39u) << "B1's formula was removed";
+    EXPECT_EQ(formulas.count(0), 0u);
+    for (std::int32_t row = 1; row < 40; ++row)
+        EXPECT_EQ(Utils::ToUtf8(formulas[row]), "=A" + std::to_string(row + 1) + "*2");
+    EXPECT_EQ(Utils::ToUtf8(overC), "=A1:A2*10");
+}
+
+// 30 sheets xlwt writes, each with cells, hidden rows, rows of another
+// height and formatted rows past the cells, the last ones near the end of
+// the sheet. Sheet 10 is removed before the save: the others keep their
+// order, cells and row settings as xlrd reads them.
+TEST_F(XlsRepeatedElementPeers, ManySheetsKeepTheirRowSettingsWithOneRemoved)
+{
+    if (!PythonImports("xlrd, xlwt"))
+        BRINDLE_PEER_MISSING("python3-xlrd and python3-xlwt");
+    const std::string source = folder + "/sheets.xls", saved = folder + "/sheets-saved.xls";
+    const char* const script = R"(
+import sys, xlrd, xlwt
+def write(path):
+    book = xlwt.Workbook()
+    shaded = xlwt.easyxf('pattern: pattern solid, fore_colour light_yellow')
+    for k in range(30):
+        sheet = book.add_sheet('S%d' % k)
+        for r in range(k + 3):
+            sheet.write(r, 0, k * 100 + r)
+        sheet.row(k + 5).hidden = True
+        sheet.row(k + 6).height_mismatch = True
+        sheet.row(k + 6).height = 600 + 30 * k  # whole pixels: the save writes heights in them
+        sheet.row(200 + k).set_style(shaded)
+        sheet.row(65530 - k).hidden = True
+    book.save(path)
+def describe(path, skip):
+    book = xlrd.open_workbook(path, formatting_info=True)
+    lines = []
+    for sheet in book.sheets():
+        if sheet.name == skip:
+            continue
+        lines.append('sheet %s %d' % (sheet.name, sheet.nrows))
+        lines += ['%s %d %r' % (sheet.name, r, sheet.cell_value(r, 0)) for r in range(sheet.nrows)
+                  if sheet.cell_type(r, 0) != xlrd.XL_CELL_EMPTY]
+        for r, info in sorted(sheet.rowinfo_map.items()):
+            if info.hidden or info.height != 255:  # 255: xlwt's standard height
+                lines.append('%s row %d %d %d' % (sheet.name, r, info.hidden, info.height))
+            if info.has_default_xf_index:
+                lines.append('%s formatted %d' % (sheet.name, r))
+    return lines
+if sys.argv[1] == 'write':
+    write(sys.argv[2])
+else:
+    theirs, ours = describe(sys.argv[2], 'S10'), describe(sys.argv[3], '')
+    print('\n'.join(l for l in ours if l not in theirs) + '|' + '\n'.join(l for l in theirs if l not in ours))
+    print('lines %d' % len(theirs))
+)";
+    ASSERT_TRUE(Python(script, "write " + source));
+    auto book = Load(source);
+    ASSERT_TRUE(book);
+    Spreadsheet::Sheets& sheets = book->GetSheets();
+    ASSERT_EQ(sheets.Count(), 30u);
+    sheets.Remove(sheets.Item(std::uint32_t{10}));
+    ASSERT_TRUE(Save(*book, saved));
+    const std::optional<std::string> compared = Python(script, "compare " + source + " " + saved);
+    ASSERT_TRUE(compared);
+    // Of each of the 29 sheets: its line, its cells, its hidden row, its
+    // taller row, its formatted row and its hidden row near the end.
+    int lines = 0;
+    for (int k = 0; k < 30; ++k)
+        lines += k == 10 ? 0 : 1 + (k + 3) + 4;
+    EXPECT_EQ(*compared, "|\nlines " + std::to_string(lines) + "\n");
+}
+
+// Merges xlwt writes up to the format's last row or column, a whole row
+// and others: each loads and saves back as the file has it, the whole row
+// whole in the program's grid (to its last column), the others ending where
+// the file says.
+TEST_F(XlsRepeatedElementPeers, MergesReachingTheFormatsLastRowOrColumnSaveBack)
+{
+    if (!PythonImports("xlrd, xlwt"))
+        BRINDLE_PEER_MISSING("python3-xlrd and python3-xlwt");
+    const std::string source = folder + "/merges.xls", saved = folder + "/merges-saved.xls";
+    // First row, last row, first column and last column, as xlwt takes them.
+    const char* const script = R"(
+import sys, xlrd, xlwt
+merges = [(0, 0, 0, 255), (2, 2, 1, 255), (4, 65535, 250, 255), (60000, 65535, 10, 11)]
+if sys.argv[1] == 'write':
+    book = xlwt.Workbook()
+    sheet = book.add_sheet('Merges')
+    sheet.write(1, 0, 'kept')
+    for r1, r2, c1, c2 in merges:
+        sheet.write_merge(r1, r2, c1, c2, 'm%d' % c1)
+    book.save(sys.argv[2])
+else:
+    for path in sys.argv[2:]:
+        print(sorted(xlrd.open_workbook(path, formatting_info=True).sheet_by_index(0).merged_cells))
+)";
+    ASSERT_TRUE(Python(script, "write " + source));
+    auto book = Load(source);
+    ASSERT_TRUE(book);
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+    ASSERT_NE(sheet, nullptr);
+    constexpr std::int32_t LastColumn = Spreadsheet::Datasheet::LastColumn;
+    // In the order of their first cells (xlwt writes them in its own).
+    const std::vector<_st_range> expected = {_st_range({0, 0}, {0, LastColumn}), _st_range({2, 1}, {2, 255}),
+                                             _st_range({4, 250}, {65535, 255}), _st_range({60000, 10}, {65535, 11})};
+    std::vector<_st_range> ranges;
+    for (const auto& [slot, range] : sheet->MergedRanges())
+        ranges.push_back(range);
+    std::sort(ranges.begin(), ranges.end(), [](const _st_range& a, const _st_range& b) {
+        return std::pair(a.first.row, a.first.column) < std::pair(b.first.row, b.first.column);
+    });
+    EXPECT_EQ(ranges, expected);
+    ASSERT_TRUE(Save(*book, saved));
+    const std::optional<std::string> read = Python(script, "read " + source + " " + saved);
+    ASSERT_TRUE(read);
+    const std::string line = "[(0, 1, 0, 256), (2, 3, 1, 256), (4, 65536, 250, 256), (60000, 65536, 10, 12)]\n";
+    EXPECT_EQ(*read, line + line) << "the source's merges, then the copy's";
+}
+
+// 4,200 sheets xlwt writes, the first with formulas on later ones: our
+// save's list of sheets and its table of sheets for formulas (an entry for
+// each sheet) are longer than one record holds and run on in CONTINUE
+// records (no record of the copy is longer than the format allows); our
+// reload reads them whole, so that the formulas still name their sheets.
+TEST_F(XlsRepeatedElementPeers, ASheetTableLongerThanARecordRunsOnAndReadsBack)
+{
+    if (!PythonImports("xlwt, olefile"))
+        BRINDLE_PEER_MISSING("python3-xlwt and python3-olefile");
+    const std::string source = folder + "/many.xls", saved = folder + "/many-saved.xls";
+    const char* const script = R"(
+import sys, struct, olefile, xlwt
+if sys.argv[1] == 'write':
+    book = xlwt.Workbook()
+    sheets = [book.add_sheet('Page%dx' % k) for k in range(4200)]
+    for k, sheet in enumerate(sheets):
+        sheet.write(0, 0, k)
+    sheets[0].write(1, 0, xlwt.Formula('Page4199x!A1+Page1400x!A1'))
+    sheets[0].write(2, 0, xlwt.Formula('Page7x!A1*2'))
+    book.save(sys.argv[2])
+else:
+    data = olefile.OleFileIO(sys.argv[2]).openstream('Workbook').read()
+    at, longest, continued = 0, 0, 0
+    while at + 4 <= len(data):
+        kind, size = struct.unpack_from('<HH', data, at)
+        longest = max(longest, size)
+        continued += kind == 0x3C
+        at += 4 + size
+    print(longest <= 8224, continued > 0)
+)";
+    ASSERT_TRUE(Python(script, "write " + source));
+    auto book = Load(source);
+    ASSERT_TRUE(book);
+    ASSERT_EQ(book->GetSheets().Count(), 4200u);
+    ASSERT_TRUE(Save(*book, saved));
+    const std::optional<std::string> records = Python(script, "scan " + saved);
+    ASSERT_TRUE(records);
+    EXPECT_EQ(*records, "True True\n") << "every record within the format's size, and CONTINUE records";
+
+    auto again = Load(saved);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->GetSheets().Count(), 4200u);
+    EXPECT_EQ(again->GetSheets().Item(std::uint32_t{4199})->Name(), u"Page4199x");
+    auto* first = dynamic_cast<Spreadsheet::Datasheet*>(again->GetSheets().Item(std::uint32_t{0}));
+    ASSERT_NE(first, nullptr);
+    for (const auto& [row, text] : {std::pair(1, "=Page4199x!A1+Page1400x!A1"), std::pair(2, "=Page7x!A1*2")}) {
+        const Spreadsheet::Cell* cell = first->FindCell(row, 0);
+        ASSERT_NE(cell, nullptr) << row;
+        EXPECT_EQ(Utils::ToUtf8(again->CellFormulaText(*cell)), text);
+    }
+}
+
+} // namespace
