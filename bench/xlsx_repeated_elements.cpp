@@ -16,9 +16,12 @@
 
 #include "model/Application.h"
 #include "model/Book.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
 #include "platform/FileSystem.h"
 #include "platform/Zip.h"
 #include "workbook/BookImpl.h"
+#include "workbook/ConditionalFormatEval.h"
 #include "workbook/Factory.h"
 
 #include <benchmark/benchmark.h>
@@ -283,6 +286,59 @@ CPackageParts SheetRules(int n)
     return parts;
 }
 
+// Ten cellIs rules over the whole sheet, with constant bounds, over n
+// numbers (ten columns of n / 10 rows): the cost of each rule at each cell.
+CPackageParts SheetRuleCells(int n)
+{
+    CPackageParts parts;
+    parts.ruleFormat = true;
+    parts.sheetData = NumberRows(n / 10, 10);
+    for (int k = 0; k < 10; ++k)
+        parts.afterSheetData += "<conditionalFormatting sqref=\"A1:XFD1048576\"><cfRule type=\"cellIs\" dxfId=\"0\" "
+                                "priority=\"" + std::to_string(k + 1) + "\" operator=\"between\"><formula>" +
+                                std::to_string(k * 50) + "</formula><formula>$Z$1+" + std::to_string(k * 50 + 100) +
+                                "</formula></cfRule></conditionalFormatting>";
+    return parts;
+}
+
+// n cellIs rules over the whole sheet, 100,000 numbers in it.
+CPackageParts SheetRulesLong(int n)
+{
+    CPackageParts parts;
+    parts.ruleFormat = true;
+    parts.sheetData = NumberRows(10000, 10);
+    for (int k = 0; k < n; ++k)
+        parts.afterSheetData += "<conditionalFormatting sqref=\"A1:XFD1048576\"><cfRule type=\"cellIs\" dxfId=\"0\" "
+                                "priority=\"" + std::to_string(k + 1) + "\" operator=\"greaterThan\"><formula>" +
+                                std::to_string(k) + "</formula></cfRule></conditionalFormatting>";
+    return parts;
+}
+
+// n list validations, each over its own block of a column.
+CPackageParts Validations(int n)
+{
+    CPackageParts parts;
+    parts.afterSheetData = "<dataValidations count=\"" + std::to_string(n) + "\">";
+    for (int k = 0; k < n; ++k)
+        parts.afterSheetData += "<dataValidation type=\"list\" sqref=\"A" + std::to_string(2 * k + 1) + ":B" +
+                                std::to_string(2 * k + 2) + "\"><formula1>\"a,b,c\"</formula1></dataValidation>";
+    parts.afterSheetData += "</dataValidations>";
+    return parts;
+}
+
+// One whole-number validation whose range list names n single cells.
+CPackageParts ValidationRanges(int n)
+{
+    CPackageParts parts;
+    std::string sqref;
+    for (int k = 0; k < n; ++k)
+        sqref += (k ? " A" : "A") + std::to_string(2 * k + 1);
+    parts.afterSheetData = "<dataValidations count=\"1\"><dataValidation type=\"whole\" operator=\"between\" "
+                           "sqref=\"" + sqref + "\"><formula1>1</formula1><formula2>9</formula2></dataValidation>"
+                           "</dataValidations>";
+    return parts;
+}
+
 // One rule whose range list names n single cells of a column.
 CPackageParts RuleRanges(int n)
 {
@@ -401,6 +457,60 @@ void LoadRepeated(benchmark::State& state, const std::string& family, CPackagePa
     BenchGrowth::Record(state, family, seconds, n);
 }
 
+// n rules, each over one row of A:Z, on a sheet with no cells.
+CPackageParts RowRules(int n)
+{
+    CPackageParts parts;
+    parts.ruleFormat = true;
+    for (int k = 1; k <= n; ++k)
+        parts.afterSheetData += "<conditionalFormatting sqref=\"A" + std::to_string(k) + ":Z" + std::to_string(k) +
+                                "\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"" + std::to_string(k) +
+                                "\" operator=\"lessThan\"><formula>1</formula></cfRule></conditionalFormatting>";
+    return parts;
+}
+
+// One rule whose range list names n rows of A:Z, on a sheet with no cells.
+CPackageParts RowRanges(int n)
+{
+    CPackageParts parts;
+    parts.ruleFormat = true;
+    std::string sqref;
+    for (int k = 1; k <= n; ++k)
+        sqref += (k > 1 ? " A" : "A") + std::to_string(k) + ":Z" + std::to_string(k);
+    parts.afterSheetData = "<conditionalFormatting sqref=\"" + sqref +
+                           "\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"1\" operator=\"lessThan\">"
+                           "<formula>1</formula></cfRule></conditionalFormatting>";
+    return parts;
+}
+
+// What drawing asks of each empty position a rule may cover: 100,000
+// positions of the loaded sheet (the load itself not counted).
+void DrawnPositions(benchmark::State& state, const std::string& family, CPackageParts (*make)(int))
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::string path = WriteTemp(MakePackage(make(n)), family + std::to_string(n));
+    auto book = Load(path);
+    std::remove(path.c_str());
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+    if (!sheet)
+        std::abort();
+    double seconds = 0;
+    for (auto _ : state) {
+        const double start = BenchGrowth::ProcessSeconds();
+        unsigned shown = 0;
+        for (int k = 0; k < 100000; ++k)
+            shown += WbLib::ConditionalFormatting::EmptyPositionOverlay(*sheet, {k % n, k % 30}) == 0;
+        benchmark::DoNotOptimize(shown);
+        seconds += BenchGrowth::ProcessSeconds() - start;
+    }
+    BenchGrowth::Record(state, family, seconds, n);
+}
+
+void BM_DrawnRowRules(benchmark::State& state) { DrawnPositions(state, "DrawnRowRules", RowRules); }
+BENCH_GROWTH(BM_DrawnRowRules, 1000);
+void BM_DrawnRowRanges(benchmark::State& state) { DrawnPositions(state, "DrawnRowRanges", RowRanges); }
+BENCH_GROWTH(BM_DrawnRowRanges, 1000);
+
 #define REPEATED_LOAD(name, make, n)                                                 \
     void BM_Load##name(benchmark::State& state) { LoadRepeated(state, #name, make); } \
     BENCH_GROWTH(BM_Load##name, n)
@@ -416,6 +526,10 @@ REPEATED_LOAD(ColourScales, ColourScales, 75);
 REPEATED_LOAD(ExtensionRules, ExtensionRules, 2500);
 REPEATED_LOAD(SheetRules, SheetRules, 25);
 REPEATED_LOAD(RuleRanges, RuleRanges, 5000);
+REPEATED_LOAD(SheetRuleCells, SheetRuleCells, 100000);
+REPEATED_LOAD(SheetRulesLong, SheetRulesLong, 10);
+REPEATED_LOAD(Validations, Validations, 10000);
+REPEATED_LOAD(ValidationRanges, ValidationRanges, 10000);
 REPEATED_LOAD(Hyperlinks, Hyperlinks, 25000);
 REPEATED_LOAD(Tables, Tables, 250);
 REPEATED_LOAD(LongTables, LongTables, 100);
