@@ -5,6 +5,7 @@
 #include "model/Sheet.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace Spreadsheet::ConditionalFormatting {
 
@@ -57,6 +58,12 @@ const Book* Item::GetBook() const
 Book* Item::GetBook()
 {
     return m_owner ? m_owner->GetBook() : nullptr;
+}
+
+std::uint64_t Items::NextGeneration() noexcept
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
 }
 
 void Items::Add(SharedPtr<ConditionalFormatting::Item> item, unsigned position)

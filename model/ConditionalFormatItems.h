@@ -9,6 +9,7 @@
 #include "foundation/SharedPtr.h"
 #include "model/ConditionalFormatRule.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace Spreadsheet {
@@ -67,9 +68,20 @@ public:
     // changes it) and inserts it; the "none" position appends.
     void Add(SharedPtr<ConditionalFormatting::Item> item, unsigned position = Utils::Invalid<unsigned>);
     Sheet* GetSheet() const noexcept { return m_sheet; }
+    // A stamp that changes whenever an item joins or leaves the list and
+    // that no other list of the process ever had, so that what was derived
+    // from the list can tell it is out of date.
+    std::uint64_t Generation() const noexcept { return m_generation; }
+
+protected:
+    void OnInserted(const SharedPtr<ConditionalFormatting::Item>&) override { m_generation = NextGeneration(); }
+    void OnRemoved(const SharedPtr<ConditionalFormatting::Item>&) override { m_generation = NextGeneration(); }
 
 private:
+    static std::uint64_t NextGeneration() noexcept;
+
     Sheet* m_sheet;
+    std::uint64_t m_generation = NextGeneration();
 };
 
 } // namespace Spreadsheet::ConditionalFormatting

@@ -7,6 +7,7 @@
 
 #include "foundation/CellRange.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -164,6 +165,47 @@ private:
     // The sets of the nodes holding each item; nodes are never freed, so
     // the sets stay where they are.
     std::unordered_map<const Item*, std::vector<std::set<Item*>*>> m_placed;
+};
+
+// Which entries of a list cover a position: each entry's areas stored under
+// its place in the list, so that a position finds the places of the entries
+// covering it at the cost of a few nodes per decimal digit, not a look at
+// every entry and every area.
+class CPlaceIndex {
+public:
+    void Store(const _st_range& area, unsigned place)
+    {
+        if (area.first.row < 0 || area.first.column < 0 || area.last.row < area.first.row ||
+            area.last.column < area.first.column)
+            return;
+        auto addPlace = [place](std::vector<unsigned>& places) {
+            if (places.empty() || places.back() != place)
+                places.push_back(place);
+        };
+        if (area.first.row == 0 && area.last.row >= _st_range::LastRow) {
+            m_allRows.Store(area.first.column, area.last.column, addPlace);
+            return;
+        }
+        m_rows.Store(area.first.row, area.last.row,
+                     [&](Columns& columns) { columns.Store(area.first.column, area.last.column, addPlace); });
+    }
+    // The places covering the position, in increasing order, each once.
+    std::vector<unsigned> Query(_st_point position) const
+    {
+        std::vector<unsigned> found;
+        auto collect = [&](const std::vector<unsigned>& places) { found.insert(found.end(), places.begin(), places.end()); };
+        m_allRows.Query(position.column, position.column, collect);
+        m_rows.Query(position.row, position.row,
+                     [&](const Columns& columns) { columns.Query(position.column, position.column, collect); });
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        return found;
+    }
+
+private:
+    using Columns = CDecimalTree<std::vector<unsigned>>;
+    Columns m_allRows;
+    CDecimalTree<Columns> m_rows;
 };
 
 } // namespace WbLib::ConditionalFormatting

@@ -73,6 +73,7 @@ _st_range CConditionFormattingEngine::CSheetIndex::Stored(_st_range area) const
 
 void CConditionFormattingEngine::Register(Item& item)
 {
+    ++m_epoch;
     const std::uint16_t sheet = cf_engine_detail::SheetOf(item);
     if (sheet == _st_ref::NoSheet)
         return;
@@ -85,12 +86,14 @@ void CConditionFormattingEngine::Register(Item& item)
 
 void CConditionFormattingEngine::Shift(std::uint16_t sheet, const Spreadsheet::RangeShift& shift)
 {
+    ++m_epoch;
     if (sheet < m_sheets.size())
         m_sheets[sheet].shifts.push_back(shift);
 }
 
 void CConditionFormattingEngine::Settle()
 {
+    ++m_epoch;
     const bool many = std::any_of(m_sheets.begin(), m_sheets.end(),
                                   [](const CSheetIndex& index) { return index.shifts.size() > MaxShifts; });
     if (!many)
@@ -189,6 +192,7 @@ void CConditionFormattingEngine::AddPrecedents(Item& item, std::uint16_t sheet)
 
 void CConditionFormattingEngine::Unregister(const Item& item)
 {
+    ++m_epoch;
     for (CSheetIndex& index : m_sheets) {
         index.ranges.Remove(&item);
         index.precedents.Remove(&item);
@@ -252,6 +256,30 @@ std::set<CConditionFormattingEngine::Item*> CConditionFormattingEngine::ItemsMee
     const std::set<const Item*> live = LiveItems(_st_ref::NoSheet);
     std::erase_if(found, [&](const Item* item) { return !live.count(item); });
     return found;
+}
+
+std::vector<unsigned> CConditionFormattingEngine::ItemsCovering(const Spreadsheet::ConditionalFormatting::Items& list,
+                                                                _st_point position)
+{
+    const Spreadsheet::Sheet* sheet = list.GetSheet();
+    if (!sheet)
+        return {};
+    const std::uint16_t sheetIndex = sheet->SheetIndex();
+    if (sheetIndex >= m_covering.size())
+        m_covering.resize(sheetIndex + 1u);
+    CCoverIndex& cover = m_covering[sheetIndex];
+    if (cover.list != &list || cover.generation != list.Generation() || cover.epoch != m_epoch) {
+        cover.places = {};
+        for (unsigned place = 0; place < list.Count(); ++place)
+            if (const Item* item = list.Item(place).Get())
+                for (const _st_range& range : item->Ranges())
+                    if (range.IsValid())
+                        cover.places.Store(range, place);
+        cover.list = &list;
+        cover.generation = list.Generation();
+        cover.epoch = m_epoch;
+    }
+    return cover.places.Query(position);
 }
 
 void CConditionFormattingEngine::Notify(const _st_ref& reference)

@@ -33,6 +33,7 @@ public:
     void Unregister(const Item& item);
     void Reregister(Item& item)
     {
+        ++m_epoch; // the ranges may have changed, held or not
         if (m_holding)
             return;
         Unregister(item);
@@ -41,7 +42,11 @@ public:
     // While held, items are not stored again when their rules or ranges
     // change: the caller moves them itself (see Shift) and stores again
     // those that need it once the hold ends.
-    void Hold(bool on) noexcept { m_holding = on; }
+    void Hold(bool on) noexcept
+    {
+        m_holding = on;
+        ++m_epoch;
+    }
     // Rows or columns of the sheet were inserted or removed: the items and
     // rule precedents on it move with them without being stored again.
     // Called before the items' ranges follow; Settle after they have.
@@ -57,6 +62,12 @@ public:
     // The items any of the areas meets: the items alive are listed once
     // for all of them.
     std::set<Item*> ItemsMeetingAny(const std::vector<_st_ref>& references);
+    // The places in the sheet's list of the items whose ranges cover the
+    // position, in list order. What a drawn position asks: an index of the
+    // list's ranges is made when first needed and again once the list or
+    // any item's ranges changed, so that a position costs the items that
+    // cover it, not every item and range of the sheet.
+    std::vector<unsigned> ItemsCovering(const Spreadsheet::ConditionalFormatting::Items& list, _st_point position);
 
 private:
     // Per sheet index: the covered areas and the precedent areas, at the
@@ -82,10 +93,24 @@ private:
     // unregistering is never touched.
     std::set<const Item*> LiveItems(std::uint16_t sheet) const;
 
+    // The index ItemsCovering made, with the list's stamp and the engine's
+    // epoch it was made at.
+    struct CCoverIndex {
+        const Spreadsheet::ConditionalFormatting::Items* list = nullptr;
+        std::uint64_t generation = 0;
+        std::uint64_t epoch = 0;
+        ConditionalFormatting::CPlaceIndex places;
+    };
+
     Spreadsheet::Book& m_book;
     std::vector<CSheetIndex> m_sheets;
     // Per defined-name identifier.
     std::vector<std::set<Item*>> m_names;
+    // Per sheet index.
+    std::vector<CCoverIndex> m_covering;
+    // Counts every change of the stored ranges (and every hold, shift and
+    // settling, around which items' ranges change unannounced).
+    std::uint64_t m_epoch = 1;
     bool m_holding = false;
 };
 

@@ -1,5 +1,6 @@
 #include "workbook/ConditionalFormatEval.h"
 
+#include "workbook/BookImpl.h"
 #include "workbook/ConditionalFormatEngine.h"
 #include "workbook/FormulaOwners.h"
 
@@ -771,14 +772,10 @@ std::uint16_t EmptyPositionOverlay(Spreadsheet::Datasheet& sheet, _st_point posi
     const _st_address at(sheet.SheetIndex(), position);
     const _st_variant empty;
     auto& items = sheet.GetConditionalFormats();
-    for (unsigned i = 0; i < items.Count(); ++i) {
-        CF::Item* item = items.Item(i).Get();
-        if (!item || std::none_of(item->Ranges().begin(), item->Ranges().end(),
-                                  [&](const _st_range& range) { return range.Contains(position); }))
-            continue;
-        // The walk of Apply over a cell that holds nothing: scales, icons and
-        // bars show nothing there, nor do the kinds decided over the range.
-        const CItemPlan plan = MakePlan(*item, sheet, i, false);
+    // The walk of Apply over a cell that holds nothing: scales, icons and
+    // bars show nothing there, nor do the kinds decided over the range.
+    const auto apply = [&](CF::Item& item, unsigned place) {
+        const CItemPlan plan = MakePlan(item, sheet, place, false);
         for (const CPlannedRule& planned : plan.rules) {
             if (planned.dxf == NoFormat || planned.valueKind)
                 continue;
@@ -787,6 +784,18 @@ std::uint16_t EmptyPositionOverlay(Spreadsheet::Datasheet& sheet, _st_point posi
             if (PlannedRuleMatches(planned, empty, at, plan.anchor))
                 overlay = planned.dxf;
         }
+    };
+    if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(sheet.GetBook())) {
+        for (unsigned place : impl->ConditionFormats().ItemsCovering(items, position))
+            apply(*items.Item(place), place);
+        return overlay;
+    }
+    // A book of the model alone has no engine: every item is looked at.
+    for (unsigned i = 0; i < items.Count(); ++i) {
+        CF::Item* item = items.Item(i).Get();
+        if (item && std::any_of(item->Ranges().begin(), item->Ranges().end(),
+                                [&](const _st_range& range) { return range.Contains(position); }))
+            apply(*item, i);
     }
     return overlay;
 }

@@ -957,4 +957,47 @@ TEST_F(ConditionalFormatFixture, BlanksOverWholeColumnStayInsideUsedRange)
     EXPECT_EQ(Overlay(2500, 3), 5);
 }
 
+// A drawn empty position finds the items covering it through an index of
+// the sheet's list: it follows items added (anywhere in the list) and
+// removed, rows inserted and ranges changed after the positions were drawn,
+// and the item last in the list shows where several cover a position.
+TEST_F(ConditionalFormatFixture, EmptyPositionsFollowTheListAndItsRangesAfterTheyWereDrawn)
+{
+    const auto blanks = [&](std::vector<_st_range> ranges, std::uint16_t dxf, unsigned place = Utils::Invalid<unsigned>) {
+        auto item = SharedPtr<CF::Item>::Adopt(app->GetFactory().CreateItem());
+        item->Ranges() = std::move(ranges);
+        AddRule(*item, app->GetFactory().CreateContainsBlanks(), dxf, 1);
+        sheet.GetConditionalFormats().Add(item, place);
+        return item.Get();
+    };
+    blanks({_st_range({0, 0}, {9, 0})}, 1); // A1:A10
+    EXPECT_EQ(Overlay(5, 0), 1);
+    EXPECT_EQ(Overlay(5, 1), None);
+
+    CF::Item* second = blanks({_st_range({0, 1}, {9, 1})}, 2); // B1:B10
+    EXPECT_EQ(Overlay(5, 1), 2) << "an item added after the draw";
+    sheet.GetConditionalFormats().RemoveAt(0);
+    EXPECT_EQ(Overlay(5, 0), None) << "an item removed";
+    EXPECT_EQ(Overlay(5, 1), 2) << "an item that moved up the list";
+
+    sheet.GetRows().InsertRange(0, 2);
+    EXPECT_EQ(Overlay(11, 1), 2) << "rows inserted above";
+    EXPECT_EQ(Overlay(0, 1), None);
+
+    second->Ranges() = {_st_range({0, 2}, {2, 2})}; // C1:C3
+    second->OnRangesChanged();
+    EXPECT_EQ(Overlay(1, 2), 2) << "ranges changed";
+    EXPECT_EQ(Overlay(5, 1), None);
+
+    blanks({_st_range({0, 3}, {4, 3})}, 3); // D1:D5, after C1:C3's item
+    blanks({_st_range({2, 3}, {2, 3}), _st_range({0, 3}, {9, 3})}, 4); // D3 and D1:D10, last
+    blanks({_st_range({0, 3}, {4, 3})}, 5, 0); // first in the list
+    EXPECT_EQ(Overlay(2, 3), 4);
+    EXPECT_EQ(Overlay(7, 3), 4);
+    sheet.GetConditionalFormats().RemoveAt(sheet.GetConditionalFormats().Count() - 1);
+    EXPECT_EQ(Overlay(2, 3), 3);
+    EXPECT_EQ(Overlay(7, 3), None);
+}
+
 } // namespace WorkbookTest
+
