@@ -339,6 +339,18 @@ CPackageParts ValidationRanges(int n)
     return parts;
 }
 
+// n data bars, each over its own number of a column.
+CPackageParts DataBars(int n)
+{
+    CPackageParts parts;
+    parts.sheetData = NumberRows(n, 1);
+    for (int k = 1; k <= n; ++k)
+        parts.afterSheetData += "<conditionalFormatting sqref=\"A" + std::to_string(k) + "\"><cfRule type=\"dataBar\" "
+                                "priority=\"" + std::to_string(k) + "\"><dataBar><cfvo type=\"min\"/><cfvo type=\"max\"/>"
+                                "<color rgb=\"FF638EC6\"/></dataBar></cfRule></conditionalFormatting>";
+    return parts;
+}
+
 // One rule whose range list names n single cells of a column.
 CPackageParts RuleRanges(int n)
 {
@@ -528,6 +540,7 @@ REPEATED_LOAD(SheetRules, SheetRules, 25);
 REPEATED_LOAD(RuleRanges, RuleRanges, 5000);
 REPEATED_LOAD(SheetRuleCells, SheetRuleCells, 100000);
 REPEATED_LOAD(SheetRulesLong, SheetRulesLong, 10);
+REPEATED_LOAD(DataBars, DataBars, 8000);
 REPEATED_LOAD(Validations, Validations, 10000);
 REPEATED_LOAD(ValidationRanges, ValidationRanges, 10000);
 REPEATED_LOAD(Hyperlinks, Hyperlinks, 25000);

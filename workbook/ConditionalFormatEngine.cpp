@@ -6,6 +6,7 @@
 #include "workbook/PackedFormulaTable.h"
 
 #include "formula/Packed.h"
+#include "foundation/Invalid.h"
 #include "model/Book.h"
 #include "model/ConditionalFormatItems.h"
 #include "model/ConditionalFormatRule.h"
@@ -258,16 +259,41 @@ std::set<CConditionFormattingEngine::Item*> CConditionFormattingEngine::ItemsMee
     return found;
 }
 
-std::vector<unsigned> CConditionFormattingEngine::ItemsCovering(const Spreadsheet::ConditionalFormatting::Items& list,
-                                                                _st_point position)
+CConditionFormattingEngine::CCoverIndex* CConditionFormattingEngine::CoverOf(
+    const Spreadsheet::ConditionalFormatting::Items& list)
 {
     const Spreadsheet::Sheet* sheet = list.GetSheet();
     if (!sheet)
-        return {};
+        return nullptr;
     const std::uint16_t sheetIndex = sheet->SheetIndex();
     if (sheetIndex >= m_covering.size())
         m_covering.resize(sheetIndex + 1u);
-    CCoverIndex& cover = m_covering[sheetIndex];
+    return &m_covering[sheetIndex];
+}
+
+unsigned CConditionFormattingEngine::PlaceOf(const Spreadsheet::ConditionalFormatting::Items& list, const Item& item)
+{
+    CCoverIndex* cover = CoverOf(list);
+    if (!cover)
+        return Utils::Invalid<unsigned>;
+    if (cover->placesOfList != &list || cover->placesGeneration != list.Generation()) {
+        cover->placeOf.clear();
+        for (unsigned place = 0; place < list.Count(); ++place)
+            cover->placeOf[list.Item(place).Get()] = place;
+        cover->placesOfList = &list;
+        cover->placesGeneration = list.Generation();
+    }
+    const auto found = cover->placeOf.find(&item);
+    return found == cover->placeOf.end() ? Utils::Invalid<unsigned> : found->second;
+}
+
+std::vector<unsigned> CConditionFormattingEngine::ItemsCovering(const Spreadsheet::ConditionalFormatting::Items& list,
+                                                                _st_point position)
+{
+    CCoverIndex* found = CoverOf(list);
+    if (!found)
+        return {};
+    CCoverIndex& cover = *found;
     if (cover.list != &list || cover.generation != list.Generation() || cover.epoch != m_epoch) {
         cover.places = {};
         for (unsigned place = 0; place < list.Count(); ++place)

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace Spreadsheet {
@@ -68,6 +69,9 @@ public:
     // any item's ranges changed, so that a position costs the items that
     // cover it, not every item and range of the sheet.
     std::vector<unsigned> ItemsCovering(const Spreadsheet::ConditionalFormatting::Items& list, _st_point position);
+    // The item's place in the list (the last place when listed twice), or
+    // none; kept from one call to the next while the list stays as it is.
+    unsigned PlaceOf(const Spreadsheet::ConditionalFormatting::Items& list, const Item& item);
 
 private:
     // Per sheet index: the covered areas and the precedent areas, at the
@@ -100,7 +104,13 @@ private:
         std::uint64_t generation = 0;
         std::uint64_t epoch = 0;
         ConditionalFormatting::CPlaceIndex places;
+        // Item by item, made apart from the places of the ranges: it holds
+        // while ranges change, as they do for every item of a refresh.
+        const Spreadsheet::ConditionalFormatting::Items* placesOfList = nullptr;
+        std::uint64_t placesGeneration = 0;
+        std::unordered_map<const Item*, unsigned> placeOf;
     };
+    CCoverIndex* CoverOf(const Spreadsheet::ConditionalFormatting::Items& list);
 
     Spreadsheet::Book& m_book;
     std::vector<CSheetIndex> m_sheets;

@@ -421,6 +421,12 @@ namespace cf_eval_detail {
 unsigned ItemIndexOf(const CF::Item& item, Spreadsheet::Datasheet& sheet)
 {
     auto& items = sheet.GetConditionalFormats();
+    // The engine keeps the places while the list stays as it is: a sheet of
+    // many bars would otherwise walk its list once for each.
+    if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(sheet.GetBook())) {
+        const unsigned place = impl->ConditionFormats().PlaceOf(items, item);
+        return place == Utils::Invalid<unsigned> ? 0 : place;
+    }
     unsigned itemIndex = 0;
     for (unsigned i = 0; i < items.Count(); ++i)
         if (items.Item(i).Get() == &item)

@@ -459,6 +459,13 @@ TEST_F(ConditionalFormatFixture, DataBarBoundsAndSideRecord)
     EXPECT_TRUE(std::isfinite(bar.lowerBound) && std::isfinite(bar.upperBound));
     EXPECT_LT(bar.lowerBound, 7);
     EXPECT_GT(bar.upperBound, 7);
+    // The side record names the item's place in the list, which follows
+    // the list when an item before it leaves.
+    using WbLib::ConditionalFormatting::DataBarSlot;
+    EXPECT_EQ(sheet.FindCell(0, column)->Extra().conditionalFormat, DataBarSlot(3, 0));
+    sheet.GetConditionalFormats().RemoveAt(0);
+    ApplyAll(flat);
+    EXPECT_EQ(sheet.FindCell(0, column)->Extra().conditionalFormat, DataBarSlot(2, 0));
 }
 
 // ---- Refreshing an item.
