@@ -351,6 +351,20 @@ CPackageParts DataBars(int n)
     return parts;
 }
 
+// One item of n cellIs rules over a column of 100 numbers.
+CPackageParts ItemRules(int n)
+{
+    CPackageParts parts;
+    parts.ruleFormat = true;
+    parts.sheetData = NumberRows(100, 1);
+    parts.afterSheetData = "<conditionalFormatting sqref=\"A1:A100\">";
+    for (int k = 0; k < n; ++k)
+        parts.afterSheetData += "<cfRule type=\"cellIs\" dxfId=\"0\" priority=\"" + std::to_string(k + 1) +
+                                "\" operator=\"equal\"><formula>" + std::to_string(k) + "</formula></cfRule>";
+    parts.afterSheetData += "</conditionalFormatting>";
+    return parts;
+}
+
 // One rule whose range list names n single cells of a column.
 CPackageParts RuleRanges(int n)
 {
@@ -541,6 +555,7 @@ REPEATED_LOAD(RuleRanges, RuleRanges, 5000);
 REPEATED_LOAD(SheetRuleCells, SheetRuleCells, 100000);
 REPEATED_LOAD(SheetRulesLong, SheetRulesLong, 10);
 REPEATED_LOAD(DataBars, DataBars, 8000);
+REPEATED_LOAD(ItemRules, ItemRules, 1000);
 REPEATED_LOAD(Validations, Validations, 10000);
 REPEATED_LOAD(ValidationRanges, ValidationRanges, 10000);
 REPEATED_LOAD(Hyperlinks, Hyperlinks, 25000);
