@@ -25,14 +25,21 @@ class Rules : public Spreadsheet::Object,
               public EventService::CReceiver,
               public EventService::CSender {
 public:
-    // Appends the rule, sorts the list so that larger priorities come first
-    // (compared unsigned) and passes the rule's events on.
+    // Puts the rule where sorting the list so that larger priorities come
+    // first (compared unsigned, stably) puts it, and passes the rule's
+    // events on.
     void Add(SharedPtr<Rule> rule);
     void OnEventFired(const EventService::CEvent& event) override;
 
 protected:
     void OnInserted(const SharedPtr<Rule>& rule) override;
     void OnRemoved(const SharedPtr<Rule>& rule) override;
+
+private:
+    // The list is in Add's order (priorities are set before a rule is
+    // added); false once a rule was inserted another way.
+    bool m_sorted = true;
+    bool m_adding = false;
 };
 
 } // namespace Rules
