@@ -8,6 +8,8 @@
 #include "formula/Packed.h"
 #include "foundation/Invalid.h"
 #include "model/Book.h"
+#include "foundation/ObjectEvent.h"
+#include "model/ConditionalFormatEvents.h"
 #include "model/ConditionalFormatItems.h"
 #include "model/ConditionalFormatRule.h"
 #include "model/Datasheet.h"
@@ -115,77 +117,88 @@ void CConditionFormattingEngine::AddPrecedents(Item& item, std::uint16_t sheet)
 {
     if (item.Ranges().empty())
         return;
+    auto& rules = item.GetRules();
+    for (unsigned r = 0; r < rules.Count(); ++r)
+        if (const cf_engine_detail::R::Rule* rule = rules.Item(r).Get())
+            AddRulePrecedents(item, *rule, sheet);
+}
+
+void CConditionFormattingEngine::RuleAdded(Item& item, const Spreadsheet::ConditionalFormatting::Rules::Rule& rule)
+{
+    const std::uint16_t sheet = cf_engine_detail::SheetOf(item);
+    if (m_holding || sheet == _st_ref::NoSheet || item.Ranges().empty())
+        return;
+    AddRulePrecedents(item, rule, sheet);
+}
+
+void CConditionFormattingEngine::AddRulePrecedents(Item& item, const Spreadsheet::ConditionalFormatting::Rules::Rule& rule,
+                                                   std::uint16_t sheet)
+{
     // Rule texts name positions as the item's anchor (the first cell of its
     // first range) reads them: they are read from the sheet's first cell,
     // where the expressions are compiled.
     const _st_point anchor = item.Ranges().front().first;
     const _st_origin origin(sheet, 0, 0);
-    auto& rules = item.GetRules();
-    for (unsigned r = 0; r < rules.Count(); ++r) {
-        const cf_engine_detail::R::Rule* rule = rules.Item(r).Get();
-        if (!rule)
+    for (Spreadsheet::Expression* expression : cf_engine_detail::PrecedentFormulas(rule)) {
+        auto* compiled = CExpression<Spreadsheet::Expression>::Of(expression);
+        if (!compiled)
             continue;
-        for (Spreadsheet::Expression* expression : cf_engine_detail::PrecedentFormulas(*rule)) {
-            auto* compiled = CExpression<Spreadsheet::Expression>::Of(expression);
-            if (!compiled)
+        if (compiled->FormulaIndex() == Spreadsheet::Expression::NoFormula && !compiled->FormulaText().empty()) {
+            if (compiled->Sheet() == 0xFFFF)
+                compiled->SetSheet(sheet);
+            compiled->Compile();
+        }
+        const Packed::CArray packed = compiled->PackedItems();
+        if (packed.length == 0)
+            continue;
+        const CalculationTree::CUnpackScope scope;
+        const CalculationTree::CUnpacked unpacked = CalculationTree::Unpack(packed, origin);
+        for (std::uint16_t i = 0; i < unpacked.count; ++i) {
+            const _st_ref* found = unpacked.items[i].value.GetRef();
+            if (!found)
                 continue;
-            if (compiled->FormulaIndex() == Spreadsheet::Expression::NoFormula && !compiled->FormulaText().empty()) {
-                if (compiled->Sheet() == 0xFFFF)
-                    compiled->SetSheet(sheet);
-                compiled->Compile();
+            if (found->IsName()) {
+                if (found->sheet >= m_names.size())
+                    m_names.resize(found->sheet + 1u);
+                m_names[found->sheet].insert(&item);
+                continue;
             }
-            const Packed::CArray packed = compiled->PackedItems();
-            if (packed.length == 0)
+            if (!found->IsArea())
                 continue;
-            const CalculationTree::CUnpackScope scope;
-            const CalculationTree::CUnpacked unpacked = CalculationTree::Unpack(packed, origin);
-            for (std::uint16_t i = 0; i < unpacked.count; ++i) {
-                const _st_ref* found = unpacked.items[i].value.GetRef();
-                if (!found)
-                    continue;
-                if (found->IsName()) {
-                    if (found->sheet >= m_names.size())
-                        m_names.resize(found->sheet + 1u);
-                    m_names[found->sheet].insert(&item);
-                    continue;
-                }
-                if (!found->IsArea())
-                    continue;
-                const bool rowsRelative = !found->IsFirstRowAbsolute() || !found->IsLastRowAbsolute();
-                const bool columnsRelative = !found->IsFirstColumnAbsolute() || !found->IsLastColumnAbsolute();
-                _st_ref resolved = *found;
-                CalculationTree::CItem single = unpacked.items[i];
-                CalculationTree::ResolveRelativeReferences(&single, 1, origin);
-                if (const _st_ref* absolute = single.value.GetRef())
-                    resolved = *absolute;
-                if (resolved.IsRefError() || resolved.range.first.row < 0 || resolved.range.first.column < 0)
-                    continue;
-                const std::uint16_t target = resolved.sheet == _st_ref::NoSheet ? sheet : resolved.sheet;
-                // The formula is read at every cell of the item's ranges:
-                // relative parts move across each range's size.
-                for (const _st_range& range : item.Ranges()) {
-                    _st_range area = resolved.range;
-                    // Relative bounds move with the range's offset from the
-                    // anchor and widen over its size.
-                    const std::int32_t rows = range.first.row - anchor.row;
-                    const std::int32_t columns = range.first.column - anchor.column;
-                    const auto within = [](std::int32_t value, std::int32_t last) { return std::clamp(value, 0, last); };
-                    if (!found->IsFirstRowAbsolute())
-                        area.first.row = within(area.first.row + rows, _st_range::LastRow);
-                    if (!found->IsLastRowAbsolute())
-                        area.last.row = within(area.last.row + rows, _st_range::LastRow);
-                    if (!found->IsFirstColumnAbsolute())
-                        area.first.column = within(area.first.column + columns, _st_range::LastColumn);
-                    if (!found->IsLastColumnAbsolute())
-                        area.last.column = within(area.last.column + columns, _st_range::LastColumn);
-                    if (rowsRelative)
-                        area.last.row = within(area.last.row + range.last.row - range.first.row, _st_range::LastRow);
-                    if (columnsRelative)
-                        area.last.column =
-                            within(area.last.column + range.last.column - range.first.column, _st_range::LastColumn);
-                    CSheetIndex& read = SheetIndex(target);
-                    read.precedents.Store(read.Stored(area), &item);
-                }
+            const bool rowsRelative = !found->IsFirstRowAbsolute() || !found->IsLastRowAbsolute();
+            const bool columnsRelative = !found->IsFirstColumnAbsolute() || !found->IsLastColumnAbsolute();
+            _st_ref resolved = *found;
+            CalculationTree::CItem single = unpacked.items[i];
+            CalculationTree::ResolveRelativeReferences(&single, 1, origin);
+            if (const _st_ref* absolute = single.value.GetRef())
+                resolved = *absolute;
+            if (resolved.IsRefError() || resolved.range.first.row < 0 || resolved.range.first.column < 0)
+                continue;
+            const std::uint16_t target = resolved.sheet == _st_ref::NoSheet ? sheet : resolved.sheet;
+            // The formula is read at every cell of the item's ranges:
+            // relative parts move across each range's size.
+            for (const _st_range& range : item.Ranges()) {
+                _st_range area = resolved.range;
+                // Relative bounds move with the range's offset from the
+                // anchor and widen over its size.
+                const std::int32_t rows = range.first.row - anchor.row;
+                const std::int32_t columns = range.first.column - anchor.column;
+                const auto within = [](std::int32_t value, std::int32_t last) { return std::clamp(value, 0, last); };
+                if (!found->IsFirstRowAbsolute())
+                    area.first.row = within(area.first.row + rows, _st_range::LastRow);
+                if (!found->IsLastRowAbsolute())
+                    area.last.row = within(area.last.row + rows, _st_range::LastRow);
+                if (!found->IsFirstColumnAbsolute())
+                    area.first.column = within(area.first.column + columns, _st_range::LastColumn);
+                if (!found->IsLastColumnAbsolute())
+                    area.last.column = within(area.last.column + columns, _st_range::LastColumn);
+                if (rowsRelative)
+                    area.last.row = within(area.last.row + range.last.row - range.first.row, _st_range::LastRow);
+                if (columnsRelative)
+                    area.last.column =
+                        within(area.last.column + range.last.column - range.first.column, _st_range::LastColumn);
+                CSheetIndex& read = SheetIndex(target);
+                read.precedents.Store(read.Stored(area), &item);
             }
         }
     }
@@ -342,6 +355,16 @@ void CItem<Spreadsheet::ConditionalFormatting::Item>::Reregister()
 void CItem<Spreadsheet::ConditionalFormatting::Item>::OnEventFired(const EventService::CEvent& event)
 {
     Spreadsheet::ConditionalFormatting::Item::OnEventFired(event);
+    // A rule added reads what it reads besides the others: storing the
+    // item again for each would cost its rules once per rule.
+    if (event.GetId() == Spreadsheet::EventTypes::Rule_Added) {
+        const auto& added =
+            static_cast<const Spreadsheet::Object_Event<Spreadsheet::ConditionalFormatting::Rules::Rule>&>(event);
+        CConditionFormattingEngine* engine = Engine();
+        if (engine && added.Sender())
+            engine->RuleAdded(*this, *added.Sender());
+        return;
+    }
     Reregister();
 }
 

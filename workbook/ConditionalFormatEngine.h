@@ -32,6 +32,9 @@ public:
     // Adds the item's ranges and its rule formulas' references.
     void Register(Item& item);
     void Unregister(const Item& item);
+    // A rule joined the item's list: its references join the item's
+    // precedents (the ranges stay as they were).
+    void RuleAdded(Item& item, const Spreadsheet::ConditionalFormatting::Rules::Rule& rule);
     void Reregister(Item& item)
     {
         ++m_epoch; // the ranges may have changed, held or not
@@ -90,6 +93,7 @@ private:
 
     CSheetIndex& SheetIndex(std::uint16_t sheet);
     void AddPrecedents(Item& item, std::uint16_t sheet);
+    void AddRulePrecedents(Item& item, const Spreadsheet::ConditionalFormatting::Rules::Rule& rule, std::uint16_t sheet);
     // The items the reference meets, dead ones included.
     void CollectMeeting(const _st_ref& reference, std::set<Item*>& found) const;
     // The items now in the sheet's list (every sheet for NoSheet). Entries
