@@ -532,6 +532,35 @@ void DrawnPositions(benchmark::State& state, const std::string& family, CPackage
     BenchGrowth::Record(state, family, seconds, n);
 }
 
+// What each edit of a cell under a rule costs once the book is open: the
+// items it meets found and applied again, 20,000 edits (the load itself
+// not counted) among n items of one cell each.
+void BM_EditsAmongItems(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    CPackageParts parts;
+    parts.ruleFormat = true;
+    parts.sheetData = NumberRows(n, 1);
+    for (int k = 1; k <= n; ++k)
+        parts.afterSheetData += "<conditionalFormatting sqref=\"A" + std::to_string(k) +
+                                "\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"" + std::to_string(k) +
+                                "\" operator=\"lessThan\"><formula>500</formula></cfRule></conditionalFormatting>";
+    const std::string path = WriteTemp(MakePackage(parts), "EditsAmongItems" + std::to_string(n));
+    auto book = Load(path);
+    std::remove(path.c_str());
+    WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(book.Get());
+    const std::uint16_t sheet = book->GetSheets().Item(std::uint32_t{0})->SheetIndex();
+    double seconds = 0;
+    for (auto _ : state) {
+        const double start = BenchGrowth::ProcessSeconds();
+        for (int k = 0; k < 20000; ++k)
+            impl->RangeChanged(_st_ref(sheet, k % n, 0));
+        seconds += BenchGrowth::ProcessSeconds() - start;
+    }
+    BenchGrowth::Record(state, "EditsAmongItems", seconds, n);
+}
+BENCH_GROWTH(BM_EditsAmongItems, 1000);
+
 void BM_DrawnRowRules(benchmark::State& state) { DrawnPositions(state, "DrawnRowRules", RowRules); }
 BENCH_GROWTH(BM_DrawnRowRules, 1000);
 void BM_DrawnRowRanges(benchmark::State& state) { DrawnPositions(state, "DrawnRowRanges", RowRanges); }
