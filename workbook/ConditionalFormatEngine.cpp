@@ -215,19 +215,28 @@ void CConditionFormattingEngine::Unregister(const Item& item)
         items.erase(const_cast<Item*>(&item));
 }
 
-std::set<const CConditionFormattingEngine::Item*> CConditionFormattingEngine::LiveItems(std::uint16_t sheet) const
+std::vector<CConditionFormattingEngine::Item*> CConditionFormattingEngine::InListOrder(const std::set<Item*>& items)
 {
-    std::set<const Item*> live;
+    // Entries are looked up by pointer only, so an item freed without
+    // unregistering is never touched; each sheet's places are kept while
+    // its list stays as it is, so this costs the items asked of, not every
+    // item of the book.
+    std::vector<std::pair<std::pair<std::uint32_t, unsigned>, Item*>> listed;
     Spreadsheet::Sheets& sheets = m_book.GetSheets();
-    for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
-        auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i));
-        if (!datasheet || (sheet != _st_ref::NoSheet && datasheet->SheetIndex() != sheet))
-            continue;
-        auto& items = datasheet->GetConditionalFormats();
-        for (unsigned k = 0; k < items.Count(); ++k)
-            live.insert(items.Item(k).Get());
-    }
-    return live;
+    for (Item* item : items)
+        for (std::uint32_t i = 0; i < sheets.Count(); ++i)
+            if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i)))
+                if (const unsigned place = PlaceOf(datasheet->GetConditionalFormats(), *item);
+                    place != Utils::Invalid<unsigned>) {
+                    listed.push_back({{i, place}, item});
+                    break;
+                }
+    std::sort(listed.begin(), listed.end());
+    std::vector<Item*> ordered;
+    ordered.reserve(listed.size());
+    for (const auto& entry : listed)
+        ordered.push_back(entry.second);
+    return ordered;
 }
 
 void CConditionFormattingEngine::CollectMeeting(const _st_ref& reference, std::set<Item*>& found) const
@@ -267,9 +276,8 @@ std::set<CConditionFormattingEngine::Item*> CConditionFormattingEngine::ItemsMee
     if (found.empty())
         return found;
     // Rule formulas may read another sheet: any sheet's items can be met.
-    const std::set<const Item*> live = LiveItems(_st_ref::NoSheet);
-    std::erase_if(found, [&](const Item* item) { return !live.count(item); });
-    return found;
+    const std::vector<Item*> live = InListOrder(found);
+    return std::set<Item*>(live.begin(), live.end());
 }
 
 CConditionFormattingEngine::CCoverIndex* CConditionFormattingEngine::CoverOf(
@@ -323,7 +331,9 @@ std::vector<unsigned> CConditionFormattingEngine::ItemsCovering(const Spreadshee
 
 void CConditionFormattingEngine::Notify(const _st_ref& reference)
 {
-    for (Item* item : ItemsMeeting(reference))
+    // In the order a full refresh takes, so that where items overlap the
+    // same one shows.
+    for (Item* item : InListOrder(ItemsMeeting(reference)))
         ConditionalFormatting::ApplyAll(*item);
 }
 

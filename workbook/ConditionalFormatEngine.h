@@ -59,10 +59,13 @@ public:
     // that a query carries its area back through a few only.
     void Settle();
     // Re-applies every registered item whose ranges or rule precedents meet
-    // the reference (an area, or a defined name).
+    // the reference (an area, or a defined name), in list order.
     void Notify(const _st_ref& reference);
     // The items Notify would re-apply, in no particular order.
     std::set<Item*> ItemsMeeting(const _st_ref& reference);
+    // Those of the items now in a sheet's list, in the order of the sheets
+    // and of their lists, the order a full refresh applies them in.
+    std::vector<Item*> InListOrder(const std::set<Item*>& items);
     // The items any of the areas meets: the items alive are listed once
     // for all of them.
     std::set<Item*> ItemsMeetingAny(const std::vector<_st_ref>& references);
@@ -96,10 +99,6 @@ private:
     void AddRulePrecedents(Item& item, const Spreadsheet::ConditionalFormatting::Rules::Rule& rule, std::uint16_t sheet);
     // The items the reference meets, dead ones included.
     void CollectMeeting(const _st_ref& reference, std::set<Item*>& found) const;
-    // The items now in the sheet's list (every sheet for NoSheet). Entries
-    // are checked against it by pointer only, so an item freed without
-    // unregistering is never touched.
-    std::set<const Item*> LiveItems(std::uint16_t sheet) const;
 
     // The index ItemsCovering made, with the list's stamp and the engine's
     // epoch it was made at.

@@ -964,6 +964,27 @@ TEST_F(ConditionalFormatFixture, BlanksOverWholeColumnStayInsideUsedRange)
     EXPECT_EQ(Overlay(2500, 3), 5);
 }
 
+// An edit re-applies the items it meets in list order, as a full refresh
+// does: where two items cover a cell, the one later in the list shows,
+// whichever was made first.
+TEST_F(ConditionalFormatFixture, AnEditReappliesTheItemsItMeetsInListOrder)
+{
+    Set(0, 0, 5.0);
+    CF::Item& made = NewItem({_st_range({0, 0}, {0, 0})});
+    AddCellIs(made, CFR::CellIs::GreaterThan, u"0", 1, 1);
+    auto before = SharedPtr<CF::Item>::Adopt(app->GetFactory().CreateItem());
+    before->Ranges() = {_st_range({0, 0}, {0, 0})};
+    AddCellIs(*before, CFR::CellIs::GreaterThan, u"0", 2, 1);
+    sheet.GetConditionalFormats().Add(before, 0); // made later, listed first
+    impl.RefreshConditionalFormats();
+    EXPECT_EQ(Overlay(0, 0), 1);
+    Set(0, 0, 6.0);
+    impl.RangeChanged(_st_ref(sheet.SheetIndex(), 0, 0));
+    EXPECT_EQ(Overlay(0, 0), 1) << "an edit";
+    impl.RefreshConditionalFormatsMeeting({_st_ref(sheet.SheetIndex(), 0, 0)});
+    EXPECT_EQ(Overlay(0, 0), 1) << "a calculation's changes";
+}
+
 // A drawn empty position finds the items covering it through an index of
 // the sheet's list: it follows items added (anywhere in the list) and
 // removed, rows inserted and ranges changed after the positions were drawn,
