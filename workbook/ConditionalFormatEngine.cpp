@@ -103,6 +103,7 @@ void CConditionFormattingEngine::Settle()
         return;
     m_sheets.clear();
     m_names.clear();
+    m_namesOf.clear();
     Spreadsheet::Sheets& sheets = m_book.GetSheets();
     for (std::uint32_t i = 0; i < sheets.Count(); ++i)
         if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i))) {
@@ -160,7 +161,8 @@ void CConditionFormattingEngine::AddRulePrecedents(Item& item, const Spreadsheet
             if (found->IsName()) {
                 if (found->sheet >= m_names.size())
                     m_names.resize(found->sheet + 1u);
-                m_names[found->sheet].insert(&item);
+                if (m_names[found->sheet].insert(&item).second)
+                    m_namesOf[&item].push_back(found->sheet);
                 continue;
             }
             if (!found->IsArea())
@@ -211,8 +213,11 @@ void CConditionFormattingEngine::Unregister(const Item& item)
         index.ranges.Remove(&item);
         index.precedents.Remove(&item);
     }
-    for (auto& items : m_names)
-        items.erase(const_cast<Item*>(&item));
+    if (const auto names = m_namesOf.find(&item); names != m_namesOf.end()) {
+        for (const std::uint16_t name : names->second)
+            m_names[name].erase(const_cast<Item*>(&item));
+        m_namesOf.erase(names);
+    }
 }
 
 std::vector<CConditionFormattingEngine::Item*> CConditionFormattingEngine::InListOrder(const std::set<Item*>& items)

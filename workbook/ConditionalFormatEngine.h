@@ -119,6 +119,9 @@ private:
     std::vector<CSheetIndex> m_sheets;
     // Per defined-name identifier.
     std::vector<std::set<Item*>> m_names;
+    // The identifiers each item was put under, so that removing an item
+    // looks at its own names, not at every name.
+    std::unordered_map<const Item*, std::vector<std::uint16_t>> m_namesOf;
     // Per sheet index.
     std::vector<CCoverIndex> m_covering;
     // Counts every change of the stored ranges (and every hold, shift and

@@ -938,12 +938,17 @@ TEST_F(ConditionalFormatFixture, NameInRuleRegistersItsItem)
     book->GetNames().Add(name);
     name->SetFormula(u"=5");
     CF::Item& item = NewItem({_st_range({0, 0}, {0, 0})});
-    AddRule(item, app->GetFactory().CreateFormula(), 1, 1).SetFormula(Expr(u"=A1>Limit"));
+    auto& rule = AddRule(item, app->GetFactory().CreateFormula(), 1, 1);
+    rule.SetFormula(Expr(u"=A1>Limit"));
     impl.RefreshConditionalFormats();
     _st_ref byName;
     byName.flags = _st_ref::KindName;
     byName.sheet = name->Identifier();
     EXPECT_TRUE(impl.ConditionFormats().ItemsMeeting(byName).count(&item));
+    // Once no rule reads the name, the item is off it.
+    AddRule(item, app->GetFactory().CreateFormula(), 2, 2).SetFormula(Expr(u"=A1>5"));
+    item.GetRules().RemoveAt(item.GetRules().Item(0).Get() == &rule ? 0 : 1);
+    EXPECT_FALSE(impl.ConditionFormats().ItemsMeeting(byName).count(&item));
 }
 
 TEST_F(ConditionalFormatFixture, BlanksOverWholeColumnStayInsideUsedRange)
