@@ -3,8 +3,12 @@
 // defined names, comments, shapes, one-row merges, a merge made again after
 // many others, whole-column merges over a long sheet, colour scales with
 // colours of their own, rules of the 2009 extensions with inline formats,
-// rules over the whole sheet, one rule over many ranges, hyperlinks,
-// single-column tables, and single-column tables beside a long column. The load of 4n
+// rules over the whole sheet (over 10,000 and 100,000 numbers), ten rules
+// over n numbers, one item of many rules, data bars, one rule over many
+// ranges, data validations and one validation over many ranges,
+// hyperlinks, single-column tables, and single-column tables beside a long
+// column. Beside the loads: what a drawn empty position under n rules costs
+// and what an edit among n items costs. The load of 4n
 // should cost under six times the load of n (n log n or better); the
 // "growth" counter of each run is its processor time against the smallest
 // run's, and the fitted complexity closes each family.
@@ -273,18 +277,22 @@ CPackageParts ExtensionRules(int n)
     return parts;
 }
 
-// n cellIs rules over the whole sheet, 10,000 numbers in it.
-CPackageParts SheetRules(int n)
+// n cellIs rules over the whole sheet, rows of ten numbers below them.
+CPackageParts WholeSheetRules(int n, int rows)
 {
     CPackageParts parts;
     parts.ruleFormat = true;
-    parts.sheetData = NumberRows(1000, 10);
+    parts.sheetData = NumberRows(rows, 10);
     for (int k = 0; k < n; ++k)
         parts.afterSheetData += "<conditionalFormatting sqref=\"A1:XFD1048576\"><cfRule type=\"cellIs\" dxfId=\"0\" "
                                 "priority=\"" + std::to_string(k + 1) + "\" operator=\"greaterThan\"><formula>" +
                                 std::to_string(k) + "</formula></cfRule></conditionalFormatting>";
     return parts;
 }
+
+// n of them over 10,000 numbers, and over 100,000.
+CPackageParts SheetRules(int n) { return WholeSheetRules(n, 1000); }
+CPackageParts SheetRulesLong(int n) { return WholeSheetRules(n, 10000); }
 
 // Ten cellIs rules over the whole sheet, with constant bounds, over n
 // numbers (ten columns of n / 10 rows): the cost of each rule at each cell.
@@ -298,19 +306,6 @@ CPackageParts SheetRuleCells(int n)
                                 "priority=\"" + std::to_string(k + 1) + "\" operator=\"between\"><formula>" +
                                 std::to_string(k * 50) + "</formula><formula>$Z$1+" + std::to_string(k * 50 + 100) +
                                 "</formula></cfRule></conditionalFormatting>";
-    return parts;
-}
-
-// n cellIs rules over the whole sheet, 100,000 numbers in it.
-CPackageParts SheetRulesLong(int n)
-{
-    CPackageParts parts;
-    parts.ruleFormat = true;
-    parts.sheetData = NumberRows(10000, 10);
-    for (int k = 0; k < n; ++k)
-        parts.afterSheetData += "<conditionalFormatting sqref=\"A1:XFD1048576\"><cfRule type=\"cellIs\" dxfId=\"0\" "
-                                "priority=\"" + std::to_string(k + 1) + "\" operator=\"greaterThan\"><formula>" +
-                                std::to_string(k) + "</formula></cfRule></conditionalFormatting>";
     return parts;
 }
 
