@@ -261,6 +261,52 @@ TEST_F(ConditionalFormatFixture, AboveAndBelowAverage)
     EXPECT_EQ(Overlay(2, 1), None);
 }
 
+// Ranges of one item that share cells count each cell once: no cell is a
+// duplicate of itself, and an average weighs each value once.
+TEST_F(ConditionalFormatFixture, RangesThatShareCellsCountEachCellOnce)
+{
+    Column(2, {0, 4, 4.5, 3.1}); // the average is 2.9; counted twice, 3.35
+    const std::vector<_st_range> overlapping = {_st_range({0, 2}, {2, 2}), _st_range({1, 2}, {3, 2})};
+    CF::Item& duplicates = NewItem(overlapping);
+    AddRule(duplicates, app->GetFactory().CreateDuplicateValues(), 6, 1);
+    ApplyAll(duplicates);
+    for (int32_t row = 0; row < 4; ++row)
+        EXPECT_EQ(Overlay(row, 2), None) << row;
+    CF::Item& above = NewItem(overlapping);
+    AddRule(above, app->GetFactory().CreateAboveAverage(), 7, 1);
+    ApplyAll(above);
+    EXPECT_EQ(Overlay(0, 2), None);
+    EXPECT_EQ(Overlay(1, 2), 7);
+    EXPECT_EQ(Overlay(2, 2), 7);
+    EXPECT_EQ(Overlay(3, 2), 7);
+}
+
+// However the shared cells lie (a corner, a cell inside another range, a
+// range meeting the second of three), none is marked a duplicate of itself.
+TEST_F(ConditionalFormatFixture, SharedCellsOfEveryLayoutAreNoDuplicates)
+{
+    for (int32_t row = 0; row < 12; ++row)
+        for (int32_t column = 0; column < 8; ++column)
+            Set(row, column, double(row * 10 + column));
+    const auto area = [](const char* text) { return _st_range::FromText(text); };
+    const std::vector<std::vector<_st_range>> layouts = {
+        {area("A1:B2"), area("B2:C3")},                  // a corner
+        {area("A1:A3"), area("A3:A4")},                  // one column, one row shared
+        {area("A1:D4"), area("B2")},                     // inside
+        {area("A1:A10"), area("C1:C10"), area("B5:D5")}, // across a gap into the second
+        {area("E1:E2"), area("A5:H5"), area("H1:H12")},  // the last meets the second only
+        {area("B1:B9"), area("A3:C3"), area("A1:A2"), area("F1:F2"), area("B9")},
+    };
+    for (std::size_t k = 0; k < layouts.size(); ++k) {
+        CF::Item& item = NewItem(layouts[k]);
+        AddRule(item, app->GetFactory().CreateDuplicateValues(), static_cast<std::uint16_t>(10 + k), 1);
+        ApplyAll(item);
+        for (int32_t row = 0; row < 12; ++row)
+            for (int32_t column = 0; column < 8; ++column)
+                EXPECT_NE(Overlay(row, column), 10 + k) << "layout " << k << " at " << row << "," << column;
+    }
+}
+
 TEST_F(ConditionalFormatFixture, TopRanksShareEqualValues)
 {
     Column(0, {5, 5, 4, 3});
