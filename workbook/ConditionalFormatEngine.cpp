@@ -244,7 +244,7 @@ std::vector<CConditionFormattingEngine::Item*> CConditionFormattingEngine::InLis
     return ordered;
 }
 
-void CConditionFormattingEngine::CollectMeeting(const _st_ref& reference, std::set<Item*>& found) const
+void CConditionFormattingEngine::CollectMeeting(const _st_ref& reference, std::set<Item*>& found)
 {
     if (reference.IsName()) {
         if (reference.sheet < m_names.size())
@@ -259,7 +259,9 @@ void CConditionFormattingEngine::CollectMeeting(const _st_ref& reference, std::s
     } else {
         std::set<Item*> ranges;
         index.ranges.Query(index.Stored(reference.range), ranges);
-        for (Item* item : ranges)
+        // An entry's ranges are read only once it is known to be listed: an
+        // item that left its list may be gone.
+        for (Item* item : InListOrder(ranges))
             if (std::any_of(item->Ranges().begin(), item->Ranges().end(),
                             [&](const _st_range& range) { return range.Intersects(reference.range); }))
                 found.insert(item);

@@ -97,8 +97,10 @@ private:
     CSheetIndex& SheetIndex(std::uint16_t sheet);
     void AddPrecedents(Item& item, std::uint16_t sheet);
     void AddRulePrecedents(Item& item, const Spreadsheet::ConditionalFormatting::Rules::Rule& rule, std::uint16_t sheet);
-    // The items the reference meets, dead ones included.
-    void CollectMeeting(const _st_ref& reference, std::set<Item*>& found) const;
+    // The items the reference meets, dead ones included among those only
+    // compared by pointer; a stored item's ranges are read only once it is
+    // known to be listed.
+    void CollectMeeting(const _st_ref& reference, std::set<Item*>& found);
 
     // The index ItemsCovering made, with the list's stamp and the engine's
     // epoch it was made at.

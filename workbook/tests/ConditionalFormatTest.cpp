@@ -1015,6 +1015,25 @@ TEST_F(ConditionalFormatFixture, BlanksOverWholeColumnStayInsideUsedRange)
     EXPECT_EQ(Overlay(2500, 3), 5);
 }
 
+// An item that left its sheet's list (and was freed) while rows moved is
+// never looked at again: an edit where it stood finds only what is listed.
+TEST_F(ConditionalFormatFixture, AnItemThatLeftIsNotLookedAtAfterRowsMoved)
+{
+    Set(4, 0, 5.0);
+    CF::Item& gone = NewItem({_st_range({4, 0}, {6, 0})});
+    AddCellIs(gone, CFR::CellIs::GreaterThan, u"0", 1, 1);
+    CF::Item& kept = NewItem({_st_range({4, 0}, {4, 0})});
+    AddCellIs(kept, CFR::CellIs::GreaterThan, u"0", 2, 1);
+    impl.RefreshConditionalFormats();
+    sheet.GetConditionalFormats().RemoveAt(0);
+    sheet.GetRows().InsertRange(0, 1);
+    Set(5, 0, 6.0);
+    const auto met = impl.ConditionFormats().ItemsMeeting(_st_ref(sheet.SheetIndex(), 5, 0));
+    EXPECT_EQ(met, std::set<CF::Item*>{&kept});
+    impl.RangeChanged(_st_ref(sheet.SheetIndex(), 5, 0));
+    EXPECT_EQ(Overlay(5, 0), 2);
+}
+
 // An edit re-applies the items it meets in list order, as a full refresh
 // does: where two items cover a cell, the one later in the list shows,
 // whichever was made first.
