@@ -7,8 +7,8 @@
 // over n numbers, one item of many rules, data bars, one rule over many
 // ranges, data validations and one validation over many ranges,
 // hyperlinks, single-column tables, and single-column tables beside a long
-// column. Beside the loads: what a drawn empty position under n rules costs
-// and what an edit among n items costs. The load of 4n
+// column. Beside the loads: what a drawn empty position under n rules costs,
+// what an edit among n items costs and what one costs after n items left. The load of 4n
 // should cost under six times the load of n (n log n or better); the
 // "growth" counter of each run is its processor time against the smallest
 // run's, and the fitted complexity closes each family.
@@ -20,6 +20,7 @@
 
 #include "model/Application.h"
 #include "model/Book.h"
+#include "model/ConditionalFormatItems.h"
 #include "model/Datasheet.h"
 #include "model/Sheets.h"
 #include "platform/FileSystem.h"
@@ -555,6 +556,39 @@ void BM_EditsAmongItems(benchmark::State& state)
     BenchGrowth::Record(state, "EditsAmongItems", seconds, n);
 }
 BENCH_GROWTH(BM_EditsAmongItems, 1000);
+
+// n items made over A1 and removed again (as a macro that adds and deletes
+// a format would), then 20,000 edits of A1: what each edit costs once the
+// items are gone.
+void BM_EditsAfterItemsLeft(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    CPackageParts parts;
+    parts.sheetData = NumberRows(1, 1);
+    const std::string path = WriteTemp(MakePackage(parts), "EditsAfterItemsLeft" + std::to_string(n));
+    auto book = Load(path);
+    std::remove(path.c_str());
+    auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(std::uint32_t{0}));
+    // Held here, as a macro's objects may hold them: each is an item of its own.
+    std::vector<Spreadsheet::SharedPtr<Spreadsheet::ConditionalFormatting::Item>> held;
+    for (int k = 0; k < n; ++k) {
+        auto item = Spreadsheet::SharedPtr<Spreadsheet::ConditionalFormatting::Item>::Adopt(App().GetFactory().CreateItem());
+        item->Ranges() = {_st_range(_st_point(0, 0))};
+        sheet.GetConditionalFormats().Add(item);
+        sheet.GetConditionalFormats().RemoveAt(0);
+        held.push_back(item);
+    }
+    WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(book.Get());
+    double seconds = 0;
+    for (auto _ : state) {
+        const double start = BenchGrowth::ProcessSeconds();
+        for (int k = 0; k < 20000; ++k)
+            impl->RangeChanged(_st_ref(sheet.SheetIndex(), 0, 0));
+        seconds += BenchGrowth::ProcessSeconds() - start;
+    }
+    BenchGrowth::Record(state, "EditsAfterItemsLeft", seconds, n);
+}
+BENCH_GROWTH(BM_EditsAfterItemsLeft, 1000);
 
 void BM_DrawnRowRules(benchmark::State& state) { DrawnPositions(state, "DrawnRowRules", RowRules); }
 BENCH_GROWTH(BM_DrawnRowRules, 1000);
