@@ -83,6 +83,23 @@ std::uint64_t Items::NextGeneration() noexcept
     return ++last;
 }
 
+void Items::OnInserted(const SharedPtr<ConditionalFormatting::Item>& item)
+{
+    m_generation = NextGeneration();
+    if (item && ++m_listed[item.Get()] == 1)
+        item->OnListed(true);
+}
+
+void Items::OnRemoved(const SharedPtr<ConditionalFormatting::Item>& item)
+{
+    m_generation = NextGeneration();
+    const auto listed = item ? m_listed.find(item.Get()) : m_listed.end();
+    if (listed == m_listed.end() || --listed->second != 0)
+        return;
+    m_listed.erase(listed);
+    item->OnListed(false);
+}
+
 void Items::Add(SharedPtr<ConditionalFormatting::Item> item, unsigned position)
 {
     Utils::Assert(static_cast<bool>(item), u"Items::Add: no item");

@@ -10,6 +10,7 @@
 #include "model/ConditionalFormatRule.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace Spreadsheet {
@@ -54,6 +55,8 @@ public:
     virtual void OnOwnerChanged() {}
     virtual void OnRulesChanged() {}
     virtual void OnRangesChanged() {}
+    // The item joined its sheet's list, or left it (from its last place).
+    virtual void OnListed(bool /*listed*/) {}
 
     Sheet* Owner() const noexcept { return m_owner; }
     void SetOwner(Sheet* owner) { m_owner = owner; }
@@ -81,14 +84,17 @@ public:
     std::uint64_t Generation() const noexcept { return m_generation; }
 
 protected:
-    void OnInserted(const SharedPtr<ConditionalFormatting::Item>&) override { m_generation = NextGeneration(); }
-    void OnRemoved(const SharedPtr<ConditionalFormatting::Item>&) override { m_generation = NextGeneration(); }
+    void OnInserted(const SharedPtr<ConditionalFormatting::Item>& item) override;
+    void OnRemoved(const SharedPtr<ConditionalFormatting::Item>& item) override;
 
 private:
     static std::uint64_t NextGeneration() noexcept;
 
     Sheet* m_sheet;
     std::uint64_t m_generation = NextGeneration();
+    // How many times each item is listed, so that it hears when it joins
+    // and when it leaves without a walk of the list.
+    std::unordered_map<const ConditionalFormatting::Item*, unsigned> m_listed;
 };
 
 } // namespace Spreadsheet::ConditionalFormatting

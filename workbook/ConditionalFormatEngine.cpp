@@ -369,6 +369,17 @@ void CItem<Spreadsheet::ConditionalFormatting::Item>::Reregister()
         engine->Reregister(*this);
 }
 
+void CItem<Spreadsheet::ConditionalFormatting::Item>::OnListed(bool listed)
+{
+    CConditionFormattingEngine* engine = Engine();
+    if (!engine)
+        return;
+    if (listed)
+        engine->Reregister(*this);
+    else
+        engine->Unregister(*this);
+}
+
 void CItem<Spreadsheet::ConditionalFormatting::Item>::OnEventFired(const EventService::CEvent& event)
 {
     Spreadsheet::ConditionalFormatting::Item::OnEventFired(event);

@@ -138,14 +138,17 @@ template <class T>
 class CItem;
 
 // The workbook layer of an item: it keeps the book's engine up to date when
-// the item moves to a sheet or its rules or ranges change. An item dropped
-// from its sheet stays in the engine's indexes but is never applied again.
+// the item moves to a sheet, joins or leaves its list, or its rules or
+// ranges change.
 template <>
 class CItem<Spreadsheet::ConditionalFormatting::Item> : public Spreadsheet::ConditionalFormatting::Item {
 public:
     void OnOwnerChanged() override { Reregister(); }
     void OnRulesChanged() override { Reregister(); }
     void OnRangesChanged() override { Reregister(); }
+    // An item that left its list leaves the engine's indexes, so that what
+    // edits find stays what is listed; one listed again is stored again.
+    void OnListed(bool listed) override;
     void OnEventFired(const EventService::CEvent& event) override;
     // Removes the item from the engine, then adds it again.
     void Reregister();

@@ -1015,6 +1015,29 @@ TEST_F(ConditionalFormatFixture, BlanksOverWholeColumnStayInsideUsedRange)
     EXPECT_EQ(Overlay(2500, 3), 5);
 }
 
+// An item that leaves its list is no longer met by edits; listed again, it
+// is met again.
+TEST_F(ConditionalFormatFixture, AnItemListedAgainIsMetAgain)
+{
+    Set(0, 0, 5.0);
+    auto item = SharedPtr<CF::Item>::Adopt(app->GetFactory().CreateItem());
+    item->Ranges() = {_st_range({0, 0}, {0, 0})};
+    AddCellIs(*item, CFR::CellIs::GreaterThan, u"$B$1", 1, 1);
+    auto& items = sheet.GetConditionalFormats();
+    items.Add(item);
+    impl.RefreshConditionalFormats();
+    const _st_ref a1(sheet.SheetIndex(), 0, 0), b1(sheet.SheetIndex(), 0, 1);
+    EXPECT_EQ(Overlay(0, 0), 1);
+    items.RemoveAt(0);
+    EXPECT_TRUE(impl.ConditionFormats().ItemsMeeting(a1).empty());
+    EXPECT_TRUE(impl.ConditionFormats().ItemsMeeting(b1).empty());
+    items.Add(item);
+    EXPECT_EQ(impl.ConditionFormats().ItemsMeeting(a1), std::set<CF::Item*>{item.Get()});
+    Set(0, 1, 9.0); // B1: A1 no longer greater
+    impl.RangeChanged(b1);
+    EXPECT_EQ(Overlay(0, 0), None);
+}
+
 // An item that left its sheet's list (and was freed) while rows moved is
 // never looked at again: an edit where it stood finds only what is listed.
 TEST_F(ConditionalFormatFixture, AnItemThatLeftIsNotLookedAtAfterRowsMoved)
