@@ -1,6 +1,9 @@
 // Finding the validation rule of a cell on a sheet with many rules: small
-// blocks down the sheet, a few whole columns, and nested overrides.
+// blocks down the sheet, a few whole columns, and nested overrides. Then the
+// growth over n, 2n and 4n rules of finding cells among whole-column rules
+// and of registering every rule again, as moving rows or columns does.
 
+#include "bench/Growth.h"
 #include "model/ValidationRules.h"
 
 #include <benchmark/benchmark.h>
@@ -45,5 +48,49 @@ void FindRule(benchmark::State& state)
     }
 }
 BENCHMARK(FindRule)->Arg(100)->Arg(10000);
+
+// n rules, each over a whole column of its own: 200,000 cells found.
+void BM_FindAmongColumns(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    Validation::Rules rules(nullptr);
+    for (int column = 0; column < n; ++column) {
+        auto rule = MakeShared<Validation::RuleNumber>();
+        rule->SetSheetIndex(1);
+        rule->SetRanges({_st_range::EntireColumns(column)});
+        rules.Add(rule);
+    }
+    double seconds = 0;
+    for (auto _ : state) {
+        const double start = BenchGrowth::ProcessSeconds();
+        for (int k = 0; k < 200000; ++k)
+            benchmark::DoNotOptimize(rules.Find(_st_address{1, {k * 7 % 100000, k * 7919 % n}}));
+        seconds += BenchGrowth::ProcessSeconds() - start;
+    }
+    BenchGrowth::Record(state, "FindAmongColumns", seconds, n);
+}
+BENCH_GROWTH(BM_FindAmongColumns, 2000);
+
+// n rules over blocks down two columns, each registered again once.
+void BM_ReindexEach(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    Validation::Rules rules(nullptr);
+    for (int i = 0; i < n; ++i) {
+        auto rule = MakeShared<Validation::RuleNumber>();
+        rule->SetSheetIndex(1);
+        rule->SetRanges({_st_range({2 * i, 0}, {2 * i + 1, 1})});
+        rules.Add(rule);
+    }
+    double seconds = 0;
+    for (auto _ : state) {
+        const double start = BenchGrowth::ProcessSeconds();
+        for (const SharedPtr<Validation::Rule>& rule : rules)
+            rules.Reindex(*rule);
+        seconds += BenchGrowth::ProcessSeconds() - start;
+    }
+    BenchGrowth::Record(state, "ReindexEach", seconds, n);
+}
+BENCH_GROWTH(BM_ReindexEach, 4000);
 
 } // namespace

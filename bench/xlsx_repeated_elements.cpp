@@ -3,14 +3,23 @@
 // defined names, comments, shapes, one-row merges, a merge made again after
 // many others, whole-column merges over a long sheet, colour scales with
 // colours of their own, rules of the 2009 extensions with inline formats,
-// rules over the whole sheet, one rule over many ranges, hyperlinks,
-// single-column tables, and single-column tables beside a long column. The load of 4n
+// rules over the whole sheet (over 10,000 and 100,000 numbers), ten rules
+// over n numbers, one item of many rules, data bars, one rule over many
+// ranges, data validations and one validation over many ranges,
+// hyperlinks, single-column tables, and single-column tables beside a long
+// column. Beside the loads: what a drawn empty position under n rules costs,
+// what an edit among n items costs and what one costs after n items left. The load of 4n
 // should cost under six times the load of n (n log n or better); the
 // "growth" counter of each run is its processor time against the smallest
 // run's, and the fitted complexity closes each family.
 
 #include "bench/Growth.h"
 #include "bench/XlsxRepeatedBooks.h"
+
+#include "model/ConditionalFormatItems.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
+#include "workbook/ConditionalFormatEval.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +29,89 @@
 namespace xlsx_repeated_elements_bench {
 
 using namespace BenchRepeatedBooks;
+
+// n cellIs rules over the whole sheet, rows of ten numbers below them.
+CPackageParts WholeSheetRules(int n, int rows)
+{
+    CPackageParts parts;
+    parts.ruleFormat = true;
+    parts.sheetData = NumberRows(rows, 10);
+    for (int k = 0; k < n; ++k)
+        parts.afterSheetData += "<conditionalFormatting sqref=\"A1:XFD1048576\"><cfRule type=\"cellIs\" dxfId=\"0\" "
+                                "priority=\"" + std::to_string(k + 1) + "\" operator=\"greaterThan\"><formula>" +
+                                std::to_string(k) + "</formula></cfRule></conditionalFormatting>";
+    return parts;
+}
+
+// n of them over 100,000 numbers.
+CPackageParts SheetRulesLong(int n) { return WholeSheetRules(n, 10000); }
+
+// Ten cellIs rules over the whole sheet, with constant bounds, over n
+// numbers (ten columns of n / 10 rows): the cost of each rule at each cell.
+CPackageParts SheetRuleCells(int n)
+{
+    CPackageParts parts;
+    parts.ruleFormat = true;
+    parts.sheetData = NumberRows(n / 10, 10);
+    for (int k = 0; k < 10; ++k)
+        parts.afterSheetData += "<conditionalFormatting sqref=\"A1:XFD1048576\"><cfRule type=\"cellIs\" dxfId=\"0\" "
+                                "priority=\"" + std::to_string(k + 1) + "\" operator=\"between\"><formula>" +
+                                std::to_string(k * 50) + "</formula><formula>$Z$1+" + std::to_string(k * 50 + 100) +
+                                "</formula></cfRule></conditionalFormatting>";
+    return parts;
+}
+
+// n list validations, each over its own block of a column.
+CPackageParts ListValidations(int n)
+{
+    CPackageParts parts;
+    parts.afterSheetData = "<dataValidations count=\"" + std::to_string(n) + "\">";
+    for (int k = 0; k < n; ++k)
+        parts.afterSheetData += "<dataValidation type=\"list\" sqref=\"A" + std::to_string(2 * k + 1) + ":B" +
+                                std::to_string(2 * k + 2) + "\"><formula1>\"a,b,c\"</formula1></dataValidation>";
+    parts.afterSheetData += "</dataValidations>";
+    return parts;
+}
+
+// One whole-number validation whose range list names n single cells.
+CPackageParts WholeNumberValidationRanges(int n)
+{
+    CPackageParts parts;
+    std::string sqref;
+    for (int k = 0; k < n; ++k)
+        sqref += (k ? " A" : "A") + std::to_string(2 * k + 1);
+    parts.afterSheetData = "<dataValidations count=\"1\"><dataValidation type=\"whole\" operator=\"between\" "
+                           "sqref=\"" + sqref + "\"><formula1>1</formula1><formula2>9</formula2></dataValidation>"
+                           "</dataValidations>";
+    return parts;
+}
+
+// n data bars, each over its own number of a column.
+CPackageParts DataBars(int n)
+{
+    CPackageParts parts;
+    parts.sheetData = NumberRows(n, 1);
+    for (int k = 1; k <= n; ++k)
+        parts.afterSheetData += "<conditionalFormatting sqref=\"A" + std::to_string(k) + "\"><cfRule type=\"dataBar\" "
+                                "priority=\"" + std::to_string(k) + "\"><dataBar><cfvo type=\"min\"/><cfvo type=\"max\"/>"
+                                "<color rgb=\"FF638EC6\"/></dataBar></cfRule></conditionalFormatting>";
+    return parts;
+}
+
+// One item of n cellIs rules over a column of 100 numbers.
+CPackageParts ItemRules(int n)
+{
+    CPackageParts parts;
+    parts.ruleFormat = true;
+    parts.sheetData = NumberRows(100, 1);
+    parts.afterSheetData = "<conditionalFormatting sqref=\"A1:A100\">";
+    for (int k = 0; k < n; ++k)
+        parts.afterSheetData += "<cfRule type=\"cellIs\" dxfId=\"0\" priority=\"" + std::to_string(k + 1) +
+                                "\" operator=\"equal\"><formula>" + std::to_string(k) + "</formula></cfRule>";
+    parts.afterSheetData += "</conditionalFormatting>";
+    return parts;
+}
+
 
 void LoadRepeated(benchmark::State& state, const std::string& family, CPackageParts (*make)(int))
 {
@@ -36,6 +128,122 @@ void LoadRepeated(benchmark::State& state, const std::string& family, CPackagePa
     BenchGrowth::Record(state, family, seconds, n);
 }
 
+// n rules, each over one row of A:Z, on a sheet with no cells.
+CPackageParts RowRules(int n)
+{
+    CPackageParts parts;
+    parts.ruleFormat = true;
+    for (int k = 1; k <= n; ++k)
+        parts.afterSheetData += "<conditionalFormatting sqref=\"A" + std::to_string(k) + ":Z" + std::to_string(k) +
+                                "\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"" + std::to_string(k) +
+                                "\" operator=\"lessThan\"><formula>1</formula></cfRule></conditionalFormatting>";
+    return parts;
+}
+
+// One rule whose range list names n rows of A:Z, on a sheet with no cells.
+CPackageParts RowRanges(int n)
+{
+    CPackageParts parts;
+    parts.ruleFormat = true;
+    std::string sqref;
+    for (int k = 1; k <= n; ++k)
+        sqref += (k > 1 ? " A" : "A") + std::to_string(k) + ":Z" + std::to_string(k);
+    parts.afterSheetData = "<conditionalFormatting sqref=\"" + sqref +
+                           "\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"1\" operator=\"lessThan\">"
+                           "<formula>1</formula></cfRule></conditionalFormatting>";
+    return parts;
+}
+
+// What drawing asks of each empty position a rule may cover: 100,000
+// positions of the loaded sheet (the load itself not counted).
+void DrawnPositions(benchmark::State& state, const std::string& family, CPackageParts (*make)(int))
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::string path = WriteTemp(MakePackage(make(n)), family + std::to_string(n));
+    auto book = Load(path);
+    std::remove(path.c_str());
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+    if (!sheet)
+        std::abort();
+    double seconds = 0;
+    for (auto _ : state) {
+        const double start = BenchGrowth::ProcessSeconds();
+        unsigned shown = 0;
+        for (int k = 0; k < 100000; ++k)
+            shown += WbLib::ConditionalFormatting::EmptyPositionOverlay(*sheet, {k % n, k % 30}) == 0;
+        benchmark::DoNotOptimize(shown);
+        seconds += BenchGrowth::ProcessSeconds() - start;
+    }
+    BenchGrowth::Record(state, family, seconds, n);
+}
+
+// What each edit of a cell under a rule costs once the book is open: the
+// items it meets found and applied again, 20,000 edits (the load itself
+// not counted) among n items of one cell each.
+void BM_EditsAmongItems(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    CPackageParts parts;
+    parts.ruleFormat = true;
+    parts.sheetData = NumberRows(n, 1);
+    for (int k = 1; k <= n; ++k)
+        parts.afterSheetData += "<conditionalFormatting sqref=\"A" + std::to_string(k) +
+                                "\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"" + std::to_string(k) +
+                                "\" operator=\"lessThan\"><formula>500</formula></cfRule></conditionalFormatting>";
+    const std::string path = WriteTemp(MakePackage(parts), "EditsAmongItems" + std::to_string(n));
+    auto book = Load(path);
+    std::remove(path.c_str());
+    WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(book.Get());
+    const std::uint16_t sheet = book->GetSheets().Item(std::uint32_t{0})->SheetIndex();
+    double seconds = 0;
+    for (auto _ : state) {
+        const double start = BenchGrowth::ProcessSeconds();
+        for (int k = 0; k < 20000; ++k)
+            impl->RangeChanged(_st_ref(sheet, k % n, 0));
+        seconds += BenchGrowth::ProcessSeconds() - start;
+    }
+    BenchGrowth::Record(state, "EditsAmongItems", seconds, n);
+}
+BENCH_GROWTH(BM_EditsAmongItems, 1000);
+
+// n items made over A1 and removed again (as a macro that adds and deletes
+// a format would), then 20,000 edits of A1: what each edit costs once the
+// items are gone.
+void BM_EditsAfterItemsLeft(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    CPackageParts parts;
+    parts.sheetData = NumberRows(1, 1);
+    const std::string path = WriteTemp(MakePackage(parts), "EditsAfterItemsLeft" + std::to_string(n));
+    auto book = Load(path);
+    std::remove(path.c_str());
+    auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(std::uint32_t{0}));
+    // Held here, as a macro's objects may hold them: each is an item of its own.
+    std::vector<Spreadsheet::SharedPtr<Spreadsheet::ConditionalFormatting::Item>> held;
+    for (int k = 0; k < n; ++k) {
+        auto item = Spreadsheet::SharedPtr<Spreadsheet::ConditionalFormatting::Item>::Adopt(App().GetFactory().CreateItem());
+        item->Ranges() = {_st_range(_st_point(0, 0))};
+        sheet.GetConditionalFormats().Add(item);
+        sheet.GetConditionalFormats().RemoveAt(0);
+        held.push_back(item);
+    }
+    WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(book.Get());
+    double seconds = 0;
+    for (auto _ : state) {
+        const double start = BenchGrowth::ProcessSeconds();
+        for (int k = 0; k < 20000; ++k)
+            impl->RangeChanged(_st_ref(sheet.SheetIndex(), 0, 0));
+        seconds += BenchGrowth::ProcessSeconds() - start;
+    }
+    BenchGrowth::Record(state, "EditsAfterItemsLeft", seconds, n);
+}
+BENCH_GROWTH(BM_EditsAfterItemsLeft, 1000);
+
+void BM_DrawnRowRules(benchmark::State& state) { DrawnPositions(state, "DrawnRowRules", RowRules); }
+BENCH_GROWTH(BM_DrawnRowRules, 1000);
+void BM_DrawnRowRanges(benchmark::State& state) { DrawnPositions(state, "DrawnRowRanges", RowRanges); }
+BENCH_GROWTH(BM_DrawnRowRanges, 1000);
+
 #define REPEATED_LOAD(name, make, n)                                                 \
     void BM_Load##name(benchmark::State& state) { LoadRepeated(state, #name, make); } \
     BENCH_GROWTH(BM_Load##name, n)
@@ -51,6 +259,12 @@ REPEATED_LOAD(ColourScales, ColourScales, 75);
 REPEATED_LOAD(ExtensionRules, ExtensionRules, 2500);
 REPEATED_LOAD(SheetRules, SheetRules, 25);
 REPEATED_LOAD(RuleRanges, RuleRanges, 5000);
+REPEATED_LOAD(SheetRuleCells, SheetRuleCells, 100000);
+REPEATED_LOAD(SheetRulesLong, SheetRulesLong, 10);
+REPEATED_LOAD(DataBars, DataBars, 8000);
+REPEATED_LOAD(ItemRules, ItemRules, 1000);
+REPEATED_LOAD(ListValidations, ListValidations, 10000);
+REPEATED_LOAD(WholeNumberValidationRanges, WholeNumberValidationRanges, 10000);
 REPEATED_LOAD(Hyperlinks, Hyperlinks, 25000);
 REPEATED_LOAD(Tables, Tables, 250);
 REPEATED_LOAD(LongTables, LongTables, 100);

@@ -4,62 +4,60 @@
 
 namespace Spreadsheet::Validation {
 
-void AreaIndex::Add(std::uint16_t sheet, const _st_range& range, Rule* rule)
+void AreaIndex::Add(std::uint16_t sheet, const _st_range& given, Rule* rule)
 {
-    if (!range.IsValid() || !rule)
+    if (!given.IsValid() || !rule || given.last.row < 0 || given.last.column < 0)
         return;
-    const Area area{range, rule, m_next++};
+    // No cell stands before the first row or column.
+    _st_range range = given;
+    range.first.row = std::max(range.first.row, 0);
+    range.first.column = std::max(range.first.column, 0);
+    const std::uint64_t order = m_next++;
+    auto& placed = m_placed[rule];
+    auto add = [&](Orders& orders) {
+        orders.emplace(order, rule);
+        placed.emplace_back(&orders, order);
+    };
     SheetAreas& areas = m_sheets[sheet];
-    const std::int32_t firstBand = range.first.row / BandRows;
-    const std::int32_t lastBand = range.last.row / BandRows;
-    if (lastBand - firstBand >= TallBands)
-        areas.tall.push_back(area);
-    else
-        for (std::int32_t band = firstBand; band <= lastBand; ++band)
-            areas.bands[band].push_back(area);
+    if (range.first.row == 0 && range.last.row >= _st_range::LastRow) {
+        areas.allRows.Store(range.first.column, range.last.column, add);
+        return;
+    }
+    areas.rows.Store(range.first.row, range.last.row,
+                     [&](Columns& columns) { columns.Store(range.first.column, range.last.column, add); });
 }
 
 void AreaIndex::Remove(const Rule* rule)
 {
-    auto drop = [rule](std::vector<Area>& list) {
-        std::erase_if(list, [rule](const Area& area) { return area.rule == rule; });
-    };
-    for (auto& [sheet, areas] : m_sheets) {
-        drop(areas.tall);
-        for (auto it = areas.bands.begin(); it != areas.bands.end();) {
-            drop(it->second);
-            it = it->second.empty() ? areas.bands.erase(it) : std::next(it);
-        }
-    }
+    const auto placed = m_placed.find(rule);
+    if (placed == m_placed.end())
+        return;
+    // Nodes are never freed while the index lives, so the places stay valid.
+    for (const auto& [orders, order] : placed->second)
+        orders->erase(order);
+    m_placed.erase(placed);
 }
 
 void AreaIndex::Clear()
 {
     m_sheets.clear();
+    m_placed.clear();
 }
 
 Rule* AreaIndex::Find(std::uint16_t sheet, _st_point cell) const
 {
     const auto found = m_sheets.find(sheet);
-    if (found == m_sheets.end() || cell.row < 0)
+    if (found == m_sheets.end() || cell.row < 0 || cell.column < 0)
         return nullptr;
-    const Area* best = nullptr;
-    auto consider = [&](const std::vector<Area>& list) {
-        // Later areas stand later in each list.
-        for (auto it = list.rbegin(); it != list.rend(); ++it) {
-            if (best && it->order < best->order)
-                return;
-            if (it->range.Contains(cell)) {
-                best = &*it;
-                return;
-            }
-        }
+    const Orders::value_type* best = nullptr;
+    auto consider = [&](const Orders& orders) {
+        if (!orders.empty() && (!best || orders.rbegin()->first > best->first))
+            best = &*orders.rbegin();
     };
-    consider(found->second.tall);
-    const auto band = found->second.bands.find(cell.row / BandRows);
-    if (band != found->second.bands.end())
-        consider(band->second);
-    return best ? best->rule : nullptr;
+    found->second.allRows.Query(cell.column, cell.column, consider);
+    found->second.rows.Query(cell.row, cell.row,
+                             [&](const Columns& columns) { columns.Query(cell.column, cell.column, consider); });
+    return best ? best->second : nullptr;
 }
 
 } // namespace Spreadsheet::Validation

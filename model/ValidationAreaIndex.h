@@ -2,14 +2,18 @@
 // Finds the validation rule that covers a cell. Every range a rule is
 // registered under is kept with the order of its registration; the covering
 // area registered last wins, so a rule added over part of another's area
-// takes that part and leaves the rest of the first rule reachable. Areas are
-// bucketed by sheet and by bands of rows so a lookup only looks at areas that
-// can meet the cell's row.
+// takes that part and leaves the rest of the first rule reachable. Areas
+// are stored in a tree over rows whose nodes hold trees over columns, so
+// that finding a cell's rule costs a few nodes per decimal digit however
+// many rules and ranges the sheet has, and forgetting a rule costs its own
+// areas only.
 
 #include "foundation/CellRange.h"
+#include "foundation/DecimalTree.h"
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace Spreadsheet::Validation {
@@ -26,22 +30,18 @@ public:
     Rule* Find(std::uint16_t sheet, _st_point cell) const;
 
 private:
-    static constexpr std::int32_t BandRows = 64;
-
-    struct Area {
-        _st_range range;
-        Rule* rule;
-        std::uint64_t order;
-    };
-    // Small areas by band of rows; areas spanning many bands (whole columns)
-    // in one list of their own, so they are stored once.
+    // The areas a node of the trees spans, by order of registration.
+    using Orders = std::map<std::uint64_t, Rule*>;
+    using Columns = Utils::CDecimalTree<Orders>;
     struct SheetAreas {
-        std::map<std::int32_t, std::vector<Area>> bands;
-        std::vector<Area> tall;
+        // Areas over every row, by columns alone.
+        Columns allRows;
+        Utils::CDecimalTree<Columns> rows;
     };
-    static constexpr std::int32_t TallBands = 16;
 
     std::map<std::uint16_t, SheetAreas> m_sheets;
+    // Where each rule's areas were put: the node's orders and the order.
+    std::unordered_map<const Rule*, std::vector<std::pair<Orders*, std::uint64_t>>> m_placed;
     std::uint64_t m_next = 0;
 };
 

@@ -19,19 +19,23 @@ Rule* Rules::Find(const _st_address& cell) const
 void Rules::Reindex(Rule& rule)
 {
     m_index.Remove(&rule);
-    for (const SharedPtr<Rule>& held : *this)
-        if (held.Get() == &rule) {
-            Register(rule);
-            return;
-        }
+    if (m_held.count(&rule))
+        Register(rule);
+}
+
+void Rules::OnInserted(const SharedPtr<Rule>& rule)
+{
+    ++m_held[rule.Get()];
 }
 
 void Rules::OnRemoved(const SharedPtr<Rule>& rule)
 {
     // Only when the rule is not listed a second time.
-    for (const SharedPtr<Rule>& held : *this)
-        if (held == rule)
-            return;
+    const auto held = m_held.find(rule.Get());
+    if (held != m_held.end() && --held->second != 0)
+        return;
+    if (held != m_held.end())
+        m_held.erase(held);
     m_index.Remove(rule.Get());
 }
 

@@ -305,16 +305,8 @@ void CBookImpl::RefreshConditionalFormatsMeeting(const std::vector<_st_ref>& are
     if (met.empty())
         return;
     const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
-    Spreadsheet::Sheets& sheets = m_book.GetSheets();
-    for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
-        auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i));
-        if (!datasheet)
-            continue;
-        auto& items = datasheet->GetConditionalFormats();
-        for (unsigned k = 0; k < items.Count(); ++k)
-            if (Spreadsheet::ConditionalFormatting::Item* item = items.Item(k).Get(); item && met.count(item))
-                ConditionalFormatting::ApplyAll(*item);
-    }
+    for (Spreadsheet::ConditionalFormatting::Item* item : m_conditionFormats->InListOrder(met))
+        ConditionalFormatting::ApplyAll(*item);
 }
 
 // ---- Reference operations.

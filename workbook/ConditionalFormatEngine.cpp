@@ -6,7 +6,10 @@
 #include "workbook/PackedFormulaTable.h"
 
 #include "formula/Packed.h"
+#include "foundation/Invalid.h"
 #include "model/Book.h"
+#include "foundation/ObjectEvent.h"
+#include "model/ConditionalFormatEvents.h"
 #include "model/ConditionalFormatItems.h"
 #include "model/ConditionalFormatRule.h"
 #include "model/Datasheet.h"
@@ -73,6 +76,7 @@ _st_range CConditionFormattingEngine::CSheetIndex::Stored(_st_range area) const
 
 void CConditionFormattingEngine::Register(Item& item)
 {
+    ++m_epoch;
     const std::uint16_t sheet = cf_engine_detail::SheetOf(item);
     if (sheet == _st_ref::NoSheet)
         return;
@@ -85,18 +89,21 @@ void CConditionFormattingEngine::Register(Item& item)
 
 void CConditionFormattingEngine::Shift(std::uint16_t sheet, const Spreadsheet::RangeShift& shift)
 {
+    ++m_epoch;
     if (sheet < m_sheets.size())
         m_sheets[sheet].shifts.push_back(shift);
 }
 
 void CConditionFormattingEngine::Settle()
 {
+    ++m_epoch;
     const bool many = std::any_of(m_sheets.begin(), m_sheets.end(),
                                   [](const CSheetIndex& index) { return index.shifts.size() > MaxShifts; });
     if (!many)
         return;
     m_sheets.clear();
     m_names.clear();
+    m_namesOf.clear();
     Spreadsheet::Sheets& sheets = m_book.GetSheets();
     for (std::uint32_t i = 0; i < sheets.Count(); ++i)
         if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i))) {
@@ -111,77 +118,89 @@ void CConditionFormattingEngine::AddPrecedents(Item& item, std::uint16_t sheet)
 {
     if (item.Ranges().empty())
         return;
+    auto& rules = item.GetRules();
+    for (unsigned r = 0; r < rules.Count(); ++r)
+        if (const cf_engine_detail::R::Rule* rule = rules.Item(r).Get())
+            AddRulePrecedents(item, *rule, sheet);
+}
+
+void CConditionFormattingEngine::RuleAdded(Item& item, const Spreadsheet::ConditionalFormatting::Rules::Rule& rule)
+{
+    const std::uint16_t sheet = cf_engine_detail::SheetOf(item);
+    if (m_holding || sheet == _st_ref::NoSheet || item.Ranges().empty())
+        return;
+    AddRulePrecedents(item, rule, sheet);
+}
+
+void CConditionFormattingEngine::AddRulePrecedents(Item& item, const Spreadsheet::ConditionalFormatting::Rules::Rule& rule,
+                                                   std::uint16_t sheet)
+{
     // Rule texts name positions as the item's anchor (the first cell of its
     // first range) reads them: they are read from the sheet's first cell,
     // where the expressions are compiled.
     const _st_point anchor = item.Ranges().front().first;
     const _st_origin origin(sheet, 0, 0);
-    auto& rules = item.GetRules();
-    for (unsigned r = 0; r < rules.Count(); ++r) {
-        const cf_engine_detail::R::Rule* rule = rules.Item(r).Get();
-        if (!rule)
+    for (Spreadsheet::Expression* expression : cf_engine_detail::PrecedentFormulas(rule)) {
+        auto* compiled = CExpression<Spreadsheet::Expression>::Of(expression);
+        if (!compiled)
             continue;
-        for (Spreadsheet::Expression* expression : cf_engine_detail::PrecedentFormulas(*rule)) {
-            auto* compiled = CExpression<Spreadsheet::Expression>::Of(expression);
-            if (!compiled)
+        if (compiled->FormulaIndex() == Spreadsheet::Expression::NoFormula && !compiled->FormulaText().empty()) {
+            if (compiled->Sheet() == 0xFFFF)
+                compiled->SetSheet(sheet);
+            compiled->Compile();
+        }
+        const Packed::CArray packed = compiled->PackedItems();
+        if (packed.length == 0)
+            continue;
+        const CalculationTree::CUnpackScope scope;
+        const CalculationTree::CUnpacked unpacked = CalculationTree::Unpack(packed, origin);
+        for (std::uint16_t i = 0; i < unpacked.count; ++i) {
+            const _st_ref* found = unpacked.items[i].value.GetRef();
+            if (!found)
                 continue;
-            if (compiled->FormulaIndex() == Spreadsheet::Expression::NoFormula && !compiled->FormulaText().empty()) {
-                if (compiled->Sheet() == 0xFFFF)
-                    compiled->SetSheet(sheet);
-                compiled->Compile();
+            if (found->IsName()) {
+                if (found->sheet >= m_names.size())
+                    m_names.resize(found->sheet + 1u);
+                if (m_names[found->sheet].insert(&item).second)
+                    m_namesOf[&item].push_back(found->sheet);
+                continue;
             }
-            const Packed::CArray packed = compiled->PackedItems();
-            if (packed.length == 0)
+            if (!found->IsArea())
                 continue;
-            const CalculationTree::CUnpackScope scope;
-            const CalculationTree::CUnpacked unpacked = CalculationTree::Unpack(packed, origin);
-            for (std::uint16_t i = 0; i < unpacked.count; ++i) {
-                const _st_ref* found = unpacked.items[i].value.GetRef();
-                if (!found)
-                    continue;
-                if (found->IsName()) {
-                    if (found->sheet >= m_names.size())
-                        m_names.resize(found->sheet + 1u);
-                    m_names[found->sheet].insert(&item);
-                    continue;
-                }
-                if (!found->IsArea())
-                    continue;
-                const bool rowsRelative = !found->IsFirstRowAbsolute() || !found->IsLastRowAbsolute();
-                const bool columnsRelative = !found->IsFirstColumnAbsolute() || !found->IsLastColumnAbsolute();
-                _st_ref resolved = *found;
-                CalculationTree::CItem single = unpacked.items[i];
-                CalculationTree::ResolveRelativeReferences(&single, 1, origin);
-                if (const _st_ref* absolute = single.value.GetRef())
-                    resolved = *absolute;
-                if (resolved.IsRefError() || resolved.range.first.row < 0 || resolved.range.first.column < 0)
-                    continue;
-                const std::uint16_t target = resolved.sheet == _st_ref::NoSheet ? sheet : resolved.sheet;
-                // The formula is read at every cell of the item's ranges:
-                // relative parts move across each range's size.
-                for (const _st_range& range : item.Ranges()) {
-                    _st_range area = resolved.range;
-                    // Relative bounds move with the range's offset from the
-                    // anchor and widen over its size.
-                    const std::int32_t rows = range.first.row - anchor.row;
-                    const std::int32_t columns = range.first.column - anchor.column;
-                    const auto within = [](std::int32_t value, std::int32_t last) { return std::clamp(value, 0, last); };
-                    if (!found->IsFirstRowAbsolute())
-                        area.first.row = within(area.first.row + rows, _st_range::LastRow);
-                    if (!found->IsLastRowAbsolute())
-                        area.last.row = within(area.last.row + rows, _st_range::LastRow);
-                    if (!found->IsFirstColumnAbsolute())
-                        area.first.column = within(area.first.column + columns, _st_range::LastColumn);
-                    if (!found->IsLastColumnAbsolute())
-                        area.last.column = within(area.last.column + columns, _st_range::LastColumn);
-                    if (rowsRelative)
-                        area.last.row = within(area.last.row + range.last.row - range.first.row, _st_range::LastRow);
-                    if (columnsRelative)
-                        area.last.column =
-                            within(area.last.column + range.last.column - range.first.column, _st_range::LastColumn);
-                    CSheetIndex& read = SheetIndex(target);
-                    read.precedents.Store(read.Stored(area), &item);
-                }
+            const bool rowsRelative = !found->IsFirstRowAbsolute() || !found->IsLastRowAbsolute();
+            const bool columnsRelative = !found->IsFirstColumnAbsolute() || !found->IsLastColumnAbsolute();
+            _st_ref resolved = *found;
+            CalculationTree::CItem single = unpacked.items[i];
+            CalculationTree::ResolveRelativeReferences(&single, 1, origin);
+            if (const _st_ref* absolute = single.value.GetRef())
+                resolved = *absolute;
+            if (resolved.IsRefError() || resolved.range.first.row < 0 || resolved.range.first.column < 0)
+                continue;
+            const std::uint16_t target = resolved.sheet == _st_ref::NoSheet ? sheet : resolved.sheet;
+            // The formula is read at every cell of the item's ranges:
+            // relative parts move across each range's size.
+            for (const _st_range& range : item.Ranges()) {
+                _st_range area = resolved.range;
+                // Relative bounds move with the range's offset from the
+                // anchor and widen over its size.
+                const std::int32_t rows = range.first.row - anchor.row;
+                const std::int32_t columns = range.first.column - anchor.column;
+                const auto within = [](std::int32_t value, std::int32_t last) { return std::clamp(value, 0, last); };
+                if (!found->IsFirstRowAbsolute())
+                    area.first.row = within(area.first.row + rows, _st_range::LastRow);
+                if (!found->IsLastRowAbsolute())
+                    area.last.row = within(area.last.row + rows, _st_range::LastRow);
+                if (!found->IsFirstColumnAbsolute())
+                    area.first.column = within(area.first.column + columns, _st_range::LastColumn);
+                if (!found->IsLastColumnAbsolute())
+                    area.last.column = within(area.last.column + columns, _st_range::LastColumn);
+                if (rowsRelative)
+                    area.last.row = within(area.last.row + range.last.row - range.first.row, _st_range::LastRow);
+                if (columnsRelative)
+                    area.last.column =
+                        within(area.last.column + range.last.column - range.first.column, _st_range::LastColumn);
+                CSheetIndex& read = SheetIndex(target);
+                read.precedents.Store(read.Stored(area), &item);
             }
         }
     }
@@ -189,30 +208,43 @@ void CConditionFormattingEngine::AddPrecedents(Item& item, std::uint16_t sheet)
 
 void CConditionFormattingEngine::Unregister(const Item& item)
 {
+    ++m_epoch;
     for (CSheetIndex& index : m_sheets) {
         index.ranges.Remove(&item);
         index.precedents.Remove(&item);
     }
-    for (auto& items : m_names)
-        items.erase(const_cast<Item*>(&item));
-}
-
-std::set<const CConditionFormattingEngine::Item*> CConditionFormattingEngine::LiveItems(std::uint16_t sheet) const
-{
-    std::set<const Item*> live;
-    Spreadsheet::Sheets& sheets = m_book.GetSheets();
-    for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
-        auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i));
-        if (!datasheet || (sheet != _st_ref::NoSheet && datasheet->SheetIndex() != sheet))
-            continue;
-        auto& items = datasheet->GetConditionalFormats();
-        for (unsigned k = 0; k < items.Count(); ++k)
-            live.insert(items.Item(k).Get());
+    if (const auto names = m_namesOf.find(&item); names != m_namesOf.end()) {
+        for (const std::uint16_t name : names->second)
+            m_names[name].erase(const_cast<Item*>(&item));
+        m_namesOf.erase(names);
     }
-    return live;
 }
 
-void CConditionFormattingEngine::CollectMeeting(const _st_ref& reference, std::set<Item*>& found) const
+std::vector<CConditionFormattingEngine::Item*> CConditionFormattingEngine::InListOrder(const std::set<Item*>& items)
+{
+    // Entries are looked up by pointer only, so an item freed without
+    // unregistering is never touched; each sheet's places are kept while
+    // its list stays as it is, so this costs the items asked of, not every
+    // item of the book.
+    std::vector<std::pair<std::pair<std::uint32_t, unsigned>, Item*>> listed;
+    Spreadsheet::Sheets& sheets = m_book.GetSheets();
+    for (Item* item : items)
+        for (std::uint32_t i = 0; i < sheets.Count(); ++i)
+            if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i)))
+                if (const unsigned place = PlaceOf(datasheet->GetConditionalFormats(), *item);
+                    place != Utils::Invalid<unsigned>) {
+                    listed.push_back({{i, place}, item});
+                    break;
+                }
+    std::sort(listed.begin(), listed.end());
+    std::vector<Item*> ordered;
+    ordered.reserve(listed.size());
+    for (const auto& entry : listed)
+        ordered.push_back(entry.second);
+    return ordered;
+}
+
+void CConditionFormattingEngine::CollectMeeting(const _st_ref& reference, std::set<Item*>& found)
 {
     if (reference.IsName()) {
         if (reference.sheet < m_names.size())
@@ -227,7 +259,9 @@ void CConditionFormattingEngine::CollectMeeting(const _st_ref& reference, std::s
     } else {
         std::set<Item*> ranges;
         index.ranges.Query(index.Stored(reference.range), ranges);
-        for (Item* item : ranges)
+        // An entry's ranges are read only once it is known to be listed: an
+        // item that left its list may be gone.
+        for (Item* item : InListOrder(ranges))
             if (std::any_of(item->Ranges().begin(), item->Ranges().end(),
                             [&](const _st_range& range) { return range.Intersects(reference.range); }))
                 found.insert(item);
@@ -249,14 +283,64 @@ std::set<CConditionFormattingEngine::Item*> CConditionFormattingEngine::ItemsMee
     if (found.empty())
         return found;
     // Rule formulas may read another sheet: any sheet's items can be met.
-    const std::set<const Item*> live = LiveItems(_st_ref::NoSheet);
-    std::erase_if(found, [&](const Item* item) { return !live.count(item); });
-    return found;
+    const std::vector<Item*> live = InListOrder(found);
+    return std::set<Item*>(live.begin(), live.end());
+}
+
+CConditionFormattingEngine::CCoverIndex* CConditionFormattingEngine::CoverOf(
+    const Spreadsheet::ConditionalFormatting::Items& list)
+{
+    const Spreadsheet::Sheet* sheet = list.GetSheet();
+    if (!sheet)
+        return nullptr;
+    const std::uint16_t sheetIndex = sheet->SheetIndex();
+    if (sheetIndex >= m_covering.size())
+        m_covering.resize(sheetIndex + 1u);
+    return &m_covering[sheetIndex];
+}
+
+unsigned CConditionFormattingEngine::PlaceOf(const Spreadsheet::ConditionalFormatting::Items& list, const Item& item)
+{
+    CCoverIndex* cover = CoverOf(list);
+    if (!cover)
+        return Utils::Invalid<unsigned>;
+    if (cover->placesOfList != &list || cover->placesGeneration != list.Generation()) {
+        cover->placeOf.clear();
+        for (unsigned place = 0; place < list.Count(); ++place)
+            cover->placeOf[list.Item(place).Get()] = place;
+        cover->placesOfList = &list;
+        cover->placesGeneration = list.Generation();
+    }
+    const auto found = cover->placeOf.find(&item);
+    return found == cover->placeOf.end() ? Utils::Invalid<unsigned> : found->second;
+}
+
+std::vector<unsigned> CConditionFormattingEngine::ItemsCovering(const Spreadsheet::ConditionalFormatting::Items& list,
+                                                                _st_point position)
+{
+    CCoverIndex* found = CoverOf(list);
+    if (!found)
+        return {};
+    CCoverIndex& cover = *found;
+    if (cover.list != &list || cover.generation != list.Generation() || cover.epoch != m_epoch) {
+        cover.places = {};
+        for (unsigned place = 0; place < list.Count(); ++place)
+            if (const Item* item = list.Item(place).Get())
+                for (const _st_range& range : item->Ranges())
+                    if (range.IsValid())
+                        cover.places.Store(range, place);
+        cover.list = &list;
+        cover.generation = list.Generation();
+        cover.epoch = m_epoch;
+    }
+    return cover.places.Query(position);
 }
 
 void CConditionFormattingEngine::Notify(const _st_ref& reference)
 {
-    for (Item* item : ItemsMeeting(reference))
+    // In the order a full refresh takes, so that where items overlap the
+    // same one shows.
+    for (Item* item : InListOrder(ItemsMeeting(reference)))
         ConditionalFormatting::ApplyAll(*item);
 }
 
@@ -285,9 +369,30 @@ void CItem<Spreadsheet::ConditionalFormatting::Item>::Reregister()
         engine->Reregister(*this);
 }
 
+void CItem<Spreadsheet::ConditionalFormatting::Item>::OnListed(bool listed)
+{
+    CConditionFormattingEngine* engine = Engine();
+    if (!engine)
+        return;
+    if (listed)
+        engine->Reregister(*this);
+    else
+        engine->Unregister(*this);
+}
+
 void CItem<Spreadsheet::ConditionalFormatting::Item>::OnEventFired(const EventService::CEvent& event)
 {
     Spreadsheet::ConditionalFormatting::Item::OnEventFired(event);
+    // A rule added reads what it reads besides the others: storing the
+    // item again for each would cost its rules once per rule.
+    if (event.GetId() == Spreadsheet::EventTypes::Rule_Added) {
+        const auto& added =
+            static_cast<const Spreadsheet::Object_Event<Spreadsheet::ConditionalFormatting::Rules::Rule>&>(event);
+        CConditionFormattingEngine* engine = Engine();
+        if (engine && added.Sender())
+            engine->RuleAdded(*this, *added.Sender());
+        return;
+    }
     Reregister();
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace Spreadsheet {
@@ -31,8 +32,12 @@ public:
     // Adds the item's ranges and its rule formulas' references.
     void Register(Item& item);
     void Unregister(const Item& item);
+    // A rule joined the item's list: its references join the item's
+    // precedents (the ranges stay as they were).
+    void RuleAdded(Item& item, const Spreadsheet::ConditionalFormatting::Rules::Rule& rule);
     void Reregister(Item& item)
     {
+        ++m_epoch; // the ranges may have changed, held or not
         if (m_holding)
             return;
         Unregister(item);
@@ -41,7 +46,11 @@ public:
     // While held, items are not stored again when their rules or ranges
     // change: the caller moves them itself (see Shift) and stores again
     // those that need it once the hold ends.
-    void Hold(bool on) noexcept { m_holding = on; }
+    void Hold(bool on) noexcept
+    {
+        m_holding = on;
+        ++m_epoch;
+    }
     // Rows or columns of the sheet were inserted or removed: the items and
     // rule precedents on it move with them without being stored again.
     // Called before the items' ranges follow; Settle after they have.
@@ -50,13 +59,25 @@ public:
     // that a query carries its area back through a few only.
     void Settle();
     // Re-applies every registered item whose ranges or rule precedents meet
-    // the reference (an area, or a defined name).
+    // the reference (an area, or a defined name), in list order.
     void Notify(const _st_ref& reference);
     // The items Notify would re-apply, in no particular order.
     std::set<Item*> ItemsMeeting(const _st_ref& reference);
+    // Those of the items now in a sheet's list, in the order of the sheets
+    // and of their lists, the order a full refresh applies them in.
+    std::vector<Item*> InListOrder(const std::set<Item*>& items);
     // The items any of the areas meets: the items alive are listed once
     // for all of them.
     std::set<Item*> ItemsMeetingAny(const std::vector<_st_ref>& references);
+    // The places in the sheet's list of the items whose ranges cover the
+    // position, in list order. What a drawn position asks: an index of the
+    // list's ranges is made when first needed and again once the list or
+    // any item's ranges changed, so that a position costs the items that
+    // cover it, not every item and range of the sheet.
+    std::vector<unsigned> ItemsCovering(const Spreadsheet::ConditionalFormatting::Items& list, _st_point position);
+    // The item's place in the list (the last place when listed twice), or
+    // none; kept from one call to the next while the list stays as it is.
+    unsigned PlaceOf(const Spreadsheet::ConditionalFormatting::Items& list, const Item& item);
 
 private:
     // Per sheet index: the covered areas and the precedent areas, at the
@@ -75,17 +96,39 @@ private:
 
     CSheetIndex& SheetIndex(std::uint16_t sheet);
     void AddPrecedents(Item& item, std::uint16_t sheet);
-    // The items the reference meets, dead ones included.
-    void CollectMeeting(const _st_ref& reference, std::set<Item*>& found) const;
-    // The items now in the sheet's list (every sheet for NoSheet). Entries
-    // are checked against it by pointer only, so an item freed without
-    // unregistering is never touched.
-    std::set<const Item*> LiveItems(std::uint16_t sheet) const;
+    void AddRulePrecedents(Item& item, const Spreadsheet::ConditionalFormatting::Rules::Rule& rule, std::uint16_t sheet);
+    // The items the reference meets, dead ones included among those only
+    // compared by pointer; a stored item's ranges are read only once it is
+    // known to be listed.
+    void CollectMeeting(const _st_ref& reference, std::set<Item*>& found);
+
+    // The index ItemsCovering made, with the list's stamp and the engine's
+    // epoch it was made at.
+    struct CCoverIndex {
+        const Spreadsheet::ConditionalFormatting::Items* list = nullptr;
+        std::uint64_t generation = 0;
+        std::uint64_t epoch = 0;
+        ConditionalFormatting::CPlaceIndex places;
+        // Item by item, made apart from the places of the ranges: it holds
+        // while ranges change, as they do for every item of a refresh.
+        const Spreadsheet::ConditionalFormatting::Items* placesOfList = nullptr;
+        std::uint64_t placesGeneration = 0;
+        std::unordered_map<const Item*, unsigned> placeOf;
+    };
+    CCoverIndex* CoverOf(const Spreadsheet::ConditionalFormatting::Items& list);
 
     Spreadsheet::Book& m_book;
     std::vector<CSheetIndex> m_sheets;
     // Per defined-name identifier.
     std::vector<std::set<Item*>> m_names;
+    // The identifiers each item was put under, so that removing an item
+    // looks at its own names, not at every name.
+    std::unordered_map<const Item*, std::vector<std::uint16_t>> m_namesOf;
+    // Per sheet index.
+    std::vector<CCoverIndex> m_covering;
+    // Counts every change of the stored ranges (and every hold, shift and
+    // settling, around which items' ranges change unannounced).
+    std::uint64_t m_epoch = 1;
     bool m_holding = false;
 };
 
@@ -95,14 +138,17 @@ template <class T>
 class CItem;
 
 // The workbook layer of an item: it keeps the book's engine up to date when
-// the item moves to a sheet or its rules or ranges change. An item dropped
-// from its sheet stays in the engine's indexes but is never applied again.
+// the item moves to a sheet, joins or leaves its list, or its rules or
+// ranges change.
 template <>
 class CItem<Spreadsheet::ConditionalFormatting::Item> : public Spreadsheet::ConditionalFormatting::Item {
 public:
     void OnOwnerChanged() override { Reregister(); }
     void OnRulesChanged() override { Reregister(); }
     void OnRangesChanged() override { Reregister(); }
+    // An item that left its list leaves the engine's indexes, so that what
+    // edits find stays what is listed; one listed again is stored again.
+    void OnListed(bool listed) override;
     void OnEventFired(const EventService::CEvent& event) override;
     // Removes the item from the engine, then adds it again.
     void Reregister();

@@ -1,7 +1,11 @@
 #include "workbook/ConditionalFormatEval.h"
 
+#include "workbook/BookImpl.h"
 #include "workbook/ConditionalFormatEngine.h"
 #include "workbook/FormulaOwners.h"
+
+#include "formula/FunctionRegistry.h"
+#include "formula/Packed.h"
 
 #include "foundation/AxisScale.h"
 #include "foundation/Invalid.h"
@@ -22,6 +26,8 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
+#include <unordered_set>
 #include <vector>
 
 namespace WbLib::ConditionalFormatting {
@@ -117,83 +123,6 @@ _st_point AnchorOf(const Spreadsheet::ConditionalFormatting::Item& item)
     return item.Ranges().empty() ? _st_point(0, 0) : item.Ranges().front().first;
 }
 
-bool CellIsMatches(R::CellIs& rule, const _st_variant& v, const _st_address& at, _st_point anchor)
-{
-    if (!rule.Formula1())
-        return false;
-    const _st_variant p = EvaluateAt(rule.Formula1(), at, anchor);
-    if (p.IsError())
-        return false;
-    auto second = [&](bool& ok) {
-        _st_variant p2;
-        ok = rule.Formula2() != nullptr;
-        if (ok)
-            p2 = EvaluateAt(rule.Formula2(), at, anchor);
-        ok = ok && !p2.IsError();
-        return p2;
-    };
-    bool ok = false;
-    switch (rule.op) {
-    case R::CellIs::Between: {
-        const _st_variant p2 = second(ok);
-        return ok && CompareValues(p, v) <= 0 && CompareValues(v, p2) <= 0;
-    }
-    case R::CellIs::NotBetween: {
-        const _st_variant p2 = second(ok);
-        return ok && (CompareValues(v, p) < 0 || CompareValues(v, p2) > 0);
-    }
-    case R::CellIs::Equal: return CompareValues(v, p) == 0;
-    case R::CellIs::NotEqual: return CompareValues(v, p) != 0;
-    case R::CellIs::LessThan: return CompareValues(v, p) < 0;
-    case R::CellIs::LessThanOrEqual: return CompareValues(v, p) <= 0;
-    case R::CellIs::GreaterThan: return CompareValues(v, p) > 0;
-    case R::CellIs::GreaterThanOrEqual: return CompareValues(v, p) >= 0;
-    default: return false;
-    }
-}
-
-bool ContainsTextMatches(R::ContainsText& rule, const _st_variant& v, const _st_address& at, _st_point anchor)
-{
-    if (v.IsEmpty() || v.IsError())
-        return false;
-    std::u16string needle = rule.text;
-    if (needle.empty()) {
-        if (!rule.GetFormula())
-            return false;
-        needle = EvaluateAt(rule.GetFormula(), at, anchor).ToString();
-    }
-    const std::u16string hay = Lower(v.ToString());
-    needle = Lower(needle);
-    switch (rule.op) {
-    case R::ContainsText::Contains: return hay.find(needle) != std::u16string::npos;
-    case R::ContainsText::NotContains: return hay.find(needle) == std::u16string::npos;
-    case R::ContainsText::BeginsWith: return hay.starts_with(needle);
-    case R::ContainsText::EndsWith: return hay.ends_with(needle);
-    default: return false;
-    }
-}
-
-// Whether a rule decided by the cell's own value holds at the position;
-// false for the other kinds.
-bool PlainRuleMatches(R::Rule& rule, const _st_variant& v, const _st_address& at, _st_point anchor)
-{
-    if (auto* cellIs = dynamic_cast<R::CellIs*>(&rule))
-        return CellIsMatches(*cellIs, v, at, anchor);
-    if (auto* formula = dynamic_cast<R::Formula*>(&rule))
-        return formula->GetFormula() && EvaluateAt(formula->GetFormula(), at, anchor).ToBool();
-    if (auto* text = dynamic_cast<R::ContainsText*>(&rule))
-        return ContainsTextMatches(*text, v, at, anchor);
-    if (dynamic_cast<R::ContainsBlanks*>(&rule))
-        return v.IsEmpty() || (v.IsString() && IsBlankText(v.GetString()));
-    if (dynamic_cast<R::NotContainsBlanks*>(&rule))
-        return !v.IsEmpty() && !(v.IsString() && IsBlankText(v.GetString()));
-    if (dynamic_cast<R::ContainsErrors*>(&rule))
-        return v.IsError();
-    if (dynamic_cast<R::NotContainsErrors*>(&rule))
-        return !v.IsError();
-    return false;
-}
-
 // Drawing's fixed system colours: window white, everything else black.
 std::uint32_t FixedSystemColor(std::uint32_t systemColor)
 {
@@ -232,18 +161,65 @@ const Spreadsheet::SharedPtr<Spreadsheet::IncrementalStyle>& MadeLook(Spreadshee
     return at->second;
 }
 
-// The existing cells of the item's ranges. A range costs what its rows and
-// cells cost, never its area: an empty position gets its overlay where it
-// is drawn (EmptyPositionOverlay), so that a format over a whole sheet
-// makes no cell.
+// Whether any two of the ranges share a cell: a sweep down the rows that
+// keeps the column spans of the ranges open at each row, which stay apart
+// until a range meets one of them.
+bool AnyRangesOverlap(const std::vector<_st_range>& ranges)
+{
+    if (ranges.size() < 2)
+        return false;
+    // (row, opening, range): a range closes after its last row, before one
+    // that opens on the next.
+    std::vector<std::tuple<std::int64_t, bool, std::size_t>> edges;
+    edges.reserve(ranges.size() * 2);
+    for (std::size_t i = 0; i < ranges.size(); ++i)
+        if (ranges[i].IsValid()) {
+            edges.emplace_back(ranges[i].first.row, true, i);
+            edges.emplace_back(std::int64_t{ranges[i].last.row} + 1, false, i);
+        }
+    std::sort(edges.begin(), edges.end());
+    std::map<std::int32_t, std::int32_t> open; // first column -> last column
+    for (const auto& [row, opening, i] : edges) {
+        const _st_range& range = ranges[i];
+        if (!opening) {
+            open.erase(range.first.column);
+            continue;
+        }
+        auto after = open.upper_bound(range.last.column);
+        if (after != open.begin() && std::prev(after)->second >= range.first.column)
+            return true;
+        open.emplace(range.first.column, range.last.column);
+    }
+    return false;
+}
+
+// The existing cells of the item's ranges, each once. A range costs what its
+// rows and cells cost, never its area: an empty position gets its overlay
+// where it is drawn (EmptyPositionOverlay), so that a format over a whole
+// sheet makes no cell.
 template <class Visit>
 void ForEachUsedCell(const CF::Item& item, const Spreadsheet::Datasheet& sheet, Visit&& visit)
 {
     // Each range costs the cells in it: a list of whole columns beside a
     // long column of data would otherwise walk every row once per range.
+    const auto usable = [](const _st_range& range) {
+        return range.IsValid() && range.first.row >= 0 && range.first.column >= 0;
+    };
+    if (!AnyRangesOverlap(item.Ranges())) {
+        for (const _st_range& range : item.Ranges())
+            if (usable(range))
+                sheet.ForEachCellOfArea(range, visit);
+        return;
+    }
+    // Ranges that share cells: a cell counts once in an average, a rank or
+    // a duplicate, however many of the ranges hold it.
+    std::unordered_set<const Spreadsheet::Cell*> seen;
     for (const _st_range& range : item.Ranges())
-        if (range.IsValid() && range.first.row >= 0 && range.first.column >= 0)
-            sheet.ForEachCellOfArea(range, visit);
+        if (usable(range))
+            sheet.ForEachCellOfArea(range, [&](Spreadsheet::Cell& cell) {
+                if (seen.insert(&cell).second)
+                    visit(cell);
+            });
 }
 
 // A cell that stops holding a number loses the colour (colour scales) or
@@ -494,6 +470,12 @@ namespace cf_eval_detail {
 unsigned ItemIndexOf(const CF::Item& item, Spreadsheet::Datasheet& sheet)
 {
     auto& items = sheet.GetConditionalFormats();
+    // The engine keeps the places while the list stays as it is: a sheet of
+    // many bars would otherwise walk its list once for each.
+    if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(sheet.GetBook())) {
+        const unsigned place = impl->ConditionFormats().PlaceOf(items, item);
+        return place == Utils::Invalid<unsigned> ? 0 : place;
+    }
     unsigned itemIndex = 0;
     for (unsigned i = 0; i < items.Count(); ++i)
         if (items.Item(i).Get() == &item)
@@ -501,17 +483,126 @@ unsigned ItemIndexOf(const CF::Item& item, Spreadsheet::Datasheet& sheet)
     return itemIndex;
 }
 
-// Apply with the item's place found once for all its cells.
-void ApplyAt(CF::Item& item, unsigned itemIndex, const CStatistics& statistics, Spreadsheet::Cell& target)
+// Whether the formula gives one value wherever it is read: constants and
+// single cells fixed in both row and column, joined by operators that
+// compute a value. Functions (ROW() reads the position, RAND() each call),
+// names, areas (read by implicit intersection at the position) and
+// relative references keep the evaluation at each cell.
+bool ReadsNoPosition(Spreadsheet::Expression* expression, std::uint16_t sheet)
 {
-    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(item.Owner());
-    Spreadsheet::Book* book = sheet ? sheet->GetBook() : nullptr;
-    if (!sheet || !book)
-        return;
-    Spreadsheet::Cell* cell = &target;
-    const _st_address at(sheet->SheetIndex(), _st_point(cell->RowIndex(), cell->ColumnIndex()));
-    const _st_point anchor = AnchorOf(item);
-    const _st_variant v = cell->Value();
+    auto* compiled = CExpression<Spreadsheet::Expression>::Of(expression);
+    if (!compiled)
+        return true; // a plain expression is its value
+    if (compiled->FormulaIndex() == Spreadsheet::Expression::NoFormula && !compiled->FormulaText().empty()) {
+        if (compiled->Sheet() == 0xFFFF)
+            compiled->SetSheet(sheet);
+        compiled->Compile();
+    }
+    if (compiled->FormulaIndex() == Spreadsheet::Expression::NoFormula)
+        return true; // evaluates to its stored value
+    const Packed::CArray packed = compiled->PackedItems();
+    if (packed.length == 0)
+        return false;
+    const CalculationTree::CUnpackScope scope;
+    const CalculationTree::CUnpacked unpacked = CalculationTree::Unpack(packed, _st_origin(sheet, 0, 0));
+    if (!unpacked.valid)
+        return false;
+    using namespace FunctionFactory;
+    for (std::uint16_t i = 0; i < unpacked.count; ++i) {
+        const CalculationTree::CItem& item = unpacked.items[i];
+        switch (item.Kind()) {
+        case CalculationTree::ItemSpaceBefore:
+        case CalculationTree::ItemSpaceAfter: continue;
+        case CalculationTree::ItemCall:
+            if (item.id < OpPlus || item.id > OpGreaterEqual || item.id == OpRange)
+                return false;
+            continue;
+        case CalculationTree::ItemOperand:
+            if (const _st_ref* ref = item.value.GetRef()) {
+                const bool fixedCell = ref->IsSingleCell() && ref->IsFirstRowAbsolute() && ref->IsLastRowAbsolute() &&
+                                       ref->IsFirstColumnAbsolute() && ref->IsLastColumnAbsolute();
+                if (!fixedCell && !ref->IsRefError())
+                    return false;
+            }
+            continue;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+// A rule formula's operand as one refresh reads it: evaluated once when it
+// reads no position, else at each cell.
+class COperand {
+public:
+    COperand() = default;
+    COperand(Spreadsheet::Expression* expression, const _st_address& first, _st_point anchor, bool once)
+        : m_expression(expression), m_fixed(once && expression && ReadsNoPosition(expression, first.sheet))
+    {
+        if (m_fixed)
+            m_value = EvaluateAt(expression, first, anchor);
+    }
+    explicit operator bool() const noexcept { return m_expression != nullptr; }
+    bool Fixed() const noexcept { return m_fixed; }
+    // The value at the cell; scratch holds it when it is read there.
+    const _st_variant& At(const _st_address& at, _st_point anchor, _st_variant& scratch) const
+    {
+        if (m_fixed)
+            return m_value;
+        scratch = EvaluateAt(m_expression, at, anchor);
+        return scratch;
+    }
+
+private:
+    Spreadsheet::Expression* m_expression = nullptr;
+    bool m_fixed = false;
+    _st_variant m_value;
+};
+
+// What one rule of an item does at each cell, decided once per refresh.
+struct CPlannedRule {
+    enum Kind : std::uint8_t {
+        ColorScale, IconSet, DataBar, CellIs, Formula, ContainsText,
+        Blanks, NotBlanks, Errors, NotErrors,
+        NoMatch // the other kinds: only the clearing of the format
+    };
+    Kind kind = NoMatch;
+    unsigned index = 0;
+    R::Rule* rule = nullptr;
+    std::uint16_t dxf = NoFormat;
+    std::uint8_t op = 0;
+    // Decided by the item's value points (scales, bars, icons): shows
+    // nothing at an empty position.
+    bool valueKind = false;
+    COperand first, second;
+    // Text rules: the lowered needle when it does not change from cell to
+    // cell.
+    bool needleFixed = false;
+    std::u16string needle;
+};
+
+// An item's rules in evaluation order with what each cell shares: the
+// sheet, the book, the anchor and the item's place in its sheet's list.
+struct CItemPlan {
+    Spreadsheet::Datasheet* sheet = nullptr;
+    Spreadsheet::Book* book = nullptr;
+    std::uint16_t sheetIndex = 0;
+    _st_point anchor;
+    unsigned itemIndex = 0;
+    std::vector<CPlannedRule> rules;
+};
+
+// once: evaluate the operands that read no position now, for a walk over
+// many cells.
+CItemPlan MakePlan(CF::Item& item, Spreadsheet::Datasheet& sheet, unsigned itemIndex, bool once)
+{
+    CItemPlan plan;
+    plan.sheet = &sheet;
+    plan.book = sheet.GetBook();
+    plan.sheetIndex = sheet.SheetIndex();
+    plan.anchor = AnchorOf(item);
+    plan.itemIndex = itemIndex;
+    const _st_address first(plan.sheetIndex, plan.anchor);
     R::Rules& rules = item.GetRules();
     for (unsigned index = 0; index < rules.Count(); ++index) {
         R::Rule* rule = rules.Item(index).Get();
@@ -521,56 +612,198 @@ void ApplyAt(CF::Item& item, unsigned itemIndex, const CStatistics& statistics, 
         const bool needsRange = Impl::DataRangeRequired(*rule);
         if (rule->dxf == NoFormat && !needsRange)
             continue;
-        if (rule->dxf != NoFormat && cell->IncrementalStyleIndex() == rule->dxf)
-            cell->SetIncrementalStyle(NoFormat);
-        if (auto* scale = dynamic_cast<R::ColorScale*>(rule)) {
-            const auto& colors = scale->Colors();
-            if (!v.IsNumber() || colors.empty() || scale->Values().Count() == 0) {
-                ClearMadeOverlay(*cell, false);
-                continue;
+        CPlannedRule& planned = plan.rules.emplace_back();
+        planned.index = index;
+        planned.rule = rule;
+        planned.dxf = rule->dxf;
+        planned.valueKind = needsRange;
+        if (dynamic_cast<R::ColorScale*>(rule))
+            planned.kind = CPlannedRule::ColorScale;
+        else if (dynamic_cast<R::IconSet*>(rule))
+            planned.kind = CPlannedRule::IconSet;
+        else if (dynamic_cast<R::DataBar*>(rule))
+            planned.kind = CPlannedRule::DataBar;
+        else if (auto* cellIs = dynamic_cast<R::CellIs*>(rule)) {
+            planned.kind = CPlannedRule::CellIs;
+            planned.op = static_cast<std::uint8_t>(cellIs->op);
+            planned.first = COperand(cellIs->Formula1(), first, plan.anchor, once);
+            if (cellIs->op == R::CellIs::Between || cellIs->op == R::CellIs::NotBetween)
+                planned.second = COperand(cellIs->Formula2(), first, plan.anchor, once);
+        } else if (auto* formula = dynamic_cast<R::Formula*>(rule)) {
+            planned.kind = CPlannedRule::Formula;
+            planned.first = COperand(formula->GetFormula(), first, plan.anchor, once);
+        } else if (auto* text = dynamic_cast<R::ContainsText*>(rule)) {
+            planned.kind = CPlannedRule::ContainsText;
+            planned.op = static_cast<std::uint8_t>(text->op);
+            if (!text->text.empty()) {
+                planned.needleFixed = true;
+                planned.needle = Lower(text->text);
+            } else {
+                planned.first = COperand(text->GetFormula(), first, plan.anchor, once);
+                if (planned.first.Fixed()) {
+                    planned.needleFixed = true;
+                    _st_variant unused;
+                    planned.needle = Lower(planned.first.At(first, plan.anchor, unused).ToString());
+                }
             }
-            const CPosition p = ScalePosition(*scale, v.ToDouble(), statistics);
-            std::uint32_t rgb;
-            if (p.index == CPosition::None || p.index >= colors.size())
-                rgb = ToColorRef(*book, colors.back());
-            else if (p.index == 0)
-                rgb = ToColorRef(*book, colors.front());
-            else {
-                const std::uint32_t a = ToColorRef(*book, colors[p.index - 1]);
-                const std::uint32_t b = ToColorRef(*book, colors[p.index]);
-                rgb = 0;
-                for (int shift = 0; shift <= 16; shift += 8)
-                    rgb |= MixChannel((a >> shift) & 0xFF, (b >> shift) & 0xFF, p.fraction) << shift;
-            }
-            cell->SetMadeLook(MadeLook(*book, false, rgb));
+        } else if (dynamic_cast<R::ContainsBlanks*>(rule))
+            planned.kind = CPlannedRule::Blanks;
+        else if (dynamic_cast<R::NotContainsBlanks*>(rule))
+            planned.kind = CPlannedRule::NotBlanks;
+        else if (dynamic_cast<R::ContainsErrors*>(rule))
+            planned.kind = CPlannedRule::Errors;
+        else if (dynamic_cast<R::NotContainsErrors*>(rule))
+            planned.kind = CPlannedRule::NotErrors;
+    }
+    return plan;
+}
+
+bool PlannedCellIsMatches(const CPlannedRule& planned, const _st_variant& v, const _st_address& at, _st_point anchor)
+{
+    if (!planned.first)
+        return false;
+    _st_variant scratch1, scratch2;
+    const _st_variant& p = planned.first.At(at, anchor, scratch1);
+    if (p.IsError())
+        return false;
+    auto second = [&]() -> const _st_variant* {
+        if (!planned.second)
+            return nullptr;
+        const _st_variant& p2 = planned.second.At(at, anchor, scratch2);
+        return p2.IsError() ? nullptr : &p2;
+    };
+    switch (planned.op) {
+    case R::CellIs::Between: {
+        const _st_variant* p2 = second();
+        return p2 && CompareValues(p, v) <= 0 && CompareValues(v, *p2) <= 0;
+    }
+    case R::CellIs::NotBetween: {
+        const _st_variant* p2 = second();
+        return p2 && (CompareValues(v, p) < 0 || CompareValues(v, *p2) > 0);
+    }
+    case R::CellIs::Equal: return CompareValues(v, p) == 0;
+    case R::CellIs::NotEqual: return CompareValues(v, p) != 0;
+    case R::CellIs::LessThan: return CompareValues(v, p) < 0;
+    case R::CellIs::LessThanOrEqual: return CompareValues(v, p) <= 0;
+    case R::CellIs::GreaterThan: return CompareValues(v, p) > 0;
+    case R::CellIs::GreaterThanOrEqual: return CompareValues(v, p) >= 0;
+    default: return false;
+    }
+}
+
+bool PlannedTextMatches(const CPlannedRule& planned, const _st_variant& v, const _st_address& at, _st_point anchor)
+{
+    if (v.IsEmpty() || v.IsError())
+        return false;
+    std::u16string readNeedle;
+    if (!planned.needleFixed) {
+        if (!planned.first)
+            return false;
+        _st_variant scratch;
+        readNeedle = Lower(planned.first.At(at, anchor, scratch).ToString());
+    }
+    const std::u16string& needle = planned.needleFixed ? planned.needle : readNeedle;
+    const std::u16string hay = Lower(v.ToString());
+    switch (planned.op) {
+    case R::ContainsText::Contains: return hay.find(needle) != std::u16string::npos;
+    case R::ContainsText::NotContains: return hay.find(needle) == std::u16string::npos;
+    case R::ContainsText::BeginsWith: return hay.starts_with(needle);
+    case R::ContainsText::EndsWith: return hay.ends_with(needle);
+    default: return false;
+    }
+}
+
+bool PlannedRuleMatches(const CPlannedRule& planned, const _st_variant& v, const _st_address& at, _st_point anchor)
+{
+    switch (planned.kind) {
+    case CPlannedRule::CellIs: return PlannedCellIsMatches(planned, v, at, anchor);
+    case CPlannedRule::Formula: {
+        if (!planned.first)
+            return false;
+        _st_variant scratch;
+        return planned.first.At(at, anchor, scratch).ToBool();
+    }
+    case CPlannedRule::ContainsText: return PlannedTextMatches(planned, v, at, anchor);
+    case CPlannedRule::Blanks: return v.IsEmpty() || (v.IsString() && IsBlankText(v.GetString()));
+    case CPlannedRule::NotBlanks: return !v.IsEmpty() && !(v.IsString() && IsBlankText(v.GetString()));
+    case CPlannedRule::Errors: return v.IsError();
+    case CPlannedRule::NotErrors: return !v.IsError();
+    default: return false;
+    }
+}
+
+void ApplyScale(const CItemPlan& plan, const R::ColorScale& scale, const CStatistics& statistics,
+                Spreadsheet::Cell& cell, const _st_variant& v)
+{
+    const auto& colors = scale.Colors();
+    if (!v.IsNumber() || colors.empty() || scale.Values().Count() == 0) {
+        ClearMadeOverlay(cell, false);
+        return;
+    }
+    Spreadsheet::Book& book = *plan.book;
+    const CPosition p = ScalePosition(scale, v.ToDouble(), statistics);
+    std::uint32_t rgb;
+    if (p.index == CPosition::None || p.index >= colors.size())
+        rgb = ToColorRef(book, colors.back());
+    else if (p.index == 0)
+        rgb = ToColorRef(book, colors.front());
+    else {
+        const std::uint32_t a = ToColorRef(book, colors[p.index - 1]);
+        const std::uint32_t b = ToColorRef(book, colors[p.index]);
+        rgb = 0;
+        for (int shift = 0; shift <= 16; shift += 8)
+            rgb |= MixChannel((a >> shift) & 0xFF, (b >> shift) & 0xFF, p.fraction) << shift;
+    }
+    cell.SetMadeLook(MadeLook(book, false, rgb));
+}
+
+void ApplyIcon(const CItemPlan& plan, const R::IconSet& icons, const CStatistics& statistics, Spreadsheet::Cell& cell,
+               const _st_variant& v)
+{
+    if (!v.IsNumber() || icons.Values().Count() == 0 || icons.icons == 0) {
+        ClearMadeOverlay(cell, true);
+        return;
+    }
+    const CPosition p = ThresholdPosition(icons, v.ToDouble(), statistics);
+    std::int32_t image = IconImage(icons.icons, 0);
+    if (icons.icons > 17)
+        image = Spreadsheet::IncrementalStyle::NoIcon;
+    else if (p.index != CPosition::None && p.index != 0 &&
+             IconImage(icons.icons, p.index) != Spreadsheet::IncrementalStyle::NoIcon)
+        image = IconImage(icons.icons, p.index);
+    if (image == Spreadsheet::IncrementalStyle::NoIcon)
+        ClearMadeOverlay(cell, true);
+    else
+        cell.SetMadeLook(MadeLook(*plan.book, true, static_cast<std::uint32_t>(image)));
+}
+
+// The item's cell-by-cell rules at one existing cell, as planned.
+void ApplyPlanned(const CItemPlan& plan, const CStatistics& statistics, Spreadsheet::Cell& cell)
+{
+    const _st_address at(plan.sheetIndex, _st_point(cell.RowIndex(), cell.ColumnIndex()));
+    const _st_variant& v = cell.Value();
+    for (const CPlannedRule& planned : plan.rules) {
+        if (planned.dxf != NoFormat && cell.IncrementalStyleIndex() == planned.dxf)
+            cell.SetIncrementalStyle(NoFormat);
+        switch (planned.kind) {
+        case CPlannedRule::ColorScale:
+            ApplyScale(plan, static_cast<const R::ColorScale&>(*planned.rule), statistics, cell, v);
             continue;
-        } else if (auto* icons = dynamic_cast<R::IconSet*>(rule)) {
-            if (!v.IsNumber() || icons->Values().Count() == 0 || icons->icons == 0) {
-                ClearMadeOverlay(*cell, true);
-                continue;
-            }
-            const CPosition p = ThresholdPosition(*icons, v.ToDouble(), statistics);
-            std::int32_t image = IconImage(icons->icons, 0);
-            if (icons->icons > 17)
-                image = Spreadsheet::IncrementalStyle::NoIcon;
-            else if (p.index != CPosition::None && p.index != 0 &&
-                     IconImage(icons->icons, p.index) != Spreadsheet::IncrementalStyle::NoIcon)
-                image = IconImage(icons->icons, p.index);
-            if (image == Spreadsheet::IncrementalStyle::NoIcon)
-                ClearMadeOverlay(*cell, true);
-            else
-                cell->SetMadeLook(MadeLook(*book, true, static_cast<std::uint32_t>(image)));
+        case CPlannedRule::IconSet:
+            ApplyIcon(plan, static_cast<const R::IconSet&>(*planned.rule), statistics, cell, v);
             continue;
-        } else if (dynamic_cast<R::DataBar*>(rule)) {
-            const std::int32_t slot = DataBarSlot(itemIndex, index);
+        case CPlannedRule::DataBar: {
+            const std::int32_t slot = DataBarSlot(plan.itemIndex, planned.index);
             if (v.IsNumber())
-                cell->Extra().conditionalFormat = slot;
-            else if (cell->HasExtra() && cell->Extra().conditionalFormat == slot)
-                cell->Extra().conditionalFormat = 0; // no longer a number: no bar
+                cell.Extra().conditionalFormat = slot;
+            else if (cell.HasExtra() && cell.Extra().conditionalFormat == slot)
+                cell.Extra().conditionalFormat = 0; // no longer a number: no bar
             continue;
         }
-        if (rule->dxf != NoFormat && PlainRuleMatches(*rule, v, at, anchor))
-            cell->SetIncrementalStyle(rule->dxf);
+        default: break;
+        }
+        if (planned.dxf != NoFormat && PlannedRuleMatches(planned, v, at, plan.anchor))
+            cell.SetIncrementalStyle(planned.dxf);
     }
 }
 
@@ -579,34 +812,45 @@ void ApplyAt(CF::Item& item, unsigned itemIndex, const CStatistics& statistics, 
 void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& statistics, Spreadsheet::Cell& target)
 {
     auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(item.Owner());
-    if (sheet)
-        cf_eval_detail::ApplyAt(item, cf_eval_detail::ItemIndexOf(item, *sheet), statistics, target);
+    if (!sheet || !sheet->GetBook())
+        return;
+    using namespace cf_eval_detail;
+    ApplyPlanned(MakePlan(item, *sheet, ItemIndexOf(item, *sheet), false), statistics, target);
 }
 
 std::uint16_t EmptyPositionOverlay(Spreadsheet::Datasheet& sheet, _st_point position)
 {
     using namespace cf_eval_detail;
     std::uint16_t overlay = NoFormat;
+    if (!sheet.GetBook())
+        return overlay;
     const _st_address at(sheet.SheetIndex(), position);
     const _st_variant empty;
     auto& items = sheet.GetConditionalFormats();
+    // The walk of Apply over a cell that holds nothing: scales, icons and
+    // bars show nothing there, nor do the kinds decided over the range.
+    const auto apply = [&](CF::Item& item, unsigned place) {
+        const CItemPlan plan = MakePlan(item, sheet, place, false);
+        for (const CPlannedRule& planned : plan.rules) {
+            if (planned.dxf == NoFormat || planned.valueKind)
+                continue;
+            if (overlay == planned.dxf)
+                overlay = NoFormat;
+            if (PlannedRuleMatches(planned, empty, at, plan.anchor))
+                overlay = planned.dxf;
+        }
+    };
+    if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(sheet.GetBook())) {
+        for (unsigned place : impl->ConditionFormats().ItemsCovering(items, position))
+            apply(*items.Item(place), place);
+        return overlay;
+    }
+    // A book of the model alone has no engine: every item is looked at.
     for (unsigned i = 0; i < items.Count(); ++i) {
         CF::Item* item = items.Item(i).Get();
-        if (!item || std::none_of(item->Ranges().begin(), item->Ranges().end(),
-                                  [&](const _st_range& range) { return range.Contains(position); }))
-            continue;
-        // The walk of Apply over a cell that holds nothing: scales, icons and
-        // bars show nothing there, nor do the kinds decided over the range.
-        R::Rules& rules = item->GetRules();
-        for (unsigned index = 0; index < rules.Count(); ++index) {
-            R::Rule* rule = rules.Item(index).Get();
-            if (!rule || rule->dxf == NoFormat || IsWholeRangeKind(*rule) || Impl::DataRangeRequired(*rule))
-                continue;
-            if (overlay == rule->dxf)
-                overlay = NoFormat;
-            if (PlainRuleMatches(*rule, empty, at, AnchorOf(*item)))
-                overlay = rule->dxf;
-        }
+        if (item && std::any_of(item->Ranges().begin(), item->Ranges().end(),
+                                [&](const _st_range& range) { return range.Contains(position); }))
+            apply(*item, i);
     }
     return overlay;
 }
@@ -664,8 +908,10 @@ void Refresh(Spreadsheet::ConditionalFormatting::Item& item, CStatistics& extrem
         bool bar = false;
         for (unsigned i = 0; i < rules.Count() && !bar; ++i)
             bar = dynamic_cast<R::DataBar*>(rules.Item(i).Get()) != nullptr;
-        const unsigned itemIndex = bar ? ItemIndexOf(item, *sheet) : 0;
-        ForEachUsedCell(item, *sheet, [&](Spreadsheet::Cell& cell) { ApplyAt(item, itemIndex, extremes, cell); });
+        if (!sheet->GetBook())
+            return;
+        const CItemPlan plan = MakePlan(item, *sheet, bar ? ItemIndexOf(item, *sheet) : 0, true);
+        ForEachUsedCell(item, *sheet, [&](Spreadsheet::Cell& cell) { ApplyPlanned(plan, extremes, cell); });
     }
 }
 

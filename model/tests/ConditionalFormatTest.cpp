@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 using namespace Spreadsheet;
 using namespace Spreadsheet::ConditionalFormatting;
 
@@ -45,6 +49,38 @@ TEST(ConditionalFormatTest, RulesSortByPriorityOnEveryAdd)
     rules.Add(WithPriority(-1));
     EXPECT_EQ(Priorities(rules).front(), -1);
     EXPECT_EQ(log.ids, std::vector<EventService::EventId>(4, EventTypes::Rule_Added));
+}
+
+// Every Add leaves the list as a stable sort of the rules in arrival order
+// would: equal priorities keep their order of arrival; a rule inserted
+// past Add, out of order, is sorted in with the next Add.
+TEST(ConditionalFormatTest, AddsKeepTheOrderOfAStableSort)
+{
+    Rules::Rules rules;
+    std::vector<Rules::Rule*> arrived;
+    const auto expectStableOrder = [&](const char* step) {
+        std::vector<Rules::Rule*> expected = arrived;
+        std::stable_sort(expected.begin(), expected.end(), [](const Rules::Rule* a, const Rules::Rule* b) {
+            return static_cast<std::uint32_t>(a->priority) > static_cast<std::uint32_t>(b->priority);
+        });
+        std::vector<Rules::Rule*> listed;
+        for (const auto& rule : rules)
+            listed.push_back(rule.Get());
+        EXPECT_EQ(listed, expected) << step;
+    };
+    for (int32_t p : {2, 5, 2, 7, -3, 5, 0, 2, 7, 1}) {
+        auto rule = WithPriority(p);
+        arrived.push_back(rule.Get());
+        rules.Add(rule);
+        expectStableOrder("added");
+    }
+    auto inserted = WithPriority(6);
+    arrived.push_back(inserted.Get());
+    rules.Insert(inserted); // at the end, out of order
+    auto next = WithPriority(2);
+    arrived.push_back(next.Get());
+    rules.Add(next);
+    expectStableOrder("added after an insertion");
 }
 
 TEST(ConditionalFormatTest, RuleEventsPassThroughTheList)

@@ -149,6 +149,96 @@ TEST(ValidationTest, RulesByKind)
 
 // On a real sheet a rule finds its cells by itself: after its ranges are set
 // and after rows and columns move them.
+// Rules of every shape (the whole sheet first, then single cells, blocks
+// across decimal boundaries, whole columns, whole rows, blocks down to the
+// last row), some removed and some given new ranges: at every probed cell the index finds the rule a walk over all
+// areas in registration order finds.
+TEST(ValidationTest, IndexFindsWhatAWalkOverEveryAreaFinds)
+{
+    Rules rules(nullptr);
+    std::vector<std::pair<_st_range, Rule*>> areas; // in registration order
+    std::uint32_t seed = 7;
+    const auto next = [&](std::int32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::int32_t>((seed >> 8) % static_cast<std::uint32_t>(bound));
+    };
+    const auto shape = [&](int k) {
+        const std::int32_t row = next(120), column = next(40);
+        switch (k % 6) {
+        case 0: return _st_range({row, column}, {row, column});
+        case 1: return _st_range({row, column}, {row + next(30), column + next(12)});
+        case 2: return _st_range::EntireColumns(column);
+        case 3: return _st_range::EntireRows(row, row + next(3));
+        case 4: return _st_range({row, column}, {_st_range::LastRow, column + next(5)});
+        default: return _st_range({row * 1000, column}, {row * 1000 + 999, column + 99});
+        }
+    };
+    std::vector<SharedPtr<Rule>> made;
+    auto sheetWide = RuleOver({"A1:XFD1048576"});
+    rules.Add(sheetWide);
+    areas.emplace_back(sheetWide->Ranges().front(), sheetWide.Get());
+    for (int k = 0; k < 300; ++k) {
+        auto rule = MakeShared<RuleNumber>();
+        rule->SetSheetIndex(1);
+        rule->SetRanges({shape(k), shape(k + 1)});
+        rules.Add(rule);
+        for (const _st_range& range : rule->Ranges())
+            areas.emplace_back(range, rule.Get());
+        made.push_back(rule);
+    }
+    const auto forget = [&](const Rule* rule) {
+        std::erase_if(areas, [&](const auto& area) { return area.second == rule; });
+    };
+    for (int k = 0; k < 40; ++k) { // removed
+        Rule* rule = rules.Item(static_cast<unsigned>(next(static_cast<std::int32_t>(rules.Count())))).Get();
+        forget(rule);
+        for (unsigned i = 0; i < rules.Count(); ++i)
+            if (rules.Item(i).Get() == rule) {
+                rules.RemoveAt(i);
+                break;
+            }
+    }
+    for (int k = 0; k < 40; ++k) { // given new ranges: registered last
+        Rule* rule = rules.Item(static_cast<unsigned>(next(static_cast<std::int32_t>(rules.Count())))).Get();
+        forget(rule);
+        rule->SetRanges({shape(k + 3)});
+        rules.Reindex(*rule);
+        areas.emplace_back(rule->Ranges().front(), rule);
+    }
+    int probed = 0;
+    for (std::int32_t row : {0, 1, 9, 10, 11, 57, 99, 100, 101, 119, 150, 999, 1000, 45999, 119999, _st_range::LastRow})
+        for (std::int32_t column = 0; column < 160; column += 3) {
+            Rule* expected = nullptr;
+            for (auto it = areas.rbegin(); it != areas.rend() && !expected; ++it)
+                if (it->first.Contains(_st_point(row, column)))
+                    expected = it->second;
+            ASSERT_EQ(rules.Find(_st_address{1, {row, column}}), expected) << row << "," << column;
+            ++probed;
+        }
+    EXPECT_GT(probed, 800);
+}
+
+// A rule listed twice stays found until both of its places leave; a rule
+// given new ranges once it left the list is not found again.
+TEST(ValidationTest, RuleListedTwiceAndRuleThatLeft)
+{
+    Rules rules(nullptr);
+    auto twice = RuleOver({"A1:A5"});
+    auto other = RuleOver({"C1"});
+    rules.Add(twice);
+    rules.Add(other);
+    rules.Add(twice);
+    rules.RemoveAt(0);
+    EXPECT_EQ(FindAt(rules, "A3"), twice.Get());
+    rules.RemoveAt(1);
+    EXPECT_EQ(FindAt(rules, "A3"), nullptr);
+    rules.RemoveAt(0);
+    other->SetRanges({_st_range::FromText("A3")});
+    rules.Reindex(*other);
+    EXPECT_EQ(FindAt(rules, "A3"), nullptr);
+    EXPECT_EQ(FindAt(rules, "C1"), nullptr);
+}
+
 TEST(ValidationTest, RulesOnASheetStayIndexedAsTheirRangesChange)
 {
     Spreadsheet::Testing::ApplicationFixture fixture;

@@ -261,6 +261,52 @@ TEST_F(ConditionalFormatFixture, AboveAndBelowAverage)
     EXPECT_EQ(Overlay(2, 1), None);
 }
 
+// Ranges of one item that share cells count each cell once: no cell is a
+// duplicate of itself, and an average weighs each value once.
+TEST_F(ConditionalFormatFixture, RangesThatShareCellsCountEachCellOnce)
+{
+    Column(2, {0, 4, 4.5, 3.1}); // the average is 2.9; counted twice, 3.35
+    const std::vector<_st_range> overlapping = {_st_range({0, 2}, {2, 2}), _st_range({1, 2}, {3, 2})};
+    CF::Item& duplicates = NewItem(overlapping);
+    AddRule(duplicates, app->GetFactory().CreateDuplicateValues(), 6, 1);
+    ApplyAll(duplicates);
+    for (int32_t row = 0; row < 4; ++row)
+        EXPECT_EQ(Overlay(row, 2), None) << row;
+    CF::Item& above = NewItem(overlapping);
+    AddRule(above, app->GetFactory().CreateAboveAverage(), 7, 1);
+    ApplyAll(above);
+    EXPECT_EQ(Overlay(0, 2), None);
+    EXPECT_EQ(Overlay(1, 2), 7);
+    EXPECT_EQ(Overlay(2, 2), 7);
+    EXPECT_EQ(Overlay(3, 2), 7);
+}
+
+// However the shared cells lie (a corner, a cell inside another range, a
+// range meeting the second of three), none is marked a duplicate of itself.
+TEST_F(ConditionalFormatFixture, SharedCellsOfEveryLayoutAreNoDuplicates)
+{
+    for (int32_t row = 0; row < 12; ++row)
+        for (int32_t column = 0; column < 8; ++column)
+            Set(row, column, double(row * 10 + column));
+    const auto area = [](const char* text) { return _st_range::FromText(text); };
+    const std::vector<std::vector<_st_range>> layouts = {
+        {area("A1:B2"), area("B2:C3")},                  // a corner
+        {area("A1:A3"), area("A3:A4")},                  // one column, one row shared
+        {area("A1:D4"), area("B2")},                     // inside
+        {area("A1:A10"), area("C1:C10"), area("B5:D5")}, // across a gap into the second
+        {area("E1:E2"), area("A5:H5"), area("H1:H12")},  // the last meets the second only
+        {area("B1:B9"), area("A3:C3"), area("A1:A2"), area("F1:F2"), area("B9")},
+    };
+    for (std::size_t k = 0; k < layouts.size(); ++k) {
+        CF::Item& item = NewItem(layouts[k]);
+        AddRule(item, app->GetFactory().CreateDuplicateValues(), static_cast<std::uint16_t>(10 + k), 1);
+        ApplyAll(item);
+        for (int32_t row = 0; row < 12; ++row)
+            for (int32_t column = 0; column < 8; ++column)
+                EXPECT_NE(Overlay(row, column), 10 + k) << "layout " << k << " at " << row << "," << column;
+    }
+}
+
 TEST_F(ConditionalFormatFixture, TopRanksShareEqualValues)
 {
     Column(0, {5, 5, 4, 3});
@@ -459,6 +505,13 @@ TEST_F(ConditionalFormatFixture, DataBarBoundsAndSideRecord)
     EXPECT_TRUE(std::isfinite(bar.lowerBound) && std::isfinite(bar.upperBound));
     EXPECT_LT(bar.lowerBound, 7);
     EXPECT_GT(bar.upperBound, 7);
+    // The side record names the item's place in the list, which follows
+    // the list when an item before it leaves.
+    using WbLib::ConditionalFormatting::DataBarSlot;
+    EXPECT_EQ(sheet.FindCell(0, column)->Extra().conditionalFormat, DataBarSlot(3, 0));
+    sheet.GetConditionalFormats().RemoveAt(0);
+    ApplyAll(flat);
+    EXPECT_EQ(sheet.FindCell(0, column)->Extra().conditionalFormat, DataBarSlot(2, 0));
 }
 
 // ---- Refreshing an item.
@@ -931,12 +984,17 @@ TEST_F(ConditionalFormatFixture, NameInRuleRegistersItsItem)
     book->GetNames().Add(name);
     name->SetFormula(u"=5");
     CF::Item& item = NewItem({_st_range({0, 0}, {0, 0})});
-    AddRule(item, app->GetFactory().CreateFormula(), 1, 1).SetFormula(Expr(u"=A1>Limit"));
+    auto& rule = AddRule(item, app->GetFactory().CreateFormula(), 1, 1);
+    rule.SetFormula(Expr(u"=A1>Limit"));
     impl.RefreshConditionalFormats();
     _st_ref byName;
     byName.flags = _st_ref::KindName;
     byName.sheet = name->Identifier();
     EXPECT_TRUE(impl.ConditionFormats().ItemsMeeting(byName).count(&item));
+    // Once no rule reads the name, the item is off it.
+    AddRule(item, app->GetFactory().CreateFormula(), 2, 2).SetFormula(Expr(u"=A1>5"));
+    item.GetRules().RemoveAt(item.GetRules().Item(0).Get() == &rule ? 0 : 1);
+    EXPECT_FALSE(impl.ConditionFormats().ItemsMeeting(byName).count(&item));
 }
 
 TEST_F(ConditionalFormatFixture, BlanksOverWholeColumnStayInsideUsedRange)
@@ -957,4 +1015,110 @@ TEST_F(ConditionalFormatFixture, BlanksOverWholeColumnStayInsideUsedRange)
     EXPECT_EQ(Overlay(2500, 3), 5);
 }
 
+// An item that leaves its list is no longer met by edits; listed again, it
+// is met again.
+TEST_F(ConditionalFormatFixture, AnItemListedAgainIsMetAgain)
+{
+    Set(0, 0, 5.0);
+    auto item = SharedPtr<CF::Item>::Adopt(app->GetFactory().CreateItem());
+    item->Ranges() = {_st_range({0, 0}, {0, 0})};
+    AddCellIs(*item, CFR::CellIs::GreaterThan, u"$B$1", 1, 1);
+    auto& items = sheet.GetConditionalFormats();
+    items.Add(item);
+    impl.RefreshConditionalFormats();
+    const _st_ref a1(sheet.SheetIndex(), 0, 0), b1(sheet.SheetIndex(), 0, 1);
+    EXPECT_EQ(Overlay(0, 0), 1);
+    items.RemoveAt(0);
+    EXPECT_TRUE(impl.ConditionFormats().ItemsMeeting(a1).empty());
+    EXPECT_TRUE(impl.ConditionFormats().ItemsMeeting(b1).empty());
+    items.Add(item);
+    EXPECT_EQ(impl.ConditionFormats().ItemsMeeting(a1), std::set<CF::Item*>{item.Get()});
+    Set(0, 1, 9.0); // B1: A1 no longer greater
+    impl.RangeChanged(b1);
+    EXPECT_EQ(Overlay(0, 0), None);
+}
+
+// An item that left its sheet's list (and was freed) while rows moved is
+// never looked at again: an edit where it stood finds only what is listed.
+TEST_F(ConditionalFormatFixture, AnItemThatLeftIsNotLookedAtAfterRowsMoved)
+{
+    Set(4, 0, 5.0);
+    CF::Item& gone = NewItem({_st_range({4, 0}, {6, 0})});
+    AddCellIs(gone, CFR::CellIs::GreaterThan, u"0", 1, 1);
+    CF::Item& kept = NewItem({_st_range({4, 0}, {4, 0})});
+    AddCellIs(kept, CFR::CellIs::GreaterThan, u"0", 2, 1);
+    impl.RefreshConditionalFormats();
+    sheet.GetConditionalFormats().RemoveAt(0);
+    sheet.GetRows().InsertRange(0, 1);
+    Set(5, 0, 6.0);
+    const auto met = impl.ConditionFormats().ItemsMeeting(_st_ref(sheet.SheetIndex(), 5, 0));
+    EXPECT_EQ(met, std::set<CF::Item*>{&kept});
+    impl.RangeChanged(_st_ref(sheet.SheetIndex(), 5, 0));
+    EXPECT_EQ(Overlay(5, 0), 2);
+}
+
+// An edit re-applies the items it meets in list order, as a full refresh
+// does: where two items cover a cell, the one later in the list shows,
+// whichever was made first.
+TEST_F(ConditionalFormatFixture, AnEditReappliesTheItemsItMeetsInListOrder)
+{
+    Set(0, 0, 5.0);
+    CF::Item& made = NewItem({_st_range({0, 0}, {0, 0})});
+    AddCellIs(made, CFR::CellIs::GreaterThan, u"0", 1, 1);
+    auto before = SharedPtr<CF::Item>::Adopt(app->GetFactory().CreateItem());
+    before->Ranges() = {_st_range({0, 0}, {0, 0})};
+    AddCellIs(*before, CFR::CellIs::GreaterThan, u"0", 2, 1);
+    sheet.GetConditionalFormats().Add(before, 0); // made later, listed first
+    impl.RefreshConditionalFormats();
+    EXPECT_EQ(Overlay(0, 0), 1);
+    Set(0, 0, 6.0);
+    impl.RangeChanged(_st_ref(sheet.SheetIndex(), 0, 0));
+    EXPECT_EQ(Overlay(0, 0), 1) << "an edit";
+    impl.RefreshConditionalFormatsMeeting({_st_ref(sheet.SheetIndex(), 0, 0)});
+    EXPECT_EQ(Overlay(0, 0), 1) << "a calculation's changes";
+}
+
+// A drawn empty position finds the items covering it through an index of
+// the sheet's list: it follows items added (anywhere in the list) and
+// removed, rows inserted and ranges changed after the positions were drawn,
+// and the item last in the list shows where several cover a position.
+TEST_F(ConditionalFormatFixture, EmptyPositionsFollowTheListAndItsRangesAfterTheyWereDrawn)
+{
+    const auto blanks = [&](std::vector<_st_range> ranges, std::uint16_t dxf, unsigned place = Utils::Invalid<unsigned>) {
+        auto item = SharedPtr<CF::Item>::Adopt(app->GetFactory().CreateItem());
+        item->Ranges() = std::move(ranges);
+        AddRule(*item, app->GetFactory().CreateContainsBlanks(), dxf, 1);
+        sheet.GetConditionalFormats().Add(item, place);
+        return item.Get();
+    };
+    blanks({_st_range({0, 0}, {9, 0})}, 1); // A1:A10
+    EXPECT_EQ(Overlay(5, 0), 1);
+    EXPECT_EQ(Overlay(5, 1), None);
+
+    CF::Item* second = blanks({_st_range({0, 1}, {9, 1})}, 2); // B1:B10
+    EXPECT_EQ(Overlay(5, 1), 2) << "an item added after the draw";
+    sheet.GetConditionalFormats().RemoveAt(0);
+    EXPECT_EQ(Overlay(5, 0), None) << "an item removed";
+    EXPECT_EQ(Overlay(5, 1), 2) << "an item that moved up the list";
+
+    sheet.GetRows().InsertRange(0, 2);
+    EXPECT_EQ(Overlay(11, 1), 2) << "rows inserted above";
+    EXPECT_EQ(Overlay(0, 1), None);
+
+    second->Ranges() = {_st_range({0, 2}, {2, 2})}; // C1:C3
+    second->OnRangesChanged();
+    EXPECT_EQ(Overlay(1, 2), 2) << "ranges changed";
+    EXPECT_EQ(Overlay(5, 1), None);
+
+    blanks({_st_range({0, 3}, {4, 3})}, 3); // D1:D5, after C1:C3's item
+    blanks({_st_range({2, 3}, {2, 3}), _st_range({0, 3}, {9, 3})}, 4); // D3 and D1:D10, last
+    blanks({_st_range({0, 3}, {4, 3})}, 5, 0); // first in the list
+    EXPECT_EQ(Overlay(2, 3), 4);
+    EXPECT_EQ(Overlay(7, 3), 4);
+    sheet.GetConditionalFormats().RemoveAt(sheet.GetConditionalFormats().Count() - 1);
+    EXPECT_EQ(Overlay(2, 3), 3);
+    EXPECT_EQ(Overlay(7, 3), None);
+}
+
 } // namespace WorkbookTest
+
