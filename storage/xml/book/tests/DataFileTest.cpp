@@ -203,6 +203,67 @@ TEST_F(XmlDataFile, OpeningTheSameDataTwiceGivesTheSameRunTimeSheet)
     EXPECT_EQ(SavedText(*twice, true), SavedText(*once, true));
 }
 
+TEST_F(XmlDataFile, ArrayFormulasOfDataTakeThePlaceOfOnlyThoseTheyMeet)
+{
+    // Data of a run-time sheet: a column of one-cell array formulas C1:C40
+    // over A, and one two-cell array B1:B2.
+    const auto exported = [&](const std::string& name, auto&& fill) {
+        auto book = DemoWithAddedSheet();
+        auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint16_t{3}));
+        for (int32_t row = 0; row < 40; ++row)
+            sheet.GetCell(row, 0, true)->SetValue(_st_variant(double(row + 1)));
+        fill(sheet);
+        const std::u16string path = PathOf(name);
+        WriteText(path, SavedText(*book, true));
+        return path;
+    };
+    const auto array = [](Spreadsheet::Datasheet& sheet, _st_range range, const std::u16string& formula) {
+        for (int32_t row = range.first.row; row <= range.last.row; ++row)
+            for (int32_t column = range.first.column; column <= range.last.column; ++column)
+                sheet.GetCell(row, column, true);
+        sheet.GetArrayFormulas().Item(sheet.GetArrayFormulas().Add(range))->SetFormula(formula);
+    };
+    const std::u16string first = exported("arrays-first.xml", [&](Spreadsheet::Datasheet& sheet) {
+        array(sheet, _st_range({0, 1}, {1, 1}), u"=A1:A2*2");
+        for (int32_t row = 0; row < 40; ++row)
+            array(sheet, _st_range({row, 2}, {row, 2}), u"=A" + Utils::DecodeUtf8(std::to_string(row + 1)) + u"*3");
+    });
+    // Later data of that sheet: B2:B3 meets the old B1:B2, C5:C8 meets four
+    // of the single cells, D1 meets none.
+    const std::u16string second = exported("arrays-second.xml", [&](Spreadsheet::Datasheet& sheet) {
+        array(sheet, _st_range({1, 1}, {2, 1}), u"=A2:A3*10");
+        array(sheet, _st_range({4, 2}, {7, 2}), u"=A5:A8*100");
+        array(sheet, _st_range({0, 3}, {0, 3}), u"=A1+1");
+    });
+
+    auto book = LoadText(DemoBook);
+    ASSERT_TRUE(book->Import(first));
+    ASSERT_TRUE(book->Import(first)) << "the same data again replaces each formula by its own copy";
+    auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint16_t{3}));
+    EXPECT_EQ(sheet.GetArrayFormulas().Count(), 41u);
+    ASSERT_TRUE(book->Import(second));
+    // 41 - B1:B2 - C5:C8's four + three new ones.
+    EXPECT_EQ(sheet.GetArrayFormulas().Count(), 39u);
+    struct Expected {
+        int32_t row, column;
+        const char16_t* formula;
+        double value;
+    };
+    const Expected cells[] = {
+        {1, 1, u"=A2:A3*10", 20},   {2, 1, u"=A2:A3*10", 30}, {4, 2, u"=A5:A8*100", 500}, {7, 2, u"=A5:A8*100", 800},
+        {3, 2, u"=A4*3", 12},       {8, 2, u"=A9*3", 27},     {39, 2, u"=A40*3", 120},   {0, 3, u"=A1+1", 2},
+    };
+    for (const Expected& expected : cells) {
+        const Spreadsheet::Cell* cell = sheet.FindCell(expected.row, expected.column);
+        ASSERT_NE(cell, nullptr) << expected.row << "," << expected.column;
+        EXPECT_EQ(cell->FormulaText(), expected.formula) << expected.row << "," << expected.column;
+        EXPECT_EQ(cell->Value(), _st_variant(expected.value)) << expected.row << "," << expected.column;
+    }
+    ASSERT_NE(sheet.FindCell(0, 1), nullptr);
+    EXPECT_FALSE(sheet.FindCell(0, 1)->HasFormula()) << "B1 was the old array's, which went";
+    EXPECT_TRUE(app->messages.empty());
+}
+
 TEST_F(XmlDataFile, ChangedBookSheetIsWrittenWithIdOnly)
 {
     auto book = LoadText(DemoBook);
