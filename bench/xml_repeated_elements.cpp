@@ -438,6 +438,27 @@ void LoadData(benchmark::State& state, const std::string& family, std::string (*
     BenchGrowth::Record(state, "load data " + family, seconds, n);
 }
 
+// The same data opened again over the sheet its first opening made: each
+// element takes the place of its own earlier copy.
+void LoadDataAgain(benchmark::State& state, const std::string& family, std::string (*make)(int))
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<std::uint8_t> data = WrittenData(make(n));
+    double seconds = 0;
+    for (auto _ : state) {
+        auto book = OpenData(data);
+        const double start = BenchGrowth::ProcessSeconds();
+        {
+            const SpreadsheetExtractors::CCalculationLock calculation(book.Get());
+            XmlStorage::CStorage::Read(data, *book, true, u"the bench data");
+        }
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        book->OnImported();
+        seconds += BenchGrowth::ProcessSeconds() - start;
+    }
+    BenchGrowth::Record(state, "load data again " + family, seconds, n);
+}
+
 void SaveData(benchmark::State& state, const std::string& family, std::string (*make)(int))
 {
     const int n = static_cast<int>(state.range(0));
@@ -459,6 +480,8 @@ void SaveData(benchmark::State& state, const std::string& family, std::string (*
     BENCH_GROWTH(BM_Save##name, n)
 
 #define DATA_FAMILY(name, n)                                                              \
+    void BM_LoadDataAgain##name(benchmark::State& state) { LoadDataAgain(state, #name, name); } \
+    BENCH_GROWTH(BM_LoadDataAgain##name, n);                                              \
     void BM_LoadData##name(benchmark::State& state) { LoadData(state, #name, name); }     \
     BENCH_GROWTH(BM_LoadData##name, n);                                                   \
     void BM_SaveData##name(benchmark::State& state) { SaveData(state, #name, name); }     \
