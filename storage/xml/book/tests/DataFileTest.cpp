@@ -583,6 +583,20 @@ TEST_F(XmlDataFile, NamesTheModelWouldRefuseHalfWayRefuseTheImportFirst)
     ASSERT_TRUE(book->Import(path)) << Utils::ToUtf8(app->messages.back());
     EXPECT_EQ(book->GetSheets().Item(uint16_t{3})->Name(), u"s4");
     EXPECT_EQ(book->GetSheets().Item(uint16_t{4})->Name(), u"Sheet3");
+
+    // Over the sheets the book now has: a name the book's sheet still holds
+    // is refused, one the file renamed it away from is free.
+    const std::string again = "<?xml version=\"1.0\"?><Book docID=\"demo-book-0001\"><Sheets>";
+    WriteText(path, again + "<Datasheet id=\"3\" name=\"SHEET3\" /></Sheets></Book>");
+    app->messages.clear();
+    EXPECT_FALSE(book->Import(path));
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_NE(app->messages[0].find(u"another sheet is already named SHEET3"), std::u16string::npos);
+    WriteText(path, again + "<Datasheet id=\"4\" name=\"Other\" /><Datasheet id=\"3\" name=\"SHEET3\" /></Sheets></Book>");
+    app->messages.clear();
+    ASSERT_TRUE(book->Import(path)) << Utils::ToUtf8(app->messages.back());
+    EXPECT_EQ(book->GetSheets().Item(uint16_t{3})->Name(), u"SHEET3");
+    EXPECT_EQ(book->GetSheets().Item(uint16_t{4})->Name(), u"Other");
 }
 
 // The table of compiled formulas is shared and never shrinks, so each step
