@@ -26,6 +26,12 @@ void Rules::Reindex(Rule& rule)
         }
 }
 
+void Rules::Clear()
+{
+    m_index.Clear();
+    Collection::Clear();
+}
+
 void Rules::OnRemoved(const SharedPtr<Rule>& rule)
 {
     // Only when the rule is not listed a second time.

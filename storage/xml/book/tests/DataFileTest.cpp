@@ -8,6 +8,7 @@
 #include "model/Factory.h"
 #include "model/Names.h"
 #include "model/ShapeList.h"
+#include "model/ValidationRules.h"
 #include "model/Sheets.h"
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
@@ -201,6 +202,30 @@ TEST_F(XmlDataFile, OpeningTheSameDataTwiceGivesTheSameRunTimeSheet)
     ASSERT_TRUE(twice->Import(path));
     EXPECT_EQ(BookDifferences(*once, *twice), std::vector<std::string>{});
     EXPECT_EQ(SavedText(*twice, true), SavedText(*once, true));
+}
+
+TEST_F(XmlDataFile, ValidationRulesOfDataOpenedAgainEachCoverTheirOwnCells)
+{
+    std::string rules = "<Rules>";
+    for (int row = 1; row <= 60; ++row)
+        rules += "<Number ref=\"C" + std::to_string(row) + "\" allowBlank=\"1\" operator=\"7\" formula1=\"" +
+                 std::to_string(row) + "\" />";
+    const std::u16string path = PathOf("rules-data.xml");
+    WriteText(path, "<?xml version=\"1.0\"?><Book docID=\"demo-book-0001\"><Contents><Sheets>"
+                    "<Datasheet id=\"3\" name=\"Sheet3\" /></Sheets></Contents><Sheets><Datasheet id=\"3\">" +
+                        rules + "</Rules></Datasheet></Sheets></Book>");
+    auto book = LoadText(DemoBook);
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_TRUE(book->Import(path));
+        auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint16_t{3}));
+        const Spreadsheet::Validation::Rules& held = sheet.GetValidationRules();
+        ASSERT_EQ(held.Count(), 60u) << "the sheet's rules are replaced, not added to";
+        for (int32_t row = 0; row < 60; ++row)
+            EXPECT_EQ(held.Find(_st_address(3, _st_point(row, 2))), held.Item(row).Get()) << row;
+        EXPECT_EQ(held.Find(_st_address(3, _st_point(60, 2))), nullptr);
+    }
+    EXPECT_TRUE(app->messages.empty());
 }
 
 TEST_F(XmlDataFile, ArrayFormulasOfDataTakeThePlaceOfOnlyThoseTheyMeet)
