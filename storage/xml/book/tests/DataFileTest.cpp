@@ -4,6 +4,7 @@
 
 #include "foundation/Utf.h"
 #include "model/Chartsheet.h"
+#include "model/Comment.h"
 #include "model/Datasheet.h"
 #include "model/Factory.h"
 #include "model/Names.h"
@@ -224,6 +225,37 @@ TEST_F(XmlDataFile, ValidationRulesOfDataOpenedAgainEachCoverTheirOwnCells)
         for (int32_t row = 0; row < 60; ++row)
             EXPECT_EQ(held.Find(_st_address(3, _st_point(row, 2))), held.Item(row).Get()) << row;
         EXPECT_EQ(held.Find(_st_address(3, _st_point(60, 2))), nullptr);
+    }
+    EXPECT_TRUE(app->messages.empty());
+}
+
+TEST_F(XmlDataFile, CommentsOfDataOpenedAgainAreShownByTheirNewNotes)
+{
+    std::string notes = "<Shapes>", comments = "<Comments>";
+    for (int row = 0; row < 40; ++row) {
+        notes += "<Note id=\"" + std::to_string(row + 1) + "\" row=\"" + std::to_string(row) + "\" col=\"1\" />";
+        comments += "<Comment ref=\"$B$" + std::to_string(row + 1) + "\" author=\"A\"><Text><Block><P text=\"n" +
+                    std::to_string(row) + "\" /></Block></Text></Comment>";
+    }
+    const std::u16string path = PathOf("notes-data.xml");
+    WriteText(path, "<?xml version=\"1.0\"?><Book docID=\"demo-book-0001\"><Contents><Sheets>"
+                    "<Datasheet id=\"3\" name=\"Sheet3\" /></Sheets></Contents><Sheets><Datasheet id=\"3\">" + notes +
+                        "</Shapes>" + comments + "</Comments></Datasheet></Sheets></Book>");
+    auto book = LoadText(DemoBook);
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_TRUE(book->Import(path));
+        auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint16_t{3}));
+        ASSERT_EQ(sheet.GetShapes().Count(), 40u) << "each note takes the place of its copy";
+        for (int32_t row = 0; row < 40; ++row) {
+            const Spreadsheet::Comment* comment = sheet.FindComment(*sheet.FindCell(row, 1));
+            ASSERT_NE(comment, nullptr) << row;
+            const Spreadsheet::Shapes::Note* note = comment->GetNote();
+            EXPECT_EQ(note, sheet.GetShapes().Item(static_cast<unsigned>(row)).Get()) << row;
+            EXPECT_EQ(note ? note->ShownComments() : std::vector<Spreadsheet::Comment*>{},
+                      std::vector<Spreadsheet::Comment*>{const_cast<Spreadsheet::Comment*>(comment)})
+                << row;
+        }
     }
     EXPECT_TRUE(app->messages.empty());
 }
