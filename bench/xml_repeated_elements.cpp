@@ -247,6 +247,18 @@ std::string Comments(int n)
     return BookText(comments + "</Comments>");
 }
 
+// Comments each shown by its note shape.
+std::string NotedComments(int n)
+{
+    std::string notes = "<Shapes>", comments = "<Comments>";
+    for (int row = 0; row < n; ++row) {
+        notes += "<Note id=\"" + std::to_string(row + 1) + "\" row=\"" + std::to_string(row) + "\" col=\"0\" />";
+        comments += "<Comment ref=\"$A$" + std::to_string(row + 1) + "\" author=\"a\"><Text><Block><P text=\"note " +
+                    std::to_string(row) + "\" /></Block></Text></Comment>";
+    }
+    return BookText(notes + "</Shapes>" + comments + "</Comments>");
+}
+
 std::string Anchor(int row)
 {
     return "<Anchor><TwoCells top=\"" + std::to_string(row) + "\" topOffset=\"0\" left=\"1\" leftOffset=\"0\" bottom=\"" +
@@ -334,6 +346,20 @@ std::string NumberFormats(int n)
 }
 
 std::string Sheets(int n) { return BookText("", "", n); }
+
+// n sheets a data file adds to its book, each with a value and a code name.
+std::string AddedSheets(int n)
+{
+    std::string contents, bodies;
+    for (int k = 2; k < n + 2; ++k) {
+        const std::string id = std::to_string(k);
+        contents += "<Datasheet id=\"" + id + "\" name=\"Run" + id + "\" />";
+        bodies += "<Datasheet id=\"" + id + "\" codeName=\"RunSheet" + id + "\"><Cells>" + Cell(0, 0, "v=\"1\"") +
+                  "</Cells></Datasheet>";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Book docID=\"bench-repeated-0001\"><Contents><Sheets>" +
+           contents + "</Sheets></Contents><Sheets>" + bodies + "</Sheets></Book>";
+}
 
 // ---- Runs.
 
@@ -493,19 +519,20 @@ BOOK_FAMILY(Formulas, 20000);
 BOOK_FAMILY(FillDown, 20000);
 BOOK_FAMILY(SharedFormulas, 5000);
 BOOK_FAMILY(ArrayFormulas, 5000);
-BOOK_FAMILY(Merges, 10000);
+BOOK_FAMILY(Merges, 40000);
 BOOK_FAMILY(RuleItems, 2000);
 BOOK_FAMILY(RuleRanges, 2000);
 BOOK_FAMILY(Validations, 5000);
 BOOK_FAMILY(Names, 5000);
 BOOK_FAMILY(Comments, 5000);
+BOOK_FAMILY(NotedComments, 2000);
 BOOK_FAMILY(Shapes, 2000);
 BOOK_FAMILY(Controls, 2000);
 BOOK_FAMILY(Tables, 250);
 BOOK_FAMILY(Hyperlinks, 10000);
 BOOK_FAMILY(Styles, 5000);
 BOOK_FAMILY(Fonts, 2000);
-BOOK_FAMILY(NumberFormats, 2000);
+BOOK_FAMILY(NumberFormats, 16000);
 BOOK_FAMILY(Sheets, 1000);
 
 DATA_FAMILY(Cells, 50000);
@@ -517,9 +544,11 @@ DATA_FAMILY(RuleItems, 2000);
 DATA_FAMILY(RuleRanges, 2000);
 DATA_FAMILY(Validations, 5000);
 DATA_FAMILY(Comments, 5000);
+DATA_FAMILY(NotedComments, 2000);
 DATA_FAMILY(Shapes, 2000);
 DATA_FAMILY(Controls, 2000);
 DATA_FAMILY(Tables, 250);
 DATA_FAMILY(Hyperlinks, 10000);
+DATA_FAMILY(AddedSheets, 500);
 
 } // namespace xml_repeated_elements_bench
