@@ -19,6 +19,9 @@ class Note;
 class Comment : public Vba::ControlData {
 public:
     Comment() : m_text(MakeShared<RichText::Text>()) {}
+    Comment(const Comment&) = delete;
+    Comment& operator=(const Comment&) = delete;
+    ~Comment() override;
     static unsigned TypeId() { return Cast::TypeIdOf<Comment>(); }
     const void* Cast(unsigned typeId) const override { return typeId == TypeId() ? this : ControlData::Cast(typeId); }
     void* Cast(unsigned typeId) override { return typeId == TypeId() ? this : ControlData::Cast(typeId); }
@@ -34,13 +37,17 @@ public:
     Cell* GetCell() const { return m_cell; }
     void SetCell(Cell* cell) { m_cell = cell; }
     Shapes::Note* GetNote() const { return m_note; }
-    void SetNote(Shapes::Note* note) { m_note = note; }
+    // Also tells the notes: a note that goes lets go of the comments it
+    // shows without a walk of its sheet's comments.
+    void SetNote(Shapes::Note* note);
 
 private:
     std::u16string m_author;
     SharedPtr<RichText::Text> m_text;
     Cell* m_cell = nullptr;          // not counted: the sheet owns both
     Shapes::Note* m_note = nullptr;  // not counted: the sheet's shape list owns it
+
+    friend class Shapes::Note;
 };
 
 } // namespace Spreadsheet

@@ -495,9 +495,8 @@ void Datasheet::ShiftShapes(const RangeShift& change)
             shape->SetCell(shape->Row(), moved);
     }
     for (const auto& note : orphanNotes) {
-        for (auto& [cell, comment] : m_comments)
-            if (comment->GetNote() == note.Get())
-                comment->SetNote(nullptr);
+        if (auto* shown = Cast::To<Shapes::Note>(note.Get()))
+            shown->ReleaseComments();
         const unsigned index = GetShapes().IndexOf(note.Get());
         if (index != Utils::Invalid<unsigned>)
             GetShapes().RemoveAt(index);

@@ -50,9 +50,8 @@ void Datasheet::OnShapeRemoved(Shapes::Shape& shape)
     if (const auto at = m_notesByCell.find({shape.Row(), shape.Column()});
         at != m_notesByCell.end() && at->second.Get() == &shape)
         m_notesByCell.erase(at);
-    for (auto& [cell, comment] : m_comments)
-        if (comment->GetNote() == &shape)
-            comment->SetNote(nullptr);
+    if (auto* note = Cast::To<Shapes::Note>(&shape))
+        note->ReleaseComments();
 }
 
 void Datasheet::DetachComment(Cell& cell)

@@ -1,5 +1,6 @@
 #include "model/Shape.h"
 
+#include "model/Comment.h"
 #include "model/Sheet.h"
 
 namespace Spreadsheet::Shapes {
@@ -227,6 +228,15 @@ void Text::Accept(Visitors::Shape& visitor)
 Note::Note() : Text(KindCode)
 {
     GetStyle().SetFill(MakeShared<Style::FillSolid>(Color(Color::System, WindowColor)));
+}
+
+Note::~Note() { ReleaseComments(); }
+
+void Note::ReleaseComments()
+{
+    for (Comment* comment : m_shownComments)
+        comment->m_note = nullptr;
+    m_shownComments.clear();
 }
 
 void Note::Accept(Visitors::Shape& visitor) const

@@ -17,8 +17,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Spreadsheet {
+class Comment;
 class Sheet;
 }
 
@@ -217,11 +219,23 @@ public:
     static constexpr std::int32_t KindCode = 18;
     static constexpr std::uint32_t WindowColor = 8; // system colour
     Note();
+    Note(const Note&) = delete;
+    Note& operator=(const Note&) = delete;
+    ~Note() override;
     static unsigned TypeId() { return Cast::TypeIdOf<Note>(); }
     const void* Cast(unsigned typeId) const override { return typeId == TypeId() ? this : Text::Cast(typeId); }
     void* Cast(unsigned typeId) override { return typeId == TypeId() ? this : Text::Cast(typeId); }
     void Accept(Visitors::Shape& visitor) const override;
     void Accept(Visitors::Shape& visitor) override;
+
+    // The comments shown through this note (Comment::SetNote keeps the list).
+    const std::vector<Comment*>& ShownComments() const { return m_shownComments; }
+    // Every comment shown through this note lets go of it.
+    void ReleaseComments();
+
+private:
+    friend class Spreadsheet::Comment;
+    std::vector<Comment*> m_shownComments;
 };
 
 } // namespace Spreadsheet::Shapes

@@ -28,6 +28,12 @@ void Rules::OnInserted(const SharedPtr<Rule>& rule)
     ++m_held[rule.Get()];
 }
 
+void Rules::Clear()
+{
+    m_index.Clear();
+    Collection::Clear();
+}
+
 void Rules::OnRemoved(const SharedPtr<Rule>& rule)
 {
     // Only when the rule is not listed a second time.

@@ -26,6 +26,9 @@ public:
     // changes its ranges calls it); a rule not held here is only forgotten.
     void Reindex(Rule& rule);
     Datasheet* Owner() const noexcept { return m_owner; }
+    // Empties the list and its index together: forgetting the rules one by
+    // one would walk the whole index for each.
+    void Clear();
 
 protected:
     void OnInserted(const SharedPtr<Rule>& rule) override;

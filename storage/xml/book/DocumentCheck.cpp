@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace XmlStorage {
@@ -89,7 +90,33 @@ std::uint64_t g_creationBudget = DefaultCreationBudget;
 // names) is refused before any of the document reaches the book, and the
 // cells, points and slots it makes, against the creation budget.
 struct CSheetNames {
-    std::vector<std::pair<std::int32_t, std::u16string>> created;  // id, name
+    // The name of each sheet the document creates or renames so far, and
+    // the ids under each upper-cased name: every check is a look-up, however
+    // many sheets the document names.
+    std::unordered_map<std::int32_t, std::u16string> nameOf;
+    std::unordered_multimap<std::u16string, std::int32_t> idsNamed;
+
+    bool Has(std::int32_t id) const { return nameOf.contains(id); }
+    // Whether a sheet the document named, other than `except` (ids are never
+    // negative), has the name, ignoring letter case as the book does.
+    bool Named(std::u16string_view name, std::int32_t except = -1) const
+    {
+        const auto [first, last] = idsNamed.equal_range(Utils::ToUpper(name));
+        return std::any_of(first, last, [&](const auto& entry) { return entry.second != except; });
+    }
+    void Set(std::int32_t id, const std::u16string& name)
+    {
+        if (const auto old = nameOf.find(id); old != nameOf.end()) {
+            const auto [first, last] = idsNamed.equal_range(Utils::ToUpper(old->second));
+            for (auto it = first; it != last; ++it)
+                if (it->second == id) {
+                    idsNamed.erase(it);
+                    break;
+                }
+        }
+        nameOf[id] = name;
+        idsNamed.emplace(Utils::ToUpper(name), id);
+    }
     std::uint64_t spent = 0;
     // Of a data file: the compiled formulas it carries that the book's
     // formula table does not hold yet, and the formula texts of rules and
@@ -405,8 +432,7 @@ public:
     // rather than reported done.
     void CheckKnownSheet() const
     {
-        if (m_sheet || std::any_of(m_names.created.begin(), m_names.created.end(),
-                                   [&](const auto& entry) { return entry.first == m_sheetId; }))
+        if (m_sheet || m_names.Has(m_sheetId))
             return;
         throw Serialization::CException(u"This data file holds data for sheet " +
                                         Utils::DecodeUtf8(std::to_string(m_sheetId)) +
@@ -420,13 +446,12 @@ public:
         if (m_sheetName.empty() || m_sheetId < 0 || m_sheetId >= Spreadsheet::Book::NoSheet ||
             m_book.GetSheets().Item(static_cast<std::uint16_t>(m_sheetId)))
             return;
-        bool taken = m_book.GetSheets().Item(std::u16string_view(m_sheetName)) != nullptr;
-        for (const auto& other : m_names.created)
-            taken = taken || Utils::EqualsNoCase(other.second, m_sheetName);
-        if (taken)
+        if (m_book.GetSheets().Item(std::u16string_view(m_sheetName)) != nullptr || m_names.Named(m_sheetName))
             Fail("another sheet is already named " + Utils::ToUtf8(m_sheetName));
         CheckNameStart(m_sheetName);
-        m_names.created.emplace_back(m_sheetId, m_sheetName);
+        // The loader makes a sheet of an id's first entry only.
+        if (!m_names.Has(m_sheetId))
+            m_names.Set(m_sheetId, m_sheetName);
     }
 
     // A run of widths, heights, hidden flags or formats: its first and last
@@ -514,34 +539,18 @@ private:
         const Spreadsheet::Sheets& sheets = m_book.GetSheets();
         const bool known = (m_sheetId >= 0 && m_sheetId < Spreadsheet::Book::NoSheet &&
                             sheets.Item(static_cast<std::uint16_t>(m_sheetId))) ||
-                           std::any_of(m_names.created.begin(), m_names.created.end(),
-                                       [&](const auto& entry) { return entry.first == m_sheetId; });
+                           m_names.Has(m_sheetId);
         if (name.empty() || !known)
             return;  // the loader renames nothing
         CheckNameStart(name);
-        const auto isThis = [&](std::int32_t id) { return id == m_sheetId; };
-        auto current = [&](const Spreadsheet::Sheet& sheet) -> std::u16string {
-            for (const auto& renamed : m_names.created)
-                if (renamed.first == sheet.SheetIndex())
-                    return renamed.second;
-            return sheet.Name();
-        };
-        bool taken = false;
-        for (std::uint32_t position = 0; position < sheets.Count(); ++position) {
-            const Spreadsheet::Sheet* sheet = sheets.Item(position);
-            taken = taken || (sheet && !isThis(sheet->SheetIndex()) && Utils::EqualsNoCase(current(*sheet), name));
-        }
-        for (const auto& other : m_names.created)
-            taken = taken || (!isThis(other.first) && !sheets.Item(static_cast<std::uint16_t>(other.first)) &&
-                              Utils::EqualsNoCase(other.second, name));
+        // Taken by a sheet the document named, or by a book's sheet under the
+        // name it has while the document has not renamed it.
+        const Spreadsheet::Sheet* holder = sheets.Item(std::u16string_view(name));
+        const bool taken = m_names.Named(name, m_sheetId) ||
+                           (holder && holder->SheetIndex() != m_sheetId && !m_names.Has(holder->SheetIndex()));
         if (taken)
             Fail("another sheet is already named " + Utils::ToUtf8(name));
-        for (auto& renamed : m_names.created)
-            if (isThis(renamed.first))
-                renamed.second = name;
-        if (std::none_of(m_names.created.begin(), m_names.created.end(),
-                         [&](const auto& entry) { return isThis(entry.first); }))
-            m_names.created.emplace_back(m_sheetId, name);
+        m_names.Set(m_sheetId, name);
     }
 
     // A sheet's code name names its document module: one another module of
@@ -553,9 +562,8 @@ private:
         const Spreadsheet::Vba::ObjectModule* own = m_sheet ? m_sheet->Module() : nullptr;
         // The book is only read here; the project has no read-only accessor.
         const Spreadsheet::Vba::Project& project = const_cast<Spreadsheet::Book&>(m_book).GetProject();
-        for (const Spreadsheet::SharedPtr<Spreadsheet::Vba::Module>& module : project.Modules())
-            if (module && module.Get() != own && Utils::EqualsNoCase(module->Name(), codeName))
-                Fail("another module is already named " + Utils::ToUtf8(codeName));
+        if (project.Modules().Named(codeName, own))
+            Fail("another module is already named " + Utils::ToUtf8(codeName));
     }
 
     void OnCellAttribute(Utils::CStringRef name, Utils::CStringRef value)

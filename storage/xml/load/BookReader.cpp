@@ -16,6 +16,8 @@
 #include "model/Datasheet.h"
 #include "model/Factory.h"
 #include "model/Sheets.h"
+#include "model/vba/Modules.h"
+#include "model/vba/Project.h"
 
 namespace XmlStorage::Load {
 
@@ -71,6 +73,19 @@ private:
 
 void ReadDocument(Parser& parser, CContext& context)
 {
+    // Each sheet the document makes brings its document module, and each
+    // code name renames one: the project's modules are put in order once,
+    // when the document is read, rather than moved into place one by one.
+    class COrderHold {
+    public:
+        explicit COrderHold(Spreadsheet::Vba::Modules& modules) : m_modules(modules) { m_modules.HoldOrder(); }
+        ~COrderHold() { m_modules.ReleaseOrder(); }
+        COrderHold(const COrderHold&) = delete;
+        COrderHold& operator=(const COrderHold&) = delete;
+
+    private:
+        Spreadsheet::Vba::Modules& m_modules;
+    } hold(context.book.GetProject().Modules());
     struct CTop {
         Parser& parser;
         CContext& context;

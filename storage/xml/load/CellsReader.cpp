@@ -9,6 +9,10 @@
 #include "workbook/Cell.h"
 #include "workbook/FormulaOwners.h"
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 namespace XmlStorage::Load {
 
 namespace cells_reader_detail {
@@ -170,14 +174,27 @@ private:
     // A data file carries a run-time sheet whole: its array formula takes
     // the place of the one the sheet got when the same data was opened
     // before, and of any other it meets, rather than sharing cells with it.
+    // The formulas met are found through the member cells of the range, not
+    // by a look at every formula of the sheet: the file's array cells count
+    // against the load's cell budget, so the walk is bounded by what the file
+    // makes, however many formulas the sheet holds.
     void RemoveOverlapped(const _st_range& range)
     {
         Spreadsheet::ArrayFormulas& formulas = m_sheet.GetArrayFormulas();
-        for (std::uint32_t index = formulas.Count(); index-- > 0;) {
-            Spreadsheet::ArrayFormula* formula = formulas.Item(index);
-            if (formula && formula->Range().Intersects(range))
+        if (formulas.Count() == 0 || !range.IsValid())
+            return;
+        std::vector<std::uint16_t> met;
+        for (std::int32_t row = range.first.row; row <= range.last.row; ++row)
+            for (std::int32_t column = range.first.column; column <= range.last.column; ++column)
+                if (const Spreadsheet::Cell* cell = m_sheet.FindCell(row, column);
+                    cell && (cell->GetFlags() & Spreadsheet::Cell::ArrayMember))
+                    met.push_back(cell->FormulaIndex());
+        // Last first: a removal renumbers only the formulas after it.
+        std::sort(met.begin(), met.end(), std::greater<>());
+        met.erase(std::unique(met.begin(), met.end()), met.end());
+        for (const std::uint16_t index : met)
+            if (Spreadsheet::ArrayFormula* formula = formulas.Item(index); formula && formula->Range().Intersects(range))
                 formulas.Remove(formula);
-        }
     }
 
     CContext& m_context;

@@ -11,6 +11,8 @@
 #include "model/Factory.h"
 #include "model/ShapeList.h"
 
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -252,43 +254,73 @@ public:
     }
 
     // Each button joins the group of the first shape of this list with the
-    // id it named, when that shape is an option button.
+    // id it named, when that shape is an option button. The list is walked
+    // once for its shapes' places and first ids, whatever the buttons.
     void ResolveGroups()
     {
+        if (m_links.empty())
+            return;
+        std::unordered_set<const S::Shape*> listed;
+        std::unordered_map<std::int32_t, S::Shape*> firstById;
+        for (const auto& shape : m_list) {
+            listed.insert(shape.Get());
+            firstById.emplace(shape->Identifier(), shape.Get());
+        }
         for (const auto& [button, id] : m_links) {
-            if (m_list.IndexOf(button.Get()) == Utils::Invalid<unsigned>)
+            if (!listed.contains(button.Get()))
                 continue;
-            for (const auto& shape : m_list) {
-                if (shape->Identifier() != id)
-                    continue;
-                if (auto* leader = dynamic_cast<S::RadioButton*>(shape.Get()))
-                    leader->AddGroupMember(static_cast<S::RadioButton*>(button.Get()));
-                break;
-            }
+            const auto leader = firstById.find(id);
+            if (leader == firstById.end())
+                continue;
+            if (auto* radio = dynamic_cast<S::RadioButton*>(leader->second))
+                radio->AddGroupMember(static_cast<S::RadioButton*>(button.Get()));
         }
     }
 
 private:
+    // A shape of a data file takes the place of the list's first shape with
+    // its id; the places of the ids are indexed once, so each shape costs a
+    // look-up rather than a walk of the list.
     void Place(const Spreadsheet::SharedPtr<S::Shape>& shape)
     {
         if (m_replaceById && shape->Identifier() != S::Shape::None) {
-            unsigned index = 0;
-            for (const auto& old : m_list) {
-                if (old->Identifier() == shape->Identifier()) {
-                    m_list.RemoveAt(index);
-                    m_list.Add(shape);
-                    m_list.Move(shape.Get(), index);
-                    return;
-                }
-                ++index;
+            if (!m_placesIndexed)
+                IndexPlaces();
+            const auto place = m_places.find(shape->Identifier());
+            if (place != m_places.end()) {
+                const unsigned index = place->second;
+                m_list.RemoveAt(index);
+                m_list.Add(shape);
+                m_list.MoveFrom(m_list.Count() - 1, index);
+                // A hook of the list that moved its shapes leaves the index
+                // stale: it is made again from the list.
+                if (m_list.Item(index) != shape)
+                    IndexPlaces();
+                return;
             }
         }
         m_list.Add(shape);
+        if (m_placesIndexed && m_list.Count() != 0 && m_list.Item(m_list.Count() - 1) == shape)
+            m_places.emplace(shape->Identifier(), m_list.Count() - 1);
+        else if (m_placesIndexed)
+            IndexPlaces();
+    }
+
+    void IndexPlaces()
+    {
+        m_places.clear();
+        unsigned index = 0;
+        for (const auto& old : m_list)
+            m_places.emplace(old->Identifier(), index++);
+        m_placesIndexed = true;
     }
 
     CContext& m_context;
     Spreadsheet::ShapeList& m_list;
     bool m_replaceById;
+    // The place of the first shape of each id, once a shape replaces by id.
+    std::unordered_map<std::int32_t, unsigned> m_places;
+    bool m_placesIndexed = false;
     // Held, so that a button a later element replaced is still alive here.
     std::vector<std::pair<Spreadsheet::SharedPtr<S::Shape>, std::int32_t>> m_links;
 };

@@ -4,10 +4,12 @@
 
 #include "foundation/Utf.h"
 #include "model/Chartsheet.h"
+#include "model/Comment.h"
 #include "model/Datasheet.h"
 #include "model/Factory.h"
 #include "model/Names.h"
 #include "model/ShapeList.h"
+#include "model/ValidationRules.h"
 #include "model/Sheets.h"
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
@@ -201,6 +203,122 @@ TEST_F(XmlDataFile, OpeningTheSameDataTwiceGivesTheSameRunTimeSheet)
     ASSERT_TRUE(twice->Import(path));
     EXPECT_EQ(BookDifferences(*once, *twice), std::vector<std::string>{});
     EXPECT_EQ(SavedText(*twice, true), SavedText(*once, true));
+}
+
+TEST_F(XmlDataFile, ValidationRulesOfDataOpenedAgainEachCoverTheirOwnCells)
+{
+    std::string rules = "<Rules>";
+    for (int row = 1; row <= 60; ++row)
+        rules += "<Number ref=\"C" + std::to_string(row) + "\" allowBlank=\"1\" operator=\"7\" formula1=\"" +
+                 std::to_string(row) + "\" />";
+    const std::u16string path = PathOf("rules-data.xml");
+    WriteText(path, "<?xml version=\"1.0\"?><Book docID=\"demo-book-0001\"><Contents><Sheets>"
+                    "<Datasheet id=\"3\" name=\"Sheet3\" /></Sheets></Contents><Sheets><Datasheet id=\"3\">" +
+                        rules + "</Rules></Datasheet></Sheets></Book>");
+    auto book = LoadText(DemoBook);
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_TRUE(book->Import(path));
+        auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint16_t{3}));
+        const Spreadsheet::Validation::Rules& held = sheet.GetValidationRules();
+        ASSERT_EQ(held.Count(), 60u) << "the sheet's rules are replaced, not added to";
+        for (int32_t row = 0; row < 60; ++row)
+            EXPECT_EQ(held.Find(_st_address(3, _st_point(row, 2))), held.Item(row).Get()) << row;
+        EXPECT_EQ(held.Find(_st_address(3, _st_point(60, 2))), nullptr);
+    }
+    EXPECT_TRUE(app->messages.empty());
+}
+
+TEST_F(XmlDataFile, CommentsOfDataOpenedAgainAreShownByTheirNewNotes)
+{
+    std::string notes = "<Shapes>", comments = "<Comments>";
+    for (int row = 0; row < 40; ++row) {
+        notes += "<Note id=\"" + std::to_string(row + 1) + "\" row=\"" + std::to_string(row) + "\" col=\"1\" />";
+        comments += "<Comment ref=\"$B$" + std::to_string(row + 1) + "\" author=\"A\"><Text><Block><P text=\"n" +
+                    std::to_string(row) + "\" /></Block></Text></Comment>";
+    }
+    const std::u16string path = PathOf("notes-data.xml");
+    WriteText(path, "<?xml version=\"1.0\"?><Book docID=\"demo-book-0001\"><Contents><Sheets>"
+                    "<Datasheet id=\"3\" name=\"Sheet3\" /></Sheets></Contents><Sheets><Datasheet id=\"3\">" + notes +
+                        "</Shapes>" + comments + "</Comments></Datasheet></Sheets></Book>");
+    auto book = LoadText(DemoBook);
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_TRUE(book->Import(path));
+        auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint16_t{3}));
+        ASSERT_EQ(sheet.GetShapes().Count(), 40u) << "each note takes the place of its copy";
+        for (int32_t row = 0; row < 40; ++row) {
+            const Spreadsheet::Comment* comment = sheet.FindComment(*sheet.FindCell(row, 1));
+            ASSERT_NE(comment, nullptr) << row;
+            const Spreadsheet::Shapes::Note* note = comment->GetNote();
+            EXPECT_EQ(note, sheet.GetShapes().Item(static_cast<unsigned>(row)).Get()) << row;
+            EXPECT_EQ(note ? note->ShownComments() : std::vector<Spreadsheet::Comment*>{},
+                      std::vector<Spreadsheet::Comment*>{const_cast<Spreadsheet::Comment*>(comment)})
+                << row;
+        }
+    }
+    EXPECT_TRUE(app->messages.empty());
+}
+
+TEST_F(XmlDataFile, ArrayFormulasOfDataTakeThePlaceOfOnlyThoseTheyMeet)
+{
+    // Data of a run-time sheet: a column of one-cell array formulas C1:C40
+    // over A, and one two-cell array B1:B2.
+    const auto exported = [&](const std::string& name, auto&& fill) {
+        auto book = DemoWithAddedSheet();
+        auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint16_t{3}));
+        for (int32_t row = 0; row < 40; ++row)
+            sheet.GetCell(row, 0, true)->SetValue(_st_variant(double(row + 1)));
+        fill(sheet);
+        const std::u16string path = PathOf(name);
+        WriteText(path, SavedText(*book, true));
+        return path;
+    };
+    const auto array = [](Spreadsheet::Datasheet& sheet, _st_range range, const std::u16string& formula) {
+        for (int32_t row = range.first.row; row <= range.last.row; ++row)
+            for (int32_t column = range.first.column; column <= range.last.column; ++column)
+                sheet.GetCell(row, column, true);
+        sheet.GetArrayFormulas().Item(sheet.GetArrayFormulas().Add(range))->SetFormula(formula);
+    };
+    const std::u16string first = exported("arrays-first.xml", [&](Spreadsheet::Datasheet& sheet) {
+        array(sheet, _st_range({0, 1}, {1, 1}), u"=A1:A2*2");
+        for (int32_t row = 0; row < 40; ++row)
+            array(sheet, _st_range({row, 2}, {row, 2}), u"=A" + Utils::DecodeUtf8(std::to_string(row + 1)) + u"*3");
+    });
+    // Later data of that sheet: B2:B3 meets the old B1:B2, C5:C8 meets four
+    // of the single cells, D1 meets none.
+    const std::u16string second = exported("arrays-second.xml", [&](Spreadsheet::Datasheet& sheet) {
+        array(sheet, _st_range({1, 1}, {2, 1}), u"=A2:A3*10");
+        array(sheet, _st_range({4, 2}, {7, 2}), u"=A5:A8*100");
+        array(sheet, _st_range({0, 3}, {0, 3}), u"=A1+1");
+    });
+
+    auto book = LoadText(DemoBook);
+    ASSERT_TRUE(book->Import(first));
+    ASSERT_TRUE(book->Import(first)) << "the same data again replaces each formula by its own copy";
+    auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint16_t{3}));
+    EXPECT_EQ(sheet.GetArrayFormulas().Count(), 41u);
+    ASSERT_TRUE(book->Import(second));
+    // 41 - B1:B2 - C5:C8's four + three new ones.
+    EXPECT_EQ(sheet.GetArrayFormulas().Count(), 39u);
+    struct Expected {
+        int32_t row, column;
+        const char16_t* formula;
+        double value;
+    };
+    const Expected cells[] = {
+        {1, 1, u"=A2:A3*10", 20},   {2, 1, u"=A2:A3*10", 30}, {4, 2, u"=A5:A8*100", 500}, {7, 2, u"=A5:A8*100", 800},
+        {3, 2, u"=A4*3", 12},       {8, 2, u"=A9*3", 27},     {39, 2, u"=A40*3", 120},   {0, 3, u"=A1+1", 2},
+    };
+    for (const Expected& expected : cells) {
+        const Spreadsheet::Cell* cell = sheet.FindCell(expected.row, expected.column);
+        ASSERT_NE(cell, nullptr) << expected.row << "," << expected.column;
+        EXPECT_EQ(cell->FormulaText(), expected.formula) << expected.row << "," << expected.column;
+        EXPECT_EQ(cell->Value(), _st_variant(expected.value)) << expected.row << "," << expected.column;
+    }
+    ASSERT_NE(sheet.FindCell(0, 1), nullptr);
+    EXPECT_FALSE(sheet.FindCell(0, 1)->HasFormula()) << "B1 was the old array's, which went";
+    EXPECT_TRUE(app->messages.empty());
 }
 
 TEST_F(XmlDataFile, ChangedBookSheetIsWrittenWithIdOnly)
@@ -522,6 +640,20 @@ TEST_F(XmlDataFile, NamesTheModelWouldRefuseHalfWayRefuseTheImportFirst)
     ASSERT_TRUE(book->Import(path)) << Utils::ToUtf8(app->messages.back());
     EXPECT_EQ(book->GetSheets().Item(uint16_t{3})->Name(), u"s4");
     EXPECT_EQ(book->GetSheets().Item(uint16_t{4})->Name(), u"Sheet3");
+
+    // Over the sheets the book now has: a name the book's sheet still holds
+    // is refused, one the file renamed it away from is free.
+    const std::string again = "<?xml version=\"1.0\"?><Book docID=\"demo-book-0001\"><Sheets>";
+    WriteText(path, again + "<Datasheet id=\"3\" name=\"SHEET3\" /></Sheets></Book>");
+    app->messages.clear();
+    EXPECT_FALSE(book->Import(path));
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_NE(app->messages[0].find(u"another sheet is already named SHEET3"), std::u16string::npos);
+    WriteText(path, again + "<Datasheet id=\"4\" name=\"Other\" /><Datasheet id=\"3\" name=\"SHEET3\" /></Sheets></Book>");
+    app->messages.clear();
+    ASSERT_TRUE(book->Import(path)) << Utils::ToUtf8(app->messages.back());
+    EXPECT_EQ(book->GetSheets().Item(uint16_t{3})->Name(), u"SHEET3");
+    EXPECT_EQ(book->GetSheets().Item(uint16_t{4})->Name(), u"Other");
 }
 
 // The table of compiled formulas is shared and never shrinks, so each step

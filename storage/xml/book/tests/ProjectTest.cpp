@@ -1,5 +1,7 @@
 #include "storage/xml/book/tests/XmlBookTestSupport.h"
 
+#include "foundation/CharCase.h"
+#include "foundation/Utf.h"
 #include "model/Factory.h"
 #include "model/Sheets.h"
 #include "model/vba/Form.h"
@@ -62,6 +64,35 @@ TEST_F(XmlBookProject, ProjectIdentityStaysAndDocumentModulesAreFilledNotAdded)
     EXPECT_EQ(std::count(names.begin(), names.end(), u"Tools"), 1);
     EXPECT_EQ(std::count(names.begin(), names.end(), u"TOOLS"), 1);
     EXPECT_EQ(std::count(names.begin(), names.end(), u"X"), 0);
+}
+
+TEST_F(XmlBookProject, ModulesStandInOrderAfterALoadOfManySheetsAndCodeNames)
+{
+    // Sheets made out of order, renamed by their code names, beside code
+    // modules: the project lists sheets' modules, the book's, then code
+    // modules, each group by name ignoring case, as it does after any change.
+    std::string contents, sheets;
+    for (int k = 0; k < 30; ++k) {
+        const std::string id = std::to_string(k + 1), name = "S" + std::to_string((k * 7) % 30);
+        contents += "<Datasheet id=\"" + id + "\" name=\"" + name + "\" />";
+        sheets += "<Datasheet id=\"" + id + "\" name=\"" + name + "\" codeName=\"" +
+                  (k % 2 ? "code" : "CODE") + std::to_string((k * 11) % 30) + "\" />";
+    }
+    auto book = LoadText("<?xml version=\"1.0\"?><Book docID=\"order-0001\"><Contents><Sheets>" + contents +
+                         "</Sheets></Contents><Sheets>" + sheets + "</Sheets><Project><Modules>"
+                         "<CodeModule name=\"zTools\"><Code>Sub T()</Code></CodeModule><CodeModule name=\"aTools\">"
+                         "<Code>Sub A()</Code></CodeModule></Modules></Project></Book>");
+    const V::Modules& modules = book->GetProject().Modules();
+    ASSERT_EQ(modules.Count(), 33u);
+    for (unsigned k = 1; k < modules.Count(); ++k) {
+        const V::Module& before = *modules.Item(k - 1);
+        const V::Module& after = *modules.Item(k);
+        const unsigned rankBefore = V::ModuleRank(before), rankAfter = V::ModuleRank(after);
+        EXPECT_TRUE(rankBefore < rankAfter || (rankBefore == rankAfter && Utils::CompareNoCase(before.Name(), after.Name()) < 0))
+            << Utils::ToUtf8(before.Name()) << " before " << Utils::ToUtf8(after.Name());
+    }
+    EXPECT_EQ(modules.Item(29)->Name(), u"code9");
+    EXPECT_EQ(modules.Item(31)->Name(), u"aTools");
 }
 
 TEST_F(XmlBookProject, OnlyModulesWithCodeAreWrittenAndSourceSurvivesEscaping)

@@ -377,6 +377,39 @@ TEST_F(XmlBookShapes, DataFilesWriteChangedShapesAndPutThemInPlaceOfTheBooksOwn)
     EXPECT_TRUE(app->messages.empty());
 }
 
+TEST_F(XmlBookShapes, DataShapesInAnyOrderTakeTheirIdsPlacesAndJoinTheirGroups)
+{
+    const std::string own = "<Shapes><Button id=\"1\" name=\"A\" /><Button id=\"2\" name=\"B\" />"
+                            "<RadioButton id=\"3\" name=\"C\" /><Button id=\"4\" name=\"D\" /></Shapes>";
+    auto book = LoadText(DemoWithSheet1(own));
+    SheetOf(*book).MarkModified(true);
+    std::string data = SavedText(*book, true);
+    // Ids out of order, a new one, that new one again, and option buttons
+    // naming a leader the file replaced and one it added.
+    const std::string shapes = ElementText(data, "Shapes");
+    data.replace(data.find(shapes), shapes.size(),
+                 "<Shapes><Button id=\"4\" name=\"D2\" /><RadioButton id=\"7\" name=\"New\" group=\"7\" />"
+                 "<RadioButton id=\"3\" name=\"C2\" /><Button id=\"1\" name=\"A2\" />"
+                 "<RadioButton id=\"7\" name=\"New again\" group=\"7\" /><RadioButton id=\"8\" name=\"Joins C2\" "
+                 "group=\"3\" /><RadioButton id=\"9\" name=\"Joins new\" group=\"7\" /></Shapes>");
+    const std::u16string path = PathOf("mixed-data.xml");
+    WriteText(path, data);
+    auto fresh = LoadText(DemoWithSheet1(own));
+    ASSERT_TRUE(fresh->Import(path));
+    ASSERT_TRUE(fresh->Import(path)) << "the same data again replaces what it made";
+    std::vector<std::u16string> names;
+    for (const auto& shape : ShapesOf(*fresh))
+        names.push_back(shape->Name());
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"A2", u"B", u"C2", u"D2", u"New again", u"Joins C2", u"Joins new"}));
+    auto* replaced = At<S::RadioButton>(*fresh, 2);
+    auto* added = At<S::RadioButton>(*fresh, 4);
+    ASSERT_NE(replaced, nullptr);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(At<S::RadioButton>(*fresh, 5)->Leader(), replaced);
+    EXPECT_EQ(At<S::RadioButton>(*fresh, 6)->Leader(), added);
+    EXPECT_TRUE(app->messages.empty());
+}
+
 // ---- The whole fixture.
 
 TEST_F(XmlBookShapes, EveryShapeKindRoundTripsWithIdenticalBytes)
