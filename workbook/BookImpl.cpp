@@ -118,10 +118,10 @@ private:
         if (!bookLevel && sheet == _st_ref::NoSheet)
             return;
         uint16_t placeholder = Utils::Invalid<uint16_t>;
-        for (const auto& [id, existing] : bookNames.Items()) {
-            const auto* made = dynamic_cast<const CName<Spreadsheet::DefinedName>*>(existing.Get());
-            if (made && made != added && made->IsPlaceholder() && Utils::EqualsNoCase(made->Name(), name.Name()))
-                placeholder = id;
+        for (Spreadsheet::DefinedName* existing : bookNames.AllNamed(name.Name())) {
+            const auto* made = dynamic_cast<const CName<Spreadsheet::DefinedName>*>(existing);
+            if (made && made != added && made->IsPlaceholder())
+                placeholder = existing->Identifier();
         }
         if (placeholder == Utils::Invalid<uint16_t>)
             return;
