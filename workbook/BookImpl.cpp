@@ -159,7 +159,9 @@ private:
     // anew); any reader still holding the object joins the engine afresh.
     void ForgetName(CName<Spreadsheet::DefinedName>& gone, const Spreadsheet::DefinedName& name)
     {
-        if (ReadersOf(gone).empty())
+        const bool mayBeRead = m_engine.MayBeReadAsName(gone);
+        m_engine.ForgetNameReaders(gone);
+        if (!mayBeRead || ReadersOf(gone).empty())
             return;
         if (!gone.IsPlaceholder() && m_book.IsReady()) {
             const std::uint16_t placeholder = m_book.DefineUnknownName(name.Name());
