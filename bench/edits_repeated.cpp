@@ -17,6 +17,7 @@
 #include "foundation/Stream.h"
 #include "foundation/Utf.h"
 #include "model/Application.h"
+#include "model/ArrayFormulas.h"
 #include "model/Book.h"
 #include "model/Cell.h"
 #include "model/Comment.h"
@@ -224,6 +225,33 @@ void BM_RangeFormulaTwice(benchmark::State& state)
                   [](CEditBook& b, long n) { return b.Call(u"RangeFormulaTwice", n) == 3.0 * double(n); });
 }
 
+// n array formulas over C:D, each read by a SUM beside it, removed one by one
+// from the first (no VBA member removes a whole array formula); the member
+// cells keep the last values.
+void BM_ArraysRemovedFromFirst(benchmark::State& state)
+{
+    RunEditFamily(
+        state, "arrays",
+        [](CEditBook& b, long n) {
+            FillColumnA(b, n);
+            Spreadsheet::ArrayFormulas& arrays = b.sheet->GetArrayFormulas();
+            for (long i = 0; i < n; ++i) {
+                const std::u16string row = Utils::DecodeUtf8(std::to_string(i + 1));
+                arrays.Item(arrays.Add(_st_range({int32_t(i), 2}, {int32_t(i), 3})))->SetFormula(u"=A" + row + u"*{1,2}");
+                b.sheet->GetCell(int32_t(i), 4, true)->SetFormula(u"=SUM(C" + row + u":D" + row + u")");
+            }
+            b.book->Calculate(true, Spreadsheet::Book::NoSheet);
+        },
+        [](CEditBook& b, long n) {
+            Spreadsheet::ArrayFormulas& arrays = b.sheet->GetArrayFormulas();
+            for (long i = 0; i < n; ++i)
+                arrays.Remove(arrays.Item(0));
+            const bool cleared = arrays.Count() == 0;
+            b.book->Calculate(true, Spreadsheet::Book::NoSheet);
+            return cleared && b.sheet->FindCell(int32_t(n - 1), 4)->Value().ToDouble() == 3.0 * double(n);
+        });
+}
+
 void BM_SheetsAdd(benchmark::State& state)
 {
     RunEditFamily(state, "sheets add", NoSetup, [](CEditBook& b, long n) { return b.Call(u"AddSheets", n) == double(n + 1); });
@@ -324,6 +352,7 @@ BENCH_GROWTH(BM_NamesDeleteFromFront, 4000);
 BENCH_GROWTH(BM_FormulasDown, 10000);
 BENCH_GROWTH(BM_FormulasUp, 10000);
 BENCH_GROWTH(BM_RangeFormulaTwice, 20000);
+BENCH_GROWTH(BM_ArraysRemovedFromFirst, 2000);
 BENCH_GROWTH(BM_SheetsAdd, 50);
 BENCH_GROWTH(BM_InsertRowsAboveMergesAndNames, 2000);
 BENCH_GROWTH(BM_MergeThenUnmergeFromFront, 10000);
