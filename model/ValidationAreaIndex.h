@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace Spreadsheet::Validation {
@@ -40,6 +41,17 @@ private:
         std::vector<Area> tall;
     };
     static constexpr std::int32_t TallBands = 16;
+
+    // Where each rule's areas are kept (its sheet, and the band or TallList),
+    // so that forgetting a rule visits its own lists, not every list of
+    // every sheet.
+    static constexpr std::int32_t TallList = -1;
+    struct Place {
+        std::uint16_t sheet;
+        std::int32_t band;
+        bool operator==(const Place&) const = default;
+    };
+    std::unordered_map<const Rule*, std::vector<Place>> m_places;
 
     std::map<std::uint16_t, SheetAreas> m_sheets;
     std::uint64_t m_next = 0;

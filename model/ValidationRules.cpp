@@ -19,19 +19,24 @@ Rule* Rules::Find(const _st_address& cell) const
 void Rules::Reindex(Rule& rule)
 {
     m_index.Remove(&rule);
-    for (const SharedPtr<Rule>& held : *this)
-        if (held.Get() == &rule) {
-            Register(rule);
-            return;
-        }
+    if (m_listed.contains(&rule))
+        Register(rule);
+}
+
+void Rules::OnInserted(const SharedPtr<Rule>& rule)
+{
+    if (rule)
+        ++m_listed[rule.Get()];
 }
 
 void Rules::OnRemoved(const SharedPtr<Rule>& rule)
 {
     // Only when the rule is not listed a second time.
-    for (const SharedPtr<Rule>& held : *this)
-        if (held == rule)
-            return;
+    const auto listed = m_listed.find(rule.Get());
+    if (listed != m_listed.end() && --listed->second > 0)
+        return;
+    if (listed != m_listed.end())
+        m_listed.erase(listed);
     m_index.Remove(rule.Get());
 }
 

@@ -9,6 +9,8 @@
 #include "model/ValidationAreaIndex.h"
 #include "model/ValidationRule.h"
 
+#include <unordered_map>
+
 namespace Spreadsheet::Validation {
 
 class Rules : public Collection<SharedPtr<Rule>>, public Spreadsheet::Object {
@@ -26,6 +28,7 @@ public:
     Datasheet* Owner() const noexcept { return m_owner; }
 
 protected:
+    void OnInserted(const SharedPtr<Rule>& rule) override;
     void OnRemoved(const SharedPtr<Rule>& rule) override;
 
 private:
@@ -33,6 +36,9 @@ private:
 
     Datasheet* m_owner;
     AreaIndex m_index;
+    // How many times each rule is listed: whether a rule removed or changed
+    // is still here is a look-up, not a walk over every rule.
+    std::unordered_map<const Rule*, unsigned> m_listed;
 };
 
 } // namespace Spreadsheet::Validation
