@@ -3,7 +3,8 @@
 // own XML format (names added and deleted from the front, formulas written
 // cell by cell in either direction and over a range, sheets added, rows
 // inserted above many merges and names), the model calls the object model
-// makes where VBA has no member for the element (merges, comments, shapes),
+// makes where VBA has no member for the element (merges, comments, shapes,
+// array formulas, validation rules, conditional formats),
 // and the recalculation after one edit: of a cell nothing reads in a book
 // of n formulas (flat in n) and of the head of a chain of n (linear).
 
@@ -21,11 +22,16 @@
 #include "model/Book.h"
 #include "model/Cell.h"
 #include "model/Comment.h"
+#include "model/ConditionalFormatItems.h"
+#include "model/ConditionalFormatRule.h"
 #include "model/Datasheet.h"
+#include "model/Factory.h"
 #include "model/Names.h"
 #include "model/Shape.h"
 #include "model/ShapeList.h"
 #include "model/Sheets.h"
+#include "model/ValidationRule.h"
+#include "model/ValidationRules.h"
 #include "model/vba/VbaError.h"
 #include "workbook/extractors/Lookups.h"
 
@@ -308,6 +314,46 @@ void BM_ShapesAddThenDeleteFromFront(benchmark::State& state)
     });
 }
 
+// n one-cell validation rules added, then removed from the first.
+void BM_ValidationAddThenRemoveFromFront(benchmark::State& state)
+{
+    RunEditFamily(state, "validation", NoSetup, [](CEditBook& b, long n) {
+        Spreadsheet::Factory& factory = Spreadsheet::Application::Instance().GetFactory();
+        Spreadsheet::Validation::Rules& rules = b.sheet->GetValidationRules();
+        for (long i = 0; i < n; ++i) {
+            auto rule = Spreadsheet::SharedPtr<Spreadsheet::Validation::Rule>::Adopt(
+                factory.CreateValidationRule(Spreadsheet::Validation::Rule::KindNumber));
+            rule->SetSheetIndex(b.sheet->SheetIndex());
+            rule->SetRanges({_st_range({int32_t(i), 0}, {int32_t(i), 0})});
+            rules.Add(rule);
+        }
+        const bool found = rules.Find({b.sheet->SheetIndex(), {int32_t(n - 1), 0}}) != nullptr;
+        for (long i = 0; i < n; ++i)
+            rules.RemoveAt(0);
+        return found && rules.Count() == 0;
+    });
+}
+
+// n conditional formats of one cell-value rule each, one per row, added,
+// then removed from the first.
+void BM_ConditionalFormatsAddThenRemoveFromFront(benchmark::State& state)
+{
+    namespace CF = Spreadsheet::ConditionalFormatting;
+    RunEditFamily(state, "conditional formats", NoSetup, [](CEditBook& b, long n) {
+        Spreadsheet::Factory& factory = Spreadsheet::Application::Instance().GetFactory();
+        CF::Items& items = b.sheet->GetConditionalFormats();
+        for (long i = 0; i < n; ++i) {
+            auto item = Spreadsheet::SharedPtr<CF::Item>::Adopt(factory.CreateItem());
+            item->Ranges() = {_st_range({int32_t(i), 0}, {int32_t(i), 0})};
+            items.Add(item);
+            item->GetRules().Add(Spreadsheet::SharedPtr<CF::Rules::CellIs>::Adopt(factory.CreateCellIs()));
+        }
+        for (long i = 0; i < n; ++i)
+            items.RemoveAt(0);
+        return items.Count() == 0;
+    });
+}
+
 // n formulas reading column B; A1 is read by none: a thousand edits of A1.
 void BM_EditUnreadCell(benchmark::State& state)
 {
@@ -358,5 +404,7 @@ BENCH_GROWTH(BM_InsertRowsAboveMergesAndNames, 2000);
 BENCH_GROWTH(BM_MergeThenUnmergeFromFront, 10000);
 BENCH_GROWTH(BM_CommentsAttachThenDetachFromFront, 10000);
 BENCH_GROWTH(BM_ShapesAddThenDeleteFromFront, 10000);
+BENCH_GROWTH(BM_ValidationAddThenRemoveFromFront, 10000);
+BENCH_GROWTH(BM_ConditionalFormatsAddThenRemoveFromFront, 5000);
 BENCH_GROWTH(BM_EditUnreadCell, 10000);
 BENCH_GROWTH(BM_EditChainHead, 10000);
