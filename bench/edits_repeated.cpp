@@ -9,13 +9,8 @@
 // of n formulas (flat in n) and of the head of a chain of n (linear).
 
 #include "bench/Growth.h"
+#include "bench/VbaBook.h"
 
-#include "vba/objects/ObjectFactory.h"
-#include "vba/objects/ObjectHost.h"
-
-#include "storage/xml/book/Storage.h"
-
-#include "foundation/Stream.h"
 #include "foundation/Utf.h"
 #include "model/Application.h"
 #include "model/ArrayFormulas.h"
@@ -29,47 +24,14 @@
 #include "model/Names.h"
 #include "model/Shape.h"
 #include "model/ShapeList.h"
-#include "model/Sheets.h"
 #include "model/ValidationRule.h"
 #include "model/ValidationRules.h"
-#include "model/vba/VbaError.h"
-#include "workbook/extractors/Lookups.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <string>
 
 namespace edits_repeated_bench_detail {
-
-class CEditTextStream : public Spreadsheet::Stream, public Spreadsheet::ReadableStream {
-public:
-    explicit CEditTextStream(std::string text) : Spreadsheet::Stream(u"memory"), m_text(std::move(text)) {}
-    const void* Cast(unsigned typeId) const override
-    {
-        return typeId == Spreadsheet::ReadableStream::TypeId() ? static_cast<const Spreadsheet::ReadableStream*>(this)
-                                                              : Spreadsheet::Stream::Cast(typeId);
-    }
-    void* Cast(unsigned typeId) override
-    {
-        return typeId == Spreadsheet::ReadableStream::TypeId() ? static_cast<Spreadsheet::ReadableStream*>(this)
-                                                              : Spreadsheet::Stream::Cast(typeId);
-    }
-    std::size_t Read(std::size_t size, void* buffer) override
-    {
-        const std::size_t count = std::min(size, m_text.size() - m_position);
-        std::memcpy(buffer, m_text.data() + m_position, count);
-        m_position += count;
-        return count;
-    }
-
-private:
-    std::string m_text;
-    std::size_t m_position = 0;
-};
 
 // Each procedure takes the count n and returns a number the run checks.
 const char* const Programs =
@@ -109,61 +71,11 @@ const char* const Programs =
     "    InsertRows = 1\n"
     "End Function\n";
 
-class CEditBook {
+// The book with the procedures above; each takes the count n.
+class CEditBook : public BenchBooks::CVbaBook {
 public:
-    CEditBook()
-    {
-        auto* application = new Spreadsheet::Application;
-        Spreadsheet::Application::SetInstance(application);
-        application->Release();
-        application->SetFactory(Spreadsheet::MakeShared<VBE::CFactory>());
-        XmlStorage::Register(*application);
-        VBE::CEngine::SetInstance(std::make_shared<VBE::CEngine>());
-        VBE::InstallObjectModel(VBE::CEngine::Instance());
-        book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(application->GetFactory().CreateBook());
-        application->GetBooks().Insert(book);
-        std::string code = Programs;
-        for (std::size_t at = 0; (at = code.find('\n', at)) != std::string::npos; at += 2)
-            code.replace(at, 1, "\r\n");
-        CEditTextStream stream(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Book docID=\"bench\" serial=\"5A\" title=\"Bench\">"
-            "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /></Sheets></Contents>"
-            "<Sheets><Datasheet id=\"1\" name=\"Sheet1\" visibility=\"521061C061D563\"><Cells>"
-            "</Cells></Datasheet></Sheets>"
-            "<Project><Modules><CodeModule name=\"Module1\"><Code>" +
-            code + "</Code></CodeModule></Modules></Project></Book>");
-        loaded = book->LoadFromStream(stream, u".xml", u"Bench");
-        book->Open();
-        sheet = dynamic_cast<Spreadsheet::Datasheet*>(SpreadsheetExtractors::SheetByValue(book.Get(), _st_variant(u"Sheet1")));
-    }
-    CEditBook(const CEditBook&) = delete;
-    CEditBook& operator=(const CEditBook&) = delete;
-    ~CEditBook()
-    {
-        VBE::ResetProject(book->GetProject());
-        book = nullptr;
-        VBE::CEngine::SetInstance(nullptr);
-        Spreadsheet::Application::SetInstance(nullptr);
-    }
-    double Call(const char16_t* name, long n)
-    {
-        VBE::Nodes::CFunction* procedure = VBE::CEngine::Instance().FindProcedure(book.Get(), name);
-        _st_variant result;
-        if (!procedure)
-            return -1;
-        try {
-            VBE::CEngine::Instance().CallProcedureWithValues(*procedure, book.Get(), {_st_variant(double(n))}, result);
-        } catch (const Spreadsheet::Vba::Error& error) {
-            std::fprintf(stderr, "%s: %s\n", Utils::EncodeUtf8(name).c_str(), Utils::EncodeUtf8(error.message).c_str());
-            return -1;
-        }
-        return result.ToDouble();
-    }
-    bool Ready() const { return loaded && sheet; }
-
-    Spreadsheet::SharedPtr<Spreadsheet::Book> book;
-    Spreadsheet::Datasheet* sheet = nullptr;
-    bool loaded = false;
+    CEditBook() : CVbaBook(Programs) {}
+    double Call(const char16_t* name, long n) { return CVbaBook::Call(name, {_st_variant(double(n))}); }
 };
 
 void ExpectEdit(benchmark::State& state, bool ok)
