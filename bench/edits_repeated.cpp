@@ -192,6 +192,34 @@ void BM_InsertRowsAboveMergesAndNames(benchmark::State& state)
         });
 }
 
+// Fifty rows inserted at the top above n validation rules and n conditional
+// formats, one of each per row.
+void BM_InsertRowsAboveRules(benchmark::State& state)
+{
+    namespace CF = Spreadsheet::ConditionalFormatting;
+    RunEditFamily(
+        state, "insert rows above rules",
+        [](CEditBook& b, long n) {
+            Spreadsheet::Factory& factory = Spreadsheet::Application::Instance().GetFactory();
+            for (long i = 0; i < n; ++i) {
+                const _st_range cell({int32_t(i), 0}, {int32_t(i), 0});
+                auto rule = Spreadsheet::SharedPtr<Spreadsheet::Validation::Rule>::Adopt(
+                    factory.CreateValidationRule(Spreadsheet::Validation::Rule::KindNumber));
+                rule->SetSheetIndex(b.sheet->SheetIndex());
+                rule->SetRanges({cell});
+                b.sheet->GetValidationRules().Add(rule);
+                auto item = Spreadsheet::SharedPtr<CF::Item>::Adopt(factory.CreateItem());
+                item->Ranges() = {cell};
+                b.sheet->GetConditionalFormats().Add(item);
+                item->GetRules().Add(Spreadsheet::SharedPtr<CF::Rules::CellIs>::Adopt(factory.CreateCellIs()));
+            }
+        },
+        [](CEditBook& b, long n) {
+            b.Call(u"InsertRows", 50);
+            return b.sheet->GetValidationRules().Find({b.sheet->SheetIndex(), {int32_t(n - 1 + 50), 0}}) != nullptr;
+        });
+}
+
 void BM_MergeThenUnmergeFromFront(benchmark::State& state)
 {
     RunEditFamily(state, "merges", NoSetup, [](CEditBook& b, long n) {
@@ -313,6 +341,7 @@ BENCH_GROWTH(BM_RangeFormulaTwice, 20000);
 BENCH_GROWTH(BM_ArraysRemovedFromFirst, 2000);
 BENCH_GROWTH(BM_SheetsAdd, 50);
 BENCH_GROWTH(BM_InsertRowsAboveMergesAndNames, 2000);
+BENCH_GROWTH(BM_InsertRowsAboveRules, 2000);
 BENCH_GROWTH(BM_MergeThenUnmergeFromFront, 10000);
 BENCH_GROWTH(BM_CommentsAttachThenDetachFromFront, 10000);
 BENCH_GROWTH(BM_ShapesAddThenDeleteFromFront, 10000);
