@@ -4,56 +4,18 @@
 // array both ways, and one calculation of a SUM over the block at the end.
 // Anchored in the same run by the same writes through the cell API from C++.
 
-#include "vba/objects/ObjectFactory.h"
-#include "vba/objects/ObjectHost.h"
+#include "bench/VbaBook.h"
 
-#include "storage/xml/book/Storage.h"
-
-#include "foundation/Stream.h"
-#include "foundation/Utf.h"
-#include "model/Application.h"
 #include "model/Book.h"
 #include "model/Cell.h"
 #include "model/Datasheet.h"
-#include "model/Sheets.h"
-#include "workbook/extractors/Lookups.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstring>
-#include <memory>
-#include <string>
 
 namespace range_cells_bench_detail {
 
 constexpr int Rows = 1000;
 constexpr int Columns = 100;
-
-class CTextStream : public Spreadsheet::Stream, public Spreadsheet::ReadableStream {
-public:
-    explicit CTextStream(std::string text) : Spreadsheet::Stream(u"memory"), m_text(std::move(text)) {}
-    const void* Cast(unsigned typeId) const override
-    {
-        return typeId == Spreadsheet::ReadableStream::TypeId() ? static_cast<const Spreadsheet::ReadableStream*>(this)
-                                                              : Spreadsheet::Stream::Cast(typeId);
-    }
-    void* Cast(unsigned typeId) override
-    {
-        return typeId == Spreadsheet::ReadableStream::TypeId() ? static_cast<Spreadsheet::ReadableStream*>(this)
-                                                              : Spreadsheet::Stream::Cast(typeId);
-    }
-    std::size_t Read(std::size_t size, void* buffer) override
-    {
-        const std::size_t count = std::min(size, m_text.size() - m_position);
-        std::memcpy(buffer, m_text.data() + m_position, count);
-        m_position += count;
-        return count;
-    }
-
-private:
-    std::string m_text;
-    std::size_t m_position = 0;
-};
 
 const char* const Programs =
     "Function WriteCells()\n"
@@ -81,53 +43,13 @@ const char* const Programs =
 // The sum of i + j over the block.
 constexpr double BlockSum = 100.0 * (1000.0 * 1001.0 / 2) + 1000.0 * (100.0 * 101.0 / 2);
 
-class CBenchBook {
+// The book with the procedures above, in manual calculation.
+class CBenchBook : public BenchBooks::CVbaBook {
 public:
-    CBenchBook()
+    CBenchBook() : CVbaBook(Programs)
     {
-        auto* application = new Spreadsheet::Application;
-        Spreadsheet::Application::SetInstance(application);
-        application->Release();
-        application->SetFactory(Spreadsheet::MakeShared<VBE::CFactory>());
-        XmlStorage::Register(*application);
-        VBE::CEngine::SetInstance(std::make_shared<VBE::CEngine>());
-        VBE::InstallObjectModel(VBE::CEngine::Instance());
-        book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(application->GetFactory().CreateBook());
-        application->GetBooks().Insert(book);
-        std::string code = Programs;
-        for (std::size_t at = 0; (at = code.find('\n', at)) != std::string::npos; at += 2)
-            code.replace(at, 1, "\r\n");
-        CTextStream stream(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Book docID=\"bench\" serial=\"5A\" title=\"Bench\">"
-            "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /></Sheets></Contents>"
-            "<Sheets><Datasheet id=\"1\" name=\"Sheet1\" visibility=\"521061C061D563\"><Cells>"
-            "</Cells></Datasheet></Sheets>"
-            "<Project><Modules><CodeModule name=\"Module1\"><Code>" +
-            code + "</Code></CodeModule></Modules></Project></Book>");
-        loaded = book->LoadFromStream(stream, u".xml", u"Bench");
-        book->Open();
         book->GetCalculationProperties().SetCalculation(Spreadsheet::CalculationProperties::Manual);
-        sheet = dynamic_cast<Spreadsheet::Datasheet*>(SpreadsheetExtractors::SheetByValue(book.Get(), _st_variant(u"Sheet1")));
     }
-    ~CBenchBook()
-    {
-        VBE::ResetProject(book->GetProject());
-        book = nullptr;
-        VBE::CEngine::SetInstance(nullptr);
-        Spreadsheet::Application::SetInstance(nullptr);
-    }
-    double Call(const char16_t* name)
-    {
-        VBE::Nodes::CFunction* procedure = VBE::CEngine::Instance().FindProcedure(book.Get(), name);
-        _st_variant result;
-        if (procedure)
-            VBE::CEngine::Instance().CallProcedureWithValues(*procedure, book.Get(), {}, result);
-        return result.ToDouble();
-    }
-
-    Spreadsheet::SharedPtr<Spreadsheet::Book> book;
-    Spreadsheet::Datasheet* sheet = nullptr;
-    bool loaded = false;
 };
 
 void Check(benchmark::State& state, bool ok)
@@ -140,7 +62,7 @@ void BM_CellsWriteRead(benchmark::State& state)
 {
     CBenchBook bench;
     for (auto _ : state) {
-        Check(state, bench.loaded && bench.Call(u"WriteCells") == 1);
+        Check(state, bench.Ready() && bench.Call(u"WriteCells") == 1);
         Check(state, bench.Call(u"ReadCells") == BlockSum);
     }
     state.SetItemsProcessed(state.iterations() * 2 * Rows * Columns);
@@ -150,7 +72,7 @@ void BM_ArrayWriteRead(benchmark::State& state)
 {
     CBenchBook bench;
     for (auto _ : state) {
-        Check(state, bench.loaded && bench.Call(u"WriteArray") == 1);
+        Check(state, bench.Ready() && bench.Call(u"WriteArray") == 1);
         Check(state, bench.Call(u"ReadArray") == 1100);
     }
     state.SetItemsProcessed(state.iterations() * 2 * Rows * Columns);

@@ -24,6 +24,7 @@
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace FunctionFactory {
@@ -147,6 +148,12 @@ public:
         const CDynamicPrecedents* held = HeldDynamic(formula);
         return held ? held->precedents : s_noPrecedents;
     }
+
+    // Whether a formula ever named this name's formula among its
+    // precedents: a name none named has no readers to look for when it goes,
+    // so deleting names one by one need not visit every formula each time.
+    bool MayBeReadAsName(const CFormula& name) const { return m_namesRead.contains(&name); }
+    void ForgetNameReaders(const CFormula& name) { m_namesRead.erase(&name); }
 
     const Utils::HugeVector<CFormula*>& Formulas() const
     {
@@ -347,6 +354,9 @@ private:
     CFormulaMarks m_onStack;
 
     CalculationEngine::CRangeTable m_ranges;
+    // The name formulas some formula took as a precedent (kept while the
+    // name lives; one reused address only costs a search).
+    std::unordered_set<const CFormula*> m_namesRead;
     CalculationEngine::CPlainPrograms m_plainPrograms;
     // Positions of the held formulas; built on first use after a rebuild.
     CalculationEngine::CFormulaPositions m_positions;

@@ -21,6 +21,7 @@ void CFormulaPositions::Add(CFormula& formula)
     SheetPositions& sheet = m_sheets[origin.sheet];
     const _st_ref extent = formula.Extent();
     if (!extent.IsSingleCell() || extent.sheet != origin.sheet) {
+        sheet.wideAt.emplace(&formula, sheet.wide.size());
         sheet.wide.push_back({extent, &formula});
         return;
     }
@@ -41,13 +42,22 @@ void CFormulaPositions::Remove(CFormula& formula)
     SheetPositions& sheet = m_sheets[origin.sheet];
     const _st_ref extent = formula.Extent();
     if (!extent.IsSingleCell() || extent.sheet != origin.sheet) {
-        const auto wide = std::find_if(sheet.wide.begin(), sheet.wide.end(), [&](const Wide& w) { return w.formula == &formula; });
-        if (wide == sheet.wide.end())
+        // The first entry of the formula goes, as a search would find it.
+        const auto [first, last] = sheet.wideAt.equal_range(&formula);
+        auto held = first;
+        for (auto it = first; it != last; ++it)
+            if (it->second < held->second)
+                held = it;
+        if (held == last)
             return;
-        wide->formula = nullptr;
+        sheet.wide[held->second].formula = nullptr;
+        sheet.wideAt.erase(held);
         if (++sheet.wideEmptied * 2 >= sheet.wide.size()) {
             std::erase_if(sheet.wide, [](const Wide& w) { return w.formula == nullptr; });
             sheet.wideEmptied = 0;
+            sheet.wideAt.clear();
+            for (size_t k = 0; k < sheet.wide.size(); ++k)
+                sheet.wideAt.emplace(sheet.wide[k].formula, k);
         }
         return;
     }

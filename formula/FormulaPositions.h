@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 class CFormula;
@@ -64,9 +65,13 @@ private:
         std::vector<Entry> rows;
         size_t emptied = 0;
     };
+    // A wide formula's entry is found through its place in the list, so
+    // that removing the array and shared formulas one by one costs a look-up
+    // each, not a search of the list.
     struct SheetPositions {
         std::map<int32_t, ColumnPositions> columns;
         std::vector<Wide> wide;
+        std::unordered_multimap<const CFormula*, size_t> wideAt;
         size_t wideEmptied = 0;
     };
 

@@ -2,44 +2,17 @@
 // Ordered collection with virtual hooks that derived model classes override to
 // announce items coming and going.
 
-#include "foundation/Assert.h"
-#include "foundation/Invalid.h"
+#include "foundation/OrderedItems.h"
 
 #include <utility>
 #include <vector>
 
 namespace Spreadsheet {
 
-namespace Detail {
-// The insertion rule of every ordered collection: the "none" position appends,
-// a position inside the array inserts before that element, and a position at
-// or past the end grows the array with empty elements up to it. A position
-// further past the end than any sparse collection needs is refused rather
-// than allocated (a bad file must not make the program take gigabytes).
-inline constexpr unsigned MaxInsertGap = 1u << 16;
-
-template <class P>
-unsigned InsertAt(std::vector<P>& items, P&& item, unsigned position)
-{
-    if (position == Utils::Invalid<unsigned>) {
-        items.push_back(std::move(item));
-        return static_cast<unsigned>(items.size() - 1);
-    }
-    if (position < items.size()) {
-        items.insert(items.begin() + position, std::move(item));
-        return position;
-    }
-    Utils::Assert(position - items.size() <= MaxInsertGap, u"Insert: Position out of range");
-    items.resize(static_cast<std::size_t>(position) + 1);
-    items[position] = std::move(item);
-    return position;
-}
-} // namespace Detail
-
 template <class P>
 class Collection {
 public:
-    using const_iterator = typename std::vector<P>::const_iterator;
+    using const_iterator = typename OrderedItems<P>::const_iterator;
 
     Collection() = default;
     Collection(const Collection&) = default;
@@ -50,7 +23,7 @@ public:
     // Returns the index at which the item now stands.
     unsigned Insert(P item, unsigned position = Utils::Invalid<unsigned>)
     {
-        const unsigned index = Detail::InsertAt(m_items, std::move(item), position);
+        const unsigned index = m_items.Insert(std::move(item), position);
         OnInserted(m_items[index]);
         return index;
     }
@@ -60,15 +33,13 @@ public:
     {
         if (index >= m_items.size())
             return;
-        P removed = std::move(m_items[index]);
-        m_items.erase(m_items.begin() + index);
+        P removed = m_items.Take(index);
         OnRemoved(removed);
     }
 
     void Clear()
     {
-        std::vector<P> removed;
-        removed.swap(m_items);
+        const std::vector<P> removed = m_items.TakeAll();
         for (const P& item : removed)
             OnRemoved(item);
     }
@@ -96,7 +67,7 @@ protected:
     virtual void OnRemoved(const P& /*item*/) {}
 
 private:
-    std::vector<P> m_items;
+    OrderedItems<P> m_items;
 };
 
 } // namespace Spreadsheet

@@ -16,10 +16,12 @@ void CReceiver::OnEventFired(const CEvent&) {}
 
 void CReceiver::OnEventQuery(CEvent&) {}
 
-std::vector<CReceiver::Subscription>::iterator CReceiver::Find(std::uint32_t channel)
+std::size_t CReceiver::Find(std::uint32_t channel) const
 {
-    return std::lower_bound(m_subscriptions.begin(), m_subscriptions.end(), channel,
-                            [](const Subscription& s, std::uint32_t c) { return s.channel < c; });
+    return static_cast<std::size_t>(
+        std::lower_bound(m_subscriptions.begin(), m_subscriptions.end(), channel,
+                         [](const Subscription& s, std::uint32_t c) { return s.channel < c; }) -
+        m_subscriptions.begin());
 }
 
 void CReceiver::Subscribe(const CSender* sender)
@@ -28,16 +30,16 @@ void CReceiver::Subscribe(const CSender* sender)
     if (!sender || !registry)
         return;
     const std::uint32_t channel = sender->Channel();
-    auto it = Find(channel);
-    if (it != m_subscriptions.end() && it->channel == channel)
+    const std::size_t at = Find(channel);
+    if (at < m_subscriptions.size() && m_subscriptions[at].channel == channel)
         return;
     // Record first, so that a failed allocation never leaves the registry
     // pointing at a receiver that does not know it is subscribed.
-    it = m_subscriptions.insert(it, Subscription{channel, 0});
+    m_subscriptions.Insert(Subscription{channel, 0}, static_cast<unsigned>(at));
     try {
-        it->slot = registry->AddReceiver(channel, this);
+        m_subscriptions[at].slot = registry->AddReceiver(channel, this);
     } catch (...) {
-        m_subscriptions.erase(it);
+        m_subscriptions.Take(at);
         throw;
     }
 }
@@ -46,20 +48,20 @@ void CReceiver::Unsubscribe(const CSender* sender)
 {
     if (!sender)
         return;
-    const auto it = Find(sender->Channel());
-    if (it == m_subscriptions.end() || it->channel != sender->Channel())
+    const std::size_t at = Find(sender->Channel());
+    if (at == m_subscriptions.size() || m_subscriptions[at].channel != sender->Channel())
         return;
     if (CRegistry* registry = CRegistry::Instance())
-        registry->RemoveReceiver(it->channel, it->slot);
-    m_subscriptions.erase(it);
+        registry->RemoveReceiver(m_subscriptions[at].channel, m_subscriptions[at].slot);
+    m_subscriptions.Take(at);
 }
 
 bool CReceiver::IsSubscribed(const CSender* sender) const
 {
     if (!sender)
         return false;
-    return std::binary_search(m_subscriptions.begin(), m_subscriptions.end(), Subscription{sender->Channel(), 0},
-                              [](const Subscription& a, const Subscription& b) { return a.channel < b.channel; });
+    const std::size_t at = Find(sender->Channel());
+    return at < m_subscriptions.size() && m_subscriptions[at].channel == sender->Channel();
 }
 
 void CReceiver::UnsubscribeAll()
@@ -68,14 +70,14 @@ void CReceiver::UnsubscribeAll()
         for (const Subscription& s : m_subscriptions)
             registry->RemoveReceiver(s.channel, s.slot);
     }
-    m_subscriptions.clear();
+    m_subscriptions.Clear();
 }
 
 void CReceiver::ForgetChannel(std::uint32_t channel)
 {
-    const auto it = Find(channel);
-    if (it != m_subscriptions.end() && it->channel == channel)
-        m_subscriptions.erase(it);
+    const std::size_t at = Find(channel);
+    if (at < m_subscriptions.size() && m_subscriptions[at].channel == channel)
+        m_subscriptions.Take(at);
 }
 
 } // namespace EventService

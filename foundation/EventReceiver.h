@@ -4,10 +4,10 @@
 // destroying a sender drops it from its receivers' subscriptions.
 
 #include "foundation/Event.h"
+#include "foundation/OrderedItems.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace EventService {
 
@@ -41,9 +41,13 @@ private:
         std::uint32_t channel;
         std::uint32_t slot; // this receiver's place in the channel
     };
-    std::vector<Subscription>::iterator Find(std::uint32_t channel);
+    // The place of the channel's subscription, or where it would go.
+    std::size_t Find(std::uint32_t channel) const;
 
-    std::vector<Subscription> m_subscriptions; // sorted by channel
+    // Sorted by channel. A list's receiver subscribes to each item it holds,
+    // mostly in channel order, so removing the items from the first takes
+    // the first subscription each time: no move of the rest for it.
+    Spreadsheet::OrderedItems<Subscription> m_subscriptions;
 };
 
 // Mixes a receiver into a window or application class T.

@@ -12,7 +12,7 @@ namespace Spreadsheet {
 template <class T, class P = SharedPtr<T>>
 class ObjectCollection {
 public:
-    using const_iterator = typename std::vector<P>::const_iterator;
+    using const_iterator = typename OrderedItems<P>::const_iterator;
 
     ObjectCollection() = default;
     ObjectCollection(const ObjectCollection&) = default;
@@ -23,7 +23,7 @@ public:
     // Returns the index at which the item now stands.
     virtual unsigned Insert(P item, unsigned position = Utils::Invalid<unsigned>)
     {
-        const unsigned index = Detail::InsertAt(m_items, std::move(item), position);
+        const unsigned index = m_items.Insert(std::move(item), position);
         // A held copy: a hook that reorders the collection must not change
         // which item the later hooks see.
         const P held = m_items[index];
@@ -56,8 +56,8 @@ public:
         OnBeforeMove(held, newIndex);
         if (from >= m_items.size() || !(m_items[from] == held) || newIndex >= m_items.size())
             return; // the hook changed the collection
-        m_items.erase(m_items.begin() + from);
-        m_items.insert(m_items.begin() + newIndex, held);
+        m_items.Take(from);
+        m_items.Insert(P(held), newIndex);
         OnMoved(held, newIndex);
     }
 
@@ -71,7 +71,7 @@ public:
         OnBeforeRemove(held, index);
         if (index >= m_items.size() || !(m_items[index] == held))
             return; // the hook changed the collection
-        m_items.erase(m_items.begin() + index);
+        m_items.Take(index);
         OnRemoved(held, index);
     }
 
@@ -99,7 +99,7 @@ protected:
     }
 
 private:
-    std::vector<P> m_items;
+    OrderedItems<P> m_items;
 };
 
 } // namespace Spreadsheet

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace Spreadsheet {
 
@@ -114,6 +115,9 @@ public:
     // The first name in identifier order whose text equals the text ignoring
     // case; null when none.
     DefinedName* Find(std::u16string_view text) const;
+    // Every name whose text equals the text ignoring case, in identifier
+    // order: a look-up in the text index, not a walk over every name.
+    std::vector<DefinedName*> AllNamed(std::u16string_view text) const;
     // Stores the name under its identifier, replacing what was there, and
     // sends Names_NameAdded.
     void Add(SharedPtr<DefinedName> name);

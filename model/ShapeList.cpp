@@ -35,17 +35,23 @@ void ShapeList::Add(const SharedPtr<Shapes::Shape>& shape)
         m_sheet->OnShapeAdded(*shape);
 }
 
-void ShapeList::OnInserted(const SharedPtr<Shapes::Shape>& /*shape*/, unsigned /*index*/)
+void ShapeList::OnInserted(const SharedPtr<Shapes::Shape>& shape, unsigned /*index*/)
 {
+    if (shape)
+        ++m_listed[shape.Get()];
     FireEvent(Object_Event<ShapeList>(this, ShapeList_ShapeAdded));
 }
 
 void ShapeList::OnRemoved(const SharedPtr<Shapes::Shape>& shape, unsigned /*index*/)
 {
     if (shape) {
+        const auto listed = m_listed.find(shape.Get());
+        const bool stillHere = listed != m_listed.end() && --listed->second > 0;
+        if (listed != m_listed.end() && !stillHere)
+            m_listed.erase(listed);
         Unsubscribe(&shape->Sender());
         // A shape already taken up by another list keeps its new place.
-        if (shape->GetGroup() == m_group && IndexOf(shape.Get()) == Utils::Invalid<unsigned>) {
+        if (shape->GetGroup() == m_group && !stillHere) {
             shape->SetGroup(nullptr);
             if (shape->Owner() == m_sheet) {
                 if (m_sheet)

@@ -10,6 +10,8 @@
 #include "foundation/SharedPtr.h"
 #include "model/Shape.h"
 
+#include <unordered_map>
+
 namespace Spreadsheet {
 
 class Sheet;
@@ -49,6 +51,9 @@ private:
 
     Sheet* m_sheet;
     Shapes::Group* m_group;
+    // How many times each shape is listed here: whether a removed shape is
+    // still here is a look-up, not a walk over every shape of the sheet.
+    std::unordered_map<const Shapes::Shape*, unsigned> m_listed;
 };
 
 namespace Shapes {

@@ -118,10 +118,10 @@ private:
         if (!bookLevel && sheet == _st_ref::NoSheet)
             return;
         uint16_t placeholder = Utils::Invalid<uint16_t>;
-        for (const auto& [id, existing] : bookNames.Items()) {
-            const auto* made = dynamic_cast<const CName<Spreadsheet::DefinedName>*>(existing.Get());
-            if (made && made != added && made->IsPlaceholder() && Utils::EqualsNoCase(made->Name(), name.Name()))
-                placeholder = id;
+        for (Spreadsheet::DefinedName* existing : bookNames.AllNamed(name.Name())) {
+            const auto* made = dynamic_cast<const CName<Spreadsheet::DefinedName>*>(existing);
+            if (made && made != added && made->IsPlaceholder())
+                placeholder = existing->Identifier();
         }
         if (placeholder == Utils::Invalid<uint16_t>)
             return;
@@ -159,7 +159,9 @@ private:
     // anew); any reader still holding the object joins the engine afresh.
     void ForgetName(CName<Spreadsheet::DefinedName>& gone, const Spreadsheet::DefinedName& name)
     {
-        if (ReadersOf(gone).empty())
+        const bool mayBeRead = m_engine.MayBeReadAsName(gone);
+        m_engine.ForgetNameReaders(gone);
+        if (!mayBeRead || ReadersOf(gone).empty())
             return;
         if (!gone.IsPlaceholder() && m_book.IsReady()) {
             const std::uint16_t placeholder = m_book.DefineUnknownName(name.Name());

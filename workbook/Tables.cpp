@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace TablesLib {
 
@@ -165,6 +167,26 @@ std::uint16_t Overlay(Spreadsheet::Book& book, std::initializer_list<const Incre
     return book.IncrementalStyles().FindOrAdd(result);
 }
 
+// The same overlays recur for every column of a table: each is looked for in
+// the book's table once per rebuild, so a table thousands of columns wide
+// costs a search per distinct look, not several per column. The formats are
+// held by the style and the book's table, whose entries stay in place.
+class CTableOverlays {
+public:
+    explicit CTableOverlays(Spreadsheet::Book& book) : m_book(book) {}
+    std::uint16_t operator()(std::initializer_list<const IncrementalStyle*> formats)
+    {
+        const auto [at, added] = m_found.try_emplace(std::vector<const IncrementalStyle*>(formats), 0);
+        if (added)
+            at->second = Overlay(m_book, formats);
+        return at->second;
+    }
+
+private:
+    Spreadsheet::Book& m_book;
+    std::map<std::vector<const IncrementalStyle*>, std::uint16_t> m_found;
+};
+
 } // namespace
 
 const std::vector<_st_variant>* SelectedValues(const Spreadsheet::Tables::Column& column)
@@ -289,6 +311,7 @@ _st_ref RebuildTable(Spreadsheet::Tables::Table& table, TableRows keepOrFilter)
         }
     }
 
+    CTableOverlays overlay(*book);
     const Spreadsheet::Tables::Style& style = table.GetStyle();
     const Spreadsheet::Tables::StyleSet& own = table.GetStyleSet();
     const IncrementalStyle* w = ElementFormat(style, WholeTable);
@@ -304,7 +327,7 @@ _st_ref RebuildTable(Spreadsheet::Tables::Table& table, TableRows keepOrFilter)
         if (!w && !h && !ht && set.header == Spreadsheet::Tables::StyleSet().header)
             continue;
         if (Spreadsheet::Cell* cell = sheet->FindCell(range.first.row, range.first.column + static_cast<std::int32_t>(i)))
-            cell->SetIncrementalStyle(Overlay(*book, {w, ht, PartialFormat(*book, set.header), h}));
+            cell->SetIncrementalStyle(overlay({w, ht, PartialFormat(*book, set.header), h}));
     }
 
     // The four data formats of each column: plain, column stripe, row
@@ -312,8 +335,8 @@ _st_ref RebuildTable(Spreadsheet::Tables::Table& table, TableRows keepOrFilter)
     std::vector<std::array<std::uint16_t, 4>> data(columns.Count());
     for (unsigned i = 0; i < columns.Count(); ++i) {
         const IncrementalStyle* own_ = PartialFormat(*book, columns.Item(i)->GetStyleSet().data);
-        data[i] = {Overlay(*book, {own_, w, t}), Overlay(*book, {own_, w, t, c}), Overlay(*book, {own_, w, t, r}),
-                   Overlay(*book, {own_, w, t, r, c})};
+        data[i] = {overlay({own_, w, t}), overlay({own_, w, t, c}), overlay({own_, w, t, r}),
+                   overlay({own_, w, t, r, c})};
     }
 
     Spreadsheet::Rows& rows = sheet->GetRows();
@@ -391,7 +414,7 @@ _st_ref RebuildTable(Spreadsheet::Tables::Table& table, TableRows keepOrFilter)
                 continue;
             if (!column.totalRowLabel.empty())
                 cell->SetValue(_st_variant(column.totalRowLabel));
-            cell->SetIncrementalStyle(Overlay(*book, {w, totals, tt, PartialFormat(*book, column.GetStyleSet().totalRow)}));
+            cell->SetIncrementalStyle(overlay({w, totals, tt, PartialFormat(*book, column.GetStyleSet().totalRow)}));
         }
     }
     return resolved;

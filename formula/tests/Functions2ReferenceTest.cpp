@@ -27,7 +27,7 @@ struct CDeparture {
     const char* reason;
 };
 
-const CDeparture kDepartures[] = {
+const CDeparture kFunctions2Departures[] = {
     {"=MATCH(6,G1:I3,0)", "n:6", "a two-dimensional range is searched row by row"},
     {"=SUM(INDEX(G1:I3,0,2))", "n:15", "row 0 selects the whole column"},
     {"=ROWS(INDEX(G1:I3,0,2))", "n:3", "row 0 selects the whole column"},
@@ -139,7 +139,7 @@ TEST(Functions2Reference, MatchesTheIndependentEngine)
         ++cases;
         const std::string& formula = f[1];
         std::string kind = f[2], text = f.size() > 3 ? f[3] : "";
-        for (const CDeparture& d : kDepartures)
+        for (const CDeparture& d : kFunctions2Departures)
             if (formula == d.formula) {
                 const std::string e = d.expected;
                 const std::string ownKind = e.substr(0, e.find(':')), ownText = e.substr(e.find(':') + 1);

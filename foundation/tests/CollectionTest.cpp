@@ -229,3 +229,55 @@ TEST(ObjectCollection, InsertHookSeesItsOwnItemAfterReordering)
     EXPECT_EQ(objects.log.back(), "inserted b 1");
     EXPECT_EQ(Names(objects), "ba");
 }
+
+// Items taken from the first leave their places behind until they are as
+// many as the items left: every index, insertion, move and hook must still
+// count from the first item held.
+TEST(ObjectCollection, ItemsTakenFromTheFirstKeepEveryIndex)
+{
+    Objects objects;
+    for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h"})
+        objects.Insert(MakeShared<Entry>(name));
+    objects.log.clear();
+    objects.RemoveAt(0);
+    objects.RemoveAt(0);
+    objects.RemoveAt(0);
+    EXPECT_EQ(Names(objects), "defgh");
+    EXPECT_EQ(objects.Item(0)->name, "d");
+    EXPECT_EQ(objects.IndexOf(objects.Item(4).Get()), 4u);
+    EXPECT_EQ(objects.Insert(MakeShared<Entry>("x"), 0), 0u);
+    EXPECT_EQ(objects.Insert(MakeShared<Entry>("y"), 8), 8u);
+    EXPECT_EQ(Names(objects), "xdefgh--y");
+    objects.MoveFrom(5, 0);
+    EXPECT_EQ(Names(objects), "hxdefg--y");
+    objects.RemoveAt(2);
+    EXPECT_EQ(Names(objects), "hxefg--y");
+    EXPECT_EQ(objects.log, (std::vector<std::string>{"before-remove a 0", "removed a 0", "before-remove b 0",
+                                                     "removed b 0", "before-remove c 0", "removed c 0", "inserted x 0",
+                                                     "inserted y 8", "before-move h 0", "moved h 0",
+                                                     "before-remove d 2", "removed d 2"}));
+    // Emptied from the first and filled again.
+    while (!objects.Empty())
+        objects.RemoveAt(0);
+    EXPECT_EQ(objects.Item(0), SharedPtr<Entry>());
+    objects.Insert(MakeShared<Entry>("z"));
+    objects.Insert(MakeShared<Entry>("w"), 0);
+    EXPECT_EQ(Names(objects), "wz");
+    EXPECT_EQ(objects.Count(), 2u);
+}
+
+TEST(Collection, ValuesTakenFromTheFirstKeepEveryIndex)
+{
+    Values values;
+    for (int value = 1; value <= 6; ++value)
+        values.Insert(value);
+    values.RemoveAt(0);
+    values.RemoveAt(0);
+    EXPECT_EQ(values.Item(0), 3);
+    EXPECT_EQ(values.Insert(9, 1), 1u);
+    EXPECT_EQ(values.Insert(8, 6), 6u);
+    EXPECT_EQ(std::vector<int>(values.begin(), values.end()), (std::vector<int>{3, 9, 4, 5, 6, 0, 8}));
+    values.log.clear();
+    values.Clear();
+    EXPECT_EQ(values.log, (std::vector<std::string>{"-3", "-9", "-4", "-5", "-6", "-0", "-8"}));
+}

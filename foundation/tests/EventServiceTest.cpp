@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace EventService;
 
@@ -352,4 +353,34 @@ TEST(EventService, ReceiverMixesIntoAWindowClass)
     frame.Subscribe(&book);
     book.FireEvent(CEventSimple(Test_Changed));
     EXPECT_EQ(frame.title, "Book1*");
+}
+
+// A receiver of many senders (a list of its items) drops them from the
+// first: the rest still deliver, and one subscribed again is heard again.
+TEST(EventService, SubscriptionsDroppedFromTheFirstLeaveTheOthersHeard)
+{
+    std::string log;
+    Recorder receiver("r", log);
+    std::vector<std::unique_ptr<CSender>> senders;
+    for (int k = 0; k < 9; ++k) {
+        senders.push_back(std::make_unique<CSender>());
+        receiver.Subscribe(senders.back().get());
+    }
+    for (std::size_t dropped = 0; dropped < 6; ++dropped) {
+        receiver.Unsubscribe(senders[dropped].get());
+        EXPECT_EQ(receiver.SubscriptionCount(), 8 - dropped);
+        for (std::size_t k = 0; k < senders.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "dropped " << dropped + 1 << ", sender " << k);
+            EXPECT_EQ(receiver.IsSubscribed(senders[k].get()), k > dropped);
+            EXPECT_EQ(Fire(*senders[k], log), k > dropped ? "r" : "");
+        }
+    }
+    receiver.Subscribe(senders[0].get());
+    senders[7].reset();
+    EXPECT_EQ(Fire(*senders[0], log), "r");
+    EXPECT_EQ(Fire(*senders[8], log), "r");
+    EXPECT_EQ(receiver.SubscriptionCount(), 3u) << "senders 0, 6 and 8";
+    receiver.UnsubscribeAll();
+    EXPECT_EQ(Fire(*senders[0], log), "");
+    EXPECT_EQ(receiver.SubscriptionCount(), 0u);
 }

@@ -49,6 +49,34 @@ TEST_F(ShapeSheetFixture, ShapesDoNotHearOtherShapesComeAndGo)
     EXPECT_EQ(first->Owner(), sheet);
 }
 
+// Shapes taken from the first: each leaves its sheet as it goes, a shape
+// listed twice keeps its sheet until its last listing goes, and the shapes
+// left still pass their events on.
+TEST_F(ShapeSheetFixture, ShapesTakenFromTheFirstLeaveTheirSheetOnce)
+{
+    ShapeList& list = sheet->GetShapes();
+    std::vector<SharedPtr<Shapes::Shape>> shapes;
+    for (int k = 0; k < 6; ++k) {
+        shapes.push_back(NewText());
+        list.Add(shapes.back());
+    }
+    list.Insert(shapes[1]);
+    list.RemoveAt(0);
+    list.RemoveAt(0);
+    EXPECT_EQ(shapes[0]->Owner(), nullptr);
+    EXPECT_EQ(shapes[1]->Owner(), sheet) << "still listed at the end";
+    EXPECT_EQ(list.Item(0), shapes[2]);
+    list.RemoveAt(list.Count() - 1);
+    EXPECT_EQ(shapes[1]->Owner(), nullptr);
+    ShapeEventLog log;
+    log.Subscribe(&static_cast<const EventService::CSender&>(list));
+    shapes[5]->SetVisible(false);
+    shapes[4]->Fire(Shape_BringToFront);
+    EXPECT_EQ(Order(list), (std::vector<Shapes::Shape*>{shapes[2].Get(), shapes[3].Get(), shapes[5].Get(), shapes[4].Get()}));
+    EXPECT_EQ(log.Count(Shape_VisibleChanged), 1);
+    EXPECT_EQ(log.Count(ShapeList_OrderChanged), 1);
+}
+
 TEST_F(ShapeSheetFixture, AddGivesOwnerAndPassesShapeEventsOn)
 {
     ShapeList& list = sheet->GetShapes();

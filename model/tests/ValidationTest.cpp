@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace Spreadsheet;
 using namespace Spreadsheet::Validation;
 
@@ -261,4 +264,46 @@ TEST(ValidationTest, RulesOnASheetStayIndexedAsTheirRangesChange)
     sheet->GetColumns().RemoveRange(3, 1);
     EXPECT_TRUE(rule->Ranges().empty()) << "its only range was removed";
     EXPECT_EQ(FindAt(rules, "D7", index), nullptr);
+}
+
+// Rules taken from the first, one listed twice, and one whose areas lie in
+// many bands of rows, in a whole column and on two sheets: each removal
+// forgets exactly the areas of the rule that left, and a rule still listed
+// keeps its own.
+TEST(ValidationTest, RemovalsForgetOnlyTheRuleThatLeft)
+{
+    Rules rules(nullptr);
+    std::vector<SharedPtr<Rule>> rows;
+    for (int row = 1; row <= 6; ++row)
+        rows.push_back(RuleOver({("C" + std::to_string(row * 100)).c_str()}));
+    auto wide = RuleOver({"A1:A50", "A700:B900", "E:E"});
+    auto twice = RuleOver({"F10"});
+    for (const auto& rule : rows)
+        rules.Add(rule);
+    rules.Add(wide);
+    rules.Add(twice);
+    rules.Insert(twice);
+    rules.Add(RuleOver({"G5"}, 2));
+    EXPECT_EQ(FindAt(rules, "G5", 2)->Ranges().front(), _st_range::FromText("G5"));
+
+    rules.RemoveAt(0);
+    rules.RemoveAt(0);
+    EXPECT_EQ(FindAt(rules, "C100"), nullptr);
+    EXPECT_EQ(FindAt(rules, "C200"), nullptr);
+    EXPECT_EQ(FindAt(rules, "C300"), rows[2].Get());
+    EXPECT_EQ(FindAt(rules, "B800"), wide.Get());
+
+    rules.RemoveAt(rules.Count() - 2); // one listing of the rule held twice
+    EXPECT_EQ(FindAt(rules, "F10"), twice.Get());
+    rules.RemoveAt(rules.Count() - 2);
+    EXPECT_EQ(FindAt(rules, "F10"), nullptr);
+    twice->SetRanges({_st_range::FromText("H1")});
+    rules.Reindex(*twice);
+    EXPECT_EQ(FindAt(rules, "H1"), nullptr) << "a rule no longer listed is not indexed again";
+
+    rules.RemoveAt(4); // the wide rule
+    for (const char* cell : {"A1", "A50", "B700", "A800", "B900", "E1", "E1048576"})
+        EXPECT_EQ(FindAt(rules, cell), nullptr) << cell;
+    EXPECT_EQ(FindAt(rules, "C600"), rows[5].Get());
+    EXPECT_NE(FindAt(rules, "G5", 2), nullptr) << "the other sheet's rule stays";
 }

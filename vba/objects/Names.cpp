@@ -14,6 +14,7 @@
 #include "model/Factory.h"
 #include "model/Hyperlink.h"
 #include "model/Names.h"
+#include "workbook/FormulaOwners.h"
 
 #include <cmath>
 
@@ -27,6 +28,14 @@ template <class T>
 const void* CastToVbObject(const T* object, unsigned typeId)
 {
     return typeId == Spreadsheet::Cast::TypeIdOf<CVbObject>() ? static_cast<const CVbObject*>(object) : nullptr;
+}
+
+// A name held only because a formula used its text before it was defined
+// (it reads #NAME?) is no definition: adding the name takes its place.
+bool IsDefined(const Spreadsheet::DefinedName* name)
+{
+    const auto* layered = dynamic_cast<const WbLib::CName<Spreadsheet::DefinedName>*>(name);
+    return name && !(layered && layered->IsPlaceholder());
 }
 
 _st_variant NameObject(Spreadsheet::DefinedName& name)
@@ -57,7 +66,7 @@ bool CNames::Invoke(const std::u16string& name, const CArguments& arguments, _st
         if (!slots[0])
             return RaiseMemberError(u"Names::Add: Name required"), true;
         const std::u16string text = TextOf(slots[0]);
-        if (m_names->Find(text))
+        if (IsDefined(m_names->Find(text)))
             return RaiseMemberError(u"Names::Add: Name'" + text + u"' already exists."), true;
         Spreadsheet::Book* book = m_names->GetBook();
         if (!book)

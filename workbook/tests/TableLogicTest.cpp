@@ -256,4 +256,46 @@ TEST_F(TableLogicTest, WideTallTableStylesAndFiltersTheCellsThere)
     }
 }
 
+// Columns with data, header and totals formats of their own beside columns
+// without: each cell takes its own column's overlay, under the stripes.
+TEST_F(TableLogicTest, EachColumnsOwnFormatsReachItsCells)
+{
+    constexpr std::int32_t Width = 6;
+    for (std::int32_t column = 0; column < Width; ++column)
+        for (std::int32_t row = 0; row <= 4; ++row)
+            sheet.GetCell(row, column, true)->SetValue(_st_variant(row == 0 ? u"Head" : u"x"));
+    AddColumns(Width);
+    auto formatWith = [&](std::uint16_t numberFormat) {
+        IncrementalStyle format;
+        format.numFmt = numberFormat;
+        return book->IncrementalStyles().FindOrAdd(format);
+    };
+    auto& columns = table->GetColumns();
+    columns.Item(1)->GetStyleSet().data = formatWith(10);
+    columns.Item(4)->GetStyleSet().data = formatWith(11);
+    columns.Item(2)->GetStyleSet().header = formatWith(12);
+    columns.Item(5)->GetStyleSet().totalRow = formatWith(13);
+    table->totalsRowCount = 1;
+    table->GetStyle().SetName(u"TableStyleMedium2");
+    table->GetStyle().showRowStripes = 1;
+    table->SetRange(u"A1:F5");
+    Table().OnRebuild();
+
+    auto numberFormat = [&](std::int32_t row, std::int32_t column) {
+        const IncrementalStyle* format = CellFormat(row, column);
+        return format ? format->numFmt : Utils::Invalid<std::uint16_t>;
+    };
+    const std::uint16_t none = Utils::Invalid<std::uint16_t>;
+    for (std::int32_t row : {1, 2, 3}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ((std::vector<std::uint16_t>{numberFormat(row, 0), numberFormat(row, 1), numberFormat(row, 4)}),
+                  (std::vector<std::uint16_t>{none, 10, 11}));
+        EXPECT_EQ(Striped(row), row % 2 == 1) << "the stripe stays under a column's own format";
+    }
+    EXPECT_EQ(numberFormat(0, 2), 12);
+    EXPECT_EQ(numberFormat(0, 1), none);
+    EXPECT_EQ(numberFormat(4, 5), 13);
+    EXPECT_EQ(numberFormat(4, 4), none);
+}
+
 } // namespace

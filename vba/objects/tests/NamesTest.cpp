@@ -8,6 +8,9 @@
 #include "model/Hyperlink.h"
 #include "model/Names.h"
 #include "model/Window.h"
+#include "storage/xml/book/Storage.h"
+
+#include <vector>
 
 namespace VbaObjectsTest {
 
@@ -52,6 +55,41 @@ TEST_F(VbaNames, AddReadWriteAndErrors)
                            "Book::Names: Invalid index\n"
                            "Names::Add: Name required\n"
                            "True Book::Names: Invalid index\n");
+}
+
+// Names added in a loop: a formula written before its names existed reads
+// each name once it is added, reads #NAME? again once it is deleted, takes
+// a name added anew in another letter case, and the names and values stay
+// with the book through a save and a load.
+TEST_F(VbaNames, AddedInALoopBindEarlierReadersAndSurviveASave)
+{
+    Load("Sub Main()\n"
+         "    Range(\"B1\").Formula = \"=Item3+Item250\"\n"
+         "    Out.Log Range(\"B1\").Text\n"
+         "    Dim i As Long\n"
+         "    For i = 1 To 300\n"
+         "        ThisWorkbook.Names.Add \"Item\" & i, \"=\" & i\n"
+         "    Next\n"
+         "    Out.Log Range(\"B1\").Value\n"
+         "    ThisWorkbook.Names(\"item3\").Delete\n"
+         "    Out.Log Range(\"B1\").Text\n"
+         "    ThisWorkbook.Names.Add \"ITEM3\", \"=1000\"\n"
+         "    Out.Log Range(\"B1\").Value\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "#NAME?\n253\n#NAME?\n1250\n");
+    const std::vector<std::uint8_t> bytes = XmlStorage::CStorage::Write(*book, false);
+    const Spreadsheet::SharedPtr<Spreadsheet::Book> saved = book;
+    LoadXml(std::string(bytes.begin(), bytes.end()));
+    saved->Close();
+    const Spreadsheet::Names& names = book->GetNames();
+    std::size_t defined = 0;
+    for (const auto& [id, name] : names.Items())
+        defined += name && !name->Name().empty() && name->Value() != _st_variant(Spreadsheet::ErrorName);
+    EXPECT_EQ(defined, 300u);
+    ASSERT_NE(names.Find(u"item250"), nullptr);
+    EXPECT_EQ(Formula("B1"), "=ITEM3+Item250");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(Text("B1"), "1250");
 }
 
 TEST_F(VbaNames, HyperlinksOfSheetsAndRangesAndFollow)

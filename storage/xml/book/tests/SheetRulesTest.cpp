@@ -394,4 +394,43 @@ TEST_F(XmlBookSheetRules, RelativeRuleReadsItsNeighboursAfterAnInsertAndAReload)
     EXPECT_FALSE(marked(again, 8));
 }
 
+// Rules and conditional formats taken from the first one by one, then rows
+// inserted above those left: the rest keep their cells, and a save and a
+// load keep just them.
+TEST_F(XmlBookSheetRules, RulesTakenFromTheFirstLeaveTheRestThroughASave)
+{
+    constexpr int Count = 40, Taken = 25;
+    std::string rules = "<Rules>", formats = "<ConditionalFormatting>";
+    for (int row = 1; row <= Count; ++row) {
+        const std::string cell = "B" + std::to_string(row);
+        rules += "<List ref=\"" + cell + "\" dataRange=\"&quot;a,b&quot;\" />";
+        formats += "<Item ref=\"" + cell + "\"><CellIs priority=\"" + std::to_string(row) +
+                   "\" stopIfTrue=\"0\" operator=\"5\" formula1=\"1\" /></Item>";
+    }
+    auto book = LoadText(DemoWithSheet1((formats + "</ConditionalFormatting>" + rules + "</Rules>").c_str()));
+    Spreadsheet::Datasheet& sheet = SheetOf(*book);
+    ASSERT_EQ(sheet.GetValidationRules().Count(), unsigned(Count));
+    auto ruleAt = [](Spreadsheet::Datasheet& on, int row) {
+        return on.GetValidationRules().Find({on.SheetIndex(), {row, 1}});
+    };
+    for (int k = 0; k < Taken; ++k) {
+        sheet.GetValidationRules().RemoveAt(0);
+        sheet.GetConditionalFormats().RemoveAt(0);
+        ASSERT_EQ(ruleAt(sheet, k), nullptr) << "the rule taken is still found";
+        ASSERT_NE(ruleAt(sheet, k + 1), nullptr);
+    }
+    sheet.GetRows().InsertRange(0, 3);
+    const auto copy = LoadText(SavedText(*book));
+    for (Book* held : {book.Get(), copy.Get()}) {
+        Spreadsheet::Datasheet& on = SheetOf(*held);
+        EXPECT_EQ(on.GetValidationRules().Count(), unsigned(Count - Taken));
+        ASSERT_EQ(on.GetConditionalFormats().Count(), unsigned(Count - Taken));
+        EXPECT_EQ(on.GetConditionalFormats().Item(0)->Ranges(), std::vector<_st_range>{_st_range::FromText("B29")});
+        EXPECT_EQ(ruleAt(on, Taken + 2), nullptr) << "the last rule taken stood there";
+        for (int row = Taken + 3; row < Count + 3; ++row)
+            ASSERT_NE(ruleAt(on, row), nullptr) << row;
+        EXPECT_EQ(ruleAt(on, Count + 3), nullptr);
+    }
+}
+
 } // namespace XmlBookTest

@@ -1,0 +1,351 @@
+// Edits repeated n times after a book is loaded, at n, 2n and 4n: VBA loops
+// run through the program's VBA engine on a book opened from the program's
+// own XML format (names added and deleted from the front, formulas written
+// cell by cell in either direction and over a range, sheets added, rows
+// inserted above many merges and names), the model calls the object model
+// makes where VBA has no member for the element (merges, comments, shapes,
+// array formulas, validation rules, conditional formats),
+// and the recalculation after one edit: of a cell nothing reads in a book
+// of n formulas (flat in n) and of the head of a chain of n (linear).
+
+#include "bench/Growth.h"
+#include "bench/VbaBook.h"
+
+#include "foundation/Utf.h"
+#include "model/Application.h"
+#include "model/ArrayFormulas.h"
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Comment.h"
+#include "model/ConditionalFormatItems.h"
+#include "model/ConditionalFormatRule.h"
+#include "model/Datasheet.h"
+#include "model/Factory.h"
+#include "model/Names.h"
+#include "model/Shape.h"
+#include "model/ShapeList.h"
+#include "model/ValidationRule.h"
+#include "model/ValidationRules.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace edits_repeated_bench_detail {
+
+// Each procedure takes the count n and returns a number the run checks.
+const char* const Programs =
+    "Function AddNames(n)\n"
+    "    Dim i As Long\n"
+    "    For i = 1 To n\n        ActiveWorkbook.Names.Add \"Item\" & i, \"=Sheet1!$A$\" & i\n    Next\n"
+    "    AddNames = 1\n"
+    "End Function\n"
+    "Function DeleteNamesFromFront(n)\n"
+    "    Dim i As Long\n"
+    "    For i = 1 To n\n        ActiveWorkbook.Names(1).Delete\n    Next\n"
+    "    DeleteNamesFromFront = 1\n"
+    "End Function\n"
+    "Function WriteFormulasDown(n)\n"
+    "    Dim i As Long\n"
+    "    For i = 1 To n\n        Cells(i, 2).Formula = \"=A\" & i & \"*2\"\n    Next\n"
+    "    WriteFormulasDown = Cells(n, 2).Value\n"
+    "End Function\n"
+    "Function WriteFormulasUp(n)\n"
+    "    Dim i As Long\n"
+    "    For i = n To 1 Step -1\n        Cells(i, 2).Formula = \"=A\" & i & \"*2\"\n    Next\n"
+    "    WriteFormulasUp = Cells(n, 2).Value\n"
+    "End Function\n"
+    "Function RangeFormulaTwice(n)\n"
+    "    Range(\"B1:B\" & n).Formula = \"=A1*2\"\n"
+    "    Range(\"B1:B\" & n).Formula = \"=A1*3\"\n"
+    "    RangeFormulaTwice = Cells(n, 2).Value\n"
+    "End Function\n"
+    "Function AddSheets(n)\n"
+    "    Dim i As Long\n"
+    "    For i = 1 To n\n        Sheets.Add\n    Next\n"
+    "    AddSheets = Sheets.Count\n"
+    "End Function\n"
+    "Function InsertRows(n)\n"
+    "    Dim i As Long\n"
+    "    For i = 1 To n\n        Rows(1).EntireRow.Insert\n    Next\n"
+    "    InsertRows = 1\n"
+    "End Function\n";
+
+// The book with the procedures above; each takes the count n.
+class CEditBook : public BenchBooks::CVbaBook {
+public:
+    CEditBook() : CVbaBook(Programs) {}
+    double Call(const char16_t* name, long n) { return CVbaBook::Call(name, {_st_variant(double(n))}); }
+};
+
+void ExpectEdit(benchmark::State& state, bool ok)
+{
+    if (!ok)
+        state.SkipWithError("wrong result");
+}
+
+// Times only the body: the book and whatever the family sets up come before
+// it, and the book goes after it (each family runs once per size).
+template <class Setup, class Body>
+void RunEditFamily(benchmark::State& state, const char* family, Setup&& setup, Body&& body)
+{
+    const long n = static_cast<long>(state.range(0));
+    CEditBook bench;
+    if (!bench.Ready()) {
+        state.SkipWithError("book not loaded");
+        return;
+    }
+    setup(bench, n);
+    double seconds = 0;
+    for (auto _ : state) {
+        const double start = BenchGrowth::ProcessSeconds();
+        ExpectEdit(state, body(bench, n));
+        seconds += BenchGrowth::ProcessSeconds() - start;
+    }
+    BenchGrowth::Record(state, family, seconds, n);
+}
+
+const auto NoSetup = [](CEditBook&, long) {};
+
+void BM_NamesAdd(benchmark::State& state)
+{
+    RunEditFamily(state, "names add", NoSetup, [](CEditBook& b, long n) { return b.Call(u"AddNames", n) == 1 && b.book->GetNames().Count() == std::size_t(n); });
+}
+
+void BM_NamesDeleteFromFront(benchmark::State& state)
+{
+    RunEditFamily(
+        state, "names delete", [](CEditBook& b, long n) { b.Call(u"AddNames", n); },
+        [](CEditBook& b, long n) { return b.Call(u"DeleteNamesFromFront", n) == 1 && b.book->GetNames().Count() == 0; });
+}
+
+void FillColumnA(CEditBook& b, long n)
+{
+    for (long i = 0; i < n; ++i)
+        b.sheet->GetCell(int32_t(i), 0, true)->SetValue(_st_variant(double(i + 1)));
+}
+
+void BM_FormulasDown(benchmark::State& state)
+{
+    RunEditFamily(state, "formulas down", FillColumnA,
+                  [](CEditBook& b, long n) { return b.Call(u"WriteFormulasDown", n) == 2.0 * double(n); });
+}
+
+void BM_FormulasUp(benchmark::State& state)
+{
+    RunEditFamily(state, "formulas up", FillColumnA,
+                  [](CEditBook& b, long n) { return b.Call(u"WriteFormulasUp", n) == 2.0 * double(n); });
+}
+
+void BM_RangeFormulaTwice(benchmark::State& state)
+{
+    RunEditFamily(state, "range formula", FillColumnA,
+                  [](CEditBook& b, long n) { return b.Call(u"RangeFormulaTwice", n) == 3.0 * double(n); });
+}
+
+// n array formulas over C:D, each read by a SUM beside it, removed one by one
+// from the first (no VBA member removes a whole array formula); the member
+// cells keep the last values.
+void BM_ArraysRemovedFromFirst(benchmark::State& state)
+{
+    RunEditFamily(
+        state, "arrays",
+        [](CEditBook& b, long n) {
+            FillColumnA(b, n);
+            Spreadsheet::ArrayFormulas& arrays = b.sheet->GetArrayFormulas();
+            for (long i = 0; i < n; ++i) {
+                const std::u16string row = Utils::DecodeUtf8(std::to_string(i + 1));
+                arrays.Item(arrays.Add(_st_range({int32_t(i), 2}, {int32_t(i), 3})))->SetFormula(u"=A" + row + u"*{1,2}");
+                b.sheet->GetCell(int32_t(i), 4, true)->SetFormula(u"=SUM(C" + row + u":D" + row + u")");
+            }
+            b.book->Calculate(true, Spreadsheet::Book::NoSheet);
+        },
+        [](CEditBook& b, long n) {
+            Spreadsheet::ArrayFormulas& arrays = b.sheet->GetArrayFormulas();
+            for (long i = 0; i < n; ++i)
+                arrays.Remove(arrays.Item(0));
+            const bool cleared = arrays.Count() == 0;
+            b.book->Calculate(true, Spreadsheet::Book::NoSheet);
+            return cleared && b.sheet->FindCell(int32_t(n - 1), 4)->Value().ToDouble() == 3.0 * double(n);
+        });
+}
+
+void BM_SheetsAdd(benchmark::State& state)
+{
+    RunEditFamily(state, "sheets add", NoSetup, [](CEditBook& b, long n) { return b.Call(u"AddSheets", n) == double(n + 1); });
+}
+
+// Fifty rows inserted at the top above n merges and n names.
+void BM_InsertRowsAboveMergesAndNames(benchmark::State& state)
+{
+    RunEditFamily(
+        state, "insert rows",
+        [](CEditBook& b, long n) {
+            for (long i = 0; i < n; ++i)
+                b.sheet->Merge(_st_range({int32_t(2 * i + 1), 0}, {int32_t(2 * i + 1), 1}));
+            b.Call(u"AddNames", n);
+        },
+        [](CEditBook& b, long n) {
+            b.Call(u"InsertRows", 50);
+            const _st_range* last = b.sheet->MergedRangeAt(int32_t(2 * (n - 1) + 1 + 50), 0);
+            return last != nullptr;
+        });
+}
+
+// Fifty rows inserted at the top above n validation rules and n conditional
+// formats, one of each per row.
+void BM_InsertRowsAboveRules(benchmark::State& state)
+{
+    namespace CF = Spreadsheet::ConditionalFormatting;
+    RunEditFamily(
+        state, "insert rows above rules",
+        [](CEditBook& b, long n) {
+            Spreadsheet::Factory& factory = Spreadsheet::Application::Instance().GetFactory();
+            for (long i = 0; i < n; ++i) {
+                const _st_range cell({int32_t(i), 0}, {int32_t(i), 0});
+                auto rule = Spreadsheet::SharedPtr<Spreadsheet::Validation::Rule>::Adopt(
+                    factory.CreateValidationRule(Spreadsheet::Validation::Rule::KindNumber));
+                rule->SetSheetIndex(b.sheet->SheetIndex());
+                rule->SetRanges({cell});
+                b.sheet->GetValidationRules().Add(rule);
+                auto item = Spreadsheet::SharedPtr<CF::Item>::Adopt(factory.CreateItem());
+                item->Ranges() = {cell};
+                b.sheet->GetConditionalFormats().Add(item);
+                item->GetRules().Add(Spreadsheet::SharedPtr<CF::Rules::CellIs>::Adopt(factory.CreateCellIs()));
+            }
+        },
+        [](CEditBook& b, long n) {
+            b.Call(u"InsertRows", 50);
+            return b.sheet->GetValidationRules().Find({b.sheet->SheetIndex(), {int32_t(n - 1 + 50), 0}}) != nullptr;
+        });
+}
+
+void BM_MergeThenUnmergeFromFront(benchmark::State& state)
+{
+    RunEditFamily(state, "merges", NoSetup, [](CEditBook& b, long n) {
+        for (long i = 0; i < n; ++i)
+            b.sheet->Merge(_st_range({int32_t(2 * i), 0}, {int32_t(2 * i), 1}));
+        for (long i = 0; i < n; ++i)
+            b.sheet->Unmerge(_st_range({int32_t(2 * i), 0}, {int32_t(2 * i), 1}));
+        return b.sheet->MergedRanges().empty();
+    });
+}
+
+void BM_CommentsAttachThenDetachFromFront(benchmark::State& state)
+{
+    RunEditFamily(state, "comments", NoSetup, [](CEditBook& b, long n) {
+        for (long i = 0; i < n; ++i)
+            b.sheet->AttachComment(*b.sheet->GetCell(int32_t(i), 0, true), Spreadsheet::MakeShared<Spreadsheet::Comment>());
+        for (long i = 0; i < n; ++i)
+            b.sheet->DetachComment(*b.sheet->GetCell(int32_t(i), 0, true));
+        return b.sheet->Comments().empty();
+    });
+}
+
+void BM_ShapesAddThenDeleteFromFront(benchmark::State& state)
+{
+    RunEditFamily(state, "shapes", NoSetup, [](CEditBook& b, long n) {
+        Spreadsheet::ShapeList& shapes = b.sheet->GetShapes();
+        for (long i = 0; i < n; ++i)
+            shapes.Add(Spreadsheet::MakeShared<Spreadsheet::Shapes::Text>());
+        for (long i = 0; i < n; ++i)
+            shapes.RemoveAt(0);
+        return shapes.Count() == 0;
+    });
+}
+
+// n one-cell validation rules added, then removed from the first.
+void BM_ValidationAddThenRemoveFromFront(benchmark::State& state)
+{
+    RunEditFamily(state, "validation", NoSetup, [](CEditBook& b, long n) {
+        Spreadsheet::Factory& factory = Spreadsheet::Application::Instance().GetFactory();
+        Spreadsheet::Validation::Rules& rules = b.sheet->GetValidationRules();
+        for (long i = 0; i < n; ++i) {
+            auto rule = Spreadsheet::SharedPtr<Spreadsheet::Validation::Rule>::Adopt(
+                factory.CreateValidationRule(Spreadsheet::Validation::Rule::KindNumber));
+            rule->SetSheetIndex(b.sheet->SheetIndex());
+            rule->SetRanges({_st_range({int32_t(i), 0}, {int32_t(i), 0})});
+            rules.Add(rule);
+        }
+        const bool found = rules.Find({b.sheet->SheetIndex(), {int32_t(n - 1), 0}}) != nullptr;
+        for (long i = 0; i < n; ++i)
+            rules.RemoveAt(0);
+        return found && rules.Count() == 0;
+    });
+}
+
+// n conditional formats of one cell-value rule each, one per row, added,
+// then removed from the first.
+void BM_ConditionalFormatsAddThenRemoveFromFront(benchmark::State& state)
+{
+    namespace CF = Spreadsheet::ConditionalFormatting;
+    RunEditFamily(state, "conditional formats", NoSetup, [](CEditBook& b, long n) {
+        Spreadsheet::Factory& factory = Spreadsheet::Application::Instance().GetFactory();
+        CF::Items& items = b.sheet->GetConditionalFormats();
+        for (long i = 0; i < n; ++i) {
+            auto item = Spreadsheet::SharedPtr<CF::Item>::Adopt(factory.CreateItem());
+            item->Ranges() = {_st_range({int32_t(i), 0}, {int32_t(i), 0})};
+            items.Add(item);
+            item->GetRules().Add(Spreadsheet::SharedPtr<CF::Rules::CellIs>::Adopt(factory.CreateCellIs()));
+        }
+        for (long i = 0; i < n; ++i)
+            items.RemoveAt(0);
+        return items.Count() == 0;
+    });
+}
+
+// n formulas reading column B; A1 is read by none: a thousand edits of A1.
+void BM_EditUnreadCell(benchmark::State& state)
+{
+    RunEditFamily(
+        state, "unread edit",
+        [](CEditBook& b, long n) {
+            for (long i = 0; i < n; ++i)
+                b.sheet->GetCell(int32_t(i), 2, true)->SetFormula(u"=B" + Utils::DecodeUtf8(std::to_string(i + 1)) + u"*2");
+            b.book->Calculate(true, Spreadsheet::Book::NoSheet);
+        },
+        [](CEditBook& b, long) {
+            for (int k = 1; k <= 1000; ++k)
+                b.sheet->GetCell(0, 0, true)->SetValue(_st_variant(double(k)));
+            return b.sheet->FindCell(0, 0)->Value().ToDouble() == 1000;
+        });
+}
+
+// A chain B1 = A1 + 1, B2 = B1 + 1, ...: ten edits of A1.
+void BM_EditChainHead(benchmark::State& state)
+{
+    RunEditFamily(
+        state, "chain edit",
+        [](CEditBook& b, long n) {
+            b.sheet->GetCell(0, 1, true)->SetFormula(u"=A1+1");
+            for (long i = 1; i < n; ++i)
+                b.sheet->GetCell(int32_t(i), 1, true)->SetFormula(u"=B" + Utils::DecodeUtf8(std::to_string(i)) + u"+1");
+            b.book->Calculate(true, Spreadsheet::Book::NoSheet);
+        },
+        [](CEditBook& b, long n) {
+            for (int k = 1; k <= 10; ++k)
+                b.sheet->GetCell(0, 0, true)->SetValue(_st_variant(double(k)));
+            return b.sheet->FindCell(int32_t(n - 1), 1)->Value().ToDouble() == double(10 + n);
+        });
+}
+
+} // namespace edits_repeated_bench_detail
+
+using namespace edits_repeated_bench_detail;
+
+BENCH_GROWTH(BM_NamesAdd, 4000);
+BENCH_GROWTH(BM_NamesDeleteFromFront, 4000);
+BENCH_GROWTH(BM_FormulasDown, 10000);
+BENCH_GROWTH(BM_FormulasUp, 10000);
+BENCH_GROWTH(BM_RangeFormulaTwice, 20000);
+BENCH_GROWTH(BM_ArraysRemovedFromFirst, 2000);
+BENCH_GROWTH(BM_SheetsAdd, 50);
+BENCH_GROWTH(BM_InsertRowsAboveMergesAndNames, 2000);
+BENCH_GROWTH(BM_InsertRowsAboveRules, 2000);
+BENCH_GROWTH(BM_MergeThenUnmergeFromFront, 10000);
+BENCH_GROWTH(BM_CommentsAttachThenDetachFromFront, 10000);
+BENCH_GROWTH(BM_ShapesAddThenDeleteFromFront, 10000);
+BENCH_GROWTH(BM_ValidationAddThenRemoveFromFront, 10000);
+BENCH_GROWTH(BM_ConditionalFormatsAddThenRemoveFromFront, 5000);
+BENCH_GROWTH(BM_EditUnreadCell, 10000);
+BENCH_GROWTH(BM_EditChainHead, 10000);
