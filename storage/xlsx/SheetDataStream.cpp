@@ -434,6 +434,10 @@ std::optional<SheetDataSplit> SplitAroundHeldElement(CPartPieces& pieces, size_t
             break;
         if (ended)
             return std::nullopt;
+        // Links before the rows, or in a part without them, are spent as
+        // they are read too: the search holds all it has read.
+        if (links)
+            links->Count(std::string_view(outside).substr(0, searched), false);
         readMore();
     }
     if (tag.empty)
