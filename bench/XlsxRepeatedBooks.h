@@ -329,6 +329,16 @@ inline CPackageParts Hyperlinks(int n)
     return parts;
 }
 
+// The same links before the rows, out of the schema's order: read as the
+// part is searched for its rows.
+inline CPackageParts HyperlinksBeforeRows(int n)
+{
+    CPackageParts parts = Hyperlinks(n);
+    parts.beforeSheetData = std::move(parts.afterSheetData);
+    parts.afterSheetData.clear();
+    return parts;
+}
+
 // n single-column tables side by side over 200 rows.
 inline CPackageParts Tables(int n)
 {

@@ -116,13 +116,13 @@ void EditTop(benchmark::State& state, const std::string& family, int column, boo
     state.counters["ms"] = seconds * 1000;
 }
 
-// n hyperlinks against a budget of a thousand items: the load is refused
-// at the first piece of the part that passes it, so the refusal should cost
-// the same whatever n.
-void BM_LinksPastTheBudget(benchmark::State& state)
+// n hyperlinks against a budget of a thousand items, after the rows or
+// before them: the load is refused at the first piece of the part that
+// passes it, so the refusal should cost the same whatever n.
+void LinksPastTheBudget(benchmark::State& state, const std::string& family, Maker make)
 {
     const int n = static_cast<int>(state.range(0));
-    const CMadeFile file(Hyperlinks, n, "refused links");
+    const CMadeFile file(make, n, family);
     WbLib::SetLoadItemBudget(1000);
     double seconds = 0;
     for (auto _ : state) {
@@ -135,10 +135,16 @@ void BM_LinksPastTheBudget(benchmark::State& state)
         seconds += BenchGrowth::ProcessSeconds() - start;
     }
     WbLib::SetLoadItemBudget(WbLib::DefaultLoadItemBudget);
-    BenchGrowth::Record(state, "links past the budget", seconds, n);
+    BenchGrowth::Record(state, family, seconds, n);
     state.counters["ms"] = seconds * 1000;
 }
+void BM_LinksPastTheBudget(benchmark::State& state) { LinksPastTheBudget(state, "links past the budget", Hyperlinks); }
 BENCH_GROWTH(BM_LinksPastTheBudget, 250000);
+void BM_LinksBeforeRowsPastTheBudget(benchmark::State& state)
+{
+    LinksPastTheBudget(state, "links before the rows past the budget", HyperlinksBeforeRows);
+}
+BENCH_GROWTH(BM_LinksBeforeRowsPastTheBudget, 250000);
 
 #define REPEATED_SAVE(name, n)                                                         \
     void BM_Save##name(benchmark::State& state) { SaveRepeated(state, #name, name); } \
@@ -180,9 +186,9 @@ REPEATED_SAVE(ValidationRanges, 5000);
 REPEATED_LOAD_ONLY(ColumnValidations, 250);
 REPEATED_SAVE(ColumnValidations, 250);
 REPEATED_LOAD_ONLY(CellFormats, 2000);
-REPEATED_SAVE(CellFormats, 2000);
+REPEATED_SAVE(CellFormats, 16000);
 REPEATED_LOAD_ONLY(Fonts, 2000);
-REPEATED_SAVE(Fonts, 2000);
+REPEATED_SAVE(Fonts, 16000);
 REPEATED_LOAD_ONLY(NumberFormats, 2000);
 REPEATED_SAVE(NumberFormats, 2000);
 REPEATED_LOAD_ONLY(CellStyles, 2000);

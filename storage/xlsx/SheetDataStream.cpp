@@ -269,15 +269,40 @@ void CStartTagCounter::Count(std::string_view text, bool ended)
 {
     uint64_t found = 0;
     while (m_from < text.size()) {
+        if (!m_skipTo.empty()) {
+            // Inside a comment or CDATA section: nothing in it is a tag. Its
+            // end may be cut by the end of the text; the search goes on from
+            // there, not from the section's start.
+            const size_t end = text.find(m_skipTo, m_from);
+            if (end == std::string_view::npos) {
+                m_from = std::max(m_from, text.size() - std::min(text.size(), m_skipTo.size() - 1));
+                break;
+            }
+            m_from = end + m_skipTo.size();
+            m_skipTo = {};
+            continue;
+        }
         const size_t at = text.find('<', m_from);
         if (at == std::string_view::npos) {
             m_from = text.size();
             break;
         }
+        // A name, or a comment's or CDATA section's opener, cut off by the
+        // end of the text (neither holds a name's end) waits for the next
+        // piece.
         const size_t nameEnd = XmlLib::Parser::SkipName(text, at + 1);
         if (nameEnd >= text.size() && !ended) {
-            m_from = at;  // the name may go on in the next piece
+            m_from = at;
             break;
+        }
+        if (at + 1 < text.size() && text[at + 1] == '!') {
+            constexpr std::string_view comment = "<!--", cdata = "<![CDATA[";
+            const std::string_view rest = text.substr(at);
+            if (rest.starts_with(comment) || rest.starts_with(cdata)) {
+                m_skipTo = rest.starts_with(comment) ? "-->" : "]]>";
+                m_from = at + (rest.starts_with(comment) ? comment.size() : cdata.size());
+                continue;
+            }
         }
         std::string_view name = text.substr(at + 1, nameEnd - at - 1);
         if (const size_t colon = name.find(':'); colon != std::string_view::npos)
@@ -434,6 +459,10 @@ std::optional<SheetDataSplit> SplitAroundHeldElement(CPartPieces& pieces, size_t
             break;
         if (ended)
             return std::nullopt;
+        // Links before the rows, or in a part without them, are spent as
+        // they are read too: the search holds all it has read.
+        if (links)
+            links->Count(std::string_view(outside).substr(0, searched), false);
         readMore();
     }
     if (tag.empty)

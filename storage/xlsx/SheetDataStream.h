@@ -138,7 +138,8 @@ private:
 // Counts the start tags of one element (any prefix, any letter case) in a
 // text that grows piece by piece, handing each piece's count on as it is
 // read: a list past the load's budget is refused at the piece that passes
-// it, before the rest is read or parsed. A tag in a comment counts too.
+// it, before the rest is read or parsed. Comments and CDATA sections hold
+// no tags: a list commented out is not spent.
 class CStartTagCounter {
 public:
     CStartTagCounter(std::string_view local, std::function<void(uint64_t found)> onFound)
@@ -150,7 +151,7 @@ public:
     void Count(std::string_view text, bool ended);
     // Counts a new text from its start (the part read again whole): only
     // tags past the most found before are handed on.
-    void Restart() noexcept { m_from = 0, m_found = 0; }
+    void Restart() noexcept { m_from = 0, m_found = 0, m_skipTo = {}; }
     // The most tags found in one text, all handed on.
     uint64_t HandedOn() const noexcept { return m_handedOn; }
 
@@ -158,6 +159,8 @@ private:
     std::string m_local;
     std::function<void(uint64_t)> m_onFound;
     size_t m_from = 0;
+    // The end of the comment or CDATA section the text stopped in.
+    std::string_view m_skipTo;
     uint64_t m_found = 0;
     uint64_t m_handedOn = 0;
 };

@@ -243,10 +243,18 @@ TEST_F(XlsxHostileSizes, HyperlinksValidationsAndCommentsCountAgainstTheBudget)
             text += head + "F" + std::to_string(row) + tail;
         return text;
     };
-    const auto links = [&](int count) {
-        return OneSheetBook(cells + "<hyperlinks>" + repeated(count, "<hyperlink ref=\"", "\" location=\"A1\"/>") +
-                            "</hyperlinks>");
+    const auto links = [&](int count, const std::string& aside = "") {
+        return OneSheetBook(cells + "<hyperlinks>" + aside +
+                            repeated(count, "<hyperlink ref=\"", "\" location=\"A1\"/>") + aside + "</hyperlinks>");
     };
+    // Links before the rows are out of the schema's order, but read.
+    const auto linksFirst = [&](int count) {
+        return OneSheetBook("<hyperlinks>" + repeated(count, "<hyperlink ref=\"", "\" location=\"A1\"/>") +
+                            "</hyperlinks>" + cells);
+    };
+    // Links commented out or in a CDATA section are none.
+    const std::string asideLinks = "<!-- <hyperlink ref=\"G1\" location=\"A1\"/><x:hyperlink ref=\"G2\"/> -->"
+                                   "<![CDATA[<hyperlink ref=\"G3\" location=\"A1\"/>]]>";
     const auto validations = [&](int count) {
         return OneSheetBook(cells + "<dataValidations>" +
                             repeated(count, "<dataValidation type=\"whole\" sqref=\"",
@@ -301,6 +309,10 @@ TEST_F(XlsxHostileSizes, HyperlinksValidationsAndCommentsCountAgainstTheBudget)
         bool loads;
     } cases[] = {
         {"six hyperlinks", links(6), true},         {"seven hyperlinks", links(7), false},
+        {"six hyperlinks beside commented ones", links(6, asideLinks), true},
+        {"seven hyperlinks beside commented ones", links(7, asideLinks), false},
+        {"six hyperlinks before the rows", linksFirst(6), true},
+        {"seven hyperlinks before the rows", linksFirst(7), false},
         {"six validations", validations(6), true},  {"seven validations", validations(7), false},
         {"six comments", comments(6), true},        {"seven comments", comments(7), false},
         {"six x14 validations", x14Validations(6), true}, {"seven x14 validations", x14Validations(7), false},

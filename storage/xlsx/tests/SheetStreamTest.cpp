@@ -13,9 +13,11 @@
 #include "foundation/SerializationError.h"
 #include "model/Cell.h"
 #include "model/Datasheet.h"
+#include "model/Hyperlink.h"
 #include "model/RichText.h"
 #include "model/Rows.h"
 #include "model/Sheets.h"
+#include "workbook/LoadBudget.h"
 
 #include <algorithm>
 #include <cstring>
@@ -135,6 +137,51 @@ protected:
         return book;
     }
 };
+
+// A sheet's links are spent from the budget as its text is read, wherever
+// the pieces end: in a tag's name, in a comment's or CDATA section's opener
+// or end. Links commented out are none; a prefixed one counts. Before the
+// rows, after them or without them, the budget of the book's own items
+// loads it and one less refuses it, naming the links.
+TEST_F(XlsxSheetStream, LinksAreSpentAlikeWhereverThePiecesEnd)
+{
+    const std::string cells = "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c>"
+                              "<c r=\"C1\"><v>3</v></c><c r=\"D1\"><v>4</v></c></row></sheetData>";
+    const std::string aside = "<!-- <hyperlink ref=\"G1\"/> <x:hyperlink ref=\"G2\"/> --><![CDATA[<hyperlink ref=\"G3\"/>]]>";
+    const std::string links = "<hyperlinks xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" +
+                              aside + "<hyperlink ref=\"F1\" location=\"A1\"/>" + aside +
+                              "<x:hyperlink ref=\"F2\" location=\"A1\"/><hyperlink ref=\"F3\" location=\"A1\"/>" +
+                              aside + "</hyperlinks>";
+    // Four cells, the book's five shared strings and three links.
+    const struct {
+        const char* layout;
+        std::string worksheet;
+        uint64_t items;
+    } layouts[] = {
+        {"after the rows", cells + links, 12},
+        {"before the rows", links + cells, 12},
+        {"without rows", links, 8},
+        {"beside empty rows", "<sheetData/>" + links, 8},
+    };
+    struct CBudgetBack {
+        ~CBudgetBack() { WbLib::SetLoadItemBudget(WbLib::DefaultLoadItemBudget); }
+    } budgetBack;
+    for (const auto& layout : layouts) {
+        const Entries entries = OneSheetBook(layout.worksheet);
+        for (size_t pieceSize = 1; pieceSize <= 24; ++pieceSize) {
+            SCOPED_TRACE(std::string(layout.layout) + ", pieces of " + std::to_string(pieceSize));
+            WbLib::SetLoadItemBudget(layout.items);
+            auto book = LoadPieces(entries, pieceSize);
+            ASSERT_TRUE(book);
+            const auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+            EXPECT_EQ(sheet.GetHyperlinks().Count(), 3u);
+            WbLib::SetLoadItemBudget(layout.items - 1);
+            std::u16string failure;
+            EXPECT_FALSE(LoadPieces(entries, pieceSize, &failure));
+            EXPECT_NE(failure.find(u"cells, shared strings, hyperlinks"), std::u16string::npos) << Utils::ToUtf8(failure);
+        }
+    }
+}
 
 TEST_F(XlsxSheetStream, SplitKeepsEverythingButTheRows)
 {

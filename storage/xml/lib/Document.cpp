@@ -221,16 +221,32 @@ std::string_view CDocument::EntryAttribute(uint32_t entry, std::string_view name
 
 uint32_t CDocument::SubtreeEnd(uint32_t entry) const
 {
-    for (const SubtreeAnswer& answer : m_subtrees)
-        if (answer.generation == m_generation && answer.entry == entry)
+    for (SubtreeAnswer& answer : m_subtrees) {
+        if (answer.generation == m_generation && answer.entry == entry) {
+            answer.used = ++m_subtreeClock;
             return answer.end;
+        }
+    }
     const uint32_t depth = m_entries[entry].depth;
     uint32_t next = entry + 1;
     while (next < m_entries.size() && m_entries[next].depth > depth)
         ++next;
-    m_subtrees[m_nextSubtree] = {entry, next, m_generation};
-    m_nextSubtree = (m_nextSubtree + 1) % std::size(m_subtrees);
+    KeepSubtree(entry, next);
     return next;
+}
+
+void CDocument::KeepSubtree(uint32_t entry, uint32_t end) const
+{
+    SubtreeAnswer* slot = &m_subtrees[0];
+    for (SubtreeAnswer& answer : m_subtrees) {
+        if (answer.generation != m_generation) {
+            slot = &answer;
+            break;
+        }
+        if (answer.used < slot->used)
+            slot = &answer;
+    }
+    *slot = {entry, end, m_generation, ++m_subtreeClock};
 }
 
 void CDocument::NoteAppended(uint32_t parent, uint32_t at)
@@ -244,12 +260,13 @@ void CDocument::NoteAppended(uint32_t parent, uint32_t at)
         else if (answer.entry >= at)
             ++answer.entry, ++answer.end;
         answer.generation = m_generation;
-        parentKept = parentKept || answer.entry == parent;
+        if (answer.entry == parent) {
+            parentKept = true;
+            answer.used = ++m_subtreeClock;
+        }
     }
-    if (!parentKept) {
-        m_subtrees[m_nextSubtree] = {parent, at + 1, m_generation};
-        m_nextSubtree = (m_nextSubtree + 1) % std::size(m_subtrees);
-    }
+    if (!parentKept)
+        KeepSubtree(parent, at + 1);
 }
 
 size_t CDocument::EndTagStart(uint32_t entry) const

@@ -108,8 +108,11 @@ private:
     // The first entry after the subtree of this one. The last few answers
     // are kept for their generation, and an append moves them on: children
     // appended one by one (and theirs in turn) do not walk their earlier
-    // siblings each time.
+    // siblings each time. The answer used longest ago gives way to a new
+    // one, so a list whose items get children of their own keeps the
+    // list's answer however long it grows.
     uint32_t SubtreeEnd(uint32_t entry) const;
+    void KeepSubtree(uint32_t entry, uint32_t end) const;
     // After an entry was inserted at at as the last child of parent.
     void NoteAppended(uint32_t parent, uint32_t at);
     bool HasChildren(uint32_t entry) const
@@ -141,9 +144,10 @@ private:
         uint32_t entry = 0;
         uint32_t end = 0;
         uint64_t generation = UINT64_MAX;
+        uint64_t used = 0;  // when last asked for or moved on
     };
-    mutable SubtreeAnswer m_subtrees[4];
-    mutable unsigned m_nextSubtree = 0;
+    mutable SubtreeAnswer m_subtrees[8];
+    mutable uint64_t m_subtreeClock = 0;
     std::vector<NodeState*> m_live;
     NodePtr m_root;
 };

@@ -4,6 +4,8 @@
 
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace document_test {
 
@@ -176,6 +178,85 @@ TEST(XmlDocument, InterleavedAppendsAndCopiedChildrenLandInPlace)
     EXPECT_EQ(document->Text(), "<xml><a><f/><h /></a><b><e v=\"1\"><f/></e><e v=\"2\"><g /></e></b><c>t</c><r><s "
                                 "/></r><r /><r /></xml>");
     EXPECT_EQ(list->Text(), "<list><e v=\"1\"><f/></e><e v=\"2\"/></list>");
+}
+
+// The shape of a document as names and nesting, for the seeded edits below.
+struct DocumentShapeNode {
+    std::string name;
+    std::vector<DocumentShapeNode> children;
+    bool operator==(const DocumentShapeNode&) const = default;
+};
+
+DocumentShapeNode DocumentShapeOf(CDocument& document, uint32_t entry, uint32_t& next)
+{
+    DocumentShapeNode shape{std::string(document.EntryName(entry)), {}};
+    next = entry + 1;
+    while (next < document.EntryCount() && document.EntryDepth(next) == document.EntryDepth(entry) + 1)
+        shape.children.push_back(DocumentShapeOf(document, next, next));
+    return shape;
+}
+
+// Seeded runs of edits on elements at every depth, as a save makes them:
+// lists whose items get children of their own, appends to an ancestor
+// after a descendant's, inserts, removals and lists copied in. After each
+// edit the document has the shape the same edits give a plain tree, and
+// its index is the one a fresh parse of its text builds.
+TEST(XmlDocument, SeededEditsAtEveryDepthKeepTheShapeAndTheIndex)
+{
+    for (unsigned seed = 0; seed < 200; ++seed) {
+        std::mt19937 random(seed);
+        const auto pick = [&](size_t count) { return static_cast<int>(random() % count); };
+        DocumentPtr document = Parse("<r><a><b/></a><c>t</c></r>");
+        DocumentShapeNode expected{"r", {{"a", {{"b", {}}}}, {"c", {}}}};
+        for (int step = 0; step < 120; ++step) {
+            DocumentShapeNode* shape = &expected;
+            NodePtr node = document->Root();
+            while (!shape->children.empty() && pick(4) != 0) {
+                const int k = pick(shape->children.size());
+                shape = &shape->children[static_cast<size_t>(k)];
+                node = node->Child(k);
+            }
+            ASSERT_TRUE(node) << "seed " << seed << " step " << step;
+            const std::string name(1, static_cast<char>('d' + pick(5)));
+            const int kind = pick(8);
+            if (kind < 4) {
+                NodePtr child = node->AppendChild(name);
+                shape->children.push_back({name, {}});
+                for (int depth = pick(4); depth > 0; --depth) {
+                    child = child->AppendChild("z");
+                    DocumentShapeNode* last = &shape->children.back();
+                    while (!last->children.empty())
+                        last = &last->children.back();
+                    last->children.push_back({"z", {}});
+                }
+            } else if (kind == 4 && !shape->children.empty()) {
+                const int k = pick(shape->children.size());
+                node->InsertChild(name, node->Child(k));
+                shape->children.insert(shape->children.begin() + k, {name, {}});
+            } else if (kind == 5 && !shape->children.empty()) {
+                const int k = pick(shape->children.size());
+                node->RemoveChild(k);
+                shape->children.erase(shape->children.begin() + k);
+            } else if (kind == 6) {
+                node->SetAttributeText("v", std::u16string(static_cast<size_t>(pick(12)), u'x'));
+            } else {
+                DocumentPtr list = Parse("<s><p><q/></p><u/></s>");
+                NodePtr source = pick(3) == 0 ? list->Root()->Child(0) : list->Root();
+                uint32_t next = 0;
+                shape->children = DocumentShapeOf(*list, source->EntryIndex(), next).children;
+                node->ReplaceChildrenWith(source);
+            }
+            DocumentPtr again = Parse(document->Text());
+            ASSERT_EQ(again->EntryCount(), document->EntryCount()) << document->Text();
+            for (uint32_t i = 0; i < again->EntryCount(); ++i)
+                ASSERT_TRUE(again->EntryDepth(i) == document->EntryDepth(i) &&
+                            again->EntryOffset(i) == document->EntryOffset(i))
+                    << "entry " << i << " of " << document->Text();
+            uint32_t next = 0;
+            ASSERT_TRUE(DocumentShapeOf(*again, 0, next) == expected)
+                << "seed " << seed << " step " << step << ": " << document->Text();
+        }
+    }
 }
 
 TEST(XmlDocument, LiveNodesFollowInsertsAndRemovals)

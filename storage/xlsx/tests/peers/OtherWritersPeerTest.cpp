@@ -463,11 +463,12 @@ print(ws['A1'].font.b, ws['B1'].value)
 )py";
 
 // An openpyxl book of one internal link, its link copied over a million
-// cells, and the same book with its rows taken out (a sheet read whole).
+// cells, and the same book with its rows taken out (a sheet read whole),
+// with the links moved before the rows, and with no rows element at all.
 const char* const kOtherWritersManyLinks = R"py(
 import re, sys, openpyxl
 from openpyxl.worksheet.hyperlink import Hyperlink
-plain, source, bare, count = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+plain, source, bare, first, dataless, count = sys.argv[1:6] + [int(sys.argv[6])]
 wb = openpyxl.Workbook()
 wb.active['A1'] = 'to B1'
 wb.active['A1'].hyperlink = Hyperlink(ref='A1', location='Sheet!B1', display='to B1')
@@ -486,8 +487,22 @@ def rowless(name, data):
         assert changed == 1, data
     return data
 rewrite(source, bare, rowless)
-with zipfile.ZipFile(bare) as z:
-    print(z.read('xl/worksheets/sheet1.xml').count(b'<hyperlink '))
+def linksfirst(name, data):
+    if name == 'xl/worksheets/sheet1.xml':
+        data = re.sub(rb'(<sheetData>.*</sheetData>)(<hyperlinks>.*</hyperlinks>)', lambda m: m.group(2) + m.group(1),
+                      data, flags=re.S)
+        assert data.find(b'<hyperlinks>') < data.find(b'<sheetData>'), data[:400]
+    return data
+rewrite(source, first, linksfirst)
+def nodata(name, data):
+    if name == 'xl/worksheets/sheet1.xml':
+        data, changed = re.subn(rb'<sheetData>.*</sheetData>', b'', data, flags=re.S)
+        assert changed == 1 and b'sheetData' not in data, data
+    return data
+rewrite(source, dataless, nodata)
+for book in (bare, first, dataless):
+    with zipfile.ZipFile(book) as z:
+        print(z.read('xl/worksheets/sheet1.xml').count(b'<hyperlink '))
 )py";
 
 // xlsxwriter writes a text with a control character (which it escapes as
@@ -1316,21 +1331,25 @@ TEST_F(XlsxOtherWritersPeers, FormulasOfUnknownFunctionsKeepTheFilesValues)
 
 // A million links against a budget of a thousand items are refused at the
 // piece of the sheet that passes the budget, with or without rows before
-// them: the rest is neither read whole nor parsed, so the refusal costs
-// little memory. A lost refusal fails the bound, not the machine.
+// them, before the rows or in a sheet without a rows element: the rest is
+// neither read whole nor parsed, so the refusal costs little memory. A lost
+// refusal fails the bound, not the machine.
 TEST_F(XlsxOtherWritersPeers, LinksPastTheBudgetAreRefusedBeforeTheRestIsRead)
 {
     if (!OtherWritersHave("openpyxl"))
         BRINDLE_PEER_MISSING("python3-openpyxl");
-    const std::string links = folder + "/links.xlsx", bare = folder + "/bare.xlsx";
+    const std::string links = folder + "/links.xlsx", bare = folder + "/bare.xlsx", first = folder + "/first.xlsx",
+                      dataless = folder + "/dataless.xlsx";
     ASSERT_EQ(OtherWritersPython(folder, kOtherWritersManyLinks,
-                                 folder + "/plain.xlsx " + links + " " + bare + " 1000000").value_or(""),
-              "1000000\n");
+                                 folder + "/plain.xlsx " + links + " " + bare + " " + first + " " + dataless +
+                                     " 1000000")
+                  .value_or(""),
+              "1000000\n1000000\n1000000\n");
     struct CBudgetBack {
         ~CBudgetBack() { WbLib::SetLoadItemBudget(WbLib::DefaultLoadItemBudget); }
     } budgetBack;
     WbLib::SetLoadItemBudget(1000);
-    for (const std::string& path : {links, bare}) {
+    for (const std::string& path : {links, bare, first, dataless}) {
         SCOPED_TRACE(path);
         messages->clear();
         {
