@@ -25,7 +25,10 @@ void Rules::Reindex(Rule& rule)
 
 void Rules::OnInserted(const SharedPtr<Rule>& rule)
 {
-    ++m_held[rule.Get()];
+    // A rule takes its place among the others when it joins the list, and
+    // keeps it while listed, however its ranges move.
+    if (++m_held[rule.Get()] == 1)
+        m_index.Enlist(rule.Get());
 }
 
 void Rules::OnRemoved(const SharedPtr<Rule>& rule)
@@ -36,7 +39,7 @@ void Rules::OnRemoved(const SharedPtr<Rule>& rule)
         return;
     if (held != m_held.end())
         m_held.erase(held);
-    m_index.Remove(rule.Get());
+    m_index.Forget(rule.Get());
 }
 
 void Rules::Register(Rule& rule)
