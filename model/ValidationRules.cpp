@@ -6,8 +6,15 @@ void Rules::Add(SharedPtr<Rule> rule)
 {
     Utils::Assert(static_cast<bool>(rule), u"Rules::Add: no rule");
     Rule& added = *rule;
+    const bool listedBefore = m_held.count(&added) != 0;
     Insert(std::move(rule));
     added.SetOwner(m_owner);
+    // Listed again, the rule ranks as its last listing does: after every
+    // rule listed before it.
+    if (listedBefore) {
+        m_index.Forget(&added);
+        m_index.Enlist(&added);
+    }
     Register(added);
 }
 

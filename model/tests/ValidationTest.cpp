@@ -230,9 +230,14 @@ TEST(ValidationTest, RuleListedTwiceAndRuleThatLeft)
     Rules rules(nullptr);
     auto twice = RuleOver({"A1:A5"});
     auto other = RuleOver({"C1"});
+    auto between = RuleOver({"A2:A3"});
     rules.Add(twice);
     rules.Add(other);
+    rules.Add(between);
+    EXPECT_EQ(FindAt(rules, "A3"), between.Get());
     rules.Add(twice);
+    EXPECT_EQ(FindAt(rules, "A3"), twice.Get()) << "its last listing comes after the rule between";
+    rules.RemoveAt(2);
     rules.RemoveAt(0);
     EXPECT_EQ(FindAt(rules, "A3"), twice.Get());
     rules.RemoveAt(1);
