@@ -6,8 +6,8 @@ namespace Spreadsheet::Validation {
 
 void AreaIndex::Enlist(const Rule* rule)
 {
-    if (rule && !m_orderOf.count(rule))
-        m_orderOf.emplace(rule, m_next++);
+    if (rule && m_orderOf.try_emplace(rule, m_next).second)
+        ++m_next;
 }
 
 void AreaIndex::Add(std::uint16_t sheet, const _st_range& given, Rule* rule)
@@ -18,10 +18,12 @@ void AreaIndex::Add(std::uint16_t sheet, const _st_range& given, Rule* rule)
     _st_range range = given;
     range.first.row = std::max(range.first.row, 0);
     range.first.column = std::max(range.first.column, 0);
-    Enlist(rule);
-    // The rule's areas share its place: where two of them meet a node,
-    // the node holds it once.
-    const std::uint64_t order = m_orderOf[rule];
+    // The rule's areas share its place (given here when it has none yet):
+    // where two of them meet a node, the node holds it once.
+    const auto [enlisted, added] = m_orderOf.try_emplace(rule, m_next);
+    if (added)
+        ++m_next;
+    const std::uint64_t order = enlisted->second;
     auto& placed = m_placed[rule];
     auto add = [&](Orders& orders) {
         if (orders.emplace(order, rule).second)
