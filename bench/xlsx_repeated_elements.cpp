@@ -8,7 +8,8 @@
 // ranges, data validations and one validation over many ranges,
 // hyperlinks, single-column tables, and single-column tables beside a long
 // column. Beside the loads: what a drawn empty position under n rules costs,
-// what an edit among n items costs and what one costs after n items left. The load of 4n
+// what an edit among n items costs, what one costs after n items left and
+// what one costs when it meets an item on each of n sheets. The load of 4n
 // should cost under six times the load of n (n log n or better); the
 // "growth" counter of each run is its processor time against the smallest
 // run's, and the fitted complexity closes each family.
@@ -17,9 +18,12 @@
 #include "bench/XlsxRepeatedBooks.h"
 
 #include "model/ConditionalFormatItems.h"
+#include "model/ConditionalFormatRule.h"
 #include "model/Datasheet.h"
 #include "model/Sheets.h"
 #include "workbook/ConditionalFormatEval.h"
+#include "workbook/Factory.h"
+#include "workbook/FormulaOwners.h"
 
 #include <benchmark/benchmark.h>
 
@@ -238,6 +242,57 @@ void BM_EditsAfterItemsLeft(benchmark::State& state)
     BenchGrowth::Record(state, "EditsAfterItemsLeft", seconds, n);
 }
 BENCH_GROWTH(BM_EditsAfterItemsLeft, 1000);
+
+// n sheets added to the loaded book, each with one item over its A1 whose
+// rule reads the first sheet's $A$1, then 200 edits of that cell: each
+// edit meets every item, so it costs the n items, not n items times the n
+// sheets.
+void BM_EditsAcrossSheets(benchmark::State& state)
+{
+    namespace CF = Spreadsheet::ConditionalFormatting;
+    const int n = static_cast<int>(state.range(0));
+    CPackageParts parts;
+    parts.sheetData = NumberRows(1, 1);
+    const std::string path = WriteTemp(MakePackage(parts), "EditsAcrossSheets" + std::to_string(n));
+    auto book = Load(path);
+    std::remove(path.c_str());
+    Spreadsheet::Sheets& sheets = book->GetSheets();
+    const std::uint16_t first = sheets.Item(std::uint32_t{0})->SheetIndex();
+    std::uint32_t free = 0;
+    for (int k = 1; k <= n; ++k) {
+        while (sheets.Item(static_cast<std::uint16_t>(free)))
+            ++free;
+        auto sheet = Spreadsheet::SharedPtr<Spreadsheet::Datasheet>::Adopt(
+            App().GetFactory().CreateDatasheet(book.Get(), free));
+        const std::string number = std::to_string(k);
+        sheet->SetName(u"S" + std::u16string(number.begin(), number.end()));
+        sheets.Add(sheet.Get());
+        auto item = Spreadsheet::SharedPtr<CF::Item>::Adopt(App().GetFactory().CreateItem());
+        item->Ranges() = {_st_range(_st_point(0, 0))};
+        sheet->GetConditionalFormats().Add(item);
+        auto* rule = App().GetFactory().CreateCellIs();
+        rule->op = CF::Rules::CellIs::GreaterThan;
+        rule->dxf = 0;
+        const std::int32_t index = book->GetExpressions().Add();
+        auto& bound = dynamic_cast<WbLib::CExpression<Spreadsheet::Expression>&>(
+            *book->GetExpressions().Item(static_cast<unsigned>(index)));
+        bound.SetSheet(sheet->SheetIndex());
+        bound.SetFormula(u"=Sheet1!$A$1");
+        rule->SetFormula1(&bound);
+        item->GetRules().Add(Spreadsheet::SharedPtr<CF::Rules::Rule>::Adopt(rule));
+    }
+    WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(book.Get());
+    impl->RefreshConditionalFormats();
+    double seconds = 0;
+    for (auto _ : state) {
+        const double start = BenchGrowth::ProcessSeconds();
+        for (int k = 0; k < 200; ++k)
+            impl->RangeChanged(_st_ref(first, 0, 0));
+        seconds += BenchGrowth::ProcessSeconds() - start;
+    }
+    BenchGrowth::Record(state, "EditsAcrossSheets", seconds, n);
+}
+BENCH_GROWTH(BM_EditsAcrossSheets, 500);
 
 void BM_DrawnRowRules(benchmark::State& state) { DrawnPositions(state, "DrawnRowRules", RowRules); }
 BENCH_GROWTH(BM_DrawnRowRules, 1000);

@@ -27,19 +27,22 @@ const Spreadsheet::ConditionalFormatting::Rules::DataBar* DataBarOf(const Spread
     const Spreadsheet::Datasheet* sheet = cell.GetDatasheet();
     if (!sheet)
         return nullptr;
-    const auto slot = static_cast<std::uint32_t>(extra->conditionalFormat);
-    const unsigned itemIndex = (slot >> 16) & 0x7FFFu;
-    const unsigned ruleIndex = slot & 0xFFFFu;
+    // The item's place in the high half, the rule's place plus one in the
+    // low half (WbLib::ConditionalFormatting::DataBarSlot).
+    const auto slot = static_cast<std::uint64_t>(extra->conditionalFormat);
+    const std::uint64_t itemIndex = slot >> 32;
+    const std::uint64_t ruleIndex = slot & 0xFFFFFFFFu;
     auto& items = sheet->GetConditionalFormats();
     if (itemIndex >= items.Count() || ruleIndex == 0)
         return nullptr;
-    auto item = items.Item(itemIndex);
+    auto item = items.Item(static_cast<unsigned>(itemIndex));
     if (!item)
         return nullptr;
     auto& rules = item->GetRules();
     if (ruleIndex - 1 >= rules.Count())
         return nullptr;
-    return dynamic_cast<const Spreadsheet::ConditionalFormatting::Rules::DataBar*>(rules.Item(ruleIndex - 1).Get());
+    return dynamic_cast<const Spreadsheet::ConditionalFormatting::Rules::DataBar*>(
+        rules.Item(static_cast<unsigned>(ruleIndex - 1)).Get());
 }
 
 // The preset pattern kind (of Fill::CPattern) nearest each cell pattern,

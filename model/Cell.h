@@ -40,7 +40,9 @@ public:
     // cells never have any.
     struct ExtraData {
         SharedPtr<Object> richText;
-        int32_t conditionalFormat = 0;
+        // The data-bar rule a conditional format gives the cell (see
+        // DataBarSlot), 0 for none: wide enough for any item and rule.
+        int64_t conditionalFormat = 0;
         // A look a conditional format computed for the cell (an
         // IncrementalStyle of the book's made looks), shown in place of
         // its partial-format entry.

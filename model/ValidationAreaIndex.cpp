@@ -4,6 +4,12 @@
 
 namespace Spreadsheet::Validation {
 
+void AreaIndex::Enlist(const Rule* rule)
+{
+    if (rule && m_orderOf.try_emplace(rule, m_next).second)
+        ++m_next;
+}
+
 void AreaIndex::Add(std::uint16_t sheet, const _st_range& given, Rule* rule)
 {
     if (!given.IsValid() || !rule || given.last.row < 0 || given.last.column < 0)
@@ -12,11 +18,16 @@ void AreaIndex::Add(std::uint16_t sheet, const _st_range& given, Rule* rule)
     _st_range range = given;
     range.first.row = std::max(range.first.row, 0);
     range.first.column = std::max(range.first.column, 0);
-    const std::uint64_t order = m_next++;
+    // The rule's areas share its place (given here when it has none yet):
+    // where two of them meet a node, the node holds it once.
+    const auto [enlisted, added] = m_orderOf.try_emplace(rule, m_next);
+    if (added)
+        ++m_next;
+    const std::uint64_t order = enlisted->second;
     auto& placed = m_placed[rule];
     auto add = [&](Orders& orders) {
-        orders.emplace(order, rule);
-        placed.emplace_back(&orders, order);
+        if (orders.emplace(order, rule).second)
+            placed.emplace_back(&orders, order);
     };
     SheetAreas& areas = m_sheets[sheet];
     if (range.first.row == 0 && range.last.row >= _st_range::LastRow) {
@@ -38,10 +49,17 @@ void AreaIndex::Remove(const Rule* rule)
     m_placed.erase(placed);
 }
 
+void AreaIndex::Forget(const Rule* rule)
+{
+    Remove(rule);
+    m_orderOf.erase(rule);
+}
+
 void AreaIndex::Clear()
 {
     m_sheets.clear();
     m_placed.clear();
+    m_orderOf.clear();
 }
 
 Rule* AreaIndex::Find(std::uint16_t sheet, _st_point cell) const

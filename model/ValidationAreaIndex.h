@@ -1,8 +1,10 @@
 #pragma once
 // Finds the validation rule that covers a cell. Every range a rule is
-// registered under is kept with the order of its registration; the covering
-// area registered last wins, so a rule added over part of another's area
-// takes that part and leaves the rest of the first rule reachable. Areas
+// registered under is kept with the rule's place, the order in which the
+// rules joined the list; the covering rule of the latest place wins, so a
+// rule added over part of another's area takes that part and leaves the
+// rest of the first rule reachable, and a rule whose ranges move with rows
+// or columns keeps its rank among the others. Areas
 // are stored in a tree over rows whose nodes hold trees over columns, so
 // that finding a cell's rule costs a few nodes per decimal digit however
 // many rules and ranges the sheet has, and forgetting a rule costs its own
@@ -22,11 +24,20 @@ class Rule;
 
 class AreaIndex {
 public:
+    // Gives the rule its place after every rule enlisted before it (once:
+    // a rule enlisted already keeps its place).
+    void Enlist(const Rule* rule);
+    // Registers an area of the rule at the rule's place (enlisting it first
+    // when it was not).
     void Add(std::uint16_t sheet, const _st_range& range, Rule* rule);
-    // Forgets every area of the rule.
+    // Forgets every area of the rule; it keeps its place, so that its areas
+    // registered again (its ranges moved) rank as before.
     void Remove(const Rule* rule);
+    // Forgets every area of the rule and its place.
+    void Forget(const Rule* rule);
     void Clear();
-    // The rule of the last registered area that contains the cell, or null.
+    // The rule of the latest place among the areas that contain the cell,
+    // or null.
     Rule* Find(std::uint16_t sheet, _st_point cell) const;
 
 private:
@@ -42,6 +53,8 @@ private:
     std::map<std::uint16_t, SheetAreas> m_sheets;
     // Where each rule's areas were put: the node's orders and the order.
     std::unordered_map<const Rule*, std::vector<std::pair<Orders*, std::uint64_t>>> m_placed;
+    // Each enlisted rule's place.
+    std::unordered_map<const Rule*, std::uint64_t> m_orderOf;
     std::uint64_t m_next = 0;
 };
 

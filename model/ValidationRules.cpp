@@ -6,8 +6,15 @@ void Rules::Add(SharedPtr<Rule> rule)
 {
     Utils::Assert(static_cast<bool>(rule), u"Rules::Add: no rule");
     Rule& added = *rule;
+    const bool listedBefore = m_held.count(&added) != 0;
     Insert(std::move(rule));
     added.SetOwner(m_owner);
+    // Listed again, the rule ranks as its last listing does: after every
+    // rule listed before it.
+    if (listedBefore) {
+        m_index.Forget(&added);
+        m_index.Enlist(&added);
+    }
     Register(added);
 }
 
@@ -25,7 +32,10 @@ void Rules::Reindex(Rule& rule)
 
 void Rules::OnInserted(const SharedPtr<Rule>& rule)
 {
-    ++m_held[rule.Get()];
+    // A rule takes its place among the others when it joins the list, and
+    // keeps it while listed, however its ranges move.
+    if (++m_held[rule.Get()] == 1)
+        m_index.Enlist(rule.Get());
 }
 
 void Rules::Clear()
@@ -42,7 +52,7 @@ void Rules::OnRemoved(const SharedPtr<Rule>& rule)
         return;
     if (held != m_held.end())
         m_held.erase(held);
-    m_index.Remove(rule.Get());
+    m_index.Forget(rule.Get());
 }
 
 void Rules::Register(Rule& rule)

@@ -18,12 +18,14 @@ public:
     explicit Rules(Datasheet* owner) : m_owner(owner) {}
 
     // Appends the rule, makes the sheet its owner and registers it under each
-    // of its ranges; where its ranges meet those of earlier rules, it wins.
+    // of its ranges; where its ranges meet those of rules listed before it,
+    // it wins.
     void Add(SharedPtr<Rule> rule);
     // The rule covering the cell, or null.
     Rule* Find(const _st_address& cell) const;
     // Registers the rule's ranges again after they changed (a rule that
-    // changes its ranges calls it); a rule not held here is only forgotten.
+    // changes its ranges calls it), at the rule's place among the listed
+    // rules; a rule not held here is only forgotten.
     void Reindex(Rule& rule);
     Datasheet* Owner() const noexcept { return m_owner; }
     // Empties the list and its index together: forgetting the rules one by

@@ -223,19 +223,14 @@ void CConditionFormattingEngine::Unregister(const Item& item)
 std::vector<CConditionFormattingEngine::Item*> CConditionFormattingEngine::InListOrder(const std::set<Item*>& items)
 {
     // Entries are looked up by pointer only, so an item freed without
-    // unregistering is never touched; each sheet's places are kept while
-    // its list stays as it is, so this costs the items asked of, not every
-    // item of the book.
+    // unregistering is never touched; the places of the book's items are
+    // kept while every sheet's list stays as it is, so this costs the items
+    // asked of and a look at each sheet, not the items times the sheets.
+    const auto& placeOf = ListedPlaces();
     std::vector<std::pair<std::pair<std::uint32_t, unsigned>, Item*>> listed;
-    Spreadsheet::Sheets& sheets = m_book.GetSheets();
     for (Item* item : items)
-        for (std::uint32_t i = 0; i < sheets.Count(); ++i)
-            if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i)))
-                if (const unsigned place = PlaceOf(datasheet->GetConditionalFormats(), *item);
-                    place != Utils::Invalid<unsigned>) {
-                    listed.push_back({{i, place}, item});
-                    break;
-                }
+        if (const auto found = placeOf.find(item); found != placeOf.end())
+            listed.push_back({found->second, item});
     std::sort(listed.begin(), listed.end());
     std::vector<Item*> ordered;
     ordered.reserve(listed.size());
@@ -285,6 +280,29 @@ std::set<CConditionFormattingEngine::Item*> CConditionFormattingEngine::ItemsMee
     // Rule formulas may read another sheet: any sheet's items can be met.
     const std::vector<Item*> live = InListOrder(found);
     return std::set<Item*>(live.begin(), live.end());
+}
+
+const std::unordered_map<const CConditionFormattingEngine::Item*, std::pair<std::uint32_t, unsigned>>&
+CConditionFormattingEngine::ListedPlaces()
+{
+    Spreadsheet::Sheets& sheets = m_book.GetSheets();
+    std::vector<std::pair<const Spreadsheet::ConditionalFormatting::Items*, std::uint64_t>> lists(sheets.Count());
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i)
+        if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i)))
+            lists[i] = {&datasheet->GetConditionalFormats(), datasheet->GetConditionalFormats().Generation()};
+    if (lists == m_listedLists)
+        return m_listedPlaces;
+    // An item is taken at its first sheet, and there at its last place.
+    m_listedPlaces.clear();
+    for (std::uint32_t i = 0; i < lists.size(); ++i)
+        if (const Spreadsheet::ConditionalFormatting::Items* list = lists[i].first)
+            for (unsigned place = 0; place < list->Count(); ++place) {
+                const auto [entry, added] = m_listedPlaces.try_emplace(list->Item(place).Get(), i, place);
+                if (!added && entry->second.first == i)
+                    entry->second.second = place;
+            }
+    m_listedLists = std::move(lists);
+    return m_listedPlaces;
 }
 
 CConditionFormattingEngine::CCoverIndex* CConditionFormattingEngine::CoverOf(

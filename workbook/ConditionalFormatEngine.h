@@ -116,6 +116,9 @@ private:
         std::unordered_map<const Item*, unsigned> placeOf;
     };
     CCoverIndex* CoverOf(const Spreadsheet::ConditionalFormatting::Items& list);
+    // Each listed item's sheet (by place in the book's sheets) and place in
+    // that sheet's list, made again once any sheet's list changed.
+    const std::unordered_map<const Item*, std::pair<std::uint32_t, unsigned>>& ListedPlaces();
 
     Spreadsheet::Book& m_book;
     std::vector<CSheetIndex> m_sheets;
@@ -126,6 +129,10 @@ private:
     std::unordered_map<const Item*, std::vector<std::uint16_t>> m_namesOf;
     // Per sheet index.
     std::vector<CCoverIndex> m_covering;
+    // What ListedPlaces made, and each sheet's list and its stamp it was
+    // made from.
+    std::unordered_map<const Item*, std::pair<std::uint32_t, unsigned>> m_listedPlaces;
+    std::vector<std::pair<const Spreadsheet::ConditionalFormatting::Items*, std::uint64_t>> m_listedLists;
     // Counts every change of the stored ranges (and every hold, shift and
     // settling, around which items' ranges change unannounced).
     std::uint64_t m_epoch = 1;

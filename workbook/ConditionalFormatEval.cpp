@@ -343,9 +343,9 @@ std::int32_t IconImage(unsigned type, unsigned slot)
     return IconsOfType[type][slot];
 }
 
-std::int32_t DataBarSlot(unsigned itemIndex, unsigned ruleIndex)
+std::int64_t DataBarSlot(unsigned itemIndex, unsigned ruleIndex)
 {
-    return static_cast<std::int32_t>(((itemIndex & 0x7FFFu) << 16) | ((ruleIndex + 1) & 0xFFFFu));
+    return static_cast<std::int64_t>((std::uint64_t{itemIndex} << 32) | (std::uint64_t{ruleIndex} + 1));
 }
 
 CPosition ThresholdPosition(const Spreadsheet::ConditionalFormatting::Rules::RuleVO& rule, double v,
@@ -793,7 +793,7 @@ void ApplyPlanned(const CItemPlan& plan, const CStatistics& statistics, Spreadsh
             ApplyIcon(plan, static_cast<const R::IconSet&>(*planned.rule), statistics, cell, v);
             continue;
         case CPlannedRule::DataBar: {
-            const std::int32_t slot = DataBarSlot(plan.itemIndex, planned.index);
+            const std::int64_t slot = DataBarSlot(plan.itemIndex, planned.index);
             if (v.IsNumber())
                 cell.Extra().conditionalFormat = slot;
             else if (cell.HasExtra() && cell.Extra().conditionalFormat == slot)

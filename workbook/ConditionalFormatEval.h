@@ -79,7 +79,8 @@ void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& st
 std::uint16_t EmptyPositionOverlay(Spreadsheet::Datasheet& sheet, _st_point position);
 
 // The side-record value that names a data-bar rule: the item's place in its
-// sheet's list and the rule's place in the item, plus one (0: no bar).
-std::int32_t DataBarSlot(unsigned itemIndex, unsigned ruleIndex);
+// sheet's list in the high 32 bits and the rule's place in the item, plus
+// one, in the low 32 bits (0: no bar), so that no place of either is cut.
+std::int64_t DataBarSlot(unsigned itemIndex, unsigned ruleIndex);
 
 } // namespace WbLib::ConditionalFormatting

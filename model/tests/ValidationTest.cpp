@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -155,7 +157,7 @@ TEST(ValidationTest, RulesByKind)
 // Rules of every shape (the whole sheet first, then single cells, blocks
 // across decimal boundaries, whole columns, whole rows, blocks down to the
 // last row), some removed and some given new ranges: at every probed cell the index finds the rule a walk over all
-// areas in registration order finds.
+// areas in the order the rules were listed finds.
 TEST(ValidationTest, IndexFindsWhatAWalkOverEveryAreaFinds)
 {
     Rules rules(nullptr);
@@ -201,12 +203,14 @@ TEST(ValidationTest, IndexFindsWhatAWalkOverEveryAreaFinds)
                 break;
             }
     }
-    for (int k = 0; k < 40; ++k) { // given new ranges: registered last
+    for (int k = 0; k < 40; ++k) { // given new ranges: they keep the rule's place
         Rule* rule = rules.Item(static_cast<unsigned>(next(static_cast<std::int32_t>(rules.Count())))).Get();
+        const auto at = std::find_if(areas.begin(), areas.end(), [&](const auto& area) { return area.second == rule; });
+        const auto place = at - areas.begin();
         forget(rule);
         rule->SetRanges({shape(k + 3)});
         rules.Reindex(*rule);
-        areas.emplace_back(rule->Ranges().front(), rule);
+        areas.insert(areas.begin() + place, {rule->Ranges().front(), rule});
     }
     int probed = 0;
     for (std::int32_t row : {0, 1, 9, 10, 11, 57, 99, 100, 101, 119, 150, 999, 1000, 45999, 119999, _st_range::LastRow})
@@ -228,9 +232,14 @@ TEST(ValidationTest, RuleListedTwiceAndRuleThatLeft)
     Rules rules(nullptr);
     auto twice = RuleOver({"A1:A5"});
     auto other = RuleOver({"C1"});
+    auto between = RuleOver({"A2:A3"});
     rules.Add(twice);
     rules.Add(other);
+    rules.Add(between);
+    EXPECT_EQ(FindAt(rules, "A3"), between.Get());
     rules.Add(twice);
+    EXPECT_EQ(FindAt(rules, "A3"), twice.Get()) << "its last listing comes after the rule between";
+    rules.RemoveAt(2);
     rules.RemoveAt(0);
     EXPECT_EQ(FindAt(rules, "A3"), twice.Get());
     rules.RemoveAt(1);
@@ -306,4 +315,40 @@ TEST(ValidationTest, RemovalsForgetOnlyTheRuleThatLeft)
         EXPECT_EQ(FindAt(rules, cell), nullptr) << cell;
     EXPECT_EQ(FindAt(rules, "C600"), rows[5].Get());
     EXPECT_NE(FindAt(rules, "G5", 2), nullptr) << "the other sheet's rule stays";
+}
+
+// Where two rules cover a cell, the one listed later decides it, and rows or
+// columns moved elsewhere change nothing there: a rule whose ranges only
+// moved keeps its place among the sheet's rules, as the saved and reopened
+// book (rules in list order) has it.
+TEST(ValidationTest, OverlappingRulesKeepTheirOrderWhenRowsAndColumnsMove)
+{
+    Spreadsheet::Testing::ApplicationFixture fixture;
+    Book* book = fixture.app->AddBook();
+    auto* sheet = static_cast<Datasheet*>(book->GetSheets().Item(0u));
+    const uint16_t index = sheet->SheetIndex();
+    Rules& rules = sheet->GetValidationRules();
+    auto wide = RuleOver({"A1:C100"}, index);
+    auto inner = RuleOver({"A50:C60"}, index);
+    rules.Add(wide);
+    rules.Add(inner);
+    ASSERT_EQ(FindAt(rules, "B55", index), inner.Get());
+    const struct {
+        const char* step;
+        std::function<void()> move;
+        const char* innerCell;
+        const char* wideCell;
+    } steps[] = {
+        {"rows inserted below the inner rule", [&] { sheet->GetRows().InsertRange(79, 2); }, "B55", "B101"},
+        {"rows removed below it", [&] { sheet->GetRows().RemoveRange(89, 1); }, "B55", "B100"},
+        {"a column inserted inside both", [&] { sheet->GetColumns().InsertRange(1, 1); }, "D55", "D100"},
+        {"rows inserted above both", [&] { sheet->GetRows().InsertRange(0, 3); }, "B58", "B103"},
+        {"a column removed right of both", [&] { sheet->GetColumns().RemoveRange(2, 1); }, "C58", "C103"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        step.move();
+        EXPECT_EQ(FindAt(rules, step.innerCell, index), inner.Get());
+        EXPECT_EQ(FindAt(rules, step.wideCell, index), wide.Get());
+    }
 }

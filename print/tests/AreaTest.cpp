@@ -14,6 +14,7 @@
 #include "workbook/ConditionalFormatEval.h"
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 
 namespace print_test {
@@ -325,6 +326,58 @@ TEST_F(AreaTest, AnEmptyPositionPrintsTheFillItsConditionalFormatGivesIt)
     EXPECT_EQ(std::count_if(dc.fills.begin(), dc.fills.end(), [](const auto& fill) { return fill.second == 0x00FF00u; }),
               2)
         << "B1 and C1";
+}
+
+// A data bar draws with its own item's rule however far down the sheet's
+// list the item stands: the cell's side record names the item's place in
+// full, never a place cut to fewer bits (here 32,768, cut to 0: the first
+// item, whose bar runs over other bounds).
+TEST_F(AreaTest, ADataBarOfAnItemFarDownTheListDrawsWithItsOwnBounds)
+{
+    namespace CF = Spreadsheet::ConditionalFormatting;
+    struct CBarKeepingContext : CKeepingContext {
+        void DrawShape(const CstSharedPtr<DrawingLib::GraphicShape::CShape>&, const CRect& rect) override { bars.push_back(rect); }
+        std::vector<CRect> bars;
+    };
+    const auto barItem = [&](const char* a1) {
+        auto item = Spreadsheet::SharedPtr<CF::Item>::Adopt(app->GetFactory().CreateItem());
+        item->Ranges() = {_st_range::FromText(a1)};
+        sheet->GetConditionalFormats().Add(item);
+        item->GetRules().Add(Spreadsheet::SharedPtr<CF::Rules::Rule>::Adopt(app->GetFactory().CreateDataBar()));
+        return item.Get();
+    };
+    Put("A1", 10.0);
+    Put("A2", 20.0);
+    Put("B1", 50.0);
+    Put("B2", 100.0);
+    Put("B3", 0.0);
+    CF::Item* first = barItem("A1:A2");
+    for (int i = 1; i < 32768; ++i) {
+        auto filler = Spreadsheet::SharedPtr<CF::Item>::Adopt(app->GetFactory().CreateItem());
+        filler->Ranges() = {_st_range::FromText("Z1")};
+        sheet->GetConditionalFormats().Add(filler);
+    }
+    CF::Item* far = barItem("B1:B3");
+    ASSERT_EQ(sheet->GetConditionalFormats().Count(), 32769u);
+    WbLib::ConditionalFormatting::ApplyAll(*first);
+    WbLib::ConditionalFormatting::ApplyAll(*far);
+    auto area = Compiled();
+    ASSERT_EQ(area->PageCount(), 1u);
+    CBarKeepingContext dc;
+    area->PlayPage(dc, 0);
+    // Column B's bars start right of column A's.
+    int rightmost = std::numeric_limits<int>::min();
+    for (const CRect& bar : dc.bars)
+        rightmost = std::max(rightmost, bar.left);
+    std::vector<int> widths;
+    for (const CRect& bar : dc.bars)
+        if (bar.left == rightmost)
+            widths.push_back(bar.right - bar.left);
+    ASSERT_FALSE(widths.empty());
+    // Under its own bounds (0 to 100) only B2 runs the whole way; under the
+    // first item's (10 to 20) B1 would too.
+    const int widest = *std::max_element(widths.begin(), widths.end());
+    EXPECT_EQ(std::count(widths.begin(), widths.end(), widest), 1);
 }
 
 // The walk over the empty positions costs the positions it covers, not the
