@@ -14,10 +14,13 @@
 #include "model/Application.h"
 #include "model/ArrayFormulas.h"
 #include "model/Book.h"
+#include "model/Cell.h"
 #include "model/Datasheet.h"
 #include "model/Sheets.h"
 #include "platform/tests/PeerTool.h"
+#include "workbook/Clipboard.h"
 #include "workbook/Factory.h"
+#include "workbook/FormulaOwners.h"
 
 #include <gtest/gtest.h>
 
@@ -329,6 +332,69 @@ else:
         const Spreadsheet::Cell* cell = first->FindCell(row, 0);
         ASSERT_NE(cell, nullptr) << row;
         EXPECT_EQ(Utils::ToUtf8(again->CellFormulaText(*cell)), text);
+    }
+}
+
+// A formula given to C1:C10 at once (as a macro's Range.Formula does) is one
+// shared formula, whose record the file places after its first cell's
+// formula. When that first cell is given its own formula, cleared or cut
+// away, the other nine cells keep theirs in the saved file: read back by
+// us with their formulas, by xlrd with their values.
+TEST_F(XlsRepeatedElementPeers, FillDownMembersKeepTheirFormulasWhenTheFirstCellChanges)
+{
+    if (!PythonImports("xlrd, xlwt"))
+        BRINDLE_PEER_MISSING("python3-xlrd and python3-xlwt");
+    const std::string source = folder + "/filled.xls";
+    const char* const script = R"(
+import sys, xlrd, xlwt
+if sys.argv[1] == 'write':
+    book = xlwt.Workbook()
+    sheet = book.add_sheet('Fill')
+    for r in range(10):
+        sheet.write(r, 0, r + 1)
+    book.save(sys.argv[2])
+else:
+    sheet = xlrd.open_workbook(sys.argv[2]).sheet_by_index(0)
+    print(' '.join(repr(sheet.cell_value(r, 2)) for r in range(1, 10)))
+)";
+    ASSERT_TRUE(Python(script, "write " + source));
+    using Edit = void (*)(Spreadsheet::Datasheet&);
+    const std::vector<std::pair<const char*, Edit>> edits = {
+        {"own formula", [](Spreadsheet::Datasheet& sheet) { sheet.GetCell(0, 2, true)->SetFormula(u"A1+1000"); }},
+        {"cleared",
+         [](Spreadsheet::Datasheet& sheet) {
+             ClipboardLib::ClearRange(sheet, _st_range({0, 2}, {0, 2}), ClipboardLib::ClearAll);
+         }},
+        {"cut away",
+         [](Spreadsheet::Datasheet& sheet) {
+             ClipboardLib::CopyRange(sheet, _st_range({0, 2}, {0, 2}), _st_ref(sheet.SheetIndex(), 30, 7), true);
+         }},
+    };
+    for (const auto& [what, edit] : edits) {
+        SCOPED_TRACE(what);
+        auto book = Load(source);
+        ASSERT_TRUE(book);
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+        ASSERT_NE(sheet, nullptr);
+        WbLib::SetSharedFormula(*sheet, _st_range({0, 2}, {9, 2}), u"A1*3");
+        ASSERT_EQ(sheet->GetSharedFormulas().Count(), 1u);
+        edit(*sheet);
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        const std::string saved = folder + "/filled-saved.xls";
+        ASSERT_TRUE(Save(*book, saved));
+
+        auto again = Load(saved);
+        ASSERT_TRUE(again);
+        auto* reloaded = dynamic_cast<Spreadsheet::Datasheet*>(again->GetSheets().Item(std::uint32_t{0}));
+        ASSERT_NE(reloaded, nullptr);
+        for (std::int32_t row = 1; row < 10; ++row) {
+            const Spreadsheet::Cell* cell = reloaded->FindCell(row, 2);
+            ASSERT_NE(cell, nullptr) << row;
+            EXPECT_EQ(Utils::ToUtf8(again->CellFormulaText(*cell)), "=A" + std::to_string(row + 1) + "*3");
+        }
+        const std::optional<std::string> values = Python(script, "read " + saved);
+        ASSERT_TRUE(values);
+        EXPECT_EQ(*values, "6.0 9.0 12.0 15.0 18.0 21.0 24.0 27.0 30.0\n");
     }
 }
 
