@@ -156,15 +156,16 @@ const Spreadsheet::SharedFormula* SharedOf(Spreadsheet::Datasheet& sheet, const 
 
 // The cell's shared formula when the file can point at it: its record
 // follows the formula of the range's first cell, so that cell must still be
-// a member. A member of a formula whose first cell was given a formula or
-// value of its own, or was cleared or moved away, has no record to point at
-// and is written with a formula of its own.
+// a member, and covers the range, so that the cell must lie in it. A member
+// of a formula whose first cell was given a formula or value of its own, or
+// was cleared or moved away, and a member a sort moved out of the range,
+// have no record to point at and are written with formulas of their own.
 const Spreadsheet::SharedFormula* AnchoredSharedOf(Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell)
 {
     if (cell.SharedFormulaIndex() == Spreadsheet::Cell::NoIndex)
         return nullptr;
     const Spreadsheet::SharedFormula* shared = SharedOf(sheet, cell);
-    if (!shared)
+    if (!shared || !shared->Range().Contains(_st_range(_st_point(cell.RowIndex(), cell.ColumnIndex()))))
         return nullptr;
     const _st_point& first = shared->Range().first;
     const Spreadsheet::Cell* anchor = sheet.FindCell(first.row, first.column);

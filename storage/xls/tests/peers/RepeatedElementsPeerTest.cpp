@@ -21,6 +21,7 @@
 #include "workbook/Clipboard.h"
 #include "workbook/Factory.h"
 #include "workbook/FormulaOwners.h"
+#include "workbook/extractors/Filter.h"
 
 #include <gtest/gtest.h>
 
@@ -337,10 +338,11 @@ else:
 
 // A formula given to C1:C10 at once (as a macro's Range.Formula does) is one
 // shared formula, whose record the file places after its first cell's
-// formula. When that first cell is given its own formula, cleared or cut
-// away, the other nine cells keep theirs in the saved file: read back by
-// us with their formulas, by xlrd with their values.
-TEST_F(XlsRepeatedElementPeers, FillDownMembersKeepTheirFormulasWhenTheFirstCellChanges)
+// formula and which covers its range. When that first cell is given its own
+// formula, cleared or cut away, or a sort moves members out of the range,
+// the other members keep their formulas in the saved file: read back by us
+// with their formulas, by xlrd with their values.
+TEST_F(XlsRepeatedElementPeers, FillDownMembersKeepTheirFormulasWhenTheFirstCellChangesOrTheyMoveOut)
 {
     if (!PythonImports("xlrd, xlwt"))
         BRINDLE_PEER_MISSING("python3-xlrd and python3-xlwt");
@@ -355,30 +357,48 @@ if sys.argv[1] == 'write':
     book.save(sys.argv[2])
 else:
     sheet = xlrd.open_workbook(sys.argv[2]).sheet_by_index(0)
-    print(' '.join(repr(sheet.cell_value(r, 2)) for r in range(1, 10)))
+    print(' '.join('%r' % (sheet.cell_value(r, 2) / sheet.cell_value(r, 0)) for r in map(int, sys.argv[3:])))
 )";
     ASSERT_TRUE(Python(script, "write " + source));
-    using Edit = void (*)(Spreadsheet::Datasheet&);
-    const std::vector<std::pair<const char*, Edit>> edits = {
-        {"own formula", [](Spreadsheet::Datasheet& sheet) { sheet.GetCell(0, 2, true)->SetFormula(u"A1+1000"); }},
+    struct Case {
+        const char* what;
+        void (*edit)(Spreadsheet::Datasheet&);
+        std::int32_t firstMoved; // the rows of C that keep the fill-down's formula, nine in a run
+    };
+    const std::vector<Case> cases = {
+        {"own formula", [](Spreadsheet::Datasheet& sheet) { sheet.GetCell(0, 2, true)->SetFormula(u"A1+1000"); }, 1},
         {"cleared",
          [](Spreadsheet::Datasheet& sheet) {
              ClipboardLib::ClearRange(sheet, _st_range({0, 2}, {0, 2}), ClipboardLib::ClearAll);
-         }},
+         },
+         1},
         {"cut away",
          [](Spreadsheet::Datasheet& sheet) {
              ClipboardLib::CopyRange(sheet, _st_range({0, 2}, {0, 2}), _st_ref(sheet.SheetIndex(), 30, 7), true);
-         }},
+         },
+         1},
+        // Ten rows of zeros sort between the first row (-1) and the others
+        // (101 to 109), which leave the range for rows 11 to 19.
+        {"sorted out",
+         [](Spreadsheet::Datasheet& sheet) {
+             sheet.GetCell(0, 0, true)->SetValue(_st_variant(-1.0));
+             for (std::int32_t row = 1; row < 10; ++row)
+                 sheet.GetCell(row, 0, true)->SetValue(_st_variant(100.0 + row));
+             for (std::int32_t row = 10; row < 20; ++row)
+                 sheet.GetCell(row, 0, true)->SetValue(_st_variant(0.0));
+             SpreadsheetExtractors::Sort::SortRange({0}, sheet, {true, 0, 19}, {});
+         },
+         11},
     };
-    for (const auto& [what, edit] : edits) {
-        SCOPED_TRACE(what);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
         auto book = Load(source);
         ASSERT_TRUE(book);
         auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
         ASSERT_NE(sheet, nullptr);
         WbLib::SetSharedFormula(*sheet, _st_range({0, 2}, {9, 2}), u"A1*3");
         ASSERT_EQ(sheet->GetSharedFormulas().Count(), 1u);
-        edit(*sheet);
+        test.edit(*sheet);
         book->Calculate(true, Spreadsheet::Book::NoSheet);
         const std::string saved = folder + "/filled-saved.xls";
         ASSERT_TRUE(Save(*book, saved));
@@ -387,14 +407,16 @@ else:
         ASSERT_TRUE(again);
         auto* reloaded = dynamic_cast<Spreadsheet::Datasheet*>(again->GetSheets().Item(std::uint32_t{0}));
         ASSERT_NE(reloaded, nullptr);
-        for (std::int32_t row = 1; row < 10; ++row) {
+        std::string rows;
+        for (std::int32_t row = test.firstMoved; row < test.firstMoved + 9; ++row) {
             const Spreadsheet::Cell* cell = reloaded->FindCell(row, 2);
             ASSERT_NE(cell, nullptr) << row;
             EXPECT_EQ(Utils::ToUtf8(again->CellFormulaText(*cell)), "=A" + std::to_string(row + 1) + "*3");
+            rows += " " + std::to_string(row);
         }
-        const std::optional<std::string> values = Python(script, "read " + saved);
-        ASSERT_TRUE(values);
-        EXPECT_EQ(*values, "6.0 9.0 12.0 15.0 18.0 21.0 24.0 27.0 30.0\n");
+        const std::optional<std::string> ratios = Python(script, "read " + saved + rows);
+        ASSERT_TRUE(ratios);
+        EXPECT_EQ(*ratios, "3.0 3.0 3.0 3.0 3.0 3.0 3.0 3.0 3.0\n") << "each value three times its row's A";
     }
 }
 
