@@ -420,4 +420,67 @@ else:
     }
 }
 
+// A cell holds its array formula's index in 16 bits: gnumeric's .xls of
+// 65,540 one-cell array formulas (B1:B65536 =An*2, C1:C4 =An*3, in row
+// order) loads the first 65,535 as arrays and the last five cells with
+// their values, never with another array's formula; the save and our reload
+// keep the same, and xlrd reads every value.
+TEST_F(XlsRepeatedElementPeers, ArrayFormulasPastTheLastIndexKeepTheirValuesNotAnothersFormula)
+{
+    if (!PythonImports("xlrd, openpyxl") || std::string(XLS_PEER_SSCONVERT).empty())
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-openpyxl and gnumeric");
+    const std::string xlsx = folder + "/many-arrays.xlsx", source = folder + "/many-arrays.xls",
+                      saved = folder + "/many-arrays-saved.xls";
+    const char* const script = R"(
+import sys, subprocess, openpyxl, xlrd
+if sys.argv[1] == 'write':
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    for r in range(1, 65537):
+        ws.cell(r, 1, r)
+        ws.cell(r, 2).value = '=A%d*2' % r
+        ws.formula_attributes['B%d' % r] = {'t': 'array', 'ref': 'B%d' % r}
+    for r in range(1, 5):
+        ws.cell(r, 3).value = '=A%d*3' % r
+        ws.formula_attributes['C%d' % r] = {'t': 'array', 'ref': 'C%d' % r}
+    wb.save(sys.argv[2])
+    subprocess.run([sys.argv[4], sys.argv[2], sys.argv[3]], check=True, capture_output=True)
+else:
+    sheet = xlrd.open_workbook(sys.argv[2]).sheet_by_index(0)
+    print(all(sheet.cell_value(r, 1) == 2 * sheet.cell_value(r, 0) for r in range(65536)),
+          [sheet.cell_value(r, 2) for r in range(4)])
+)";
+    ASSERT_TRUE(Python(script, "write " + xlsx + " " + source + " " + XLS_PEER_SSCONVERT));
+    // Each checked cell shows its own formula or none, and its value.
+    const auto check = [](Spreadsheet::Book& book) {
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(std::uint32_t{0}));
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->GetArrayFormulas().Count(), 65535u);
+        std::vector<std::pair<std::int32_t, std::int32_t>> cells = {{0, 2}, {1, 2}, {2, 2}, {3, 2}};
+        for (std::int32_t row = 65525; row < 65536; ++row)
+            cells.push_back({row, 1});
+        int withFormula = 0;
+        for (const auto& [row, column] : cells) {
+            const Spreadsheet::Cell* cell = sheet->FindCell(row, column);
+            ASSERT_NE(cell, nullptr) << row << "," << column;
+            const std::string own = "=A" + std::to_string(row + 1) + (column == 1 ? "*2" : "*3");
+            const std::string text = Utils::ToUtf8(book.CellFormulaText(*cell));
+            EXPECT_TRUE(text == own || text.empty()) << row << "," << column << ": " << text;
+            withFormula += !text.empty();
+            EXPECT_EQ(cell->Value().ToDouble(), (row + 1) * (column == 1 ? 2.0 : 3.0)) << row << "," << column;
+        }
+        EXPECT_EQ(withFormula, 4 + 11 - 5) << "the last five are the refused ones";
+    };
+    auto book = Load(source);
+    ASSERT_TRUE(book);
+    check(*book);
+    ASSERT_TRUE(Save(*book, saved));
+    auto again = Load(saved);
+    ASSERT_TRUE(again);
+    check(*again);
+    const std::optional<std::string> values = Python(script, "read " + saved);
+    ASSERT_TRUE(values);
+    EXPECT_EQ(*values, "True [3.0, 6.0, 9.0, 12.0]\n");
+}
+
 } // namespace
