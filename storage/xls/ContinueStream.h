@@ -56,10 +56,10 @@ public:
     // Calls read() for up to `most` entries of a list while the data lasts;
     // read() reads one whole entry before it keeps it. A list cut within an
     // entry, with no CONTINUE record after it, keeps the entries read, and
-    // the stream stands at the next record, as before the look for one. A
-    // list that ends before the CONTINUE record it reached does passes over
-    // the rest of that record: the next record starts where the sizes say,
-    // whatever the count claimed.
+    // the stream stands at the next record, as before the look for one. When
+    // the count runs out inside a record, the rest of that record is passed
+    // over: the next record starts where the sizes say, whatever the count
+    // claimed.
     template <class ReadEntry>
     void ReadEntries(std::uint32_t most, ReadEntry&& read)
     {
