@@ -3,6 +3,7 @@
 #include "model/Book.h"
 #include "model/BookEvents.h"
 #include "model/Datasheet.h"
+#include "model/Exception.h"
 #include "model/Factory.h"
 
 namespace Spreadsheet {
@@ -72,6 +73,11 @@ ArrayFormulas::~ArrayFormulas()
 
 std::uint16_t ArrayFormulas::Add(SharedPtr<ArrayFormula> formula)
 {
+    // A member cell holds its formula's index in 16 bits, all ones meaning
+    // none: a formula past that many would take an index a cell cannot
+    // tell from another formula's, and its cells would show that one.
+    if (m_items.size() >= ArrayFormula::NoIndex)
+        throw Exception(u"A sheet holds at most 65,535 array formulas.");
     const auto index = static_cast<std::uint16_t>(m_items.size());
     formula->SetIndex(index);
     m_items.push_back(formula);

@@ -71,7 +71,8 @@ public:
     void* Cast(unsigned) override { return nullptr; }
 
     // Appends the formula, attaches it to the datasheet and binds the cells
-    // of its range; answers its index.
+    // of its range; answers its index. A sheet holding 65,535 already
+    // refuses it with Spreadsheet::Exception.
     std::uint16_t Add(SharedPtr<ArrayFormula> formula);
     // Makes an array formula over the range through the factory and adds it.
     std::uint16_t Add(const _st_range& range);

@@ -154,6 +154,24 @@ const Spreadsheet::SharedFormula* SharedOf(Spreadsheet::Datasheet& sheet, const 
     return nullptr;
 }
 
+// The cell's shared formula when the file can point at it: its record
+// follows the formula of the range's first cell, so that cell must still be
+// a member, and covers the range, so that the cell must lie in it. A member
+// of a formula whose first cell was given a formula or value of its own, or
+// was cleared or moved away, and a member a sort moved out of the range,
+// have no record to point at and are written with formulas of their own.
+const Spreadsheet::SharedFormula* AnchoredSharedOf(Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell)
+{
+    if (cell.SharedFormulaIndex() == Spreadsheet::Cell::NoIndex)
+        return nullptr;
+    const Spreadsheet::SharedFormula* shared = SharedOf(sheet, cell);
+    if (!shared || !shared->Range().Contains(_st_range(_st_point(cell.RowIndex(), cell.ColumnIndex()))))
+        return nullptr;
+    const _st_point& first = shared->Range().first;
+    const Spreadsheet::Cell* anchor = sheet.FindCell(first.row, first.column);
+    return anchor && anchor->SharedFormulaIndex() == shared->Index() ? shared : nullptr;
+}
+
 // The cells of the range that use the shared formula, row by row up to each
 // row's last used column.
 std::uint8_t SharedUses(Spreadsheet::Datasheet& sheet, const Spreadsheet::SharedFormula& formula)
@@ -228,8 +246,7 @@ void AppendFormula(CContext& context, Spreadsheet::Datasheet& sheet, const Sprea
                 CompileFormula(book ? book->ArrayFormulaTextOf(*array, true) : std::u16string(), context, origin,
                                record->formula, false, false);
             }
-        } else if (const Spreadsheet::SharedFormula* shared =
-                       cell.SharedFormulaIndex() != Spreadsheet::Cell::NoIndex ? SharedOf(sheet, cell) : nullptr) {
+        } else if (const Spreadsheet::SharedFormula* shared = AnchoredSharedOf(sheet, cell)) {
             const _st_range& range = shared->Range();
             formula->grbit |= Records::CFormula::ShrFmla;
             formula->formula.rgce.push_back(ExpToken(range.first.row, range.first.column));

@@ -56,7 +56,10 @@ public:
     // Calls read() for up to `most` entries of a list while the data lasts;
     // read() reads one whole entry before it keeps it. A list cut within an
     // entry, with no CONTINUE record after it, keeps the entries read, and
-    // the stream stands at the next record, as before the look for one.
+    // the stream stands at the next record, as before the look for one. When
+    // the count runs out inside a record, the rest of that record is passed
+    // over: the next record starts where the sizes say, whatever the count
+    // claimed.
     template <class ReadEntry>
     void ReadEntries(std::uint32_t most, ReadEntry&& read)
     {
@@ -65,7 +68,9 @@ public:
                 read();
         } catch (const Exceptions::CMissedContinueRecord&) {
             m_stream.Seek(m_stream.Tell() - 2); // the id of the record that was no CONTINUE
+            return;
         }
+        Skip(m_left);
     }
     // Bytes taken so far, width bytes included.
     std::uint32_t Consumed() const { return m_consumed; }

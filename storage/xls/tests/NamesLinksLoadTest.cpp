@@ -241,6 +241,24 @@ TEST_F(XlsNamesLinksLoad, TablesCutWithinAnEntryKeepTheEntriesRead)
     EXPECT_EQ(book->NameFormulaText(*first), u"=Data!$A$1");
 }
 
+// A sheet table whose count ends before the CONTINUE record it runs on
+// into does: the rest of that record is passed over, and the name after it
+// is read from its own record, not from the stray entry's bytes.
+TEST_F(XlsNamesLinksLoad, ASheetTableCountEndingWithinItsContinueRecordLeavesTheNextRecordWhole)
+{
+    auto book = LoadWith(Join({
+        Record(317, Words({1, 2, 3})),
+        SupBookSelf(3),
+        Record(23, Words({2, 0, 0, 0})),
+        Record(60, Words({0, 0, 0, 0, 0, 0})), // the second entry and one more the count leaves out
+        Lbl(0x0000, 0, "First", {0x3A, 0, 0, 0, 0, 0, 0}),
+    }));
+    ASSERT_TRUE(book);
+    const Spreadsheet::DefinedName* first = book->GetNames().Find(u"First");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(book->NameFormulaText(*first), u"=Data!$A$1");
+}
+
 TEST_F(XlsNamesLinksLoad, ExternNameBeforeAnySupBookNamesNothing)
 {
     Bytes bytes = AddinName("MYFUNC");

@@ -14,10 +14,14 @@
 #include "model/Application.h"
 #include "model/ArrayFormulas.h"
 #include "model/Book.h"
+#include "model/Cell.h"
 #include "model/Datasheet.h"
 #include "model/Sheets.h"
 #include "platform/tests/PeerTool.h"
+#include "workbook/Clipboard.h"
 #include "workbook/Factory.h"
+#include "workbook/FormulaOwners.h"
+#include "workbook/extractors/Filter.h"
 
 #include <gtest/gtest.h>
 
@@ -330,6 +334,153 @@ else:
         ASSERT_NE(cell, nullptr) << row;
         EXPECT_EQ(Utils::ToUtf8(again->CellFormulaText(*cell)), text);
     }
+}
+
+// A formula given to C1:C10 at once (as a macro's Range.Formula does) is one
+// shared formula, whose record the file places after its first cell's
+// formula and which covers its range. When that first cell is given its own
+// formula, cleared or cut away, or a sort moves members out of the range,
+// the other members keep their formulas in the saved file: read back by us
+// with their formulas, by xlrd with their values.
+TEST_F(XlsRepeatedElementPeers, FillDownMembersKeepTheirFormulasWhenTheFirstCellChangesOrTheyMoveOut)
+{
+    if (!PythonImports("xlrd, xlwt"))
+        BRINDLE_PEER_MISSING("python3-xlrd and python3-xlwt");
+    const std::string source = folder + "/filled.xls";
+    const char* const script = R"(
+import sys, xlrd, xlwt
+if sys.argv[1] == 'write':
+    book = xlwt.Workbook()
+    sheet = book.add_sheet('Fill')
+    for r in range(10):
+        sheet.write(r, 0, r + 1)
+    book.save(sys.argv[2])
+else:
+    sheet = xlrd.open_workbook(sys.argv[2]).sheet_by_index(0)
+    print(' '.join('%r' % (sheet.cell_value(r, 2) / sheet.cell_value(r, 0)) for r in map(int, sys.argv[3:])))
+)";
+    ASSERT_TRUE(Python(script, "write " + source));
+    struct Case {
+        const char* what;
+        void (*edit)(Spreadsheet::Datasheet&);
+        std::int32_t firstMoved; // the rows of C that keep the fill-down's formula, nine in a run
+    };
+    const std::vector<Case> cases = {
+        {"own formula", [](Spreadsheet::Datasheet& sheet) { sheet.GetCell(0, 2, true)->SetFormula(u"A1+1000"); }, 1},
+        {"cleared",
+         [](Spreadsheet::Datasheet& sheet) {
+             ClipboardLib::ClearRange(sheet, _st_range({0, 2}, {0, 2}), ClipboardLib::ClearAll);
+         },
+         1},
+        {"cut away",
+         [](Spreadsheet::Datasheet& sheet) {
+             ClipboardLib::CopyRange(sheet, _st_range({0, 2}, {0, 2}), _st_ref(sheet.SheetIndex(), 30, 7), true);
+         },
+         1},
+        // Ten rows of zeros sort between the first row (-1) and the others
+        // (101 to 109), which leave the range for rows 11 to 19.
+        {"sorted out",
+         [](Spreadsheet::Datasheet& sheet) {
+             sheet.GetCell(0, 0, true)->SetValue(_st_variant(-1.0));
+             for (std::int32_t row = 1; row < 10; ++row)
+                 sheet.GetCell(row, 0, true)->SetValue(_st_variant(100.0 + row));
+             for (std::int32_t row = 10; row < 20; ++row)
+                 sheet.GetCell(row, 0, true)->SetValue(_st_variant(0.0));
+             SpreadsheetExtractors::Sort::SortRange({0}, sheet, {true, 0, 19}, {});
+         },
+         11},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        auto book = Load(source);
+        ASSERT_TRUE(book);
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+        ASSERT_NE(sheet, nullptr);
+        WbLib::SetSharedFormula(*sheet, _st_range({0, 2}, {9, 2}), u"A1*3");
+        ASSERT_EQ(sheet->GetSharedFormulas().Count(), 1u);
+        test.edit(*sheet);
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        const std::string saved = folder + "/filled-saved.xls";
+        ASSERT_TRUE(Save(*book, saved));
+
+        auto again = Load(saved);
+        ASSERT_TRUE(again);
+        auto* reloaded = dynamic_cast<Spreadsheet::Datasheet*>(again->GetSheets().Item(std::uint32_t{0}));
+        ASSERT_NE(reloaded, nullptr);
+        std::string rows;
+        for (std::int32_t row = test.firstMoved; row < test.firstMoved + 9; ++row) {
+            const Spreadsheet::Cell* cell = reloaded->FindCell(row, 2);
+            ASSERT_NE(cell, nullptr) << row;
+            EXPECT_EQ(Utils::ToUtf8(again->CellFormulaText(*cell)), "=A" + std::to_string(row + 1) + "*3");
+            rows += " " + std::to_string(row);
+        }
+        const std::optional<std::string> ratios = Python(script, "read " + saved + rows);
+        ASSERT_TRUE(ratios);
+        EXPECT_EQ(*ratios, "3.0 3.0 3.0 3.0 3.0 3.0 3.0 3.0 3.0\n") << "each value three times its row's A";
+    }
+}
+
+// A cell holds its array formula's index in 16 bits: gnumeric's .xls of
+// 65,540 one-cell array formulas (B1:B65536 =An*2, C1:C4 =An*3, in row
+// order) loads the first 65,535 as arrays and the last five cells with
+// their values, never with another array's formula; the save and our reload
+// keep the same, and xlrd reads every value.
+TEST_F(XlsRepeatedElementPeers, ArrayFormulasPastTheLastIndexKeepTheirValuesNotAnothersFormula)
+{
+    if (!PythonImports("xlrd, openpyxl") || std::string(XLS_PEER_SSCONVERT).empty())
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-openpyxl and gnumeric");
+    const std::string xlsx = folder + "/many-arrays.xlsx", source = folder + "/many-arrays.xls",
+                      saved = folder + "/many-arrays-saved.xls";
+    const char* const script = R"(
+import sys, subprocess, openpyxl, xlrd
+if sys.argv[1] == 'write':
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    for r in range(1, 65537):
+        ws.cell(r, 1, r)
+        ws.cell(r, 2).value = '=A%d*2' % r
+        ws.formula_attributes['B%d' % r] = {'t': 'array', 'ref': 'B%d' % r}
+    for r in range(1, 5):
+        ws.cell(r, 3).value = '=A%d*3' % r
+        ws.formula_attributes['C%d' % r] = {'t': 'array', 'ref': 'C%d' % r}
+    wb.save(sys.argv[2])
+    subprocess.run([sys.argv[4], sys.argv[2], sys.argv[3]], check=True, capture_output=True)
+else:
+    sheet = xlrd.open_workbook(sys.argv[2]).sheet_by_index(0)
+    print(all(sheet.cell_value(r, 1) == 2 * sheet.cell_value(r, 0) for r in range(65536)),
+          [sheet.cell_value(r, 2) for r in range(4)])
+)";
+    ASSERT_TRUE(Python(script, "write " + xlsx + " " + source + " " + XLS_PEER_SSCONVERT));
+    // Each checked cell shows its own formula or none, and its value.
+    const auto check = [](Spreadsheet::Book& book) {
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(std::uint32_t{0}));
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->GetArrayFormulas().Count(), 65535u);
+        std::vector<std::pair<std::int32_t, std::int32_t>> cells = {{0, 2}, {1, 2}, {2, 2}, {3, 2}};
+        for (std::int32_t row = 65525; row < 65536; ++row)
+            cells.push_back({row, 1});
+        int withFormula = 0;
+        for (const auto& [row, column] : cells) {
+            const Spreadsheet::Cell* cell = sheet->FindCell(row, column);
+            ASSERT_NE(cell, nullptr) << row << "," << column;
+            const std::string own = "=A" + std::to_string(row + 1) + (column == 1 ? "*2" : "*3");
+            const std::string text = Utils::ToUtf8(book.CellFormulaText(*cell));
+            EXPECT_TRUE(text == own || text.empty()) << row << "," << column << ": " << text;
+            withFormula += !text.empty();
+            EXPECT_EQ(cell->Value().ToDouble(), (row + 1) * (column == 1 ? 2.0 : 3.0)) << row << "," << column;
+        }
+        EXPECT_EQ(withFormula, 4 + 11 - 5) << "the last five are the refused ones";
+    };
+    auto book = Load(source);
+    ASSERT_TRUE(book);
+    check(*book);
+    ASSERT_TRUE(Save(*book, saved));
+    auto again = Load(saved);
+    ASSERT_TRUE(again);
+    check(*again);
+    const std::optional<std::string> values = Python(script, "read " + saved);
+    ASSERT_TRUE(values);
+    EXPECT_EQ(*values, "True [3.0, 6.0, 9.0, 12.0]\n");
 }
 
 } // namespace
