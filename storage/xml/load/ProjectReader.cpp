@@ -6,7 +6,11 @@
 #include "model/vba/Module.h"
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
-#include "model/vba/TextCompare.h"
+
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace XmlStorage::Load {
 
@@ -84,18 +88,28 @@ private:
     V::Module& m_module;
 };
 
-// The first module of that name, ignoring case.
-V::Module* FindModule(const V::Modules& modules, const std::u16string& name)
+// A module name with A-Z folded (as VBA compares names, in every locale):
+// the key under which the reader finds a document module to fill.
+std::u16string FoldedModuleName(std::u16string_view name)
 {
-    for (const auto& module : modules)
-        if (module && V::EqualsNoCase(module->Name(), name))
-            return module.Get();
-    return nullptr;
+    std::u16string folded(name);
+    for (char16_t& c : folded)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    return folded;
 }
 
+// The project's modules by name, so that each document module of the file
+// finds the one it fills without a walk of the project: a project of many
+// modules is read in n log n, not n squared.
 class CModules : public CObject {
 public:
-    CModules(Parser& parser, V::Project& project) : CObject(parser), m_project(project) {}
+    CModules(Parser& parser, V::Project& project) : CObject(parser), m_project(project)
+    {
+        for (const SharedPtr<V::Module>& module : project.Modules())
+            if (module)
+                m_byName.emplace(FoldedModuleName(module->Name()), module.Get());
+    }
     void OnChild(Utils::CStringRef name) override
     {
         Spreadsheet::Factory& factory = Spreadsheet::Factory::Current();
@@ -103,24 +117,52 @@ public:
             auto module = SharedPtr<V::Module>::Adopt(factory.CreateCodeModule());
             CModule reader(m_parser, m_project, *module);
             m_parser.ReadElement(reader);
-            m_project.Modules().Insert(module);
+            Add(module);
         } else if (name.EqualsNoCase("ObjectModule")) {
             auto module = SharedPtr<V::ObjectModule>::Adopt(factory.CreateObjectModule());
             CModule reader(m_parser, m_project, *module);
             m_parser.ReadElement(reader);
             // The document modules of the book and its sheets exist already:
             // the file fills in their code.
-            V::Module* existing = FindModule(m_project.Modules(), module->Name());
+            V::Module* existing = First(module->Name());
             if (existing && dynamic_cast<V::ObjectModule*>(existing)) {
                 existing->SetCode(module->Code());
                 return;
             }
-            m_project.Modules().Insert(module);
+            Add(module);
         }
     }
 
 private:
+    void Add(const SharedPtr<V::Module>& module)
+    {
+        m_project.Modules().Insert(module);
+        m_byName.emplace(FoldedModuleName(module->Name()), module.Get());
+    }
+
+    // The first module of the project with the name, ignoring case.
+    V::Module* First(const std::u16string& name) const
+    {
+        const auto [first, last] = m_byName.equal_range(FoldedModuleName(name));
+        if (first == last)
+            return nullptr;
+        if (std::next(first) == last)
+            return first->second;
+        // Twins under one name: the one the project lists first.
+        V::Module* found = nullptr;
+        unsigned foundAt = Utils::Invalid<unsigned>;
+        for (auto it = first; it != last; ++it)
+            if (const unsigned at = m_project.Modules().IndexOf(it->second); at < foundAt) {
+                found = it->second;
+                foundAt = at;
+            }
+        return found;
+    }
+
     V::Project& m_project;
+    // Every module of the project under its folded name; the modules stay
+    // in the project while its Modules element is read.
+    std::unordered_multimap<std::u16string, V::Module*> m_byName;
 };
 
 class CForms : public CObject {

@@ -66,6 +66,34 @@ TEST_F(XmlBookProject, ProjectIdentityStaysAndDocumentModulesAreFilledNotAdded)
     EXPECT_EQ(std::count(names.begin(), names.end(), u"X"), 0);
 }
 
+TEST_F(XmlBookProject, EachDocumentModuleFillsTheFirstModuleOfItsNameOrIsAdded)
+{
+    // A module of the file fills the project's first module of its name
+    // (ignoring A-Z case) when that one is a document module, whether the
+    // book made it or the file added it a line before; otherwise it is added.
+    auto book = LoadText(WithProject(
+        "<Project><Modules>"
+        "<ObjectModule name=\"SHEET2\"><Code>' data sheet</Code></ObjectModule>"
+        "<ObjectModule name=\"Cls\"><Code>' first</Code></ObjectModule>"
+        "<ObjectModule name=\"CLS\"><Code>' second</Code></ObjectModule>"
+        "<CodeModule name=\"Shared\"><Code>Sub A()</Code></CodeModule>"
+        "<ObjectModule name=\"shared\"><Code>' class one</Code></ObjectModule>"
+        "<ObjectModule name=\"SHARED\"><Code>' class two</Code></ObjectModule>"
+        "</Modules></Project>"));
+    const V::Project& project = book->GetProject();
+    EXPECT_EQ(ModuleNames(project), (std::vector<std::u16string>{u"Sheet1", u"Sheet2", u"ThisWorkbook", u"Shared", u"Cls",
+                                                                  u"shared", u"SHARED"}));
+    const std::pair<std::u16string_view, std::u16string_view> codes[] = {
+        {u"Sheet2", u"' data sheet"}, {u"Shared", u"Sub A()"}, {u"shared", u"' class one"}, {u"SHARED", u"' class two"}};
+    for (const auto& [name, code] : codes) {
+        const V::Module* module = Module(project, name);
+        ASSERT_NE(module, nullptr) << Utils::ToUtf8(name);
+        EXPECT_EQ(module->Code(), code) << Utils::ToUtf8(name);
+    }
+    ASSERT_NE(Module(project, u"Cls"), nullptr);
+    EXPECT_NE(Module(project, u"Cls")->Code().find(u"' second"), std::u16string::npos);
+}
+
 TEST_F(XmlBookProject, ModulesStandInOrderAfterALoadOfManySheetsAndCodeNames)
 {
     // Sheets made out of order, renamed by their code names, beside code
