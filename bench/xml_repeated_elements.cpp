@@ -254,6 +254,18 @@ std::string ProjectModules(int n, const std::string& element, const std::string&
 std::string CodeModules(int n) { return ProjectModules(n, "CodeModule", "Sub S"); }
 std::string ClassModules(int n) { return ProjectModules(n, "ObjectModule", "Public V"); }
 
+std::string UserForms(int n)
+{
+    std::string forms = "<Project><Forms>", modules = "<Modules>";
+    for (int k = 0; k < n; ++k) {
+        forms += "<Form className=\"F" + std::to_string(k) + "\" />";
+        modules += "<ObjectModule name=\"F" + std::to_string(k) + "\"><Code>Sub S()</Code><Owner class=\"form\" name=\"F" +
+                   std::to_string(k) + "\" /></ObjectModule>";
+    }
+    std::string text = BookText("");
+    return text.insert(text.rfind("</Book>"), forms + "</Forms>" + modules + "</Modules></Project>");
+}
+
 std::string Comments(int n)
 {
     std::string comments = "<Comments>";
@@ -551,6 +563,7 @@ BOOK_FAMILY(Fonts, 2000);
 BOOK_FAMILY(NumberFormats, 16000);
 BOOK_FAMILY(CodeModules, 5000);
 BOOK_FAMILY(ClassModules, 5000);
+BOOK_FAMILY(UserForms, 8000);
 BOOK_FAMILY(Sheets, 1000);
 
 DATA_FAMILY(Cells, 50000);
