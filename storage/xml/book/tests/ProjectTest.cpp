@@ -192,6 +192,17 @@ TEST_F(XmlBookProject, FormOwnersBindOnlyWithClassBeforeName)
     EXPECT_EQ(dialog.Module()->Name(), u"Dialog");
     EXPECT_EQ(project.Forms().Item(1)->Module(), nullptr);
 
+    // Forms whose class names differ only in case: the module binds the first.
+    auto twins = LoadText(WithProject(
+        "<Project><Forms><Form className=\"Twin\" /><Form className=\"TWIN\" /></Forms><Modules>"
+        "<ObjectModule name=\"Twin\"><Code>'</Code><Owner class=\"form\" name=\"twin\" /></ObjectModule>"
+        "</Modules></Project>"));
+    const V::Forms& forms = twins->GetProject().Forms();
+    ASSERT_EQ(forms.Count(), 2u);
+    ASSERT_NE(forms.Item(0)->Module(), nullptr);
+    EXPECT_EQ(forms.Item(0)->Module()->Name(), u"Twin");
+    EXPECT_EQ(forms.Item(1)->Module(), nullptr);
+
     const std::string text = Text(*book);
     EXPECT_NE(text.find("<Owner class=\"form\" name=\"Dialog\" />"), std::string::npos) << text;
     EXPECT_NE(text.find("<ObjectModule name=\"Other\" private=\"0\" streamName=\"\"><Code>'</Code></ObjectModule>"),
