@@ -210,6 +210,29 @@ TEST_F(XmlBookProject, FormOwnersBindOnlyWithClassBeforeName)
         << text;
 }
 
+TEST_F(XmlBookProject, AFormTwoModulesNameHoldsTheLastAndTheFirstIsLeftWithoutAnOwner)
+{
+    // The first module bound stayed pointing at the form and reached it
+    // after the form was gone, when the book closed.
+    auto book = LoadText(WithProject(
+        "<Project><Forms><Form className=\"Dialog\" /></Forms><Modules>"
+        "<ObjectModule name=\"Early\"><Code>' early</Code><Owner class=\"form\" name=\"Dialog\" /></ObjectModule>"
+        "<ObjectModule name=\"Dialog\"><Code>' late</Code><Owner class=\"form\" name=\"Dialog\" /></ObjectModule>"
+        "</Modules></Project>"));
+    const V::Project& project = book->GetProject();
+    ASSERT_EQ(project.Forms().Count(), 1u);
+    ASSERT_NE(project.Forms().Item(0)->Module(), nullptr);
+    EXPECT_EQ(project.Forms().Item(0)->Module()->Name(), u"Dialog");
+    const auto* early = dynamic_cast<const V::ObjectModule*>(Module(project, u"Early"));
+    ASSERT_NE(early, nullptr);
+    EXPECT_EQ(early->Owner(), nullptr);
+    const std::string text = Text(*book);
+    const std::size_t at = text.find("<ObjectModule name=\"Early\"");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.substr(at, text.find("</ObjectModule>", at) - at).find("<Owner"), std::string::npos) << text;
+    book = nullptr; // closes cleanly, the module last
+}
+
 TEST_F(XmlBookProject, ModulesWithOwnersRoundTrip)
 {
     auto book = LoadText(WithProject(
