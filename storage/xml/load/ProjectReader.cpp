@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace XmlStorage::Load {
 
@@ -169,11 +170,13 @@ private:
             return nullptr;
         if (std::next(first) == last)
             return first->second;
-        // Twins under one name: the one the project lists first.
+        // Twins under one name: the one the project lists first once it is
+        // in order (the load holds the order until the document is read), by
+        // group, then the earliest placed.
         V::Module* found = nullptr;
-        unsigned foundAt = Utils::Invalid<unsigned>;
+        std::pair<unsigned, unsigned> foundAt{Utils::Invalid<unsigned>, Utils::Invalid<unsigned>};
         for (auto it = first; it != last; ++it)
-            if (const unsigned at = m_project.Modules().IndexOf(it->second); at < foundAt) {
+            if (const std::pair at{V::ModuleRank(*it->second), m_project.Modules().IndexOf(it->second)}; at < foundAt) {
                 found = it->second;
                 foundAt = at;
             }

@@ -92,6 +92,18 @@ TEST_F(XmlBookProject, EachDocumentModuleFillsTheFirstModuleOfItsNameOrIsAdded)
     }
     ASSERT_NE(Module(project, u"Cls"), nullptr);
     EXPECT_NE(Module(project, u"Cls")->Code().find(u"' second"), std::u16string::npos);
+
+    // Twins where a form's module sorts before a code module listed earlier:
+    // the form's is the first of the name, as in the project's order.
+    auto twins = LoadText(WithProject(
+        "<Project><Forms><Form className=\"Pop\" /></Forms><Modules>"
+        "<CodeModule name=\"Pop\"><Code>Sub P()</Code></CodeModule>"
+        "<ObjectModule name=\"POP\"><Code>' form</Code><Owner class=\"form\" name=\"Pop\" /></ObjectModule>"
+        "<ObjectModule name=\"pop\"><Code>' more</Code></ObjectModule></Modules></Project>"));
+    EXPECT_EQ(ModuleNames(twins->GetProject()),
+              (std::vector<std::u16string>{u"Sheet1", u"Sheet2", u"ThisWorkbook", u"POP", u"Pop"}));
+    ASSERT_NE(Module(twins->GetProject(), u"POP"), nullptr);
+    EXPECT_NE(Module(twins->GetProject(), u"POP")->Code().find(u"' more"), std::u16string::npos);
 }
 
 TEST_F(XmlBookProject, ModulesStandInOrderAfterALoadOfManySheetsAndCodeNames)
