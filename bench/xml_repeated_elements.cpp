@@ -254,6 +254,7 @@ std::string ProjectModules(int n, const std::string& element, const std::string&
 std::string CodeModules(int n) { return ProjectModules(n, "CodeModule", "Sub S"); }
 std::string ClassModules(int n) { return ProjectModules(n, "ObjectModule", "Public V"); }
 
+// n user forms, each with the document module that names it its owner.
 std::string UserForms(int n)
 {
     std::string forms = "<Project><Forms>", modules = "<Modules>";
