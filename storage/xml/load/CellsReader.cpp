@@ -96,11 +96,12 @@ private:
         } else if (!cell) {
             return;
         } else if (name.EqualsNoCase("sf")) {
+            // Also when the shared formula comes later in the file and takes
+            // its cells then.
+            LeaveArray();
             const std::uint16_t index = value.ToUShort();
-            if (m_sheet.GetSharedFormulas().Item(index)) {
-                LeaveArray();
+            if (m_sheet.GetSharedFormulas().Item(index))
                 cell->SetSharedFormula(index);
-            }
         } else if (IsExactly(name, "f")) {
             LeaveArray();
             if (cell->SharedFormulaIndex() != Spreadsheet::Cell::NoIndex)

@@ -373,6 +373,34 @@ TEST_F(XmlDataFile, PlainFormulasOfDataTakeThePlaceOfTheArrayTheyMeetAndTheArray
         SCOPED_TRACE("the array again, once");
         expect(*book, 1, {{{u"=A1*2", 2}, {u"=A2:A3*10", 20}, {u"=A2:A3*10", 30}}});
     }
+
+    // The same formulas filled down as one shared formula, which the data
+    // makes after its cells.
+    const std::string plainText = ReadText(plain);
+    const std::size_t at = plainText.find(" f=\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string packed = plainText.substr(at + 4, plainText.find('"', at + 4) - at - 4);
+    std::string cells;
+    for (int row = 0; row < 3; ++row)
+        cells += "<c c=\"0\" r=\"" + std::to_string(row) + "\" v=\"" + std::to_string(row + 1) + "\" /><c c=\"1\" r=\"" +
+                 std::to_string(row) + "\" v=\"0\" sf=\"0\" />";
+    const std::u16string shared = PathOf("shared-data.xml");
+    WriteText(shared, "<?xml version=\"1.0\"?><Book docID=\"demo-book-0001\"><Contents><Sheets><Datasheet id=\"3\" "
+                      "name=\"Sheet3\" /></Sheets></Contents><Sheets><Datasheet id=\"3\"><Cells>" + cells +
+                          "</Cells><SharedFormulas><Formula l=\"1\" t=\"0\" r=\"1\" b=\"2\" f=\"" + packed +
+                          "\" /></SharedFormulas></Datasheet></Sheets></Book>");
+    auto fresh = LoadText(DemoBook);
+    ASSERT_TRUE(fresh->Import(arrays));
+    ASSERT_TRUE(fresh->Import(shared));
+    {
+        SCOPED_TRACE("a shared formula over the array");
+        expect(*fresh, 0, {{{u"=A1*2", 2}, {u"=A2*2", 4}, {u"=A3*2", 6}}});
+    }
+    ASSERT_TRUE(fresh->Import(arrays));
+    {
+        SCOPED_TRACE("the array over the shared formula");
+        expect(*fresh, 1, {{{u"=A1*2", 2}, {u"=A2:A3*10", 20}, {u"=A2:A3*10", 30}}});
+    }
     EXPECT_TRUE(app->messages.empty());
 }
 
