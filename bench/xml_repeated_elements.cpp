@@ -238,6 +238,35 @@ std::string Names(int n)
     return BookText("", names + "</Names>");
 }
 
+// A project of n modules of one kind, each with a line of code: code
+// modules, or class modules (document modules without an owner, which the
+// load matches by name against the project's).
+std::string ProjectModules(int n, const std::string& element, const std::string& code)
+{
+    std::string modules = "<Project><Modules>";
+    for (int k = 0; k < n; ++k)
+        modules += "<" + element + " name=\"M" + std::to_string(k) + "\"><Code>" + code + std::to_string(k) + "</Code></" +
+                   element + ">";
+    std::string text = BookText("");
+    return text.insert(text.rfind("</Book>"), modules + "</Modules></Project>");
+}
+
+std::string CodeModules(int n) { return ProjectModules(n, "CodeModule", "Sub S"); }
+std::string ClassModules(int n) { return ProjectModules(n, "ObjectModule", "Public V"); }
+
+// n user forms, each with the document module that names it its owner.
+std::string UserForms(int n)
+{
+    std::string forms = "<Project><Forms>", modules = "<Modules>";
+    for (int k = 0; k < n; ++k) {
+        forms += "<Form className=\"F" + std::to_string(k) + "\" />";
+        modules += "<ObjectModule name=\"F" + std::to_string(k) + "\"><Code>Sub S()</Code><Owner class=\"form\" name=\"F" +
+                   std::to_string(k) + "\" /></ObjectModule>";
+    }
+    std::string text = BookText("");
+    return text.insert(text.rfind("</Book>"), forms + "</Forms>" + modules + "</Modules></Project>");
+}
+
 std::string Comments(int n)
 {
     std::string comments = "<Comments>";
@@ -533,6 +562,9 @@ BOOK_FAMILY(Hyperlinks, 10000);
 BOOK_FAMILY(Styles, 5000);
 BOOK_FAMILY(Fonts, 2000);
 BOOK_FAMILY(NumberFormats, 16000);
+BOOK_FAMILY(CodeModules, 5000);
+BOOK_FAMILY(ClassModules, 5000);
+BOOK_FAMILY(UserForms, 8000);
 BOOK_FAMILY(Sheets, 1000);
 
 DATA_FAMILY(Cells, 50000);

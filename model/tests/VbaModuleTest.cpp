@@ -312,6 +312,37 @@ TEST(ModuleOrder, AModuleOutlivingItsFormSortsAsUnowned)
     EXPECT_EQ(form.Module(), nullptr);
 }
 
+TEST(ModuleOwnerLink, AModuleAndItsOwnerLetGoOfEachOtherWhenEitherTakesAnother)
+{
+    // An owner that takes a second module: the first has no owner, and may
+    // outlive the owner.
+    auto first = Make<ObjectModule>();
+    {
+        auto second = Make<ObjectModule>();
+        Form form;
+        form.SetModule(first.Get());
+        form.SetModule(second.Get());
+        EXPECT_EQ(form.Module(), second.Get());
+        EXPECT_EQ(first->Owner(), nullptr);
+        EXPECT_EQ(second->Owner(), &form);
+    }
+    EXPECT_EQ(first->Owner(), nullptr);
+
+    // A module another owner takes: the first owner no longer holds it, and
+    // outlives it.
+    Form left;
+    {
+        Form taker;
+        auto module = Make<ObjectModule>();
+        left.SetModule(module.Get());
+        taker.SetModule(module.Get());
+        EXPECT_EQ(left.Module(), nullptr);
+        EXPECT_EQ(taker.Module(), module.Get());
+        EXPECT_EQ(module->Owner(), &taker);
+    }
+    EXPECT_EQ(left.Module(), nullptr);
+}
+
 // Renames while the order is held leave the modules where they stand; the
 // last release puts them where placing each rename would have.
 TEST(ModuleOrder, RenamesWhileHeldAreSortedOnTheLastRelease)

@@ -130,6 +130,10 @@ void ObjectModule::SetOwner(Vba::ModuleOwner* owner)
 {
     if (owner == m_owner)
         return;
+    // The owner it leaves no longer holds it: a module and its owner point
+    // at each other or not at all, so neither outlives the other's pointer.
+    if (m_owner && m_owner->m_module == this)
+        m_owner->m_module = nullptr;
     m_owner = owner;
     Spreadsheet::Object_Event<Module> event(this, Module_OwnerChanged);
     FireEvent(event);
@@ -153,6 +157,10 @@ void ModuleOwner::Accept(Spreadsheet::Visitors::Vba::ModuleOwner& visitor) const
 
 void ModuleOwner::SetModule(ObjectModule* module)
 {
+    // The module this owner had is left without one (a file may name one
+    // owner for two modules).
+    if (m_module && m_module != module && m_module->Owner() == this)
+        m_module->SetOwner(nullptr);
     m_module = module;
     if (module)
         module->SetOwner(this);

@@ -96,10 +96,14 @@ private:
         } else if (!cell) {
             return;
         } else if (name.EqualsNoCase("sf")) {
+            // Also when the shared formula comes later in the file and takes
+            // its cells then.
+            LeaveArray();
             const std::uint16_t index = value.ToUShort();
             if (m_sheet.GetSharedFormulas().Item(index))
                 cell->SetSharedFormula(index);
         } else if (IsExactly(name, "f")) {
+            LeaveArray();
             if (cell->SharedFormulaIndex() != Spreadsheet::Cell::NoIndex)
                 cell->SetSharedFormula(Spreadsheet::Cell::NoIndex);
             GivePacked(m_context.book, *cell, value);
@@ -108,6 +112,20 @@ private:
         }
         // "rnk", the rank the saving engine gave the formula, is not read:
         // a rank is the engine's own place of the formula, which it finds.
+    }
+
+    // A cell the file gives a formula of its own leaves the array formula
+    // that covered it (data opened again over a sheet whose array the user
+    // has since replaced): a cell cannot be both, and the array's number in
+    // the cell would otherwise be written over by the formula's.
+    void LeaveArray()
+    {
+        if (!(m_cell->GetFlags() & Spreadsheet::Cell::ArrayMember))
+            return;
+        Spreadsheet::ArrayFormulas& formulas = m_sheet.GetArrayFormulas();
+        Spreadsheet::ArrayFormula* array = formulas.Item(m_cell->FormulaIndex());
+        if (array && array->Range().Contains(_st_point(m_cell->RowIndex(), m_cell->ColumnIndex())))
+            formulas.Remove(array);
     }
 
     CContext& m_context;

@@ -6,7 +6,12 @@
 #include "model/vba/Module.h"
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
-#include "model/vba/TextCompare.h"
+
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 namespace XmlStorage::Load {
 
@@ -14,6 +19,38 @@ namespace project_reader_detail {
 
 namespace V = Spreadsheet::Vba;
 using Spreadsheet::SharedPtr;
+
+// A name with A-Z folded (as VBA compares names, in every locale): the key
+// under which the reader finds the module a document module fills and the
+// form a module's owner names.
+std::u16string FoldedName(std::u16string_view name)
+{
+    std::u16string folded(name);
+    for (char16_t& c : folded)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    return folded;
+}
+
+// The project's user forms by class name, the first of each name: every
+// module that names its form finds it without a walk of the forms.
+class CFormsByClass {
+public:
+    explicit CFormsByClass(const V::Forms& forms)
+    {
+        for (const SharedPtr<V::Form>& form : forms)
+            if (form)
+                m_first.emplace(FoldedName(form->ClassName()), form.Get());
+    }
+    V::Form* Find(std::u16string_view className) const
+    {
+        const auto found = m_first.find(FoldedName(className));
+        return found == m_first.end() ? nullptr : found->second;
+    }
+
+private:
+    std::unordered_map<std::u16string, V::Form*> m_first;
+};
 
 class CCode : public CObject {
 public:
@@ -26,8 +63,8 @@ public:
 // Owner: a form owner is bound when its name comes after its class.
 class COwner : public CObject {
 public:
-    COwner(Parser& parser, V::Project& project, V::ObjectModule& module)
-        : CObject(parser), m_project(project), m_module(module)
+    COwner(Parser& parser, const CFormsByClass& forms, V::ObjectModule& module)
+        : CObject(parser), m_forms(forms), m_module(module)
     {
     }
     void OnAttribute(Utils::CStringRef name, Utils::CStringRef value) override
@@ -40,21 +77,21 @@ public:
             else if (value.EqualsNoCase("Form"))
                 m_kind = Form;
         } else if (name.EqualsNoCase("name") && m_kind == Form) {
-            if (V::Form* form = m_project.Forms().FindByClassName(value.ToWide()))
+            if (V::Form* form = m_forms.Find(value.ToWide()))
                 form->SetModule(&m_module);
         }
     }
 
 private:
     enum Kind { None = -1, Book = 0, Sheet = 2, Form = 3 };
-    V::Project& m_project;
+    const CFormsByClass& m_forms;
     V::ObjectModule& m_module;
     Kind m_kind = None;
 };
 
 class CModule : public CObject {
 public:
-    CModule(Parser& parser, V::Project& project, V::Module& module) : CObject(parser), m_project(project), m_module(module)
+    CModule(Parser& parser, const CFormsByClass& forms, V::Module& module) : CObject(parser), m_forms(forms), m_module(module)
     {
     }
     void OnAttribute(Utils::CStringRef name, Utils::CStringRef value) override
@@ -74,53 +111,84 @@ public:
             if (!reader.code.empty())
                 m_module.SetCode(reader.code);
         } else if (auto* object = dynamic_cast<V::ObjectModule*>(&m_module); object && name.EqualsNoCase("Owner")) {
-            COwner reader(m_parser, m_project, *object);
+            COwner reader(m_parser, m_forms, *object);
             m_parser.ReadElement(reader);
         }
     }
 
 private:
-    V::Project& m_project;
+    const CFormsByClass& m_forms;
     V::Module& m_module;
 };
 
-// The first module of that name, ignoring case.
-V::Module* FindModule(const V::Modules& modules, const std::u16string& name)
-{
-    for (const auto& module : modules)
-        if (module && V::EqualsNoCase(module->Name(), name))
-            return module.Get();
-    return nullptr;
-}
-
+// The project's modules by name, so that each document module of the file
+// finds the one it fills without a walk of the project: a project of many
+// modules is read in n log n, not n squared.
 class CModules : public CObject {
 public:
-    CModules(Parser& parser, V::Project& project) : CObject(parser), m_project(project) {}
+    CModules(Parser& parser, V::Project& project) : CObject(parser), m_project(project), m_forms(project.Forms())
+    {
+        for (const SharedPtr<V::Module>& module : project.Modules())
+            if (module)
+                m_byName.emplace(FoldedName(module->Name()), module.Get());
+    }
     void OnChild(Utils::CStringRef name) override
     {
         Spreadsheet::Factory& factory = Spreadsheet::Factory::Current();
         if (name.EqualsNoCase("CodeModule")) {
             auto module = SharedPtr<V::Module>::Adopt(factory.CreateCodeModule());
-            CModule reader(m_parser, m_project, *module);
+            CModule reader(m_parser, m_forms, *module);
             m_parser.ReadElement(reader);
-            m_project.Modules().Insert(module);
+            Add(module);
         } else if (name.EqualsNoCase("ObjectModule")) {
             auto module = SharedPtr<V::ObjectModule>::Adopt(factory.CreateObjectModule());
-            CModule reader(m_parser, m_project, *module);
+            CModule reader(m_parser, m_forms, *module);
             m_parser.ReadElement(reader);
             // The document modules of the book and its sheets exist already:
             // the file fills in their code.
-            V::Module* existing = FindModule(m_project.Modules(), module->Name());
+            V::Module* existing = First(module->Name());
             if (existing && dynamic_cast<V::ObjectModule*>(existing)) {
                 existing->SetCode(module->Code());
                 return;
             }
-            m_project.Modules().Insert(module);
+            Add(module);
         }
     }
 
 private:
+    void Add(const SharedPtr<V::Module>& module)
+    {
+        m_project.Modules().Insert(module);
+        m_byName.emplace(FoldedName(module->Name()), module.Get());
+    }
+
+    // The first module of the project with the name, ignoring case.
+    V::Module* First(const std::u16string& name) const
+    {
+        const auto [first, last] = m_byName.equal_range(FoldedName(name));
+        if (first == last)
+            return nullptr;
+        if (std::next(first) == last)
+            return first->second;
+        // Twins under one name: the one the project lists first once it is
+        // in order (the load holds the order until the document is read), by
+        // group, then the earliest placed.
+        V::Module* found = nullptr;
+        std::pair<unsigned, unsigned> foundAt{Utils::Invalid<unsigned>, Utils::Invalid<unsigned>};
+        for (auto it = first; it != last; ++it)
+            if (const std::pair at{V::ModuleRank(*it->second), m_project.Modules().IndexOf(it->second)}; at < foundAt) {
+                found = it->second;
+                foundAt = at;
+            }
+        return found;
+    }
+
     V::Project& m_project;
+    // The forms stay as they are while the project's Modules element is read.
+    const CFormsByClass m_forms;
+    // Every module of the project under its folded name; the modules stay
+    // in the project while its Modules element is read.
+    std::unordered_multimap<std::u16string, V::Module*> m_byName;
 };
 
 class CForms : public CObject {

@@ -15,9 +15,11 @@
 #include "model/vba/Project.h"
 #include "workbook/FormulaOwners.h"
 #include "workbook/BookImpl.h"
+#include "workbook/Cell.h"
 #include "workbook/Clipboard.h"
 #include "workbook/PackedFormulaTable.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -318,6 +320,87 @@ TEST_F(XmlDataFile, ArrayFormulasOfDataTakeThePlaceOfOnlyThoseTheyMeet)
     }
     ASSERT_NE(sheet.FindCell(0, 1), nullptr);
     EXPECT_FALSE(sheet.FindCell(0, 1)->HasFormula()) << "B1 was the old array's, which went";
+    EXPECT_TRUE(app->messages.empty());
+}
+
+TEST_F(XmlDataFile, PlainFormulasOfDataTakeThePlaceOfTheArrayTheyMeetAndTheArrayComesBack)
+{
+    // Data of a run-time sheet with an array B2:B3 over A, and later data
+    // where the user typed plain formulas over B1:B3 instead.
+    const auto exported = [&](const std::string& name, bool array) {
+        auto book = DemoWithAddedSheet();
+        auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint16_t{3}));
+        for (int32_t row = 0; row < 3; ++row)
+            sheet.GetCell(row, 0, true)->SetValue(_st_variant(double(row + 1)));
+        if (array) {
+            sheet.GetCell(1, 1, true);
+            sheet.GetCell(2, 1, true);
+            sheet.GetArrayFormulas().Item(sheet.GetArrayFormulas().Add(_st_range({1, 1}, {2, 1})))->SetFormula(u"=A2:A3*10");
+        } else {
+            for (int32_t row = 0; row < 3; ++row)
+                WbLib::CCell::Of(sheet.GetCell(row, 1, true))
+                    ->SetFormula(u"=A" + Utils::DecodeUtf8(std::to_string(row + 1)) + u"*2");
+        }
+        const std::u16string path = PathOf(name);
+        WriteText(path, SavedText(*book, true));
+        return path;
+    };
+    const std::u16string arrays = exported("array-data.xml", true), plain = exported("plain-data.xml", false);
+    struct Expected {
+        const char16_t* formula;
+        double value;
+    };
+    const auto expect = [&](Spreadsheet::Book& book, unsigned count, const std::array<Expected, 3>& cells) {
+        book.Calculate(true, Spreadsheet::Book::NoSheet);
+        auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book.GetSheets().Item(uint16_t{3}));
+        EXPECT_EQ(sheet.GetArrayFormulas().Count(), count);
+        for (int32_t row = 0; row < 3; ++row) {
+            const Spreadsheet::Cell* cell = sheet.FindCell(row, 1);
+            ASSERT_NE(cell, nullptr) << row;
+            EXPECT_EQ(cell->FormulaText(), cells[size_t(row)].formula) << row;
+            EXPECT_EQ(cell->Value(), _st_variant(cells[size_t(row)].value)) << row;
+        }
+    };
+    auto book = LoadText(DemoBook);
+    ASSERT_TRUE(book->Import(arrays));
+    ASSERT_TRUE(book->Import(plain));
+    {
+        SCOPED_TRACE("plain formulas over the array");
+        expect(*book, 0, {{{u"=A1*2", 2}, {u"=A2*2", 4}, {u"=A3*2", 6}}});
+    }
+    ASSERT_TRUE(book->Import(arrays));
+    {
+        SCOPED_TRACE("the array again, once");
+        expect(*book, 1, {{{u"=A1*2", 2}, {u"=A2:A3*10", 20}, {u"=A2:A3*10", 30}}});
+    }
+
+    // The same formulas filled down as one shared formula, which the data
+    // makes after its cells.
+    const std::string plainText = ReadText(plain);
+    const std::size_t at = plainText.find(" f=\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string packed = plainText.substr(at + 4, plainText.find('"', at + 4) - at - 4);
+    std::string cells;
+    for (int row = 0; row < 3; ++row)
+        cells += "<c c=\"0\" r=\"" + std::to_string(row) + "\" v=\"" + std::to_string(row + 1) + "\" /><c c=\"1\" r=\"" +
+                 std::to_string(row) + "\" v=\"0\" sf=\"0\" />";
+    const std::u16string shared = PathOf("shared-data.xml");
+    WriteText(shared, "<?xml version=\"1.0\"?><Book docID=\"demo-book-0001\"><Contents><Sheets><Datasheet id=\"3\" "
+                      "name=\"Sheet3\" /></Sheets></Contents><Sheets><Datasheet id=\"3\"><Cells>" + cells +
+                          "</Cells><SharedFormulas><Formula l=\"1\" t=\"0\" r=\"1\" b=\"2\" f=\"" + packed +
+                          "\" /></SharedFormulas></Datasheet></Sheets></Book>");
+    auto fresh = LoadText(DemoBook);
+    ASSERT_TRUE(fresh->Import(arrays));
+    ASSERT_TRUE(fresh->Import(shared));
+    {
+        SCOPED_TRACE("a shared formula over the array");
+        expect(*fresh, 0, {{{u"=A1*2", 2}, {u"=A2*2", 4}, {u"=A3*2", 6}}});
+    }
+    ASSERT_TRUE(fresh->Import(arrays));
+    {
+        SCOPED_TRACE("the array over the shared formula");
+        expect(*fresh, 1, {{{u"=A1*2", 2}, {u"=A2:A3*10", 20}, {u"=A2:A3*10", 30}}});
+    }
     EXPECT_TRUE(app->messages.empty());
 }
 

@@ -66,6 +66,46 @@ TEST_F(XmlBookProject, ProjectIdentityStaysAndDocumentModulesAreFilledNotAdded)
     EXPECT_EQ(std::count(names.begin(), names.end(), u"X"), 0);
 }
 
+TEST_F(XmlBookProject, EachDocumentModuleFillsTheFirstModuleOfItsNameOrIsAdded)
+{
+    // A module of the file fills the project's first module of its name
+    // (ignoring A-Z case) when that one is a document module, whether the
+    // book made it or the file added it a line before; otherwise it is added.
+    auto book = LoadText(WithProject(
+        "<Project><Modules>"
+        "<ObjectModule name=\"SHEET2\"><Code>' data sheet</Code></ObjectModule>"
+        "<ObjectModule name=\"Cls\"><Code>' first</Code></ObjectModule>"
+        "<ObjectModule name=\"CLS\"><Code>' second</Code></ObjectModule>"
+        "<CodeModule name=\"Shared\"><Code>Sub A()</Code></CodeModule>"
+        "<ObjectModule name=\"shared\"><Code>' class one</Code></ObjectModule>"
+        "<ObjectModule name=\"SHARED\"><Code>' class two</Code></ObjectModule>"
+        "</Modules></Project>"));
+    const V::Project& project = book->GetProject();
+    EXPECT_EQ(ModuleNames(project), (std::vector<std::u16string>{u"Sheet1", u"Sheet2", u"ThisWorkbook", u"Shared", u"Cls",
+                                                                  u"shared", u"SHARED"}));
+    const std::pair<std::u16string_view, std::u16string_view> codes[] = {
+        {u"Sheet2", u"' data sheet"}, {u"Shared", u"Sub A()"}, {u"shared", u"' class one"}, {u"SHARED", u"' class two"}};
+    for (const auto& [name, code] : codes) {
+        const V::Module* module = Module(project, name);
+        ASSERT_NE(module, nullptr) << Utils::ToUtf8(name);
+        EXPECT_EQ(module->Code(), code) << Utils::ToUtf8(name);
+    }
+    ASSERT_NE(Module(project, u"Cls"), nullptr);
+    EXPECT_NE(Module(project, u"Cls")->Code().find(u"' second"), std::u16string::npos);
+
+    // Twins where a form's module sorts before a code module listed earlier:
+    // the form's is the first of the name, as in the project's order.
+    auto twins = LoadText(WithProject(
+        "<Project><Forms><Form className=\"Pop\" /></Forms><Modules>"
+        "<CodeModule name=\"Pop\"><Code>Sub P()</Code></CodeModule>"
+        "<ObjectModule name=\"POP\"><Code>' form</Code><Owner class=\"form\" name=\"Pop\" /></ObjectModule>"
+        "<ObjectModule name=\"pop\"><Code>' more</Code></ObjectModule></Modules></Project>"));
+    EXPECT_EQ(ModuleNames(twins->GetProject()),
+              (std::vector<std::u16string>{u"Sheet1", u"Sheet2", u"ThisWorkbook", u"POP", u"Pop"}));
+    ASSERT_NE(Module(twins->GetProject(), u"POP"), nullptr);
+    EXPECT_NE(Module(twins->GetProject(), u"POP")->Code().find(u"' more"), std::u16string::npos);
+}
+
 TEST_F(XmlBookProject, ModulesStandInOrderAfterALoadOfManySheetsAndCodeNames)
 {
     // Sheets made out of order, renamed by their code names, beside code
@@ -164,11 +204,45 @@ TEST_F(XmlBookProject, FormOwnersBindOnlyWithClassBeforeName)
     EXPECT_EQ(dialog.Module()->Name(), u"Dialog");
     EXPECT_EQ(project.Forms().Item(1)->Module(), nullptr);
 
+    // Forms whose class names differ only in case: the module binds the first.
+    auto twins = LoadText(WithProject(
+        "<Project><Forms><Form className=\"Twin\" /><Form className=\"TWIN\" /></Forms><Modules>"
+        "<ObjectModule name=\"Twin\"><Code>'</Code><Owner class=\"form\" name=\"twin\" /></ObjectModule>"
+        "</Modules></Project>"));
+    const V::Forms& forms = twins->GetProject().Forms();
+    ASSERT_EQ(forms.Count(), 2u);
+    ASSERT_NE(forms.Item(0)->Module(), nullptr);
+    EXPECT_EQ(forms.Item(0)->Module()->Name(), u"Twin");
+    EXPECT_EQ(forms.Item(1)->Module(), nullptr);
+
     const std::string text = Text(*book);
     EXPECT_NE(text.find("<Owner class=\"form\" name=\"Dialog\" />"), std::string::npos) << text;
     EXPECT_NE(text.find("<ObjectModule name=\"Other\" private=\"0\" streamName=\"\"><Code>'</Code></ObjectModule>"),
               std::string::npos)
         << text;
+}
+
+TEST_F(XmlBookProject, AFormTwoModulesNameHoldsTheLastAndTheFirstIsLeftWithoutAnOwner)
+{
+    // The first module bound stayed pointing at the form and reached it
+    // after the form was gone, when the book closed.
+    auto book = LoadText(WithProject(
+        "<Project><Forms><Form className=\"Dialog\" /></Forms><Modules>"
+        "<ObjectModule name=\"Early\"><Code>' early</Code><Owner class=\"form\" name=\"Dialog\" /></ObjectModule>"
+        "<ObjectModule name=\"Dialog\"><Code>' late</Code><Owner class=\"form\" name=\"Dialog\" /></ObjectModule>"
+        "</Modules></Project>"));
+    const V::Project& project = book->GetProject();
+    ASSERT_EQ(project.Forms().Count(), 1u);
+    ASSERT_NE(project.Forms().Item(0)->Module(), nullptr);
+    EXPECT_EQ(project.Forms().Item(0)->Module()->Name(), u"Dialog");
+    const auto* early = dynamic_cast<const V::ObjectModule*>(Module(project, u"Early"));
+    ASSERT_NE(early, nullptr);
+    EXPECT_EQ(early->Owner(), nullptr);
+    const std::string text = Text(*book);
+    const std::size_t at = text.find("<ObjectModule name=\"Early\"");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.substr(at, text.find("</ObjectModule>", at) - at).find("<Owner"), std::string::npos) << text;
+    book = nullptr; // closes cleanly, the module last
 }
 
 TEST_F(XmlBookProject, ModulesWithOwnersRoundTrip)
