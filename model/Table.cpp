@@ -73,4 +73,16 @@ void Table::OnEventFired(const EventService::CEvent& event)
     }
 }
 
+void TableObjects::OnInserted(const SharedPtr<Table>& table)
+{
+    if (table)
+        FireEvent(Object_Event<Table>(table.Get(), EventTypes::TableObjects_TableAdded));
+}
+
+void TableObjects::OnRemoved(const SharedPtr<Table>& table)
+{
+    if (table)
+        FireEvent(Object_Event<Table>(table.Get(), EventTypes::TableObjects_TableRemoved));
+}
+
 } // namespace Spreadsheet::Tables

@@ -120,11 +120,17 @@ private:
     SharedPtr<StyleSet> m_styleSet;
 };
 
-// A sheet's tables.
+// A sheet's tables. Every table coming or going, by any route, is announced
+// (TableObjects_TableAdded, TableObjects_TableRemoved), so that indexes of
+// the book's tables follow them.
 class TableObjects : public Collection<SharedPtr<Table>>, public Spreadsheet::Object, public EventService::CSender {
 public:
     explicit TableObjects(Datasheet* owner) : m_owner(owner) {}
     Datasheet* Owner() const noexcept { return m_owner; }
+
+protected:
+    void OnInserted(const SharedPtr<Table>& table) override;
+    void OnRemoved(const SharedPtr<Table>& table) override;
 
 private:
     Datasheet* m_owner;

@@ -13,6 +13,7 @@
 #include "model/Names.h"
 #include "model/Sheets.h"
 #include "model/Table.h"
+#include "model/TableEvents.h"
 
 namespace WbLib {
 
@@ -615,15 +616,32 @@ const Spreadsheet::Tables::Table* CReferenceParser::TableAround(const _st_ref& c
 
 Spreadsheet::Tables::Table* CReferenceParser::TableByName(std::u16string_view name) const
 {
-    if (name.empty())
+    if (name.empty() || m_tables.empty())
         return nullptr;
-    Spreadsheet::Sheets& sheets = m_book.GetSheets();
-    for (uint32_t i = 0; i < sheets.Count(); ++i)
-        if (const auto* datasheet = Spreadsheet::Datasheet::Of(sheets.Item(i)))
-            for (const auto& table : datasheet->GetTables())
-                if (table && Utils::EqualsNoCase(table->Name(), name))
-                    return table.Get();
-    return nullptr;
+    const auto [first, last] = m_tables.equal_range(reference_parser_detail::Upper(name));
+    if (first == last)
+        return nullptr;
+    if (std::next(first) == last)
+        return first->second;
+    // A name a file gave twice: the first table by tab, then by place on
+    // its sheet.
+    const Spreadsheet::Sheets& sheets = m_book.GetSheets();
+    Spreadsheet::Tables::Table* found = nullptr;
+    std::pair<uint32_t, uint32_t> foundAt{Utils::Invalid<uint32_t>, Utils::Invalid<uint32_t>};
+    for (auto it = first; it != last; ++it) {
+        Spreadsheet::Datasheet* owner = it->second->Owner();
+        const Spreadsheet::Tables::TableObjects* tables = owner ? &owner->GetTables() : nullptr;
+        uint32_t place = 0;
+        if (tables)
+            while (place < tables->Count() && tables->Item(place).Get() != it->second)
+                ++place;
+        const std::pair<uint32_t, uint32_t> at{owner ? sheets.IndexOf(owner) : Utils::Invalid<uint32_t>, place};
+        if (!found || at < foundAt) {
+            found = it->second;
+            foundAt = at;
+        }
+    }
+    return found;
 }
 
 void CReferenceParser::AddSheet(Spreadsheet::Sheet& sheet)
@@ -634,6 +652,12 @@ void CReferenceParser::AddSheet(Spreadsheet::Sheet& sheet)
     Subscribe(&sheet.GetNames());
     for (const auto& [id, name] : sheet.GetNames().Items())
         AddName(*name);
+    if (auto* datasheet = Spreadsheet::Datasheet::Of(&sheet)) {
+        Subscribe(&datasheet->GetTables());
+        for (const auto& table : datasheet->GetTables())
+            if (table)
+                AddTable(*table);
+    }
 }
 
 void CReferenceParser::RemoveSheet(const Spreadsheet::Sheet& sheet)
@@ -643,6 +667,38 @@ void CReferenceParser::RemoveSheet(const Spreadsheet::Sheet& sheet)
     Unsubscribe(&sheet.Sender());
     for (const auto& [id, name] : sheet.GetNames().Items())
         RemoveName(*name);
+    if (const auto* datasheet = Spreadsheet::Datasheet::Of(&sheet)) {
+        Unsubscribe(&datasheet->GetTables());
+        for (const auto& table : datasheet->GetTables())
+            if (table)
+                RemoveTable(*table);
+    }
+}
+
+void CReferenceParser::AddTable(Spreadsheet::Tables::Table& table)
+{
+    RemoveTable(table);
+    Subscribe(&table);
+    if (table.Name().empty())
+        return;
+    std::u16string key = reference_parser_detail::Upper(table.Name());
+    m_tables.emplace(key, &table);
+    m_tableKeys.emplace(&table, std::move(key));
+}
+
+void CReferenceParser::RemoveTable(const Spreadsheet::Tables::Table& table)
+{
+    Unsubscribe(&table);
+    const auto key = m_tableKeys.find(&table);
+    if (key == m_tableKeys.end())
+        return;
+    const auto [first, last] = m_tables.equal_range(key->second);
+    for (auto it = first; it != last; ++it)
+        if (it->second == &table) {
+            m_tables.erase(it);
+            break;
+        }
+    m_tableKeys.erase(key);
 }
 
 void CReferenceParser::AddName(Spreadsheet::DefinedName& name)
@@ -694,6 +750,12 @@ void CReferenceParser::OnEventFired(const EventService::CEvent& event)
     } else if (id == Types::Names_NameRemoved) {
         if (auto* name = static_cast<const Spreadsheet::Object_Event<Spreadsheet::DefinedName>&>(event).Sender())
             RemoveName(*name);
+    } else if (id == Types::TableObjects_TableAdded || id == Types::Table_NameChanged) {
+        if (auto* table = static_cast<const Spreadsheet::Object_Event<Spreadsheet::Tables::Table>&>(event).Sender())
+            AddTable(*table);
+    } else if (id == Types::TableObjects_TableRemoved) {
+        if (auto* table = static_cast<const Spreadsheet::Object_Event<Spreadsheet::Tables::Table>&>(event).Sender())
+            RemoveTable(*table);
     }
 }
 

@@ -3,8 +3,7 @@
 // sheet-qualified area with absolute parts, a defined name, a structured
 // reference into a table, or an area on a sheet of an external link given by
 // its position in brackets. It keeps the sheets and the defined names of its
-// book by name, following the book's events; tables are looked up in the
-// sheets' table lists, which announce no additions.
+// book by name, and its tables by name, following the book's events.
 
 #include "foundation/CellReference.h"
 #include "foundation/EventReceiver.h"
@@ -108,6 +107,9 @@ private:
     void RemoveSheet(const Spreadsheet::Sheet& sheet);
     void AddName(Spreadsheet::DefinedName& name);
     void RemoveName(const Spreadsheet::DefinedName& name);
+    // Files the table under its name as it stands now (again after a rename).
+    void AddTable(Spreadsheet::Tables::Table& table);
+    void RemoveTable(const Spreadsheet::Tables::Table& table);
 
     Spreadsheet::Book& m_book;
     std::map<std::u16string, std::uint16_t> m_sheets;
@@ -115,6 +117,10 @@ private:
     // The key each name is held under, so that removing one (and adding
     // one, which removes it first) finds it without walking every name.
     std::unordered_map<const Spreadsheet::DefinedName*, Key> m_nameKeys;
+    // Tables by upper-case name; a book's table names are unique, but a file
+    // may repeat one, and then the first by tab and place is meant.
+    std::unordered_multimap<std::u16string, Spreadsheet::Tables::Table*> m_tables;
+    std::unordered_map<const Spreadsheet::Tables::Table*, std::u16string> m_tableKeys;
     bool m_cellLikeNames = false;
     mutable std::u16string m_lastError;
 };

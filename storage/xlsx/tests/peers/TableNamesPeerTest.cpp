@@ -1,0 +1,159 @@
+// Table names in formula text, in a book python3-openpyxl writes with tables
+// on several sheets: after a table is renamed, removed with its column, added
+// on a new sheet, or gone with its sheet, a formula typed afterwards finds
+// exactly the tables the book holds then. A table named like a cell ("AB12")
+// is the table while it has that name and the cell once it is renamed.
+
+#include "storage/xlsx/tests/XlsxTestSupport.h"
+
+#include "foundation/Utf.h"
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Factory.h"
+#include "model/Columns.h"
+#include "model/Sheets.h"
+#include "model/Table.h"
+#include "platform/tests/PeerTool.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace XlsxTest {
+
+namespace {
+
+bool TableNamesHaveOpenpyxl()
+{
+    const std::string python = XLSX_PEER_PYTHON;
+    return !python.empty() && std::system((python + " -c 'import openpyxl' > /dev/null 2>&1").c_str()) == 0;
+}
+
+// Data: Stock over A1:B4 (Qty 1, 2, 3; Price 10, 20, 30); Other: Orders
+// over A1:A3 (Qty 100, 200) and AB12 over C1:C2 (Qty 7); Sums: formulas over
+// them, and 5 in AB12 of its own.
+const char* const kTableNamesBook = R"(
+import sys, openpyxl
+from openpyxl.worksheet.table import Table
+wb = openpyxl.Workbook()
+data = wb.active
+data.title = 'Data'
+for row in [['Qty', 'Price'], [1, 10], [2, 20], [3, 30]]:
+    data.append(row)
+data.add_table(Table(displayName='Stock', ref='A1:B4'))
+other = wb.create_sheet('Other')
+for row in [['Qty', None, 'Qty'], [100, None, 7], [200]]:
+    other.append(row)
+other.add_table(Table(displayName='Orders', ref='A1:A3'))
+other.add_table(Table(displayName='AB12', ref='C1:C2'))
+sums = wb.create_sheet('Sums')
+sums['A1'] = '=SUM(Stock[Qty])'
+sums['A2'] = '=SUM(Orders[Qty])'
+sums['A3'] = '=SUM(Stock[Price])'
+sums['AB12'] = 5
+wb.save(sys.argv[1])
+)";
+
+Spreadsheet::Datasheet& TableNamesSheet(Spreadsheet::Book& book, const char16_t* name)
+{
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(std::u16string_view(name)));
+    EXPECT_NE(sheet, nullptr) << Utils::ToUtf8(name);
+    return *sheet;
+}
+
+Spreadsheet::Tables::Table* TableNamed(Spreadsheet::Datasheet& sheet, const char16_t* name)
+{
+    for (const auto& table : sheet.GetTables())
+        if (table && table->Name() == name)
+            return table.Get();
+    return nullptr;
+}
+
+// The value a formula typed into Sums!D1 now gives, as text: a number
+// as %g, an error as its code.
+std::string TableNamesTyped(Spreadsheet::Book& book, const std::u16string& formula)
+{
+    Spreadsheet::Cell* cell = TableNamesSheet(book, u"Sums").GetCell(0, 3, true);
+    cell->SetFormula(formula);
+    book.Calculate(false, Spreadsheet::Book::NoSheet);
+    const _st_variant& value = cell->Value();
+    if (value.IsNumber()) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", value.ToDouble());
+        return text;
+    }
+    return value.IsError() ? "error" : "other";
+}
+
+} // namespace
+
+class XlsxTableNamesPeers : public CXlsxFixture {};
+
+TEST_F(XlsxTableNamesPeers, FormulasFindTheTablesTheBookHoldsAfterEachChange)
+{
+    if (!TableNamesHaveOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/tables.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "tables", kTableNamesBook, source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    Spreadsheet::Datasheet& sums = TableNamesSheet(*book, u"Sums");
+    const auto valueAt = [&](int32_t row) {
+        const Spreadsheet::Cell* cell = sums.FindCell(row, 0);
+        return cell && cell->Value().IsNumber() ? cell->Value().ToDouble() : -1.0;
+    };
+    EXPECT_EQ(valueAt(0), 6);
+    EXPECT_EQ(valueAt(1), 300);
+    EXPECT_EQ(valueAt(2), 60);
+    // Spelled in any case; the cell-like name is the table while it has it.
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(stock[qty])"), "6");
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(AB12)"), "7");
+
+    // Renamed (as ListObject.Name renames it): the new name finds it, the
+    // old one nothing; formulas already made keep their table.
+    Spreadsheet::Tables::Table* stock = TableNamed(TableNamesSheet(*book, u"Data"), u"Stock");
+    ASSERT_NE(stock, nullptr);
+    stock->SetName(u"Goods");
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(Goods[Price])"), "60");
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(Stock[Price])"), "error");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(valueAt(0), 6);
+    Spreadsheet::Tables::Table* cellLike = TableNamed(TableNamesSheet(*book, u"Other"), u"AB12");
+    ASSERT_NE(cellLike, nullptr);
+    cellLike->SetName(u"Extra");
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(AB12)"), "5");
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(Extra[Qty])"), "7");
+
+    // The column holding Orders goes, and the table with it.
+    Spreadsheet::Datasheet& other = TableNamesSheet(*book, u"Other");
+    other.GetColumns().RemoveRange(0, 1);
+    ASSERT_EQ(TableNamed(other, u"Orders"), nullptr);
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(Orders[Qty])"), "error");
+
+    // A table added on a new sheet, as a load adds it.
+    auto added = Spreadsheet::SharedPtr<Spreadsheet::Datasheet>::Adopt(
+        Spreadsheet::Factory::Current().CreateDatasheet(book.Get(), book->GetSheets().NextFreeIndex()));
+    added->SetName(u"New");
+    book->GetSheets().Add(added.Get());
+    added->GetCell(0, 0, true)->SetValue(_st_variant(u"Qty"));
+    added->GetCell(1, 0, true)->SetValue(_st_variant(40.0));
+    auto fresh = Spreadsheet::SharedPtr<Spreadsheet::Tables::Table>::Adopt(Spreadsheet::Factory::Current().CreateTable());
+    fresh->SetOwner(added.Get());
+    fresh->id = 90;
+    fresh->SetRange(u"A1:A2");
+    auto column = Spreadsheet::SharedPtr<Spreadsheet::Tables::Column>::Adopt(
+        Spreadsheet::Factory::Current().CreateTableColumn());
+    column->SetName(u"Qty");
+    fresh->GetColumns().Add(column);
+    added->GetTables().Insert(fresh);
+    fresh->SetName(u"Fresh");
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(Fresh[Qty])"), "40");
+
+    // Data deleted with Goods on it.
+    book->GetSheets().Remove(&TableNamesSheet(*book, u"Data"));
+    stock = nullptr;
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(Goods[Qty])"), "error");
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(Fresh[Qty])+SUM(Extra[Qty])"), "47");
+}
+
+} // namespace XlsxTest
