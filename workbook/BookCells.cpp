@@ -639,6 +639,9 @@ void CBookImpl::ForEachCellIn(const _st_ref& area, const std::function<void(Calc
 
 Spreadsheet::DefinedName* CBookImpl::NameById(std::uint16_t identifier) const
 {
+    // The parser follows every name of the book and its sheets.
+    if (m_parser)
+        return m_parser->NameById(identifier);
     if (Spreadsheet::DefinedName* name = m_book.GetNames().ItemById(identifier))
         return name;
     const Spreadsheet::Sheets& sheets = m_book.GetSheets();

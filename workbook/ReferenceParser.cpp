@@ -591,6 +591,34 @@ _st_ref CReferenceParser::ReadArea(Cursor& cursor, _st_ref working, bool wholeCe
     return working;
 }
 
+Spreadsheet::DefinedName* CReferenceParser::NameById(std::uint16_t identifier) const
+{
+    const auto [first, last] = m_nameIds.equal_range(identifier);
+    if (first == last)
+        return nullptr;
+    if (std::next(first) == last)
+        return first->second.second;
+    // Collections that share an identifier: the book's, then the first
+    // sheet's by tab.
+    const Spreadsheet::Sheets& sheets = m_book.GetSheets();
+    Spreadsheet::DefinedName* found = nullptr;
+    uint32_t foundAt = Utils::Invalid<uint32_t>;
+    for (auto it = first; it != last; ++it) {
+        const Spreadsheet::Names* owner = it->second.first;
+        uint32_t at = 0;  // the book's
+        if (owner && owner->SheetIndex() != Spreadsheet::Names::BookScope) {
+            const Spreadsheet::Sheet* sheet = sheets.Item(static_cast<uint16_t>(owner->SheetIndex()));
+            at = sheet ? sheets.IndexOf(sheet) : Utils::Invalid<uint32_t>;
+            at = at == Utils::Invalid<uint32_t> ? at : at + 1;
+        }
+        if (!found || at < foundAt) {
+            found = it->second.second;
+            foundAt = at;
+        }
+    }
+    return found;
+}
+
 Spreadsheet::Tables::Table* CReferenceParser::TableById(std::uint16_t id) const
 {
     Spreadsheet::Sheets& sheets = m_book.GetSheets();
@@ -708,6 +736,13 @@ void CReferenceParser::AddName(Spreadsheet::DefinedName& name)
                                ? static_cast<uint16_t>(owner->SheetIndex())
                                : _st_ref::NoSheet;
     RemoveName(name);
+    const auto [first, last] = m_nameIds.equal_range(name.Identifier());
+    for (auto it = first; it != last; ++it)
+        if (it->second.first == owner) {
+            m_nameIds.erase(it);  // the name this one took the place of
+            break;
+        }
+    m_nameIds.emplace(name.Identifier(), std::make_pair(owner, &name));
     Key key{reference_parser_detail::Upper(name.Name()), scope};
     // The name held under the key before lets go of it.
     if (const auto held = m_names.find(key); held != m_names.end())
@@ -720,6 +755,12 @@ void CReferenceParser::AddName(Spreadsheet::DefinedName& name)
 
 void CReferenceParser::RemoveName(const Spreadsheet::DefinedName& name)
 {
+    const auto [first, last] = m_nameIds.equal_range(name.Identifier());
+    for (auto it = first; it != last; ++it)
+        if (it->second.second == &name) {
+            m_nameIds.erase(it);
+            break;
+        }
     const auto key = m_nameKeys.find(&name);
     if (key == m_nameKeys.end())
         return;

@@ -20,6 +20,7 @@
 namespace Spreadsheet {
 class Book;
 class DefinedName;
+class Names;
 class Sheet;
 namespace Tables {
 class Table;
@@ -81,6 +82,9 @@ public:
     // The message of the failure that made the last Parse answer none.
     const std::u16string& LastError() const noexcept { return m_lastError; }
 
+    // The name of the book or of any of its sheets with the identifier;
+    // the book's first, then the first sheet's by tab.
+    Spreadsheet::DefinedName* NameById(std::uint16_t identifier) const;
     Spreadsheet::Tables::Table* TableById(std::uint16_t id) const;
     Spreadsheet::Tables::Table* TableByName(std::u16string_view name) const;
 
@@ -117,6 +121,11 @@ private:
     // The key each name is held under, so that removing one (and adding
     // one, which removes it first) finds it without walking every name.
     std::unordered_map<const Spreadsheet::DefinedName*, Key> m_nameKeys;
+    // Every name by identifier with the collection holding it: a collection
+    // that takes a name in the place of another with its identifier says
+    // nothing of the one it lets go, so that one is known by its place and
+    // never read.
+    std::unordered_multimap<std::uint16_t, std::pair<const Spreadsheet::Names*, Spreadsheet::DefinedName*>> m_nameIds;
     // Tables by upper-case name; a book's table names are unique, but a file
     // may repeat one, and then the first by tab and place is meant.
     std::unordered_multimap<std::u16string, Spreadsheet::Tables::Table*> m_tables;

@@ -1,5 +1,6 @@
-// Table names in formula text, in a book python3-openpyxl writes with tables
-// on several sheets: after a table is renamed, removed with its column, added
+// Names and tables in books python3-openpyxl writes. Names of one text on
+// several sheets each give their own sheet's cell, also after a sheet or a
+// name goes (a sheet that lost its own then reads the book's). Table names in formula text, with tables on several sheets: after a table is renamed, removed with its column, added
 // on a new sheet, or gone with its sheet, a formula typed afterwards finds
 // exactly the tables the book holds then. A table named like a cell ("AB12")
 // is the table while it has that name and the cell once it is renamed.
@@ -11,6 +12,7 @@
 #include "model/Cell.h"
 #include "model/Datasheet.h"
 #include "model/Factory.h"
+#include "model/Names.h"
 #include "model/Columns.h"
 #include "model/Sheets.h"
 #include "model/Table.h"
@@ -85,11 +87,80 @@ std::string TableNamesTyped(Spreadsheet::Book& book, const std::u16string& formu
     return value.IsError() ? "error" : "other";
 }
 
+// Sheets S1..S4, each with Rate over its own A1 (10, 20, 30, 40) and
+// B1 = Rate*2; the book's Rate is 1000 and Front!A1 = Rate.
+const char* const kLocalNamesBook = R"(
+import sys, openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+wb = openpyxl.Workbook()
+front = wb.active
+front.title = 'Front'
+front['A1'] = '=Rate'
+wb.defined_names.append(DefinedName('Rate', attr_text='1000'))
+for k in range(1, 5):
+    ws = wb.create_sheet('S%d' % k)
+    ws['A1'] = 10 * k
+    ws['B1'] = '=Rate*2'
+    wb.defined_names.append(DefinedName('Rate', localSheetId=k, attr_text="'S%d'!$A$1" % k))
+wb.save(sys.argv[1])
+)";
+
 } // namespace
 
-class XlsxTableNamesPeers : public CXlsxFixture {};
+class XlsxNamesAndTablesPeers : public CXlsxFixture {};
 
-TEST_F(XlsxTableNamesPeers, FormulasFindTheTablesTheBookHoldsAfterEachChange)
+TEST_F(XlsxNamesAndTablesPeers, EachSheetsNameGivesItsOwnCellAfterSheetsAndNamesGo)
+{
+    if (!TableNamesHaveOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/local.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "local", kLocalNamesBook, source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    const auto valueOf = [&](const char16_t* sheet, int32_t column) -> std::string {
+        const Spreadsheet::Cell* cell = TableNamesSheet(*book, sheet).FindCell(0, column);
+        if (!cell || !cell->Value().IsNumber())
+            return cell && cell->Value().IsError() ? "error" : "other";
+        return std::to_string(static_cast<int>(cell->Value().ToDouble()));
+    };
+    const auto expectDoubles = [&](std::initializer_list<int> sheets, const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(valueOf(u"Front", 0), "1000");
+        for (const int k : sheets) {
+            const std::u16string name = u"S" + Utils::DecodeUtf8(std::to_string(k));
+            EXPECT_EQ(valueOf(name.c_str(), 1), std::to_string(20 * k)) << k;
+        }
+    };
+    expectDoubles({1, 2, 3, 4}, "loaded");
+
+    book->GetSheets().Remove(&TableNamesSheet(*book, u"S2"));
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    expectDoubles({1, 3, 4}, "S2 deleted");
+
+    // S3's own name goes: its formula's Rate is the book's now.
+    Spreadsheet::Names& names = TableNamesSheet(*book, u"S3").GetNames();
+    ASSERT_EQ(names.Items().size(), 1u);
+    const std::uint16_t freed = names.Items().begin()->first;
+    names.Remove(freed);
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(valueOf(u"S3", 1), "2000");
+    expectDoubles({1, 4}, "S3's name removed");
+
+    // The identifier it freed, given to a name of a later sheet, is that
+    // name's alone.
+    auto tax = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+        Spreadsheet::Factory::Current().CreateDefinedName(freed));
+    tax->SetName(u"Tax");
+    Spreadsheet::Datasheet& last = TableNamesSheet(*book, u"S4");
+    last.GetNames().Add(tax);
+    tax->SetFormula(u"=S4!$A$1+1");
+    last.GetCell(0, 2, true)->SetFormula(u"=Tax*3");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(valueOf(u"S4", 2), "123");
+    expectDoubles({1, 4}, "a name with a freed identifier added");
+}
+
+TEST_F(XlsxNamesAndTablesPeers, FormulasFindTheTablesTheBookHoldsAfterEachChange)
 {
     if (!TableNamesHaveOpenpyxl())
         BRINDLE_PEER_MISSING("python3-openpyxl");
