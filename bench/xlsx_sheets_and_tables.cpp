@@ -1,6 +1,6 @@
 // Books of many sheets and many tables, loaded through the xlsx storage's load
-// driver and the rest of the program's open at n, 2n and 4n: n sheets, each
-// with a name of its own and formulas over its cells and that name; n
+// driver and the rest of the program's open at n, 2n and 4n: n sheets of one
+// number (through the whole File Open); n sheets, each with a name of its own and formulas over its cells and that name; n
 // one-column tables on one sheet, each column holding formulas over the
 // cells above; and n sheets with one table each, summed by structured
 // references from a first sheet. The load of 4n should cost under six times
@@ -127,6 +127,16 @@ CBookParts SheetsWithNames(int n)
     return parts;
 }
 
+// n sheets S1..Sn holding one number each.
+CBookParts BareSheets(int n)
+{
+    CBookParts parts;
+    parts.sheets.resize(static_cast<size_t>(n));
+    for (int s = 0; s < n; ++s)
+        parts.sheets[static_cast<size_t>(s)].sheetData = "<row r=\"1\">" + Cell("A1", "<v>" + std::to_string(s) + "</v>") + "</row>";
+    return parts;
+}
+
 // n one-column tables side by side on one sheet over rows 1..10; below each
 // header a number and formulas over the cell above.
 CBookParts TablesWithFormulas(int n)
@@ -190,14 +200,25 @@ Spreadsheet::SharedPtr<Spreadsheet::Book> Load(const std::string& path)
     return book;
 }
 
-void LoadBook(benchmark::State& state, const std::string& family, CBookParts (*make)(int))
+// The whole open as the program's File Open runs it: the storage found by
+// the file's name, the load, and the book's own completion.
+Spreadsheet::SharedPtr<Spreadsheet::Book> Open(const std::string& path)
+{
+    auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(App().GetFactory().CreateBook());
+    if (!book->LoadFromPath(std::u16string(path.begin(), path.end())))
+        std::abort();
+    return book;
+}
+
+void LoadBook(benchmark::State& state, const std::string& family, CBookParts (*make)(int),
+              Spreadsheet::SharedPtr<Spreadsheet::Book> (*load)(const std::string&) = Load)
 {
     const int n = static_cast<int>(state.range(0));
     const std::string path = WriteTemp(MakeBook(make(n)), family + std::to_string(n));
     double seconds = 0;
     for (auto _ : state) {
         const double start = BenchGrowth::ProcessSeconds();
-        auto book = Load(path);
+        auto book = load(path);
         benchmark::DoNotOptimize(book.Get());
         seconds += BenchGrowth::ProcessSeconds() - start;
     }
@@ -209,6 +230,8 @@ void LoadBook(benchmark::State& state, const std::string& family, CBookParts (*m
     void BM_Load##name(benchmark::State& state) { LoadBook(state, #name, make); } \
     BENCH_GROWTH(BM_Load##name, n)
 
+void BM_OpenBareSheets(benchmark::State& state) { LoadBook(state, "OpenBareSheets", BareSheets, Open); }
+BENCH_GROWTH(BM_OpenBareSheets, 4000);
 SHEETS_TABLES_LOAD(SheetsWithNames, SheetsWithNames, 1000);
 SHEETS_TABLES_LOAD(TablesWithFormulas, TablesWithFormulas, 1000);
 SHEETS_TABLES_LOAD(TablesOnSheets, TablesOnSheets, 500);
