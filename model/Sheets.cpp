@@ -38,7 +38,9 @@ void Sheets::Add(Sheet* sheet)
     if (m_byIndex.size() < index + 1)
         m_byIndex.resize(index + 1);
     Utils::Assert(!m_byIndex[index] || m_byIndex[index] == sheet, u"Add: Sheet index is taken");
-    if (IndexOf(sheet) == Utils::Invalid<uint32_t>) {
+    // A sheet this collection holds points back at it (IndexName): asking
+    // so costs nothing, where a search of the tabs would cost every sheet.
+    if (sheet->m_sheets != this) {
         m_tabOrder.push_back(sheet);
         IndexName(*sheet);
     }
