@@ -1,4 +1,5 @@
-// Names and tables in books python3-openpyxl writes. Names of one text on
+// Names, tables and sheets in books python3-openpyxl writes. The open of
+// many sheets leaves their modules sorted. Names of one text on
 // several sheets each give their own sheet's cell, also after a sheet or a
 // name goes (a sheet that lost its own then reads the book's). Table names in formula text, with tables on several sheets: after a table is renamed, removed with its column, added
 // on a new sheet, or gone with its sheet, a formula typed afterwards finds
@@ -16,6 +17,9 @@
 #include "model/Columns.h"
 #include "model/Sheets.h"
 #include "model/Table.h"
+#include "model/vba/Module.h"
+#include "model/vba/Modules.h"
+#include "model/vba/Project.h"
 #include "platform/tests/PeerTool.h"
 
 #include <cstdlib>
@@ -105,9 +109,46 @@ for k in range(1, 5):
 wb.save(sys.argv[1])
 )";
 
+// Sheets added out of the order of their names.
+const char* const kUnsortedSheetsBook = R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+wb.active.title = 'Zeta'
+for title in ['alpha', 'Mid', 'Beta']:
+    wb.create_sheet(title)
+wb.save(sys.argv[1])
+)";
+
 } // namespace
 
 class XlsxNamesAndTablesPeers : public CXlsxFixture {};
+
+// The open lets the modules stand as they come while it adds the sheets:
+// at its end they stand sorted, sheets' modules first by name.
+TEST_F(XlsxNamesAndTablesPeers, ModulesStandSortedAfterTheOpen)
+{
+    if (!TableNamesHaveOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/unsorted.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "unsorted", kUnsortedSheetsBook, source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    const Spreadsheet::Vba::Modules& modules = book->GetProject().Modules();
+    std::string order;
+    for (const auto& module : modules)
+        order += (module ? Utils::ToUtf8(module->Name()) : std::string("-")) + " ";
+    EXPECT_EQ(order, "alpha Beta Mid Zeta ThisWorkbook ");
+    // A sheet added after the open takes its place at once (its module is
+    // named by its code name, Sheet5).
+    auto added = Spreadsheet::SharedPtr<Spreadsheet::Datasheet>::Adopt(
+        Spreadsheet::Factory::Current().CreateDatasheet(book.Get(), book->GetSheets().NextFreeIndex()));
+    added->SetName(u"Gamma");
+    book->GetSheets().Add(added.Get());
+    order.clear();
+    for (const auto& module : modules)
+        order += (module ? Utils::ToUtf8(module->Name()) : std::string("-")) + " ";
+    EXPECT_EQ(order, "alpha Beta Mid Sheet5 Zeta ThisWorkbook ");
+}
 
 TEST_F(XlsxNamesAndTablesPeers, EachSheetsNameGivesItsOwnCellAfterSheetsAndNamesGo)
 {
