@@ -2,6 +2,7 @@
 
 #include "foundation/Assert.h"
 #include "foundation/ObjectEvent.h"
+#include "foundation/Utf.h"
 #include "model/Datasheet.h"
 #include "model/Factory.h"
 #include "model/TableEvents.h"
@@ -48,6 +49,12 @@ const Book* Table::GetBook() const
 Book* Table::GetBook()
 {
     return m_owner ? m_owner->GetBook() : nullptr;
+}
+
+void Table::SetRange(const std::u16string& range)
+{
+    m_range = range;
+    m_area = _st_range::FromText(Utils::ToUtf8(range));
 }
 
 void Table::SetName(const std::u16string& name)

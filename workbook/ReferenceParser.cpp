@@ -637,7 +637,7 @@ const Spreadsheet::Tables::Table* CReferenceParser::TableAround(const _st_ref& c
     if (!datasheet)
         return nullptr;
     for (const auto& table : datasheet->GetTables())
-        if (table && _st_range::FromText(Utils::ToUtf8(table->Range())).Contains(cell.range.first))
+        if (table && table->Area().Contains(cell.range.first))
             return table.Get();
     return nullptr;
 }

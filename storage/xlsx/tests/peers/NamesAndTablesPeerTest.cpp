@@ -15,6 +15,7 @@
 #include "model/Factory.h"
 #include "model/Names.h"
 #include "model/Columns.h"
+#include "model/Rows.h"
 #include "model/Sheets.h"
 #include "model/Table.h"
 #include "model/vba/Module.h"
@@ -252,14 +253,25 @@ TEST_F(XlsxNamesAndTablesPeers, FormulasFindTheTablesTheBookHoldsAfterEachChange
     auto fresh = Spreadsheet::SharedPtr<Spreadsheet::Tables::Table>::Adopt(Spreadsheet::Factory::Current().CreateTable());
     fresh->SetOwner(added.Get());
     fresh->id = 90;
-    fresh->SetRange(u"A1:A2");
-    auto column = Spreadsheet::SharedPtr<Spreadsheet::Tables::Column>::Adopt(
-        Spreadsheet::Factory::Current().CreateTableColumn());
-    column->SetName(u"Qty");
-    fresh->GetColumns().Add(column);
+    fresh->SetRange(u"A1:B2");
+    added->GetCell(0, 1, true)->SetValue(_st_variant(u"Twice"));
+    for (const char16_t* header : {u"Qty", u"Twice"}) {
+        auto column = Spreadsheet::SharedPtr<Spreadsheet::Tables::Column>::Adopt(
+            Spreadsheet::Factory::Current().CreateTableColumn());
+        column->SetName(header);
+        fresh->GetColumns().Add(column);
+    }
     added->GetTables().Insert(fresh);
     fresh->SetName(u"Fresh");
     EXPECT_EQ(TableNamesTyped(*book, u"=SUM(Fresh[Qty])"), "40");
+    // A row inserted inside it: a row formula naming no table, typed in
+    // the row the table grew by, reads the table that now holds that row.
+    added->GetRows().InsertRange(1, 1);
+    ASSERT_EQ(fresh->Range(), u"A1:B3");
+    Spreadsheet::Cell* row = added->GetCell(2, 1, true);
+    row->SetFormula(u"=[@Qty]*2");
+    book->Calculate(false, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(row->Value(), _st_variant(80.0));
 
     // Data deleted with Goods on it.
     book->GetSheets().Remove(&TableNamesSheet(*book, u"Data"));
