@@ -621,12 +621,25 @@ Spreadsheet::DefinedName* CReferenceParser::NameById(std::uint16_t identifier) c
 
 Spreadsheet::Tables::Table* CReferenceParser::TableById(std::uint16_t id) const
 {
+    if (const auto filed = m_tableIds.find(id); filed != m_tableIds.end() && filed->second->id == id)
+        return filed->second;
     Spreadsheet::Sheets& sheets = m_book.GetSheets();
     for (uint32_t i = 0; i < sheets.Count(); ++i)
         if (const auto* datasheet = Spreadsheet::Datasheet::Of(sheets.Item(i)))
             for (const auto& table : datasheet->GetTables())
-                if (table && table->id == id)
+                if (table && table->id == id) {
+                    // Only a table the parser follows, so that its going
+                    // takes it out of the file again.
+                    if (IsSubscribed(table.Get())) {
+                        if (const auto held = m_tableIdKeys.find(table.Get()); held != m_tableIdKeys.end())
+                            m_tableIds.erase(held->second);
+                        if (const auto before = m_tableIds.find(id); before != m_tableIds.end())
+                            m_tableIdKeys.erase(before->second);
+                        m_tableIds[id] = table.Get();
+                        m_tableIdKeys[table.Get()] = id;
+                    }
                     return table.Get();
+                }
     return nullptr;
 }
 
@@ -717,6 +730,11 @@ void CReferenceParser::AddTable(Spreadsheet::Tables::Table& table)
 void CReferenceParser::RemoveTable(const Spreadsheet::Tables::Table& table)
 {
     Unsubscribe(&table);
+    if (const auto held = m_tableIdKeys.find(&table); held != m_tableIdKeys.end()) {
+        if (const auto filed = m_tableIds.find(held->second); filed != m_tableIds.end() && filed->second == &table)
+            m_tableIds.erase(filed);
+        m_tableIdKeys.erase(held);
+    }
     const auto key = m_tableKeys.find(&table);
     if (key == m_tableKeys.end())
         return;

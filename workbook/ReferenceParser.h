@@ -130,6 +130,11 @@ private:
     // may repeat one, and then the first by tab and place is meant.
     std::unordered_multimap<std::u16string, Spreadsheet::Tables::Table*> m_tables;
     std::unordered_map<const Spreadsheet::Tables::Table*, std::u16string> m_tableKeys;
+    // Tables by identifier, as found: a table's identifier is set after it
+    // joins its sheet and announces nothing, so a table found is filed
+    // under the identifier it had and checked again at each use.
+    mutable std::unordered_map<std::uint16_t, Spreadsheet::Tables::Table*> m_tableIds;
+    mutable std::unordered_map<const Spreadsheet::Tables::Table*, std::uint16_t> m_tableIdKeys;
     bool m_cellLikeNames = false;
     mutable std::u16string m_lastError;
 };

@@ -277,6 +277,8 @@ TEST_F(XlsxNamesAndTablesPeers, FormulasFindTheTablesTheBookHoldsAfterEachChange
     book->GetSheets().Remove(&TableNamesSheet(*book, u"Data"));
     stock = nullptr;
     EXPECT_EQ(TableNamesTyped(*book, u"=SUM(Goods[Qty])"), "error");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(valueAt(0), -1) << "the sum of a table gone is no number";
     EXPECT_EQ(TableNamesTyped(*book, u"=SUM(Fresh[Qty])+SUM(Extra[Qty])"), "47");
 }
 
