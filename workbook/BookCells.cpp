@@ -674,6 +674,12 @@ CFormula* CBookImpl::NameFormula(uint16_t nameIndex) const
 
 uint16_t CBookImpl::NameSheet(uint16_t nameIndex) const
 {
+    if (m_parser) {
+        const Spreadsheet::DefinedName* name = m_parser->NameById(nameIndex);
+        const Spreadsheet::Names* owner = name ? name->Owner() : nullptr;
+        return owner && owner->SheetIndex() != Spreadsheet::Names::BookScope ? static_cast<uint16_t>(owner->SheetIndex())
+                                                                            : _st_ref::NoSheet;
+    }
     if (m_book.GetNames().ItemById(nameIndex))
         return _st_ref::NoSheet;
     const Spreadsheet::Sheets& sheets = m_book.GetSheets();

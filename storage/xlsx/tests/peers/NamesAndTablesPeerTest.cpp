@@ -174,6 +174,14 @@ TEST_F(XlsxNamesAndTablesPeers, EachSheetsNameGivesItsOwnCellAfterSheetsAndNames
         }
     };
     expectDoubles({1, 2, 3, 4}, "loaded");
+    // A sheet's own name is written bare on its sheet, with its sheet
+    // elsewhere.
+    EXPECT_EQ(TableNamesSheet(*book, u"S3").FindCell(0, 1)->FormulaText(), u"=Rate*2");
+    Spreadsheet::Cell* other = TableNamesSheet(*book, u"Front").GetCell(0, 1, true);
+    other->SetFormula(u"=S3!Rate+Rate");
+    EXPECT_EQ(other->FormulaText(), u"='S3'!Rate+Rate");
+    book->Calculate(false, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(valueOf(u"Front", 1), "1030");
 
     book->GetSheets().Remove(&TableNamesSheet(*book, u"S2"));
     book->Calculate(true, Spreadsheet::Book::NoSheet);
