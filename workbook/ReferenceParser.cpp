@@ -687,8 +687,7 @@ Spreadsheet::Tables::Table* CReferenceParser::TableByName(std::u16string_view na
 
 void CReferenceParser::AddSheet(Spreadsheet::Sheet& sheet)
 {
-    if (!sheet.Name().empty())
-        m_sheets[reference_parser_detail::Upper(sheet.Name())] = sheet.SheetIndex();
+    FileSheet(sheet);
     Subscribe(&sheet.Sender());
     Subscribe(&sheet.GetNames());
     for (const auto& [id, name] : sheet.GetNames().Items())
@@ -703,7 +702,7 @@ void CReferenceParser::AddSheet(Spreadsheet::Sheet& sheet)
 
 void CReferenceParser::RemoveSheet(const Spreadsheet::Sheet& sheet)
 {
-    std::erase_if(m_sheets, [&](const auto& entry) { return entry.second == sheet.SheetIndex(); });
+    UnfileSheet(sheet.SheetIndex());
     Unsubscribe(&sheet.GetNames());
     Unsubscribe(&sheet.Sender());
     for (const auto& [id, name] : sheet.GetNames().Items())
@@ -714,6 +713,29 @@ void CReferenceParser::RemoveSheet(const Spreadsheet::Sheet& sheet)
             if (table)
                 RemoveTable(*table);
     }
+}
+
+void CReferenceParser::FileSheet(const Spreadsheet::Sheet& sheet)
+{
+    if (sheet.Name().empty())
+        return;
+    std::u16string key = reference_parser_detail::Upper(sheet.Name());
+    auto [held, added] = m_sheets.try_emplace(key, sheet.SheetIndex());
+    if (!added) {
+        m_sheetKeys.erase(held->second);  // the sheet filed under the name before lets go of it
+        held->second = sheet.SheetIndex();
+    }
+    m_sheetKeys[sheet.SheetIndex()] = std::move(key);
+}
+
+void CReferenceParser::UnfileSheet(std::uint16_t index)
+{
+    const auto key = m_sheetKeys.find(index);
+    if (key == m_sheetKeys.end())
+        return;
+    if (const auto held = m_sheets.find(key->second); held != m_sheets.end() && held->second == index)
+        m_sheets.erase(held);
+    m_sheetKeys.erase(key);
 }
 
 void CReferenceParser::AddTable(Spreadsheet::Tables::Table& table)
@@ -799,9 +821,8 @@ void CReferenceParser::OnEventFired(const EventService::CEvent& event)
             RemoveSheet(*sheet);
     } else if (id == Types::Sheet_NameChanged) {
         if (auto* sheet = static_cast<const Spreadsheet::Object_Event<Spreadsheet::Sheet>&>(event).Sender()) {
-            std::erase_if(m_sheets, [&](const auto& entry) { return entry.second == sheet->SheetIndex(); });
-            if (!sheet->Name().empty())
-                m_sheets[reference_parser_detail::Upper(sheet->Name())] = sheet->SheetIndex();
+            UnfileSheet(sheet->SheetIndex());
+            FileSheet(*sheet);
         }
     } else if (id == Types::Names_NameAdded) {
         if (auto* name = static_cast<const Spreadsheet::Object_Event<Spreadsheet::DefinedName>&>(event).Sender())

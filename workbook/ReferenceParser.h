@@ -109,6 +109,10 @@ private:
 
     void AddSheet(Spreadsheet::Sheet& sheet);
     void RemoveSheet(const Spreadsheet::Sheet& sheet);
+    // Files the sheet under its name as it stands now; unfiles a sheet
+    // index without a walk of every sheet's entry.
+    void FileSheet(const Spreadsheet::Sheet& sheet);
+    void UnfileSheet(std::uint16_t index);
     void AddName(Spreadsheet::DefinedName& name);
     void RemoveName(const Spreadsheet::DefinedName& name);
     // Files the table under its name as it stands now (again after a rename).
@@ -117,6 +121,7 @@ private:
 
     Spreadsheet::Book& m_book;
     std::map<std::u16string, std::uint16_t> m_sheets;
+    std::unordered_map<std::uint16_t, std::u16string> m_sheetKeys;  // the key each sheet index is filed under
     std::map<Key, Spreadsheet::DefinedName*> m_names;
     // The key each name is held under, so that removing one (and adding
     // one, which removes it first) finds it without walking every name.

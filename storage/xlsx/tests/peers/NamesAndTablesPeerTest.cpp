@@ -165,11 +165,12 @@ TEST_F(XlsxNamesAndTablesPeers, EachSheetsNameGivesItsOwnCellAfterSheetsAndNames
             return cell && cell->Value().IsError() ? "error" : "other";
         return std::to_string(static_cast<int>(cell->Value().ToDouble()));
     };
+    bool renamed = false;
     const auto expectDoubles = [&](std::initializer_list<int> sheets, const char* step) {
         SCOPED_TRACE(step);
         EXPECT_EQ(valueOf(u"Front", 0), "1000");
         for (const int k : sheets) {
-            const std::u16string name = u"S" + Utils::DecodeUtf8(std::to_string(k));
+            const std::u16string name = k == 1 && renamed ? u"First" : u"S" + Utils::DecodeUtf8(std::to_string(k));
             EXPECT_EQ(valueOf(name.c_str(), 1), std::to_string(20 * k)) << k;
         }
     };
@@ -182,6 +183,15 @@ TEST_F(XlsxNamesAndTablesPeers, EachSheetsNameGivesItsOwnCellAfterSheetsAndNames
     EXPECT_EQ(other->FormulaText(), u"='S3'!Rate+Rate");
     book->Calculate(false, Spreadsheet::Book::NoSheet);
     EXPECT_EQ(valueOf(u"Front", 1), "1030");
+    // A renamed sheet is found by its new name only.
+    TableNamesSheet(*book, u"S1").SetName(u"First");
+    renamed = true;
+    other->SetFormula(u"=First!A1");
+    book->Calculate(false, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(valueOf(u"Front", 1), "10");
+    other->SetFormula(u"=S1!A1");
+    book->Calculate(false, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(valueOf(u"Front", 1), "error");
 
     book->GetSheets().Remove(&TableNamesSheet(*book, u"S2"));
     book->Calculate(true, Spreadsheet::Book::NoSheet);
