@@ -2,8 +2,9 @@
 // driver and the rest of the program's open at n, 2n and 4n: n sheets of one
 // number (through the whole File Open); n sheets, each with a name of its own and formulas over its cells and that name; n
 // one-column tables on one sheet, each column holding formulas over the
-// cells above; and n sheets with one table each, summed by structured
-// references from a first sheet. The load of 4n should cost under six times
+// cells above; n sheets with one table each, summed by structured
+// references from a first sheet; and one table of n columns, each summed
+// by its name. The load of 4n should cost under six times
 // the load of n; the "growth" counter of each run is its processor time
 // against the smallest run's.
 
@@ -163,6 +164,33 @@ CBookParts TablesWithFormulas(int n)
     return parts;
 }
 
+// One table of n columns over rows 1..3, and a row below it summing each
+// column by its name.
+CBookParts WideTable(int n)
+{
+    CBookParts parts;
+    CSheetPart& sheet = parts.sheets.emplace_back();
+    std::string rows[4] = {"<row r=\"1\">", "<row r=\"2\">", "<row r=\"3\">", "<row r=\"5\">"};
+    std::string columns;
+    for (int k = 0; k < n; ++k) {
+        const std::string column = ColumnName(k);
+        const std::string header = "H" + std::to_string(k);
+        rows[0] += Cell(column + "1", "<is><t>" + header + "</t></is>");
+        rows[1] += Cell(column + "2", "<v>" + std::to_string(k) + "</v>");
+        rows[2] += Cell(column + "3", "<v>1</v>");
+        rows[3] += Cell(column + "5", "<f>SUM(Wide[" + header + "])</f>");
+        columns += "<tableColumn id=\"" + std::to_string(k + 1) + "\" name=\"" + header + "\"/>";
+    }
+    for (std::string& row : rows)
+        sheet.sheetData += row + "</row>";
+    const std::string ref = "A1:" + ColumnName(n - 1) + "3";
+    sheet.tables.push_back("<?xml version=\"1.0\" encoding=\"UTF-8\"?><table xmlns=\"" + MainNs +
+                           "\" id=\"1\" name=\"Wide\" displayName=\"Wide\" ref=\"" + ref + "\"><autoFilter ref=\"" + ref +
+                           "\"/><tableColumns count=\"" + std::to_string(n) + "\">" + columns +
+                           "</tableColumns><tableStyleInfo name=\"TableStyleMedium2\" showRowStripes=\"1\"/></table>");
+    return parts;
+}
+
 // A first sheet summing each of n tables by a structured reference, and n
 // sheets holding one table each.
 CBookParts TablesOnSheets(int n)
@@ -235,5 +263,6 @@ BENCH_GROWTH(BM_OpenBareSheets, 4000);
 SHEETS_TABLES_LOAD(SheetsWithNames, SheetsWithNames, 1000);
 SHEETS_TABLES_LOAD(TablesWithFormulas, TablesWithFormulas, 1000);
 SHEETS_TABLES_LOAD(TablesOnSheets, TablesOnSheets, 500);
+SHEETS_TABLES_LOAD(WideTable, WideTable, 4000);
 
 } // namespace xlsx_sheets_and_tables_bench
