@@ -449,13 +449,7 @@ std::optional<_st_ref> CReferenceParser::ReadTableItems(Cursor& cursor, const Sp
 {
     using reference_parser_detail::SpecialItem;
     const Spreadsheet::Tables::Table* table = &tableRef;
-    auto columnIndex = [&](std::u16string_view name) -> int32_t {
-        const auto& columns = table->GetColumns();
-        for (unsigned i = 0; i < columns.Count(); ++i)
-            if (Utils::EqualsNoCase(columns.Item(i)->name, name))
-                return static_cast<int32_t>(i);
-        return -1;
-    };
+    auto columnIndex = [&](std::u16string_view name) { return ColumnOf(*table, name); };
     if (!cursor.Is(Token::Open))
         throw CException(u"']' expected after structured reference");
     ++cursor.at;
@@ -526,6 +520,35 @@ std::optional<_st_ref> CReferenceParser::ReadTableItems(Cursor& cursor, const Sp
     if (bits == 0)
         return std::nullopt;
     return _st_ref::MakeTable(table->id, column, bits);
+}
+
+std::int32_t CReferenceParser::ColumnOf(const Spreadsheet::Tables::Table& table, std::u16string_view name) const
+{
+    const Spreadsheet::Tables::Columns& columns = table.GetColumns();
+    const auto holds = [&](std::int32_t at) {
+        return at >= 0 && static_cast<unsigned>(at) < columns.Count() && columns.Item(static_cast<unsigned>(at)) &&
+               Utils::EqualsNoCase(columns.Item(static_cast<unsigned>(at))->name, name);
+    };
+    // Only a table the parser follows is filed: its going drops the file.
+    if (!IsSubscribed(&table)) {
+        for (unsigned i = 0; i < columns.Count(); ++i)
+            if (holds(static_cast<std::int32_t>(i)))
+                return static_cast<std::int32_t>(i);
+        return -1;
+    }
+    const std::u16string key = reference_parser_detail::Upper(name);
+    auto& filed = m_tableColumns[&table];
+    if (const auto found = filed.find(key); found != filed.end() && holds(found->second))
+        return found->second;
+    // Renamed, added or removed columns since the last reading: read them
+    // again, the first of a name holding it.
+    filed.clear();
+    for (unsigned i = 0; i < columns.Count(); ++i)
+        if (const auto& column = columns.Item(i))
+            filed.emplace(reference_parser_detail::Upper(column->name), static_cast<std::int32_t>(i));
+    if (const auto found = filed.find(key); found != filed.end() && holds(found->second))
+        return found->second;
+    return -1;
 }
 
 _st_ref CReferenceParser::ReadArea(Cursor& cursor, _st_ref working, bool wholeCells) const
@@ -752,6 +775,7 @@ void CReferenceParser::AddTable(Spreadsheet::Tables::Table& table)
 void CReferenceParser::RemoveTable(const Spreadsheet::Tables::Table& table)
 {
     Unsubscribe(&table);
+    m_tableColumns.erase(&table);
     if (const auto held = m_tableIdKeys.find(&table); held != m_tableIdKeys.end()) {
         if (const auto filed = m_tableIds.find(held->second); filed != m_tableIds.end() && filed->second == &table)
             m_tableIds.erase(filed);

@@ -99,6 +99,8 @@ private:
     std::optional<_st_ref> ReadStructured(Cursor& cursor) const;
     // The bracketed items after a table's name, the cursor at the first '['.
     std::optional<_st_ref> ReadTableItems(Cursor& cursor, const Spreadsheet::Tables::Table& table) const;
+    // The column of the table with the name, or -1: the first so named.
+    std::int32_t ColumnOf(const Spreadsheet::Tables::Table& table, std::u16string_view name) const;
     // The table on the reference's sheet whose range holds its first cell.
     const Spreadsheet::Tables::Table* TableAround(const _st_ref& cell) const;
     _st_ref ReadArea(Cursor& cursor, _st_ref working, bool wholeCells = false) const;
@@ -139,6 +141,11 @@ private:
     // joins its sheet and announces nothing, so a table found is filed
     // under the identifier it had and checked again at each use.
     mutable std::unordered_map<std::uint16_t, Spreadsheet::Tables::Table*> m_tableIds;
+    // Each followed table's columns by upper-case name, as last read: a
+    // column's name is a plain field, so each answer is checked against
+    // the column and a miss reads the columns again.
+    mutable std::unordered_map<const Spreadsheet::Tables::Table*, std::unordered_map<std::u16string, std::int32_t>>
+        m_tableColumns;
     mutable std::unordered_map<const Spreadsheet::Tables::Table*, std::uint16_t> m_tableIdKeys;
     bool m_cellLikeNames = false;
     mutable std::u16string m_lastError;

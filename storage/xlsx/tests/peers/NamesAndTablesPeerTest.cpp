@@ -290,6 +290,16 @@ TEST_F(XlsxNamesAndTablesPeers, FormulasFindTheTablesTheBookHoldsAfterEachChange
     row->SetFormula(u"=[@Qty]*2");
     book->Calculate(false, Spreadsheet::Book::NoSheet);
     EXPECT_EQ(row->Value(), _st_variant(80.0));
+    // Its columns, once read by name, renamed and moved: each name finds
+    // the column that has it now.
+    fresh->GetColumns().Item(0u)->SetName(u"Count");
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(Fresh[Count])"), "40");
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(Fresh[Qty])"), "error");
+    added->GetColumns().InsertRange(1, 1);
+    ASSERT_EQ(fresh->GetColumns().Count(), 3u);
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(Fresh[Twice])"), "80");
+    EXPECT_EQ(TableNamesTyped(*book, u"=COUNTA(Fresh[Column1])"), "0");
+    fresh->GetColumns().Item(0u)->SetName(u"Qty");
 
     // Data deleted with Goods on it.
     book->GetSheets().Remove(&TableNamesSheet(*book, u"Data"));
