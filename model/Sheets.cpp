@@ -38,7 +38,11 @@ void Sheets::Add(Sheet* sheet)
     if (m_byIndex.size() < index + 1)
         m_byIndex.resize(index + 1);
     Utils::Assert(!m_byIndex[index] || m_byIndex[index] == sheet, u"Add: Sheet index is taken");
-    if (IndexOf(sheet) == Utils::Invalid<uint32_t>) {
+    if (!m_byIndex[index] && index > 0)
+        ++m_heldIndexes;
+    // A sheet this collection holds points back at it (IndexName): asking
+    // so costs nothing, where a search of the tabs would cost every sheet.
+    if (sheet->m_sheets != this) {
         m_tabOrder.push_back(sheet);
         IndexName(*sheet);
     }
@@ -58,6 +62,8 @@ void Sheets::Remove(Sheet* sheet)
 
     const SharedPtr<Sheet> hold(sheet); // alive until every receiver has seen it go
     m_sender.FireEvent(Object_Event<Sheet>(sheet, EventTypes::Sheets_SheetRemoved));
+    if (m_byIndex[sheet->SheetIndex()] && sheet->SheetIndex() > 0)
+        --m_heldIndexes;
     m_byIndex[sheet->SheetIndex()] = nullptr;
     m_tabOrder.erase(m_tabOrder.begin() + position);
     UnindexName(*sheet);
@@ -131,6 +137,10 @@ uint16_t Sheets::NextFreeIndex() const
 {
     if (m_byIndex.size() < 2)
         return 1;
+    // Every index from 1 up held: the next is the first past them, found
+    // without a walk (a long book adds its sheets one after another).
+    if (m_heldIndexes == m_byIndex.size() - 1)
+        return static_cast<uint16_t>(m_byIndex.size());
     for (size_t i = 1; i < m_byIndex.size(); ++i) {
         if (!m_byIndex[i])
             return static_cast<uint16_t>(i);

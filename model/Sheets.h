@@ -44,6 +44,7 @@ private:
     EventService::CSender m_sender;
     BookServices* m_book;
     std::vector<SharedPtr<Sheet>> m_byIndex;
+    std::size_t m_heldIndexes = 0;  // the sheets of m_byIndex from index 1 on
     std::vector<Sheet*> m_tabOrder;
     // Tab names in upper case, as compared without case, and the key each
     // sheet is filed under.

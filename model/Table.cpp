@@ -2,6 +2,7 @@
 
 #include "foundation/Assert.h"
 #include "foundation/ObjectEvent.h"
+#include "foundation/Utf.h"
 #include "model/Datasheet.h"
 #include "model/Factory.h"
 #include "model/TableEvents.h"
@@ -50,6 +51,12 @@ Book* Table::GetBook()
     return m_owner ? m_owner->GetBook() : nullptr;
 }
 
+void Table::SetRange(const std::u16string& range)
+{
+    m_range = range;
+    m_area = _st_range::FromText(Utils::ToUtf8(range));
+}
+
 void Table::SetName(const std::u16string& name)
 {
     if (name == m_name)
@@ -71,6 +78,18 @@ void Table::OnEventFired(const EventService::CEvent& event)
     } else if (event.GetId() == EventTypes::Filter_Changed) {
         OnFilterChanged();
     }
+}
+
+void TableObjects::OnInserted(const SharedPtr<Table>& table)
+{
+    if (table)
+        FireEvent(Object_Event<Table>(table.Get(), EventTypes::TableObjects_TableAdded));
+}
+
+void TableObjects::OnRemoved(const SharedPtr<Table>& table)
+{
+    if (table)
+        FireEvent(Object_Event<Table>(table.Get(), EventTypes::TableObjects_TableRemoved));
 }
 
 } // namespace Spreadsheet::Tables

@@ -4,6 +4,7 @@
 // Filtering and totals belong to the tables layer, which derives from these
 // classes.
 
+#include "foundation/CellRange.h"
 #include "foundation/Collection.h"
 #include "foundation/EventReceiver.h"
 #include "foundation/EventSender.h"
@@ -101,7 +102,9 @@ public:
     // Sends Table_NameChanged when the name changes.
     void SetName(const std::u16string& name);
     const std::u16string& Range() const noexcept { return m_range; }
-    void SetRange(const std::u16string& range) { m_range = range; }
+    // The range text read as an area once, when it is set.
+    const _st_range& Area() const noexcept { return m_area; }
+    void SetRange(const std::u16string& range);
     Datasheet* Owner() const noexcept { return m_owner; }
     void SetOwner(Datasheet* owner) { m_owner = owner; }
 
@@ -116,15 +119,22 @@ private:
     std::u16string m_name;
     Datasheet* m_owner = nullptr;
     std::u16string m_range;
+    _st_range m_area;
     SharedPtr<Style> m_style;
     SharedPtr<StyleSet> m_styleSet;
 };
 
-// A sheet's tables.
+// A sheet's tables. Every table coming or going, by any route, is announced
+// (TableObjects_TableAdded, TableObjects_TableRemoved), so that indexes of
+// the book's tables follow them.
 class TableObjects : public Collection<SharedPtr<Table>>, public Spreadsheet::Object, public EventService::CSender {
 public:
     explicit TableObjects(Datasheet* owner) : m_owner(owner) {}
     Datasheet* Owner() const noexcept { return m_owner; }
+
+protected:
+    void OnInserted(const SharedPtr<Table>& table) override;
+    void OnRemoved(const SharedPtr<Table>& table) override;
 
 private:
     Datasheet* m_owner;

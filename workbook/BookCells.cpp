@@ -639,6 +639,9 @@ void CBookImpl::ForEachCellIn(const _st_ref& area, const std::function<void(Calc
 
 Spreadsheet::DefinedName* CBookImpl::NameById(std::uint16_t identifier) const
 {
+    // The parser follows every name of the book and its sheets.
+    if (m_parser)
+        return m_parser->NameById(identifier);
     if (Spreadsheet::DefinedName* name = m_book.GetNames().ItemById(identifier))
         return name;
     const Spreadsheet::Sheets& sheets = m_book.GetSheets();
@@ -671,6 +674,12 @@ CFormula* CBookImpl::NameFormula(uint16_t nameIndex) const
 
 uint16_t CBookImpl::NameSheet(uint16_t nameIndex) const
 {
+    if (m_parser) {
+        const Spreadsheet::DefinedName* name = m_parser->NameById(nameIndex);
+        const Spreadsheet::Names* owner = name ? name->Owner() : nullptr;
+        return owner && owner->SheetIndex() != Spreadsheet::Names::BookScope ? static_cast<uint16_t>(owner->SheetIndex())
+                                                                            : _st_ref::NoSheet;
+    }
     if (m_book.GetNames().ItemById(nameIndex))
         return _st_ref::NoSheet;
     const Spreadsheet::Sheets& sheets = m_book.GetSheets();

@@ -2,6 +2,8 @@
 
 #include "model/Application.h"
 #include "model/Book.h"
+#include "model/vba/Modules.h"
+#include "model/vba/Project.h"
 
 namespace SpreadsheetExtractors {
 
@@ -35,6 +37,13 @@ CCalculationLock::~CCalculationLock()
     if (m_book)
         m_book->GetCalculationProperties().SetCalculation(m_saved);
 }
+
+CModuleOrderHold::CModuleOrderHold(Spreadsheet::Book& book) : m_book(book)
+{
+    m_book.GetProject().Modules().HoldOrder();
+}
+
+CModuleOrderHold::~CModuleOrderHold() { m_book.GetProject().Modules().ReleaseOrder(); }
 
 CConsolePrefix::CConsolePrefix(Spreadsheet::Book& book, std::u16string prefix)
     : m_prefix(book.GetConsole(), std::move(prefix))

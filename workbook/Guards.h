@@ -53,6 +53,21 @@ private:
     std::int32_t m_saved = 0;
 };
 
+// Lets the book's VBA modules stand out of order while a load adds its
+// sheets, each with its module, and sorts them once at the end: placing
+// each as it comes would move the modules after it, every sheet's add
+// costing the count of sheets.
+class CModuleOrderHold {
+public:
+    explicit CModuleOrderHold(Spreadsheet::Book& book);
+    ~CModuleOrderHold();
+    CModuleOrderHold(const CModuleOrderHold&) = delete;
+    CModuleOrderHold& operator=(const CModuleOrderHold&) = delete;
+
+private:
+    Spreadsheet::Book& m_book;
+};
+
 // The book's console line prefix ("FC> ", "VBA> ") for the duration.
 class CConsolePrefix {
 public:

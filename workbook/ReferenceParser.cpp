@@ -13,6 +13,7 @@
 #include "model/Names.h"
 #include "model/Sheets.h"
 #include "model/Table.h"
+#include "model/TableEvents.h"
 
 namespace WbLib {
 
@@ -448,13 +449,7 @@ std::optional<_st_ref> CReferenceParser::ReadTableItems(Cursor& cursor, const Sp
 {
     using reference_parser_detail::SpecialItem;
     const Spreadsheet::Tables::Table* table = &tableRef;
-    auto columnIndex = [&](std::u16string_view name) -> int32_t {
-        const auto& columns = table->GetColumns();
-        for (unsigned i = 0; i < columns.Count(); ++i)
-            if (Utils::EqualsNoCase(columns.Item(i)->name, name))
-                return static_cast<int32_t>(i);
-        return -1;
-    };
+    auto columnIndex = [&](std::u16string_view name) { return ColumnOf(*table, name); };
     if (!cursor.Is(Token::Open))
         throw CException(u"']' expected after structured reference");
     ++cursor.at;
@@ -527,6 +522,35 @@ std::optional<_st_ref> CReferenceParser::ReadTableItems(Cursor& cursor, const Sp
     return _st_ref::MakeTable(table->id, column, bits);
 }
 
+std::int32_t CReferenceParser::ColumnOf(const Spreadsheet::Tables::Table& table, std::u16string_view name) const
+{
+    const Spreadsheet::Tables::Columns& columns = table.GetColumns();
+    const auto holds = [&](std::int32_t at) {
+        return at >= 0 && static_cast<unsigned>(at) < columns.Count() && columns.Item(static_cast<unsigned>(at)) &&
+               Utils::EqualsNoCase(columns.Item(static_cast<unsigned>(at))->name, name);
+    };
+    // Only a table the parser follows is filed: its going drops the file.
+    if (!IsSubscribed(&table)) {
+        for (unsigned i = 0; i < columns.Count(); ++i)
+            if (holds(static_cast<std::int32_t>(i)))
+                return static_cast<std::int32_t>(i);
+        return -1;
+    }
+    const std::u16string key = reference_parser_detail::Upper(name);
+    auto& filed = m_tableColumns[&table];
+    if (const auto found = filed.find(key); found != filed.end() && holds(found->second))
+        return found->second;
+    // Renamed, added or removed columns since the last reading: read them
+    // again, the first of a name holding it.
+    filed.clear();
+    for (unsigned i = 0; i < columns.Count(); ++i)
+        if (const auto& column = columns.Item(i))
+            filed.emplace(reference_parser_detail::Upper(column->name), static_cast<std::int32_t>(i));
+    if (const auto found = filed.find(key); found != filed.end() && holds(found->second))
+        return found->second;
+    return -1;
+}
+
 _st_ref CReferenceParser::ReadArea(Cursor& cursor, _st_ref working, bool wholeCells) const
 {
     working.flags = _st_ref::KindArea;
@@ -590,14 +614,55 @@ _st_ref CReferenceParser::ReadArea(Cursor& cursor, _st_ref working, bool wholeCe
     return working;
 }
 
+Spreadsheet::DefinedName* CReferenceParser::NameById(std::uint16_t identifier) const
+{
+    const auto [first, last] = m_nameIds.equal_range(identifier);
+    if (first == last)
+        return nullptr;
+    if (std::next(first) == last)
+        return first->second.second;
+    // Collections that share an identifier: the book's, then the first
+    // sheet's by tab.
+    const Spreadsheet::Sheets& sheets = m_book.GetSheets();
+    Spreadsheet::DefinedName* found = nullptr;
+    uint32_t foundAt = Utils::Invalid<uint32_t>;
+    for (auto it = first; it != last; ++it) {
+        const Spreadsheet::Names* owner = it->second.first;
+        uint32_t at = 0;  // the book's
+        if (owner && owner->SheetIndex() != Spreadsheet::Names::BookScope) {
+            const Spreadsheet::Sheet* sheet = sheets.Item(static_cast<uint16_t>(owner->SheetIndex()));
+            at = sheet ? sheets.IndexOf(sheet) : Utils::Invalid<uint32_t>;
+            at = at == Utils::Invalid<uint32_t> ? at : at + 1;
+        }
+        if (!found || at < foundAt) {
+            found = it->second.second;
+            foundAt = at;
+        }
+    }
+    return found;
+}
+
 Spreadsheet::Tables::Table* CReferenceParser::TableById(std::uint16_t id) const
 {
+    if (const auto filed = m_tableIds.find(id); filed != m_tableIds.end() && filed->second->id == id)
+        return filed->second;
     Spreadsheet::Sheets& sheets = m_book.GetSheets();
     for (uint32_t i = 0; i < sheets.Count(); ++i)
         if (const auto* datasheet = Spreadsheet::Datasheet::Of(sheets.Item(i)))
             for (const auto& table : datasheet->GetTables())
-                if (table && table->id == id)
+                if (table && table->id == id) {
+                    // Only a table the parser follows, so that its going
+                    // takes it out of the file again.
+                    if (IsSubscribed(table.Get())) {
+                        if (const auto held = m_tableIdKeys.find(table.Get()); held != m_tableIdKeys.end())
+                            m_tableIds.erase(held->second);
+                        if (const auto before = m_tableIds.find(id); before != m_tableIds.end())
+                            m_tableIdKeys.erase(before->second);
+                        m_tableIds[id] = table.Get();
+                        m_tableIdKeys[table.Get()] = id;
+                    }
                     return table.Get();
+                }
     return nullptr;
 }
 
@@ -608,41 +673,124 @@ const Spreadsheet::Tables::Table* CReferenceParser::TableAround(const _st_ref& c
     if (!datasheet)
         return nullptr;
     for (const auto& table : datasheet->GetTables())
-        if (table && _st_range::FromText(Utils::ToUtf8(table->Range())).Contains(cell.range.first))
+        if (table && table->Area().Contains(cell.range.first))
             return table.Get();
     return nullptr;
 }
 
 Spreadsheet::Tables::Table* CReferenceParser::TableByName(std::u16string_view name) const
 {
-    if (name.empty())
+    if (name.empty() || m_tables.empty())
         return nullptr;
-    Spreadsheet::Sheets& sheets = m_book.GetSheets();
-    for (uint32_t i = 0; i < sheets.Count(); ++i)
-        if (const auto* datasheet = Spreadsheet::Datasheet::Of(sheets.Item(i)))
-            for (const auto& table : datasheet->GetTables())
-                if (table && Utils::EqualsNoCase(table->Name(), name))
-                    return table.Get();
-    return nullptr;
+    const auto [first, last] = m_tables.equal_range(reference_parser_detail::Upper(name));
+    if (first == last)
+        return nullptr;
+    if (std::next(first) == last)
+        return first->second;
+    // A name a file gave twice: the first table by tab, then by place on
+    // its sheet.
+    const Spreadsheet::Sheets& sheets = m_book.GetSheets();
+    Spreadsheet::Tables::Table* found = nullptr;
+    std::pair<uint32_t, uint32_t> foundAt{Utils::Invalid<uint32_t>, Utils::Invalid<uint32_t>};
+    for (auto it = first; it != last; ++it) {
+        Spreadsheet::Datasheet* owner = it->second->Owner();
+        const Spreadsheet::Tables::TableObjects* tables = owner ? &owner->GetTables() : nullptr;
+        uint32_t place = 0;
+        if (tables)
+            while (place < tables->Count() && tables->Item(place).Get() != it->second)
+                ++place;
+        const std::pair<uint32_t, uint32_t> at{owner ? sheets.IndexOf(owner) : Utils::Invalid<uint32_t>, place};
+        if (!found || at < foundAt) {
+            found = it->second;
+            foundAt = at;
+        }
+    }
+    return found;
 }
 
 void CReferenceParser::AddSheet(Spreadsheet::Sheet& sheet)
 {
-    if (!sheet.Name().empty())
-        m_sheets[reference_parser_detail::Upper(sheet.Name())] = sheet.SheetIndex();
+    FileSheet(sheet);
     Subscribe(&sheet.Sender());
     Subscribe(&sheet.GetNames());
     for (const auto& [id, name] : sheet.GetNames().Items())
         AddName(*name);
+    if (auto* datasheet = Spreadsheet::Datasheet::Of(&sheet)) {
+        Subscribe(&datasheet->GetTables());
+        for (const auto& table : datasheet->GetTables())
+            if (table)
+                AddTable(*table);
+    }
 }
 
 void CReferenceParser::RemoveSheet(const Spreadsheet::Sheet& sheet)
 {
-    std::erase_if(m_sheets, [&](const auto& entry) { return entry.second == sheet.SheetIndex(); });
+    UnfileSheet(sheet.SheetIndex());
     Unsubscribe(&sheet.GetNames());
     Unsubscribe(&sheet.Sender());
     for (const auto& [id, name] : sheet.GetNames().Items())
         RemoveName(*name);
+    if (const auto* datasheet = Spreadsheet::Datasheet::Of(&sheet)) {
+        Unsubscribe(&datasheet->GetTables());
+        for (const auto& table : datasheet->GetTables())
+            if (table)
+                RemoveTable(*table);
+    }
+}
+
+void CReferenceParser::FileSheet(const Spreadsheet::Sheet& sheet)
+{
+    if (sheet.Name().empty())
+        return;
+    std::u16string key = reference_parser_detail::Upper(sheet.Name());
+    auto [held, added] = m_sheets.try_emplace(key, sheet.SheetIndex());
+    if (!added) {
+        m_sheetKeys.erase(held->second);  // the sheet filed under the name before lets go of it
+        held->second = sheet.SheetIndex();
+    }
+    m_sheetKeys[sheet.SheetIndex()] = std::move(key);
+}
+
+void CReferenceParser::UnfileSheet(std::uint16_t index)
+{
+    const auto key = m_sheetKeys.find(index);
+    if (key == m_sheetKeys.end())
+        return;
+    if (const auto held = m_sheets.find(key->second); held != m_sheets.end() && held->second == index)
+        m_sheets.erase(held);
+    m_sheetKeys.erase(key);
+}
+
+void CReferenceParser::AddTable(Spreadsheet::Tables::Table& table)
+{
+    RemoveTable(table);
+    Subscribe(&table);
+    if (table.Name().empty())
+        return;
+    std::u16string key = reference_parser_detail::Upper(table.Name());
+    m_tables.emplace(key, &table);
+    m_tableKeys.emplace(&table, std::move(key));
+}
+
+void CReferenceParser::RemoveTable(const Spreadsheet::Tables::Table& table)
+{
+    Unsubscribe(&table);
+    m_tableColumns.erase(&table);
+    if (const auto held = m_tableIdKeys.find(&table); held != m_tableIdKeys.end()) {
+        if (const auto filed = m_tableIds.find(held->second); filed != m_tableIds.end() && filed->second == &table)
+            m_tableIds.erase(filed);
+        m_tableIdKeys.erase(held);
+    }
+    const auto key = m_tableKeys.find(&table);
+    if (key == m_tableKeys.end())
+        return;
+    const auto [first, last] = m_tables.equal_range(key->second);
+    for (auto it = first; it != last; ++it)
+        if (it->second == &table) {
+            m_tables.erase(it);
+            break;
+        }
+    m_tableKeys.erase(key);
 }
 
 void CReferenceParser::AddName(Spreadsheet::DefinedName& name)
@@ -652,6 +800,13 @@ void CReferenceParser::AddName(Spreadsheet::DefinedName& name)
                                ? static_cast<uint16_t>(owner->SheetIndex())
                                : _st_ref::NoSheet;
     RemoveName(name);
+    const auto [first, last] = m_nameIds.equal_range(name.Identifier());
+    for (auto it = first; it != last; ++it)
+        if (it->second.first == owner) {
+            m_nameIds.erase(it);  // the name this one took the place of
+            break;
+        }
+    m_nameIds.emplace(name.Identifier(), std::make_pair(owner, &name));
     Key key{reference_parser_detail::Upper(name.Name()), scope};
     // The name held under the key before lets go of it.
     if (const auto held = m_names.find(key); held != m_names.end())
@@ -664,6 +819,12 @@ void CReferenceParser::AddName(Spreadsheet::DefinedName& name)
 
 void CReferenceParser::RemoveName(const Spreadsheet::DefinedName& name)
 {
+    const auto [first, last] = m_nameIds.equal_range(name.Identifier());
+    for (auto it = first; it != last; ++it)
+        if (it->second.second == &name) {
+            m_nameIds.erase(it);
+            break;
+        }
     const auto key = m_nameKeys.find(&name);
     if (key == m_nameKeys.end())
         return;
@@ -684,9 +845,8 @@ void CReferenceParser::OnEventFired(const EventService::CEvent& event)
             RemoveSheet(*sheet);
     } else if (id == Types::Sheet_NameChanged) {
         if (auto* sheet = static_cast<const Spreadsheet::Object_Event<Spreadsheet::Sheet>&>(event).Sender()) {
-            std::erase_if(m_sheets, [&](const auto& entry) { return entry.second == sheet->SheetIndex(); });
-            if (!sheet->Name().empty())
-                m_sheets[reference_parser_detail::Upper(sheet->Name())] = sheet->SheetIndex();
+            UnfileSheet(sheet->SheetIndex());
+            FileSheet(*sheet);
         }
     } else if (id == Types::Names_NameAdded) {
         if (auto* name = static_cast<const Spreadsheet::Object_Event<Spreadsheet::DefinedName>&>(event).Sender())
@@ -694,6 +854,12 @@ void CReferenceParser::OnEventFired(const EventService::CEvent& event)
     } else if (id == Types::Names_NameRemoved) {
         if (auto* name = static_cast<const Spreadsheet::Object_Event<Spreadsheet::DefinedName>&>(event).Sender())
             RemoveName(*name);
+    } else if (id == Types::TableObjects_TableAdded || id == Types::Table_NameChanged) {
+        if (auto* table = static_cast<const Spreadsheet::Object_Event<Spreadsheet::Tables::Table>&>(event).Sender())
+            AddTable(*table);
+    } else if (id == Types::TableObjects_TableRemoved) {
+        if (auto* table = static_cast<const Spreadsheet::Object_Event<Spreadsheet::Tables::Table>&>(event).Sender())
+            RemoveTable(*table);
     }
 }
 

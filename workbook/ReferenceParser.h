@@ -3,8 +3,7 @@
 // sheet-qualified area with absolute parts, a defined name, a structured
 // reference into a table, or an area on a sheet of an external link given by
 // its position in brackets. It keeps the sheets and the defined names of its
-// book by name, following the book's events; tables are looked up in the
-// sheets' table lists, which announce no additions.
+// book by name, and its tables by name, following the book's events.
 
 #include "foundation/CellReference.h"
 #include "foundation/EventReceiver.h"
@@ -21,6 +20,7 @@
 namespace Spreadsheet {
 class Book;
 class DefinedName;
+class Names;
 class Sheet;
 namespace Tables {
 class Table;
@@ -82,6 +82,9 @@ public:
     // The message of the failure that made the last Parse answer none.
     const std::u16string& LastError() const noexcept { return m_lastError; }
 
+    // The name of the book or of any of its sheets with the identifier;
+    // the book's first, then the first sheet's by tab.
+    Spreadsheet::DefinedName* NameById(std::uint16_t identifier) const;
     Spreadsheet::Tables::Table* TableById(std::uint16_t id) const;
     Spreadsheet::Tables::Table* TableByName(std::u16string_view name) const;
 
@@ -96,6 +99,8 @@ private:
     std::optional<_st_ref> ReadStructured(Cursor& cursor) const;
     // The bracketed items after a table's name, the cursor at the first '['.
     std::optional<_st_ref> ReadTableItems(Cursor& cursor, const Spreadsheet::Tables::Table& table) const;
+    // The column of the table with the name, or -1: the first so named.
+    std::int32_t ColumnOf(const Spreadsheet::Tables::Table& table, std::u16string_view name) const;
     // The table on the reference's sheet whose range holds its first cell.
     const Spreadsheet::Tables::Table* TableAround(const _st_ref& cell) const;
     _st_ref ReadArea(Cursor& cursor, _st_ref working, bool wholeCells = false) const;
@@ -106,15 +111,42 @@ private:
 
     void AddSheet(Spreadsheet::Sheet& sheet);
     void RemoveSheet(const Spreadsheet::Sheet& sheet);
+    // Files the sheet under its name as it stands now; unfiles a sheet
+    // index without a walk of every sheet's entry.
+    void FileSheet(const Spreadsheet::Sheet& sheet);
+    void UnfileSheet(std::uint16_t index);
     void AddName(Spreadsheet::DefinedName& name);
     void RemoveName(const Spreadsheet::DefinedName& name);
+    // Files the table under its name as it stands now (again after a rename).
+    void AddTable(Spreadsheet::Tables::Table& table);
+    void RemoveTable(const Spreadsheet::Tables::Table& table);
 
     Spreadsheet::Book& m_book;
     std::map<std::u16string, std::uint16_t> m_sheets;
+    std::unordered_map<std::uint16_t, std::u16string> m_sheetKeys;  // the key each sheet index is filed under
     std::map<Key, Spreadsheet::DefinedName*> m_names;
     // The key each name is held under, so that removing one (and adding
     // one, which removes it first) finds it without walking every name.
     std::unordered_map<const Spreadsheet::DefinedName*, Key> m_nameKeys;
+    // Every name by identifier with the collection holding it: a collection
+    // that takes a name in the place of another with its identifier says
+    // nothing of the one it lets go, so that one is known by its place and
+    // never read.
+    std::unordered_multimap<std::uint16_t, std::pair<const Spreadsheet::Names*, Spreadsheet::DefinedName*>> m_nameIds;
+    // Tables by upper-case name; a book's table names are unique, but a file
+    // may repeat one, and then the first by tab and place is meant.
+    std::unordered_multimap<std::u16string, Spreadsheet::Tables::Table*> m_tables;
+    std::unordered_map<const Spreadsheet::Tables::Table*, std::u16string> m_tableKeys;
+    // Tables by identifier, as found: a table's identifier is set after it
+    // joins its sheet and announces nothing, so a table found is filed
+    // under the identifier it had and checked again at each use.
+    mutable std::unordered_map<std::uint16_t, Spreadsheet::Tables::Table*> m_tableIds;
+    // Each followed table's columns by upper-case name, as last read: a
+    // column's name is a plain field, so each answer is checked against
+    // the column and a miss reads the columns again.
+    mutable std::unordered_map<const Spreadsheet::Tables::Table*, std::unordered_map<std::u16string, std::int32_t>>
+        m_tableColumns;
+    mutable std::unordered_map<const Spreadsheet::Tables::Table*, std::uint16_t> m_tableIdKeys;
     bool m_cellLikeNames = false;
     mutable std::u16string m_lastError;
 };

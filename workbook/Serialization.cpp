@@ -127,8 +127,11 @@ bool CDispatch::Load(Spreadsheet::Book& book, const std::u16string& path)
     const std::u16string refusal = u"Can't load file '" + path + u"'";
     const bool loaded = serialization_detail::Guarded(refusal, [&] {
         // A storage that answers false has loaded nothing the book can show.
-        if (!storage->Load(path, book))
-            throw CException(refusal);
+        {
+            const SpreadsheetExtractors::CModuleOrderHold modules(book);
+            if (!storage->Load(path, book))
+                throw CException(refusal);
+        }
         events.reset(); // the open sequence runs with events on
         book.Load();
         book.BuildBuiltinCellStyles();
@@ -165,6 +168,7 @@ bool CDispatch::Load(Spreadsheet::Book& book, Spreadsheet::Stream& stream, const
             // Ends first: the book keeps the mode it had before, not one the
             // stored book asked for.
             const SpreadsheetExtractors::CCalculationLock calculation(&book);
+            const SpreadsheetExtractors::CModuleOrderHold modules(book);
             if (!storage->LoadFromStream(*readable, book))
                 throw CException(refusal);
         }

@@ -257,14 +257,27 @@ void ApplyStyleName(Spreadsheet::Tables::Style& style, Spreadsheet::Tables::Tabl
 
 void RebuildTables(Spreadsheet::Book& book)
 {
+    // Taken once, at the first table, for every table: each switch turned
+    // and turned back is announced to every sheet of the book, so the locks
+    // of each table's own rebuild would cost tables x sheets.
+    struct CAllTablesLocks {
+        explicit CAllTablesLocks(Spreadsheet::Book& locked) : calculation(&locked) {}
+        SpreadsheetExtractors::CCalculationLock calculation;
+        SpreadsheetExtractors::CScreenUpdatingLock screen;
+        SpreadsheetExtractors::CEnableEventsLock events;
+    };
+    std::optional<CAllTablesLocks> locks;
     const Spreadsheet::Sheets& sheets = book.GetSheets();
     for (std::uint32_t position = 0; position < sheets.Count(); ++position) {
         auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(position));
         if (!sheet)
             continue;
         for (const auto& table : sheet->GetTables())
-            if (auto* logic = dynamic_cast<CTable<Spreadsheet::Tables::Table>*>(table.Get()))
+            if (auto* logic = dynamic_cast<CTable<Spreadsheet::Tables::Table>*>(table.Get())) {
+                if (!locks)
+                    locks.emplace(book);
                 logic->OnRebuild(TableRows::Keep);
+            }
     }
 }
 

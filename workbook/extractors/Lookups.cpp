@@ -1,6 +1,8 @@
 #include "workbook/extractors/Lookups.h"
 
 #include "workbook/extractors/Styles.h"
+#include "workbook/BookImpl.h"
+#include "workbook/ReferenceParser.h"
 
 #include "foundation/CharCase.h"
 #include "foundation/FilePaths.h"
@@ -71,7 +73,7 @@ _st_ref ResolveTable(Spreadsheet::Book* book, const _st_ref& operand, const _st_
     const Spreadsheet::Datasheet* sheet = table ? table->Owner() : nullptr;
     if (!sheet)
         return {};
-    const _st_range whole = _st_range::FromText(Utils::ToUtf8(table->Range()));
+    const _st_range whole = table->Area();
     if (!whole.IsValid())
         return {};
     const auto bits = static_cast<std::uint8_t>(operand.range.last.row);
@@ -254,6 +256,10 @@ Spreadsheet::Tables::Table* TableById(Spreadsheet::Book* book, std::uint16_t ide
 {
     if (!book)
         return nullptr;
+    // The book's reference parser follows its tables: a formula's table
+    // is found without a walk of every sheet's tables at each evaluation.
+    if (const WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(book))
+        return impl->ReferenceParser().TableById(identifier);
     Spreadsheet::Sheets& sheets = book->GetSheets();
     for (std::uint32_t i = 0; i < sheets.Count(); ++i)
         if (const auto* datasheet = dynamic_cast<const Spreadsheet::Datasheet*>(sheets.Item(i)))

@@ -61,6 +61,29 @@ TEST_F(VbaListObjects, NamesAndRangesTakeOnlyTexts)
     EXPECT_EQ(table.displayName, u"Rev");
 }
 
+// Formulas typed after a rename or a range change find the table by its
+// name as it is now; the old name finds nothing.
+TEST_F(VbaListObjects, FormulasFollowARenamedTableAndItsNewRange)
+{
+    std::string xml = BookXml("Sub Main()\n"
+                              "    Range(\"G1\").Formula = \"=SUM(Sales[Amount])\"\n"
+                              "    Set t = Sheet1.ListObjects(\"Sales\")\n"
+                              "    t.Name = \"Revenue\"\n"
+                              "    Range(\"G2\").Formula = \"=SUM(Revenue[Amount])\"\n"
+                              "    Range(\"G3\").Formula = \"=SUM(Sales[Amount])\"\n"
+                              "    t.Range = \"A1:B5\"\n"
+                              "    Range(\"G4\").Formula = \"=SUM(revenue[Amount])\"\n"
+                              "    Out.Log Range(\"G1\").Value, Range(\"G2\").Value, IsError(Range(\"G3\").Value), Range(\"G4\").Value\n"
+                              "End Sub\n",
+                              "<c c=\"1\" r=\"1\" v=\"1\" /><c c=\"1\" r=\"2\" v=\"10\" /><c c=\"1\" r=\"3\" v=\"100\" />"
+                              "<c c=\"1\" r=\"4\" v=\"1000\" />");
+    const std::string tables = "<Tables><Table id=\"1\" displayName=\"Sales\" name=\"Sales\" range=\"A1:B4\"><Columns>"
+                               "<Column id=\"1\" name=\"Item\" /><Column id=\"2\" name=\"Amount\" /></Columns></Table></Tables>";
+    xml.insert(xml.find("</Cells>") + 8, tables);
+    LoadXml(xml);
+    EXPECT_EQ(Run("Main"), "111 111 True 1111\n");
+}
+
 TEST_F(VbaListObjects, EachTableKeepsItsOwnSortOverItsRange)
 {
     LoadWithTables("Sub Main()\n"

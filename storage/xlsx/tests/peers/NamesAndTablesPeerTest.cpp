@@ -1,0 +1,313 @@
+// Names, tables and sheets in books python3-openpyxl writes. The open of
+// many sheets leaves their modules sorted. Names of one text on
+// several sheets each give their own sheet's cell, also after a sheet or a
+// name goes (a sheet that lost its own then reads the book's). Table names in formula text, with tables on several sheets: after a table is renamed, removed with its column, added
+// on a new sheet, or gone with its sheet, a formula typed afterwards finds
+// exactly the tables the book holds then. A table named like a cell ("AB12")
+// is the table while it has that name and the cell once it is renamed.
+
+#include "storage/xlsx/tests/XlsxTestSupport.h"
+
+#include "foundation/Utf.h"
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Factory.h"
+#include "model/Names.h"
+#include "model/Columns.h"
+#include "model/Rows.h"
+#include "model/Sheets.h"
+#include "model/Table.h"
+#include "model/vba/Module.h"
+#include "model/vba/Modules.h"
+#include "model/vba/Project.h"
+#include "platform/tests/PeerTool.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace XlsxTest {
+
+namespace {
+
+bool TableNamesHaveOpenpyxl()
+{
+    const std::string python = XLSX_PEER_PYTHON;
+    return !python.empty() && std::system((python + " -c 'import openpyxl' > /dev/null 2>&1").c_str()) == 0;
+}
+
+// Data: Stock over A1:B4 (Qty 1, 2, 3; Price 10, 20, 30); Other: Orders
+// over A1:A3 (Qty 100, 200) and AB12 over C1:C2 (Qty 7); Sums: formulas over
+// them, and 5 in AB12 of its own.
+const char* const kTableNamesBook = R"(
+import sys, openpyxl
+from openpyxl.worksheet.table import Table
+wb = openpyxl.Workbook()
+data = wb.active
+data.title = 'Data'
+for row in [['Qty', 'Price'], [1, 10], [2, 20], [3, 30]]:
+    data.append(row)
+data.add_table(Table(displayName='Stock', ref='A1:B4'))
+other = wb.create_sheet('Other')
+for row in [['Qty', None, 'Qty'], [100, None, 7], [200]]:
+    other.append(row)
+other.add_table(Table(displayName='Orders', ref='A1:A3'))
+other.add_table(Table(displayName='AB12', ref='C1:C2'))
+sums = wb.create_sheet('Sums')
+sums['A1'] = '=SUM(Stock[Qty])'
+sums['A2'] = '=SUM(Orders[Qty])'
+sums['A3'] = '=SUM(Stock[Price])'
+sums['AB12'] = 5
+wb.save(sys.argv[1])
+)";
+
+Spreadsheet::Datasheet& TableNamesSheet(Spreadsheet::Book& book, const char16_t* name)
+{
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(std::u16string_view(name)));
+    EXPECT_NE(sheet, nullptr) << Utils::ToUtf8(name);
+    return *sheet;
+}
+
+Spreadsheet::Tables::Table* TableNamed(Spreadsheet::Datasheet& sheet, const char16_t* name)
+{
+    for (const auto& table : sheet.GetTables())
+        if (table && table->Name() == name)
+            return table.Get();
+    return nullptr;
+}
+
+// The value a formula typed into Sums!D1 now gives, as text: a number
+// as %g, an error as its code.
+std::string TableNamesTyped(Spreadsheet::Book& book, const std::u16string& formula)
+{
+    Spreadsheet::Cell* cell = TableNamesSheet(book, u"Sums").GetCell(0, 3, true);
+    cell->SetFormula(formula);
+    book.Calculate(false, Spreadsheet::Book::NoSheet);
+    const _st_variant& value = cell->Value();
+    if (value.IsNumber()) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", value.ToDouble());
+        return text;
+    }
+    return value.IsError() ? "error" : "other";
+}
+
+// Sheets S1..S4, each with Rate over its own A1 (10, 20, 30, 40) and
+// B1 = Rate*2; the book's Rate is 1000 and Front!A1 = Rate.
+const char* const kLocalNamesBook = R"(
+import sys, openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+wb = openpyxl.Workbook()
+front = wb.active
+front.title = 'Front'
+front['A1'] = '=Rate'
+wb.defined_names.append(DefinedName('Rate', attr_text='1000'))
+for k in range(1, 5):
+    ws = wb.create_sheet('S%d' % k)
+    ws['A1'] = 10 * k
+    ws['B1'] = '=Rate*2'
+    wb.defined_names.append(DefinedName('Rate', localSheetId=k, attr_text="'S%d'!$A$1" % k))
+wb.save(sys.argv[1])
+)";
+
+// Sheets added out of the order of their names.
+const char* const kUnsortedSheetsBook = R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+wb.active.title = 'Zeta'
+for title in ['alpha', 'Mid', 'Beta']:
+    wb.create_sheet(title)
+wb.save(sys.argv[1])
+)";
+
+} // namespace
+
+class XlsxNamesAndTablesPeers : public CXlsxFixture {};
+
+// The open lets the modules stand as they come while it adds the sheets:
+// at its end they stand sorted, sheets' modules first by name.
+TEST_F(XlsxNamesAndTablesPeers, ModulesStandSortedAfterTheOpen)
+{
+    if (!TableNamesHaveOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/unsorted.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "unsorted", kUnsortedSheetsBook, source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    const Spreadsheet::Vba::Modules& modules = book->GetProject().Modules();
+    std::string order;
+    for (const auto& module : modules)
+        order += (module ? Utils::ToUtf8(module->Name()) : std::string("-")) + " ";
+    EXPECT_EQ(order, "alpha Beta Mid Zeta ThisWorkbook ");
+    // A sheet added after the open takes its place at once (its module is
+    // named by its code name, Sheet5).
+    auto added = Spreadsheet::SharedPtr<Spreadsheet::Datasheet>::Adopt(
+        Spreadsheet::Factory::Current().CreateDatasheet(book.Get(), book->GetSheets().NextFreeIndex()));
+    added->SetName(u"Gamma");
+    book->GetSheets().Add(added.Get());
+    order.clear();
+    for (const auto& module : modules)
+        order += (module ? Utils::ToUtf8(module->Name()) : std::string("-")) + " ";
+    EXPECT_EQ(order, "alpha Beta Mid Sheet5 Zeta ThisWorkbook ");
+}
+
+TEST_F(XlsxNamesAndTablesPeers, EachSheetsNameGivesItsOwnCellAfterSheetsAndNamesGo)
+{
+    if (!TableNamesHaveOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/local.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "local", kLocalNamesBook, source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    const auto valueOf = [&](const char16_t* sheet, int32_t column) -> std::string {
+        const Spreadsheet::Cell* cell = TableNamesSheet(*book, sheet).FindCell(0, column);
+        if (!cell || !cell->Value().IsNumber())
+            return cell && cell->Value().IsError() ? "error" : "other";
+        return std::to_string(static_cast<int>(cell->Value().ToDouble()));
+    };
+    bool renamed = false;
+    const auto expectDoubles = [&](std::initializer_list<int> sheets, const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(valueOf(u"Front", 0), "1000");
+        for (const int k : sheets) {
+            const std::u16string name = k == 1 && renamed ? u"First" : u"S" + Utils::DecodeUtf8(std::to_string(k));
+            EXPECT_EQ(valueOf(name.c_str(), 1), std::to_string(20 * k)) << k;
+        }
+    };
+    expectDoubles({1, 2, 3, 4}, "loaded");
+    // A sheet's own name is written bare on its sheet, with its sheet
+    // elsewhere.
+    EXPECT_EQ(TableNamesSheet(*book, u"S3").FindCell(0, 1)->FormulaText(), u"=Rate*2");
+    Spreadsheet::Cell* other = TableNamesSheet(*book, u"Front").GetCell(0, 1, true);
+    other->SetFormula(u"=S3!Rate+Rate");
+    EXPECT_EQ(other->FormulaText(), u"='S3'!Rate+Rate");
+    book->Calculate(false, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(valueOf(u"Front", 1), "1030");
+    // A renamed sheet is found by its new name only.
+    TableNamesSheet(*book, u"S1").SetName(u"First");
+    renamed = true;
+    other->SetFormula(u"=First!A1");
+    book->Calculate(false, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(valueOf(u"Front", 1), "10");
+    other->SetFormula(u"=S1!A1");
+    book->Calculate(false, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(valueOf(u"Front", 1), "error");
+
+    book->GetSheets().Remove(&TableNamesSheet(*book, u"S2"));
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    expectDoubles({1, 3, 4}, "S2 deleted");
+
+    // S3's own name goes: its formula's Rate is the book's now.
+    Spreadsheet::Names& names = TableNamesSheet(*book, u"S3").GetNames();
+    ASSERT_EQ(names.Items().size(), 1u);
+    const std::uint16_t freed = names.Items().begin()->first;
+    names.Remove(freed);
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(valueOf(u"S3", 1), "2000");
+    expectDoubles({1, 4}, "S3's name removed");
+
+    // The identifier it freed, given to a name of a later sheet, is that
+    // name's alone.
+    auto tax = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+        Spreadsheet::Factory::Current().CreateDefinedName(freed));
+    tax->SetName(u"Tax");
+    Spreadsheet::Datasheet& last = TableNamesSheet(*book, u"S4");
+    last.GetNames().Add(tax);
+    tax->SetFormula(u"=S4!$A$1+1");
+    last.GetCell(0, 2, true)->SetFormula(u"=Tax*3");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(valueOf(u"S4", 2), "123");
+    expectDoubles({1, 4}, "a name with a freed identifier added");
+}
+
+TEST_F(XlsxNamesAndTablesPeers, FormulasFindTheTablesTheBookHoldsAfterEachChange)
+{
+    if (!TableNamesHaveOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/tables.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "tables", kTableNamesBook, source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    Spreadsheet::Datasheet& sums = TableNamesSheet(*book, u"Sums");
+    const auto valueAt = [&](int32_t row) {
+        const Spreadsheet::Cell* cell = sums.FindCell(row, 0);
+        return cell && cell->Value().IsNumber() ? cell->Value().ToDouble() : -1.0;
+    };
+    EXPECT_EQ(valueAt(0), 6);
+    EXPECT_EQ(valueAt(1), 300);
+    EXPECT_EQ(valueAt(2), 60);
+    // Spelled in any case; the cell-like name is the table while it has it.
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(stock[qty])"), "6");
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(AB12)"), "7");
+
+    // Renamed (as ListObject.Name renames it): the new name finds it, the
+    // old one nothing; formulas already made keep their table.
+    Spreadsheet::Tables::Table* stock = TableNamed(TableNamesSheet(*book, u"Data"), u"Stock");
+    ASSERT_NE(stock, nullptr);
+    stock->SetName(u"Goods");
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(Goods[Price])"), "60");
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(Stock[Price])"), "error");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(valueAt(0), 6);
+    Spreadsheet::Tables::Table* cellLike = TableNamed(TableNamesSheet(*book, u"Other"), u"AB12");
+    ASSERT_NE(cellLike, nullptr);
+    cellLike->SetName(u"Extra");
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(AB12)"), "5");
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(Extra[Qty])"), "7");
+
+    // The column holding Orders goes, and the table with it.
+    Spreadsheet::Datasheet& other = TableNamesSheet(*book, u"Other");
+    other.GetColumns().RemoveRange(0, 1);
+    ASSERT_EQ(TableNamed(other, u"Orders"), nullptr);
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(Orders[Qty])"), "error");
+
+    // A table added on a new sheet, as a load adds it.
+    auto added = Spreadsheet::SharedPtr<Spreadsheet::Datasheet>::Adopt(
+        Spreadsheet::Factory::Current().CreateDatasheet(book.Get(), book->GetSheets().NextFreeIndex()));
+    added->SetName(u"New");
+    book->GetSheets().Add(added.Get());
+    added->GetCell(0, 0, true)->SetValue(_st_variant(u"Qty"));
+    added->GetCell(1, 0, true)->SetValue(_st_variant(40.0));
+    auto fresh = Spreadsheet::SharedPtr<Spreadsheet::Tables::Table>::Adopt(Spreadsheet::Factory::Current().CreateTable());
+    fresh->SetOwner(added.Get());
+    fresh->id = 90;
+    fresh->SetRange(u"A1:B2");
+    added->GetCell(0, 1, true)->SetValue(_st_variant(u"Twice"));
+    for (const char16_t* header : {u"Qty", u"Twice"}) {
+        auto column = Spreadsheet::SharedPtr<Spreadsheet::Tables::Column>::Adopt(
+            Spreadsheet::Factory::Current().CreateTableColumn());
+        column->SetName(header);
+        fresh->GetColumns().Add(column);
+    }
+    added->GetTables().Insert(fresh);
+    fresh->SetName(u"Fresh");
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(Fresh[Qty])"), "40");
+    // A row inserted inside it: a row formula naming no table, typed in
+    // the row the table grew by, reads the table that now holds that row.
+    added->GetRows().InsertRange(1, 1);
+    ASSERT_EQ(fresh->Range(), u"A1:B3");
+    Spreadsheet::Cell* row = added->GetCell(2, 1, true);
+    row->SetFormula(u"=[@Qty]*2");
+    book->Calculate(false, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(row->Value(), _st_variant(80.0));
+    // Its columns, once read by name, renamed and moved: each name finds
+    // the column that has it now.
+    fresh->GetColumns().Item(0u)->SetName(u"Count");
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(Fresh[Count])"), "40");
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(Fresh[Qty])"), "error");
+    added->GetColumns().InsertRange(1, 1);
+    ASSERT_EQ(fresh->GetColumns().Count(), 3u);
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(Fresh[Twice])"), "80");
+    EXPECT_EQ(TableNamesTyped(*book, u"=COUNTA(Fresh[Column1])"), "0");
+    fresh->GetColumns().Item(0u)->SetName(u"Qty");
+
+    // Data deleted with Goods on it.
+    book->GetSheets().Remove(&TableNamesSheet(*book, u"Data"));
+    stock = nullptr;
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(Goods[Qty])"), "error");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(valueAt(0), -1) << "the sum of a table gone is no number";
+    EXPECT_EQ(TableNamesTyped(*book, u"=SUM(Fresh[Qty])+SUM(Extra[Qty])"), "47");
+}
+
+} // namespace XlsxTest
