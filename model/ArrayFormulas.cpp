@@ -39,17 +39,14 @@ void ArrayFormula::SetIndex(std::uint16_t index)
         BindCells(index);
 }
 
+// The formula does not listen to its sheet: every event of the sheet would
+// reach each of its array formulas, and removing them one by one would cost
+// their count squared.
 void ArrayFormula::Attach(Datasheet* datasheet)
 {
-    if (m_datasheet == datasheet)
-        return;
-    if (m_datasheet)
-        Unsubscribe(&m_datasheet->Sender());
     m_datasheet = datasheet;
-    if (datasheet) {
-        Subscribe(&datasheet->Sender());
+    if (datasheet)
         m_range.sheet = datasheet->SheetIndex();
-    }
 }
 
 void ArrayFormula::MoveTo(const _st_range& range)
