@@ -263,11 +263,13 @@ TEST_F(BookFixture, ArrayFormulaBindsItsCellsAndMovesWithRows)
     EXPECT_EQ(formulas.Item(1)->Range(), _st_range({8, 0}, {10, 0}));
     EXPECT_EQ(sheet->FindCell(8, 0)->FormulaIndex(), 1) << "the member cells moved with their rows";
 
+    ArrayFormula* later = formulas.Item(1);
     formulas.Remove(formulas.Item(0));
     ASSERT_EQ(formulas.Count(), 1u);
-    EXPECT_EQ(formulas.Item(0)->Index(), 0);
-    EXPECT_EQ(sheet->FindCell(9, 0)->FormulaIndex(), 0);
+    EXPECT_EQ(formulas.Item(0), later) << "the later formula moves up";
+    EXPECT_EQ(formulas.OfCell(*sheet->FindCell(9, 0)), later) << "its cells still name it";
     EXPECT_EQ(sheet->FindCell(0, 0)->GetFlags() & Cell::ArrayMember, 0) << "the removed formula's cells are free";
+    EXPECT_EQ(formulas.OfCell(*sheet->FindCell(0, 0)), nullptr);
 }
 
 TEST_F(BookFixture, ReferenceTextQuotesSheetNamesWhenNeeded)
