@@ -1,7 +1,9 @@
 #pragma once
 // Array formulas: one formula entered over a range of cells. Each member cell
-// carries flag 0x01 and the array formula's index in its datasheet's
-// collection; row and column changes must not cut the range and move it.
+// carries flag 0x01 and its array formula's number, which stays the same
+// while the formula belongs to its datasheet: removing a formula rebinds no
+// other formula's cells. Row and column changes must not cut the range and
+// move it.
 
 #include "foundation/CellReference.h"
 #include "foundation/EventReceiver.h"
@@ -12,11 +14,14 @@
 #include "model/RangeShift.h"
 
 #include <cstdint>
+#include <functional>
+#include <queue>
 #include <string>
 #include <vector>
 
 namespace Spreadsheet {
 
+class Cell;
 class Datasheet;
 
 class ArrayFormula : public Object, public FormulaHolder, public EventService::CReceiver {
@@ -36,10 +41,8 @@ public:
     virtual std::uint32_t LayerValue32() const { return 0xFFFFFFFFu; }
 
     Datasheet* GetDatasheet() const noexcept { return m_datasheet; }
+    // The number the member cells hold; NoIndex outside a datasheet.
     std::uint16_t Index() const noexcept { return m_index; }
-    // Unbinds the cells from the old index and binds them to the new one
-    // while the formula belongs to a datasheet.
-    void SetIndex(std::uint16_t index);
     std::uint16_t FormulaIndex() const noexcept { return m_formulaIndex; }
     void SetFormulaIndex(std::uint16_t index) noexcept { m_formulaIndex = index; }
     const _st_ref& Reference() const noexcept { return m_range; }
@@ -49,6 +52,9 @@ public:
 
 private:
     friend class ArrayFormulas;
+    // Unbinds the cells from the old number and binds them to the new one
+    // while the formula belongs to a datasheet.
+    void SetIndex(std::uint16_t index);
     void Attach(Datasheet* datasheet);
     // Moves the range without rebinding: the member cells move with their rows.
     void MoveTo(const _st_range& range);
@@ -57,6 +63,8 @@ private:
     Datasheet* m_datasheet = nullptr;
     std::uint16_t m_index = NoIndex;
     std::uint16_t m_formulaIndex = NoIndex;
+    // The formula's place in its collection's list.
+    std::uint32_t m_place = 0;
     _st_ref m_range;
 };
 
@@ -71,16 +79,19 @@ public:
     void* Cast(unsigned) override { return nullptr; }
 
     // Appends the formula, attaches it to the datasheet and binds the cells
-    // of its range; answers its index. A sheet holding 65,535 already
-    // refuses it with Spreadsheet::Exception.
+    // of its range; answers its position for Item. A sheet holds at most
+    // 65,535 array formulas; past that the formula is refused.
     std::uint16_t Add(SharedPtr<ArrayFormula> formula);
     // Makes an array formula over the range through the factory and adds it.
     std::uint16_t Add(const _st_range& range);
-    // Unbinds the cells, sends ArrayFormulas_Removed and renumbers the later
-    // formulas.
+    // Unbinds the cells and sends ArrayFormulas_Removed; the later formulas
+    // move one position up and keep their numbers.
     void Remove(ArrayFormula* formula);
-    ArrayFormula* Item(std::uint32_t index) const { return index < m_items.size() ? m_items[index].Get() : nullptr; }
-    std::uint32_t Count() const { return static_cast<std::uint32_t>(m_items.size()); }
+    // The formula at the position, in the order they were added.
+    ArrayFormula* Item(std::uint32_t index) const;
+    std::uint32_t Count() const { return m_live; }
+    // The array formula the cell is a member of, by the number it holds.
+    ArrayFormula* OfCell(const Cell& cell) const;
 
     // The formula that an insertion or removal at position would cut (the
     // position lies inside it after its first row or column), else null.
@@ -93,8 +104,23 @@ public:
     void Shift(const RangeShift& change);
 
 private:
+    std::uint16_t TakeNumber();
+    void CloseUp();
+
     Datasheet* m_datasheet;
+    // The formulas in the order they were added. A removed one leaves its
+    // place empty until the empty places are as many as the formulas, then
+    // one sweep closes them: removing the formulas one by one costs what
+    // adding them did. The formulas held are counted in a binary indexed
+    // tree over the places (m_counts, from 1), through which Item finds
+    // the formula at a position among the empty places.
     std::vector<SharedPtr<ArrayFormula>> m_items;
+    std::vector<std::uint32_t> m_counts;
+    std::uint32_t m_live = 0;
+    // The formulas by the number their member cells hold; numbers given
+    // back are handed out again, lowest first.
+    std::vector<ArrayFormula*> m_byNumber;
+    std::priority_queue<std::uint16_t, std::vector<std::uint16_t>, std::greater<>> m_freeNumbers;
 };
 
 } // namespace Spreadsheet

@@ -315,7 +315,7 @@ void CCalcInspectorDlg::Reload()
     if (!cell || !(cell->HasFormula() || (cell->GetFlags() & Spreadsheet::Cell::ArrayMember)))
         return;
     if (cell->GetFlags() & Spreadsheet::Cell::ArrayMember) {
-        const Spreadsheet::ArrayFormula* array = sheet->GetArrayFormulas().Item(cell->FormulaIndex());
+        const Spreadsheet::ArrayFormula* array = sheet->GetArrayFormulas().OfCell(*cell);
         if (!array)
             return;
         AddArrayItem(_st_ref(m_cell.sheet, array->Range()), array->FormulaIndex());
@@ -339,7 +339,7 @@ void CCalcInspectorDlg::AddCellItem(M::TreeItem* parent, const _st_ref& at)
         item->SetTextColor(Spreadsheet::Color::FromRgb(255));
     std::u16string formula;
     if (cell->GetFlags() & Spreadsheet::Cell::ArrayMember) {
-        if (const Spreadsheet::ArrayFormula* array = sheet->GetArrayFormulas().Item(cell->FormulaIndex())) {
+        if (const Spreadsheet::ArrayFormula* array = sheet->GetArrayFormulas().OfCell(*cell)) {
             formula = m_book->ArrayFormulaText(*array) + u" x {" +
                       PlainRangeText(array->Range()) + u"}";
             ShowEngineNumber(*item, array->FormulaIndex());
@@ -483,9 +483,7 @@ void CCalcInspectorDlg::LoadTreeItem(M::TreeItem& item)
         auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(m_book->GetSheets().Item(pending.reference.sheet));
         const _st_point at = pending.reference.range.first;
         const Spreadsheet::Cell* cell = sheet ? sheet->FindCell(at.row, at.column) : nullptr;
-        const Spreadsheet::ArrayFormula* array =
-            cell && (cell->GetFlags() & Spreadsheet::Cell::ArrayMember) ? sheet->GetArrayFormulas().Item(cell->FormulaIndex())
-                                                                       : nullptr;
+        const Spreadsheet::ArrayFormula* array = cell ? sheet->GetArrayFormulas().OfCell(*cell) : nullptr;
         if (!array)
             return;
         const _st_point offset(at.row - array->Range().first.row, at.column - array->Range().first.column);

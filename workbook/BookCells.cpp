@@ -732,7 +732,7 @@ std::u16string CBookImpl::CellFormulaTextOf(const Spreadsheet::Cell& cell, bool 
 {
     if (cell.GetFlags() & Spreadsheet::Cell::ArrayMember) {
         Spreadsheet::Datasheet* sheet = cell.GetDatasheet();
-        const Spreadsheet::ArrayFormula* array = sheet ? sheet->GetArrayFormulas().Item(cell.FormulaIndex()) : nullptr;
+        const Spreadsheet::ArrayFormula* array = sheet ? sheet->GetArrayFormulas().OfCell(cell) : nullptr;
         return array ? ArrayFormulaTextOf(*array, forFile) : std::u16string();
     }
     const auto* formula = static_cast<const CFormula*>(cell.Cast(CFormula::TypeId()));

@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <unordered_set>
 
 namespace WbLib {
 
@@ -95,14 +96,55 @@ public:
                 if (auto* formula = dynamic_cast<CArrayFormula<Spreadsheet::ArrayFormula>*>(array)) {
                     m_engine.RemoveFormula(*formula);
                     formula->ReplaceFormulaIndex(CPackedFormulaTable::NoFormula);
-                    // The object goes with the removal: its readers read
-                    // the member cells, which hold its last values, instead.
-                    Rejoin(ReadersOf(*formula));
+                    KeepUntilReadersRejoin(*array, *formula);
                 }
         }
     }
 
+    // The readers of the array formulas removed since the last call join
+    // the engine afresh, reading the member cells instead: one walk over
+    // the formulas for all of them, not one for each removal.
+    void RejoinReadersOfRemovedArrays()
+    {
+        if (m_removedArrays.empty())
+            return;
+        const std::vector<Spreadsheet::SharedPtr<Spreadsheet::ArrayFormula>> removed = std::move(m_removedArrays);
+        const std::unordered_set<const CFormula*> gone = std::move(m_removedFormulas);
+        m_removedArrays.clear();
+        m_removedFormulas.clear();
+        std::vector<CFormula*> readers;
+        const auto readsGone = [&](const CalculationEngine::CPrecedentArray& precedents) {
+            return std::any_of(precedents.begin(), precedents.end(), [&](const CalculationEngine::CPrecedent& p) {
+                return p.kind == CalculationEngine::CPrecedent::KindFormula && gone.contains(p.formula);
+            });
+        };
+        const auto collect = [&](CFormula& formula) {
+            if (readsGone(formula.staticPrecedents) || readsGone(m_engine.DynamicPrecedents(formula)))
+                readers.push_back(&formula);
+        };
+        for (CFormula* formula : m_engine.Formulas())
+            collect(*formula);
+        m_book.ForEachNameFormula([&](CFormula& formula) {
+            if (formula.rank == Utils::Invalid<uint32_t>)
+                collect(formula);
+        });
+        for (CFormula* reader : readers) {
+            m_engine.RemoveFormula(*reader);
+            m_engine.AddFormula(*reader);
+        }
+    }
+
 private:
+    // A removed array formula stays alive until its readers, which hold it
+    // among their precedents, have joined the engine again. Until then they
+    // keep the values they read: the member cells keep the array's last
+    // values, and the next calculation rejoins the readers before it runs.
+    void KeepUntilReadersRejoin(Spreadsheet::ArrayFormula& array, CFormula& formula)
+    {
+        m_removedArrays.emplace_back(&array);
+        m_removedFormulas.insert(&formula);
+    }
+
     // A name defined with the text of a word the compiler made a
     // placeholder for: its readers read the new name. A book-level name
     // replaces the placeholder; a sheet's name binds the readers on its sheet.
@@ -140,6 +182,7 @@ private:
     }
     void Forget(Spreadsheet::Sheet& sheet)
     {
+        RejoinReadersOfRemovedArrays();
         Unsubscribe(&sheet.GetNames());
         for (const auto& [id, name] : sheet.GetNames().Items())
             if (auto* formula = dynamic_cast<CFormula*>(name.Get()))
@@ -232,6 +275,8 @@ private:
     CBookImpl& m_book;
     CEngine& m_engine;
     std::map<const Spreadsheet::Sheet*, std::unique_ptr<CSheetWatcher>> m_sheets;
+    std::vector<Spreadsheet::SharedPtr<Spreadsheet::ArrayFormula>> m_removedArrays;
+    std::unordered_set<const CFormula*> m_removedFormulas;
 };
 
 CBookImpl::CBookImpl(Spreadsheet::Book& book)
@@ -387,9 +432,12 @@ void CBookImpl::CompleteLoad()
         CompileModules();
         ReportUnknownFunctions();
     }
+    m_watcher->RejoinReadersOfRemovedArrays();
     m_engine->Rebuild();
     RefreshConditionalFormats();
 }
+
+void CBookImpl::RejoinReadersOfRemovedArrays() { m_watcher->RejoinReadersOfRemovedArrays(); }
 
 void CBookImpl::CompileModules()
 {

@@ -172,6 +172,10 @@ public:
     // A cell's value was set by the user, VBA or a paste (not by the engine).
     void CellChanged(const Spreadsheet::Cell& cell);
     bool IsCalculationPending() const noexcept { return m_pending; }
+    // The formulas that read array formulas removed since the last
+    // calculation read their member cells from now on; every calculation
+    // does this first.
+    void RejoinReadersOfRemovedArrays();
     // While one lives, RecalculateRange marks without requesting.
     class CMarkingScope {
     public:

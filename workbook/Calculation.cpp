@@ -81,6 +81,7 @@ void CBookImpl::CalculatePass(bool full, std::uint16_t sheet)
     const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
     const SpreadsheetExtractors::CEnableEventsLock events;
     ++m_edits;
+    RejoinReadersOfRemovedArrays();
     // The formulas a calculation of changes gave new values: the
     // conditional formats they meet are applied again, not every one.
     std::vector<_st_ref> changedAreas;

@@ -30,9 +30,7 @@ Spreadsheet::SharedFormula* SharedFormulaAt(const Spreadsheet::Cell& cell, uint1
 Spreadsheet::ArrayFormula* ArrayFormulaOf(const Spreadsheet::Cell& cell)
 {
     Spreadsheet::Datasheet* sheet = cell.GetDatasheet();
-    if (!sheet || !(cell.GetFlags() & Spreadsheet::Cell::ArrayMember))
-        return nullptr;
-    return sheet->GetArrayFormulas().Item(cell.FormulaIndex());
+    return sheet ? sheet->GetArrayFormulas().OfCell(cell) : nullptr;
 }
 
 // Kept apart, so that the plain cells' way through CCell::Formula, which

@@ -263,11 +263,45 @@ TEST_F(BookFixture, ArrayFormulaBindsItsCellsAndMovesWithRows)
     EXPECT_EQ(formulas.Item(1)->Range(), _st_range({8, 0}, {10, 0}));
     EXPECT_EQ(sheet->FindCell(8, 0)->FormulaIndex(), 1) << "the member cells moved with their rows";
 
+    ArrayFormula* later = formulas.Item(1);
     formulas.Remove(formulas.Item(0));
     ASSERT_EQ(formulas.Count(), 1u);
-    EXPECT_EQ(formulas.Item(0)->Index(), 0);
-    EXPECT_EQ(sheet->FindCell(9, 0)->FormulaIndex(), 0);
+    EXPECT_EQ(formulas.Item(0), later) << "the later formula moves up";
+    EXPECT_EQ(formulas.OfCell(*sheet->FindCell(9, 0)), later) << "its cells still name it";
     EXPECT_EQ(sheet->FindCell(0, 0)->GetFlags() & Cell::ArrayMember, 0) << "the removed formula's cells are free";
+    EXPECT_EQ(formulas.OfCell(*sheet->FindCell(0, 0)), nullptr);
+}
+
+// Formulas removed here and there leave the rest in the order they were
+// added, each found through its own cells; a formula added later takes a
+// number given back and still comes last.
+TEST_F(BookFixture, ArrayFormulasRemovedHereAndThereLeaveTheRestInOrder)
+{
+    Datasheet* sheet = AddSheet(u"Data");
+    ArrayFormulas& formulas = sheet->GetArrayFormulas();
+    std::vector<ArrayFormula*> kept;
+    for (int32_t row = 0; row < 12; ++row)
+        if (ArrayFormula* added = formulas.Item(formulas.Add(_st_range({row, 0}, {row, 1})));
+            row != 5 && row != 0 && row != 11 && row != 6)
+            kept.push_back(added);
+    for (const int32_t row : {5, 0, 11, 6})
+        formulas.Remove(formulas.OfCell(*sheet->FindCell(row, 1)));
+    const auto expectOrder = [&](const char* when) {
+        ASSERT_EQ(formulas.Count(), kept.size()) << when;
+        for (std::uint32_t i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(formulas.Item(i), kept[i]) << when << " position " << i;
+            const int32_t row = kept[i]->Range().first.row;
+            EXPECT_EQ(formulas.OfCell(*sheet->FindCell(row, 0)), kept[i]) << when << " row " << row;
+            EXPECT_EQ(formulas.OfCell(*sheet->FindCell(row, 1)), kept[i]) << when << " row " << row;
+        }
+        EXPECT_EQ(formulas.Item(formulas.Count()), nullptr) << when;
+    };
+    expectOrder("after the removals");
+    kept.push_back(formulas.Item(formulas.Add(_st_range({20, 0}, {20, 1}))));
+    EXPECT_EQ(kept.back()->Range().first.row, 20);
+    expectOrder("after an addition");
+    for (const int32_t row : {5, 0, 6, 11})
+        EXPECT_EQ(formulas.OfCell(*sheet->FindCell(row, 0)), nullptr) << "row " << row << " is free";
 }
 
 TEST_F(BookFixture, ReferenceTextQuotesSheetNamesWhenNeeded)

@@ -122,16 +122,16 @@ Records::CRefU RefU(const _st_range& range)
             static_cast<std::uint8_t>(range.first.column), static_cast<std::uint8_t>(range.last.column)};
 }
 
-// A member cell holds its array formula's index in the sheet's collection:
-// the formula is found there, not by a search of every array formula for
+// A member cell holds its array formula's number in the sheet's collection:
+// the formula is found by it, not by a search of every array formula for
 // each member (a sheet of many array formulas would cost their count
-// squared). The range is checked all the same, and a cell whose index does
+// squared). The range is checked all the same, and a cell whose number does
 // not name its formula is looked up by place.
 const Spreadsheet::ArrayFormula* ArrayOf(Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell)
 {
     Spreadsheet::ArrayFormulas& arrays = sheet.GetArrayFormulas();
     const _st_range point(_st_point(cell.RowIndex(), cell.ColumnIndex()));
-    if (const Spreadsheet::ArrayFormula* array = arrays.Item(cell.FormulaIndex());
+    if (const Spreadsheet::ArrayFormula* array = arrays.OfCell(cell);
         array && array->Range().Contains(point))
         return array;
     for (std::uint32_t i = 0; i < arrays.Count(); ++i)

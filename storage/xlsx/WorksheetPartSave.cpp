@@ -285,7 +285,7 @@ private:
         const int32_t row = cell.RowIndex();
         const int32_t column = cell.ColumnIndex();
         if (cell.GetFlags() & Spreadsheet::Cell::ArrayMember) {
-            const Spreadsheet::ArrayFormula* array = m_sheet.GetArrayFormulas().Item(cell.FormulaIndex());
+            const Spreadsheet::ArrayFormula* array = m_sheet.GetArrayFormulas().OfCell(cell);
             if (!array || array->Range().first.row != row || array->Range().first.column != column)
                 return {};
             // An array formula the book could not read keeps the file's text.

@@ -54,9 +54,7 @@ void StoreValue(Spreadsheet::Datasheet& sheet, std::int32_t row, std::int32_t co
     }
     // An array formula of this one cell goes with it, as typing over it
     // does; a member of a larger one refuses.
-    Spreadsheet::ArrayFormula* array = (cell->GetFlags() & Spreadsheet::Cell::ArrayMember)
-                                           ? sheet.GetArrayFormulas().Item(cell->FormulaIndex())
-                                           : nullptr;
+    Spreadsheet::ArrayFormula* array = sheet.GetArrayFormulas().OfCell(*cell);
     if (array && array->Range().IsSingleCell())
         sheet.GetArrayFormulas().Remove(array);
     else if (cell->HasFormula() || array)

@@ -27,10 +27,8 @@ namespace {
 
 Spreadsheet::ArrayFormula* ArrayOfCell(const Spreadsheet::Cell& cell)
 {
-    if (!(cell.GetFlags() & Spreadsheet::Cell::ArrayMember))
-        return nullptr;
     Spreadsheet::Datasheet* sheet = cell.GetDatasheet();
-    return sheet ? sheet->GetArrayFormulas().Item(cell.FormulaIndex()) : nullptr;
+    return sheet ? sheet->GetArrayFormulas().OfCell(cell) : nullptr;
 }
 
 // The item's index in the target table: an equal item, or a new one.

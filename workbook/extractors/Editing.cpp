@@ -34,10 +34,8 @@ constexpr std::size_t MaxTypedText = 32767;
 
 Spreadsheet::ArrayFormula* ArrayOf(const Spreadsheet::Cell& cell)
 {
-    if (!(cell.GetFlags() & Spreadsheet::Cell::ArrayMember))
-        return nullptr;
     Spreadsheet::Datasheet* sheet = cell.GetDatasheet();
-    return sheet ? sheet->GetArrayFormulas().Item(cell.FormulaIndex()) : nullptr;
+    return sheet ? sheet->GetArrayFormulas().OfCell(cell) : nullptr;
 }
 
 [[noreturn]] void ThrowArrayPart(const Spreadsheet::ArrayFormula& array, const Spreadsheet::Cell& cell)

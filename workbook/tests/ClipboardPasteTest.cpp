@@ -467,7 +467,7 @@ TEST_F(ClipboardPasteTest, ArraysPastedOverThemselvesArriveWhole)
         if (!cell)
             return "";
         if (cell->GetFlags() & Spreadsheet::Cell::ArrayMember) {
-            const Spreadsheet::ArrayFormula* array = sheet.GetArrayFormulas().Item(cell->FormulaIndex());
+            const Spreadsheet::ArrayFormula* array = sheet.GetArrayFormulas().OfCell(*cell);
             if (!array)
                 return "lost array";
             const _st_range& range = array->Range();

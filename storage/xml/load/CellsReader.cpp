@@ -201,17 +201,16 @@ private:
         Spreadsheet::ArrayFormulas& formulas = m_sheet.GetArrayFormulas();
         if (formulas.Count() == 0 || !range.IsValid())
             return;
-        std::vector<std::uint16_t> met;
+        std::vector<Spreadsheet::ArrayFormula*> met;
         for (std::int32_t row = range.first.row; row <= range.last.row; ++row)
             for (std::int32_t column = range.first.column; column <= range.last.column; ++column)
-                if (const Spreadsheet::Cell* cell = m_sheet.FindCell(row, column);
-                    cell && (cell->GetFlags() & Spreadsheet::Cell::ArrayMember))
-                    met.push_back(cell->FormulaIndex());
-        // Last first: a removal renumbers only the formulas after it.
-        std::sort(met.begin(), met.end(), std::greater<>());
+                if (const Spreadsheet::Cell* cell = m_sheet.FindCell(row, column))
+                    if (Spreadsheet::ArrayFormula* formula = formulas.OfCell(*cell))
+                        met.push_back(formula);
+        std::sort(met.begin(), met.end());
         met.erase(std::unique(met.begin(), met.end()), met.end());
-        for (const std::uint16_t index : met)
-            if (Spreadsheet::ArrayFormula* formula = formulas.Item(index); formula && formula->Range().Intersects(range))
+        for (Spreadsheet::ArrayFormula* formula : met)
+            if (formula->Range().Intersects(range))
                 formulas.Remove(formula);
     }
 

@@ -3,6 +3,7 @@
 #include "storage/xml/book/DocumentCheck.h"
 
 #include "foundation/Utf.h"
+#include "model/ArrayFormulas.h"
 #include "model/Chartsheet.h"
 #include "model/Comment.h"
 #include "model/Datasheet.h"
@@ -18,7 +19,9 @@
 #include "workbook/Cell.h"
 #include "workbook/Clipboard.h"
 #include "workbook/PackedFormulaTable.h"
+#include "workbook/extractors/Editing.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -401,6 +404,87 @@ TEST_F(XmlDataFile, PlainFormulasOfDataTakeThePlaceOfTheArrayTheyMeetAndTheArray
         SCOPED_TRACE("the array over the shared formula");
         expect(*fresh, 1, {{{u"=A1*2", 2}, {u"=A2:A3*10", 20}, {u"=A2:A3*10", 30}}});
     }
+}
+
+// Two-cell arrays C:D over A, each read through its second cell (E) and as
+// a range (F), taken out in no particular order (first, last, middle), then
+// new ones entered in G:H: each array left keeps its own cells, the readers
+// of a removed one follow its cells, and a save and a load keep it all.
+TEST_F(XmlDataFile, ArraysTakenOutInAnyOrderLeaveTheRestWholeThroughASaveAndALoad)
+{
+    constexpr int32_t Rows = 40;
+    auto book = DemoWithAddedSheet();
+    auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint16_t{3}));
+    Spreadsheet::ArrayFormulas& arrays = sheet.GetArrayFormulas();
+    const auto text = [](int32_t number) { return Utils::DecodeUtf8(std::to_string(number)); };
+    for (int32_t row = 0; row < Rows; ++row) {
+        const std::u16string at = text(row + 1);
+        sheet.GetCell(row, 0, true)->SetValue(_st_variant(double(row + 1)));
+        arrays.Item(arrays.Add(_st_range({row, 2}, {row, 3})))->SetFormula(u"=A" + at + u"*{1,2}");
+        sheet.GetCell(row, 4, true)->SetFormula(u"=D" + at + u"+0");
+        sheet.GetCell(row, 5, true)->SetFormula(u"=SUM(C" + at + u":D" + at + u")");
+    }
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    // Every row but each fourth goes: the last, the first, then from both ends.
+    std::vector<int32_t> removed;
+    for (int32_t low = 0, high = Rows - 1; low <= high; ++low, --high) {
+        for (const int32_t row : {high, low})
+            if (row % 4 != 0 && std::find(removed.begin(), removed.end(), row) == removed.end())
+                removed.push_back(row);
+    }
+    for (const int32_t row : removed) {
+        const Spreadsheet::Cell* member = sheet.FindCell(row, 3);
+        ASSERT_NE(member, nullptr);
+        arrays.Remove(arrays.OfCell(*member));
+    }
+    ASSERT_EQ(arrays.Count(), std::uint32_t{Rows / 4});
+    for (int32_t row = 0; row < 6; ++row)
+        arrays.Item(arrays.Add(_st_range({row, 6}, {row, 7})))->SetFormula(u"=A" + text(row + 1) + u"*{10,20}");
+    const auto set = [&](int32_t row, int32_t column, double value) {
+        ASSERT_TRUE(SpreadsheetExtractors::SetCellText(_st_address(sheet.SheetIndex(), _st_point(row, column)), *book,
+                                                       text(static_cast<int32_t>(value))));
+    };
+    // A removed array's second cell now holds a value its readers follow;
+    // a kept array follows what it reads.
+    set(1, 3, 1000);
+    set(4, 0, 7);
+    const auto isRemoved = [&](int32_t row) { return row % 4 != 0; };
+
+    const auto check = [&](Spreadsheet::Book& checked, const char* when) {
+        auto& data = dynamic_cast<Spreadsheet::Datasheet&>(*checked.GetSheets().Item(uint16_t{3}));
+        const auto cellAt = [&](int32_t row, int32_t column) { return data.FindCell(row, column); };
+        const auto value = [&](int32_t row, int32_t column) {
+            const Spreadsheet::Cell* cell = cellAt(row, column);
+            return cell ? cell->Value().ToDouble() : -1.0;
+        };
+        for (int32_t row = 0; row < Rows; ++row) {
+            const double a = row == 4 ? 7 : row + 1;
+            const double d = row == 1 ? 1000 : 2 * a;
+            const Spreadsheet::Cell* second = cellAt(row, 3);
+            ASSERT_NE(second, nullptr) << when << " row " << row;
+            if (isRemoved(row)) {
+                EXPECT_EQ(data.GetArrayFormulas().OfCell(*second), nullptr) << when << " row " << row;
+                EXPECT_FALSE(second->HasFormula()) << when << " row " << row;
+            } else {
+                EXPECT_EQ(second->FormulaText(), u"=A" + text(row + 1) + u"*{1,2}") << when << " row " << row;
+            }
+            EXPECT_EQ(value(row, 2), a) << when << " row " << row;
+            EXPECT_EQ(value(row, 3), d) << when << " row " << row;
+            EXPECT_EQ(value(row, 4), d) << when << " row " << row;
+            EXPECT_EQ(value(row, 5), a + d) << when << " row " << row;
+        }
+        for (int32_t row = 0; row < 6; ++row) {
+            const Spreadsheet::Cell* added = cellAt(row, 7);
+            ASSERT_NE(added, nullptr) << when << " row " << row;
+            EXPECT_EQ(added->FormulaText(), u"=A" + text(row + 1) + u"*{10,20}") << when << " row " << row;
+            EXPECT_EQ(value(row, 7), 20 * (row == 4 ? 7 : row + 1)) << when << " row " << row;
+        }
+        EXPECT_EQ(data.GetArrayFormulas().Count(), std::uint32_t{Rows / 4 + 6}) << when;
+    };
+    check(*book, "edited");
+    auto reloaded = LoadText(SavedText(*book));
+    reloaded->Calculate(true, Spreadsheet::Book::NoSheet);
+    check(*reloaded, "reloaded");
     EXPECT_TRUE(app->messages.empty());
 }
 
