@@ -1,6 +1,7 @@
 #include "workbook/FormulaOwners.h"
 
 #include "workbook/BookImpl.h"
+#include "workbook/Cell.h"
 #include "workbook/Engine.h"
 #include "workbook/PackedFormulaTable.h"
 #include "workbook/Serialization.h"
@@ -282,6 +283,31 @@ void CSharedFormula<Spreadsheet::SharedFormula>::SetFormula(const std::u16string
     state = static_cast<uint16_t>((state & StateMask) | flags);
     ReplaceIndex(*impl, identifier);
     SetModified(true);
+}
+
+CSharedFormula<Spreadsheet::SharedFormula>::~CSharedFormula()
+{
+    if (Index() != Spreadsheet::SharedFormula::NoIndex || !GetDatasheet())
+        return;
+    if (CBookImpl* impl = CBookImpl::Of(GetBook()))
+        impl->FormulaTable().Release(FormulaIndex());
+}
+
+void CSharedFormula<Spreadsheet::SharedFormula>::GiveOwnFormula(Spreadsheet::Cell& cell)
+{
+    CBookImpl* impl = CBookImpl::Of(GetBook());
+    CCell* layered = CCell::Of(&cell);
+    const std::uint16_t identifier = FormulaIndex();
+    // A cell of an array formula keeps it, as it refuses any other.
+    if (!impl || !layered || identifier == CPackedFormulaTable::NoFormula ||
+        (cell.GetFlags() & Spreadsheet::Cell::ArrayMember))
+        return;
+    // A loader's cell given these very items already (a fill-down written
+    // cell by cell) is left as it is.
+    if (!(cell.GetFlags() & Spreadsheet::Cell::UsesSharedFormula) && layered->OwnFormulaIndex() == identifier)
+        return;
+    layered->SetCompiledFormula(identifier, static_cast<std::uint16_t>(state & CFormula::CompilerFlags),
+                                impl->FormulaTable().Generation(identifier));
 }
 
 void CSharedFormula<Spreadsheet::SharedFormula>::ReplaceIndex(CBookImpl& book, std::uint16_t identifier)
