@@ -96,9 +96,11 @@ private:
         } else if (!cell) {
             return;
         } else if (name.EqualsNoCase("sf")) {
-            const std::uint16_t index = value.ToUShort();
-            if (m_sheet.GetSharedFormulas().Item(index))
-                cell->SetSharedFormula(index);
+            // Read whole, not modulo 65,536: a place past the list names
+            // no shared formula, never one of the first.
+            const std::int32_t index = value.ToInt();
+            if (index >= 0 && m_sheet.GetSharedFormulas().Item(static_cast<std::uint32_t>(index)))
+                cell->SetSharedFormula(static_cast<std::uint16_t>(index));
         } else if (IsExactly(name, "f")) {
             if (cell->SharedFormulaIndex() != Spreadsheet::Cell::NoIndex)
                 cell->SetSharedFormula(Spreadsheet::Cell::NoIndex);

@@ -206,13 +206,16 @@ TEST_F(XmlBookCells, SharedFormulasAreIndexedInDocumentOrder)
     const std::string formula = first.substr(16, first.size() - 16 - 17);
     std::string second = formula;
     second.replace(second.find("l=\"2\""), 5, "l=\"5\"").replace(second.find("r=\"2\""), 5, "r=\"5\"");
+    // A place past the list names none, not the place it comes to modulo
+    // 65,536.
     auto book = LoadText(WithSheet1("<SharedFormulas>" + formula + second + "</SharedFormulas>"
-                                    "<Cells><c c=\"5\" r=\"1\" sf=\"1\" /></Cells>"));
+                                    "<Cells><c c=\"5\" r=\"1\" sf=\"1\" /><c c=\"6\" r=\"1\" sf=\"65537\" /></Cells>"));
     ASSERT_EQ(SheetOf(*book).GetSharedFormulas().Count(), 2u);
     EXPECT_EQ(SheetOf(*book).GetSharedFormulas().Item(1)->Index(), 1);
     EXPECT_EQ(At(*book, 1, 5).SharedFormulaIndex(), 1);
     // Relative to the shared formula's first cell, C1.
     EXPECT_EQ(At(*book, 1, 5).FormulaText(), u"=D2*2");
+    EXPECT_FALSE(At(*book, 1, 6).HasFormula());
 }
 
 // A member cell tells a sheet's shared formulas apart by 16 bits: those of
