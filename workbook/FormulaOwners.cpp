@@ -330,11 +330,14 @@ void SetSharedFormula(Spreadsheet::Datasheet& sheet, const _st_range& range, con
     CBookImpl* impl = CBookImpl::Of(sheet.GetBook());
     if (!impl || text.empty())
         return;
-    // A shared formula cannot take over cells of an array formula.
-    const Spreadsheet::ArrayFormulas& arrays = sheet.GetArrayFormulas();
-    for (std::uint32_t i = 0; i < arrays.Count(); ++i)
-        if (const Spreadsheet::ArrayFormula* array = arrays.Item(i); array && array->Range().Intersects(range))
-            throw Spreadsheet::Exception(u"Can't change part of the array");
+    // A shared formula cannot take over cells of an array formula. The
+    // member cells tell, at the cost of the range the binding walks anyway,
+    // however many array formulas the sheet holds.
+    for (std::int32_t row = range.first.row; row <= range.last.row; ++row)
+        for (std::int32_t column = range.first.column; column <= range.last.column; ++column)
+            if (const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
+                cell && (cell->GetFlags() & Spreadsheet::Cell::ArrayMember))
+                throw Spreadsheet::Exception(u"Can't change part of the array");
     // Compiled once, for the first cell, before anything changes: a text
     // that does not compile leaves the sheet as it was.
     uint16_t flags = 0;

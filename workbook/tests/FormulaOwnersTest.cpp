@@ -495,6 +495,23 @@ TEST_F(FormulaOwners, OwnersGiveTheirEntriesBackWhenTheyGo)
     EXPECT_EQ(count(), 1u); // the shared formula of the first sheet
 }
 
+// A shared formula over any cell of an array formula is refused and changes
+// nothing; one beside the array is made.
+TEST_F(FormulaOwners, ASharedFormulaOverAnArrayFormulasCellIsRefused)
+{
+    ArrayOver(_st_range({1, 1}, {2, 1})).SetFormula(u"=A2:A3*3");
+    for (const _st_range& over : {_st_range({2, 0}, {2, 2}), _st_range({0, 1}, {1, 1})}) {
+        SCOPED_TRACE(Utils::ToUtf8(over.ToString()));
+        EXPECT_THROW(WbLib::SetSharedFormula(sheet, over, u"=ROW()"), Spreadsheet::Exception);
+        EXPECT_EQ(sheet.GetSharedFormulas().Count(), 0u);
+        const Spreadsheet::Cell* first = sheet.FindCell(over.first.row, over.first.column);
+        EXPECT_FALSE(first && first->HasFormula() && !(first->GetFlags() & Spreadsheet::Cell::ArrayMember));
+    }
+    WbLib::SetSharedFormula(sheet, _st_range({0, 0}, {0, 2}), u"=ROW()");
+    EXPECT_EQ(sheet.GetSharedFormulas().Count(), 1u);
+    EXPECT_EQ(CellAt(2, 1).FormulaText(), u"=A2:A3*3");
+}
+
 // A macro that gives a sheet more shared formulas than its cells can tell
 // apart (16 bits) leaves every cell its formula: those past the limit become
 // their cells' own, and their compiled items go back to the table with the
