@@ -273,13 +273,20 @@ void SortRange(const std::vector<std::int32_t>& keys, Spreadsheet::Datasheet& sh
         // their dependents there.
         std::vector<CFormula*> formulas;
         std::vector<Spreadsheet::Row*> order;
-        for (const CEntry& entry : entries) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const CEntry& entry = entries[i];
+            // A shared formula's members stay in its range: one that moves
+            // keeps the formula as its own.
+            const bool moves = numbers[i] != numbers[entry.from];
             order.push_back(entry.row);
             sheet.Grid().ForEachInRow(entry.row->StorageIndex(), [&](Spreadsheet::Cell* cell, std::int32_t) {
                 auto* own = WbLib::CCell::Of(cell);
-                if (own && !(cell->GetFlags() & Spreadsheet::Cell::ArrayMember))
-                    if (CFormula* formula = own->Formula())
-                        formulas.push_back(formula);
+                if (!own || (cell->GetFlags() & Spreadsheet::Cell::ArrayMember))
+                    return;
+                if (moves && own->SharedFormulaIndex() != Spreadsheet::Cell::NoIndex)
+                    own->SetSharedFormula(Spreadsheet::Cell::NoIndex);
+                if (CFormula* formula = own->Formula())
+                    formulas.push_back(formula);
             });
         }
         for (const sort_rows_detail::CArrayMove& move : arrayMoves)

@@ -2,6 +2,7 @@
 
 #include "WorkbookTestSupport.h"
 
+#include "workbook/FormulaOwners.h"
 #include "workbook/extractors/Filter.h"
 
 #include "foundation/Assert.h"
@@ -11,6 +12,7 @@
 #include "model/ArrayFormulas.h"
 #include "model/Exception.h"
 #include "model/Rows.h"
+#include "model/SharedFormulas.h"
 #include "model/SortSettings.h"
 #include "model/Style.h"
 
@@ -254,6 +256,35 @@ TEST_F(FilterSortTest, ArrayFormulasMoveWholeWithTheirRowsOrRefuseTheSort)
                 if (member)
                     EXPECT_EQ(cell->Value().ToDouble(), data.FindCell(row, 2)->Value().ToDouble() * 2) << row;
             }
+    }
+}
+
+// A shared formula is the cells' formula stored once, over its range: a
+// member the sort moves elsewhere keeps its formula as its own, so that
+// every member a save writes lies in its formula's range.
+TEST_F(FilterSortTest, MovedMembersOfASharedFormulaKeepTheirFormulasAsTheirOwn)
+{
+    const double keys[] = {1, 5, 2, 3};
+    for (std::int32_t row = 0; row < 4; ++row)
+        Put(row, 1, keys[row]);
+    WbLib::SetSharedFormula(sheet, _st_range({0, 2}, {2, 2}), u"=B1*2");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    // Rows 2 to 4 only: the first member stays, the second goes to row 4.
+    SE::Sort::SortRange({1}, sheet, {true, 1, 3});
+    const double sorted[] = {1, 2, 3, 5};
+    for (std::int32_t row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(Get(row, 1).ToDouble(), sorted[row]);
+        const Spreadsheet::Cell* cell = sheet.FindCell(row, 2);
+        if (row == 2) {
+            EXPECT_FALSE(cell && cell->HasFormula());
+            continue;
+        }
+        ASSERT_TRUE(cell && cell->HasFormula());
+        EXPECT_EQ(cell->FormulaText(), u"=B" + Utils::DecodeUtf8(std::to_string(row + 1)) + u"*2");
+        EXPECT_EQ(cell->Value().ToDouble(), sorted[row] * 2);
+        if (const std::uint16_t shared = cell->SharedFormulaIndex(); shared != Spreadsheet::Cell::NoIndex)
+            EXPECT_TRUE(sheet.GetSharedFormulas().Item(shared)->Range().Contains({row, 2}));
     }
 }
 
