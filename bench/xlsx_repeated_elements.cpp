@@ -1,5 +1,7 @@
 // Each element a book can repeat, loaded through the xlsx storage's load
 // driver and the rest of the program's open at n, 2n and 4n: a fill-down written as one shared formula,
+// rows each filled across as a shared formula of its own (past the 65,535 a sheet
+// tells apart), also beside an array formula each,
 // defined names, comments, shapes, one-row merges, a merge made again after
 // many others, whole-column merges over a long sheet, colour scales with
 // colours of their own, rules of the 2009 extensions with inline formats,
@@ -115,6 +117,31 @@ CPackageParts ItemRules(int n)
     parts.afterSheetData += "</conditionalFormatting>";
     return parts;
 }
+
+
+// n rows, each a formula filled across A:B that the file writes as a shared
+// formula of its own, with or without a two-cell array formula beside each
+// in D:E: joining each group must not look at every array formula of the
+// sheet, and past 65,535 groups the cells take their own formulas.
+CPackageParts SharedRowsOf(int n, bool arrays)
+{
+    CPackageParts parts;
+    for (int row = 1; row <= n; ++row) {
+        const std::string r = std::to_string(row), si = std::to_string(row - 1), value = std::to_string(row * 2);
+        parts.sheetData += "<row r=\"" + r + "\">" +
+                           Cell("A" + r, "<f t=\"shared\" ref=\"A" + r + ":B" + r + "\" si=\"" + si + "\">ROW()*2</f><v>" +
+                                             value + "</v>") +
+                           Cell("B" + r, "<f t=\"shared\" si=\"" + si + "\"/><v>" + value + "</v>");
+        if (arrays)
+            parts.sheetData += Cell("D" + r, "<f t=\"array\" ref=\"D" + r + ":E" + r + "\">ROW()</f><v>" + r + "</v>") +
+                               Cell("E" + r, "<v>" + r + "</v>");
+        parts.sheetData += "</row>";
+    }
+    return parts;
+}
+
+CPackageParts SharedRows(int n) { return SharedRowsOf(n, false); }
+CPackageParts SharedRowsBesideArrays(int n) { return SharedRowsOf(n, true); }
 
 
 void LoadRepeated(benchmark::State& state, const std::string& family, CPackageParts (*make)(int))
@@ -304,6 +331,8 @@ BENCH_GROWTH(BM_DrawnRowRanges, 1000);
     BENCH_GROWTH(BM_Load##name, n)
 
 REPEATED_LOAD(FillDown, FillDown, 20000);
+REPEATED_LOAD(SharedRows, SharedRows, 20000);
+REPEATED_LOAD(SharedRowsBesideArrays, SharedRowsBesideArrays, 10000);
 REPEATED_LOAD(Names, Names, 10000);
 REPEATED_LOAD(Comments, Comments, 10000);
 REPEATED_LOAD(Shapes, Shapes, 5000);

@@ -102,6 +102,9 @@ public:
     // Moves the formulas the change reaches; one removed with its rows or
     // columns, or pushed off the sheet, loses its range.
     void Shift(const RangeShift& change);
+    // The formula's range follows its member cells, which moved together to
+    // the range (whole rows reordered): the cells are not bound again.
+    void MoveWithCells(ArrayFormula& formula, const _st_range& range) { formula.MoveTo(range); }
 
 private:
     std::uint16_t TakeNumber();

@@ -13,8 +13,12 @@ void SharedFormula::BindCells()
 {
     for (int32_t row = m_range.first.row; row <= m_range.last.row; ++row)
         for (int32_t column = m_range.first.column; column <= m_range.last.column; ++column)
-            if (Cell* cell = m_datasheet->GetCell(row, column, true))
-                cell->SetSharedFormula(m_index);
+            if (Cell* cell = m_datasheet->GetCell(row, column, true)) {
+                if (m_index != NoIndex)
+                    cell->SetSharedFormula(m_index);
+                else
+                    GiveOwnFormula(*cell);
+            }
 }
 
 void SharedFormula::SetIndex(std::uint16_t formulaIndex)
@@ -44,9 +48,11 @@ SharedFormulas::~SharedFormulas()
 
 std::uint16_t SharedFormulas::Add(SharedPtr<SharedFormula> formula)
 {
-    const auto index = static_cast<std::uint16_t>(m_items.size());
+    const bool full = m_items.size() >= SharedFormula::NoIndex;
+    const auto index = full ? SharedFormula::NoIndex : static_cast<std::uint16_t>(m_items.size());
     formula->m_index = index;
-    m_items.push_back(formula);
+    if (!full)
+        m_items.push_back(formula);
     formula->m_datasheet = m_datasheet;
     if (formula->CanBind()) {
         formula->OnBeforeBinding();

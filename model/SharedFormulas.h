@@ -14,6 +14,7 @@
 
 namespace Spreadsheet {
 
+class Cell;
 class Datasheet;
 
 class SharedFormula : public Object, public FormulaHolder {
@@ -28,6 +29,10 @@ public:
     // Further hooks of the workbook layer; the model's do nothing.
     virtual void OnRangeChanged() {}
     virtual void OnBeforeBinding() {}
+    // A formula the sheet had no index left for stores nothing shared: each
+    // cell of its range gets the formula as its own instead, as if the file
+    // had written it cell by cell. The model's cells keep no formulas.
+    virtual void GiveOwnFormula(Cell&) {}
 
     Datasheet* GetDatasheet() const noexcept { return m_datasheet; }
     std::uint16_t Index() const noexcept { return m_index; }
@@ -59,6 +64,12 @@ public:
     const void* Cast(unsigned) const override { return nullptr; }
     void* Cast(unsigned) override { return nullptr; }
 
+    // Appends the formula, attaches it to the datasheet and binds the cells
+    // of its range (now or once it has a range and a formula index);
+    // answers its index. A member cell tells shared formulas apart by 16
+    // bits, all ones meaning none: past 65,535 the formula is attached but
+    // not kept, its index stays NoIndex and it gives its cells their own
+    // formulas, so that no cell takes another formula's index.
     std::uint16_t Add(SharedPtr<SharedFormula> formula);
     SharedFormula* Item(std::uint32_t index) const { return index < m_items.size() ? m_items[index].Get() : nullptr; }
     std::uint32_t Count() const { return static_cast<std::uint32_t>(m_items.size()); }

@@ -6,9 +6,11 @@
 #include "foundation/Assert.h"
 #include "foundation/Units.h"
 #include "formula/SerialDate.h"
+#include "model/Application.h"
 #include "model/Book.h"
 #include "model/Cell.h"
 #include "model/Datasheet.h"
+#include "model/Exception.h"
 #include "model/IncrementalStyle.h"
 #include "model/NumberFormats.h"
 #include "model/Row.h"
@@ -420,8 +422,14 @@ void CFilterDropDownWnd::Sort(bool ascending)
     rows.lastRow = range.range.last.row - std::max(table->totalsRowCount, 0);
     if (rows.lastRow < rows.firstRow)
         return;
-    SpreadsheetExtractors::Sort::SortRange({range.range.first.column + static_cast<std::int32_t>(m_column)}, *sheet,
-                                           rows);
+    // A sort that would part an array formula is refused before any row
+    // moves: the user is told why.
+    try {
+        SpreadsheetExtractors::Sort::SortRange({range.range.first.column + static_cast<std::int32_t>(m_column)},
+                                               *sheet, rows);
+    } catch (const Spreadsheet::Exception& refused) {
+        Spreadsheet::Application::Instance().MsgBox(refused.Message(), 16);
+    }
 }
 
 } // namespace TableUI

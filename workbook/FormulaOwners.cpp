@@ -1,6 +1,7 @@
 #include "workbook/FormulaOwners.h"
 
 #include "workbook/BookImpl.h"
+#include "workbook/Cell.h"
 #include "workbook/Engine.h"
 #include "workbook/PackedFormulaTable.h"
 #include "workbook/Serialization.h"
@@ -284,6 +285,31 @@ void CSharedFormula<Spreadsheet::SharedFormula>::SetFormula(const std::u16string
     SetModified(true);
 }
 
+CSharedFormula<Spreadsheet::SharedFormula>::~CSharedFormula()
+{
+    if (Index() != Spreadsheet::SharedFormula::NoIndex || !GetDatasheet())
+        return;
+    if (CBookImpl* impl = CBookImpl::Of(GetBook()))
+        impl->FormulaTable().Release(FormulaIndex());
+}
+
+void CSharedFormula<Spreadsheet::SharedFormula>::GiveOwnFormula(Spreadsheet::Cell& cell)
+{
+    CBookImpl* impl = CBookImpl::Of(GetBook());
+    CCell* layered = CCell::Of(&cell);
+    const std::uint16_t identifier = FormulaIndex();
+    // A cell of an array formula keeps it, as it refuses any other.
+    if (!impl || !layered || identifier == CPackedFormulaTable::NoFormula ||
+        (cell.GetFlags() & Spreadsheet::Cell::ArrayMember))
+        return;
+    // A loader's cell given these very items already (a fill-down written
+    // cell by cell) is left as it is.
+    if (!(cell.GetFlags() & Spreadsheet::Cell::UsesSharedFormula) && layered->OwnFormulaIndex() == identifier)
+        return;
+    layered->SetCompiledFormula(identifier, static_cast<std::uint16_t>(state & CFormula::CompilerFlags),
+                                impl->FormulaTable().Generation(identifier));
+}
+
 void CSharedFormula<Spreadsheet::SharedFormula>::ReplaceIndex(CBookImpl& book, std::uint16_t identifier)
 {
     // The member cells read the new items before the old ones may go.
@@ -304,11 +330,14 @@ void SetSharedFormula(Spreadsheet::Datasheet& sheet, const _st_range& range, con
     CBookImpl* impl = CBookImpl::Of(sheet.GetBook());
     if (!impl || text.empty())
         return;
-    // A shared formula cannot take over cells of an array formula.
-    const Spreadsheet::ArrayFormulas& arrays = sheet.GetArrayFormulas();
-    for (std::uint32_t i = 0; i < arrays.Count(); ++i)
-        if (const Spreadsheet::ArrayFormula* array = arrays.Item(i); array && array->Range().Intersects(range))
-            throw Spreadsheet::Exception(u"Can't change part of the array");
+    // A shared formula cannot take over cells of an array formula. The
+    // member cells tell, at the cost of the range the binding walks anyway,
+    // however many array formulas the sheet holds.
+    for (std::int32_t row = range.first.row; row <= range.last.row; ++row)
+        for (std::int32_t column = range.first.column; column <= range.last.column; ++column)
+            if (const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
+                cell && (cell->GetFlags() & Spreadsheet::Cell::ArrayMember))
+                throw Spreadsheet::Exception(u"Can't change part of the array");
     // Compiled once, for the first cell, before anything changes: a text
     // that does not compile leaves the sheet as it was.
     uint16_t flags = 0;

@@ -96,6 +96,9 @@ class CSharedFormula;
 template <>
 class CSharedFormula<Spreadsheet::SharedFormula> : public Spreadsheet::SharedFormula, public CFormula {
 public:
+    // One its sheet did not keep holds the only reference to its compiled
+    // items besides its cells' own: it lets go of it.
+    ~CSharedFormula() override;
     // Compiles the text at the range's first cell; the member cells then
     // bind to it. Needs the formula added to a datasheet with its range.
     void SetFormula(const std::u16string& text) override;
@@ -111,6 +114,7 @@ public:
     _st_variant CurrentValue() const override { return {}; }
     // Each member cell stores its own value.
     bool Store(const _st_variant&) override { return false; }
+    void GiveOwnFormula(Spreadsheet::Cell& cell) override;
 
 private:
     void ReplaceIndex(CBookImpl& book, std::uint16_t identifier);

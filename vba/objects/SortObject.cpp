@@ -8,6 +8,7 @@
 
 #include "foundation/CharCase.h"
 #include "model/Datasheet.h"
+#include "model/Exception.h"
 
 #include <cmath>
 
@@ -52,7 +53,13 @@ bool InvokeSortMember(Spreadsheet::Sort::Sort& sort, const std::u16string& name,
                       _st_variant& result)
 {
     if (Utils::EqualsNoCase(name, u"Apply")) {
-        sort.Apply();
+        // A refused sort (one that would part an array formula) is a
+        // run-time error with the model's text, which On Error sees.
+        try {
+            sort.Apply();
+        } catch (const Spreadsheet::Exception& refusal) {
+            RaiseSortError(refusal.Message());
+        }
         return true;
     }
     if (Utils::EqualsNoCase(name, u"SetRange")) {

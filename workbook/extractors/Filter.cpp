@@ -11,8 +11,10 @@
 #include "formula/TextValue.h"
 
 #include "foundation/Assert.h"
+#include "model/ArrayFormulas.h"
 #include "model/Book.h"
 #include "model/Datasheet.h"
+#include "model/Exception.h"
 #include "model/Rows.h"
 #include "model/Sheets.h"
 
@@ -162,12 +164,54 @@ void AdvancedFilter(const _st_ref& list, Spreadsheet::Book& book, std::int32_t a
 
 namespace Sort {
 
+namespace sort_rows_detail {
+
+struct CArrayMove {
+    Spreadsheet::ArrayFormula* array;
+    _st_range range;
+};
+
+// An array formula's cells stay one block: an array whose rows all land one
+// below another in their order moves with them; one the sort would part is
+// refused, as an edit of part of an array is, before anything moves.
+// landsAt gives the row a row's cells land in.
+template <class LandsAt>
+std::vector<CArrayMove> ArraysMovedBySort(Spreadsheet::Datasheet& sheet, std::int32_t firstMoved,
+                                          std::int32_t lastMoved, const LandsAt& landsAt)
+{
+    std::vector<CArrayMove> moves;
+    Spreadsheet::ArrayFormulas& arrays = sheet.GetArrayFormulas();
+    for (std::uint32_t i = 0; i < arrays.Count(); ++i) {
+        Spreadsheet::ArrayFormula* array = arrays.Item(i);
+        if (!array || !array->Range().IsValid() || array->Range().last.row < firstMoved ||
+            array->Range().first.row > lastMoved)
+            continue;
+        const _st_range& range = array->Range();
+        const std::int32_t top = landsAt(range.first.row);
+        for (std::int32_t row = range.first.row + 1; row <= range.last.row; ++row)
+            if (landsAt(row) != top + (row - range.first.row)) {
+                const Spreadsheet::Book* book = sheet.GetBook();
+                const _st_ref reference(sheet.SheetIndex(), range);
+                throw Spreadsheet::Exception(u"Can't change part of the array " +
+                                             (book ? book->ReferenceText(reference, 0) : range.ToString()));
+            }
+        if (top != range.first.row)
+            moves.push_back({array, _st_range({top, range.first.column}, {top + (range.last.row - range.first.row),
+                                                                          range.last.column})});
+    }
+    return moves;
+}
+
+} // namespace sort_rows_detail
+
 void SortRange(const std::vector<std::int32_t>& keys, Spreadsheet::Datasheet& sheet, const CSortRange& range,
                const std::vector<bool>& descendingKeys)
 {
     struct CEntry {
         Spreadsheet::Row* row;
         std::vector<const _st_variant*> values;
+        // Its place in numbers before the sort.
+        std::size_t from = 0;
     };
     Spreadsheet::Rows& rows = sheet.GetRows();
     const unsigned last = range.lastRow < 0 ? Spreadsheet::Rows::LastIndex : static_cast<unsigned>(range.lastRow);
@@ -178,7 +222,7 @@ void SortRange(const std::vector<std::int32_t>& keys, Spreadsheet::Datasheet& sh
          cursor = number + 1) {
         Spreadsheet::Row* row = rows.Item(number);
         if (!rows.IsHidden(static_cast<std::int32_t>(number)) && HoldsCells(sheet, *row)) {
-            CEntry entry{row, {}};
+            CEntry entry{row, {}, entries.size()};
             for (std::int32_t key : keys) {
                 const Spreadsheet::Cell* cell = sheet.FindCell(row, key);
                 entry.values.push_back(cell ? &cell->Value() : &_st_variant::Empty());
@@ -205,6 +249,19 @@ void SortRange(const std::vector<std::int32_t>& keys, Spreadsheet::Datasheet& sh
         return false;
     });
 
+    // numbers holds the moved rows in ascending order; the entry sorted to
+    // place i lands in numbers[i].
+    std::vector<std::int32_t> landing(numbers.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        landing[entries[i].from] = static_cast<std::int32_t>(numbers[i]);
+    const auto landsAt = [&](std::int32_t row) {
+        const auto at = std::lower_bound(numbers.begin(), numbers.end(), static_cast<unsigned>(row));
+        return at != numbers.end() && *at == static_cast<unsigned>(row) ? landing[static_cast<std::size_t>(at - numbers.begin())]
+                                                                        : row;
+    };
+    const std::vector<sort_rows_detail::CArrayMove> arrayMoves = sort_rows_detail::ArraysMovedBySort(
+        sheet, static_cast<std::int32_t>(numbers.front()), static_cast<std::int32_t>(numbers.back()), landsAt);
+
     Spreadsheet::Book* book = sheet.GetBook();
     WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(book);
     {
@@ -216,19 +273,31 @@ void SortRange(const std::vector<std::int32_t>& keys, Spreadsheet::Datasheet& sh
         // their dependents there.
         std::vector<CFormula*> formulas;
         std::vector<Spreadsheet::Row*> order;
-        for (const CEntry& entry : entries) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const CEntry& entry = entries[i];
+            // A shared formula's members stay in its range: one that moves
+            // keeps the formula as its own.
+            const bool moves = numbers[i] != numbers[entry.from];
             order.push_back(entry.row);
             sheet.Grid().ForEachInRow(entry.row->StorageIndex(), [&](Spreadsheet::Cell* cell, std::int32_t) {
                 auto* own = WbLib::CCell::Of(cell);
-                if (own && !(cell->GetFlags() & Spreadsheet::Cell::ArrayMember))
-                    if (CFormula* formula = own->Formula())
-                        formulas.push_back(formula);
+                if (!own || (cell->GetFlags() & Spreadsheet::Cell::ArrayMember))
+                    return;
+                if (moves && own->SharedFormulaIndex() != Spreadsheet::Cell::NoIndex)
+                    own->SetSharedFormula(Spreadsheet::Cell::NoIndex);
+                if (CFormula* formula = own->Formula())
+                    formulas.push_back(formula);
             });
         }
+        for (const sort_rows_detail::CArrayMove& move : arrayMoves)
+            if (auto* formula = dynamic_cast<CFormula*>(move.array))
+                formulas.push_back(formula);
         if (impl)
             for (CFormula* formula : formulas)
                 impl->Engine().RemoveFormula(*formula);
         rows.Reorder(numbers, order);
+        for (const sort_rows_detail::CArrayMove& move : arrayMoves)
+            sheet.GetArrayFormulas().MoveWithCells(*move.array, move.range);
         if (impl) {
             for (CFormula* formula : formulas)
                 impl->Engine().AddFormula(*formula);

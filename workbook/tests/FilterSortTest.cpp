@@ -2,12 +2,18 @@
 
 #include "WorkbookTestSupport.h"
 
+#include "workbook/FormulaOwners.h"
 #include "workbook/extractors/Filter.h"
 
 #include "foundation/Assert.h"
+#include "foundation/Utf.h"
 #include "model/Book.h"
 #include "model/Datasheet.h"
+#include "model/ArrayFormulas.h"
+#include "model/Exception.h"
 #include "model/Rows.h"
+#include "model/SharedFormulas.h"
+#include "model/SortSettings.h"
 #include "model/Style.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +188,104 @@ TEST_F(FilterSortTest, SortedFormulasReadTheirOwnRows)
     EXPECT_EQ(Get(1, 2), _st_variant(2.0));
     EXPECT_EQ(Get(3, 2), _st_variant(6.0));
     EXPECT_EQ(Get(0, 5), _st_variant(2.0)); // the reader outside shows the new B3
+}
+
+// A sort of the rows a sheet's Sort settings name moves whole rows: an array
+// formula whose rows all land one below another in their order moves with
+// them and reads its new rows; one the sort would part, within the sorted
+// rows or across their edge, refuses the sort before any row moves.
+TEST_F(FilterSortTest, ArrayFormulasMoveWholeWithTheirRowsOrRefuseTheSort)
+{
+    struct CCase {
+        const char* name;
+        double keys[4];
+        _st_range array;
+        std::int32_t lastRow;
+        bool refused;
+        _st_range after;
+    };
+    const CCase cases[] = {
+        {"two rows the sort parts", {4, 3, 2, 1}, _st_range({0, 3}, {1, 3}), 3, true, _st_range({0, 3}, {1, 3})},
+        {"cut by the sorted rows' edge", {3, 2, 1, 0}, _st_range({2, 3}, {3, 3}), 2, true, _st_range({2, 3}, {3, 3})},
+        {"one row, which moves", {4, 3, 2, 1}, _st_range({1, 3}, {1, 4}), 3, false, _st_range({2, 3}, {2, 4})},
+        {"rows the sort leaves", {2, 1, 3, 4}, _st_range({2, 3}, {3, 3}), 3, false, _st_range({2, 3}, {3, 3})},
+    };
+    const auto rowText = [](std::int32_t row) { return Utils::DecodeUtf8(std::to_string(row + 1)); };
+    // C of the range's rows, times 2: each member reads its own row.
+    const auto formulaOver = [&](const _st_range& range) {
+        return u"=C" + rowText(range.first.row) +
+               (range.last.row != range.first.row ? u":C" + rowText(range.last.row) : std::u16string()) + u"*2";
+    };
+    std::uint32_t number = 0;
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& data = static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Rows" + rowText(number++)));
+        // B holds the keys, C numbers the rows in their first order.
+        for (std::int32_t row = 0; row < 4; ++row) {
+            data.GetCell(row, 1, true)->SetValue(_st_variant(c.keys[row]));
+            data.GetCell(row, 2, true)->SetValue(_st_variant(10.0 * (row + 1)));
+        }
+        const std::uint16_t index = data.GetArrayFormulas().Add(c.array);
+        data.GetArrayFormulas().Item(index)->SetFormula(formulaOver(c.array));
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        auto field = Spreadsheet::MakeShared<Spreadsheet::Sort::Field>();
+        field->key = _st_ref(data.SheetIndex(), _st_range({0, 1}, {0, 1}));
+        data.GetSort().GetFields().Insert(field);
+        data.GetSort().range = _st_range({0, 0}, {c.lastRow, 4});
+        if (c.refused) {
+            try {
+                SE::Sort::ApplySortSettings(data.GetSort());
+                ADD_FAILURE() << "the sort was not refused";
+            } catch (const Spreadsheet::Exception& refused) {
+                EXPECT_EQ(refused.Message().rfind(u"Can't change part of the array ", 0), 0u)
+                    << Utils::ToUtf8(refused.Message());
+            }
+            for (std::int32_t row = 0; row < 4; ++row)
+                EXPECT_EQ(data.FindCell(row, 2)->Value(), _st_variant(10.0 * (row + 1)));
+        } else {
+            SE::Sort::ApplySortSettings(data.GetSort());
+        }
+        const Spreadsheet::ArrayFormula& array = *data.GetArrayFormulas().Item(index);
+        EXPECT_EQ(array.Range(), c.after);
+        EXPECT_EQ(array.FormulaText(), formulaOver(c.after));
+        for (std::int32_t row = 0; row < 4; ++row)
+            for (std::int32_t column = 3; column <= 4; ++column) {
+                const Spreadsheet::Cell* cell = data.FindCell(row, column);
+                const bool member = c.after.Contains({row, column});
+                EXPECT_EQ(cell && (cell->GetFlags() & Spreadsheet::Cell::ArrayMember), member) << row << " " << column;
+                if (member)
+                    EXPECT_EQ(cell->Value().ToDouble(), data.FindCell(row, 2)->Value().ToDouble() * 2) << row;
+            }
+    }
+}
+
+// A shared formula is the cells' formula stored once, over its range: a
+// member the sort moves elsewhere keeps its formula as its own, so that
+// every member a save writes lies in its formula's range.
+TEST_F(FilterSortTest, MovedMembersOfASharedFormulaKeepTheirFormulasAsTheirOwn)
+{
+    const double keys[] = {1, 5, 2, 3};
+    for (std::int32_t row = 0; row < 4; ++row)
+        Put(row, 1, keys[row]);
+    WbLib::SetSharedFormula(sheet, _st_range({0, 2}, {2, 2}), u"=B1*2");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    // Rows 2 to 4 only: the first member stays, the second goes to row 4.
+    SE::Sort::SortRange({1}, sheet, {true, 1, 3});
+    const double sorted[] = {1, 2, 3, 5};
+    for (std::int32_t row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(Get(row, 1).ToDouble(), sorted[row]);
+        const Spreadsheet::Cell* cell = sheet.FindCell(row, 2);
+        if (row == 2) {
+            EXPECT_FALSE(cell && cell->HasFormula());
+            continue;
+        }
+        ASSERT_TRUE(cell && cell->HasFormula());
+        EXPECT_EQ(cell->FormulaText(), u"=B" + Utils::DecodeUtf8(std::to_string(row + 1)) + u"*2");
+        EXPECT_EQ(cell->Value().ToDouble(), sorted[row] * 2);
+        if (const std::uint16_t shared = cell->SharedFormulaIndex(); shared != Spreadsheet::Cell::NoIndex)
+            EXPECT_TRUE(sheet.GetSharedFormulas().Item(shared)->Range().Contains({row, 2}));
+    }
 }
 
 } // namespace

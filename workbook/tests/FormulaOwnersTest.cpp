@@ -495,4 +495,50 @@ TEST_F(FormulaOwners, OwnersGiveTheirEntriesBackWhenTheyGo)
     EXPECT_EQ(count(), 1u); // the shared formula of the first sheet
 }
 
+// A shared formula over any cell of an array formula is refused and changes
+// nothing; one beside the array is made.
+TEST_F(FormulaOwners, ASharedFormulaOverAnArrayFormulasCellIsRefused)
+{
+    ArrayOver(_st_range({1, 1}, {2, 1})).SetFormula(u"=A2:A3*3");
+    for (const _st_range& over : {_st_range({2, 0}, {2, 2}), _st_range({0, 1}, {1, 1})}) {
+        SCOPED_TRACE(Utils::ToUtf8(over.ToString()));
+        EXPECT_THROW(WbLib::SetSharedFormula(sheet, over, u"=ROW()"), Spreadsheet::Exception);
+        EXPECT_EQ(sheet.GetSharedFormulas().Count(), 0u);
+        const Spreadsheet::Cell* first = sheet.FindCell(over.first.row, over.first.column);
+        EXPECT_FALSE(first && first->HasFormula() && !(first->GetFlags() & Spreadsheet::Cell::ArrayMember));
+    }
+    WbLib::SetSharedFormula(sheet, _st_range({0, 0}, {0, 2}), u"=ROW()");
+    EXPECT_EQ(sheet.GetSharedFormulas().Count(), 1u);
+    EXPECT_EQ(CellAt(2, 1).FormulaText(), u"=A2:A3*3");
+}
+
+// A macro that gives a sheet more shared formulas than its cells can tell
+// apart (16 bits) leaves every cell its formula: those past the limit become
+// their cells' own, and their compiled items go back to the table with the
+// last cell that held them.
+TEST_F(FormulaOwners, SharedFormulasPastTheSheetsIndexesBecomeTheirCellsOwn)
+{
+    const std::uint32_t before = impl.FormulaTable().Count();
+    constexpr std::int32_t count = 65540;
+    // Past the limit a shape of their own, to see its entry go.
+    const auto text = [](std::int32_t row) {
+        return u"=ROW()*" + Utils::DecodeUtf8(std::to_string(row < 65535 ? row % 3 + 2 : 5));
+    };
+    for (std::int32_t row = 0; row < count; ++row)
+        WbLib::SetSharedFormula(sheet, _st_range({row, 0}, {row, 1}), text(row));
+    EXPECT_EQ(sheet.GetSharedFormulas().Count(), 65535u);
+    EXPECT_EQ(impl.FormulaTable().Count() - before, 4u);
+    Calculate();
+    for (const std::int32_t row : {0, 1, 65533, 65534, 65535, 65536, 65537, count - 1})
+        for (std::int32_t column = 0; column < 2; ++column) {
+            SCOPED_TRACE(std::to_string(row) + " " + std::to_string(column));
+            EXPECT_EQ(CellAt(row, column).FormulaText(), text(row));
+            EXPECT_EQ(ValueAt(row, column).ToDouble(), (row + 1.0) * (row < 65535 ? row % 3 + 2 : 5));
+        }
+    for (std::int32_t row = 65535; row < count; ++row)
+        for (std::int32_t column = 0; column < 2; ++column)
+            CellAt(row, column).SetFormula(u"");
+    EXPECT_EQ(impl.FormulaTable().Count() - before, 3u);
+}
+
 } // namespace WorkbookTest

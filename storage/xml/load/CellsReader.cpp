@@ -99,9 +99,11 @@ private:
             // Also when the shared formula comes later in the file and takes
             // its cells then.
             LeaveArray();
-            const std::uint16_t index = value.ToUShort();
-            if (m_sheet.GetSharedFormulas().Item(index))
-                cell->SetSharedFormula(index);
+            // Read whole, not modulo 65,536: a place past the list names
+            // no shared formula, never one of the first.
+            const std::int32_t index = value.ToInt();
+            if (index >= 0 && m_sheet.GetSharedFormulas().Item(static_cast<std::uint32_t>(index)))
+                cell->SetSharedFormula(static_cast<std::uint16_t>(index));
         } else if (IsExactly(name, "f")) {
             LeaveArray();
             if (cell->SharedFormulaIndex() != Spreadsheet::Cell::NoIndex)

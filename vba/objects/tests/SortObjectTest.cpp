@@ -4,6 +4,7 @@
 
 #include "model/Sheets.h"
 #include "model/SortSettings.h"
+#include "workbook/extractors/Editing.h"
 
 namespace VbaObjectsTest {
 
@@ -95,6 +96,24 @@ TEST_F(VbaSortObject, ApplySortsBelowTheHeaderInEachKeysOrder)
     EXPECT_EQ(ColumnA(), "100 9 8 7 6 5 4 3 2 1");
     EXPECT_EQ(Run("NoKeys"), "");
     EXPECT_EQ(ColumnA(), "5 9 8 7 6 5 4 3 2 1");
+}
+
+// A sort that would part an array formula is a run-time error On Error
+// sees, and no row moves.
+TEST_F(VbaSortObject, ASortThatWouldPartAnArrayFormulaRaisesAndMovesNothing)
+{
+    Load("Sub Main()\n"
+         "    Sheet1.Sort.SortFields.Add Key:=Range(\"A1\")\n"
+         "    Sheet1.Sort.SetRange Range(\"A1:C10\")\n"
+         "    On Error Resume Next\n"
+         "    Sheet1.Sort.Apply\n"
+         "    Out.Log Err.Number, Err.Description\n"
+         "End Sub\n",
+         sort_test_detail::SortCells());
+    SpreadsheetExtractors::SetArrayFormula(_st_ref(Sheet1().SheetIndex(), 1, 2, 2, 2), *book, u"=B2:B3+1");
+    EXPECT_EQ(Run("Main"), "95 Can't change part of the array Sheet1!C2:C3\n");
+    EXPECT_EQ(ColumnA(), "100 9 8 7 6 5 4 3 2 1");
+    EXPECT_EQ(Text("C3"), "81");
 }
 
 } // namespace VbaObjectsTest

@@ -411,6 +411,49 @@ for row in ws.iter_rows(min_col=1, max_col=4):
             print(cell.coordinate, cell.value, values[cell.coordinate].value)
 )py";
 
+// openpyxl writes a sheet with one formula; its rows are then replaced by
+// one shared formula per row over A:B, as a producer writes a formula filled
+// across: ROW()*2, ROW()*3 and ROW()*4 in turn, so that a cell taking
+// another row's formula shows another value.
+const char* const kOtherWritersSharedRows = R"py(
+import re, sys, openpyxl
+plain, source, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+wb = openpyxl.Workbook()
+wb.active['A1'] = '=ROW()'
+wb.save(plain)
+def rows(name, data):
+    if name != 'xl/worksheets/sheet1.xml':
+        return data
+    made = b''.join(b'<row r="%d"><c r="A%d"><f t="shared" ref="A%d:B%d" si="%d">ROW()*%d</f></c>'
+                    b'<c r="B%d"><f t="shared" si="%d"/></c></row>' % (r, r, r, r, r - 1, (r - 1) % 3 + 2, r, r - 1)
+                    for r in range(1, count + 1))
+    data, changed = re.subn(rb'<sheetData>.*</sheetData>', lambda m: b'<sheetData>' + made + b'</sheetData>', data,
+                            flags=re.S)
+    data = re.sub(rb'<dimension ref="[^"]*"/>', b'<dimension ref="A1:B%d"/>' % count, data)
+    assert changed == 1, data[:400]
+    return data
+rewrite(plain, source, rows)
+)py";
+
+// Every formula cell of the first sheet whose formula or value is not
+// ROW()*k of its row, k = 2, 3, 4 in turn: the count of formulas, then the
+// first few wrong cells.
+const char* const kOtherWritersCheckSharedRows = R"py(
+import sys, openpyxl
+values = openpyxl.load_workbook(sys.argv[1], data_only=True, read_only=True).worksheets[0]
+formulas = openpyxl.load_workbook(sys.argv[1], read_only=True).worksheets[0]
+count, wrong = 0, []
+for texts, numbers in zip(formulas.iter_rows(), values.iter_rows()):
+    for text, number in zip(texts, numbers):
+        if text.value is None:
+            continue
+        count += 1
+        k = (text.row - 1) % 3 + 2
+        if text.value != '=ROW()*%d' % k or number.value != text.row * k:
+            wrong.append('%s %s %s' % (text.coordinate, text.value, number.value))
+print(count, *wrong[:5])
+)py";
+
 // xlsxwriter writes a column chart, which the program draws, and charts of
 // four kinds it does not draw; the workbook's structure is then protected
 // as openpyxl and other writers protect it.
@@ -1026,6 +1069,41 @@ TEST_F(XlsxOtherWritersPeers, CopiesOfARefusedSharedFormulaKeepTheirFormulas)
     const std::u16string target = PathOf("saved.xlsx");
     ASSERT_EQ(Save(*book, target), u"");
     EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeShared, Utils::ToUtf8(target)).value_or(""), *before);
+}
+
+// A sheet tells its shared formulas apart by 16 bits: a book of more groups
+// than that on one sheet keeps every cell's formula and value, the groups
+// past the limit as formulas of their own cells, and saves them all.
+TEST_F(XlsxOtherWritersPeers, SharedFormulasPastTheSheetsIndexesKeepEveryCellsFormula)
+{
+    if (!OtherWritersHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    constexpr int32_t groups = 65540;
+    const std::string source = folder + "/rows.xlsx";
+    ASSERT_TRUE(
+        OtherWritersPython(folder, kOtherWritersSharedRows, folder + "/plain.xlsx " + source + " " + std::to_string(groups)));
+    const TestBound::CBound bound("a sheet of 65,540 shared formulas", std::chrono::seconds(240), size_t{2} << 30);
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    EXPECT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    auto& sheet = OtherWritersSheet(*book);
+    int32_t wrong = 0;
+    for (int32_t row = 0; row < groups; ++row)
+        for (int32_t column = 0; column < 2; ++column) {
+            const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
+            const int32_t k = row % 3 + 2;
+            const bool right = cell && cell->FormulaText() == u"=ROW()*" + Utils::DecodeUtf8(std::to_string(k)) &&
+                               cell->Value().ToDouble() == double(row + 1) * k;
+            if (!right && ++wrong <= 5)
+                ADD_FAILURE() << "row " << row + 1 << " column " << column + 1 << ": "
+                              << (cell ? Utils::ToUtf8(cell->FormulaText()) + " " + Utils::ToUtf8(cell->Value().ToString())
+                                       : std::string("no cell"));
+        }
+    EXPECT_EQ(wrong, 0);
+    const std::u16string target = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, kOtherWritersCheckSharedRows, Utils::ToUtf8(target)).value_or(""),
+              std::to_string(2 * groups) + "\n");
 }
 
 TEST_F(XlsxOtherWritersPeers, ChartsNotDrawnAndBookProtectionAreListedInTheOpensMessage)

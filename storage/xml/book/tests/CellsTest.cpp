@@ -206,13 +206,43 @@ TEST_F(XmlBookCells, SharedFormulasAreIndexedInDocumentOrder)
     const std::string formula = first.substr(16, first.size() - 16 - 17);
     std::string second = formula;
     second.replace(second.find("l=\"2\""), 5, "l=\"5\"").replace(second.find("r=\"2\""), 5, "r=\"5\"");
+    // A place past the list names none, not the place it comes to modulo
+    // 65,536.
     auto book = LoadText(WithSheet1("<SharedFormulas>" + formula + second + "</SharedFormulas>"
-                                    "<Cells><c c=\"5\" r=\"1\" sf=\"1\" /></Cells>"));
+                                    "<Cells><c c=\"5\" r=\"1\" sf=\"1\" /><c c=\"6\" r=\"1\" sf=\"65537\" /></Cells>"));
     ASSERT_EQ(SheetOf(*book).GetSharedFormulas().Count(), 2u);
     EXPECT_EQ(SheetOf(*book).GetSharedFormulas().Item(1)->Index(), 1);
     EXPECT_EQ(At(*book, 1, 5).SharedFormulaIndex(), 1);
     // Relative to the shared formula's first cell, C1.
     EXPECT_EQ(At(*book, 1, 5).FormulaText(), u"=D2*2");
+    EXPECT_FALSE(At(*book, 1, 6).HasFormula());
+}
+
+// A member cell tells a sheet's shared formulas apart by 16 bits: those of
+// a document past 65,535 become their cells' own formulas, which the next
+// save writes as such.
+TEST_F(XmlBookCells, SharedFormulasPastTheSheetsIndexesBecomeTheirCellsOwn)
+{
+    const std::string first = Element(Save(*RichBook()), "SharedFormulas");
+    const std::string formula = first.substr(16, first.size() - 16 - 17);
+    constexpr int32_t count = 65540;
+    std::string list = "<SharedFormulas>";
+    for (int32_t row = 0; row < count; ++row) {
+        std::string placed = formula;
+        const std::string at = std::to_string(row);
+        placed.replace(placed.find("t=\"0\""), 5, "t=\"" + at + "\"").replace(placed.find("b=\"2\""), 5, "b=\"" + at + "\"");
+        list += placed;
+    }
+    auto book = LoadText(WithSheet1(list + "</SharedFormulas>"));
+    EXPECT_EQ(SheetOf(*book).GetSharedFormulas().Count(), 65535u);
+    auto copy = LoadText(Save(*book));
+    for (const int32_t row : {0, 65534, 65535, 65536, count - 1})
+        for (Spreadsheet::Book* loaded : {book.Get(), copy.Get()}) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(At(*loaded, row, 2).FormulaText(), u"=A" + Utils::DecodeUtf8(std::to_string(row + 1)) + u"*2");
+            EXPECT_EQ(At(*loaded, row, 2).SharedFormulaIndex(),
+                      row < 65535 ? row : Spreadsheet::Cell::NoIndex);
+        }
 }
 
 TEST_F(XmlBookCells, DataFileHoldsExactlyTheCellsChangedSinceLoading)
