@@ -120,8 +120,10 @@ TEST_F(VbaNames, DefinedDeletedAndDefinedAgainReachEveryReader)
          "    Out.Log Worksheets(1).Range(\"A3\").Text, Worksheets(2).Range(\"A3\").Text\n"
          "    ThisWorkbook.Names(\"Outer\").Delete\n"
          "    Out.Log Worksheets(1).Range(\"A1\").Text\n"
-         "    ThisWorkbook.Names.Add \"Konst\", 4\n"
          "    Worksheets(2).Range(\"B1\").Formula = \"=Konst*2\"\n"
+         "    ThisWorkbook.Names.Add \"Konst\", 4\n"
+         "    Out.Log Worksheets(2).Range(\"B1\").Value\n"
+         "    ThisWorkbook.Names(\"Konst\").Value = 6\n"
          "    Out.Log Worksheets(2).Range(\"B1\").Value\n"
          "    ThisWorkbook.Names(\"Konst\").Delete\n"
          "    Out.Log Worksheets(2).Range(\"B1\").Text\n"
@@ -141,6 +143,7 @@ TEST_F(VbaNames, DefinedDeletedAndDefinedAgainReachEveryReader)
                            "8 8\n"
                            "#NAME?\n"
                            "8\n"
+                           "12\n"
                            "#NAME?\n"
                            "Names::Add: Name'LOCAL' already exists.\n");
 }
