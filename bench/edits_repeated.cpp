@@ -131,6 +131,23 @@ void BM_NamesAddForEarlierReaders(benchmark::State& state)
         });
 }
 
+// Each name deleted is read by a formula, which reads #NAME? after.
+void BM_NamesDeleteFromFrontWithReaders(benchmark::State& state)
+{
+    RunEditFamily(
+        state, "names delete with readers",
+        [](CEditBook& b, long n) {
+            b.Call(u"AddNames", n);
+            b.Call(u"WriteNameReaders", n);
+        },
+        [](CEditBook& b, long n) {
+            if (b.Call(u"DeleteNamesFromFront", n) != 1)
+                return false;
+            const Spreadsheet::Cell* last = b.sheet->GetCell(int32_t(n - 1), 1, false);
+            return last && last->Value() == _st_variant(Spreadsheet::ErrorName);
+        });
+}
+
 void BM_NamesDeleteFromFront(benchmark::State& state)
 {
     RunEditFamily(
@@ -355,6 +372,7 @@ using namespace edits_repeated_bench_detail;
 BENCH_GROWTH(BM_NamesAdd, 4000);
 BENCH_GROWTH(BM_NamesDeleteFromFront, 4000);
 BENCH_GROWTH(BM_NamesAddForEarlierReaders, 4000);
+BENCH_GROWTH(BM_NamesDeleteFromFrontWithReaders, 250);
 BENCH_GROWTH(BM_FormulasDown, 10000);
 BENCH_GROWTH(BM_FormulasUp, 10000);
 BENCH_GROWTH(BM_RangeFormulaTwice, 20000);
