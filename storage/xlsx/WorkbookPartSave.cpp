@@ -5,7 +5,9 @@
 #include "storage/xlsx/Targets.h"
 #include "storage/xlsx/WorkbookPart.h"
 
+#include "formula/Compiler.h"
 #include "workbook/BookImpl.h"
+#include "workbook/FormulaOwners.h"
 
 #include "model/Book.h"
 #include "model/Datasheet.h"
@@ -60,6 +62,14 @@ void XlsxWriteName(Spreadsheet::Book& book, const NodePtr& definedNames, const s
     std::u16string formula = impl ? impl->NameFormulaText(name, true) : book.NameFormulaText(name);
     if (formula.empty() && !name.unreadFormula.empty())
         formula = u"=" + name.unreadFormula;
+    // A name given a constant rather than a formula (RefersTo:=4) keeps it;
+    // a placeholder for an unknown word is no name of the file's.
+    const auto* layered = dynamic_cast<const WbLib::CName<Spreadsheet::DefinedName>*>(&name);
+    const _st_variant& value = name.Value();
+    if (formula.empty() && !(layered && layered->IsPlaceholder()) &&
+        (value.Type() == VariantType::Number || value.IsString() || value.Type() == VariantType::Boolean ||
+         value.IsError()))
+        formula = u"=" + FormulaCompiler::ConstantFormulaText(value);
     if (formula.size() < 2)
         return;
     NodePtr element = definedNames->AppendChild(elementName);
