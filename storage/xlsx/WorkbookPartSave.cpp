@@ -5,9 +5,7 @@
 #include "storage/xlsx/Targets.h"
 #include "storage/xlsx/WorkbookPart.h"
 
-#include "formula/Compiler.h"
 #include "workbook/BookImpl.h"
-#include "workbook/FormulaOwners.h"
 
 #include "model/Book.h"
 #include "model/Datasheet.h"
@@ -59,17 +57,9 @@ void XlsxWriteName(Spreadsheet::Book& book, const NodePtr& definedNames, const s
                    const Spreadsheet::DefinedName& name, int64_t localSheet)
 {
     const auto* impl = static_cast<const WbLib::CBookImpl*>(book.Cast(WbLib::CBookImpl::TypeId()));
-    std::u16string formula = impl ? impl->NameFormulaText(name, true) : book.NameFormulaText(name);
+    std::u16string formula = impl ? impl->NameFileText(name) : book.NameFormulaText(name);
     if (formula.empty() && !name.unreadFormula.empty())
         formula = u"=" + name.unreadFormula;
-    // A name given a constant rather than a formula (RefersTo:=4) keeps it;
-    // a placeholder for an unknown word is no name of the file's.
-    const auto* layered = dynamic_cast<const WbLib::CName<Spreadsheet::DefinedName>*>(&name);
-    const _st_variant& value = name.Value();
-    if (formula.empty() && !(layered && layered->IsPlaceholder()) &&
-        (value.Type() == VariantType::Number || value.IsString() || value.Type() == VariantType::Boolean ||
-         value.IsError()))
-        formula = u"=" + FormulaCompiler::ConstantFormulaText(value);
     if (formula.size() < 2)
         return;
     NodePtr element = definedNames->AppendChild(elementName);
