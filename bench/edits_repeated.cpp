@@ -40,6 +40,11 @@ const char* const Programs =
     "    For i = 1 To n\n        ActiveWorkbook.Names.Add \"Item\" & i, \"=Sheet1!$A$\" & i\n    Next\n"
     "    AddNames = 1\n"
     "End Function\n"
+    "Function WriteNameReaders(n)\n"
+    "    Dim i As Long\n"
+    "    For i = 1 To n\n        Cells(i, 2).Formula = \"=Item\" & i & \"*2\"\n    Next\n"
+    "    WriteNameReaders = 1\n"
+    "End Function\n"
     "Function DeleteNamesFromFront(n)\n"
     "    Dim i As Long\n"
     "    For i = 1 To n\n        ActiveWorkbook.Names(1).Delete\n    Next\n"
@@ -110,6 +115,37 @@ const auto NoSetup = [](CEditBook&, long) {};
 void BM_NamesAdd(benchmark::State& state)
 {
     RunEditFamily(state, "names add", NoSetup, [](CEditBook& b, long n) { return b.Call(u"AddNames", n) == 1 && b.book->GetNames().Count() == std::size_t(n); });
+}
+
+// Each name is defined after a formula that reads it: the formula reads
+// #NAME? until then and the name's value after.
+void BM_NamesAddForEarlierReaders(benchmark::State& state)
+{
+    RunEditFamily(
+        state, "names add for earlier readers", [](CEditBook& b, long n) { b.Call(u"WriteNameReaders", n); },
+        [](CEditBook& b, long n) {
+            if (b.Call(u"AddNames", n) != 1)
+                return false;
+            const Spreadsheet::Cell* last = b.sheet->GetCell(int32_t(n - 1), 1, false);
+            return last && last->Value().IsNumber();
+        });
+}
+
+// Each name deleted is read by a formula, which reads #NAME? after.
+void BM_NamesDeleteFromFrontWithReaders(benchmark::State& state)
+{
+    RunEditFamily(
+        state, "names delete with readers",
+        [](CEditBook& b, long n) {
+            b.Call(u"AddNames", n);
+            b.Call(u"WriteNameReaders", n);
+        },
+        [](CEditBook& b, long n) {
+            if (b.Call(u"DeleteNamesFromFront", n) != 1)
+                return false;
+            const Spreadsheet::Cell* last = b.sheet->GetCell(int32_t(n - 1), 1, false);
+            return last && last->Value() == _st_variant(Spreadsheet::ErrorName);
+        });
 }
 
 void BM_NamesDeleteFromFront(benchmark::State& state)
@@ -335,6 +371,8 @@ using namespace edits_repeated_bench_detail;
 
 BENCH_GROWTH(BM_NamesAdd, 4000);
 BENCH_GROWTH(BM_NamesDeleteFromFront, 4000);
+BENCH_GROWTH(BM_NamesAddForEarlierReaders, 4000);
+BENCH_GROWTH(BM_NamesDeleteFromFrontWithReaders, 250);
 BENCH_GROWTH(BM_FormulasDown, 10000);
 BENCH_GROWTH(BM_FormulasUp, 10000);
 BENCH_GROWTH(BM_RangeFormulaTwice, 20000);

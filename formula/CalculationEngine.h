@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -154,6 +155,16 @@ public:
     // so deleting names one by one need not visit every formula each time.
     bool MayBeReadAsName(const CFormula& name) const { return m_namesRead.contains(&name); }
     void ForgetNameReaders(const CFormula& name) { m_namesRead.erase(&name); }
+    // A name without a formula when a formula named it (a placeholder, a
+    // constant) is read as a range of its own: the precedent its readers
+    // hold, or none when no formula read it so.
+    std::optional<CalculationEngine::CPrecedent> NameReadAsRange(uint16_t name) const
+    {
+        const uint32_t index = m_ranges.Find(_st_ref::MakeName(name));
+        if (index == Utils::Invalid<uint32_t>)
+            return std::nullopt;
+        return CalculationEngine::CPrecedent::Range(index);
+    }
 
     const Utils::HugeVector<CFormula*>& Formulas() const
     {

@@ -104,4 +104,8 @@ enum class ETextForm : uint8_t { Shown, File };
 bool GetFormulaText(const FunctionFactory::CRegistry& registry, const CalculationEngine::IBookLogic& book,
     const CFormula& formula, std::u16string& text, ETextForm form = ETextForm::Shown);
 
+// A constant as a formula writes it, without the leading "=": a number that
+// reads back as the same double, a quoted text, TRUE/FALSE, an error.
+std::u16string ConstantFormulaText(const _st_variant& value);
+
 } // namespace FormulaCompiler

@@ -89,6 +89,13 @@ constexpr std::string_view kFileNamePrefix = "_xlfn.";
 
 } // namespace
 
+std::u16string ConstantFormulaText(const _st_variant& value)
+{
+    std::u16string text;
+    AppendValue(text, value);
+    return text;
+}
+
 bool GetFormulaText(const FunctionFactory::CRegistry& registry, const CalculationEngine::IBookLogic& book,
     const CFormula& formula, std::u16string& text, ETextForm form)
 {

@@ -1,6 +1,7 @@
 #include "formula/RangeTable.h"
 
 #include "foundation/Assert.h"
+#include "foundation/Invalid.h"
 
 namespace CalculationEngine {
 
@@ -13,6 +14,12 @@ std::pair<uint32_t, bool> CRangeTable::Add(const _st_ref& reference)
         m_changes.push_back(0);
     }
     return {it->second, added};
+}
+
+uint32_t CRangeTable::Find(const _st_ref& reference) const
+{
+    const auto it = m_indexes.find(reference);
+    return it == m_indexes.end() ? Utils::Invalid<uint32_t> : it->second;
 }
 
 void CRangeTable::MarkChanged(uint32_t index)

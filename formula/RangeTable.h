@@ -15,6 +15,8 @@ public:
     // The index of the reference, and whether it was added now.
     std::pair<uint32_t, bool> Add(const _st_ref& reference);
     const _st_ref& At(uint32_t index) const { return m_references[index]; }
+    // The index of a reference held, or Invalid.
+    uint32_t Find(const _st_ref& reference) const;
     uint32_t Size() const { return static_cast<uint32_t>(m_references.size()); }
 
     bool IsChanged(uint32_t index) const { return m_changes[index] != 0; }

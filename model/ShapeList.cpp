@@ -49,7 +49,9 @@ void ShapeList::OnRemoved(const SharedPtr<Shapes::Shape>& shape, unsigned /*inde
         const bool stillHere = listed != m_listed.end() && --listed->second > 0;
         if (listed != m_listed.end() && !stillHere)
             m_listed.erase(listed);
-        Unsubscribe(&shape->Sender());
+        // A shape listed here again still passes its events on.
+        if (!stillHere)
+            Unsubscribe(&shape->Sender());
         // A shape already taken up by another list keeps its new place.
         if (shape->GetGroup() == m_group && !stillHere) {
             shape->SetGroup(nullptr);

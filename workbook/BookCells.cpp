@@ -756,6 +756,20 @@ std::u16string CBookImpl::NameFormulaText(const Spreadsheet::DefinedName& name, 
     return name.UnreadFormula().empty() ? std::u16string() : u"=" + name.UnreadFormula();
 }
 
+std::u16string CBookImpl::NameFileText(const Spreadsheet::DefinedName& name) const
+{
+    std::u16string text = NameFormulaText(name, true);
+    if (!text.empty())
+        return text;
+    const auto* layered = dynamic_cast<const CName<Spreadsheet::DefinedName>*>(&name);
+    const _st_variant& value = name.Value();
+    const bool constant = value.Type() == VariantType::Number || value.IsString() ||
+                          value.Type() == VariantType::Boolean || value.IsError();
+    if (!constant || (layered && layered->IsPlaceholder()))
+        return text;
+    return u"=" + FormulaCompiler::ConstantFormulaText(value);
+}
+
 std::u16string CBookImpl::CellEditText(const Spreadsheet::Cell& cell) const
 {
     if (cell.GetFlags() & Spreadsheet::Cell::ArrayMember) {

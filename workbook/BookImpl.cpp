@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <unordered_set>
 
 namespace WbLib {
@@ -202,26 +203,32 @@ private:
     // anew); any reader still holding the object joins the engine afresh.
     void ForgetName(CName<Spreadsheet::DefinedName>& gone, const Spreadsheet::DefinedName& name)
     {
-        const bool mayBeRead = m_engine.MayBeReadAsName(gone);
+        // Readers collected while the name had no formula hold it as a range.
+        const std::optional<CalculationEngine::CPrecedent> asRange = m_engine.NameReadAsRange(name.Identifier());
+        const bool mayBeRead = m_engine.MayBeReadAsName(gone) || asRange;
         m_engine.ForgetNameReaders(gone);
-        if (!mayBeRead || ReadersOf(gone).empty())
+        if (!mayBeRead || ReadersOf(gone, asRange).empty())
             return;
         if (!gone.IsPlaceholder() && m_book.IsReady()) {
             const std::uint16_t placeholder = m_book.DefineUnknownName(name.Name());
             if (placeholder != Utils::Invalid<uint16_t> && placeholder != name.Identifier())
                 m_book.BindPlaceholderReaders(name.Identifier(), placeholder, _st_ref::NoSheet);
         }
-        Rejoin(ReadersOf(gone));
+        Rejoin(ReadersOf(gone, asRange));
     }
 
-    // The formulas, in the engine or of names, that hold the formula among
-    // their precedents.
-    std::vector<CFormula*> ReadersOf(CFormula& gone)
+    // The formulas, in the engine or of names, that hold the formula (or
+    // the name read as a range) among their precedents.
+    std::vector<CFormula*> ReadersOf(CFormula& gone,
+                                     const std::optional<CalculationEngine::CPrecedent>& asRange = std::nullopt)
     {
         const CalculationEngine::CPrecedent held = CalculationEngine::CPrecedent::Formula(gone);
         std::vector<CFormula*> readers;
+        const auto holds = [&](CFormula& formula, const CalculationEngine::CPrecedent& p) {
+            return formula.staticPrecedents.Contains(p) || m_engine.DynamicPrecedents(formula).Contains(p);
+        };
         const auto collect = [&](CFormula& formula) {
-            if (formula.staticPrecedents.Contains(held) || m_engine.DynamicPrecedents(formula).Contains(held))
+            if (holds(formula, held) || (asRange && holds(formula, *asRange)))
                 readers.push_back(&formula);
         };
         for (CFormula* formula : m_engine.Formulas())

@@ -128,6 +128,10 @@ public:
     std::u16string FormulaTextOf(const CFormula& formula, bool forFile = false) const;
     std::u16string CellEditText(const Spreadsheet::Cell& cell) const;
     std::u16string NameFormulaText(const Spreadsheet::DefinedName& name, bool forFile = false) const;
+    // What a file writes for the name: the text of its formula for a file,
+    // or of the constant it holds instead (RefersTo:=4 gives "=4"); empty
+    // for a placeholder of an unknown word and for a name with neither.
+    std::u16string NameFileText(const Spreadsheet::DefinedName& name) const;
     // "=" and the cell's formula; empty for a cell without one.
     std::u16string CellFormulaTextOf(const Spreadsheet::Cell& cell, bool forFile = false) const;
     std::u16string ArrayFormulaTextOf(const Spreadsheet::ArrayFormula& formula, bool forFile = false) const;

@@ -119,6 +119,21 @@ void CName<Spreadsheet::DefinedName>::MarkPlaceholder()
         state = 0x200;
 }
 
+void CName<Spreadsheet::DefinedName>::DefineInPlace(const std::u16string& text)
+{
+    if (!m_placeholder)
+        return;
+    m_placeholder = false;
+    state = 0;
+    SetName(text);
+    SetValue(_st_variant());
+    if (CBookImpl* impl = CBookImpl::Of(GetBook()); impl && impl->IsReady()) {
+        impl->RecalculateRange(_st_ref::MakeName(Identifier()), false);
+        impl->RequestCalculation();
+    }
+    SetModified(true);
+}
+
 // ---- Array formulas.
 
 Packed::CArray CArrayFormula<Spreadsheet::ArrayFormula>::PackedItems() const

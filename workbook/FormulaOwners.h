@@ -49,6 +49,10 @@ public:
     void MarkPlaceholder();
     bool IsPlaceholder() const noexcept { return m_placeholder; }
     void SetPlaceholder(bool on) noexcept { m_placeholder = on; }
+    // The placeholder becomes a name of the user's, of that text and as yet
+    // without a value: the formulas that used the text already read it, so
+    // defining the name rewrites none of them.
+    void DefineInPlace(const std::u16string& text);
 
     Packed::CArray PackedItems() const override;
     bool ResultMayStayReference() const override { return true; }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -280,4 +282,164 @@ TEST(Collection, ValuesTakenFromTheFirstKeepEveryIndex)
     values.log.clear();
     values.Clear();
     EXPECT_EQ(values.log, (std::vector<std::string>{"-3", "-9", "-4", "-5", "-6", "-0", "-8"}));
+}
+
+namespace {
+
+// Takes the first item again from inside the removal hook of an item whose
+// name starts with '!', as a list that drops a dependent item does.
+class CascadingObjects : public Objects {
+public:
+    void SortByName()
+    {
+        SortStably([](const SharedPtr<Entry>& a, const SharedPtr<Entry>& b) {
+            return (a ? a->name : std::string()) < (b ? b->name : std::string());
+        });
+    }
+
+protected:
+    void OnRemoved(const SharedPtr<Entry>& item, unsigned index) override
+    {
+        Objects::OnRemoved(item, index);
+        if (item && item->name[0] == '!' && !Empty())
+            RemoveAt(0);
+    }
+};
+
+std::vector<std::string> Listed(const Objects& objects)
+{
+    std::vector<std::string> names;
+    for (const auto& item : objects)
+        names.push_back(item ? item->name : "-");
+    return names;
+}
+
+} // namespace
+
+// Random inserts, removals (mostly from the first, so that the places left
+// behind pile up and are dropped again), moves, sorts, copies and clears,
+// checked after every step against a plain vector: the order, every index
+// a hook reports, Item, IndexOf and a copy's independence.
+TEST(ObjectCollection, RandomEditsMatchAPlainVector)
+{
+    for (const unsigned seed : {1u, 7u, 42u, 2024u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 random(seed);
+        const auto below = [&](std::size_t n) { return static_cast<unsigned>(random() % n); };
+        CascadingObjects objects;
+        std::vector<std::string> model, log;
+        int made = 0;
+        const auto removeInModel = [&](unsigned index, auto& self) -> void {
+            const std::string name = model[index];
+            log.push_back("before-remove " + name + " " + std::to_string(index));
+            model.erase(model.begin() + index);
+            log.push_back("removed " + name + " " + std::to_string(index));
+            if (name[0] == '!' && !model.empty())
+                self(0, self);
+        };
+        for (int step = 0; step < 3000; ++step) {
+            const unsigned kind = below(100);
+            const unsigned size = static_cast<unsigned>(model.size());
+            if (kind < 35) {
+                const std::string name = (below(8) == 0 ? "!" : "e") + std::to_string(made++);
+                const unsigned position = below(4) == 0 ? None : below(size + 4);
+                const unsigned index = position == None ? size : position;
+                if (index > size)
+                    model.resize(index, "-");
+                model.insert(model.begin() + index, name);
+                log.push_back("inserted " + name + " " + std::to_string(index));
+                ASSERT_EQ(objects.Insert(MakeShared<Entry>(name), position), index);
+            } else if (kind < 75) {
+                const unsigned index = below(3) != 0 ? 0u : below(size + 2);
+                if (index < size)
+                    removeInModel(index, removeInModel);
+                objects.RemoveAt(index);
+            } else if (kind < 88) {
+                const unsigned from = below(size + 1), to = below(size + 1);
+                if (from < size && to < size && from != to) {
+                    const std::string name = model[from];
+                    log.push_back("before-move " + name + " " + std::to_string(to));
+                    model.erase(model.begin() + from);
+                    model.insert(model.begin() + to, name);
+                    log.push_back("moved " + name + " " + std::to_string(to));
+                }
+                objects.MoveFrom(from, to);
+            } else if (kind < 92) {
+                objects.SortByName();
+                std::stable_sort(model.begin(), model.end(), [](const std::string& a, const std::string& b) {
+                    return (a == "-" ? std::string() : a) < (b == "-" ? std::string() : b);
+                });
+            } else if (kind < 98) {
+                // A copy takes the items as they stand and goes its own way.
+                CascadingObjects copy;
+                copy = objects;
+                copy.sink = &copy.log;
+                ASSERT_EQ(Listed(copy), model);
+                while (!copy.Empty())
+                    copy.RemoveAt(0);
+                copy.Insert(MakeShared<Entry>("copy"));
+                ASSERT_EQ(Listed(copy), std::vector<std::string>{"copy"});
+            } else {
+                while (!model.empty())
+                    removeInModel(0, removeInModel);
+                while (!objects.Empty())
+                    objects.RemoveAt(0);
+            }
+            ASSERT_EQ(Listed(objects), model) << "step " << step;
+            ASSERT_EQ(objects.log, log) << "step " << step;
+            ASSERT_EQ(objects.Count(), model.size());
+            ASSERT_FALSE(objects.Item(static_cast<unsigned>(model.size())));
+            for (unsigned k = 0; k < model.size(); ++k) {
+                const SharedPtr<Entry> item = objects.Item(k);
+                ASSERT_EQ(item ? item->name : "-", model[k]) << "step " << step << ", item " << k;
+                if (item)
+                    ASSERT_EQ(objects.IndexOf(item.Get()), k) << "step " << step;
+            }
+        }
+    }
+}
+
+// The same for a collection of values: Item, iteration, the removal hook
+// of RemoveAt and Clear.
+TEST(Collection, RandomEditsMatchAPlainVector)
+{
+    for (const unsigned seed : {3u, 11u, 99u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 random(seed);
+        const auto below = [&](std::size_t n) { return static_cast<unsigned>(random() % n); };
+        Values values;
+        std::vector<int> model;
+        std::vector<std::string> log;
+        for (int step = 0; step < 3000; ++step) {
+            const unsigned kind = below(100);
+            const unsigned size = static_cast<unsigned>(model.size());
+            if (kind < 45) {
+                const int value = step + 1;
+                const unsigned position = below(4) == 0 ? None : below(size + 4);
+                const unsigned index = position == None ? size : position;
+                if (index > size)
+                    model.resize(index, 0);
+                model.insert(model.begin() + index, value);
+                log.push_back("+" + std::to_string(value));
+                ASSERT_EQ(values.Insert(value, position), index);
+            } else if (kind < 97) {
+                const unsigned index = below(3) != 0 ? 0u : below(size + 2);
+                if (index < size) {
+                    log.push_back("-" + std::to_string(model[index]));
+                    model.erase(model.begin() + index);
+                }
+                values.RemoveAt(index);
+            } else {
+                for (const int value : model)
+                    log.push_back("-" + std::to_string(value));
+                model.clear();
+                values.Clear();
+            }
+            ASSERT_EQ(std::vector<int>(values.begin(), values.end()), model) << "step " << step;
+            ASSERT_EQ(values.log, log) << "step " << step;
+            ASSERT_EQ(values.Count(), model.size());
+            for (unsigned k = 0; k < model.size(); ++k)
+                ASSERT_EQ(values.Item(k), model[k]);
+        }
+    }
 }

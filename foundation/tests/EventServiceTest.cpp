@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -383,4 +385,54 @@ TEST(EventService, SubscriptionsDroppedFromTheFirstLeaveTheOthersHeard)
     receiver.UnsubscribeAll();
     EXPECT_EQ(Fire(*senders[0], log), "");
     EXPECT_EQ(receiver.SubscriptionCount(), 0u);
+}
+
+// Random subscriptions, drops (mostly of the lowest channel held), senders
+// destroyed and made anew (reusing closed channels), checked after every
+// step against a plain set: who is subscribed, the count, who is heard.
+TEST(EventService, RandomSubscriptionsMatchAPlainSet)
+{
+    for (const unsigned seed : {5u, 17u, 123u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 random(seed);
+        const auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+        std::string log;
+        Recorder receiver("r", log);
+        std::vector<std::unique_ptr<CSender>> senders(40);
+        std::vector<bool> held(senders.size(), false);
+        for (auto& sender : senders)
+            sender = std::make_unique<CSender>();
+        for (int step = 0; step < 2000; ++step) {
+            const std::size_t kind = below(100);
+            if (kind < 45) {
+                const std::size_t k = below(senders.size());
+                receiver.Subscribe(senders[k].get());
+                held[k] = true;
+            } else if (kind < 85) {
+                // The subscription of the lowest channel held, as a list
+                // emptied from its first item drops them.
+                std::size_t k = below(senders.size());
+                if (below(3) != 0) {
+                    std::size_t lowest = senders.size();
+                    for (std::size_t j = 0; j < senders.size(); ++j)
+                        if (held[j] && (lowest == senders.size() || senders[j]->Channel() < senders[lowest]->Channel()))
+                            lowest = j;
+                    if (lowest < senders.size())
+                        k = lowest;
+                }
+                receiver.Unsubscribe(senders[k].get());
+                held[k] = false;
+            } else {
+                const std::size_t k = below(senders.size());
+                senders[k] = std::make_unique<CSender>();
+                held[k] = false;
+            }
+            const std::size_t count = static_cast<std::size_t>(std::count(held.begin(), held.end(), true));
+            ASSERT_EQ(receiver.SubscriptionCount(), count) << "step " << step;
+            for (std::size_t k = 0; k < senders.size(); ++k) {
+                ASSERT_EQ(receiver.IsSubscribed(senders[k].get()), held[k]) << "step " << step << ", sender " << k;
+                ASSERT_EQ(Fire(*senders[k], log), held[k] ? "r" : "") << "step " << step << ", sender " << k;
+            }
+        }
+    }
 }

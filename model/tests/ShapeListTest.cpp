@@ -77,6 +77,29 @@ TEST_F(ShapeSheetFixture, ShapesTakenFromTheFirstLeaveTheirSheetOnce)
     EXPECT_EQ(log.Count(ShapeList_OrderChanged), 1);
 }
 
+// A shape listed twice that loses one listing is still the list's: its
+// events still pass on and its raise still reorders the list, until its
+// last listing goes.
+TEST_F(ShapeSheetFixture, ShapeListedTwiceStillHeardAfterOneListingGoes)
+{
+    ShapeList& list = sheet->GetShapes();
+    const SharedPtr<Shapes::Shape> twice = NewText(), other = NewText();
+    list.Add(twice);
+    list.Add(other);
+    list.Insert(twice);
+    list.RemoveAt(0);
+    ShapeEventLog log;
+    log.Subscribe(&static_cast<const EventService::CSender&>(list));
+    twice->SetVisible(false);
+    EXPECT_EQ(log.Count(Shape_VisibleChanged), 1);
+    twice->Fire(Shape_SendToBack);
+    EXPECT_EQ(Order(list), (std::vector<Shapes::Shape*>{twice.Get(), other.Get()}));
+    list.RemoveAt(0);
+    twice->SetVisible(true);
+    EXPECT_EQ(log.Count(Shape_VisibleChanged), 1) << "no listing left";
+    EXPECT_EQ(twice->Owner(), nullptr);
+}
+
 TEST_F(ShapeSheetFixture, AddGivesOwnerAndPassesShapeEventsOn)
 {
     ShapeList& list = sheet->GetShapes();

@@ -275,7 +275,7 @@ void AppendNames(CContext& context, CSubstream& out)
         } else if (bookImpl) {
             const _st_origin origin(_st_origin::NoSheet, _st_point::None, id);
             try {
-                CompileFormula(bookImpl->NameFormulaText(name, true), context, origin, lbl->formula, false, true);
+                CompileFormula(bookImpl->NameFileText(name), context, origin, lbl->formula, false, true);
             } catch (const CAssertException& failed) {
                 throw CAssertException(u"The formula of the name '" + name.Name() +
                                        u"' cannot be saved in this format: " + failed.Message());

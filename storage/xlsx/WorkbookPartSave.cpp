@@ -57,7 +57,7 @@ void XlsxWriteName(Spreadsheet::Book& book, const NodePtr& definedNames, const s
                    const Spreadsheet::DefinedName& name, int64_t localSheet)
 {
     const auto* impl = static_cast<const WbLib::CBookImpl*>(book.Cast(WbLib::CBookImpl::TypeId()));
-    std::u16string formula = impl ? impl->NameFormulaText(name, true) : book.NameFormulaText(name);
+    std::u16string formula = impl ? impl->NameFileText(name) : book.NameFormulaText(name);
     if (formula.empty() && !name.unreadFormula.empty())
         formula = u"=" + name.unreadFormula;
     if (formula.size() < 2)

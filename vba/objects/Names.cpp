@@ -14,6 +14,7 @@
 #include "model/Factory.h"
 #include "model/Hyperlink.h"
 #include "model/Names.h"
+#include "workbook/BookImpl.h"
 #include "workbook/FormulaOwners.h"
 
 #include <cmath>
@@ -36,6 +37,15 @@ bool IsDefined(const Spreadsheet::DefinedName* name)
 {
     const auto* layered = dynamic_cast<const WbLib::CName<Spreadsheet::DefinedName>*>(name);
     return name && !(layered && layered->IsPlaceholder());
+}
+
+// A constant given to a name: the formulas that read the name read it at
+// once, as they read a formula given to it.
+void SetConstant(Spreadsheet::DefinedName& name, const _st_variant& value)
+{
+    name.SetValue(value);
+    if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(name.GetBook()))
+        impl->RecalculateRange(_st_ref::MakeName(name.Identifier()), false);
 }
 
 _st_variant NameObject(Spreadsheet::DefinedName& name)
@@ -66,16 +76,25 @@ bool CNames::Invoke(const std::u16string& name, const CArguments& arguments, _st
         if (!slots[0])
             return RaiseMemberError(u"Names::Add: Name required"), true;
         const std::u16string text = TextOf(slots[0]);
-        if (IsDefined(m_names->Find(text)))
+        Spreadsheet::DefinedName* held = m_names->Find(text);
+        if (IsDefined(held))
             return RaiseMemberError(u"Names::Add: Name'" + text + u"' already exists."), true;
         Spreadsheet::Book* book = m_names->GetBook();
         if (!book)
             return true;
-        const std::uint16_t identifier = book->NewNameId();
-        auto created = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
-            Spreadsheet::Application::Instance().GetFactory().CreateDefinedName(identifier));
-        created->SetName(text);
-        m_names->Add(created);
+        Spreadsheet::SharedPtr<Spreadsheet::DefinedName> created;
+        auto* placeholder = dynamic_cast<WbLib::CName<Spreadsheet::DefinedName>*>(held);
+        if (placeholder && m_names == &book->GetNames()) {
+            // Every formula that used the text reads the placeholder: it
+            // becomes the book's name, with no formula rewritten.
+            placeholder->DefineInPlace(text);
+            created = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>(held);
+        } else {
+            created = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+                Spreadsheet::Application::Instance().GetFactory().CreateDefinedName(book->NewNameId()));
+            created->SetName(text);
+            m_names->Add(created);
+        }
         auto object = Spreadsheet::SharedPtr<CName>::Adopt(new CName(*created));
         if (slots[1])
             object->SetProperty(u"RefersTo", ResolveValue(slots[1], true));
@@ -185,7 +204,7 @@ bool CName::SetProperty(const std::u16string& name, const _st_variant& value)
         const double dateOffset = Utils::DateSystemOffset(book && book->UsesDate1904());
         if (!read.IsString()) {
             // A VBA date becomes a serial of the book's date system, as in a cell.
-            m_name->SetValue(read.Type() == VariantType::Date ? _st_variant(read.ToDouble() - dateOffset) : read);
+            SetConstant(*m_name, read.Type() == VariantType::Date ? _st_variant(read.ToDouble() - dateOffset) : read);
             return true;
         }
         const std::u16string text(read.GetString());
@@ -198,7 +217,7 @@ bool CName::SetProperty(const std::u16string& name, const _st_variant& value)
         _st_variant typed;
         std::uint16_t format = 0xFFFF;
         Utils::ParseValue(typed, text, format, dateOffset);
-        m_name->SetValue(typed);
+        SetConstant(*m_name, typed);
         return true;
     }
     if (NamesMemberIs(name, u"Visible"))

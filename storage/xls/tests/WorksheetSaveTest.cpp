@@ -286,6 +286,39 @@ TEST_F(XlsWorksheetSave, FormulasThisFormatCannotHoldSaveTheirValueOrRefuse)
     }
 }
 
+// Names given a constant rather than a formula (as the object model gives
+// RefersTo:=4) are saved as that constant and read back with its value.
+TEST_F(XlsWorksheetSave, NamesHoldingConstantsKeepThem)
+{
+    const struct {
+        const char16_t* name;
+        _st_variant value;
+    } cases[] = {
+        {u"Rate", _st_variant(0.1 + 0.2)},
+        {u"Label", _st_variant(u"say \"hi\"")},
+        {u"Flag", _st_variant(true)},
+        {u"Missing", _st_variant::Error(Spreadsheet::ErrorNA)},
+    };
+    SaveFirstSheet([&](Spreadsheet::Datasheet& sheet) {
+        std::uint16_t id = 900;
+        for (const auto& c : cases) {
+            auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(app->GetFactory().CreateDefinedName(id++));
+            name->SetName(c.name);
+            sheet.GetBook()->GetNames().Add(name);
+            name->SetValue(c.value);
+        }
+    });
+    auto loaded = NewBook();
+    Xls::CStorage().Load(Utils::DecodeUtf8(folder + "/saved.xls"), *loaded);
+    loaded->Calculate(true, 0xFFFF);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utils::ToUtf8(c.name));
+        const Spreadsheet::DefinedName* read = loaded->GetNames().Find(c.name);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->Value(), c.value);
+    }
+}
+
 TEST_F(XlsWorksheetSave, MergesAndCodeName)
 {
     const auto merged = SaveFirstSheet([](Spreadsheet::Datasheet& sheet) {

@@ -174,6 +174,44 @@ TEST_F(XlsxSave, NewerFunctionsAreWrittenPrefixedAndShownPlain)
     EXPECT_EQ(loaded->NameFormulaText(*loaded->GetNames().Find(u"Spread")), u"=VAR.P(1,2)");
 }
 
+// Names given a constant rather than a formula (as the object model gives
+// RefersTo:=4) are written as that constant and read back with its value;
+// the placeholder of a word a formula used without a name is not written.
+TEST_F(XlsxSave, NamesHoldingConstantsAreWrittenAsConstants)
+{
+    auto book = LoadEntries(XlsxTwoSheets(""));
+    auto& data = static_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{1}));
+    data.GetCell(0, 0, true)->SetFormula(u"=Unknown+1");
+    const struct {
+        const char16_t* name;
+        _st_variant value;
+        const char* written;
+    } cases[] = {
+        {u"Rate", _st_variant(0.1 + 0.2), ">0.30000000000000004</definedName>"},
+        {u"Label", _st_variant(u"say \"hi\""), ">&quot;say &quot;&quot;hi&quot;&quot;&quot;</definedName>"},
+        {u"Flag", _st_variant(true), ">TRUE</definedName>"},
+        {u"Missing", _st_variant::Error(Spreadsheet::ErrorNA), ">#N/A</definedName>"},
+    };
+    for (const auto& c : cases) {
+        auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+            Spreadsheet::Factory::Current().CreateDefinedName(book->NewNameId()));
+        name->SetName(c.name);
+        book->GetNames().Add(name);
+        name->SetValue(c.value);
+    }
+    const std::string workbook = SaveAndRead(*book, "constants.xlsx").at("xl/workbook.xml");
+    EXPECT_EQ(workbook.find("Unknown"), std::string::npos) << workbook;
+    auto loaded = LoadFile(PathOf("constants.xlsx"));
+    loaded->Calculate(true, Spreadsheet::Book::NoSheet);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utils::ToUtf8(c.name));
+        EXPECT_NE(workbook.find(c.written), std::string::npos) << workbook;
+        const Spreadsheet::DefinedName* read = loaded->GetNames().Find(c.name);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->Value(), c.value);
+    }
+}
+
 TEST_F(XlsxSave, ProjectSurvivesLoadSaveLoad)
 {
     auto book = LoadEntries(XlsxTwoSheets(""));

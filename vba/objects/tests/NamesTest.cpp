@@ -92,6 +92,62 @@ TEST_F(VbaNames, AddedInALoopBindEarlierReadersAndSurviveASave)
     EXPECT_EQ(Text("B1"), "1250");
 }
 
+// Names defined, deleted and defined again around their readers: a reader
+// through another name, a sheet's own name beside the book's placeholder,
+// Evaluate, and each deletion turning every reader to #NAME? again.
+TEST_F(VbaNames, DefinedDeletedAndDefinedAgainReachEveryReader)
+{
+    Load("Sub Main()\n"
+         "    Worksheets.Add After:=Worksheets(1)\n"
+         "    Worksheets(1).Range(\"A1\").Formula = \"=Outer+1\"\n"
+         "    Worksheets(1).Range(\"A2\").Formula = \"=Inner*10\"\n"
+         "    Worksheets(1).Range(\"A3\").Formula = \"=Local\"\n"
+         "    Worksheets(2).Range(\"A3\").Formula = \"=Local\"\n"
+         "    ThisWorkbook.Names.Add \"Outer\", \"=Inner*2\"\n"
+         "    Out.Log Worksheets(1).Range(\"A1\").Text, Worksheets(1).Range(\"A2\").Text\n"
+         "    Dim round As Long\n"
+         "    For round = 1 To 3\n"
+         "        ThisWorkbook.Names.Add IIf(round = 2, \"INNER\", \"Inner\"), \"=\" & round\n"
+         "        Out.Log round, Worksheets(1).Range(\"A1\").Value, Worksheets(1).Range(\"A2\").Value, Worksheets(1).Evaluate(\"Inner+100\")\n"
+         "        ThisWorkbook.Names(\"inner\").Delete\n"
+         "        Out.Log round, Worksheets(1).Range(\"A1\").Text, Worksheets(1).Range(\"A2\").Text\n"
+         "    Next\n"
+         "    Worksheets(1).Names.Add \"Local\", \"=7\"\n"
+         "    Out.Log Worksheets(1).Range(\"A3\").Text, Worksheets(2).Range(\"A3\").Text\n"
+         "    ThisWorkbook.Names.Add \"Local\", \"=8\"\n"
+         "    Out.Log Worksheets(1).Range(\"A3\").Text, Worksheets(2).Range(\"A3\").Text\n"
+         "    Worksheets(1).Names(\"local\").Delete\n"
+         "    Out.Log Worksheets(1).Range(\"A3\").Text, Worksheets(2).Range(\"A3\").Text\n"
+         "    ThisWorkbook.Names(\"Outer\").Delete\n"
+         "    Out.Log Worksheets(1).Range(\"A1\").Text\n"
+         "    Worksheets(2).Range(\"B1\").Formula = \"=Konst*2\"\n"
+         "    ThisWorkbook.Names.Add \"Konst\", 4\n"
+         "    Out.Log Worksheets(2).Range(\"B1\").Value\n"
+         "    ThisWorkbook.Names(\"Konst\").Value = 6\n"
+         "    Out.Log Worksheets(2).Range(\"B1\").Value\n"
+         "    ThisWorkbook.Names(\"Konst\").Delete\n"
+         "    Out.Log Worksheets(2).Range(\"B1\").Text\n"
+         "    On Error Resume Next\n"
+         "    ThisWorkbook.Names.Add \"LOCAL\", \"=9\"\n"
+         "    Out.Log Err.Description\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "#NAME? #NAME?\n"
+                           "1 3 10 101\n"
+                           "1 #NAME? #NAME?\n"
+                           "2 5 20 102\n"
+                           "2 #NAME? #NAME?\n"
+                           "3 7 30 103\n"
+                           "3 #NAME? #NAME?\n"
+                           "7 #NAME?\n"
+                           "7 8\n"
+                           "8 8\n"
+                           "#NAME?\n"
+                           "8\n"
+                           "12\n"
+                           "#NAME?\n"
+                           "Names::Add: Name'LOCAL' already exists.\n");
+}
+
 TEST_F(VbaNames, HyperlinksOfSheetsAndRangesAndFollow)
 {
     Load("Dim kept\n"
