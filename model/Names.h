@@ -114,8 +114,8 @@ public:
     // The first name in identifier order whose text equals the text ignoring
     // case; null when none.
     DefinedName* Find(std::u16string_view text) const;
-    // Stores the name under its identifier, replacing what was there, and
-    // sends Names_NameAdded.
+    // Stores the name under its identifier and sends Names_NameAdded; a
+    // name held under it before is removed first (Names_NameRemoved).
     void Add(SharedPtr<DefinedName> name);
     // Sends Names_NameRemoved while the name is still alive.
     void Remove(std::uint16_t identifier);

@@ -627,4 +627,19 @@ TEST_F(XmlBookCalculation, FormulasMovingWithWhatTheyReadKeepTheirBytes)
     EXPECT_EQ(Value(*book, "B4"), _st_variant(40.0));
 }
 
+
+// A file that gives two names one identifier: the later stands, and the
+// one it took the place of is gone from every index that held it, so text
+// typed afterwards never reaches it.
+TEST_F(XmlBookCalculation, ANameTakingAnotherNamesIdentifierLeavesNoTraceOfIt)
+{
+    auto book = Load({{u"Sheet1", 0, 0, u"2", ""}},
+                     "<Name i=\"0\" n=\"Rate\">0.5</Name><Name i=\"0\" n=\"Other\">3</Name>");
+    At(*book, "B1").SetFormula(u"=A1*Rate");
+    At(*book, "B2").SetFormula(u"=A1*Other");
+    At(*book, "A1").SetValue(_st_variant(4.0));
+    EXPECT_EQ(Value(*book, "B2"), _st_variant(12.0));
+    EXPECT_TRUE(Value(*book, "B1").IsError()) << Utils::ToUtf8(Value(*book, "B1").ToString());
+}
+
 } // namespace XmlBookTest
