@@ -682,30 +682,23 @@ Spreadsheet::Tables::Table* CReferenceParser::TableByName(std::u16string_view na
 {
     if (name.empty() || m_tables.empty())
         return nullptr;
-    const auto [first, last] = m_tables.equal_range(reference_parser_detail::Upper(name));
+    const std::u16string key = reference_parser_detail::Upper(name);
+    const auto [first, last] = m_tables.equal_range(key);
     if (first == last)
         return nullptr;
     if (std::next(first) == last)
         return first->second;
     // A name a file gave twice: the first table by tab, then by place on
-    // its sheet.
+    // its sheet. The walk stops at it, so that a name given to many tables
+    // costs no more than the tables before the first of them.
     const Spreadsheet::Sheets& sheets = m_book.GetSheets();
-    Spreadsheet::Tables::Table* found = nullptr;
-    std::pair<uint32_t, uint32_t> foundAt{Utils::Invalid<uint32_t>, Utils::Invalid<uint32_t>};
-    for (auto it = first; it != last; ++it) {
-        Spreadsheet::Datasheet* owner = it->second->Owner();
-        const Spreadsheet::Tables::TableObjects* tables = owner ? &owner->GetTables() : nullptr;
-        uint32_t place = 0;
-        if (tables)
-            while (place < tables->Count() && tables->Item(place).Get() != it->second)
-                ++place;
-        const std::pair<uint32_t, uint32_t> at{owner ? sheets.IndexOf(owner) : Utils::Invalid<uint32_t>, place};
-        if (!found || at < foundAt) {
-            found = it->second;
-            foundAt = at;
-        }
-    }
-    return found;
+    for (uint32_t position = 0; position < sheets.Count(); ++position)
+        if (const auto* datasheet = Spreadsheet::Datasheet::Of(sheets.Item(position)))
+            for (const auto& table : datasheet->GetTables())
+                if (const auto held = table ? m_tableKeys.find(table.Get()) : m_tableKeys.end();
+                    held != m_tableKeys.end() && held->second == key)
+                    return table.Get();
+    return first->second;
 }
 
 void CReferenceParser::AddSheet(Spreadsheet::Sheet& sheet)
