@@ -642,4 +642,41 @@ TEST_F(XmlBookCalculation, ANameTakingAnotherNamesIdentifierLeavesNoTraceOfIt)
     EXPECT_TRUE(Value(*book, "B1").IsError()) << Utils::ToUtf8(Value(*book, "B1").ToString());
 }
 
+// A file may give one identifier to a name of every sheet: the name the
+// identifier means is the book's, then the first sheet's by tab, and the
+// next one as each goes.
+TEST_F(XmlBookCalculation, AnIdentifierSheetsShareMeansTheBooksThenTheFirstSheetsName)
+{
+    std::string contents;
+    std::string sheets;
+    for (const char* id : {"1", "2", "3"}) {
+        contents += std::string("<Datasheet id=\"") + id + "\" name=\"S" + id + "\" />";
+        sheets += std::string("<Datasheet id=\"") + id + "\" name=\"S" + id + "\"><Names><Name i=\"4\" n=\"Rate\">" +
+                  id + "</Name></Names><Cells /></Datasheet>";
+    }
+    auto book = LoadText("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Book docID=\"ids\" serial=\"5A\"><Contents><Sheets>" +
+                         contents + "</Sheets></Contents><Sheets>" + sheets + "</Sheets></Book>");
+    ASSERT_EQ(book->GetSheets().Count(), 3u);
+    const WbLib::CBookImpl& impl = *WbLib::CBookImpl::Of(book.Get());
+    const auto meant = [&] {
+        const Spreadsheet::DefinedName* name = impl.NameById(4);
+        return name ? Utils::ToUtf8(name->Value().ToString()) : std::string("none");
+    };
+    EXPECT_EQ(meant(), "1");
+    book->GetSheets().Item(1u)->GetNames().Remove(4);  // not the first: no change
+    EXPECT_EQ(meant(), "1");
+    book->GetSheets().Item(0u)->GetNames().Remove(4);
+    EXPECT_EQ(meant(), "3");
+    auto bookRate = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+        Spreadsheet::Factory::Current().CreateDefinedName(4));
+    bookRate->SetName(u"Rate");
+    bookRate->SetValue(_st_variant(9.0));
+    book->GetNames().Add(bookRate);
+    EXPECT_EQ(meant(), "9");
+    book->GetNames().Remove(4);
+    EXPECT_EQ(meant(), "3");
+    book->GetSheets().Item(2u)->GetNames().Remove(4);
+    EXPECT_EQ(meant(), "none");
+}
+
 } // namespace XmlBookTest
