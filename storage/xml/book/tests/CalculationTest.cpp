@@ -628,18 +628,28 @@ TEST_F(XmlBookCalculation, FormulasMovingWithWhatTheyReadKeepTheirBytes)
 }
 
 
-// A file that gives two names one identifier: the later stands, and the
-// one it took the place of is gone from every index that held it, so text
-// typed afterwards never reaches it.
-TEST_F(XmlBookCalculation, ANameTakingAnotherNamesIdentifierLeavesNoTraceOfIt)
+// A file that repeats a name's identifier in one collection: the first
+// name keeps it and the later is left out. A name put later in another's
+// place (added under its identifier) takes that one out of every index
+// that held it, so text typed afterwards never reaches it.
+TEST_F(XmlBookCalculation, ARepeatedNameIdentifierLeavesOneNameAndNoTraceOfTheOther)
 {
     auto book = Load({{u"Sheet1", 0, 0, u"2", ""}},
                      "<Name i=\"0\" n=\"Rate\">0.5</Name><Name i=\"0\" n=\"Other\">3</Name>");
+    ASSERT_EQ(book->GetNames().Count(), 1u);
+    EXPECT_EQ(book->GetNames().ItemById(0)->Name(), u"Rate");
     At(*book, "B1").SetFormula(u"=A1*Rate");
-    At(*book, "B2").SetFormula(u"=A1*Other");
+    EXPECT_EQ(Value(*book, "B1"), _st_variant(1.0));
+
+    auto pay = SharedPtr<Spreadsheet::DefinedName>::Adopt(Spreadsheet::Factory::Current().CreateDefinedName(0));
+    pay->SetName(u"Pay");
+    pay->SetValue(_st_variant(3.0));
+    book->GetNames().Add(pay);
+    At(*book, "B2").SetFormula(u"=A1*Rate");
+    At(*book, "B3").SetFormula(u"=A1*Pay");
     At(*book, "A1").SetValue(_st_variant(4.0));
-    EXPECT_EQ(Value(*book, "B2"), _st_variant(12.0));
-    EXPECT_TRUE(Value(*book, "B1").IsError()) << Utils::ToUtf8(Value(*book, "B1").ToString());
+    EXPECT_EQ(Value(*book, "B3"), _st_variant(12.0));
+    EXPECT_TRUE(Value(*book, "B2").IsError()) << Utils::ToUtf8(Value(*book, "B2").ToString());
 }
 
 // A file may give one identifier to a name of every sheet: the name the
