@@ -676,10 +676,10 @@ Spreadsheet::Tables::Table* CReferenceParser::TableByName(std::u16string_view na
     if (name.empty() || m_tables.empty())
         return nullptr;
     const std::u16string key = reference_parser_detail::Upper(name);
-    const auto [first, last] = m_tables.equal_range(key);
-    if (first == last)
+    const auto first = m_tables.lower_bound({key, nullptr});
+    if (first == m_tables.end() || first->first != key)
         return nullptr;
-    if (std::next(first) == last)
+    if (const auto next = std::next(first); next == m_tables.end() || next->first != key)
         return first->second;
     // A name a file gave twice: the first table by tab, then by place on
     // its sheet. The walk stops at it, so that a name given to many tables
@@ -770,12 +770,7 @@ void CReferenceParser::RemoveTable(const Spreadsheet::Tables::Table& table)
     const auto key = m_tableKeys.find(&table);
     if (key == m_tableKeys.end())
         return;
-    const auto [first, last] = m_tables.equal_range(key->second);
-    for (auto it = first; it != last; ++it)
-        if (it->second == &table) {
-            m_tables.erase(it);
-            break;
-        }
+    m_tables.erase({key->second, const_cast<Spreadsheet::Tables::Table*>(&table)});
     m_tableKeys.erase(key);
 }
 

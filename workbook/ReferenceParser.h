@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -135,8 +136,10 @@ private:
     std::map<NameIdKey, Spreadsheet::DefinedName*> m_nameIds;
     std::unordered_map<const Spreadsheet::DefinedName*, NameIdKey> m_nameIdKeys;
     // Tables by upper-case name; a book's table names are unique, but a file
-    // may repeat one, and then the first by tab and place is meant.
-    std::unordered_multimap<std::u16string, Spreadsheet::Tables::Table*> m_tables;
+    // may repeat one, and then the first by tab and place is meant. Each
+    // table is its own entry, so that telling one from many, adding and
+    // removing are searches however many tables share the name.
+    std::set<std::pair<std::u16string, Spreadsheet::Tables::Table*>> m_tables;
     std::unordered_map<const Spreadsheet::Tables::Table*, std::u16string> m_tableKeys;
     // Tables by identifier, as found: a table's identifier is set after it
     // joins its sheet and announces nothing, so a table found is filed
