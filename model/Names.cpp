@@ -1,5 +1,7 @@
 #include "model/Names.h"
 
+#include <algorithm>
+
 #include "foundation/CharCase.h"
 #include "model/BookEvents.h"
 #include "model/BookServices.h"
@@ -126,6 +128,18 @@ DefinedName* Names::Find(std::u16string_view text) const
     for (auto it = first; it != last; ++it)
         if (DefinedName* held = ItemById(it->second); held && (!found || held->Identifier() < found->Identifier()))
             found = held;
+    return found;
+}
+
+std::vector<DefinedName*> Names::FindAll(std::u16string_view text) const
+{
+    std::vector<DefinedName*> found;
+    const auto [first, last] = m_byText.equal_range(Utils::ToUpper(text));
+    for (auto it = first; it != last; ++it)
+        if (DefinedName* held = ItemById(it->second))
+            found.push_back(held);
+    std::sort(found.begin(), found.end(),
+              [](const DefinedName* a, const DefinedName* b) { return a->Identifier() < b->Identifier(); });
     return found;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 #include <string_view>
 #include <utility>
 
@@ -114,6 +115,9 @@ public:
     // The first name in identifier order whose text equals the text ignoring
     // case; null when none.
     DefinedName* Find(std::u16string_view text) const;
+    // Every name whose text equals the text ignoring case, in identifier
+    // order.
+    std::vector<DefinedName*> FindAll(std::u16string_view text) const;
     // Stores the name under its identifier and sends Names_NameAdded; a
     // name held under it before is removed first (Names_NameRemoved).
     void Add(SharedPtr<DefinedName> name);

@@ -118,10 +118,12 @@ private:
         if (!bookLevel && sheet == _st_ref::NoSheet)
             return;
         uint16_t placeholder = Utils::Invalid<uint16_t>;
-        for (const auto& [id, existing] : bookNames.Items()) {
-            const auto* made = dynamic_cast<const CName<Spreadsheet::DefinedName>*>(existing.Get());
-            if (made && made != added && made->IsPlaceholder() && Utils::EqualsNoCase(made->Name(), name.Name()))
-                placeholder = id;
+        // Only the book's names of this text are asked: a macro adding
+        // many names would otherwise walk every name for each.
+        for (const Spreadsheet::DefinedName* existing : bookNames.FindAll(name.Name())) {
+            const auto* made = dynamic_cast<const CName<Spreadsheet::DefinedName>*>(existing);
+            if (made && made != added && made->IsPlaceholder())
+                placeholder = existing->Identifier();
         }
         if (placeholder == Utils::Invalid<uint16_t>)
             return;
