@@ -3,8 +3,8 @@
 // number (through the whole File Open); n sheets, each with a name of its own and formulas over its cells and that name; n
 // one-column tables on one sheet, each column holding formulas over the
 // cells above; n sheets with one table each, summed by structured
-// references from a first sheet; and one table of n columns, each summed
-// by its name. The load of 4n should cost under six times
+// references from a first sheet; one table of n columns, each summed
+// by its name; and n tables a file gave one name, each column summing it. The load of 4n should cost under six times
 // the load of n; the "growth" counter of each run is its processor time
 // against the smallest run's.
 
@@ -210,6 +210,26 @@ CBookParts TablesOnSheets(int n)
     return parts;
 }
 
+// n one-column tables side by side on one sheet, all given one name by
+// the file (the first by place is the one meant), each column summing that
+// name's column two rows below.
+CBookParts TablesOfOneName(int n)
+{
+    CBookParts parts;
+    CSheetPart& sheet = parts.sheets.emplace_back();
+    std::string rows[3] = {"<row r=\"1\">", "<row r=\"2\">", "<row r=\"4\">"};
+    for (int k = 0; k < n; ++k) {
+        const std::string column = ColumnName(k);
+        rows[0] += Cell(column + "1", "<is><t>Qty</t></is>");
+        rows[1] += Cell(column + "2", "<v>" + std::to_string(k) + "</v>");
+        rows[2] += Cell(column + "4", "<f>SUM(Dup[Qty])</f>");
+        sheet.tables.push_back(TablePart(k + 1, "Dup", column, 2, "Qty"));
+    }
+    for (std::string& row : rows)
+        sheet.sheetData += row + "</row>";
+    return parts;
+}
+
 std::string WriteTemp(const std::vector<uint8_t>& bytes, const std::string& tag)
 {
     const std::string file = Platform::TempFolder() + "bench-sheets-tables-" + tag + "-" + std::to_string(::getpid()) + ".xlsx";
@@ -264,5 +284,6 @@ SHEETS_TABLES_LOAD(SheetsWithNames, SheetsWithNames, 1000);
 SHEETS_TABLES_LOAD(TablesWithFormulas, TablesWithFormulas, 1000);
 SHEETS_TABLES_LOAD(TablesOnSheets, TablesOnSheets, 500);
 SHEETS_TABLES_LOAD(WideTable, WideTable, 4000);
+SHEETS_TABLES_LOAD(TablesOfOneName, TablesOfOneName, 500);
 
 } // namespace xlsx_sheets_and_tables_bench

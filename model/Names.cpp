@@ -1,5 +1,7 @@
 #include "model/Names.h"
 
+#include <algorithm>
+
 #include "foundation/CharCase.h"
 #include "model/BookEvents.h"
 #include "model/BookServices.h"
@@ -173,6 +175,11 @@ void Names::Add(SharedPtr<DefinedName> name)
 {
     if (!name)
         return;
+    // The name let go for this one is announced gone while it is alive,
+    // as any removal is: whoever holds it by pointer forgets it.
+    if (const auto held = m_names.find(name->Identifier());
+        held != m_names.end() && held->second && held->second.Get() != name.Get())
+        Remove(name->Identifier());
     name->m_owner = this;
     SharedPtr<DefinedName>& slot = m_names[name->Identifier()];
     if (slot)

@@ -118,8 +118,8 @@ public:
     // Every name whose text equals the text ignoring case, in identifier
     // order: a look-up in the text index, not a walk over every name.
     std::vector<DefinedName*> AllNamed(std::u16string_view text) const;
-    // Stores the name under its identifier, replacing what was there, and
-    // sends Names_NameAdded.
+    // Stores the name under its identifier and sends Names_NameAdded; a
+    // name held under it before is removed first (Names_NameRemoved).
     void Add(SharedPtr<DefinedName> name);
     // Sends Names_NameRemoved while the name is still alive.
     void Remove(std::uint16_t identifier);

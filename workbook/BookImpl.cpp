@@ -161,6 +161,8 @@ private:
         if (!bookLevel && sheet == _st_ref::NoSheet)
             return;
         uint16_t placeholder = Utils::Invalid<uint16_t>;
+        // Only the book's names of this text are asked: a macro adding
+        // many names would otherwise walk every name for each.
         for (Spreadsheet::DefinedName* existing : bookNames.AllNamed(name.Name())) {
             const auto* made = dynamic_cast<const CName<Spreadsheet::DefinedName>*>(existing);
             if (made && made != added && made->IsPlaceholder())

@@ -616,30 +616,23 @@ _st_ref CReferenceParser::ReadArea(Cursor& cursor, _st_ref working, bool wholeCe
 
 Spreadsheet::DefinedName* CReferenceParser::NameById(std::uint16_t identifier) const
 {
-    const auto [first, last] = m_nameIds.equal_range(identifier);
-    if (first == last)
+    const auto first = m_nameIds.lower_bound({identifier, nullptr});
+    if (first == m_nameIds.end() || first->first.first != identifier)
         return nullptr;
-    if (std::next(first) == last)
-        return first->second.second;
+    if (const auto next = std::next(first); next == m_nameIds.end() || next->first.first != identifier)
+        return first->second;
     // Collections that share an identifier: the book's, then the first
-    // sheet's by tab.
+    // sheet's by tab, found by a walk of the tabs that stops at it.
+    if (!first->first.second)
+        return first->second;
+    if (const auto book = m_nameIds.find({identifier, &m_book.GetNames()}); book != m_nameIds.end())
+        return book->second;
     const Spreadsheet::Sheets& sheets = m_book.GetSheets();
-    Spreadsheet::DefinedName* found = nullptr;
-    uint32_t foundAt = Utils::Invalid<uint32_t>;
-    for (auto it = first; it != last; ++it) {
-        const Spreadsheet::Names* owner = it->second.first;
-        uint32_t at = 0;  // the book's
-        if (owner && owner->SheetIndex() != Spreadsheet::Names::BookScope) {
-            const Spreadsheet::Sheet* sheet = sheets.Item(static_cast<uint16_t>(owner->SheetIndex()));
-            at = sheet ? sheets.IndexOf(sheet) : Utils::Invalid<uint32_t>;
-            at = at == Utils::Invalid<uint32_t> ? at : at + 1;
-        }
-        if (!found || at < foundAt) {
-            found = it->second.second;
-            foundAt = at;
-        }
-    }
-    return found;
+    for (uint32_t position = 0; position < sheets.Count(); ++position)
+        if (const Spreadsheet::Sheet* sheet = sheets.Item(position))
+            if (const auto held = m_nameIds.find({identifier, &sheet->GetNames()}); held != m_nameIds.end())
+                return held->second;
+    return first->second;
 }
 
 Spreadsheet::Tables::Table* CReferenceParser::TableById(std::uint16_t id) const
@@ -682,30 +675,23 @@ Spreadsheet::Tables::Table* CReferenceParser::TableByName(std::u16string_view na
 {
     if (name.empty() || m_tables.empty())
         return nullptr;
-    const auto [first, last] = m_tables.equal_range(reference_parser_detail::Upper(name));
-    if (first == last)
+    const std::u16string key = reference_parser_detail::Upper(name);
+    const auto first = m_tables.lower_bound({key, nullptr});
+    if (first == m_tables.end() || first->first != key)
         return nullptr;
-    if (std::next(first) == last)
+    if (const auto next = std::next(first); next == m_tables.end() || next->first != key)
         return first->second;
     // A name a file gave twice: the first table by tab, then by place on
-    // its sheet.
+    // its sheet. The walk stops at it, so that a name given to many tables
+    // costs no more than the tables before the first of them.
     const Spreadsheet::Sheets& sheets = m_book.GetSheets();
-    Spreadsheet::Tables::Table* found = nullptr;
-    std::pair<uint32_t, uint32_t> foundAt{Utils::Invalid<uint32_t>, Utils::Invalid<uint32_t>};
-    for (auto it = first; it != last; ++it) {
-        Spreadsheet::Datasheet* owner = it->second->Owner();
-        const Spreadsheet::Tables::TableObjects* tables = owner ? &owner->GetTables() : nullptr;
-        uint32_t place = 0;
-        if (tables)
-            while (place < tables->Count() && tables->Item(place).Get() != it->second)
-                ++place;
-        const std::pair<uint32_t, uint32_t> at{owner ? sheets.IndexOf(owner) : Utils::Invalid<uint32_t>, place};
-        if (!found || at < foundAt) {
-            found = it->second;
-            foundAt = at;
-        }
-    }
-    return found;
+    for (uint32_t position = 0; position < sheets.Count(); ++position)
+        if (const auto* datasheet = Spreadsheet::Datasheet::Of(sheets.Item(position)))
+            for (const auto& table : datasheet->GetTables())
+                if (const auto held = table ? m_tableKeys.find(table.Get()) : m_tableKeys.end();
+                    held != m_tableKeys.end() && held->second == key)
+                    return table.Get();
+    return first->second;
 }
 
 void CReferenceParser::AddSheet(Spreadsheet::Sheet& sheet)
@@ -784,12 +770,7 @@ void CReferenceParser::RemoveTable(const Spreadsheet::Tables::Table& table)
     const auto key = m_tableKeys.find(&table);
     if (key == m_tableKeys.end())
         return;
-    const auto [first, last] = m_tables.equal_range(key->second);
-    for (auto it = first; it != last; ++it)
-        if (it->second == &table) {
-            m_tables.erase(it);
-            break;
-        }
+    m_tables.erase({key->second, const_cast<Spreadsheet::Tables::Table*>(&table)});
     m_tableKeys.erase(key);
 }
 
@@ -800,13 +781,13 @@ void CReferenceParser::AddName(Spreadsheet::DefinedName& name)
                                ? static_cast<uint16_t>(owner->SheetIndex())
                                : _st_ref::NoSheet;
     RemoveName(name);
-    const auto [first, last] = m_nameIds.equal_range(name.Identifier());
-    for (auto it = first; it != last; ++it)
-        if (it->second.first == owner) {
-            m_nameIds.erase(it);  // the name this one took the place of
-            break;
-        }
-    m_nameIds.emplace(name.Identifier(), std::make_pair(owner, &name));
+    const NameIdKey idKey{name.Identifier(), owner};
+    auto [held, added] = m_nameIds.try_emplace(idKey, &name);
+    if (!added) {
+        m_nameIdKeys.erase(held->second);  // the name this one took the place of
+        held->second = &name;
+    }
+    m_nameIdKeys[&name] = idKey;
     Key key{reference_parser_detail::Upper(name.Name()), scope};
     // The name held under the key before lets go of it.
     if (const auto held = m_names.find(key); held != m_names.end())
@@ -819,12 +800,11 @@ void CReferenceParser::AddName(Spreadsheet::DefinedName& name)
 
 void CReferenceParser::RemoveName(const Spreadsheet::DefinedName& name)
 {
-    const auto [first, last] = m_nameIds.equal_range(name.Identifier());
-    for (auto it = first; it != last; ++it)
-        if (it->second.second == &name) {
-            m_nameIds.erase(it);
-            break;
-        }
+    if (const auto idKey = m_nameIdKeys.find(&name); idKey != m_nameIdKeys.end()) {
+        if (const auto held = m_nameIds.find(idKey->second); held != m_nameIds.end() && held->second == &name)
+            m_nameIds.erase(held);
+        m_nameIdKeys.erase(idKey);
+    }
     const auto key = m_nameKeys.find(&name);
     if (key == m_nameKeys.end())
         return;

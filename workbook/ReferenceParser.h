@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -128,14 +129,17 @@ private:
     // The key each name is held under, so that removing one (and adding
     // one, which removes it first) finds it without walking every name.
     std::unordered_map<const Spreadsheet::DefinedName*, Key> m_nameKeys;
-    // Every name by identifier with the collection holding it: a collection
-    // that takes a name in the place of another with its identifier says
-    // nothing of the one it lets go, so that one is known by its place and
-    // never read.
-    std::unordered_multimap<std::uint16_t, std::pair<const Spreadsheet::Names*, Spreadsheet::DefinedName*>> m_nameIds;
+    // Every name by identifier and the collection holding it, and the key
+    // each name is held under: a file may give one identifier to a name of
+    // every sheet, and each add, removal and look-up then stays a search.
+    using NameIdKey = std::pair<std::uint16_t, const Spreadsheet::Names*>;
+    std::map<NameIdKey, Spreadsheet::DefinedName*> m_nameIds;
+    std::unordered_map<const Spreadsheet::DefinedName*, NameIdKey> m_nameIdKeys;
     // Tables by upper-case name; a book's table names are unique, but a file
-    // may repeat one, and then the first by tab and place is meant.
-    std::unordered_multimap<std::u16string, Spreadsheet::Tables::Table*> m_tables;
+    // may repeat one, and then the first by tab and place is meant. Each
+    // table is its own entry, so that telling one from many, adding and
+    // removing are searches however many tables share the name.
+    std::set<std::pair<std::u16string, Spreadsheet::Tables::Table*>> m_tables;
     std::unordered_map<const Spreadsheet::Tables::Table*, std::u16string> m_tableKeys;
     // Tables by identifier, as found: a table's identifier is set after it
     // joins its sheet and announces nothing, so a table found is filed

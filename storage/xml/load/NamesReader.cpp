@@ -28,6 +28,14 @@ void CNameReader::OnAttribute(Utils::CStringRef name, Utils::CStringRef value)
             m_context.book.GetConsole().WriteLine(problem);
             return;
         }
+        // A file that repeats an identifier in one collection: the first
+        // name keeps it and the later one is left out, as replacing the
+        // first would take it out again with a search for its readers.
+        if (const Spreadsheet::DefinedName* held = m_names.ItemById(m_index)) {
+            m_context.book.GetConsole().WriteLine(u"The name '" + value.ToWide() + u"' is left out: its identifier is '" +
+                                                  held->Name() + u"''s");
+            return;
+        }
         auto created = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
             Spreadsheet::Factory::Current().CreateDefinedName(m_index));
         created->SetName(value.ToWide());

@@ -120,6 +120,33 @@ for title in ['alpha', 'Mid', 'Beta']:
 wb.save(sys.argv[1])
 )";
 
+// Front (first by tab) holds two tables the file names alike: the first by
+// place over C1:C2 (Qty 1), the second over A1:A2 (Qty 10); Back holds a
+// third over A1:A2 (Qty 100). openpyxl refuses a repeated name, so the
+// table parts are edited after the save.
+const char* const kOneNameTablesBook = R"(
+import sys, re, zipfile, openpyxl
+from openpyxl.worksheet.table import Table
+wb = openpyxl.Workbook()
+front = wb.active
+front.title = 'Front'
+back = wb.create_sheet('Back')
+for sheet, cells in [(front, {'A': 10, 'C': 1}), (back, {'A': 100})]:
+    for column, value in cells.items():
+        sheet[column + '1'] = 'Qty'
+        sheet[column + '2'] = value
+front.add_table(Table(displayName='D1', ref='C1:C2'))
+front.add_table(Table(displayName='D2', ref='A1:A2'))
+back.add_table(Table(displayName='D3', ref='A1:A2'))
+wb.save(sys.argv[1] + '.tmp')
+with zipfile.ZipFile(sys.argv[1] + '.tmp') as source, zipfile.ZipFile(sys.argv[1], 'w') as target:
+    for item in source.infolist():
+        data = source.read(item.filename)
+        if item.filename.startswith('xl/tables/'):
+            data = re.sub(rb'(name|displayName)="D[0-9]"', rb'\1="Dup"', data)
+        target.writestr(item, data)
+)";
+
 } // namespace
 
 class XlsxNamesAndTablesPeers : public CXlsxFixture {};
@@ -308,6 +335,32 @@ TEST_F(XlsxNamesAndTablesPeers, FormulasFindTheTablesTheBookHoldsAfterEachChange
     book->Calculate(true, Spreadsheet::Book::NoSheet);
     EXPECT_EQ(valueAt(0), -1) << "the sum of a table gone is no number";
     EXPECT_EQ(TableNamesTyped(*book, u"=SUM(Fresh[Qty])+SUM(Extra[Qty])"), "47");
+}
+
+// A name the file gave several tables means the first by tab, then by
+// place on its sheet; as each goes, the next in that order.
+TEST_F(XlsxNamesAndTablesPeers, ANameGivenToSeveralTablesMeansTheFirstByTabThenPlace)
+{
+    if (!TableNamesHaveOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/onename.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "onename", kOneNameTablesBook, source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    Spreadsheet::Datasheet& front = TableNamesSheet(*book, u"Front");
+    ASSERT_EQ(front.GetTables().Count(), 2u);
+    ASSERT_EQ(front.GetTables().Item(0u)->Range(), u"C1:C2");
+    Spreadsheet::Cell* typed = TableNamesSheet(*book, u"Back").GetCell(0, 3, true);
+    const auto sumTyped = [&] {
+        typed->SetFormula(u"=SUM(dup[Qty])");
+        book->Calculate(false, Spreadsheet::Book::NoSheet);
+        return typed->Value().IsNumber() ? typed->Value().ToDouble() : -1.0;
+    };
+    EXPECT_EQ(sumTyped(), 1);
+    front.GetColumns().RemoveRange(2, 1);  // the first by place goes with its column
+    EXPECT_EQ(sumTyped(), 10);
+    front.GetColumns().RemoveRange(0, 1);
+    EXPECT_EQ(sumTyped(), 100);
 }
 
 } // namespace XlsxTest

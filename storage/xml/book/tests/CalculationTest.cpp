@@ -627,4 +627,66 @@ TEST_F(XmlBookCalculation, FormulasMovingWithWhatTheyReadKeepTheirBytes)
     EXPECT_EQ(Value(*book, "B4"), _st_variant(40.0));
 }
 
+
+// A file that repeats a name's identifier in one collection: the first
+// name keeps it and the later is left out. A name put later in another's
+// place (added under its identifier) takes that one out of every index
+// that held it, so text typed afterwards never reaches it.
+TEST_F(XmlBookCalculation, ARepeatedNameIdentifierLeavesOneNameAndNoTraceOfTheOther)
+{
+    auto book = Load({{u"Sheet1", 0, 0, u"2", ""}},
+                     "<Name i=\"0\" n=\"Rate\">0.5</Name><Name i=\"0\" n=\"Other\">3</Name>");
+    ASSERT_EQ(book->GetNames().Count(), 1u);
+    EXPECT_EQ(book->GetNames().ItemById(0)->Name(), u"Rate");
+    At(*book, "B1").SetFormula(u"=A1*Rate");
+    EXPECT_EQ(Value(*book, "B1"), _st_variant(1.0));
+
+    auto pay = SharedPtr<Spreadsheet::DefinedName>::Adopt(Spreadsheet::Factory::Current().CreateDefinedName(0));
+    pay->SetName(u"Pay");
+    pay->SetValue(_st_variant(3.0));
+    book->GetNames().Add(pay);
+    At(*book, "B2").SetFormula(u"=A1*Rate");
+    At(*book, "B3").SetFormula(u"=A1*Pay");
+    At(*book, "A1").SetValue(_st_variant(4.0));
+    EXPECT_EQ(Value(*book, "B3"), _st_variant(12.0));
+    EXPECT_TRUE(Value(*book, "B2").IsError()) << Utils::ToUtf8(Value(*book, "B2").ToString());
+}
+
+// A file may give one identifier to a name of every sheet: the name the
+// identifier means is the book's, then the first sheet's by tab, and the
+// next one as each goes.
+TEST_F(XmlBookCalculation, AnIdentifierSheetsShareMeansTheBooksThenTheFirstSheetsName)
+{
+    std::string contents;
+    std::string sheets;
+    for (const char* id : {"1", "2", "3"}) {
+        contents += std::string("<Datasheet id=\"") + id + "\" name=\"S" + id + "\" />";
+        sheets += std::string("<Datasheet id=\"") + id + "\" name=\"S" + id + "\"><Names><Name i=\"4\" n=\"Rate\">" +
+                  id + "</Name></Names><Cells /></Datasheet>";
+    }
+    auto book = LoadText("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Book docID=\"ids\" serial=\"5A\"><Contents><Sheets>" +
+                         contents + "</Sheets></Contents><Sheets>" + sheets + "</Sheets></Book>");
+    ASSERT_EQ(book->GetSheets().Count(), 3u);
+    const WbLib::CBookImpl& impl = *WbLib::CBookImpl::Of(book.Get());
+    const auto meant = [&] {
+        const Spreadsheet::DefinedName* name = impl.NameById(4);
+        return name ? Utils::ToUtf8(name->Value().ToString()) : std::string("none");
+    };
+    EXPECT_EQ(meant(), "1");
+    book->GetSheets().Item(1u)->GetNames().Remove(4);  // not the first: no change
+    EXPECT_EQ(meant(), "1");
+    book->GetSheets().Item(0u)->GetNames().Remove(4);
+    EXPECT_EQ(meant(), "3");
+    auto bookRate = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+        Spreadsheet::Factory::Current().CreateDefinedName(4));
+    bookRate->SetName(u"Rate");
+    bookRate->SetValue(_st_variant(9.0));
+    book->GetNames().Add(bookRate);
+    EXPECT_EQ(meant(), "9");
+    book->GetNames().Remove(4);
+    EXPECT_EQ(meant(), "3");
+    book->GetSheets().Item(2u)->GetNames().Remove(4);
+    EXPECT_EQ(meant(), "none");
+}
+
 } // namespace XmlBookTest
