@@ -116,10 +116,16 @@ std::uint16_t ArrayFormulas::TakeNumber()
         m_freeNumbers.pop();
         return number;
     }
-    if (m_byNumber.size() >= ArrayFormula::NoIndex)
-        throw Exception(u"A sheet holds at most 65535 array formulas");
+    CheckRoom(1);
     m_byNumber.push_back(nullptr);
     return static_cast<std::uint16_t>(m_byNumber.size() - 1);
+}
+
+void ArrayFormulas::CheckRoom(std::uint32_t wanted, std::uint32_t freed) const
+{
+    const std::size_t room = m_freeNumbers.size() + (ArrayFormula::NoIndex - m_byNumber.size()) + freed;
+    if (room < wanted)
+        throw Exception(u"A sheet holds at most 65535 array formulas");
 }
 
 std::uint16_t ArrayFormulas::Add(SharedPtr<ArrayFormula> formula)

@@ -92,6 +92,11 @@ public:
     std::uint32_t Count() const { return m_live; }
     // The array formula the cell is a member of, by the number it holds.
     ArrayFormula* OfCell(const Cell& cell) const;
+    // Throws the refusal a further formula meets unless the sheet can take
+    // wanted more once freed of its formulas are removed: an edit that
+    // removes formulas before it adds asks first, so that a refusal changes
+    // nothing.
+    void CheckRoom(std::uint32_t wanted, std::uint32_t freed = 0) const;
 
     // The formula that an insertion or removal at position would cut (the
     // position lies inside it after its first row or column), else null.

@@ -91,6 +91,10 @@ CArrayLift::CArrayLift(Spreadsheet::Datasheet& from, Spreadsheet::Datasheet& to,
                 doom(to, array);
     // A target array reaching out of the landing goes whole, as writing one
     // of its cells would take it.
+    // The arrays laid later must find room, else nothing changes: the
+    // arrays removed here leave theirs.
+    const auto freed = std::count_if(doomed.begin(), doomed.end(), [&](const auto& one) { return one.first == &to; });
+    to.GetArrayFormulas().CheckRoom(static_cast<std::uint32_t>(m_arrays.size()), static_cast<std::uint32_t>(freed));
     for (const auto& [sheet, array] : doomed) {
         const _st_range range = array->Range();
         sheet->GetArrayFormulas().Remove(array);
@@ -141,6 +145,10 @@ void Cell(Spreadsheet::Cell* target, Spreadsheet::Cell* source)
     Utils::Assert(source != nullptr, u"Cell: Missed source cell");
     if (target == source)
         return;
+    // An array arriving must find room before the target is emptied; the
+    // target's own array, which emptying removes, leaves its room.
+    if (Spreadsheet::Datasheet* sheet = target->GetDatasheet(); sheet && (source->GetFlags() & Spreadsheet::Cell::ArrayMember))
+        sheet->GetArrayFormulas().CheckRoom(1, ArrayOfCell(*target) ? 1 : 0);
     Empty(*target);
 
     if (source->GetFlags() & Spreadsheet::Cell::ArrayMember) {

@@ -243,6 +243,20 @@ void CheckArrayEdge(const _st_ref& target, const Spreadsheet::Cell& cell)
         ThrowArrayPart(*array, cell);
 }
 
+namespace {
+
+bool HoldsArrayMember(const Spreadsheet::Datasheet& sheet, const _st_range& area)
+{
+    for (std::int32_t row = area.first.row; row <= area.last.row; ++row)
+        for (std::int32_t column = area.first.column; column <= area.last.column; ++column)
+            if (const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
+                cell && (cell->GetFlags() & Spreadsheet::Cell::ArrayMember))
+                return true;
+    return false;
+}
+
+} // namespace
+
 void SetArrayFormula(const _st_ref& range, Spreadsheet::Book& book, const std::u16string& text)
 {
     if (text.empty() || text.front() != u'=') {
@@ -273,13 +287,16 @@ void SetArrayFormula(const _st_ref& range, Spreadsheet::Book& book, const std::u
         check(area.first.row, column);
         check(area.last.row, column);
     }
+    // Refused before the area is cleared: an array wholly inside it, which
+    // the clearing removes, leaves room for the new one.
+    Spreadsheet::ArrayFormulas& arrays = sheet->GetArrayFormulas();
+    arrays.CheckRoom(1, HoldsArrayMember(*sheet, area) ? 1 : 0);
     for (std::int32_t row = area.first.row; row <= area.last.row; ++row)
         for (std::int32_t column = area.first.column; column <= area.last.column; ++column)
             if (Spreadsheet::Cell* cell = sheet->FindCell(row, column)) {
                 DropFormula(*cell);
                 cell->SetValue(_st_variant());
             }
-    Spreadsheet::ArrayFormulas& arrays = sheet->GetArrayFormulas();
     arrays.Item(arrays.Add(area))->SetFormula(text);
 }
 

@@ -13,6 +13,7 @@
 #include "model/Book.h"
 #include "model/ClipboardEvents.h"
 #include "model/Datasheet.h"
+#include "model/Exception.h"
 #include "model/NumberFormats.h"
 #include "model/ProtectionOptions.h"
 #include "model/Columns.h"
@@ -546,6 +547,66 @@ TEST_F(ClipboardPasteTest, ArraysPastedOverThemselvesArriveWhole)
                 for (std::int32_t column = from.first.column; column <= from.last.column; ++column)
                     if (!landing.Contains({row, column}))
                         EXPECT_EQ(content(row, column, to), "") << "source row " << row << ", column " << column;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A sheet holding as many array formulas as its cells can tell apart
+// refuses a further one, entered or pasted, before it changes anything;
+// one that takes the place of arrays it removes is made.
+TEST_F(ClipboardPasteTest, AnArrayRefusedOnAFullSheetChangesNothing)
+{
+    auto& source = static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Sheet2"));
+    SpreadsheetExtractors::SetArrayFormula(_st_ref(source.SheetIndex(), _st_range({0, 0}, {1, 0})), *book, u"=6*7");
+    Spreadsheet::ArrayFormulas& arrays = sheet.GetArrayFormulas();
+    struct CCase {
+        const char* what;
+        bool paste;
+        std::int32_t column; // the column it lands in: A holds values, K one-cell arrays
+        bool refused;
+    };
+    const CCase cases[] = {
+        {"entered over values", false, 0, true},
+        {"pasted over values", true, 0, true},
+        {"entered over two arrays", false, 10, false},
+        {"pasted over two arrays", true, 10, false},
+    };
+    for (const CCase& test : cases) {
+        SCOPED_TRACE(test.what);
+        while (arrays.Count() < 65535)
+            arrays.Add(_st_range({static_cast<std::int32_t>(arrays.Count()), 10}, {static_cast<std::int32_t>(arrays.Count()), 10}));
+        At(0, 0).SetValue(5.0);
+        At(1, 0).SetValue(6.0);
+        const _st_range area({0, test.column}, {1, test.column});
+        const auto act = [&] {
+            if (test.paste) {
+                CL::CopyRange(source, _st_range({0, 0}, {1, 0}), _st_ref(), false);
+                CL::PasteRange(sheet, _st_range(area.first), -4104);
+            } else {
+                SpreadsheetExtractors::SetArrayFormula(_st_ref(sheet.SheetIndex(), area), *book, u"=6*7");
+            }
+        };
+        if (test.refused) {
+            EXPECT_THROW(act(), Spreadsheet::Exception);
+            EXPECT_EQ(At(0, 0).Value(), _st_variant(5.0));
+            EXPECT_EQ(At(1, 0).Value(), _st_variant(6.0));
+            EXPECT_EQ(arrays.Count(), 65535u);
+            continue;
+        }
+        act();
+        EXPECT_EQ(arrays.Count(), 65534u);
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        for (std::int32_t row = 0; row < 2; ++row) {
+            EXPECT_EQ(At(row, test.column).FormulaText(), u"=6*7");
+            EXPECT_EQ(At(row, test.column).Value(), _st_variant(42.0));
+        }
+        // The one-cell arrays of K1:K2 come back for the next case.
+        arrays.Remove(arrays.OfCell(At(0, test.column)));
+        arrays.Add(_st_range({0, 10}, {0, 10}));
+        arrays.Add(_st_range({1, 10}, {1, 10}));
     }
 }
 

@@ -122,10 +122,8 @@ private:
     // the cell would otherwise be written over by the formula's.
     void LeaveArray()
     {
-        if (!(m_cell->GetFlags() & Spreadsheet::Cell::ArrayMember))
-            return;
         Spreadsheet::ArrayFormulas& formulas = m_sheet.GetArrayFormulas();
-        Spreadsheet::ArrayFormula* array = formulas.Item(m_cell->FormulaIndex());
+        Spreadsheet::ArrayFormula* array = formulas.OfCell(*m_cell);
         if (array && array->Range().Contains(_st_point(m_cell->RowIndex(), m_cell->ColumnIndex())))
             formulas.Remove(array);
     }

@@ -8,6 +8,7 @@
 #include "storage/xlsx/tests/XlsxTestSupport.h"
 
 #include "foundation/Utf.h"
+#include "model/ArrayFormulas.h"
 #include "model/Cell.h"
 #include "model/Columns.h"
 #include "model/Datasheet.h"
@@ -1217,6 +1218,58 @@ TEST_F(XlsxOtherWritersPeers, RefusedArrayFormulasAreKeptAsPlainRefusedFormulasA
     std::string expected = *before;
     expected.replace(expected.find("D2 0 0"), 6, "D2 15 15");
     EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeArrays, Utils::ToUtf8(target)).value_or(""), expected);
+}
+
+// Array formulas taken out of the middle of a sheet's list, saved before
+// any calculation and after one: the members of each array left name it,
+// not the one now at its place in the list, and the cells of those taken
+// out keep their last values.
+TEST_F(XlsxOtherWritersPeers, ArraysTakenOutOfTheMiddleLeaveTheRestWholeInTheSave)
+{
+    if (!OtherWritersHave("openpyxl, xlsxwriter"))
+        BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
+    const char* const kWrite = R"py(
+import sys, xlsxwriter
+book = xlsxwriter.Workbook(sys.argv[1])
+ws = book.add_worksheet('Arrays')
+ws.write_number('A1', 1)
+ws.write_number('A2', 2)
+for k, column in enumerate('BCDEF'):
+    ws.write_array_formula(column + '1:' + column + '2', '{=A1:A2*%d}' % (k + 2), None, 0)
+book.close()
+)py";
+    const std::string source = folder + "/five-arrays.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kWrite, source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    auto& sheet = OtherWritersSheet(*book);
+    Spreadsheet::ArrayFormulas& arrays = sheet.GetArrayFormulas();
+    for (const int32_t column : {2, 1})
+        arrays.Remove(arrays.OfCell(*sheet.FindCell(0, column)));
+    // Row by row, as openpyxl lists them.
+    const auto described = [](int first) {
+        std::string rows[2] = {"A1 " + std::to_string(first) + " " + std::to_string(first) + "\nB1 2 2\nC1 3 3\n",
+                               "A2 2 2\nB2 4 4\nC2 6 6\n"};
+        for (int k = 4; k <= 6; ++k) {
+            const std::string column(1, char('A' + k - 1));
+            rows[0] += column + "1 array " + column + "1:" + column + "2 A1:A2*" + std::to_string(k) + " " +
+                       std::to_string(first * k) + "\n";
+            rows[1] += column + "2 " + std::to_string(2 * k) + " " + std::to_string(2 * k) + "\n";
+        }
+        return rows[0] + rows[1];
+    };
+    for (const bool calculated : {false, true}) {
+        SCOPED_TRACE(calculated ? "after a change and a calculation" : "before any calculation");
+        if (calculated) {
+            sheet.FindCell(0, 0)->SetValue(_st_variant(10.0));
+            book->Calculate(true, Spreadsheet::Book::NoSheet);
+        }
+        const std::u16string target = PathOf("saved.xlsx");
+        ASSERT_EQ(Save(*book, target), u"");
+        EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeArrays, Utils::ToUtf8(target)).value_or(""),
+                  described(calculated ? 10 : 1));
+    }
 }
 
 TEST_F(XlsxOtherWritersPeers, SavedStyleSheetWritesEveryRequiredAttribute)

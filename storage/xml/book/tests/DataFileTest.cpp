@@ -406,6 +406,50 @@ TEST_F(XmlDataFile, PlainFormulasOfDataTakeThePlaceOfTheArrayTheyMeetAndTheArray
     }
 }
 
+// The arrays a cell of the data leaves are found by the number the cell
+// holds, which stays while an earlier array of the sheet goes: here D1's
+// array goes first, and B2:B3's, now first in the list, still goes.
+TEST_F(XmlDataFile, PlainFormulasOfDataLeaveArraysAfterAnEarlierOneWent)
+{
+    const auto exported = [&](const std::string& name, bool array) {
+        auto book = DemoWithAddedSheet();
+        auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint16_t{3}));
+        for (int32_t row = 0; row < 3; ++row)
+            sheet.GetCell(row, 0, true)->SetValue(_st_variant(double(row + 1)));
+        Spreadsheet::ArrayFormulas& arrays = sheet.GetArrayFormulas();
+        for (int32_t row = 0; row < 3; ++row)
+            if (!array || row == 0)
+                WbLib::CCell::Of(sheet.GetCell(row, array ? 3 : 1, true))
+                    ->SetFormula(u"=A" + Utils::DecodeUtf8(std::to_string(row + 1)) + u"*2");
+        if (array) {
+            arrays.Item(arrays.Add(_st_range({0, 3}, {0, 3})))->SetFormula(u"=A1*100");
+            arrays.Item(arrays.Add(_st_range({1, 1}, {2, 1})))->SetFormula(u"=A2:A3*10");
+        } else {
+            WbLib::CCell::Of(sheet.GetCell(0, 3, true))->SetFormula(u"=A1*3");
+        }
+        const std::u16string path = PathOf(name);
+        WriteText(path, SavedText(*book, true));
+        return path;
+    };
+    const std::u16string arrays = exported("two-arrays-data.xml", true), plain = exported("no-arrays-data.xml", false);
+    auto book = LoadText(DemoBook);
+    ASSERT_TRUE(book->Import(arrays));
+    ASSERT_TRUE(book->Import(plain));
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint16_t{3}));
+    EXPECT_EQ(sheet.GetArrayFormulas().Count(), 0u);
+    for (const auto& [row, column, formula, value] : {std::tuple{0, 3, u"=A1*3", 3.0}, std::tuple{1, 1, u"=A2*2", 4.0},
+                                                      std::tuple{2, 1, u"=A3*2", 6.0}}) {
+        SCOPED_TRACE(std::to_string(row) + " " + std::to_string(column));
+        const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_FALSE(cell->GetFlags() & Spreadsheet::Cell::ArrayMember);
+        EXPECT_EQ(cell->FormulaText(), formula);
+        EXPECT_EQ(cell->Value(), _st_variant(value));
+    }
+    EXPECT_TRUE(app->messages.empty());
+}
+
 // Two-cell arrays C:D over A, each read through its second cell (E) and as
 // a range (F), taken out in no particular order (first, last, middle), then
 // new ones entered in G:H: each array left keeps its own cells, the readers
