@@ -254,6 +254,24 @@ void BM_ShapesAddThenDeleteFromFront(benchmark::State& state)
     });
 }
 
+// n shapes added and dropped, then n more: the second round's shapes take
+// the event channels the first round closed, in the reverse order, so the
+// sheet's list subscribes to them newest channel first; the second round is
+// dropped from the last shape.
+void BM_ShapesAddAgainOnClosedChannels(benchmark::State& state)
+{
+    RunEditFamily(state, "shapes again", NoSetup, [](CEditBook& b, long n) {
+        Spreadsheet::ShapeList& shapes = b.sheet->GetShapes();
+        for (int round = 0; round < 2; ++round) {
+            for (long i = 0; i < n; ++i)
+                shapes.Add(Spreadsheet::MakeShared<Spreadsheet::Shapes::Text>());
+            for (long i = 0; i < n; ++i)
+                shapes.RemoveAt(round == 0 ? 0 : shapes.Count() - 1);
+        }
+        return shapes.Count() == 0;
+    });
+}
+
 // n one-cell validation rules added, then removed from the first.
 void BM_ValidationAddThenRemoveFromFront(benchmark::State& state)
 {
@@ -345,6 +363,7 @@ BENCH_GROWTH(BM_InsertRowsAboveRules, 2000);
 BENCH_GROWTH(BM_MergeThenUnmergeFromFront, 10000);
 BENCH_GROWTH(BM_CommentsAttachThenDetachFromFront, 10000);
 BENCH_GROWTH(BM_ShapesAddThenDeleteFromFront, 10000);
+BENCH_GROWTH(BM_ShapesAddAgainOnClosedChannels, 20000);
 BENCH_GROWTH(BM_ValidationAddThenRemoveFromFront, 10000);
 BENCH_GROWTH(BM_ConditionalFormatsAddThenRemoveFromFront, 5000);
 BENCH_GROWTH(BM_EditUnreadCell, 10000);
