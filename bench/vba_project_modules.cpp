@@ -1,6 +1,8 @@
-// Loading a VBA project of n class modules, at n, 2n and 4n, through the
-// project storage's load: each module the project's directory lists is
-// matched by name against the modules already there.
+// A VBA project's repeated modules at n, 2n and 4n: loading n class
+// modules through the project storage's load (each module the directory
+// lists is matched by name against the modules already there), and letting
+// go of a book of n user forms (each form that goes leaves its module
+// without an owner).
 
 #include "bench/Growth.h"
 
@@ -9,6 +11,8 @@
 #include "model/Application.h"
 #include "model/Book.h"
 #include "model/Factory.h"
+#include "model/vba/Form.h"
+#include "model/vba/Forms.h"
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
 #include "platform/CompoundFile.h"
@@ -64,8 +68,42 @@ void BM_LoadClassModules(benchmark::State& state)
     Application::SetInstance(nullptr);
 }
 
+void BM_ReleaseBookOfForms(benchmark::State& state)
+{
+    auto* app = new Application;
+    Application::SetInstance(app);
+    app->Release();
+    const long n = static_cast<long>(state.range(0));
+    double seconds = 0;
+    for (auto _ : state) {
+        SharedPtr<Book> book = NewProjectBook();
+        Vba::Project& project = book->GetProject();
+        {
+            const Vba::Modules::OrderHold hold(project.Modules());
+            for (long i = 0; i < n; ++i) {
+                const std::u16string name = u"Form" + Utils::DecodeUtf8(std::to_string(i));
+                auto form = SharedPtr<Vba::Form>::Adopt(Factory::Current().CreateForm());
+                form->SetClassName(name);
+                project.Forms().Insert(form);
+                auto module = SharedPtr<Vba::ObjectModule>::Adopt(Factory::Current().CreateObjectModule());
+                module->SetName(name);
+                project.Modules().Insert(module);
+                form->SetModule(module.Get());
+            }
+        }
+        if (project.Modules().Count() < unsigned(n))
+            state.SkipWithError("forms not made");
+        const double start = BenchGrowth::ProcessSeconds();
+        book.Reset();
+        seconds += BenchGrowth::ProcessSeconds() - start;
+    }
+    BenchGrowth::Record(state, "forms released", seconds, n);
+    Application::SetInstance(nullptr);
+}
+
 } // namespace vba_project_modules_bench_detail
 
 using namespace vba_project_modules_bench_detail;
 
 BENCH_GROWTH(BM_LoadClassModules, 4000);
+BENCH_GROWTH(BM_ReleaseBookOfForms, 4000);
