@@ -35,6 +35,11 @@ namespace edits_repeated_bench_detail {
 
 // Each procedure takes the count n and returns a number the run checks.
 const char* const Programs =
+    "Function ReadShapesByIndex(n)\n"
+    "    Dim i As Long, total As Long\n"
+    "    For i = 1 To n\n        If Not Worksheets(1).Shapes(i) Is Nothing Then total = total + 1\n    Next\n"
+    "    ReadShapesByIndex = total\n"
+    "End Function\n"
     "Function AddNames(n)\n"
     "    Dim i As Long\n"
     "    For i = 1 To n\n        ActiveWorkbook.Names.Add \"Item\" & i, \"=Sheet1!$A$\" & i\n    Next\n"
@@ -290,6 +295,42 @@ void BM_ShapesAddThenDeleteFromFront(benchmark::State& state)
     });
 }
 
+// n shapes added and dropped, then n more: the second round's shapes take
+// the event channels the first round closed, in the reverse order, so the
+// sheet's list subscribes to them newest channel first; the second round is
+// dropped from the last shape.
+void BM_ShapesAddAgainOnClosedChannels(benchmark::State& state)
+{
+    RunEditFamily(state, "shapes again", NoSetup, [](CEditBook& b, long n) {
+        Spreadsheet::ShapeList& shapes = b.sheet->GetShapes();
+        for (int round = 0; round < 2; ++round) {
+            for (long i = 0; i < n; ++i)
+                shapes.Add(Spreadsheet::MakeShared<Spreadsheet::Shapes::Text>());
+            for (long i = 0; i < n; ++i)
+                shapes.RemoveAt(round == 0 ? 0 : shapes.Count() - 1);
+        }
+        return shapes.Count() == 0;
+    });
+}
+
+// n shapes on the sheet, each taken by its index from VBA.
+void BM_ShapesReadByIndex(benchmark::State& state)
+{
+    RunEditFamily(
+        state, "shapes by index",
+        [](CEditBook& b, long n) {
+            for (long i = 0; i < n; ++i) {
+                auto shape = Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape>::Adopt(
+                    Spreadsheet::Application::Instance().GetFactory().CreateShape(5));
+                shape->SetName(u"S" + Utils::DecodeUtf8(std::to_string(i)));
+                b.sheet->GetShapes().Add(shape);
+            }
+        },
+        [](CEditBook& b, long n) {
+            return b.Call(u"ReadShapesByIndex", n) == double(n);
+        });
+}
+
 // n one-cell validation rules added, then removed from the first.
 void BM_ValidationAddThenRemoveFromFront(benchmark::State& state)
 {
@@ -383,6 +424,8 @@ BENCH_GROWTH(BM_InsertRowsAboveRules, 2000);
 BENCH_GROWTH(BM_MergeThenUnmergeFromFront, 10000);
 BENCH_GROWTH(BM_CommentsAttachThenDetachFromFront, 10000);
 BENCH_GROWTH(BM_ShapesAddThenDeleteFromFront, 10000);
+BENCH_GROWTH(BM_ShapesAddAgainOnClosedChannels, 20000);
+BENCH_GROWTH(BM_ShapesReadByIndex, 2000);
 BENCH_GROWTH(BM_ValidationAddThenRemoveFromFront, 10000);
 BENCH_GROWTH(BM_ConditionalFormatsAddThenRemoveFromFront, 5000);
 BENCH_GROWTH(BM_EditUnreadCell, 10000);

@@ -4,10 +4,10 @@
 // destroying a sender drops it from its receivers' subscriptions.
 
 #include "foundation/Event.h"
-#include "foundation/OrderedItems.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 
 namespace EventService {
 
@@ -37,17 +37,11 @@ private:
     friend class CRegistry;
     void ForgetChannel(std::uint32_t channel);
 
-    struct Subscription {
-        std::uint32_t channel;
-        std::uint32_t slot; // this receiver's place in the channel
-    };
-    // The place of the channel's subscription, or where it would go.
-    std::size_t Find(std::uint32_t channel) const;
-
-    // Sorted by channel. A list's receiver subscribes to each item it holds,
-    // mostly in channel order, so removing the items from the first takes
-    // the first subscription each time: no move of the rest for it.
-    Spreadsheet::OrderedItems<Subscription> m_subscriptions;
+    // Channel to this receiver's slot in it. A list's receiver subscribes
+    // to each item it holds, and the items' channels come in any order (a
+    // closed channel's number goes to the next sender): adding and dropping
+    // one is a look-up, never a move of the others.
+    std::unordered_map<std::uint32_t, std::uint32_t> m_subscriptions;
 };
 
 // Mixes a receiver into a window or application class T.

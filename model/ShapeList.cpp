@@ -37,14 +37,17 @@ void ShapeList::Add(const SharedPtr<Shapes::Shape>& shape)
 
 void ShapeList::OnInserted(const SharedPtr<Shapes::Shape>& shape, unsigned /*index*/)
 {
-    if (shape)
+    if (shape) {
         ++m_listed[shape.Get()];
+        ++m_shapesHeld;
+    }
     FireEvent(Object_Event<ShapeList>(this, ShapeList_ShapeAdded));
 }
 
 void ShapeList::OnRemoved(const SharedPtr<Shapes::Shape>& shape, unsigned /*index*/)
 {
     if (shape) {
+        --m_shapesHeld;
         const auto listed = m_listed.find(shape.Get());
         const bool stillHere = listed != m_listed.end() && --listed->second > 0;
         if (listed != m_listed.end() && !stillHere)

@@ -38,6 +38,10 @@ public:
     // Appends the shape and gives it the list's sheet and group.
     void Add(const SharedPtr<Shapes::Shape>& shape);
 
+    // Whether every place of the list holds a shape: then the n-th shape is
+    // Item(n - 1), no walk needed.
+    bool NoEmptyPlaces() const { return m_shapesHeld == Count(); }
+
     // Raising moves the shape to the end of the drawing order and lowering
     // to the start; the others keep their order.
     void OnEventFired(const EventService::CEvent& event) override;
@@ -54,6 +58,7 @@ private:
     // How many times each shape is listed here: whether a removed shape is
     // still here is a look-up, not a walk over every shape of the sheet.
     std::unordered_map<const Shapes::Shape*, unsigned> m_listed;
+    unsigned m_shapesHeld = 0; // places that hold a shape
 };
 
 namespace Shapes {

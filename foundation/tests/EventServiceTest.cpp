@@ -436,3 +436,37 @@ TEST(EventService, RandomSubscriptionsMatchAPlainSet)
         }
     }
 }
+
+// Senders made after others closed take the closed channels newest first:
+// a receiver of all of them drops them from the last and from the middle,
+// and each one left is still heard, each one dropped never.
+TEST(EventService, SubscriptionsOnReusedChannelsDropInAnyOrder)
+{
+    std::string log;
+    Recorder receiver("r", log);
+    {
+        std::vector<std::unique_ptr<CSender>> closed(6);
+        for (auto& sender : closed)
+            sender = std::make_unique<CSender>();
+    }
+    std::vector<std::unique_ptr<CSender>> senders;
+    for (int k = 0; k < 6; ++k) {
+        senders.push_back(std::make_unique<CSender>());
+        receiver.Subscribe(senders.back().get());
+        receiver.Subscribe(senders.back().get()); // again: no second delivery
+    }
+    const std::vector<std::size_t> dropOrder{5, 2, 3};
+    for (std::size_t step = 0; step < dropOrder.size(); ++step) {
+        receiver.Unsubscribe(senders[dropOrder[step]].get());
+        EXPECT_EQ(receiver.SubscriptionCount(), senders.size() - step - 1);
+        for (std::size_t k = 0; k < senders.size(); ++k) {
+            const bool dropped = std::find(dropOrder.begin(), dropOrder.begin() + long(step) + 1, k) !=
+                                 dropOrder.begin() + long(step) + 1;
+            SCOPED_TRACE(testing::Message() << "step " << step << ", sender " << k);
+            EXPECT_EQ(receiver.IsSubscribed(senders[k].get()), !dropped);
+            EXPECT_EQ(Fire(*senders[k], log), dropped ? "" : "r");
+        }
+    }
+    senders[0].reset(); // a closed channel leaves the receiver's record
+    EXPECT_EQ(receiver.SubscriptionCount(), 2u) << "senders 1 and 4";
+}

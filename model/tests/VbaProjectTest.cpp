@@ -129,6 +129,37 @@ TEST_F(ProjectTest, ModulesAndFormsOutlivingTheProjectForgetIt)
     modules->Insert(Make<CodeModule>());
 }
 
+// The forms go with the project; their modules, held elsewhere, are left
+// without an owner and stand where such modules stand: after the code
+// modules, by name, the module of a form still held keeping its place.
+TEST_F(ProjectTest, FormsGoingWithTheProjectLeaveTheirModulesInOrder)
+{
+    Spreadsheet::SharedPtr<Modules> modules(&project->Modules());
+    const Spreadsheet::SharedPtr<Form> kept = Make<Form>();
+    for (const char16_t* name : {u"Zeta", u"Alpha", u"Kept", u"Mid"}) {
+        auto form = std::u16string_view(name) == u"Kept" ? kept : Make<Form>();
+        form->SetClassName(name);
+        project->Forms().Insert(form);
+        auto module = Make<ObjectModule>();
+        module->SetName(name);
+        project->Modules().Insert(module);
+        form->SetModule(module.Get());
+    }
+    auto code = Make<CodeModule>();
+    code->SetName(u"Tools");
+    project->Modules().Insert(code);
+    ASSERT_EQ(modules->Item(0)->Name(), u"Alpha") << "form modules before code modules";
+
+    project = nullptr;
+    std::vector<std::u16string> order;
+    for (const auto& module : *modules) {
+        order.push_back(module->Name());
+        if (module->Name() != u"Kept")
+            EXPECT_EQ(Spreadsheet::Cast::To<ObjectModule>(module.Get()) ? Spreadsheet::Cast::To<ObjectModule>(module.Get())->Owner() : nullptr, nullptr);
+    }
+    EXPECT_EQ(order, (std::vector<std::u16string>{u"Kept", u"Tools", u"Alpha", u"Mid", u"Zeta"}));
+}
+
 TEST_F(ProjectTest, FindsAFormByClassNameIgnoringCase)
 {
     auto form = Make<Form>();

@@ -74,6 +74,15 @@ const Module* Modules::Named(std::u16string_view name, const Module* except) con
     return nullptr;
 }
 
+std::vector<Module*> Modules::AllNamed(std::u16string_view name) const
+{
+    std::vector<Module*> named;
+    const auto [first, last] = m_byName.equal_range(Utils::ToUpper(name));
+    for (auto it = first; it != last; ++it)
+        named.push_back(const_cast<Module*>(it->second)); // the collection holds them writable
+    return named;
+}
+
 void Modules::IndexName(const Module& module)
 {
     NameKey& entry = m_nameKeys[&module];

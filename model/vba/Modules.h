@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace Spreadsheet::Vba {
 
@@ -34,12 +35,26 @@ public:
     // A module other than `except` whose name is `name` ignoring letter case
     // (as code names compare), or null; found without a scan of the project.
     const Module* Named(std::u16string_view name, const Module* except = nullptr) const;
+    // Every module whose name is `name` ignoring letter case, in no set
+    // order; found without a scan of the project.
+    std::vector<Module*> AllNamed(std::u16string_view name) const;
 
     // While held, renames and new owners leave the modules where they stand
     // and the last release sorts them once: renaming every module in a row
     // then costs one sort instead of a search and a move each.
     void HoldOrder() { ++m_orderHolds; }
     void ReleaseOrder();
+    // Holds the order for as long as it lives.
+    class OrderHold {
+    public:
+        explicit OrderHold(Modules& modules) : m_modules(modules) { m_modules.HoldOrder(); }
+        OrderHold(const OrderHold&) = delete;
+        OrderHold& operator=(const OrderHold&) = delete;
+        ~OrderHold() { m_modules.ReleaseOrder(); }
+
+    private:
+        Modules& m_modules;
+    };
 
 protected:
     void OnInserted(const Spreadsheet::SharedPtr<Module>& module, unsigned index) override;

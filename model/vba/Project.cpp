@@ -41,6 +41,11 @@ Project::~Project()
     m_modules->DetachProject();
     m_forms->DetachProject();
     m_references->DetachProject();
+    // Each form that goes leaves its module without an owner, which would
+    // place that module again: the modules take their places in one sort
+    // once every form is gone.
+    const Modules::OrderHold hold(*m_modules);
+    m_forms.Reset();
 }
 
 const Spreadsheet::Book* Project::GetBook() const

@@ -124,6 +124,8 @@ public:
 
     bool Read(std::span<const std::uint8_t> dir)
     {
+        // The modules take their places in one sort once all are read.
+        const Vba::Modules::OrderHold hold(m_project.Modules());
         RecordCursor cursor(dir);
         Record record;
         while (!AllModulesRead() && cursor.Next(record)) {
@@ -269,12 +271,29 @@ private:
         }
     }
 
-    Vba::Module* FindModule(const std::u16string& name) const
+    // The document, form or class module the project has under the name,
+    // which the directory's entry fills instead of adding a twin; a code
+    // module of that name is no place for it. Twins come only from a broken
+    // project: the one listed first then.
+    Vba::Module* FindObjectModule(const std::u16string& name) const
     {
-        for (const SharedPtr<Vba::Module>& module : m_project.Modules())
-            if (module && Utils::EqualsNoCase(module->Name(), name))
-                return module.Get();
-        return nullptr;
+        Vba::Module* found = nullptr;
+        unsigned foundAt = Utils::Invalid<unsigned>;
+        for (Vba::Module* module : m_project.Modules().AllNamed(name)) {
+            if (!Cast::To<Vba::ObjectModule>(module))
+                continue;
+            if (!found) {
+                found = module;
+                continue;
+            }
+            if (foundAt == Utils::Invalid<unsigned>)
+                foundAt = m_project.Modules().IndexOf(found);
+            if (const unsigned at = m_project.Modules().IndexOf(module); at < foundAt) {
+                found = module;
+                foundAt = at;
+            }
+        }
+        return found;
     }
 
     void LoadModule(const PendingModule& pending)
@@ -283,7 +302,7 @@ private:
         const std::u16string& streamName = Preferred(pending.streamName, pending.streamName8);
         Factory& factory = Factory::Current();
         SharedPtr<Vba::Module> created;
-        Vba::Module* module = pending.standard ? nullptr : FindModule(name);
+        Vba::Module* module = pending.standard ? nullptr : FindObjectModule(name);
         if (!module) {
             if (pending.standard)
                 created = SharedPtr<Vba::Module>::Adopt(factory.CreateCodeModule());

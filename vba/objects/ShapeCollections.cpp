@@ -137,6 +137,39 @@ void CShapeObjects::Delete(const CArguments& arguments)
     Fill();
 }
 
+void CShapeObjects::ItemOfSheet(const CArguments& arguments, _st_variant& result) const
+{
+    result.Clear();
+    if (arguments.Count() != 1)
+        return RaiseCollectionError(u"Item", u"Invalid Arguments");
+    const Spreadsheet::ShapeList& list = m_sheet->GetShapes();
+    const _st_variant* argument = arguments.Value(0);
+    const _st_variant read = ResolveValue(argument, true);
+    if (read.IsString()) {
+        for (const auto& shape : list)
+            if (shape && Holds(*shape) && Utils::EqualsNoCase(shape->Name(), read.GetString())) {
+                result.SetObject(shape.Get(), true);
+                return;
+            }
+        return;
+    }
+    const std::uint32_t index = ArgumentAs<std::uint32_t>(argument, 0, VariantType::Number);
+    Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape> found;
+    if (HoldsEveryShape() && list.NoEmptyPlaces()) {
+        found = index >= 1 ? list.Item(index - 1) : nullptr;
+    } else if (index >= 1) {
+        std::uint32_t seen = 0;
+        for (const auto& shape : list)
+            if (shape && Holds(*shape) && ++seen == index) {
+                found = shape;
+                break;
+            }
+    }
+    if (!found)
+        return RaiseCollectionError(u"Item", u"Invalid Index of item");
+    result.SetObject(found.Get(), true);
+}
+
 bool CShapeObjects::Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result)
 {
     result.Clear();
@@ -223,7 +256,8 @@ bool CChartObjects::Holds(const Spreadsheet::Shapes::Shape& shape) const
     return Spreadsheet::Cast::To<Spreadsheet::Charts::Area>(&shape) != nullptr;
 }
 
-Spreadsheet::SharedPtr<CShapeObjects> MakeShapeCollection(Spreadsheet::Sheet& sheet, const std::u16string& name)
+Spreadsheet::SharedPtr<CShapeObjects> MakeShapeCollection(Spreadsheet::Sheet& sheet, const std::u16string& name,
+                                                          bool fill)
 {
     Spreadsheet::SharedPtr<CShapeObjects> collection;
     if (ShapeCollectionMemberIs(name, u"Shapes"))
@@ -236,7 +270,7 @@ Spreadsheet::SharedPtr<CShapeObjects> MakeShapeCollection(Spreadsheet::Sheet& sh
         collection = Spreadsheet::SharedPtr<CShapeObjects>::Adopt(new CListBoxes(sheet));
     else if (ShapeCollectionMemberIs(name, u"ChartObjects"))
         collection = Spreadsheet::SharedPtr<CShapeObjects>::Adopt(new CChartObjects(sheet));
-    if (collection)
+    if (collection && fill)
         collection->Fill();
     return collection;
 }
@@ -244,14 +278,16 @@ Spreadsheet::SharedPtr<CShapeObjects> MakeShapeCollection(Spreadsheet::Sheet& sh
 bool InvokeSheetShapes(Spreadsheet::Sheet& sheet, const std::u16string& name, const CArguments& arguments,
                        _st_variant& result)
 {
-    const Spreadsheet::SharedPtr<CShapeObjects> collection = MakeShapeCollection(sheet, name);
+    // Naming one item reads the sheet's list: a loop over the items then
+    // costs a look-up each, not a copy of the collection each.
+    const Spreadsheet::SharedPtr<CShapeObjects> collection = MakeShapeCollection(sheet, name, arguments.Count() == 0);
     if (!collection)
         return false;
     result.Clear();
     if (arguments.Count() == 0)
         result.SetObject(collection.Get(), true);
     else
-        collection->Invoke(u"Item", arguments, result);
+        collection->ItemOfSheet(arguments, result);
     return true;
 }
 

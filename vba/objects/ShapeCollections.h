@@ -3,7 +3,8 @@
 // ListBoxes, ChartObjects): one implementation that differs in its type name,
 // in which shapes it holds and in what Insert does. They hold the shapes as
 // they were when the collection was made (and after its Delete); the items
-// are the sheet's shape objects themselves. And a shape's Fill object,
+// are the sheet's shape objects themselves. A collection made only to name
+// one item holds nothing and finds it in the sheet's list. And a shape's Fill object,
 // which loads a picture fill.
 
 #include "vba/VbObject.h"
@@ -31,9 +32,12 @@ public:
     // Takes the sheet's shapes of this kind again, in list order.
     void Fill();
     std::size_t Count() const { return m_shapes.size(); }
+    // Item of a collection never filled, read from the sheet's list.
+    void ItemOfSheet(const CArguments& arguments, _st_variant& result) const;
 
 protected:
     virtual bool Holds(const Spreadsheet::Shapes::Shape& shape) const = 0;
+    virtual bool HoldsEveryShape() const { return false; }
     virtual void Insert(const CArguments&, _st_variant&) {}
 
     Spreadsheet::Sheet& Sheet() const { return *m_sheet; }
@@ -57,6 +61,7 @@ public:
 
 protected:
     bool Holds(const Spreadsheet::Shapes::Shape&) const override { return true; }
+    bool HoldsEveryShape() const override { return true; }
     void Insert(const CArguments&, _st_variant&) override;
 };
 
@@ -94,9 +99,11 @@ protected:
     bool Holds(const Spreadsheet::Shapes::Shape& shape) const override;
 };
 
-// The filled collection a sheet member names (Shapes, Pictures, DropDowns,
-// ListBoxes, ChartObjects, ignoring case); null for another name.
-Spreadsheet::SharedPtr<CShapeObjects> MakeShapeCollection(Spreadsheet::Sheet& sheet, const std::u16string& name);
+// The collection a sheet member names (Shapes, Pictures, DropDowns,
+// ListBoxes, ChartObjects, ignoring case), filled unless told not to; null
+// for another name.
+Spreadsheet::SharedPtr<CShapeObjects> MakeShapeCollection(Spreadsheet::Sheet& sheet, const std::u16string& name,
+                                                          bool fill = true);
 
 // A sheet's collection members: without arguments the collection, with
 // them its Item. False for another name.

@@ -3,6 +3,7 @@
 // project's own code page.
 
 #include "VbaProjectTestSupport.h"
+#include "foundation/CharCase.h"
 #include "storage/vbaproject/DirStream.h"
 #include "storage/vbaproject/ProjectStorage.h"
 
@@ -370,4 +371,37 @@ TEST_F(ProjectStorage, TextUsesTheProjectCodePage)
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(module->Code(), u"' Привет\r\nSub Итог()\r\nEnd Sub");
     EXPECT_EQ(module->Attributes().Item(0)->Value(), u"\"Модуль1\"");
+}
+
+// Many class and code modules, and a sheet module the book names in other
+// letter case: every module is read once with its own code and kind, the
+// sheet's is filled in place, and the project lists them as saved.
+TEST_F(ProjectStorage, ManyModulesLoadInPlaceAndInOrder)
+{
+    SharedPtr<Book> original = NewBook({u"Sheet1"});
+    original->GetSheets().Item(std::uint32_t{0})->Module()->SetCode(u"' the sheet\r\n");
+    for (int i = 120; i > 0; --i) {
+        const std::u16string name = u"Class" + Utils::DecodeUtf8(std::to_string(i));
+        AddModule(*original, i % 3 == 0, name, u"Public Const Tag = " + Utils::DecodeUtf8(std::to_string(i)) + u"\r\n");
+    }
+    const ComUtils::Storage storage = NewStorage();
+    VbStg::Save::Project(storage, *original);
+
+    SharedPtr<Book> loaded = NewBook({u"Sheet1"});
+    Vba::Module& sheetModule = *loaded->GetSheets().Item(std::uint32_t{0})->Module();
+    sheetModule.SetName(Utils::ToUpper(original->GetSheets().Item(std::uint32_t{0})->Module()->Name()));
+    ASSERT_TRUE(VbStg::Load::Project(storage, *loaded));
+
+    EXPECT_EQ(sheetModule.Code(), u"' the sheet\r\n");
+    const Vba::Modules& modules = loaded->GetProject().Modules();
+    ASSERT_EQ(modules.Count(), original->GetProject().Modules().Count());
+    for (unsigned i = 0; i < modules.Count(); ++i) {
+        const SharedPtr<Vba::Module> module = modules.Item(i);
+        SCOPED_TRACE(Utils::ToUtf8(module->Name()));
+        const SharedPtr<Vba::Module> saved = original->GetProject().Modules().Item(i);
+        EXPECT_TRUE(Utils::EqualsNoCase(module->Name(), saved->Name()));
+        EXPECT_EQ(module->Code(), saved->Code());
+        EXPECT_EQ(Spreadsheet::Cast::To<Vba::CodeModule>(module.Get()) != nullptr,
+                  Spreadsheet::Cast::To<Vba::CodeModule>(saved.Get()) != nullptr);
+    }
 }

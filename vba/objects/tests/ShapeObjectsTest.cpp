@@ -82,6 +82,28 @@ TEST_F(VbaShapeObjects, CollectionsHoldTheirKindAndDeleteIt)
     EXPECT_EQ(Shapes().Item(0)->Name(), u"Drop1");
 }
 
+// A sheet's collection named with an index reads the sheet's shapes as
+// they are now: by position among all, or among those of the kind.
+TEST_F(VbaShapeObjects, ItemsByIndexFollowTheSheet)
+{
+    LoadWithShapes(TwoPicturesAndADropDown,
+                   "Sub Main()\n"
+                   "    Out.Log Sheet1.Shapes(1) Is Sheet1.Pictures(1), Sheet1.Shapes(2) Is Sheet1.Drop1, "
+                   "Sheet1.Shapes(3) Is Sheet1.Pictures(2), Sheet1.Shapes(3) Is Sheet1.Shapes(\"PIC2\")\n"
+                   "    Sheet1.Shapes.Delete \"Pic1\"\n"
+                   "    Out.Log Sheet1.Shapes(1) Is Sheet1.Drop1, Sheet1.Shapes(2) Is Sheet1.Pictures(1), Sheet1.Pictures.Count\n"
+                   "    On Error Resume Next\n"
+                   "    Set x = Sheet1.Shapes(3)\n"
+                   "    Out.Log Err.Description: Err.Clear\n"
+                   "    Set x = Sheet1.DropDowns(2)\n"
+                   "    Out.Log Err.Description: Err.Clear\n"
+                   "End Sub\n");
+    EXPECT_EQ(Run("Main"), "True True True True\n"
+                           "True True 1\n"
+                           "Shapes::Item: Invalid Index of item\n"
+                           "DropDowns::Item: Invalid Index of item\n");
+}
+
 TEST_F(VbaShapeObjects, ItemDeleteAndInsertErrors)
 {
     LoadWithShapes(TwoPicturesAndADropDown,
