@@ -8,6 +8,7 @@
 // the smallest run's, and the fitted complexity closes each family.
 
 #include "bench/Growth.h"
+#include "bench/QuietApplication.h"
 
 #include "storage/xls/Storage.h"
 
@@ -30,22 +31,7 @@
 
 namespace xls_repeated_elements_bench {
 
-class CQuietApplication : public Spreadsheet::Application {
-public:
-    int ShowMsgBox(const std::u16string&, int, const std::u16string&) override { return 0; }
-};
-
-Spreadsheet::Application& App()
-{
-    static Spreadsheet::Application* app = [] {
-        auto* created = new CQuietApplication;
-        Spreadsheet::Application::SetInstance(created);
-        created->Release();
-        created->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
-        return created;
-    }();
-    return *app;
-}
+Spreadsheet::Application& App() { return BenchQuiet::App(); }
 
 using Bytes = std::vector<std::uint8_t>;
 

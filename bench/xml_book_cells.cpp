@@ -6,6 +6,7 @@
 // and attribute of the same bytes: the bare parse our load is measured
 // against.
 
+#include "bench/QuietApplication.h"
 #include "storage/xml/book/Storage.h"
 
 #include "foundation/Stream.h"
@@ -64,23 +65,7 @@ private:
     std::size_t m_position = 0;
 };
 
-class CQuietApplication : public Spreadsheet::Application {
-public:
-    int ShowMsgBox(const std::u16string&, int, const std::u16string&) override { return 0; }
-};
-
-Spreadsheet::Application& App()
-{
-    static Spreadsheet::Application* app = [] {
-        auto* created = new CQuietApplication;
-        Spreadsheet::Application::SetInstance(created);
-        created->Release();
-        created->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
-        XmlStorage::Register(*created);
-        return created;
-    }();
-    return *app;
-}
+Spreadsheet::Application& App() { return BenchQuiet::App(&XmlStorage::Register); }
 
 Spreadsheet::SharedPtr<Spreadsheet::Book> NewBook()
 {

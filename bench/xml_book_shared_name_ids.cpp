@@ -7,6 +7,7 @@
 // Each run at 4n should cost under six times n; the "growth" counter of
 // each run is its processor time against the smallest run's.
 
+#include "bench/QuietApplication.h"
 #include "bench/Growth.h"
 #include "storage/xml/book/Storage.h"
 
@@ -55,23 +56,7 @@ private:
     std::size_t m_position = 0;
 };
 
-class CSharedIdApplication : public Spreadsheet::Application {
-public:
-    int ShowMsgBox(const std::u16string&, int, const std::u16string&) override { return 0; }
-};
-
-Spreadsheet::Application& SharedIdApp()
-{
-    static Spreadsheet::Application* app = [] {
-        auto* created = new CSharedIdApplication;
-        Spreadsheet::Application::SetInstance(created);
-        created->Release();
-        created->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
-        XmlStorage::Register(*created);
-        return created;
-    }();
-    return *app;
-}
+Spreadsheet::Application& SharedIdApp() { return BenchQuiet::App(&XmlStorage::Register); }
 
 // n sheets, each with the name Rate under identifier 1.
 std::string SharedIdBook(int n)

@@ -11,6 +11,7 @@
 // the smallest run's, and the fitted complexity closes each family.
 
 #include "bench/Growth.h"
+#include "bench/QuietApplication.h"
 #include "storage/xml/book/Storage.h"
 
 #include "model/Application.h"
@@ -30,23 +31,7 @@
 
 namespace xml_repeated_elements_bench {
 
-class CQuietApplication : public Spreadsheet::Application {
-public:
-    int ShowMsgBox(const std::u16string&, int, const std::u16string&) override { return 0; }
-};
-
-Spreadsheet::Application& App()
-{
-    static Spreadsheet::Application* app = [] {
-        auto* created = new CQuietApplication;
-        Spreadsheet::Application::SetInstance(created);
-        created->Release();
-        created->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
-        XmlStorage::Register(*created);
-        return created;
-    }();
-    return *app;
-}
+Spreadsheet::Application& App() { return BenchQuiet::App(&XmlStorage::Register); }
 
 using BookPtr = Spreadsheet::SharedPtr<Spreadsheet::Book>;
 
