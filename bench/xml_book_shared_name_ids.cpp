@@ -7,11 +7,11 @@
 // Each run at 4n should cost under six times n; the "growth" counter of
 // each run is its processor time against the smallest run's.
 
-#include "bench/QuietApplication.h"
 #include "bench/Growth.h"
+#include "bench/QuietApplication.h"
 #include "storage/xml/book/Storage.h"
 
-#include "foundation/Stream.h"
+#include "foundation/BytesStream.h"
 #include "model/Application.h"
 #include "model/Book.h"
 #include "model/Names.h"
@@ -27,34 +27,6 @@
 #include <vector>
 
 namespace xml_book_shared_name_ids_bench {
-
-class CSharedIdBytes : public Spreadsheet::Stream, public Spreadsheet::ReadableStream {
-public:
-    explicit CSharedIdBytes(const std::string& bytes) : Spreadsheet::Stream(u"bench"), m_bytes(bytes) {}
-    const void* Cast(unsigned typeId) const override
-    {
-        if (typeId == Spreadsheet::ReadableStream::TypeId())
-            return static_cast<const Spreadsheet::ReadableStream*>(this);
-        return Spreadsheet::Stream::Cast(typeId);
-    }
-    void* Cast(unsigned typeId) override
-    {
-        if (typeId == Spreadsheet::ReadableStream::TypeId())
-            return static_cast<Spreadsheet::ReadableStream*>(this);
-        return Spreadsheet::Stream::Cast(typeId);
-    }
-    std::size_t Read(std::size_t size, void* buffer) override
-    {
-        const std::size_t count = std::min(size, m_bytes.size() - m_position);
-        std::memcpy(buffer, m_bytes.data() + m_position, count);
-        m_position += count;
-        return count;
-    }
-
-private:
-    const std::string& m_bytes;
-    std::size_t m_position = 0;
-};
 
 Spreadsheet::Application& SharedIdApp() { return BenchQuiet::App(&XmlStorage::Register); }
 
@@ -81,7 +53,7 @@ void BM_LoadAndCalculateSharedNameIds(benchmark::State& state)
     for (auto _ : state) {
         const double start = BenchGrowth::ProcessSeconds();
         auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(SharedIdApp().GetFactory().CreateBook());
-        CSharedIdBytes stream(bytes);
+        Spreadsheet::BytesStream stream(bytes);
         if (!book->LoadFromStream(stream, u".xml", u"Bench"))
             std::abort();
         if (book->GetSheets().Count() != static_cast<std::uint32_t>(n) ||
@@ -114,7 +86,7 @@ void BM_LoadRepeatedNameIds(benchmark::State& state)
     for (auto _ : state) {
         const double start = BenchGrowth::ProcessSeconds();
         auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(SharedIdApp().GetFactory().CreateBook());
-        CSharedIdBytes stream(bytes);
+        Spreadsheet::BytesStream stream(bytes);
         if (!book->LoadFromStream(stream, u".xml", u"Bench") || book->GetNames().Count() != static_cast<std::size_t>(n))
             std::abort();
         seconds += BenchGrowth::ProcessSeconds() - start;
