@@ -329,6 +329,25 @@ inline CPackageParts Hyperlinks(int n)
     return parts;
 }
 
+// n links to web addresses whose r:id differ in letter case from their
+// relationships' Ids, or (naming) that name no relationship at all: each is
+// looked up in the sheet's n relationships without its case.
+inline CPackageParts HyperlinkIdsOf(int n, bool naming)
+{
+    CPackageParts parts;
+    parts.afterSheetData = "<hyperlinks>";
+    for (int row = 1; row <= n; ++row) {
+        const std::string r = std::to_string(row);
+        parts.afterSheetData += "<hyperlink ref=\"A" + r + "\" r:id=\"" + (naming ? "RIDL" : "RIDX") + r + "\"/>";
+        parts.sheetRelations += "<Relationship Id=\"rIdX" + r + "\" Type=\"" + Rel +
+                                "hyperlink\" Target=\"https://example.com/" + r + "\" TargetMode=\"External\"/>";
+    }
+    parts.afterSheetData += "</hyperlinks>";
+    return parts;
+}
+inline CPackageParts HyperlinkIdsInOtherCase(int n) { return HyperlinkIdsOf(n, false); }
+inline CPackageParts HyperlinkIdsNamingNothing(int n) { return HyperlinkIdsOf(n, true); }
+
 // The same links before the rows, out of the schema's order: read as the
 // part is searched for its rows.
 inline CPackageParts HyperlinksBeforeRows(int n)

@@ -8,7 +8,7 @@
 // rules over the whole sheet (over 10,000 and 100,000 numbers), ten rules
 // over n numbers, one item of many rules, data bars, one rule over many
 // ranges, data validations and one validation over many ranges,
-// hyperlinks, single-column tables, and single-column tables beside a long
+// hyperlinks (also by Ids in another case or naming nothing), single-column tables, and single-column tables beside a long
 // column. Beside the loads: what a drawn empty position under n rules costs,
 // what an edit among n items costs, what one costs after n items left and
 // what one costs when it meets an item on each of n sheets. The load of 4n
@@ -350,6 +350,8 @@ REPEATED_LOAD(ItemRules, ItemRules, 1000);
 REPEATED_LOAD(ListValidations, ListValidations, 10000);
 REPEATED_LOAD(WholeNumberValidationRanges, WholeNumberValidationRanges, 10000);
 REPEATED_LOAD(Hyperlinks, Hyperlinks, 25000);
+REPEATED_LOAD(HyperlinkIdsInOtherCase, HyperlinkIdsInOtherCase, 10000);
+REPEATED_LOAD(HyperlinkIdsNamingNothing, HyperlinkIdsNamingNothing, 10000);
 REPEATED_LOAD(Tables, Tables, 250);
 REPEATED_LOAD(LongTables, LongTables, 100);
 

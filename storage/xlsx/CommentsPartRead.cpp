@@ -66,7 +66,7 @@ void Load::LoadCommentsPart(const Xml::CPart& part, Spreadsheet::Datasheet& shee
 void Load::LoadCommentsParts(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet)
 {
     // Copied: reading a part may not disturb the map being walked.
-    const std::map<std::u16string, XlsmRelation> relations = loader.relations;
+    const XlsmRelations relations = loader.relations;
     const std::u16string source = loader.relationsPart;
     for (const auto& [id, relation] : relations) {
         if (!Xml::EqualsNoCase(Xml::Narrow(relation.typeName), "comments"))

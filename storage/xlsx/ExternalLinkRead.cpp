@@ -36,7 +36,7 @@ std::u16string XlsxLinkTitle(std::u16string path)
 // of source have nothing to read here.
 class XlsxLinkLoader : public Spreadsheet::Visitors::ExternalLinks::Item {
 public:
-    XlsxLinkLoader(const CElement& element, const std::map<std::u16string, XlsmRelation>& relations)
+    XlsxLinkLoader(const CElement& element, const XlsmRelations& relations)
         : m_element(element), m_relations(relations)
     {
     }
@@ -65,7 +65,7 @@ public:
 
 private:
     CElement m_element;
-    const std::map<std::u16string, XlsmRelation>& m_relations;
+    const XlsmRelations& m_relations;
 };
 
 // Holds a reference's place when it gives no workbook.
@@ -85,7 +85,7 @@ bool Load::LoadExternalLinkPart(CXlsmStgLoader& loader, const std::u16string& pa
     const std::vector<CElement> children = root.Children();
     if (children.empty() || !children.front().Is(MainNs, "externalBook"))
         return false;
-    std::map<std::u16string, XlsmRelation> relations;
+    XlsmRelations relations;
     loader.ReadRelations(path, relations);
     auto source = Spreadsheet::MakeShared<EL::Book>();
     XlsxLinkLoader fill(children.front(), relations);

@@ -95,14 +95,14 @@ void CXlsmStgLoader::RunSteps()
     // put them at the usual names, which stand in when a relationship is
     // missing.
     Xlsm::Load::RefuseTwinEntries(*m_zip);
-    std::map<std::u16string, XlsmRelation> packageRelations;
+    XlsmRelations packageRelations;
     ReadRelations(u"", packageRelations);
     const std::u16string workbookPart = RelatedPart(u"", packageRelations, u"officeDocument", u"xl/workbook.xml");
     auto workbookText = ReadPart(workbookPart);
     if (!workbookText)
         throw Serialization::CException(u"The package has no workbook part: '" + workbookPart + u"' is missing.");
     LoadRelations(workbookPart);
-    const std::map<std::u16string, XlsmRelation> bookRelations = relations;
+    const XlsmRelations bookRelations = relations;
     Xlsm::Load::Workbook(*this, *workbookText);
     workbookText.reset();
     relations.clear();
@@ -273,7 +273,7 @@ std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ReadFilledXmlPart(std::u16stri
     return ParsePart(entry, std::move(*text));
 }
 
-void CXlsmStgLoader::ReadRelations(std::u16string_view partPath, std::map<std::u16string, XlsmRelation>& map)
+void CXlsmStgLoader::ReadRelations(std::u16string_view partPath, XlsmRelations& map)
 {
     const auto part = ReadXmlPart(Xlsm::Load::RelsPath(partPath));
     if (!part)
@@ -287,15 +287,13 @@ void CXlsmStgLoader::ReadRelations(std::u16string_view partPath, std::map<std::u
         relation.targetMode = Wide(element.AttributeOr(NoNs, "TargetMode"));
         const size_t slash = relation.type.rfind(u'/');
         relation.typeName = slash == std::u16string::npos ? relation.type : relation.type.substr(slash + 1);
-        // Ids are compared with their case, and of an Id given twice the
-        // first stands, as other readers take them.
         relation.order = map.size();
-        map.emplace(relation.id, std::move(relation));
+        map.Add(std::move(relation));
     }
 }
 
 std::u16string CXlsmStgLoader::RelatedPart(std::u16string_view source,
-                                           const std::map<std::u16string, XlsmRelation>& map,
+                                           const XlsmRelations& map,
                                            std::u16string_view typeName, std::u16string_view usual)
 {
     // The first of the type in the part's order, as other readers take it.
@@ -319,23 +317,26 @@ const XlsmRelation* CXlsmStgLoader::FindRelation(std::u16string_view id) const
     return FindRelation(relations, id);
 }
 
-const XlsmRelation* CXlsmStgLoader::FindRelation(const std::map<std::u16string, XlsmRelation>& map,
-                                                 std::u16string_view id)
+void XlsmRelations::Add(XlsmRelation relation)
 {
-    // An Id with its case, as other readers match it; an Id in another case
-    // only when no other relationship could be meant, so that "rId1" and
-    // "RID1" side by side are two.
-    if (const auto found = map.find(std::u16string(id)); found != map.end())
+    const std::u16string id = relation.id;
+    if (!m_byId.emplace(id, std::move(relation)).second)
+        return;
+    // An Id in another case stands for a relationship only when no other
+    // could be meant, so that "rId1" and "RID1" side by side are two.
+    const auto [folded, added] = m_byFoldedId.try_emplace(Utils::ToUpper(id), id);
+    if (!added)
+        folded->second.clear();
+}
+
+const XlsmRelation* XlsmRelations::Find(std::u16string_view id) const
+{
+    if (const auto found = m_byId.find(std::u16string(id)); found != m_byId.end())
         return &found->second;
-    const XlsmRelation* only = nullptr;
-    for (const auto& [key, relation] : map) {
-        if (!Utils::EqualsNoCase(key, id))
-            continue;
-        if (only)
-            return nullptr;
-        only = &relation;
-    }
-    return only;
+    const auto folded = m_byFoldedId.find(Utils::ToUpper(id));
+    if (folded == m_byFoldedId.end() || folded->second.empty())
+        return nullptr;
+    return &m_byId.find(folded->second)->second;
 }
 
 void CXlsmStgLoader::LoadSheets()

@@ -19,6 +19,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,6 +36,32 @@ struct XlsmRelation {
     std::u16string target;
     std::u16string targetMode;
     size_t order = 0;  // its place among the part's relationships
+};
+
+// The relationships of one part by Id. Ids are compared with their case, and
+// of an Id given twice the first stands, as other readers take them; an Id in
+// another case finds the one relationship it could mean through an index
+// built as the part is read, so every look-up is one search however many
+// relationships the part has.
+class XlsmRelations {
+public:
+    using Map = std::map<std::u16string, XlsmRelation>;
+    void Add(XlsmRelation relation);
+    const XlsmRelation* Find(std::u16string_view id) const;
+    Map::const_iterator begin() const { return m_byId.begin(); }
+    Map::const_iterator end() const { return m_byId.end(); }
+    size_t size() const { return m_byId.size(); }
+    bool empty() const { return m_byId.empty(); }
+    void clear()
+    {
+        m_byId.clear();
+        m_byFoldedId.clear();
+    }
+
+private:
+    Map m_byId;
+    // Upper-cased Id -> the one Id so spelt; empty where two Ids are.
+    std::unordered_map<std::u16string, std::u16string> m_byFoldedId;
 };
 
 class CXlsmStgLoader {
@@ -74,17 +102,16 @@ public:
     std::unique_ptr<Xlsm::Xml::CPart> ReadXmlPart(std::u16string_view entry);
     // The same, null also for an entry that holds nothing but white space.
     std::unique_ptr<Xlsm::Xml::CPart> ReadFilledXmlPart(std::u16string_view entry);
-    // Adds the relationships of the part (from its "_rels" part) to the map,
-    // keyed by their Ids with a to z upper-cased.
-    void ReadRelations(std::u16string_view partPath, std::map<std::u16string, XlsmRelation>& map);
+    // Adds the relationships of the part (from its "_rels" part) to the map.
+    void ReadRelations(std::u16string_view partPath, XlsmRelations& map);
     // Replaces the relationship map with the relationships of the part.
     void LoadRelations(std::u16string_view partPath);
     // The package path of the first relationship of the type in the map of
     // the source part's relationships; usual when it has none.
-    static std::u16string RelatedPart(std::u16string_view source, const std::map<std::u16string, XlsmRelation>& map,
+    static std::u16string RelatedPart(std::u16string_view source, const XlsmRelations& map,
                                       std::u16string_view typeName, std::u16string_view usual);
     const XlsmRelation* FindRelation(std::u16string_view id) const;
-    static const XlsmRelation* FindRelation(const std::map<std::u16string, XlsmRelation>& map, std::u16string_view id);
+    static const XlsmRelation* FindRelation(const XlsmRelations& map, std::u16string_view id) { return map.Find(id); }
 
     struct SheetEntry {
         uint16_t index;
@@ -102,7 +129,7 @@ public:
     std::vector<_st_variant> strings;
     // Beside each shared string, its runs; null for a plain string.
     std::vector<Spreadsheet::SharedPtr<Spreadsheet::RichText::Text>> richStrings;
-    std::map<std::u16string, XlsmRelation> relations;
+    XlsmRelations relations;
     // The part whose relationships the map holds: targets are relative to it.
     std::u16string relationsPart;
     std::vector<DeferredFormula> deferred;
@@ -154,6 +181,6 @@ public:
 
 private:
     CXlsmStgLoader& m_loader;
-    std::map<std::u16string, XlsmRelation> m_relations;
+    XlsmRelations m_relations;
     std::u16string m_part;
 };
