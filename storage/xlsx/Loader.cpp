@@ -21,6 +21,7 @@
 #include "platform/CompoundFile.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 #include <set>
 
@@ -103,6 +104,7 @@ void CXlsmStgLoader::RunSteps()
         throw Serialization::CException(u"The package has no workbook part: '" + workbookPart + u"' is missing.");
     LoadRelations(workbookPart);
     const XlsmRelations bookRelations = relations;
+    RefuseTwinSingleParts(packageRelations, workbookPart, bookRelations);
     Xlsm::Load::Workbook(*this, *workbookText);
     workbookText.reset();
     relations.clear();
@@ -123,6 +125,39 @@ void CXlsmStgLoader::RunSteps()
 }
 
 namespace {
+
+// The kinds of part a package holds one of: two of a kind are shown one way
+// here and the other way by another reader.
+struct XlsxSinglePartKind {
+    std::u16string_view relationship;  // the relationship type's last segment
+    std::u16string_view name;          // for the message
+    std::initializer_list<std::string_view> contentTypes;
+};
+
+const XlsxSinglePartKind kXlsxSinglePartKinds[] = {
+    {u"officeDocument", u"workbook",
+     {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
+      "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml",
+      "application/vnd.ms-excel.sheet.macroEnabled.main+xml", "application/vnd.ms-excel.template.macroEnabled.main+xml",
+      "application/vnd.ms-excel.addin.macroEnabled.main+xml"}},
+    {u"sharedStrings", u"shared strings",
+     {"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"}},
+    {u"styles", u"styles", {"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"}},
+    {u"theme", u"theme", {"application/vnd.openxmlformats-officedocument.theme+xml"}},
+};
+
+// The parts a relationships map relates of the type, by their paths in
+// one case.
+std::set<std::u16string> XlsxRelatedParts(std::u16string_view source, const XlsmRelations& map,
+                                          std::u16string_view typeName)
+{
+    std::set<std::u16string> parts;
+    for (const auto& [id, relation] : map)
+        if (relation.typeName == typeName && !Xlsm::Xml::EqualsNoCase(Xlsm::Xml::Narrow(relation.targetMode), "External"))
+            if (const std::u16string path = Xlsm::ResolveTarget(source, relation.target); !path.empty())
+                parts.insert(Utils::ToUpper(path));
+    return parts;
+}
 
 // The load's message for an entry whose data cannot be read.
 [[noreturn]] void XlsxPartNotLoaded(std::u16string_view entry, const Platform::ZipError& error)
@@ -303,6 +338,36 @@ std::u16string CXlsmStgLoader::RelatedPart(std::u16string_view source,
             if (!Xlsm::ResolveTarget(source, relation.target).empty() && (!first || relation.order < first->order))
                 first = &relation;
     return first ? Xlsm::ResolveTarget(source, first->target) : std::u16string(usual);
+}
+
+void CXlsmStgLoader::RefuseTwinSingleParts(const XlsmRelations& packageRelations, std::u16string_view workbookPart,
+                                           const XlsmRelations& bookRelations)
+{
+    // The parts the content types list of each kind, that the package holds.
+    std::vector<std::set<std::u16string>> typed(std::size(kXlsxSinglePartKinds));
+    if (const auto types = ReadFilledXmlPart(u"[Content_Types].xml")) {
+        using namespace Xlsm::Xml;
+        for (const CElement& entry : types->Root(ContentTypesNs, "Types").Children(ContentTypesNs, "Override")) {
+            const std::string type = entry.AttributeOr(NoNs, "ContentType");
+            std::u16string name = Wide(entry.AttributeOr(NoNs, "PartName"));
+            if (!name.empty() && name.front() == u'/')
+                name.erase(0, 1);
+            for (size_t kind = 0; kind < typed.size(); ++kind)
+                for (const std::string_view known : kXlsxSinglePartKinds[kind].contentTypes)
+                    if (EqualsNoCase(type, known) && m_zip->FindIgnoringCase(Narrow(name)))
+                        typed[kind].insert(Utils::ToUpper(name));
+        }
+    }
+    for (size_t kind = 0; kind < typed.size(); ++kind) {
+        const XlsxSinglePartKind& single = kXlsxSinglePartKinds[kind];
+        const bool ofPackage = kind == 0;
+        const size_t related =
+            XlsxRelatedParts(ofPackage ? u"" : workbookPart, ofPackage ? packageRelations : bookRelations,
+                             single.relationship).size();
+        if (related > 1 || typed[kind].size() > 1)
+            throw Serialization::CException(u"The package holds two " + std::u16string(single.name) +
+                                            u" parts; other programs could show the other one, so it is not opened.");
+    }
 }
 
 void CXlsmStgLoader::LoadRelations(std::u16string_view partPath)

@@ -151,6 +151,10 @@ public:
 private:
     void Run();
     void RunSteps();
+    // Refuses a package with two parts of a kind it holds one of (workbook,
+    // shared strings, styles, theme), related or listed by content type.
+    void RefuseTwinSingleParts(const XlsmRelations& packageRelations, std::u16string_view workbookPart,
+                               const XlsmRelations& bookRelations);
     void LoadSheets();
     void LoadSheet(const SheetEntry& entry, Spreadsheet::Sheet& sheet);
     void RunDeferredFormulas();

@@ -515,10 +515,28 @@ std::shared_ptr<CItem> Load::CreateItem(const std::shared_ptr<Platform::ZipReade
 
 void Load::RefuseTwinEntries(const Platform::ZipReader& zip)
 {
+    // Letters in one case, '\\' for '/', and the path's "." and empty
+    // segments dropped and ".." taking the one before it, as a reader that
+    // resolves a name as a path finds it.
     const auto folded = [](std::string name) {
         for (char& c : name)
             c = c == '\\' ? '/' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        return name;
+        std::vector<std::string_view> segments;
+        for (size_t from = 0; from <= name.size();) {
+            const size_t slash = std::min(name.find('/', from), name.size());
+            const std::string_view segment = std::string_view(name).substr(from, slash - from);
+            if (segment == "..") {
+                if (!segments.empty())
+                    segments.pop_back();
+            } else if (!segment.empty() && segment != ".") {
+                segments.push_back(segment);
+            }
+            from = slash + 1;
+        }
+        std::string path;
+        for (const std::string_view segment : segments)
+            path.append(path.empty() ? "" : "/").append(segment);
+        return path;
     };
     std::set<std::string> seen;
     for (size_t i = 0; i < zip.EntryCount(); ++i) {

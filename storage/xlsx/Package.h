@@ -257,7 +257,8 @@ CItem* FindItem(const CFolder& folder, std::u16string_view path);
 namespace Load {
 // Refuses (Spreadsheet::Exception naming the entry) a package in which two
 // entries are one part to some reader: names alike but for letter case or
-// '\\' for '/' (as parts are found here), or alike once a name without the
+// '\\' for '/' (as parts are found here), alike once their paths' "." and
+// ".." segments are folded, or alike once a name without the
 // UTF-8 flag is read as code page 437 (as other readers read it). Such
 // twins show one content here and the other elsewhere.
 void RefuseTwinEntries(const Platform::ZipReader& zip);
