@@ -87,8 +87,11 @@ uint8_t XlsxFontScheme(std::string_view val)
 // index as 0 without the attribute, so formats come back as they were
 // saved and built-in formats rebuilt after a load find their saved twins.
 // A cell format that does not apply its own entry shows its cell style's
-// (style, when it has one), as a format that leaves its look to its style
-// is written: the style's index is taken, its 0 again as not set.
+// (style, when it has one) where its own is the style's, as a format that
+// leaves its look to its style is written: the style's index is taken, its
+// 0 again as not set. An entry of its own that differs from the style's is
+// shown whatever the flag says, as other readers show it (writers put the
+// flag at 0 beside a colour of the cell's own).
 std::optional<uint16_t> XlsxFormatIndex(const CElement& xf, std::string_view id, std::string_view apply,
                                         const CElement* style)
 {
@@ -96,6 +99,8 @@ std::optional<uint16_t> XlsxFormatIndex(const CElement& xf, std::string_view id,
     const std::optional<std::string> applies = xf.Attribute(NoNs, apply);
     if (applies && !Xml::ToBool(*applies, true)) {
         const std::optional<uint16_t> styles = style ? XlsxIndexAttribute(*style, id) : std::nullopt;
+        if (index && *index != styles.value_or(0))
+            return index;
         return styles && *styles != 0 ? styles : std::nullopt;
     }
     if (!index || (!applies && *index == 0))
@@ -337,13 +342,19 @@ void Xf(const CElement& xf, Spreadsheet::DynamicArray<Spreadsheet::Style>& table
             style.SetRotation(static_cast<int32_t>(std::clamp<int64_t>(*rotation, -0xFFFF, 0xFFFF)));
     }
 
-    if (const CElement protection = xf.Child(MainNs, "protection")) {
+    // Without a protection of its own a format is as locked as its cell
+    // style says, whatever its apply flag: a flag alone never unlocks a
+    // cell that every other reader keeps locked.
+    CElement protection = xf.Child(MainNs, "protection");
+    if (!protection && cellStyle && !xf.BoolAttribute("applyProtection", true))
+        protection = cellStyle->Child(MainNs, "protection");
+    if (protection) {
         if (protection.Attribute(NoNs, "hidden"))
             style.SetHidden(protection.BoolAttribute("hidden", false));
         if (protection.Attribute(NoNs, "locked"))
             style.SetLocked(protection.BoolAttribute("locked", false));
-    } else if (const auto apply = Xml::ToBoolean(xf.AttributeOr(NoNs, "applyProtection"))) {
-        style.SetLocked(*apply);
+    } else if (xf.BoolAttribute("applyProtection", false)) {
+        style.SetLocked(true);
     }
 }
 

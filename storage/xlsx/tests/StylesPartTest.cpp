@@ -175,7 +175,8 @@ TEST_F(XlsxStyles, FormatsStylesAndTheRest)
     auto book = Loaded(kStylesFixture);
     ASSERT_EQ(book->Styles().Count(), 6u);
     const Style& first = *book->Styles().Item(0);
-    EXPECT_EQ(first.mask & Style::MaskFont, 0u) << "applyFont 0";
+    EXPECT_NE(first.mask & Style::MaskFont, 0u) << "a font other than its style's shows whatever applyFont says";
+    EXPECT_EQ(first.font, 3);
     EXPECT_EQ(first.numFmt, 164);
     EXPECT_EQ(first.fill, 2) << "an absent apply attribute applies";
     EXPECT_EQ(first.xfId, 0);
@@ -193,7 +194,7 @@ TEST_F(XlsxStyles, FormatsStylesAndTheRest)
     EXPECT_NE(console.find(u"Unsupported vertical alignment 'justify'"), std::u16string::npos);
     EXPECT_EQ(console.find(u"'justify'"), console.rfind(u"'justify'")) << "horizontal justify is supported";
 
-    EXPECT_FALSE(book->Styles().Item(2)->Locked()) << "applyProtection 0";
+    EXPECT_TRUE(book->Styles().Item(2)->Locked()) << "applyProtection 0 without a protection keeps the cell locked";
     EXPECT_FALSE(book->Styles().Item(3)->Locked());
     EXPECT_TRUE(book->Styles().Item(3)->Hidden());
     EXPECT_EQ(book->Styles().Item(4)->mask & Style::MaskAlign, 0u) << "applyAlignment 0";
@@ -344,8 +345,8 @@ TEST_F(XlsxStyles, SaveWritesTheTablesBack)
     const std::vector<CElement> xfs = sheet.Child(MainNs, "cellXfs").Children();
     ASSERT_EQ(xfs.size(), 7u);
     EXPECT_EQ(sheet.Child(MainNs, "cellXfs").AttributeOr(NoNs, "count"), "7");
-    EXPECT_EQ(xfs[0].AttributeOr(NoNs, "fontId"), "0");
-    EXPECT_FALSE(xfs[0].Attribute(NoNs, "applyFont"));
+    EXPECT_EQ(xfs[0].AttributeOr(NoNs, "fontId"), "3") << "its own font, shown, is written as applied";
+    EXPECT_EQ(xfs[0].AttributeOr(NoNs, "applyFont"), "1");
     EXPECT_EQ(xfs[0].AttributeOr(NoNs, "numFmtId"), "164");
     EXPECT_EQ(xfs[0].AttributeOr(NoNs, "applyNumberFormat"), "1");
     EXPECT_EQ(xfs[3].AttributeOr(NoNs, "applyProtection"), "1");
