@@ -112,9 +112,11 @@ void Load::LoadTablePart(const Xml::CPart& part, T::Table& table)
     for (const CElement& element : columns.Children(MainNs, "tableColumn")) {
         auto column = Spreadsheet::SharedPtr<T::Column>::Adopt(Spreadsheet::Factory::Current().CreateTableColumn());
         column->id = XlsxTableInteger(element, "id", -1);
-        column->SetName(Xml::Wide(element.AttributeOr(NoNs, "name")));
+        // A column's name and label are its header's and total's cell
+        // texts, escaped as cell texts are (a line break as _x000a_).
+        column->SetName(Xml::CellText(element.AttributeOr(NoNs, "name")));
         column->SetTotalsRowFunction(Xml::Wide(element.AttributeOr(NoNs, "totalsRowFunction")));
-        column->SetTotalsRowLabel(Xml::Wide(element.AttributeOr(NoNs, "totalsRowLabel")));
+        column->SetTotalsRowLabel(Xml::CellText(element.AttributeOr(NoNs, "totalsRowLabel")));
         if (const CElement formula = element.Child(MainNs, "calculatedColumnFormula"))
             column->SetColumnFormula(Xml::Wide(formula.Text()));
         XlsxTableFormats(element, column->GetStyleSet());
