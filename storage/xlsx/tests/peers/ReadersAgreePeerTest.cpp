@@ -1,0 +1,342 @@
+// Packages where one file could read one way here and another way in other
+// readers, made at test time by openpyxl and changed as other writers (or a
+// hostile author) lay them out: what this program shows is compared with
+// what openpyxl shows, and a package whose parts other readers would show
+// otherwise is refused, naming why. A missing tool skips its test, and
+// fails it under CI.
+
+#include "storage/xlsx/tests/XlsxTestSupport.h"
+
+#include "foundation/Utf.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Fill.h"
+#include "model/Font.h"
+#include "model/Border.h"
+#include "model/NumberFormats.h"
+#include "model/Color.h"
+#include "model/Sheets.h"
+#include "model/Style.h"
+#include "platform/tests/PeerTool.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace XlsxTest {
+
+namespace {
+
+bool ReadersAgreeHave(const std::string& modules)
+{
+    const std::string python = XLSX_PEER_PYTHON;
+    return !python.empty() &&
+           std::system((python + " -c 'import " + modules + "' > /dev/null 2>&1").c_str()) == 0;
+}
+
+// Every script may copy a package with some of its parts changed and some
+// entries added (in order, after the package's own or, where first, before).
+const char* const kReadersAgreeRewrite = R"py(
+import zipfile
+def rewrite(plain, target, change, added=(), first=()):
+    with zipfile.ZipFile(plain) as z, zipfile.ZipFile(target, 'w', zipfile.ZIP_DEFLATED) as out:
+        for name, data in first:
+            out.writestr(name, data)
+        for name in z.namelist():
+            out.writestr(name, change(name, z.read(name)))
+        for name, data in added:
+            out.writestr(name, data)
+def parts(path):
+    with zipfile.ZipFile(path) as z:
+        return dict((n, z.read(n)) for n in z.namelist())
+)py";
+
+std::optional<std::string> ReadersAgreePython(const std::string& folder, const std::string& script,
+                                              const std::string& arguments)
+{
+    return PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "agree", kReadersAgreeRewrite + script, arguments);
+}
+
+Spreadsheet::Datasheet& ReadersAgreeSheet(Spreadsheet::Book& book, uint32_t index = 0)
+{
+    return dynamic_cast<Spreadsheet::Datasheet&>(*book.GetSheets().Item(index));
+}
+
+// openpyxl writes A1 = 1 and A2 = 'one' (a shared string); each case adds
+// a second part that one content would show, and openpyxl's reading of A1
+// and A2 follows, one line each ("error" where it does not open).
+const char* const kReadersAgreeSecondParts = R"py(
+import re, sys, warnings, zipfile, openpyxl
+folder = sys.argv[1]
+wb = openpyxl.Workbook()
+wb.active['A1'] = 1
+wb.active['A2'] = 'one'
+wb.save(folder + '/plain.xlsx')
+p = parts(folder + '/plain.xlsx')
+# A2 from a shared-strings part, as most writers keep strings.
+inline = re.search(rb'<c r="A2"[^>]*t="inlineStr"[^>]*><is><t>one</t></is></c>', p['xl/worksheets/sheet1.xml']).group(0)
+p['xl/worksheets/sheet1.xml'] = p['xl/worksheets/sheet1.xml'].replace(inline, b'<c r="A2" t="s"><v>0</v></c>')
+p['xl/sharedStrings.xml'] = (b'<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="1" '
+                             b'uniqueCount="1"><si><t>one</t></si></sst>')
+p['xl/_rels/workbook.xml.rels'] = p['xl/_rels/workbook.xml.rels'].replace(b'</Relationships>',
+    b'<Relationship Id="rIdS1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" '
+    b'Target="sharedStrings.xml"/></Relationships>')
+p['[Content_Types].xml'] = p['[Content_Types].xml'].replace(b'</Types>', b'<Override PartName="/xl/sharedStrings.xml" '
+    b'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/></Types>')
+with zipfile.ZipFile(folder + '/plain.xlsx', 'w', zipfile.ZIP_DEFLATED) as out:
+    for name, data in p.items():
+        out.writestr(name, data)
+sheet = p['xl/worksheets/sheet1.xml']
+other = sheet.replace(b'<v>1</v>', b'<v>2</v>')
+assert other != sheet
+R = b'http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+def related(kind, target, id):
+    return b'<Relationship Id="' + id + b'" Type="' + R + kind + b'" Target="' + target + b'"/>'
+def add_rel(rels, relation, before=False):
+    if before:
+        return rels.replace(b'<Relationship ', relation + b'<Relationship ', 1)
+    return rels.replace(b'</Relationships>', relation + b'</Relationships>')
+strings2 = p['xl/sharedStrings.xml'].replace(b'>one<', b'>two<')
+assert strings2 != p['xl/sharedStrings.xml']
+types = p['[Content_Types].xml']
+book_ct = b'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml'
+book2_rels = p['xl/_rels/workbook.xml.rels'].replace(b'worksheets/sheet1.xml', b'worksheets/sheet9.xml')
+def only(name, data):
+    return lambda n, d: data if n == name else d
+same = lambda n, d: d
+second_data = sheet.replace(b'</sheetData>', b'</sheetData><sheetData><row r="1"><c r="A1"><v>2</v></c></row></sheetData>')
+cases = [  # name, change, added entries, entries before the package's own
+    ('dot', same, [('xl/./worksheets/sheet1.xml', other)], []),
+    ('dotdot', same, [('xl/worksheets/../worksheets/sheet1.xml', other)], []),
+    ('strings-rel', only('xl/_rels/workbook.xml.rels', add_rel(p['xl/_rels/workbook.xml.rels'], related(b'sharedStrings', b'sharedStrings2.xml', b'rIdS'), True)),
+     [('xl/sharedStrings2.xml', strings2)], []),
+    ('styles-rel', only('xl/_rels/workbook.xml.rels', add_rel(p['xl/_rels/workbook.xml.rels'], related(b'styles', b'styles.xml', b'rIdY') + related(b'styles', b'styles2.xml', b'rIdZ'))),
+     [('xl/styles2.xml', p['xl/styles.xml'])], []),
+    ('theme-rel', only('xl/_rels/workbook.xml.rels', add_rel(p['xl/_rels/workbook.xml.rels'], related(b'theme', b'theme/theme2.xml', b'rIdT'))),
+     [('xl/theme/theme2.xml', p['xl/theme/theme1.xml'])], []),
+    ('workbook-rel', only('_rels/.rels', add_rel(p['_rels/.rels'], related(b'officeDocument', b'xl/workbook2.xml', b'rIdW'), True)),
+     [('xl/workbook2.xml', p['xl/workbook.xml']), ('xl/_rels/workbook2.xml.rels', book2_rels), ('xl/worksheets/sheet9.xml', other)], []),
+    ('workbook-type', only('[Content_Types].xml', types.replace(b'<Override ', b'<Override PartName="/xl/workbook2.xml" ContentType="' + book_ct + b'"/><Override ', 1)),
+     [('xl/workbook2.xml', p['xl/workbook.xml']), ('xl/_rels/workbook2.xml.rels', book2_rels), ('xl/worksheets/sheet9.xml', other)], []),
+    ('sheetdata', only('xl/worksheets/sheet1.xml', second_data), [], []),
+]
+warnings.simplefilter('ignore')
+for case, change, added, first in cases:
+    path = folder + '/' + case + '.xlsx'
+    rewrite(folder + '/plain.xlsx', path, change, added, first)
+    try:
+        ws = openpyxl.load_workbook(path).active
+        print(case, ws['A1'].value, ws['A2'].value)
+    except Exception as e:
+        print(case, 'error')
+)py";
+
+// openpyxl writes a protected sheet whose cells each have a format of their
+// own; the style part is then changed to the shapes other writers use: a
+// protection flag without a protection element, spelled 0 or false, or
+// with one. openpyxl's reading of each cell's lock follows.
+const char* const kReadersAgreeProtection = R"py(
+import re, sys, openpyxl
+from openpyxl.styles import Font, Protection
+plain, target = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.protection.sheet = True
+for column, size in zip('ABCD', (11, 12, 13, 14)):
+    ws[column + '1'] = column
+    ws[column + '1'].font = Font(size=size)
+ws['D1'].protection = Protection(locked=False)
+wb.save(plain)
+def change(name, data):
+    if name != 'xl/styles.xml':
+        return data
+    xfs = re.search(rb'<cellXfs[^>]*>(.*?)</cellXfs>', data, re.S)
+    entries = re.findall(rb'<xf [^>]*?(?:/>|>.*?</xf>)', xfs.group(1), re.S)
+    assert len(entries) == 5, entries
+    def flagged(xf, flag):
+        xf = re.sub(rb' applyProtection="[^"]*"', b'', xf)
+        return xf.replace(b'<xf ', b'<xf applyProtection="' + flag + b'" ', 1)
+    changed = [entries[0], flagged(entries[1], b'0'), flagged(entries[2], b'false'), flagged(entries[3], b'1'),
+               flagged(entries[4], b'0')]
+    assert b'<protection' in changed[4] and b'<protection' not in b''.join(changed[1:4])
+    return data.replace(xfs.group(1), b''.join(changed))
+rewrite(plain, target, change)
+ws = openpyxl.load_workbook(target).active
+print(' '.join(str(ws[c + '1'].protection.locked) for c in 'ABCD'))
+)py";
+
+// openpyxl writes cells each with a font, a fill, a border and a number
+// format of their own; the cell formats are then written as other writers
+// write them, each apply flag 0, with the cell style's own entries (0) and
+// in A2 the style's entries themselves. openpyxl's reading follows.
+const char* const kReadersAgreeApplyFlags = R"py(
+import re, sys, openpyxl
+from openpyxl.styles import Font, PatternFill, Border, Side
+plain, target = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+ws = wb.active
+ws['A1'] = 1.5
+ws['A1'].font = Font(bold=True)
+ws['A1'].fill = PatternFill('solid', fgColor='FFFF0000')
+ws['A1'].border = Border(left=Side(style='thick'))
+ws['A1'].number_format = '0.000'
+ws['A2'] = 2.5
+wb.save(plain)
+def change(name, data):
+    if name != 'xl/styles.xml':
+        return data
+    xfs = re.search(rb'<cellXfs[^>]*>(.*?)</cellXfs>', data, re.S)
+    def zeroed(xf):
+        xf = re.sub(rb' apply(Font|Fill|Border|NumberFormat)="[^"]*"', b'', xf)
+        return xf.replace(b'<xf ', b'<xf applyFont="0" applyFill="0" applyBorder="0" applyNumberFormat="0" ', 1)
+    return data.replace(xfs.group(1), re.sub(rb'<xf [^>]*?/?>', lambda m: zeroed(m.group(0)), xfs.group(1)))
+rewrite(plain, target, change)
+ws = openpyxl.load_workbook(target).active
+for name in ('A1', 'A2'):
+    c = ws[name]
+    print(name, c.font.b, c.fill.fgColor.rgb if c.fill.fill_type else None, c.border.left.style, c.number_format)
+)py";
+
+// openpyxl writes a table whose header holds a line break (the table part
+// names the column escaped, _x000a_) and a total of its column by a
+// structured reference, given the value the file keeps. openpyxl's reading
+// of the kept value follows.
+const char* const kReadersAgreeEscapedColumn = R"py(
+import sys, openpyxl
+from openpyxl.worksheet.table import Table
+plain, target = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.append(['Item', 'Purchase\nprice'])
+for row in (['a', 10], ['b', 20], ['c', 30]):
+    ws.append(row)
+ws['D1'] = '=SUBTOTAL(109,Table1[Purchase\nprice])'
+ws.add_table(Table(displayName='Table1', ref='A1:B4'))
+wb.save(plain)
+def change(name, data):
+    if name.startswith('xl/tables/'):
+        assert b'name="Purchase_x000a_price"' in data, data
+    if name == 'xl/worksheets/sheet1.xml':
+        kept = data.replace(b'</f><v></v>', b'</f><v>60</v>').replace(b'</f><v/>', b'</f><v>60</v>')
+        if kept == data:
+            kept = data.replace(b'</f>', b'</f><v>60</v>')
+        return kept
+    return data
+rewrite(plain, target, change)
+print(openpyxl.load_workbook(target, data_only=True).active['D1'].value)
+)py";
+
+const char* const kReadersAgreeKeptValue = R"py(
+import sys, openpyxl
+print(openpyxl.load_workbook(sys.argv[1], data_only=True).active['D1'].value)
+)py";
+
+} // namespace
+
+class XlsxReadersAgreePeers : public CXlsxFixture {};
+
+TEST_F(XlsxReadersAgreePeers, SecondPartsOtherReadersWouldShowAreRefused)
+{
+    if (!ReadersAgreeHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    // openpyxl shows the second content where it takes the workbook by its
+    // content type and of two sheetData elements; a reader that resolves
+    // names as paths, or takes the last relationship of a type, in others.
+    ASSERT_EQ(ReadersAgreePython(folder, kReadersAgreeSecondParts, folder).value_or(""),
+              "dot 1 one\ndotdot 1 one\nstrings-rel 1 one\nstyles-rel 1 one\ntheme-rel 1 one\nworkbook-rel 1 one\n"
+              "workbook-type 2 one\nsheetdata 2 one\n");
+    const struct {
+        const char* name;
+        const char16_t* reason;
+    } cases[] = {
+        {"dot", u"two entries named"},
+        {"dotdot", u"two entries named"},
+        {"strings-rel", u"two shared strings parts"},
+        {"styles-rel", u"two styles parts"},
+        {"theme-rel", u"two theme parts"},
+        {"workbook-rel", u"two workbook parts"},
+        {"workbook-type", u"two workbook parts"},
+        {"sheetdata", u"two sheetData elements"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages->clear();
+        auto book = LoadFile(PathOf(std::string(c.name) + ".xlsx"));
+        EXPECT_EQ(messages->size(), 1u);
+        if (messages->empty())
+            continue;
+        EXPECT_NE(messages->front().find(c.reason), std::u16string::npos) << Utils::ToUtf8(messages->front());
+        if (std::string(c.name) != "sheetdata")
+            EXPECT_EQ(book->GetSheets().Count(), 0u) << "refused before any sheet is made";
+    }
+    // The package as openpyxl wrote it opens.
+    messages->clear();
+    auto plain = LoadFile(PathOf("plain.xlsx"));
+    EXPECT_TRUE(messages->empty());
+    EXPECT_EQ(ReadersAgreeSheet(*plain).FindCell(0, 0)->Value().ToDouble(), 1.0);
+}
+
+TEST_F(XlsxReadersAgreePeers, AProtectionFlagAloneLeavesCellsAsLockedAsOtherReadersRead)
+{
+    if (!ReadersAgreeHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/flags.xlsx";
+    ASSERT_EQ(ReadersAgreePython(folder, kReadersAgreeProtection, folder + "/plain.xlsx " + source).value_or(""),
+              "True True True False\n");
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    const auto locked = [&](int32_t column) {
+        const Spreadsheet::Style* style = book->Styles().Item(ReadersAgreeSheet(*book).FindCell(0, column)->StyleIndex());
+        return !style || style->Locked();
+    };
+    EXPECT_TRUE(locked(0)) << "applyProtection=\"0\"";
+    EXPECT_TRUE(locked(1)) << "applyProtection=\"false\"";
+    EXPECT_TRUE(locked(2)) << "applyProtection=\"1\"";
+    EXPECT_FALSE(locked(3)) << "a protection element of its own";
+}
+
+TEST_F(XlsxReadersAgreePeers, AFormatsOwnEntriesShowWhateverItsApplyFlagsSay)
+{
+    if (!ReadersAgreeHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/apply.xlsx";
+    ASSERT_EQ(ReadersAgreePython(folder, kReadersAgreeApplyFlags, folder + "/plain.xlsx " + source).value_or(""),
+              "A1 True FFFF0000 thick 0.000\nA2 False None None General\n");
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    Spreadsheet::Datasheet& sheet = ReadersAgreeSheet(*book);
+    const Spreadsheet::Style* format = book->Styles().Item(sheet.FindCell(0, 0)->StyleIndex());
+    ASSERT_NE(format, nullptr) << "A1 shows a format of its own";
+    const Spreadsheet::Style& own = *format;
+    using Spreadsheet::Style;
+    ASSERT_EQ(own.mask & (Style::MaskFont | Style::MaskFill | Style::MaskBorder),
+              Style::MaskFont | Style::MaskFill | Style::MaskBorder);
+    EXPECT_TRUE(book->Fonts().Item(own.font)->b);
+    EXPECT_EQ(book->Fills().Item(own.fill)->Foreground(), Spreadsheet::Color::FromRgb(Spreadsheet::MakeColorRef(0xFF, 0, 0)));
+    EXPECT_EQ(book->Borders().Item(own.border)->Left()->Style(), Spreadsheet::BorderElement::Thick);
+    EXPECT_EQ(book->GetNumberFormats().Text(own.numFmt), u"0.000");
+    // A2's entries are its style's: nothing of its own shows.
+    const Spreadsheet::Style* plain = book->Styles().Item(sheet.FindCell(1, 0)->StyleIndex());
+    EXPECT_TRUE(!plain || (plain->mask & (Style::MaskFont | Style::MaskFill | Style::MaskBorder)) == 0);
+}
+
+TEST_F(XlsxReadersAgreePeers, EscapedTableColumnNamesMeetTheirStructuredReferences)
+{
+    if (!ReadersAgreeHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/escaped.xlsx";
+    ASSERT_EQ(ReadersAgreePython(folder, kReadersAgreeEscapedColumn, folder + "/plain.xlsx " + source).value_or(""),
+              "60\n");
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    Spreadsheet::Datasheet& sheet = ReadersAgreeSheet(*book);
+    EXPECT_EQ(sheet.FindCell(0, 3)->Value(), _st_variant(60.0));
+    sheet.GetCell(1, 1, true)->SetValue(_st_variant(15.0));
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(sheet.FindCell(0, 3)->Value(), _st_variant(65.0)) << "the reference is calculated, not kept";
+    const std::u16string target = PathOf("escaped-saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(ReadersAgreePython(folder, kReadersAgreeKeptValue, Utils::ToUtf8(target)).value_or(""), "65\n");
+}
+
+} // namespace XlsxTest
