@@ -9,7 +9,9 @@
 #include "foundation/Utf.h"
 #include "model/Application.h"
 #include "model/Exception.h"
+#include "model/Factory.h"
 #include "platform/FileSystem.h"
+#include "workbook/Guards.h"
 
 #include <cstring>
 
@@ -44,7 +46,7 @@ void CheckThenApply(const std::uint8_t* data, std::size_t size, XmlLib::Stream::
         if (checkOnly)
             return;
         Load::Parser parser(lastReading);
-        Load::CContext context{book, dataFile};
+        Load::CContext context{book, dataFile, nullptr, {}};
         Load::ReadDocument(parser, context);
     } catch (const XmlLib::Stream::Exceptions::CReaderException& failure) {
         throw Serialization::CException(LoadFailure(where, failure.what()));
@@ -68,6 +70,38 @@ void CheckReopens(const std::vector<std::uint8_t>& bytes, const Spreadsheet::Boo
         CheckDocument(parser, book, dataFile);
     } catch (const XmlLib::Stream::Exceptions::CReaderException& failure) {
         throw Serialization::CException(refused + Utils::DecodeUtf8(failure.Description()));
+    } catch (const Serialization::CException& failure) {
+        throw Serialization::CException(refused + failure.Message());
+    }
+}
+
+// The program's own load over what a save is about to write, into a book
+// of its own: a document the load would refuse or fail to apply is not
+// written, and the old file stays. A data file is applied onto the book
+// as it is saved now.
+void CheckLoadsAgain(const std::vector<std::uint8_t>& bytes, Spreadsheet::Book& book, bool dataFile,
+                     const std::u16string& path)
+{
+    const std::u16string refused = u"Can't save file '" + path + u"': it could not be opened again: ";
+    const auto apply = [](const std::vector<std::uint8_t>& document, Spreadsheet::Book& into, bool data) {
+        XmlLib::Stream::Read::CMemory source(document.data(), document.size());
+        Load::Parser parser(source);
+        Load::CContext context{into, data, nullptr, {}};
+        Load::ReadDocument(parser, context);
+    };
+    try {
+        const SpreadsheetExtractors::CEnableEventsLock events;
+        auto trial = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(
+            Spreadsheet::Application::Instance().GetFactory().CreateBook());
+        if (dataFile)
+            apply(CStorage::Write(book, false), *trial, false);
+        apply(bytes, *trial, dataFile);
+    } catch (const XmlLib::Stream::Exceptions::CReaderException& failure) {
+        throw Serialization::CException(refused + Utils::DecodeUtf8(failure.Description()));
+    } catch (const Spreadsheet::Exception& failure) {
+        throw Serialization::CException(refused + failure.Message());
+    } catch (const CAssertException& failure) {
+        throw Serialization::CException(refused + failure.Message());
     } catch (const Serialization::CException& failure) {
         throw Serialization::CException(refused + failure.Message());
     }
@@ -119,6 +153,7 @@ void CStorage::SaveFile(const std::u16string& path, Spreadsheet::Book& book, boo
 {
     const std::vector<std::uint8_t> bytes = Write(book, dataFile);
     storage_detail::CheckReopens(bytes, book, dataFile, path);
+    storage_detail::CheckLoadsAgain(bytes, book, dataFile, path);
     if (const int error = m_files->Replace(Utils::ToUtf8(path), bytes.data(), bytes.size()))
         throw Serialization::CException(u"Can't save file '" + path + u"': " + Utils::DecodeUtf8(std::strerror(error)));
 }

@@ -6,8 +6,9 @@
 // Loading reads the whole document first and checks it (well-formed; for a
 // data file also its docID and that it holds data only), then applies it,
 // so a bad file never leaves a half-changed book. Saving writes the whole
-// document in memory, runs the same check over it (a save the load would
-// refuse is refused) and replaces the file in one step, so a failed save
+// document in memory, runs the same check over it and then the load itself
+// into a book of its own (a save the load would refuse or fail on is
+// refused, naming why) and replaces the file in one step, so a failed save
 // leaves the old file as it was. Every failure leaves as
 // Serialization::CException with a message for the user.
 

@@ -18,6 +18,7 @@
 #include "model/Sheets.h"
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
+#include "workbook/CodeNames.h"
 
 namespace XmlStorage::Load {
 
@@ -132,6 +133,8 @@ void CBookReader::OnChild(Utils::CStringRef name)
     } else if (name.EqualsNoCase("Sheets")) {
         CSheetsReader reader(m_parser, m_context);
         m_parser.ReadElement(reader);
+        WbLib::ApplyCodeNames(m_context.codeNames);
+        m_context.codeNames.clear();
     } else if (name.EqualsNoCase("Project")) {
         CProjectReader reader(m_parser, m_context, book.GetProject());
         m_parser.ReadElement(reader);

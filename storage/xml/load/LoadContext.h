@@ -6,6 +6,10 @@
 #include "storage/xml/lib/ReadSources.h"
 #include "storage/xml/lib/StreamReader.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace Spreadsheet {
 class Book;
 class Sheet;
@@ -23,6 +27,10 @@ struct CContext {
     bool dataFile = false;
     // The sheet whose element is being read; null outside a sheet element.
     Spreadsheet::Sheet* sheet = nullptr;
+    // The code names the Sheets element gives, applied together once it is
+    // read: sheets reordered since their modules were named name each other's
+    // modules one by one.
+    std::vector<std::pair<Spreadsheet::Sheet*, std::u16string>> codeNames;
 };
 
 using CObject = Impl::CObject<Parser>;

@@ -1,6 +1,10 @@
 #include "storage/xml/load/ProjectReader.h"
 
+#include "foundation/CharCase.h"
+#include "model/Book.h"
 #include "model/Factory.h"
+#include "model/Sheet.h"
+#include "model/Sheets.h"
 #include "model/vba/Form.h"
 #include "model/vba/Forms.h"
 #include "model/vba/Module.h"
@@ -79,8 +83,13 @@ public:
         } else if (name.EqualsNoCase("name") && m_kind == Form) {
             if (V::Form* form = m_forms.Find(value.ToWide()))
                 form->SetModule(&m_module);
+        } else if (name.EqualsNoCase("name") && m_kind == Sheet) {
+            sheetName = value.ToWide();
         }
     }
+    bool OfBook() const { return m_kind == Book; }
+    // The tab name of the sheet that owns the module; empty for another owner.
+    std::u16string sheetName;
 
 private:
     enum Kind { None = -1, Book = 0, Sheet = 2, Form = 3 };
@@ -113,8 +122,13 @@ public:
         } else if (auto* object = dynamic_cast<V::ObjectModule*>(&m_module); object && name.EqualsNoCase("Owner")) {
             COwner reader(m_parser, m_forms, *object);
             m_parser.ReadElement(reader);
+            ofBook = reader.OfBook();
+            ownerSheet = std::move(reader.sheetName);
         }
     }
+    // The document module's owner as the file names it.
+    bool ofBook = false;
+    std::u16string ownerSheet;
 
 private:
     const CFormsByClass& m_forms;
@@ -126,7 +140,8 @@ private:
 // modules is read in n log n, not n squared.
 class CModules : public CObject {
 public:
-    CModules(Parser& parser, V::Project& project) : CObject(parser), m_project(project), m_forms(project.Forms())
+    CModules(Parser& parser, Spreadsheet::Book& book, V::Project& project)
+        : CObject(parser), m_book(book), m_project(project), m_forms(project.Forms())
     {
         for (const SharedPtr<V::Module>& module : project.Modules())
             if (module)
@@ -145,7 +160,12 @@ public:
             CModule reader(m_parser, m_forms, *module);
             m_parser.ReadElement(reader);
             // The document modules of the book and its sheets exist already:
-            // the file fills in their code.
+            // the file fills in their code, each its owner's, whatever name
+            // the module has now.
+            if (V::ObjectModule* owned = OwnersModule(reader, module->Name())) {
+                owned->SetCode(module->Code());
+                return;
+            }
             V::Module* existing = First(module->Name());
             if (existing && dynamic_cast<V::ObjectModule*>(existing)) {
                 existing->SetCode(module->Code());
@@ -156,6 +176,40 @@ public:
     }
 
 private:
+    // The module of the book or sheet the file names as the module's owner,
+    // renamed to the module's name; null for another owner or none.
+    V::ObjectModule* OwnersModule(const CModule& reader, const std::u16string& name)
+    {
+        V::ObjectModule* owned = nullptr;
+        Spreadsheet::Sheet* sheet = nullptr;
+        if (reader.ofBook) {
+            owned = m_book.V::ModuleOwner::Module();
+        } else if (!reader.ownerSheet.empty()) {
+            sheet = m_book.GetSheets().Item(std::u16string_view(reader.ownerSheet));
+            owned = sheet ? sheet->Module() : nullptr;
+        }
+        if (!owned || name.empty() || Utils::EqualsNoCase(owned->Name(), name))
+            return owned;
+        const std::u16string old = owned->Name();
+        if (reader.ofBook)
+            m_book.SetCodeName(name);
+        else
+            sheet->SetCodeName(name);
+        Reindex(owned, old);
+        return owned;
+    }
+
+    void Reindex(V::Module* module, const std::u16string& old)
+    {
+        const auto [first, last] = m_byName.equal_range(FoldedName(old));
+        for (auto it = first; it != last; ++it)
+            if (it->second == module) {
+                m_byName.erase(it);
+                break;
+            }
+        m_byName.emplace(FoldedName(module->Name()), module);
+    }
+
     void Add(const SharedPtr<V::Module>& module)
     {
         m_project.Modules().Insert(module);
@@ -183,6 +237,7 @@ private:
         return found;
     }
 
+    Spreadsheet::Book& m_book;
     V::Project& m_project;
     // The forms stay as they are while the project's Modules element is read.
     const CFormsByClass m_forms;
@@ -219,7 +274,7 @@ void CProjectReader::OnChild(Utils::CStringRef name)
         CForms reader(m_parser, m_context, m_project);
         m_parser.ReadElement(reader);
     } else if (name.EqualsNoCase("Modules")) {
-        CModules reader(m_parser, m_project);
+        CModules reader(m_parser, m_context.book, m_project);
         m_parser.ReadElement(reader);
     }
 }

@@ -73,7 +73,7 @@ void CSheet::OnAttribute(Utils::CStringRef name, Utils::CStringRef value)
     if (!m_sheet)
         return;
     if (name.EqualsNoCase("codeName")) {
-        m_sheet->SetCodeName(value.ToWide());
+        m_context.codeNames.emplace_back(m_sheet, value.ToWide());
     } else if (name.EqualsNoCase("name")) {
         m_sheet->SetName(value.ToWide());
     } else if (name.EqualsNoCase("visibility")) {

@@ -18,6 +18,7 @@
 #include "model/Sheets.h"
 #include "model/Table.h"
 #include "model/ValidationRules.h"
+#include "model/vba/Module.h"
 
 #include <cstring>
 
@@ -51,7 +52,12 @@ public:
         m_parser.WriteAttribute("id", m_sheet.SheetIndex());
         if (!m_full)
             return;
-        const std::u16string& codeName = m_sheet.CodeName().empty() ? m_sheet.Name() : m_sheet.CodeName();
+        // The name the sheet's module has: a sheet without a code name whose
+        // tab name another module holds keeps a module name of its own.
+        const Spreadsheet::Vba::ObjectModule* module = m_sheet.Module();
+        const std::u16string& codeName = module && !module->Name().empty() ? module->Name()
+                                         : m_sheet.CodeName().empty()     ? m_sheet.Name()
+                                                                          : m_sheet.CodeName();
         m_parser.WriteAttribute("codeName", codeName);
         m_parser.WriteAttribute("name", m_sheet.Name());
         const char* plain = sheets_writer_detail::VisibilityText(m_sheet.Visibility());

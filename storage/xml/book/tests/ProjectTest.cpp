@@ -9,6 +9,7 @@
 #include "model/vba/Module.h"
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
+#include "workbook/CodeNames.h"
 
 namespace XmlBookTest {
 
@@ -263,6 +264,87 @@ TEST_F(XmlBookProject, ModulesWithOwnersRoundTrip)
     EXPECT_EQ(BookDifferences(*loaded, *again), std::vector<std::string>{});
     EXPECT_EQ(BookDifferences(*book, *loaded), std::vector<std::string>{});
     EXPECT_EQ(Text(*again), Text(*loaded));
+}
+
+// Books whose sheets' code names are not in sheet order, as any book gets
+// whose sheets were reordered, saved through the real save as a file and
+// opened again: each sheet keeps its tab, its module's name and its module's
+// code, and the book its module's name and code.
+TEST_F(XmlBookProject, CodeNamesOutOfSheetOrderSaveAndOpenAgain)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::u16string> tabs;
+        std::vector<std::u16string> codeNames;
+        std::u16string bookCodeName;  // empty: ThisWorkbook
+    };
+    const std::vector<Case> cases = {
+        {"in order", {u"Sheet1", u"Sheet2"}, {u"Sheet1", u"Sheet2"}, u""},
+        {"two swapped", {u"Sheet1", u"Sheet2"}, {u"Sheet2", u"Sheet1"}, u""},
+        {"three rotated", {u"Sheet1", u"Sheet2", u"Sheet3"}, {u"Sheet2", u"Sheet3", u"Sheet1"}, u""},
+        {"three rotated back", {u"Sheet1", u"Sheet2", u"Sheet3"}, {u"Sheet3", u"Sheet1", u"Sheet2"}, u""},
+        {"tabs named otherwise", {u"Summary", u"Data"}, {u"Sheet2", u"Sheet1"}, u""},
+        {"tab named as the other's code", {u"Sheet2", u"Data"}, {u"Sheet1", u"Sheet2"}, u""},
+        {"book named as a tab", {u"Sheet1", u"Sheet2"}, {u"Sheet2", u"Sheet3"}, u"Sheet1"},
+        {"book named as a code, swapped", {u"Sheet1", u"Sheet2"}, {u"Sheet3", u"Sheet2"}, u"Sheet1"},
+        // No code name, and the tab's name is the book's module's: the
+        // sheet's module keeps a name of its own (Tab0).
+        {"book holds the tab's name", {u"Sheet1", u"Sheet2"}, {u"", u"Sheet1x"}, u"Sheet1"},
+    };
+    const std::u16string path = PathOf("codes.xml");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto book = LoadText(DemoBook);
+        Spreadsheet::Sheets& sheets = book->GetSheets();
+        while (sheets.Count() < c.tabs.size()) {
+            const uint16_t index = sheets.NextFreeIndex();
+            auto sheet = SharedPtr<Spreadsheet::Sheet>::Adopt(app->GetFactory().CreateDatasheet(book.Get(), index));
+            sheet->SetName(u"More" + Utils::DecodeUtf8(std::to_string(index)));
+            sheets.Add(sheet.Get());
+        }
+        std::vector<std::pair<Spreadsheet::Sheet*, std::u16string>> codeNames;
+        std::vector<std::u16string> modules;
+        for (size_t i = 0; i < c.tabs.size(); ++i) {
+            Spreadsheet::Sheet& sheet = *sheets.Item(static_cast<uint32_t>(i));
+            sheet.SetName(u"Tab" + Utils::DecodeUtf8(std::to_string(i)));
+            if (c.codeNames[i].empty())
+                sheet.SetCodeName(u"");
+            else
+                codeNames.emplace_back(&sheet, c.codeNames[i]);
+            modules.push_back(c.codeNames[i].empty() ? sheet.Name() : c.codeNames[i]);
+        }
+        WbLib::ApplyCodeNames(codeNames);
+        if (!c.bookCodeName.empty())
+            book->SetCodeName(c.bookCodeName);
+        for (size_t i = 0; i < c.tabs.size(); ++i)
+            sheets.Item(static_cast<uint32_t>(i))->SetName(c.tabs[i]);
+        book->V::ModuleOwner::Module()->SetCode(u"' the book's");
+        for (size_t i = 0; i < c.tabs.size(); ++i) {
+            ASSERT_EQ(sheets.Item(static_cast<uint32_t>(i))->Module()->Name(), modules[i]);
+            sheets.Item(static_cast<uint32_t>(i))->Module()->SetCode(u"' of " + c.tabs[i]);
+        }
+        const std::u16string bookModule = book->V::ModuleOwner::Module()->Name();
+        app->messages.clear();
+        ASSERT_TRUE(book->SaveAs(path)) << Utils::ToUtf8(app->messages.empty() ? u"" : app->messages[0]);
+        // Each sheet's element names the module it has.
+        const std::string saved = ReadText(path);
+        for (const std::u16string& module : modules)
+            EXPECT_NE(saved.find("codeName=\"" + Utils::ToUtf8(module) + "\""), std::string::npos) << Utils::ToUtf8(module);
+        auto copy = NewBook();
+        ASSERT_TRUE(copy->LoadFromPath(path)) << Utils::ToUtf8(app->messages.empty() ? u"" : app->messages[0]);
+        const Spreadsheet::Sheets& loaded = copy->GetSheets();
+        ASSERT_EQ(loaded.Count(), c.tabs.size());
+        for (size_t i = 0; i < c.tabs.size(); ++i) {
+            const Spreadsheet::Sheet& sheet = *loaded.Item(static_cast<uint32_t>(i));
+            EXPECT_EQ(sheet.Name(), c.tabs[i]);
+            ASSERT_NE(sheet.Module(), nullptr);
+            EXPECT_EQ(sheet.Module()->Name(), modules[i]);
+            EXPECT_EQ(sheet.Module()->Code(), u"' of " + c.tabs[i]);
+        }
+        EXPECT_EQ(copy->V::ModuleOwner::Module()->Name(), bookModule);
+        EXPECT_EQ(copy->V::ModuleOwner::Module()->Code(), u"' the book's");
+        EXPECT_EQ(ModuleNames(copy->GetProject()).size(), ModuleNames(book->GetProject()).size());
+    }
 }
 
 } // namespace XmlBookTest
