@@ -6,6 +6,7 @@
 #include "foundation/CharCase.h"
 #include "model/vba/Modules.h"
 #include "model/vba/Module.h"
+#include "model/Chartsheet.h"
 #include "model/Sheets.h"
 #include "model/Sheet.h"
 #include "model/vba/Form.h"
@@ -70,10 +71,11 @@ std::optional<std::vector<std::uint8_t>> ReadDirBytes(const ComUtils::Storage& s
     return dir;
 }
 
-// The class a document module's VB_Base attribute names: the workbook's or
-// a worksheet's.
+// The class a document module's VB_Base attribute names: the workbook's, a
+// worksheet's or a chart sheet's.
 constexpr std::u16string_view kWorkbookBase = u"\"0{00020819-0000-0000-C000-000000000046}\"";
 constexpr std::u16string_view kSheetBase = u"\"0{00020820-0000-0000-C000-000000000046}\"";
+constexpr std::u16string_view kChartBase = u"\"0{00020821-0000-0000-C000-000000000046}\"";
 
 bool HasBase(const Vba::Module& module, std::u16string_view base)
 {
@@ -107,12 +109,16 @@ void AdoptModule(Owner& owner, Vba::ObjectModule& module, Vba::Modules& modules)
 // A book whose file names no code names (as some producers write them)
 // has document modules the project does not list, and the project's own
 // load as classes. The project names its documents: the workbook's is the
-// one of the workbook's class; the worksheets' go, in the project's order,
-// to the sheets whose modules the project does not list.
+// one of the workbook's class. A worksheet's or chart sheet's module goes to
+// a sheet of its kind whose modules the project does not list, by what the
+// project says: the module named as the sheet's tab, else the one module of
+// the kind left for the one sheet of the kind left. The project's order is
+// not the tab order, so no module is bound to a guessed sheet: the rest
+// stay classes.
 void AdoptDocumentModules(Book& book, const std::vector<std::u16string>& documents)
 {
     Vba::Modules& modules = book.GetProject().Modules();
-    std::vector<Vba::ObjectModule*> workbookModules, sheetModules;
+    std::vector<Vba::ObjectModule*> workbookModules, sheetModules, chartModules;
     for (unsigned i = 0; i < modules.Count(); ++i) {
         auto* module = Cast::To<Vba::ObjectModule>(modules.Item(i).Get());
         if (!module || module->Owner() || !IsDocument(documents, module))
@@ -121,20 +127,34 @@ void AdoptDocumentModules(Book& book, const std::vector<std::u16string>& documen
             workbookModules.push_back(module);
         else if (HasBase(*module, kSheetBase))
             sheetModules.push_back(module);
+        else if (HasBase(*module, kChartBase))
+            chartModules.push_back(module);
     }
-    const auto documentOrder = [&documents](const Vba::Module* module) {
-        return std::find_if(documents.begin(), documents.end(),
-                            [module](const std::u16string& name) { return Utils::EqualsNoCase(name, module->Name()); });
-    };
-    std::stable_sort(sheetModules.begin(), sheetModules.end(),
-                     [&](const Vba::Module* a, const Vba::Module* b) { return documentOrder(a) < documentOrder(b); });
     if (workbookModules.size() == 1 && !IsDocument(documents, book.Module()))
         AdoptModule(book, *workbookModules.front(), modules);
-    size_t next = 0;
+    std::vector<Sheet*> sheetsLeft, chartsLeft;
     const Sheets& sheets = book.GetSheets();
-    for (std::uint32_t i = 0; i < sheets.Count() && next < sheetModules.size(); ++i)
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i)
         if (Sheet* sheet = sheets.Item(i); sheet && !IsDocument(documents, sheet->Module()))
-            AdoptModule(*sheet, *sheetModules[next++], modules);
+            (dynamic_cast<Chartsheet*>(sheet) ? chartsLeft : sheetsLeft).push_back(sheet);
+    const auto pair = [&](std::vector<Sheet*>& left, std::vector<Vba::ObjectModule*>& kind) {
+        for (auto sheet = left.begin(); sheet != left.end();) {
+            const auto named = std::find_if(kind.begin(), kind.end(), [&](const Vba::ObjectModule* module) {
+                return Utils::EqualsNoCase(module->Name(), (*sheet)->Name());
+            });
+            if (named == kind.end()) {
+                ++sheet;
+                continue;
+            }
+            AdoptModule(**sheet, **named, modules);
+            kind.erase(named);
+            sheet = left.erase(sheet);
+        }
+        if (left.size() == 1 && kind.size() == 1)
+            AdoptModule(*left.front(), *kind.front(), modules);
+    };
+    pair(sheetsLeft, sheetModules);
+    pair(chartsLeft, chartModules);
 }
 
 bool LoadProject(const ComUtils::Storage& storage, Book& book, Impl::LoadFailures& failures)
@@ -173,6 +193,18 @@ bool LoadProject(const ComUtils::Storage& storage, Book& book, Impl::LoadFailure
 } // namespace project_storage_detail
 
 SaveError::SaveError(std::u16string text) : Serialization::CException(std::move(text)) {}
+
+std::vector<std::u16string> Load::SheetModulesWithoutSheets(const Spreadsheet::Book& book)
+{
+    using namespace project_storage_detail;
+    std::vector<std::u16string> names;
+    for (const auto& item : const_cast<Spreadsheet::Book&>(book).GetProject().Modules()) {
+        const auto* module = Cast::To<Vba::ObjectModule>(item.Get());
+        if (module && !module->Owner() && (HasBase(*module, kSheetBase) || HasBase(*module, kChartBase)))
+            names.push_back(module->Name());
+    }
+    return names;
+}
 
 bool Load::Project(const ComUtils::Storage& storage, Spreadsheet::Book& book)
 {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace Spreadsheet {
 class Book;
@@ -37,6 +38,9 @@ namespace Load {
 // "dir". What was read before a failure stays. A stream that could not be
 // read is reported on the book's console and marks the project incomplete.
 bool Project(const ComUtils::Storage& storage, Spreadsheet::Book& book);
+// The worksheet and chart-sheet modules of the book's project that belong to
+// no sheet: a project whose file links them to none keeps them as classes.
+std::vector<std::u16string> SheetModulesWithoutSheets(const Spreadsheet::Book& book);
 
 // Applies the persisted data of an ActiveX control on a sheet (its 16-byte
 // class identifier, then one control record) to the shape made for it: a

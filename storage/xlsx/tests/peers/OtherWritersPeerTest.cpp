@@ -22,6 +22,7 @@
 #include "model/vba/Project.h"
 #include "platform/tests/PeerTool.h"
 #include "platform/tests/TestBound.h"
+#include "workbook/CodeNames.h"
 #include "workbook/LoadBudget.h"
 #include "workbook/LoadNotes.h"
 
@@ -723,6 +724,33 @@ if len(sys.argv) > 2:
 book.close()
 )py";
 
+// xlsxwriter writes the tabs Summary and Data; with a project, its
+// modules go into the book and every codeName attribute is then taken out
+// of the parts, as producers that name no code names write them.
+const char* const kOtherWritersTwoTabsNoCodeNames = R"py(
+import re, sys, zipfile, xlsxwriter
+plain = sys.argv[1]
+book = xlsxwriter.Workbook(plain)
+for name in ('Summary', 'Data'):
+    book.add_worksheet(name).write('A1', name)
+if len(sys.argv) > 2:
+    project, source = sys.argv[2], sys.argv[3]
+    with zipfile.ZipFile(project) as z:
+        open(plain + '.bin', 'wb').write(z.read('xl/vbaProject.bin'))
+    book.add_vba_project(plain + '.bin')
+    book.set_vba_name()
+    for sheet in book.worksheets():
+        sheet.set_vba_name()
+book.close()
+if len(sys.argv) > 2:
+    def change(name, data):
+        if name.startswith(('xl/workbook.xml', 'xl/worksheets/sheet')):
+            data, count = re.subn(rb' codeName="[^"]*"', b'', data)
+            assert count >= 1, name
+        return data
+    rewrite(plain, source, change)
+)py";
+
 // The book's code name as openpyxl reads it and the module lines of the
 // saved project's PROJECT stream as olefile reads them.
 const char* const kOtherWritersDescribeCodeName = R"py(
@@ -1360,6 +1388,60 @@ TEST_F(XlsxOtherWritersPeers, DocumentModulesAreTheProjectsWhereThePartsNameNoCo
     ASSERT_EQ(Save(*book, target), u"");
     EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeCodeName, Utils::ToUtf8(target)).value_or(""),
               "code name None\nDocument=DieseArbeitsmappe/&H00000000\nDocument=Tabelle1/&H00000000\n");
+}
+
+TEST_F(XlsxOtherWritersPeers, SheetModulesArePairedByWhatTheProjectSaysOrKeptAsClasses)
+{
+    if (!OtherWritersHave("openpyxl, xlsxwriter, olefile"))
+        BRINDLE_PEER_MISSING("python3-openpyxl, python3-xlsxwriter and python3-olefile");
+    struct Case {
+        const char* name;
+        std::u16string summary, data;  // the tabs' code names in the project
+        bool paired;                   // the project's names say which is whose
+    };
+    for (const Case& c : {Case{"numbered", u"Sheet2", u"Sheet1", false}, Case{"named", u"Summary", u"Data", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string plain = folder + "/plain.xlsx", project = folder + "/" + c.name + "-project.xlsm";
+        ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersTwoTabsNoCodeNames, plain));
+        {
+            auto book = LoadFile(Utils::DecodeUtf8(plain));
+            Spreadsheet::Sheet& summary = *book->GetSheets().Item(0u);
+            Spreadsheet::Sheet& data = *book->GetSheets().Item(1u);
+            WbLib::ApplyCodeNames({{&summary, c.summary}, {&data, c.data}});
+            summary.Module()->SetCode(u"' of Summary\r\n");
+            data.Module()->SetCode(u"' of Data\r\n");
+            ASSERT_EQ(Save(*book, Utils::DecodeUtf8(project)), u"");
+        }
+        const std::string source = folder + "/" + c.name + ".xlsm";
+        ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersTwoTabsNoCodeNames, folder + "/bare.xlsm " + project + " " + source));
+        messages->clear();
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        const Spreadsheet::Sheet& summary = *book->GetSheets().Item(0u);
+        const Spreadsheet::Sheet& data = *book->GetSheets().Item(1u);
+        const Spreadsheet::Vba::Module* summaryModule = book->GetProject().Modules().Named(c.summary);
+        const Spreadsheet::Vba::Module* dataModule = book->GetProject().Modules().Named(c.data);
+        ASSERT_NE(summaryModule, nullptr);
+        ASSERT_NE(dataModule, nullptr);
+        EXPECT_NE(summaryModule->Code().find(u"' of Summary"), std::u16string::npos);
+        EXPECT_NE(dataModule->Code().find(u"' of Data"), std::u16string::npos);
+        if (c.paired) {
+            EXPECT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+            EXPECT_EQ(summary.Module(), summaryModule);
+            EXPECT_EQ(data.Module(), dataModule);
+            continue;
+        }
+        // Nothing links a numbered module to a tab: neither is bound to a
+        // guessed sheet, and the open says so.
+        EXPECT_NE(summary.Module(), summaryModule);
+        EXPECT_NE(summary.Module(), dataModule);
+        EXPECT_NE(data.Module(), summaryModule);
+        EXPECT_NE(data.Module(), dataModule);
+        ASSERT_EQ(Failures().size(), 0u);
+        ASSERT_EQ(messages->size(), 1u);
+        EXPECT_NE(messages->front().find(u"Sheet modules the file links to no sheet, kept as classes"), std::u16string::npos)
+            << Utils::ToUtf8(messages->front());
+        EXPECT_NE(messages->front().find(u"Sheet2"), std::u16string::npos);
+    }
 }
 
 TEST_F(XlsxOtherWritersPeers, FormatWithAnEmptyFillKeepsItsFont)
