@@ -42,6 +42,12 @@ bool SameNamespace(std::string_view bound, std::string_view wanted)
     static const std::pair<std::string_view, std::string_view> kStrict[] = {
         {"http://purl.oclc.org/ooxml/spreadsheetml/main", MainNs},
         {"http://purl.oclc.org/ooxml/officeDocument/relationships", RelNs},
+        {"http://purl.oclc.org/ooxml/drawingml/main", "http://schemas.openxmlformats.org/drawingml/2006/main"},
+        {"http://purl.oclc.org/ooxml/drawingml/chart", "http://schemas.openxmlformats.org/drawingml/2006/chart"},
+        {"http://purl.oclc.org/ooxml/drawingml/spreadsheetDrawing",
+         "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"},
+        {"http://purl.oclc.org/ooxml/drawingml/chartDrawing", "http://schemas.openxmlformats.org/drawingml/2006/chartDrawing"},
+        {"http://purl.oclc.org/ooxml/drawingml/picture", "http://schemas.openxmlformats.org/drawingml/2006/picture"},
     };
     for (const auto& [strict, transitional] : kStrict)
         if (bound == strict && wanted == transitional)
