@@ -225,12 +225,15 @@ std::optional<std::string> CXlsmStgLoader::ReadPart(std::u16string_view entry, X
                     break;
             }
             counter->Count(text, true);
+            Xlsm::Xml::Utf16PartToUtf8(text);
             return text;
         }
         std::string text(size, '\0');
         size_t done = 0;
         while (done < text.size())
             done += stream.Read(text.data() + done, text.size() - done);
+        // Parts in UTF-16, which other readers read, are read as UTF-8.
+        Xlsm::Xml::Utf16PartToUtf8(text);
         return text;
     } catch (const Platform::ZipError& error) {
         XlsxPartNotLoaded(entry, error);

@@ -501,6 +501,8 @@ std::shared_ptr<CItem> Load::CreateItem(const std::shared_ptr<Platform::ZipReade
         std::string text(static_cast<size_t>(stream.Size()), '\0');
         for (size_t done = 0; done < text.size();)
             done += stream.Read(text.data() + done, text.size() - done);
+        // A part in UTF-16 is held, and written back, in UTF-8.
+        Xml::Utf16PartToUtf8(text);
         if (Xml::HasTextGreater(text))
             text = Xml::EscapeTextGreater(text);
         if (!file.ParseTaken(std::move(text))) {

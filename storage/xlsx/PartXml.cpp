@@ -29,6 +29,40 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
+bool Utf16PartToUtf8(std::string& text)
+{
+    const auto byte = [&](size_t at) { return at < text.size() ? static_cast<unsigned char>(text[at]) : 0x100u; };
+    bool bigEndian = false;
+    size_t start = 0;
+    if (byte(0) == 0xFF && byte(1) == 0xFE) {
+        start = 2;
+    } else if (byte(0) == 0xFE && byte(1) == 0xFF) {
+        bigEndian = true;
+        start = 2;
+    } else if (byte(0) == 0x00 && byte(1) == '<') {
+        bigEndian = true;
+    } else if (!(byte(0) == '<' && byte(1) == 0x00)) {
+        return false;
+    }
+    std::u16string wide;
+    wide.reserve((text.size() - start) / 2);
+    for (size_t at = start; at + 1 < text.size(); at += 2)
+        wide.push_back(static_cast<char16_t>(bigEndian ? byte(at) << 8 | byte(at + 1) : byte(at + 1) << 8 | byte(at)));
+    text = ::Utils::ToUtf8(wide);
+    // The declaration names the encoding the text now has.
+    if (text.compare(0, 5, "<?xml") == 0) {
+        const size_t end = text.find("?>");
+        const size_t encoding = text.find("encoding", 0);
+        if (end != std::string::npos && encoding != std::string::npos && encoding < end) {
+            const size_t open = text.find_first_of("\"'", encoding);
+            const size_t close = open < end ? text.find(text[open], open + 1) : std::string::npos;
+            if (close != std::string::npos && close < end)
+                text.replace(open + 1, close - open - 1, "UTF-8");
+        }
+    }
+    return true;
+}
+
 std::u16string Wide(std::string_view utf8) { return ::Utils::DecodeUtf8(utf8); }
 std::string Narrow(std::u16string_view wide) { return ::Utils::ToUtf8(std::u16string(wide)); }
 

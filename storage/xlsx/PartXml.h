@@ -138,6 +138,12 @@ void AppendEscaped(std::string& out, std::string_view text);
 // For a text read in pieces, afterCr carries a CR that ended the previous
 // piece (a LF that opens the next one is then dropped); the piece's new
 // length is answered.
+// A part written in UTF-16 (with a byte-order mark, or without one when its
+// text opens with "<" in either byte order) is changed in place to UTF-8,
+// its declaration's encoding with it; other texts are left as they are.
+// True when the text was changed.
+bool Utf16PartToUtf8(std::string& text);
+
 size_t NormaliseLineEnds(char* text, size_t size, bool& afterCr);
 void NormaliseLineEnds(std::string& text);
 
