@@ -133,6 +133,9 @@ public:
     // The part whose relationships the map holds: targets are relative to it.
     std::u16string relationsPart;
     std::vector<DeferredFormula> deferred;
+    // For each sheet name given twice (upper-cased), the number the next
+    // rename tries.
+    std::map<std::u16string, unsigned> nextSheetNumber;
     // The code name the sheet part being read gives its sheet; the names
     // of all sheets are applied together once every part is read.
     std::u16string sheetCodeName;

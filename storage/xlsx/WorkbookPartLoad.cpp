@@ -5,6 +5,7 @@
 
 #include "foundation/SerializationError.h"
 #include "foundation/Utf.h"
+#include "foundation/CharCase.h"
 #include "model/Book.h"
 #include "model/Chartsheet.h"
 #include "model/Datasheet.h"
@@ -117,6 +118,30 @@ void Load::CodeName(Spreadsheet::Book& book, const std::u16string& codeName)
     }
 }
 
+// The file's name for a sheet, or, when an earlier sheet has it already
+// (names are compared without case; other readers open such books), that
+// name with " (2)", " (3)" ... within the 31 characters a sheet name holds,
+// as the .xls open names it; the open's message says so.
+static std::u16string XlsxUnusedSheetName(CXlsmStgLoader& loader, const std::u16string& name)
+{
+    const Spreadsheet::Sheets& sheets = loader.book.GetSheets();
+    if (!sheets.Item(std::u16string_view(name)))
+        return name;
+    unsigned& next = loader.nextSheetNumber.try_emplace(::Utils::ToUpper(name), 2).first->second;
+    for (;; ++next) {
+        const std::u16string suffix = u" (" + Xml::Wide(std::to_string(next)) + u")";
+        size_t keep = 31 - std::min<size_t>(31, suffix.size());
+        if (keep < name.size() && keep > 0 && name[keep - 1] >= 0xD800 && name[keep - 1] <= 0xDBFF)
+            --keep;
+        const std::u16string candidate = name.substr(0, std::min(keep, name.size())) + suffix;
+        if (!sheets.Item(std::u16string_view(candidate))) {
+            ++next;
+            WbLib::NoteLoadLoss(loader.book, u"Sheets renamed: an earlier sheet had the same name", candidate);
+            return candidate;
+        }
+    }
+}
+
 void Load::Sheet(CXlsmStgLoader& loader, const CElement& element, uint16_t index)
 {
     Spreadsheet::Book& book = loader.book;
@@ -150,7 +175,7 @@ void Load::Sheet(CXlsmStgLoader& loader, const CElement& element, uint16_t index
                                     u"', which is missing, out of range or taken; it gets the index " +
                                     Xml::Wide(std::to_string(index)));
     loader.sheets.push_back({index, ResolveTarget(loader.relationsPart, relation->target)});
-    sheet->SetName(name);
+    sheet->SetName(XlsxUnusedSheetName(loader, name));
     sheet->SetVisibility(visibility);
     book.GetSheets().Add(sheet.Get());
 }
