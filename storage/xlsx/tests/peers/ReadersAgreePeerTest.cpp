@@ -1,8 +1,9 @@
 // Packages where one file could read one way here and another way in other
 // readers, made at test time by openpyxl and changed as other writers (or a
 // hostile author) lay them out: what this program shows is compared with
-// what openpyxl shows, and a package whose parts other readers would show
-// otherwise is refused, naming why. A missing tool skips its test, and
+// what openpyxl (or LibreOffice, where openpyxl does not read the file)
+// shows, and a package whose parts other readers would show otherwise is
+// refused, naming why. A missing tool skips its test, and
 // fails it under CI.
 
 #include "storage/xlsx/tests/XlsxTestSupport.h"
@@ -15,6 +16,7 @@
 #include "model/Border.h"
 #include "model/NumberFormats.h"
 #include "model/Color.h"
+#include "model/ShapeList.h"
 #include "model/Sheets.h"
 #include "model/Style.h"
 #include "platform/tests/PeerTool.h"
@@ -231,6 +233,106 @@ import sys, openpyxl
 print(openpyxl.load_workbook(sys.argv[1], data_only=True).active['D1'].value)
 )py";
 
+// xlsxwriter writes a picture and a chart beside three numbers; every part
+// is then respelled in the Strict namespaces. LibreOffice converts the
+// Strict package back (openpyxl does not read Strict packages); the
+// pictures and charts of its drawing, and A2, follow.
+const char* const kReadersAgreeStrict = R"py(
+import re, struct, subprocess, sys, zipfile, zlib, xlsxwriter
+folder = sys.argv[1]
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
+with open(folder + '/dot.png', 'wb') as f:
+    f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 1, 1, 8, 2, 0, 0, 0)) +
+            chunk(b'IDAT', zlib.compress(b'\x00\xff\x00\x00')) + chunk(b'IEND', b''))
+wb = xlsxwriter.Workbook(folder + '/plain.xlsx')
+ws = wb.add_worksheet()
+ws.write_column('A1', [1, 2, 3])
+ws.insert_image('C1', folder + '/dot.png')
+chart = wb.add_chart({'type': 'column'})
+chart.add_series({'values': '=Sheet1!$A$1:$A$3'})
+ws.insert_chart('C5', chart)
+wb.close()
+strict = [(b'schemas.openxmlformats.org/spreadsheetml/2006/main', b'purl.oclc.org/ooxml/spreadsheetml/main'),
+          (b'schemas.openxmlformats.org/officeDocument/2006/relationships', b'purl.oclc.org/ooxml/officeDocument/relationships'),
+          (b'schemas.openxmlformats.org/drawingml/2006/main', b'purl.oclc.org/ooxml/drawingml/main'),
+          (b'schemas.openxmlformats.org/drawingml/2006/chart', b'purl.oclc.org/ooxml/drawingml/chart'),
+          (b'schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing', b'purl.oclc.org/ooxml/drawingml/spreadsheetDrawing'),
+          (b'schemas.openxmlformats.org/drawingml/2006/picture', b'purl.oclc.org/ooxml/drawingml/picture')]
+def change(name, data):
+    if not name.endswith(('.xml', '.rels')):
+        return data
+    for old, new in strict:
+        data = re.sub(rb'http://' + re.escape(old) + rb'(?=["/])', b'http://' + new, data)
+    return data
+rewrite(folder + '/plain.xlsx', folder + '/strict.xlsx', change)
+subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--headless', '--convert-to', 'xlsx',
+                '--outdir', folder + '/lo-out', folder + '/strict.xlsx'], check=True, capture_output=True, timeout=240)
+p = parts(folder + '/lo-out/strict.xlsx')
+drawing = b''.join(d for n, d in p.items() if n.startswith('xl/drawings/drawing'))
+import openpyxl
+print(drawing.count(b'<xdr:pic>'), drawing.count(b'<xdr:graphicFrame'), openpyxl.load_workbook(folder + '/lo-out/strict.xlsx').active['A2'].value)
+)py";
+
+// openpyxl writes the sheets Data and Other, each naming itself in A1; the
+// second is then named DATA in the workbook part. openpyxl's sheet names
+// follow: it renames the second, as this program does in its own way.
+const char* const kReadersAgreeCasedNames = R"py(
+import sys, openpyxl
+plain, target = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+wb.active.title = 'Data'
+wb.active['A1'] = 'first'
+wb.create_sheet('Other')['A1'] = 'second'
+wb.save(plain)
+def change(name, data):
+    if name == 'xl/workbook.xml':
+        assert b'name="Other"' in data
+        return data.replace(b'name="Other"', b'name="DATA"')
+    return data
+rewrite(plain, target, change)
+print(openpyxl.load_workbook(target).sheetnames)
+)py";
+
+// openpyxl writes a number, a text and a bold cell; the workbook and sheet
+// parts are then written in UTF-16 with a byte-order mark (little-endian),
+// the style part in UTF-16 big-endian without one. openpyxl's reading of
+// the cells follows.
+const char* const kReadersAgreeUtf16 = R"py(
+import sys, openpyxl
+from openpyxl.styles import Font
+plain, target = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+ws = wb.active
+ws['A1'] = 42
+ws['A2'] = 'caf\u00e9'
+ws['A3'] = 'bold'
+ws['A3'].font = Font(bold=True)
+wb.save(plain)
+def utf16(data, encoding, mark):
+    text = data.decode('utf-8')
+    if text.startswith('<?xml'):
+        text = text.replace('UTF-8', 'UTF-16').replace('utf-8', 'UTF-16')
+    else:
+        text = '<?xml version="1.0" encoding="UTF-16"?>' + text
+    return mark + text.encode(encoding)
+def change(name, data):
+    if name in ('xl/workbook.xml', 'xl/worksheets/sheet1.xml'):
+        return utf16(data, 'utf-16-le', b'\xff\xfe')
+    if name == 'xl/styles.xml':
+        return utf16(data, 'utf-16-be', b'')
+    return data
+rewrite(plain, target, change)
+ws = openpyxl.load_workbook(target).active
+print(ws['A1'].value, ws['A2'].value, ws['A3'].font.b)
+)py";
+
+const char* const kReadersAgreeDescribeUtf16 = R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print(ws['A1'].value, ws['A2'].value, ws['A3'].font.b)
+)py";
+
 } // namespace
 
 class XlsxReadersAgreePeers : public CXlsxFixture {};
@@ -337,6 +439,57 @@ TEST_F(XlsxReadersAgreePeers, EscapedTableColumnNamesMeetTheirStructuredReferenc
     const std::u16string target = PathOf("escaped-saved.xlsx");
     ASSERT_EQ(Save(*book, target), u"");
     EXPECT_EQ(ReadersAgreePython(folder, kReadersAgreeKeptValue, Utils::ToUtf8(target)).value_or(""), "65\n");
+}
+
+TEST_F(XlsxReadersAgreePeers, StrictPackagesShowTheirPicturesAndChartsAsLibreOfficeDoes)
+{
+    if (!ReadersAgreeHave("openpyxl, xlsxwriter"))
+        BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
+    if (std::system("command -v soffice > /dev/null 2>&1") != 0)
+        BRINDLE_PEER_MISSING("libreoffice-calc");
+    ASSERT_EQ(ReadersAgreePython(folder, kReadersAgreeStrict, folder).value_or(""), "1 1 2\n");
+    auto book = LoadFile(PathOf("strict.xlsx"));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    Spreadsheet::Datasheet& sheet = ReadersAgreeSheet(*book);
+    EXPECT_EQ(sheet.FindCell(1, 0)->Value(), _st_variant(2.0));
+    EXPECT_EQ(sheet.GetShapes().Count(), 2u) << "the picture and the chart";
+}
+
+TEST_F(XlsxReadersAgreePeers, SheetNamesDifferingOnlyInCaseOpenWithTheSecondRenamed)
+{
+    if (!ReadersAgreeHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/cased.xlsx";
+    ASSERT_EQ(ReadersAgreePython(folder, kReadersAgreeCasedNames, folder + "/plain.xlsx " + source).value_or(""),
+              "['Data', 'DATA1']\n");
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_EQ(book->GetSheets().Count(), 2u);
+    EXPECT_EQ(book->GetSheets().Item(0u)->Name(), u"Data");
+    EXPECT_EQ(book->GetSheets().Item(1u)->Name(), u"DATA (2)");
+    EXPECT_EQ(ReadersAgreeSheet(*book, 1).FindCell(0, 0)->Value(), _st_variant(u"second"));
+    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    ASSERT_EQ(messages->size(), 1u);
+    EXPECT_NE(messages->front().find(u"Sheets renamed"), std::u16string::npos) << Utils::ToUtf8(messages->front());
+}
+
+TEST_F(XlsxReadersAgreePeers, PartsInUtf16ReadAsOtherReadersReadThem)
+{
+    if (!ReadersAgreeHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/utf16.xlsx";
+    const std::string expected = "42 caf\u00e9 True\n";
+    ASSERT_EQ(ReadersAgreePython(folder, kReadersAgreeUtf16, folder + "/plain.xlsx " + source).value_or(""), expected);
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    Spreadsheet::Datasheet& sheet = ReadersAgreeSheet(*book);
+    EXPECT_EQ(sheet.FindCell(0, 0)->Value(), _st_variant(42.0));
+    EXPECT_EQ(sheet.FindCell(1, 0)->Value(), _st_variant(u"caf\u00e9"));
+    const Spreadsheet::Style* bold = book->Styles().Item(sheet.FindCell(2, 0)->StyleIndex());
+    ASSERT_NE(bold, nullptr);
+    EXPECT_TRUE(book->Fonts().Item(bold->font)->b);
+    const std::u16string target = PathOf("utf16-saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(ReadersAgreePython(folder, kReadersAgreeDescribeUtf16, Utils::ToUtf8(target)).value_or(""), expected);
 }
 
 } // namespace XlsxTest
