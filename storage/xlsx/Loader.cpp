@@ -144,6 +144,7 @@ const XlsxSinglePartKind kXlsxSinglePartKinds[] = {
      {"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"}},
     {u"styles", u"styles", {"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"}},
     {u"theme", u"theme", {"application/vnd.openxmlformats-officedocument.theme+xml"}},
+    {u"vbaProject", u"VBA project", {"application/vnd.ms-office.vbaProject"}},
 };
 
 // The parts a relationships map relates of the type, by their paths in

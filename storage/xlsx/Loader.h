@@ -155,7 +155,8 @@ private:
     void Run();
     void RunSteps();
     // Refuses a package with two parts of a kind it holds one of (workbook,
-    // shared strings, styles, theme), related or listed by content type.
+    // shared strings, styles, theme, VBA project), related or listed by
+    // content type.
     void RefuseTwinSingleParts(const XlsmRelations& packageRelations, std::u16string_view workbookPart,
                                const XlsmRelations& bookRelations);
     void LoadSheets();

@@ -121,6 +121,8 @@ cases = [  # name, change, added entries, entries before the package's own
     ('workbook-type', only('[Content_Types].xml', types.replace(b'<Override ', b'<Override PartName="/xl/workbook2.xml" ContentType="' + book_ct + b'"/><Override ', 1)),
      [('xl/workbook2.xml', p['xl/workbook.xml']), ('xl/_rels/workbook2.xml.rels', book2_rels), ('xl/worksheets/sheet9.xml', other)], []),
     ('sheetdata', only('xl/worksheets/sheet1.xml', second_data), [], []),
+    ('vba-rel', only('xl/_rels/workbook.xml.rels', add_rel(p['xl/_rels/workbook.xml.rels'], related(b'vbaProject', b'vbaProject.bin', b'rIdV1') + related(b'vbaProject', b'vbaProject2.bin', b'rIdV2'))),
+     [('xl/vbaProject.bin', b'one'), ('xl/vbaProject2.bin', b'two')], []),
 ]
 warnings.simplefilter('ignore')
 for case, change, added, first in cases:
@@ -346,7 +348,7 @@ TEST_F(XlsxReadersAgreePeers, SecondPartsOtherReadersWouldShowAreRefused)
     // names as paths, or takes the last relationship of a type, in others.
     ASSERT_EQ(ReadersAgreePython(folder, kReadersAgreeSecondParts, folder).value_or(""),
               "dot 1 one\ndotdot 1 one\nstrings-rel 1 one\nstyles-rel 1 one\ntheme-rel 1 one\nworkbook-rel 1 one\n"
-              "workbook-type 2 one\nsheetdata 2 one\n");
+              "workbook-type 2 one\nsheetdata 2 one\nvba-rel 1 one\n");
     const struct {
         const char* name;
         const char16_t* reason;
@@ -359,6 +361,7 @@ TEST_F(XlsxReadersAgreePeers, SecondPartsOtherReadersWouldShowAreRefused)
         {"workbook-rel", u"two workbook parts"},
         {"workbook-type", u"two workbook parts"},
         {"sheetdata", u"two sheetData elements"},
+        {"vba-rel", u"two VBA project parts"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
