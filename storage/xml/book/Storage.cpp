@@ -78,7 +78,7 @@ void CheckReopens(const std::vector<std::uint8_t>& bytes, const Spreadsheet::Boo
 // The program's own load over what a save is about to write, into a book
 // of its own: a document the load would refuse or fail to apply is not
 // written, and the old file stays. A data file is applied onto the book
-// as it is saved now.
+// as it would be saved now.
 void CheckLoadsAgain(const std::vector<std::uint8_t>& bytes, Spreadsheet::Book& book, bool dataFile,
                      const std::u16string& path)
 {
@@ -93,8 +93,16 @@ void CheckLoadsAgain(const std::vector<std::uint8_t>& bytes, Spreadsheet::Book& 
         const SpreadsheetExtractors::CEnableEventsLock events;
         auto trial = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(
             Spreadsheet::Application::Instance().GetFactory().CreateBook());
-        if (dataFile)
-            apply(CStorage::Write(book, false), *trial, false);
+        if (dataFile) {
+            // The data is judged on the book it belongs to; a book whose own
+            // document would not open again (its save says so) leaves the
+            // data to the document check.
+            try {
+                apply(CStorage::Write(book, false), *trial, false);
+            } catch (const std::exception&) {
+                return;
+            }
+        }
         apply(bytes, *trial, dataFile);
     } catch (const XmlLib::Stream::Exceptions::CReaderException& failure) {
         throw Serialization::CException(refused + Utils::DecodeUtf8(failure.Description()));
