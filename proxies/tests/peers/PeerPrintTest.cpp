@@ -518,12 +518,14 @@ chart.set_legend({"none": True})
 chart.show_hidden_data()
 chart.set_title({"name": "Placed by hand", "layout": {"x": 0.6, "y": 0.2}})
 ws.insert_chart("C2", chart)
-# Columns with a scatter series, and with their values as labels.
-for sheet, kind, options in (("WithScatter", "scatter", {}), ("ValueLabels", None, {})):
+# Columns with a line on a secondary axis, with a scatter series, and
+# with their values as labels.
+for sheet, kind, options in (("Secondary", "line", {"y2_axis": True}), ("WithScatter", "scatter", {}),
+                             ("ValueLabels", None, {})):
     ws = book.add_worksheet(sheet)
     ws.write_column(0, 0, ["a", "b", "c"])
     ws.write_column(0, 1, [10, 20, 30])
-    ws.write_column(0, 2, [12, 25, 18])
+    ws.write_column(0, 2, [1000, 3000, 2000] if kind == "line" else [12, 25, 18])
     chart = book.add_chart({"type": "column"})
     columns = {"categories": "=%s!$A$1:$A$3" % sheet, "values": "=%s!$B$1:$B$3" % sheet}
     if kind is None:
@@ -1961,21 +1963,23 @@ TEST_F(PeerPrint, HeadersUnderlineAndStrikeTheirTextsAndRichRunsPrintWithTheirLo
 
 TEST_F(PeerPrint, SeriesCombinedWithColumnsStandOverThemAndColumnsShowTheirValues)
 {
-    // A scatter series over the columns a, b and c: its points stand over
-    // the columns' middles, inside the plot, as LibreOffice draws them.
-    {
-        const std::optional<Platform::ImageSurface> page = PrintedPage("lines-and-axes.xlsx", u"WithScatter");
+    // A line on a secondary axis and a scatter series over the columns a,
+    // b and c: their points stand over the columns' middles, inside the
+    // plot, as LibreOffice draws them.
+    for (const char16_t* sheet : {u"Secondary", u"WithScatter"}) [&] {
+        SCOPED_TRACE(Utils::ToUtf8(sheet));
+        const std::optional<Platform::ImageSurface> page = PrintedPage("lines-and-axes.xlsx", sheet);
         ASSERT_TRUE(page);
         const std::vector<PeerPrintBar> columns = PeerPrintBars(*page, false);
         ASSERT_EQ(columns.size(), 3u);
         const CRect other = PeerPrintBoxOf(*page, 0xC0504D, 40);
-        ASSERT_GE(other.right, 0) << "the scatter series is not drawn";
+        ASSERT_GE(other.right, 0) << "the other series is not drawn";
         EXPECT_NEAR((other.left + other.right) / 2.0, (columns[0].left + columns[2].right) / 2.0, 6)
             << "centred over the columns";
         EXPECT_LT(other.right - other.left, columns[2].right - columns[0].left) << "spread past the columns";
         EXPECT_GT(other.right - other.left, (columns[2].left - columns[0].right) / 2) << "one point only";
         EXPECT_LE(other.bottom, columns[0].bottom + 6) << "below the plot's floor";
-    }
+    }();
     // Labels of 10, 20 and 30 over their columns, right of the cells.
     const std::optional<Platform::ImageSurface> page = PrintedPage("lines-and-axes.xlsx", u"ValueLabels");
     ASSERT_TRUE(page);
