@@ -19,6 +19,7 @@
 #include "model/Row.h"
 #include "model/Fill.h"
 #include "model/IncrementalStyle.h"
+#include "model/NumberFormats.h"
 #include "model/Theme.h"
 
 #include <algorithm>
