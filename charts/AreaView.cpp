@@ -233,6 +233,15 @@ void CAreaImpl::BuildTitle()
         CRect placed;
         if (title.LayoutMode() == C::LayoutItem::LayoutManual) {
             placed = ManualRect(title.Layout(), box);
+            // A title placed by its corner alone keeps the size of its text.
+            if (title.Layout().width == 0.0 || title.Layout().height == 0.0) {
+                m_title->Layout(dc, format, title.Text());
+                const CSize extent = m_title->GetExtent();
+                if (title.Layout().width == 0.0)
+                    placed.right = placed.left + static_cast<int>(extent.cx);
+                if (title.Layout().height == 0.0)
+                    placed.bottom = placed.top - static_cast<int>(extent.cy);
+            }
         } else {
             m_title->Layout(dc, format, title.Text());
             const CSize extent = m_title->GetExtent();

@@ -127,7 +127,8 @@ std::int64_t CountDateUnits(double min, double max, std::int32_t type)
         return 0;
     int y1 = 0, m1 = 0, d1 = 0, y2 = 0, m2 = 0, d2 = 0;
     switch (type) {
-    case Days: return static_cast<std::int64_t>(std::trunc(max)) - static_cast<std::int64_t>(std::trunc(min));
+    // Both ends' days are on the axis: a point on the last day has its place.
+    case Days: return static_cast<std::int64_t>(std::trunc(max)) - static_cast<std::int64_t>(std::trunc(min)) + 1;
     case Months:
         Utils::SerialToDate(min, y1, m1, d1);
         Utils::SerialToDate(max, y2, m2, d2);

@@ -8,6 +8,7 @@
 #include "drawing/ModelColour.h"
 #include "model/Book.h"
 #include "model/ChartAxis.h"
+#include "model/ChartDataSet.h"
 #include "model/ChartGroup.h"
 #include "model/ChartSeries.h"
 #include "model/ShapeStyle.h"
@@ -112,6 +113,42 @@ int CBarChart::ValuePosition(double fraction) const
     const double first = values->intervals.front().start;
     const double last = values->intervals.back().start;
     return ToPosition(first + (last - first) * fraction);
+}
+
+void CBarChart::BuildDataLabels()
+{
+    m_labels.clear();
+    const C::Bar* bar = AsBar(Group());
+    C::Chart2D* group = Group2D();
+    CAxis2D* categories = CategoryAxisView();
+    CAxis2D* values = ValueAxisView();
+    if (!bar || !group || !categories || !values || values->intervals.empty() || !group->Data())
+        return;
+    const auto& table = group->Data()->Categories();
+    const unsigned n = std::min<unsigned>(group->GetSeries().Count(), static_cast<unsigned>(m_points.size()));
+    const unsigned e = static_cast<unsigned>(categories->intervals.size());
+    for (unsigned i = 0; i < n; ++i) {
+        C::Serie& serie = *group->GetSeries().Item(i);
+        if (!serie.Labels())
+            continue;
+        for (unsigned c = 0; c < e && c < m_points[i].size(); ++c) {
+            const PointRecord& point = m_points[i][c];
+            if (point.fractions.empty())
+                continue;
+            BarLayout::Span across = Slot(static_cast<int>(c), true);
+            if (bar->grouping == 0)
+                across = BarLayout::SeriesSlot(across, static_cast<int>(i), static_cast<int>(n), bar->overlap);
+            const int middle = (across.lo + across.hi) / 2, end = ValuePosition(point.largest);
+            const _st_variant category = c < table.Count() ? table.Item(c) : _st_variant();
+            const _st_variant value = c < table.Count() && i < group->Data()->CategoryAt(c).Count()
+                                          ? group->Data()->CategoryAt(c).Item(i)
+                                          : _st_variant();
+            if (bar->horizontal)
+                MakeDataLabel(serie, category, value, end, middle);
+            else
+                MakeDataLabel(serie, category, value, middle, end);
+        }
+    }
 }
 
 void CBarChart::DrawBar(DrawingLib::IDeviceContext& dc, unsigned serie, unsigned point, const CRect& rect)

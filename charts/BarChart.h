@@ -31,6 +31,8 @@ class CBarChart : public CChart2D {
 public:
     using CChart2D::CChart2D;
     void Paint(DrawingLib::IDeviceContext& dc) override;
+    // A value label at the end of each bar of a series that shows them.
+    void BuildDataLabels() override;
 
 private:
     BarLayout::Span Slot(int a, bool withGap);

@@ -8,6 +8,7 @@
 #include "drawing/ModelColour.h"
 #include "drawing/TextFont.h"
 #include "model/Book.h"
+#include "model/ChartArea.h"
 #include "model/ChartAxis.h"
 #include "model/ChartGroup.h"
 #include "model/ChartPlot.h"
@@ -196,6 +197,9 @@ void CChart2D::RebuildPoints()
     // negative values down, each a share of the row's magnitudes when in
     // percent; stacked lines add every value to the one below.
     const bool bySign = stacked && dynamic_cast<const C::Bar*>(group) != nullptr;
+    // A line shows blank and text cells as zero when its chart says so.
+    const C::Area* area = group->GetPlot() ? group->GetPlot()->GetArea() : nullptr;
+    const bool zeroBlanks = dynamic_cast<const C::Line*>(group) && area && area->blanksAs == C::Area::Blanks::Zero;
 
     // Category intervals by their (start, end) values; a later interval
     // with the same key wins.
@@ -236,7 +240,7 @@ void CChart2D::RebuildPoints()
         if (percent)
             for (unsigned i = 0; i < entries; ++i) {
                 const double value = ChartLib::ChartNumber(row.Item(i));
-                total += bySign ? std::fabs(value) : value;
+                total += std::fabs(value);
             }
         // The stacks' tops in values: one for all, or one on each side of zero.
         double cumulative = 0.0, positive = 0.0, negative = 0.0;
@@ -246,9 +250,15 @@ void CChart2D::RebuildPoints()
         };
         for (unsigned i = 0; i < entries; ++i) {
             const _st_variant& entry = row.Item(i);
-            if (!entry.IsNumber())
+            if (!entry.IsNumber() && !zeroBlanks) {
+                // No point, but a place the line knows is blank.
+                std::vector<PointRecord>& records = m_points[i];
+                if (records.size() < u + 1)
+                    records.resize(u + 1);
+                records[u].blank = records[u].fractions.empty();
                 continue;
-            const double value = ChartLib::ChartNumber(entry);
+            }
+            const double value = entry.IsNumber() ? ChartLib::ChartNumber(entry) : 0.0;
             double f = 0.0, base = fraction(0.0);
             if (!stacked) {
                 f = fraction(value);

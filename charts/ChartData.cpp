@@ -386,36 +386,36 @@ void RangePercentStacked(C::Chart2D& group, const C::Data2D& data)
     C::AxisVal* axis = ValueAxisOf(group);
     if (!axis)
         return;
+    // Each value is its share of the row's magnitudes, so that no stack
+    // passes 100 % either way however its values cancel. Bars stack their
+    // negative shares below zero; lines add each share to the one below,
+    // their lowest point where the running sum is least.
+    const bool bySign = dynamic_cast<const C::Bar*>(&group) != nullptr;
     double low = 1.0;
     for (unsigned c = 0; c < data.Categories().Count(); ++c) {
         const C::Category2D& row = data.CategoryAt(c);
         if (row.Count() < 2)
             continue;
-        double total = 0.0;
+        double magnitude = 0.0;
         for (const _st_variant& value : row)
             if (IsNumeric(value))
-                total += value.ToDouble();
-        if (total == 0.0)
+                magnitude += std::fabs(value.ToDouble());
+        if (magnitude == 0.0 || !std::isfinite(magnitude))
             continue;
-        const double ratio = row.Item(0).ToDouble() / total;
-        if (ratio < low)
-            low = ratio;
-        // Bars stack their negative shares of the magnitudes below zero.
-        if (dynamic_cast<const C::Bar*>(&group)) {
-            double magnitude = 0.0, below = 0.0;
-            for (const _st_variant& value : row)
-                if (IsNumeric(value)) {
-                    magnitude += std::fabs(value.ToDouble());
-                    below += std::min(value.ToDouble(), 0.0);
-                }
-            if (magnitude > 0.0)
-                low = std::min(low, below / magnitude);
+        double below = 0.0, running = 0.0;
+        for (const _st_variant& value : row) {
+            if (!IsNumeric(value))
+                continue;
+            const double share = value.ToDouble() / magnitude;
+            below += std::min(share, 0.0);
+            running += share;
+            low = std::min(low, bySign ? below : running);
         }
     }
     ExtendAutomaticRange(group, *axis, low, 1.0);
 }
 
-double SnapDate(double serial, std::int32_t majorUnitType, const Spreadsheet::Object* owner)
+double SnapDate(double serial, std::int32_t majorUnitType, const Spreadsheet::Object* owner, bool toEnd)
 {
     const Spreadsheet::Book* book = owner ? owner->GetBook() : nullptr;
     const double offset = Utils::DateSystemOffset(book && book->UsesDate1904());
@@ -426,7 +426,13 @@ double SnapDate(double serial, std::int32_t majorUnitType, const Spreadsheet::Ob
     int month = 0;
     int day = 0;
     Utils::SerialToDate(serial + offset, year, month, day);
-    return Utils::DateToSerial(majorUnitType == 2 ? month : 1, year, 1) - offset;
+    const double start = Utils::DateToSerial(majorUnitType == 2 ? month : 1, year, 1) - offset;
+    if (!toEnd)
+        return start;
+    // The day before the next unit's first.
+    const double next =
+        majorUnitType == 2 ? Utils::DateToSerial(month + 1, year, 1) : Utils::DateToSerial(1, year + 1, 1);
+    return std::max(start, next - offset - 1);
 }
 
 bool RefersTo(const C::DataSet* data, const _st_ref& reference)

@@ -64,8 +64,8 @@ void RebuildGroupData(Spreadsheet::Charts::Chart2D& group);
 
 // The automatic value range of a group by its grouping: standard and
 // clustered span the values, stacked reaches the sum of each series'
-// largest value, percent stacked spans the smallest first-series share up
-// to 1. A bar group's range also reaches 0 unless its values lie close
+// largest value, percent stacked spans the lowest stack of shares of the
+// magnitudes up to 1. A bar group's range also reaches 0 unless its values lie close
 // together. A group whose value axis is no value axis gets none.
 void RangeStandard(Spreadsheet::Charts::Chart2D& group, const Spreadsheet::Charts::Data2D& data);
 void RangeStacked(Spreadsheet::Charts::Chart2D& group, const Spreadsheet::Charts::Data2D& data);
@@ -75,9 +75,9 @@ void ExtendMaximum(Spreadsheet::Charts::AxisVal& axis, double value);
 void ExtendMinimum(Spreadsheet::Charts::AxisVal& axis, double value);
 
 // The value snapped to the first day of its month (major unit type 2) or
-// year (3); other types leave it. owner: what leads to the book, whose
-// date system decides where its months begin.
-double SnapDate(double serial, std::int32_t majorUnitType, const Spreadsheet::Object* owner);
+// year (3), or with toEnd to the last; other types leave it. owner: what
+// leads to the book, whose date system decides where its months begin.
+double SnapDate(double serial, std::int32_t majorUnitType, const Spreadsheet::Object* owner, bool toEnd = false);
 
 // Whether one of the data set's references overlaps the reference: a set of
 // literal values, or one given by a defined name, overlaps no area.

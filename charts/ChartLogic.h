@@ -125,15 +125,18 @@ public:
     using T::T;
 };
 
-// A date axis counted in months or years starts and ends on the first day
-// of one.
+// A date axis counted in months or years starts on the first day of one
+// and ends on the last day of one, so that it holds every date between.
 template <class T>
 class CAxisDate : public T {
 public:
     using T::T;
 
     void SetMinimum(double value) override { T::SetMinimum(SnapDate(value, this->MajorUnitType(), this->Owner())); }
-    void SetMaximum(double value) override { T::SetMaximum(SnapDate(value, this->MajorUnitType(), this->Owner())); }
+    void SetMaximum(double value) override
+    {
+        T::SetMaximum(SnapDate(value, this->MajorUnitType(), this->Owner(), true));
+    }
 };
 
 // Refreshes when the book recalculates (the model's own handling) and when

@@ -66,6 +66,9 @@ struct PointRecord {
     // Where a stacked point's segment starts, as a fraction of the value
     // axis: the top of the stack below it on its side of zero.
     double base = 0.0;
+    // A category of the data whose value is no number: a blank or a text
+    // cell, not a position of the axis without data.
+    bool blank = false;
 };
 
 struct DataLabel {

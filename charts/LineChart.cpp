@@ -4,6 +4,7 @@
 #include "charts/ChartData.h"
 #include "charts/SeriesLook.h"
 
+#include "model/ChartArea.h"
 #include "model/ChartAxis.h"
 #include "model/ChartDataSet.h"
 #include "model/ChartGroup.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace ChartUI {
 
@@ -77,21 +79,31 @@ void CLineChart::Paint(DrawingLib::IDeviceContext& dc)
     // nothing runs over the axes, the titles or the legend.
     const int low = std::min(y0, values->intervals.back().start);
     const int high = std::max(y0, values->intervals.back().start);
+    const C::Area* area = Group()->GetPlot() ? Group()->GetPlot()->GetArea() : nullptr;
+    const bool spanBlanks = area && area->blanksAs == C::Area::Blanks::Span;
     for (unsigned i = 0; i < n; ++i) {
         SeriesMarks marks = MakeSeriesMarks(Group(), zoom, i);
         // A segment cut at the edge ends without a marker, where a flat end
         // is the edge's own cut.
         FlattenSegmentEndsUnderMarkers(marks, dc);
-        CPoint previous;
+        std::optional<CPoint> previous;
         const std::vector<PointRecord>& records = m_points[i];
         const unsigned count = std::min<unsigned>(static_cast<unsigned>(records.size()),
                                                   static_cast<unsigned>(categories->intervals.size()));
         for (unsigned k = 0; k < count; ++k) {
+            // A category without a number has no point: a blank or text
+            // cell breaks the line unless the chart spans it; a position
+            // of a date axis without data is no point of the line at all.
+            if (records[k].fractions.empty()) {
+                if (records[k].blank && !spanBlanks)
+                    previous.reset();
+                continue;
+            }
             const CPoint point{CategoryPosition(k), y0 - Offset(extent, records[k].largest)};
             if (low <= point.y && point.y <= high)
                 DrawMarkerOf(marks, dc, point.x, point.y);
-            CPoint from = previous, to = point;
-            if (k > 0 && CutToBand(from, to, low, high))
+            CPoint from = previous.value_or(point), to = point;
+            if (previous && CutToBand(from, to, low, high))
                 DrawSegmentOf(marks, dc, from, to);
             previous = point;
         }
@@ -118,7 +130,8 @@ void CLineChart::BuildDataLabels()
             continue;
         const std::vector<PointRecord>& records = m_points[i];
         for (unsigned j = 0; j < records.size() && j < categories->intervals.size(); ++j) {
-            if (j >= table.Count() || table.Item(j).IsEmpty() || group->Data()->CategoryAt(j).Empty())
+            if (j >= table.Count() || table.Item(j).IsEmpty() || group->Data()->CategoryAt(j).Empty() ||
+                records[j].fractions.empty())
                 continue;
             const double largest = records[j].largest;
             const int y = first - Offset(extent, largest);
@@ -154,14 +167,17 @@ void CScatterChart::RebuildScatterPoints()
     CAxis2D* xView = CategoryAxisView();
     CAxis2D* yView = ValueAxisView();
     m_scatter.clear();
-    if (!group || !xView || !yView || !IsValueOrDateAxis(group->CategoryAxis()) ||
-        !IsValueOrDateAxis(group->ValueAxis()) || yView->intervals.empty() || xView->intervals.empty())
+    if (!group || !xView || !yView || !IsValueOrDateAxis(group->ValueAxis()) || yView->intervals.empty() ||
+        xView->intervals.empty())
         return;
+    // Combined with columns, a scatter series shares their category axis:
+    // its points stand over the categories in their order, as a line's.
+    const bool byCategory = !IsValueOrDateAxis(group->CategoryAxis());
     const double ymin = yView->intervals.front().startValue;
     const double ymax = yView->intervals.back().endValue;
     const double ry = ymax - ymin;
     const auto* xAxis = Spreadsheet::Cast::To<C::AxisDynamic>(group->CategoryAxis());
-    const bool numericX = xAxis->HasMinimum() && xAxis->HasMaximum();
+    const bool numericX = xAxis && xAxis->HasMinimum() && xAxis->HasMaximum();
     const double xmin = xView->intervals.front().startValue;
     const double xmax = xView->intervals.back().endValue;
     const double rx = xmax - xmin;
@@ -185,7 +201,15 @@ void CScatterChart::RebuildScatterPoints()
             const double fy = ry == 0.0 ? 0.0 : (v - ymin) / ry;
             const _st_variant category = ChartLib::PointCategory(serie, d);
             double fx;
-            if (numericX) {
+            if (byCategory) {
+                if (d >= xView->intervals.size() || ex == 0.0)
+                    continue;
+                const AxisInterval& at = xView->intervals[d];
+                const C::Axis* categories = xView->GetAxis();
+                const int x =
+                    categories && categories->crossBetween == 1 ? at.start + (at.end - at.start) / 2 : at.start;
+                fx = (x - x0) / ex;
+            } else if (numericX) {
                 const double x = ChartLib::ChartNumber(category);
                 if (x < xmin || x > xmax)
                     continue;

@@ -190,6 +190,22 @@ void CPlot::SetRect(const CRect& r)
     // The groups keep the shared rectangle as it is: their layout ran above.
     for (const auto& view : m_charts)
         view->CChartObjectImpl::SetRect(p);
+    // Groups of two sides share the plot: a group whose value axis is on
+    // the other side laid its category axis out past the plot's edge, and
+    // its value axis below the other group's category axis. Every axis runs
+    // along the shared plot.
+    if (m_charts.size() > 1) {
+        for (CRect* edge : {&top, &bottom})
+            if (!empty(*edge)) {
+                edge->left = p.left;
+                edge->right = p.right;
+            }
+        for (CRect* edge : {&left, &right})
+            if (!empty(*edge)) {
+                edge->top = p.top;
+                edge->bottom = p.bottom;
+            }
+    }
     for (const auto* views : {&m_categoryAxes, &m_valueAxes})
         for (const auto& view : *views)
             if (CRect* edge = edgeOf(AxisSide(view->GetAxis())))

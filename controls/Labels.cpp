@@ -3,6 +3,7 @@
 #include "controls/MeasureContext.h"
 #include "drawing/TextFont.h"
 #include "foundation/Units.h"
+#include "model/ControlShapes.h"
 #include "model/vba/BarControls.h"
 #include "model/vba/OtherControls.h"
 
@@ -95,9 +96,15 @@ void CImage::OnAttach()
     if (!m_part || m_part->PictureData().empty())
         return;
     m_picture = DrawingLib::Image::CPainter::Instance().CreateContext(m_part->PictureData());
-    // The form's image keeps no crop of its own: the picture shows whole.
-    if (m_picture)
-        m_picture->sizeMode = PictureSizeMode();
+    if (!m_picture)
+        return;
+    m_picture->sizeMode = PictureSizeMode();
+    // A picture on a sheet shows the part of it its file cut out; a form's
+    // image keeps no crop of its own and shows whole.
+    if (dynamic_cast<const Spreadsheet::Shapes::Image*>(m_part)) {
+        const auto side = [this](unsigned i) { return static_cast<std::int32_t>(m_part->PictureValue(i)); };
+        m_picture->crop = {side(0), side(1), side(2), side(3)};
+    }
 }
 
 CImageVba::CImageVba(Spreadsheet::Vba::Controls::Image* model) : CImage(model, model), m_image(model) {}

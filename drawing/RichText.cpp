@@ -101,6 +101,10 @@ void CTextFormat::ApplyStyle(const Spreadsheet::RichText::Style& style, const Sp
         font.weight = style.fontBold ? 700 : 400;
     if (style.mask & 0x20)
         font.underline = style.fontUnderline;
+    if (style.mask & Spreadsheet::RichText::Style::MaskItalic)
+        font.italic = style.fontItalic;
+    if (style.mask & Spreadsheet::RichText::Style::MaskStrike)
+        font.strikeOut = style.fontStrike;
     if (style.mask & 0x04)
         font.face = style.fontName;
     if (style.mask & 0x02)

@@ -76,6 +76,10 @@ public:
     // The chart plots the cells of visible rows and columns only: what a
     // filter or a hidden row hides is not plotted.
     bool plotVisibleOnly = true;
+    // How a line shows a category whose cell holds no number: a break in
+    // the line, a point at zero, or a line straight across to the next.
+    enum class Blanks : std::uint8_t { Gap, Zero, Span };
+    Blanks blanksAs = Blanks::Gap;
 
 private:
     Book* m_book;

@@ -147,6 +147,10 @@ class DuplicateValues : public Kind<DuplicateValues, Rule> {};
 class IconSet : public Kind<IconSet, RuleVO> {
 public:
     std::uint8_t icons = 1;
+    // The icons in the other order: the first class takes the last icon.
+    bool reverse = false;
+    // The cell shows its value beside the icon; without it the icon alone.
+    bool showValue = true;
 };
 
 // The kinds whose condition is one expression.

@@ -25,6 +25,7 @@ class FileName;
 class Date;
 class CurrentPage;
 class Color;
+class Toggle;
 } // namespace Spreadsheet::Print::Header
 
 namespace Spreadsheet::Visitors::Print {
@@ -45,6 +46,7 @@ public:
     virtual void Visit(Spreadsheet::Print::Header::Date&) {}
     virtual void Visit(Spreadsheet::Print::Header::CurrentPage&) {}
     virtual void Visit(Spreadsheet::Print::Header::Color&) {}
+    virtual void Visit(Spreadsheet::Print::Header::Toggle&) {}
     virtual void Visit(const Spreadsheet::Print::Header::TotalPages&) {}
     virtual void Visit(const Spreadsheet::Print::Header::Time&) {}
     virtual void Visit(const Spreadsheet::Print::Header::Text&) {}
@@ -58,6 +60,7 @@ public:
     virtual void Visit(const Spreadsheet::Print::Header::Date&) {}
     virtual void Visit(const Spreadsheet::Print::Header::CurrentPage&) {}
     virtual void Visit(const Spreadsheet::Print::Header::Color&) {}
+    virtual void Visit(const Spreadsheet::Print::Header::Toggle&) {}
 };
 
 } // namespace Spreadsheet::Visitors::Print
@@ -120,6 +123,14 @@ public:
 class Color : public ItemOf<Color> {
 public:
     Spreadsheet::Color color;
+};
+
+// A look switched on or off for the texts after it.
+class Toggle : public ItemOf<Toggle> {
+public:
+    enum Kind : std::uint8_t { Bold, Italic, Underline, DoubleUnderline, Strike, Superscript, Subscript };
+    explicit Toggle(Kind kind = Bold) : kind(kind) {}
+    Kind kind;
 };
 
 // One section.

@@ -19,6 +19,8 @@ public:
         MaskName = 0x04,
         MaskColor = 0x08,
         MaskUnderline = 0x20,
+        MaskItalic = 0x40,
+        MaskStrike = 0x80,
     };
 
     static unsigned TypeId() noexcept { return Cast::TypeIdOf<Style>(); }
@@ -39,6 +41,8 @@ public:
     std::int32_t textAlign = 0; // horizontal alignment bits, 0 = not given
     bool fontBold = false;
     bool fontUnderline = false;
+    bool fontItalic = false;
+    bool fontStrike = false;
     std::int32_t fontSize = 0;
     std::u16string fontName;
     Color color;

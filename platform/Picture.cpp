@@ -401,12 +401,29 @@ void PaintPicture(cairo_t* cr, const Picture& picture, double x, double y, doubl
     cairo_clip(cr);
     cairo_translate(cr, x, y);
     cairo_scale(cr, width / area.width, height / area.height);
-    cairo_set_source_surface(cr, picture.Internals().surface, -area.x, -area.y);
+    // A cropped picture is drawn from the part kept alone, so that scaling
+    // blends no pixel of the part cut off into its edges.
+    cairo_surface_t* surface = picture.Internals().surface;
+    cairo_surface_t* part = nullptr;
+    double left = 0, top = 0;
+    if (source) {
+        left = std::clamp(std::floor(area.x), 0.0, double(picture.Width()));
+        top = std::clamp(std::floor(area.y), 0.0, double(picture.Height()));
+        const double right = std::clamp(std::ceil(area.x + area.width), left, double(picture.Width()));
+        const double bottom = std::clamp(std::ceil(area.y + area.height), top, double(picture.Height()));
+        if (right > left && bottom > top)
+            part = cairo_surface_create_for_rectangle(surface, left, top, right - left, bottom - top);
+        else
+            left = top = 0;
+    }
+    cairo_set_source_surface(cr, part ? part : surface, left - area.x, top - area.y);
     // Edge pixels repeat outward rather than fading into transparency.
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_rectangle(cr, 0, 0, area.width, area.height);
     cairo_fill(cr);
     cairo_restore(cr);
+    if (part)
+        cairo_surface_destroy(part);
 }
 
 } // namespace Platform

@@ -185,6 +185,8 @@ private:
 
     std::optional<_st_range> m_printArea;
     _st_ref m_printed;
+    // A print area that holds no cell and no shape: no page, no shape.
+    bool m_printsNothing = false;
     std::vector<Band> m_pageColumns;
     std::vector<Band> m_pageRows;
     std::vector<Span> m_columns;

@@ -8,6 +8,7 @@
 #include "drawing/CellLooks.h"
 #include "drawing/CellText.h"
 #include "drawing/DeviceContext.h"
+#include "drawing/RichText.h"
 #include "drawing/ModelColour.h"
 #include "formula/AreaList.h"
 #include "foundation/Assert.h"
@@ -21,9 +22,11 @@
 #include "model/ConditionalFormatItems.h"
 #include "model/Datasheet.h"
 #include "model/Fill.h"
+#include "model/Font.h"
 #include "model/FormattedValue.h"
 #include "model/IncrementalStyle.h"
 #include "model/Names.h"
+#include "model/RichText.h"
 #include "model/Rows.h"
 #include "model/Shape.h"
 #include "model/ShapeList.h"
@@ -107,6 +110,19 @@ std::int32_t ReachedItem(std::int32_t first, std::int64_t offset, std::int64_t l
     return item;
 }
 
+// The item a distance from the start of the first item lies in, and the
+// distance left into it; hidden items take no room. The walk is bounded as
+// ReachedItem's.
+std::pair<std::int32_t, std::int64_t> ItemAt(std::int64_t distance, std::int32_t lastItem,
+                                             const std::function<int(std::int32_t)>& size)
+{
+    const std::int32_t item = ReachedItem(0, 0, distance, lastItem, size);
+    std::int64_t before = 0;
+    for (std::int32_t i = 0; i < item; ++i)
+        before += size(i);
+    return {item, distance - before};
+}
+
 // Widens the range by the cells a shape covers: from the cell it is
 // anchored to, through the cell its far corner lies in.
 class CAnchorCells : public Spreadsheet::Visitors::Anchors::Anchor {
@@ -134,18 +150,36 @@ public:
         Take(a.top, a.left);
         Take(a.bottom, a.right);
     }
+    // A shape placed at a distance from the sheet's corner.
+    void Visit(const Spreadsheet::Anchors::Absolute& a) override
+    {
+        const Spreadsheet::Columns& columns = m_sheet.GetColumns();
+        const Spreadsheet::Rows& rows = m_sheet.GetRows();
+        const std::int64_t right = std::int64_t{a.x} + std::max(a.width, 0);
+        const std::int64_t bottom = std::int64_t{a.y} + std::max(a.height, 0);
+        Take(ItemAt(std::max<std::int64_t>(bottom, 0), _st_range::LastRow,
+                    [&](std::int32_t r) { return rows.IsHidden(r) ? 0 : rows.Height(r); })
+                 .first,
+             ItemAt(std::max<std::int64_t>(right, 0), _st_range::LastColumn,
+                    [&](std::int32_t c) { return columns.IsHidden(c) ? 0 : columns.Width(c); })
+                 .first);
+    }
+    // Whether a shape's cells were taken.
+    bool Took() const { return m_took; }
 
 private:
     void Take(std::int32_t row, std::int32_t column)
     {
         if (row < 0 || column < 0)
             return;
+        m_took = true;
         m_range.last.row = std::max(m_range.last.row, row);
         m_range.last.column = std::max(m_range.last.column, column);
     }
     _st_range& m_range;
     Spreadsheet::Datasheet& m_sheet;
     CSize m_extent;
+    bool m_took = false;
 };
 
 // The size a one-cell anchor gives its shape: the shape's extent, as the
@@ -155,6 +189,41 @@ CSize OneCellExtent(const Spreadsheet::Shapes::Shape& shape)
     const Spreadsheet::Shapes::Transformation& t = shape.GetTransformation();
     return {VirtualControls::DatasheetViewUtils::EmuToUnits(t.extentWidth),
             VirtualControls::DatasheetViewUtils::EmuToUnits(t.extentHeight)};
+}
+
+// A cell's text of runs, each with its own look, laid out and drawn as the
+// grid draws it inside the cell; false for a cell of plain text.
+bool DrawRichText(CCmdRecordingDC& dc, Spreadsheet::Book& book, const Spreadsheet::Cell& cell, const CRect& rect,
+                  double scale)
+{
+    const Spreadsheet::Cell::ExtraData* extra = cell.ExtraIfAny();
+    const auto* rich = extra ? Spreadsheet::Cast::To<Spreadsheet::RichText::Text>(extra->richText.Get()) : nullptr;
+    if (!rich)
+        return false;
+    Spreadsheet::Font font;
+    SpreadsheetExtractors::BuildFont(&cell, font);
+    const int inset = static_cast<int>(40 * scale);
+    const int width = rect.right - rect.left - 2 * inset;
+    TextDrawingUtils::CTextFormat format(&book, {0, 0, width, rect.bottom - rect.top + 2 * inset});
+    format.SetZoom(scale);
+    format.ApplyDefaultFont(&font);
+    format.horizontal = 1;
+    format.vertical = 2;
+    const Spreadsheet::Style* style = SpreadsheetExtractors::Style(&book, cell.StyleIndex());
+    format.wordWrap = style && style->wrap;
+    if (font.clr.Type != Spreadsheet::Color::Automatic)
+        format.SetTextColor(DrawingLib::ResolveModelColour(book, font.clr) & 0xFFFFFF);
+    TextDrawingUtils::CRichTextLayout layout(&font);
+    layout.Layout(dc, format, *rich);
+    const std::uint32_t alignment = SpreadsheetExtractors::HorizontalAlignment(&cell);
+    const int extent = static_cast<int>(layout.GetExtent().cx);
+    int shift = 0;
+    if (alignment & Spreadsheet::Alignment::Center)
+        shift = (width - extent) / 2;
+    else if (alignment & Spreadsheet::Alignment::Right)
+        shift = width - extent;
+    layout.Draw({rect.left + inset + std::max(shift, 0), rect.top - inset}, nullptr, dc);
+    return true;
 }
 
 // Sizes packed greedily into bands no longer than the limit; a band also
@@ -316,30 +385,34 @@ void CAreaDatasheet::CalculatePrintedRange()
 {
     Spreadsheet::Datasheet& sheet = Datasheet();
     const _st_ref& used = sheet.UsedRange();
-    if (!used.IsValid() || !used.range.IsValid())
-        return;
-    _st_range printed = used.range;
+    const bool hasCells = used.IsValid() && used.range.IsValid();
     std::optional<_st_range> area = m_printArea;
     if (!area)
         if (const std::vector<_st_range> ranges = PrintAreaRanges(sheet); !ranges.empty())
             area = ranges.front();
+    if (!area && !hasCells)
+        return;
+    // Everything from A1 to the last cell, and the cells shapes reach: a
+    // print area prints its empty cells as far as a chart beside its table
+    // lies, but no empty pages past everything.
+    _st_range reach = hasCells ? used.range : _st_range(_st_point(0, 0));
+    reach.first = {0, 0};
+    ad::CAnchorCells widen(reach, sheet);
+    Spreadsheet::ShapeList& shapes = sheet.GetShapes();
+    for (unsigned i = 0; i < shapes.Count(); ++i)
+        if (const Spreadsheet::Shapes::Shape* shape = shapes.Item(i).Get(); shape && shape->GetAnchor()) {
+            widen.SetExtent(ad::OneCellExtent(*shape));
+            static_cast<const Spreadsheet::Anchors::Anchor*>(shape->GetAnchor())->Accept(widen);
+        }
     if (area) {
-        // A print area away from every cell prints nothing.
-        if (!area->Intersects(used.range))
+        // A print area away from every cell and shape prints nothing, not
+        // even the shapes elsewhere.
+        m_printsNothing = !(hasCells || widen.Took()) || !area->Intersects(reach);
+        if (m_printsNothing)
             return;
-        printed = area->Intersection(used.range);
-    } else {
-        // Everything from A1, and the cells shapes are anchored to.
-        printed.first = {0, 0};
-        ad::CAnchorCells widen(printed, sheet);
-        Spreadsheet::ShapeList& shapes = sheet.GetShapes();
-        for (unsigned i = 0; i < shapes.Count(); ++i)
-            if (const Spreadsheet::Shapes::Shape* shape = shapes.Item(i).Get(); shape && shape->GetAnchor()) {
-                widen.SetExtent(ad::OneCellExtent(*shape));
-                static_cast<const Spreadsheet::Anchors::Anchor*>(shape->GetAnchor())->Accept(widen);
-            }
+        reach = area->Intersection(reach);
     }
-    m_printed = _st_ref(used.sheet, printed);
+    m_printed = _st_ref(sheet.SheetIndex(), reach);
 }
 
 void CAreaDatasheet::BreakPages()
@@ -470,7 +543,8 @@ void CAreaDatasheet::Compile()
         for (std::size_t i = 0; i < PageCount(); ++i)
             GetPage(i).commands->SortByKind();
     }
-    CompileShapes(dc, m_sheet->GetShapes(), m_scale);
+    if (!m_printsNothing)
+        CompileShapes(dc, m_sheet->GetShapes(), m_scale);
     const Spreadsheet::PageSetup* setup = GetPageSetup();
     OrderPages(setup && setup->order == Spreadsheet::PageSetup::OverThenDown);
 }
@@ -644,9 +718,11 @@ void CAreaDatasheet::DrawCells(CCmdRecordingDC& dc)
             if (SpreadsheetExtractors::HorizontalAlignment(cell) &
                 (Spreadsheet::Alignment::Left | Spreadsheet::Alignment::Right))
                 box.right -= static_cast<int>(80 * m_scale);
-            TextDrawingUtils::CText text;
-            TextDrawingUtils::BuildCellText(*cell, dc, &value, box, text, m_scale);
-            TextDrawingUtils::DrawText(text, dc, {rect.left + 40, rect.top, rect.right + 40, rect.bottom}, m_scale);
+            if (!ad::DrawRichText(dc, book, *cell, rect, m_scale)) {
+                TextDrawingUtils::CText text;
+                TextDrawingUtils::BuildCellText(*cell, dc, &value, box, text, m_scale);
+                TextDrawingUtils::DrawText(text, dc, {rect.left + 40, rect.top, rect.right + 40, rect.bottom}, m_scale);
+            }
 
             const Spreadsheet::SharedPtr<Spreadsheet::Border> border = SpreadsheetExtractors::Border(cell);
             if (!border)
@@ -698,6 +774,22 @@ CRect CAreaDatasheet::GetShapeRect(const Spreadsheet::Shapes::Shape& shape)
         if (r.top < r.bottom)
             std::swap(r.top, r.bottom);
         return r;
+    }
+    if (const auto* absolute = Spreadsheet::Cast::To<Spreadsheet::Anchors::Absolute>(anchor)) {
+        // Its distances from the sheet's corner run through the columns and
+        // rows from A1 to the cell its corner lies in.
+        Spreadsheet::Datasheet& sheet = Datasheet();
+        const auto [column, x] =
+            ad::ItemAt(std::max(absolute->x, 0), _st_range::LastColumn, [&](std::int32_t c) {
+                return sheet.GetColumns().IsHidden(c) ? 0 : sheet.GetColumns().Width(c);
+            });
+        const auto [row, y] = ad::ItemAt(std::max(absolute->y, 0), _st_range::LastRow, [&](std::int32_t r) {
+            return sheet.GetRows().IsHidden(r) ? 0 : sheet.GetRows().Height(r);
+        });
+        const CRect cell = RangeRect(_st_range(_st_point(row, column)));
+        const int left = cell.left + Scaled(static_cast<int>(x));
+        const int top = cell.top - Scaled(static_cast<int>(y));
+        return {left, top, left + Scaled(std::max(absolute->width, 0)), top - Scaled(std::max(absolute->height, 0))};
     }
     if (!anchor && shape.GetGroup())
         return MemberRect(shape, GetShapeRect(*shape.GetGroup()));

@@ -71,6 +71,22 @@ public:
         m_state.colour = DrawingLib::ResolveModelColour(m_book, item.color) & 0xFFFFFF;
     }
     void Visit(const Spreadsheet::Print::Header::Picture& item) override { pictures.push_back(&item); }
+    void Visit(const Spreadsheet::Print::Header::Toggle& item) override
+    {
+        using Toggle = Spreadsheet::Print::Header::Toggle;
+        Platform::FontSpec& font = m_state.font;
+        switch (item.kind) {
+        case Toggle::Bold: font.weight = font.weight >= 700 ? 400 : 700; break;
+        case Toggle::Italic: font.italic = !font.italic; break;
+        // A double underline is drawn as the font's one line.
+        case Toggle::Underline:
+        case Toggle::DoubleUnderline: font.underline = !font.underline; break;
+        case Toggle::Strike: font.strikeOut = !font.strikeOut; break;
+        // Raised and lowered text keeps its place on the line.
+        case Toggle::Superscript:
+        case Toggle::Subscript: break;
+        }
+    }
 
     std::vector<Piece> pieces;
     std::vector<const Spreadsheet::Print::Header::Picture*> pictures;

@@ -311,7 +311,9 @@ void CPrinter::DrawPage(DrawingLib::IDeviceContext& dc, std::size_t page)
 std::u16string CPrinter::Print(const std::u16string& printerName)
 {
     const std::u16string name = printerName.empty() ? pd::DefaultPrinter() : printerName;
-    if (PageCount() == 0 || name.empty())
+    if (PageCount() == 0)
+        return u"there is nothing to print";
+    if (name.empty())
         return {};
     if (name == kPrintToFile) {
         std::u16string file = m_options ? m_options->fileName : std::u16string();
@@ -331,7 +333,7 @@ std::u16string CPrinter::Print(const std::u16string& printerName)
 std::u16string CPrinter::Print(CPrintTarget& target)
 {
     if (PageCount() == 0)
-        return {};
+        return u"there is nothing to print";
     const Spreadsheet::Book* active = Spreadsheet::Application::Existing()
                                           ? Spreadsheet::Application::Existing()->ActiveBook()
                                           : nullptr;

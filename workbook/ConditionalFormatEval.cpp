@@ -19,6 +19,7 @@
 #include "model/Row.h"
 #include "model/Fill.h"
 #include "model/IncrementalStyle.h"
+#include "model/NumberFormats.h"
 #include "model/Theme.h"
 
 #include <algorithm>
@@ -147,12 +148,15 @@ std::uint32_t MixChannel(std::uint32_t a, std::uint32_t b, double f)
 // icon. Kept out of the partial-format table, whose 16-bit entries are the
 // file's, so that a scale over many cells neither fills it nor searches it.
 const Spreadsheet::SharedPtr<Spreadsheet::IncrementalStyle>& MadeLook(Spreadsheet::Book& book, bool icon,
-                                                                      std::uint32_t value)
+                                                                      std::uint32_t value, bool hideValue = false)
 {
-    const std::uint64_t key = (icon ? std::uint64_t{1} << 32 : 0) | value;
+    const std::uint64_t key = (icon ? std::uint64_t{1} << 32 : 0) | (hideValue ? std::uint64_t{1} << 33 : 0) | value;
     auto [at, added] = book.MadeLooks().try_emplace(key);
     if (added) {
         at->second = Spreadsheet::MakeShared<Spreadsheet::IncrementalStyle>();
+        // An icon alone: the code of three empty sections shows no value.
+        if (hideValue)
+            at->second->numFmt = book.GetNumberFormats().Add(u";;;");
         if (icon)
             at->second->icon = static_cast<std::int32_t>(value);
         else
@@ -765,16 +769,19 @@ void ApplyIcon(const CItemPlan& plan, const R::IconSet& icons, const CStatistics
         return;
     }
     const CPosition p = ThresholdPosition(icons, v.ToDouble(), statistics);
-    std::int32_t image = IconImage(icons.icons, 0);
+    const unsigned classes = icons.Values().Count();
+    unsigned slot = p.index != CPosition::None && p.index < classes ? p.index : 0;
+    if (icons.reverse)
+        slot = classes - 1 - slot;
+    std::int32_t image = IconImage(icons.icons, slot);
+    if (image == Spreadsheet::IncrementalStyle::NoIcon && icons.icons <= 17)
+        image = IconImage(icons.icons, 0);
     if (icons.icons > 17)
         image = Spreadsheet::IncrementalStyle::NoIcon;
-    else if (p.index != CPosition::None && p.index != 0 &&
-             IconImage(icons.icons, p.index) != Spreadsheet::IncrementalStyle::NoIcon)
-        image = IconImage(icons.icons, p.index);
     if (image == Spreadsheet::IncrementalStyle::NoIcon)
         ClearMadeOverlay(cell, true);
     else
-        cell.SetMadeLook(MadeLook(*plan.book, true, static_cast<std::uint32_t>(image)));
+        cell.SetMadeLook(MadeLook(*plan.book, true, static_cast<std::uint32_t>(image), !icons.showValue));
 }
 
 // The item's cell-by-cell rules at one existing cell, as planned.

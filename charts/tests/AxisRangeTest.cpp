@@ -121,20 +121,22 @@ TEST_F(CAxisRanges, AGivenMaximumStaysAndGroupsOnOneAxisOnlyWiden)
     EXPECT_DOUBLE_EQ(ValueAxis(shared).Minimum(), 4.0);
 }
 
-TEST_F(CAxisRanges, ADateAxisStoresTheStartOfItsMajorUnit)
+TEST_F(CAxisRanges, ADateAxisStartsAndEndsOnItsMajorUnitsFirstAndLastDay)
 {
     const double august15 = Utils::DateToSerial(8, 2023, 15);
     struct Case {
         std::int32_t unit;
-        double stored;
-    } cases[] = {{3, Utils::DateToSerial(1, 2023, 1)}, {2, Utils::DateToSerial(8, 2023, 1)}, {1, august15 + 0.5}};
+        double minimum, maximum;
+    } cases[] = {{3, Utils::DateToSerial(1, 2023, 1), Utils::DateToSerial(12, 2023, 31)},
+                 {2, Utils::DateToSerial(8, 2023, 1), Utils::DateToSerial(8, 2023, 31)},
+                 {1, august15 + 0.5, august15 + 0.5}};
     for (const Case& c : cases) {
         auto axis = SharedPtr<C::AxisDate>::Adopt(Factory().CreateAxisDate());
         axis->SetMajorUnitType(c.unit);
         axis->SetMaximum(august15 + 0.5);
         axis->SetMinimum(august15 + 0.5);
-        EXPECT_DOUBLE_EQ(axis->Maximum(), c.stored) << c.unit;
-        EXPECT_DOUBLE_EQ(axis->Minimum(), c.stored) << c.unit;
+        EXPECT_DOUBLE_EQ(axis->Maximum(), c.maximum) << c.unit;
+        EXPECT_DOUBLE_EQ(axis->Minimum(), c.minimum) << c.unit;
     }
 }
 

@@ -112,7 +112,7 @@ TEST_F(CAxisLayout, DateAxesCountTheirUnits)
 {
     const double jan15 = 45306.0;
     EXPECT_EQ(AxisMath::CountDateUnits(jan15, jan15 + 55, AxisMath::Months), 3);
-    EXPECT_EQ(AxisMath::CountDateUnits(jan15, jan15 + 55, AxisMath::Days), 55);
+    EXPECT_EQ(AxisMath::CountDateUnits(jan15, jan15 + 55, AxisMath::Days), 56);
     EXPECT_EQ(AxisMath::CountDateUnits(jan15, jan15 + 400, AxisMath::Years), 2);
     EXPECT_EQ(AxisMath::AdvanceDate(jan15, AxisMath::Months, 1), 45323.0); // 1 February
     EXPECT_EQ(AxisMath::AdvanceDate(jan15, AxisMath::Years, 1), 45658.0);  // 1 January 2025
@@ -129,7 +129,7 @@ TEST_F(CAxisLayout, DateAxesCountTheirUnits)
     axis.SetMaximum(jan15 + 20);
     CAxis2D& view = Laid(&axis, CRect{0, 0, 4000, -300});
     EXPECT_EQ(axis.BaseUnitType(), AxisMath::Days);
-    ASSERT_EQ(view.intervals.size(), 20u);
+    ASSERT_EQ(view.intervals.size(), 21u) << "the first and the last day";
     EXPECT_EQ(view.intervals[1].startValue, jan15 + 1);
     ASSERT_FALSE(view.labels.empty());
     EXPECT_EQ(view.labels.front().text, u"01/15/2024");

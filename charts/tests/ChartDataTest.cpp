@@ -210,10 +210,10 @@ TEST_F(CChartData, DateCategoriesSetTheCategoryRange)
 
     axis = Spreadsheet::Cast::To<C::AxisDynamic>(GroupOf(months).CategoryAxis());
     EXPECT_EQ(axis->Minimum(), 45292.0); // 1 January 2024
-    EXPECT_EQ(axis->Maximum(), 45352.0); // 1 March 2024
+    EXPECT_EQ(axis->Maximum(), 45382.0); // 31 March 2024
     axis = Spreadsheet::Cast::To<C::AxisDynamic>(GroupOf(years).CategoryAxis());
     EXPECT_EQ(axis->Minimum(), 45292.0);
-    EXPECT_EQ(axis->Maximum(), 45292.0);
+    EXPECT_EQ(axis->Maximum(), 45657.0); // 31 December 2024
 }
 
 TEST_F(CChartData, TextCategoriesLeaveTheCategoryAxisAsItWas)

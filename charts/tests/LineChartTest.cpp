@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace chart_test {
 
@@ -44,20 +45,23 @@ TEST_F(CLineGroups, PointsSitMidIntervalOrOnTheTicksAndAMissingValueDropsToTheFi
         const CAxis2D& categories = *group.CategoryAxisView();
         const CAxis2D& values = *group.ValueAxisView();
         const Painted painted = Paint(view);
-        ASSERT_EQ(painted.markers.size(), 3u);
-        ASSERT_GE(categories.intervals.size(), 3u);
         const bool mid = area == &between;
+        // The missing value has no point: the categories drawn.
+        const std::vector<unsigned> shown = mid ? std::vector<unsigned>{0, 2} : std::vector<unsigned>{0, 1, 2};
+        ASSERT_EQ(painted.markers.size(), shown.size());
+        ASSERT_GE(categories.intervals.size(), 3u);
         const int y0 = values.intervals.front().start;
         const double extent = y0 - values.intervals.back().start;
-        for (unsigned k = 0; k < 3; ++k) {
-            const AxisInterval& interval = categories.intervals[k];
-            EXPECT_EQ(painted.markers[k].x, mid ? interval.start + (interval.end - interval.start) / 2 : interval.start)
-                << k;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const AxisInterval& interval = categories.intervals[shown[i]];
+            EXPECT_EQ(painted.markers[i].x, mid ? interval.start + (interval.end - interval.start) / 2 : interval.start)
+                << shown[i];
         }
         EXPECT_EQ(painted.markers[0].y, y0 - static_cast<int>(extent * 0.25));
-        EXPECT_EQ(painted.markers[1].y, mid ? y0 : y0 - static_cast<int>(extent * 0.5));
-        // One segment into each point after the first.
-        EXPECT_EQ(painted.segments.size(), 2u);
+        if (!mid)
+            EXPECT_EQ(painted.markers[1].y, y0 - static_cast<int>(extent * 0.5));
+        // One segment into each point after the first; none across the gap.
+        EXPECT_EQ(painted.segments.size(), mid ? 0u : 2u);
     }
 }
 

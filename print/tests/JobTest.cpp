@@ -272,6 +272,7 @@ TEST_F(JobTest, NothingPrintsWithoutPagesOrPrinter)
 {
     Print(Spreadsheet::Print::Source::Sheet(sheet.Get()));
     EXPECT_TRUE(target.title.empty() && target.pages.empty()) << "an empty sheet has no pages";
+    EXPECT_EQ(error, u"there is nothing to print") << "said, not silent";
     MakePages(*sheet, 1);
     job.Clear();
     Spreadsheet::Print::Source::Sheet source(sheet.Get());

@@ -69,6 +69,9 @@ public:
 
     void Chart(const CElement& chart)
     {
+        // Without the element a chart plots hidden cells too, as writers
+        // say by leaving it out.
+        m_area.plotVisibleOnly = false;
         for (const CElement& child : chart.Children()) {
             if (child.Is(ChartNs, "title"))
                 Title(child);
@@ -79,6 +82,8 @@ public:
                     PlotArea(item);
             else if (child.Is(ChartNs, "plotVisOnly"))
                 m_area.plotVisibleOnly = Load::Charts::Flag(child);
+            else if (child.Is(ChartNs, "dispBlanksAs"))
+                m_area.blanksAs = BlanksAs(child);
         }
         BindAxes();
     }
@@ -123,6 +128,16 @@ private:
                 Load::Text::Rich(child, legend.TextProps());
             }
         }
+    }
+
+    // The val attribute left out means zero.
+    static C::Area::Blanks BlanksAs(const CElement& element)
+    {
+        if (Load::Charts::ValueIs(element, "span"))
+            return C::Area::Blanks::Span;
+        if (Load::Charts::ValueIs(element, "zero") || !element.Attribute(Xml::NoNs, "val"))
+            return C::Area::Blanks::Zero;
+        return C::Area::Blanks::Gap;
     }
 
     static int32_t Position(const CElement& element)

@@ -70,7 +70,8 @@ uint8_t XlsxIconSet(std::string_view text)
         {"3Signs", 6},          {"3Symbols", 7},     {"3Symbols2", 8},    {"4Arrows", 9},         {"4ArrowsGray", 10},
         {"4RedToBlack", 11},    {"4Rating", 12},     {"4TrafficLights", 13}, {"5Arrows", 14},     {"5ArrowsGray", 15},
         {"5Rating", 16},        {"5Quarters", 17}};
-    return static_cast<uint8_t>(XlsxCfLookup(kSets, text, 1));
+    // A set written without its name is the default, three traffic lights.
+    return static_cast<uint8_t>(XlsxCfLookup(kSets, text, 4));
 }
 
 // A 32-bit integer attribute; values outside the range are held at its ends.
@@ -291,6 +292,8 @@ private:
                 return rule;
             auto* made = Adopt(rule, factory.CreateIconSet());
             made->icons = XlsxIconSet(icons.AttributeOr(NoNs, "iconSet"));
+            made->reverse = Xml::ToBool(icons.AttributeOr(NoNs, "reverse"), false);
+            made->showValue = Xml::ToBool(icons.AttributeOr(NoNs, "showValue"), true);
             Values(icons, *made);
         } else if (Xml::EqualsNoCase(type, "containsBlanks")) {
             Adopt(rule, factory.CreateContainsBlanks())->SetFormula(formula());

@@ -139,6 +139,21 @@ void Text::Run(const Xml::CElement& run, RT::Item& item, std::string_view ns)
             style.fontBold = true;
             style.mask |= RT::Style::MaskBold;
         }
+        // A cell's runs write <i/> and <strike/>, drawings i="1" and
+        // strike="sngStrike".
+        const Xml::CElement italicChild = properties.Child(ns, "i");
+        if ((italicChild && Xml::ToBool(italicChild.AttributeOr(Xml::NoNs, "val"), true)) ||
+            Xml::ToBool(properties.AttributeOr(Xml::NoNs, "i"), false)) {
+            style.fontItalic = true;
+            style.mask |= RT::Style::MaskItalic;
+        }
+        const Xml::CElement strikeChild = properties.Child(ns, "strike");
+        const std::string strike = properties.AttributeOr(Xml::NoNs, "strike");
+        if ((strikeChild && Xml::ToBool(strikeChild.AttributeOr(Xml::NoNs, "val"), true)) ||
+            (!strike.empty() && !Xml::EqualsNoCase(strike, "noStrike"))) {
+            style.fontStrike = true;
+            style.mask |= RT::Style::MaskStrike;
+        }
         const Xml::CElement underlineChild = properties.Child(ns, "u");
         if ((underlineChild && !Xml::EqualsNoCase(underlineChild.AttributeOr(Xml::NoNs, "val"), "none")) ||
             Xml::ToBool(properties.AttributeOr(Xml::NoNs, "u"), false)) {

@@ -189,6 +189,15 @@ Spreadsheet::SharedPtr<Header::Header> Load::ParseHeaderText(std::u16string_view
         case u'F': add(Spreadsheet::MakeShared<Header::FileName>()); ++i; break;
         case u'Z': add(Spreadsheet::MakeShared<Header::FilePath>()); ++i; break;
         case u'G': add(Spreadsheet::MakeShared<Header::Picture>()); ++i; break;
+        case u'B': add(Spreadsheet::MakeShared<Header::Toggle>(Header::Toggle::Bold)); ++i; break;
+        case u'I': add(Spreadsheet::MakeShared<Header::Toggle>(Header::Toggle::Italic)); ++i; break;
+        case u'U': add(Spreadsheet::MakeShared<Header::Toggle>(Header::Toggle::Underline)); ++i; break;
+        case u'E': add(Spreadsheet::MakeShared<Header::Toggle>(Header::Toggle::DoubleUnderline)); ++i; break;
+        case u'S': add(Spreadsheet::MakeShared<Header::Toggle>(Header::Toggle::Strike)); ++i; break;
+        case u'X': add(Spreadsheet::MakeShared<Header::Toggle>(Header::Toggle::Superscript)); ++i; break;
+        case u'Y': add(Spreadsheet::MakeShared<Header::Toggle>(Header::Toggle::Subscript)); ++i; break;
+        case u'O': // outline and shadow are not drawn
+        case u'H': ++i; break;
         case u'K': {
             ++i;
             auto color = Spreadsheet::MakeShared<Header::Color>();

@@ -228,6 +228,8 @@ public:
                 if (m_integer || m_exponent) {
                     Literal(u"/", false);
                 } else {
+                    if (m_decimalLiteralAt > 0)
+                        SplitOffDecimalWhole();
                     m_format.fraction = true;
                     m_format.numeratorZeros = m_format.decimalZeros;
                     m_format.numeratorQuestions = m_format.decimalQuestions;
@@ -314,10 +316,45 @@ private:
             m_pending.clear();
             m_format.innerLiterals.push_back({std::move(text), static_cast<std::int32_t>(m_integerPlaceholders.size())});
         }
+        // "0.0 ?/?": a literal among the decimal placeholders may part a
+        // whole number's decimals from a fraction's numerator.
+        if (!m_integer && !m_pending.empty() && !afterPlaceholder && m_decimalLiteralAt < 0 &&
+            !m_decimalPlaceholders.empty()) {
+            m_decimalLiteralAt = static_cast<int>(m_decimalPlaceholders.size());
+            m_decimalLiteralRuns = m_pending.size();
+        }
         Count(c, m_integer);
         if (m_integer)
             m_integerPlaceholders += c;
+        else
+            m_decimalPlaceholders += c;
+        if (!m_integer && c == u'0')
+            m_format.decimalPlacesShown = static_cast<std::int32_t>(m_decimalPlaceholders.size());
         m_beforePlaceholder = false;
+    }
+
+    // "0.0 ?/?": the whole number shows the decimal places before the
+    // literal (all zeros: a fraction follows), which joins them to the
+    // numerator as its separator; the placeholders after it are the
+    // numerator's.
+    void SplitOffDecimalWhole()
+    {
+        std::u16string separator = m_format.decimalSeparator;
+        const std::u16string placeholders = std::move(m_decimalPlaceholders);
+        m_decimalPlaceholders.clear();
+        const auto at = static_cast<size_t>(m_decimalLiteralAt);
+        for (size_t i = 0; i < at && i < placeholders.size(); ++i)
+            if (placeholders[i] != u'#')
+                separator += placeholders[i] == u'0' ? u'0' : u' ';
+        for (size_t i = 0; i < m_decimalLiteralRuns && i < m_pending.size(); ++i)
+            separator += m_pending[i].text;
+        const size_t taken = std::min(m_decimalLiteralRuns, m_pending.size());
+        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(taken));
+        m_format.decimalZeros = m_format.decimalQuestions = m_format.decimalHashes = 0;
+        for (size_t i = at; i < placeholders.size(); ++i)
+            Count(placeholders[i], false);
+        m_format.decimalSeparator = std::move(separator);
+        m_decimalLiteralAt = -1;
     }
 
     void Count(char16_t c, bool integer)
@@ -387,6 +424,11 @@ private:
     CSection& m_section;
     CRuns m_pending;
     std::u16string m_integerPlaceholders;  // '0', '?' and '#' of the integer part, in order
+    std::u16string m_decimalPlaceholders;  // and of the decimal part
+    // The decimal placeholders before the first literal among them, and the
+    // literal's runs in m_pending; -1 without one.
+    int m_decimalLiteralAt = -1;
+    size_t m_decimalLiteralRuns = 0;
     bool m_integer = true;
     bool m_beforePlaceholder = true;
     bool m_exponent = false;

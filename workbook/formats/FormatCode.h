@@ -123,6 +123,9 @@ public:
     std::int32_t decimalZeros = 0;
     std::int32_t decimalQuestions = 0;
     std::int32_t decimalHashes = 0;
+    // The decimal places always shown: up to the last '0' placeholder, so
+    // that "#.#0" shows two.
+    std::int32_t decimalPlacesShown = 0;
     std::int32_t integerZeros = 0;
     std::int32_t integerQuestions = 0;
     std::int32_t integerHashes = 0;

@@ -280,7 +280,43 @@ struct CDigits {
         const char* point = std::find(static_cast<const char*>(buffer), static_cast<const char*>(result.ptr), '.');
         integer.assign(static_cast<const char*>(buffer), point);
         decimals.assign(point < result.ptr ? point + 1 : point, static_cast<const char*>(result.ptr));
+        KeepSignificant(17);
         return true;
+    }
+
+    // A double holds 17 significant digits: those past them are rounded
+    // off and shown as zeros, not as the binary value's noise.
+    void KeepSignificant(int kept)
+    {
+        const int start = SignificantIntegerStart();
+        const int integerSignificant = IntegerLength() - start;
+        if (integerSignificant > kept) {
+            const auto cut = static_cast<size_t>(start + kept);
+            const bool up = integer[cut] >= '5';
+            std::fill(integer.begin() + static_cast<std::ptrdiff_t>(cut), integer.end(), '0');
+            decimals.clear();
+            if (up) {
+                // Carry from the last kept digit: the zeros after it stay.
+                std::string head = integer.substr(0, cut);
+                const std::string tail = integer.substr(cut);
+                integer = head;
+                IncrementInteger();
+                integer += tail;
+            }
+            return;
+        }
+        if (integerSignificant > 0)
+            RoundDecimals(kept - integerSignificant);
+    }
+
+    // Moves the decimal point n places right: a percent of the digits read,
+    // so that 1.005 is 100.5 percent as it is 1.005 in decimals.
+    void ShiftPoint(int n)
+    {
+        const auto taken = std::min(static_cast<size_t>(std::max(n, 0)), decimals.size());
+        integer += decimals.substr(0, taken);
+        decimals.erase(0, taken);
+        integer.append(static_cast<size_t>(std::max(n, 0)) - taken, '0');
     }
 
     // Adds one to the last integer digit, carrying; a carry out of the
@@ -483,6 +519,13 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
                 break;
             exponent += format.integerHashes > 0 && integerDigits > 1 ? integerDigits : 1;
         }
+    } else if (ok && format.percent && !format.fraction && format.percentScale <= 1e6) {
+        // Percent digits are the value's own, the point moved: no binary
+        // product to round the other way.
+        ok = digits.Read(std::fabs(v) / format.scale);
+        digits.ShiftPoint(static_cast<int>(std::lround(std::log10(format.percentScale))));
+        if (!format.decimalPoint)
+            digits.RoundDecimals(0);
     } else if (ok) {
         if (!format.decimalPoint)
             x = std::round(x);
@@ -521,7 +564,7 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
     } else if (format.decimalPoint) {
         digits.RoundDecimals(decimalsWanted);
         std::string& places = digits.decimals;
-        const size_t zerosWanted = static_cast<size_t>(std::max(format.decimalZeros, 0));
+        const size_t zerosWanted = static_cast<size_t>(std::max({format.decimalZeros, format.decimalPlacesShown, 0}));
         if (places.size() < zerosWanted)
             places.resize(zerosWanted, '0');
         // Optional places ('#', '?') drop their trailing zeros.

@@ -11,7 +11,12 @@
 // underlines and strikes, conditional fills of empty positions, the signs,
 // texts and values number formats show, stacks across zero, a fine fixed
 // major unit, pictures at their anchors' size, charts of visible cells and
-// broken borders.
+// broken borders; a print area's empty cells as far as its chart reaches,
+// a sheet of no page, lines at cells without a number, date axes in months
+// and years, percent stacks of a negative first series, hidden data shown,
+// titles placed by hand, icon sets' default, order and values, pictures at
+// a distance from the corner and cropped, header and rich text looks, and
+// scatter series and value labels on columns.
 
 #include "views/tests/GridTestSupport.h"
 
@@ -21,6 +26,7 @@
 #include "model/vba/BarControls.h"
 #include "model/PrintSources.h"
 #include "platform/CodePage.h"
+#include "platform/GoldenImage.h"
 #include "platform/Surfaces.h"
 #include "platform/tests/PeerTool.h"
 #include "print/Area.h"
@@ -428,6 +434,180 @@ bar += line
 bar.legend = None
 ws.add_chart(bar, "A6")
 wb.save(folder + "/combo.xlsx")
+
+# The ordinary report: a print area around a table and the chart beside
+# it, past the table's last value; a print area of the table and of an
+# empty range far away; a print area of empty cells only.
+wb = Workbook()
+for title, area in (("Report", "A1:J20"), ("EmptyRange", ["A1:B4", "P40:Q41"]), ("Nothing", "C3:D4")):
+    ws = wb.create_sheet(title)
+    if title != "Nothing":
+        for row in (("Kind", "Count"), ("a", 3), ("b", 5), ("c", 2)):
+            ws.append(row)
+        chart = BarChart()
+        chart.title = "Beside the table"
+        chart.legend = None
+        chart.width = 10
+        chart.add_data(Reference(ws, min_col=2, min_row=1, max_row=4), titles_from_data=True)
+        chart.set_categories(Reference(ws, min_col=1, min_row=2, max_row=4))
+        chart.series[0].graphicalProperties.solidFill = "D02090"
+        ws.add_chart(chart, "D2")
+    ws.print_area = area
+del wb["Sheet"]
+wb.save(folder + "/report.xlsx")
+
+# Lines over categories without a number: a blank and a text cell shown
+# as gaps (xlsxwriter's default), spanned and as zero; weekly points on a
+# date axis of days. Axes of months and years; percent stacked columns
+# whose first series is negative and nearly cancels the second; hidden
+# data shown; a title placed by hand.
+import datetime
+book = xlsxwriter.Workbook(folder + "/lines-and-axes.xlsx")
+dates = book.add_format({"num_format": "yyyy-mm-dd"})
+for sheet, blanks in (("Gaps", None), ("Span", "span"), ("Zero", "zero")):
+    ws = book.add_worksheet(sheet)
+    ws.write_column(0, 0, ["a", "b", "c", "d", "e", "f"])
+    for r, v in enumerate((4, None, 5, "x", 6, 5)):
+        if v is not None:
+            ws.write(r, 1, v)
+    chart = book.add_chart({"type": "line"})
+    chart.add_series({"categories": "=%s!$A$1:$A$6" % sheet, "values": "=%s!$B$1:$B$6" % sheet})
+    chart.set_legend({"none": True})
+    chart.set_size({"width": 400})
+    chart.set_y_axis({"min": 0, "max": 8})
+    if blanks:
+        chart.show_blanks_as(blanks)
+    ws.insert_chart("D2", chart)
+def dated(sheet, days, unit, markers_only=True):
+    ws = book.add_worksheet(sheet)
+    start = datetime.date(2024, 1, 10)
+    for r, d in enumerate(days):
+        ws.write_datetime(r, 0, start + datetime.timedelta(days=d), dates)
+        ws.write(r, 1, 3 + r % 3)
+    chart = book.add_chart({"type": "line"})
+    series = {"categories": "=%s!$A$1:$A$%d" % (sheet, len(days)), "values": "=%s!$B$1:$B$%d" % (sheet, len(days))}
+    if markers_only:
+        series.update({"marker": {"type": "square", "size": 7}, "line": {"none": True}})
+    chart.add_series(series)
+    chart.set_legend({"none": True})
+    axis = {"date_axis": True, "num_format": "yyyy-mm-dd"}
+    if unit:
+        axis.update({"major_unit": 1, "major_unit_type": unit})
+    chart.set_x_axis(axis)
+    chart.set_size({"width": 400})
+    ws.insert_chart("D2", chart)
+dated("Weekly", (0, 7, 14, 21, 28, 35), None, False)
+dated("InAMonth", (0, 5, 10, 15), "months")
+dated("Months", (0, 30, 60, 75, 85), "months")
+dated("Years", (0, 200, 400, 500), "years")
+ws = book.add_worksheet("PctNegative")
+ws.write_column(0, 0, ["a", "b"])
+ws.write_column(0, 1, [-3, -2])
+ws.write_column(0, 2, [3.001, 6])
+chart = book.add_chart({"type": "column", "subtype": "percent_stacked"})
+for column in "BC":
+    chart.add_series({"categories": "=PctNegative!$A$1:$A$2", "values": "=PctNegative!$%s$1:$%s$2" % (column, column)})
+chart.set_legend({"none": True})
+ws.insert_chart("E2", chart)
+ws = book.add_worksheet("ShowHidden")
+ws.write_column(0, 0, [3, 2, 1, 100])
+ws.set_row(3, None, None, {"hidden": True})
+chart = book.add_chart({"type": "column"})
+chart.add_series({"values": "=ShowHidden!$A$1:$A$4"})
+chart.set_legend({"none": True})
+chart.show_hidden_data()
+chart.set_title({"name": "Placed by hand", "layout": {"x": 0.6, "y": 0.2}})
+ws.insert_chart("C2", chart)
+# Columns with a line on a secondary axis, with a scatter series, and
+# with their values as labels.
+for sheet, kind, options in (("Secondary", "line", {"y2_axis": True}), ("WithScatter", "scatter", {}),
+                             ("ValueLabels", None, {})):
+    ws = book.add_worksheet(sheet)
+    ws.write_column(0, 0, ["a", "b", "c"])
+    ws.write_column(0, 1, [10, 20, 30])
+    ws.write_column(0, 2, [1000, 3000, 2000] if kind == "line" else [12, 25, 18])
+    chart = book.add_chart({"type": "column"})
+    columns = {"categories": "=%s!$A$1:$A$3" % sheet, "values": "=%s!$B$1:$B$3" % sheet}
+    if kind is None:
+        columns["data_labels"] = {"value": True}
+    chart.add_series(columns)
+    if kind:
+        other = book.add_chart({"type": kind})
+        series = {"categories": "=%s!$A$1:$A$3" % sheet, "values": "=%s!$C$1:$C$3" % sheet,
+                  "line": {"color": "#C0504D"}, "marker": {"type": "square", "size": 7,
+                  "fill": {"color": "#C0504D"}, "border": {"color": "#C0504D"}}}
+        series.update(options)
+        other.add_series(series)
+        chart.combine(other)
+    chart.set_legend({"none": True})
+    chart.set_size({"width": 400})
+    ws.insert_chart("E2", chart)
+book.close()
+
+# Icon sets: one written without its name (the default traffic lights)
+# beside the named one, a reversed one, and one showing its icons alone.
+from openpyxl.formatting.rule import IconSet, FormatObject
+wb = Workbook()
+ws = wb.active
+ws.title = "IconLooks"
+def icon_rule(name, **options):
+    return Rule(type="iconSet", iconSet=IconSet(iconSet=name, cfvo=[FormatObject(type="num", val=v) for v in (1, 2, 3)],
+                                                **options))
+for c, (name, options) in enumerate(((None, {}), ("3TrafficLights1", {}), ("3TrafficLights1", {"reverse": True}),
+                                     ("3TrafficLights1", {"showValue": False})), start=1):
+    letter = ws.cell(row=1, column=c).column_letter
+    for k in range(3):
+        ws.cell(row=3 * k + 1, column=c, value=k + 1 if c < 4 else 111 * (k + 1))
+        if c < 4:
+            ws.cell(row=3 * k + 1, column=c).number_format = ";;;"
+    if c == 4:
+        options = dict(options)
+        rule = Rule(type="iconSet", iconSet=IconSet(iconSet=name, showValue=False,
+                                                    cfvo=[FormatObject(type="num", val=v) for v in (111, 222, 333)]))
+    else:
+        rule = icon_rule(name, **options)
+    ws.conditional_formatting.add("%s1:%s9" % (letter, letter), rule)
+wb.save(folder + "/icon-looks.xlsx")
+
+# A picture placed at a distance from the sheet's corner, and one whose
+# right half (blue) its file cuts off: xlsxwriter anchors to cells, so its
+# drawing is rewritten to the absolute anchor and the crop other writers
+# give. A header that underlines and strikes; a cell of rich text runs.
+def png(pixels, width, height):
+    rows = b"".join(b"\x00" + b"".join(pixels(x, y) for x in range(width)) for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            png_chunk(b"IDAT", zlib.compress(rows)) + png_chunk(b"IEND", b""))
+with open(folder + "/halves.png", "wb") as f:
+    f.write(png(lambda x, y: b"\xff\x00\x00" if x < 10 else b"\x00\x00\xff", 20, 10))
+book = xlsxwriter.Workbook(folder + "/pictures-raw.xlsx")
+for sheet, picture in (("Absolute", "red.png"), ("Cropped", "halves.png")):
+    ws = book.add_worksheet(sheet)
+    ws.write("A1", "over")
+    ws.insert_image("B2", folder + "/" + picture, {"x_scale": 5, "y_scale": 5})
+# A header that underlines and strikes its texts; a cell whose runs are
+# bold red and struck blue.
+ws = book.add_worksheet("Runs")
+ws.write_rich_string("A1", "plain ", book.add_format({"bold": True, "font_color": "#FF0000"}), "boldred", " ",
+                     book.add_format({"font_strikeout": True, "font_color": "#0000FF"}), "struck")
+ws.set_column("A:A", 40)
+ws.set_header("&L&K008000&Uunderlined&U and &Sstruck&S")
+book.close()
+import re, zipfile
+emu = 9525
+with zipfile.ZipFile(folder + "/pictures-raw.xlsx") as raw, \
+        zipfile.ZipFile(folder + "/pictures.xlsx", "w", zipfile.ZIP_DEFLATED) as out:
+    for item in raw.infolist():
+        data = raw.read(item.filename)
+        if item.filename == "xl/drawings/drawing1.xml":
+            text = data.decode()
+            text = re.sub(r'<xdr:twoCellAnchor[^>]*>.*?</xdr:to>',
+                          '<xdr:absoluteAnchor><xdr:pos x="%d" y="%d"/><xdr:ext cx="%d" cy="%d"/>'
+                          % (192 * emu, 96 * emu, 100 * emu, 50 * emu), text, flags=re.S)
+            text = text.replace("</xdr:twoCellAnchor>", "</xdr:absoluteAnchor>")
+            data = text.encode()
+        elif item.filename == "xl/drawings/drawing2.xml":
+            data = data.replace(b"<a:stretch>", b'<a:srcRect r="50000"/><a:stretch>')
+        out.writestr(item, data)
 )PY",
                                                                       "'" + where + "'");
         return ran ? where : std::string();
@@ -437,6 +617,37 @@ wb.save(folder + "/combo.xlsx")
 
 // Pages are rendered at this resolution: a pixel is ten units.
 constexpr int kPeerPrintDpi = 100;
+
+// The reference pages of the looks drawn as LibreOffice draws them.
+std::string PeerPrintGoldenFolder()
+{
+    const char* data = std::getenv("BRINDLE_TEST_DATA");
+    return std::string(data ? data : "proxies/tests/data") + "/golden";
+}
+
+// Text and chart edges are antialiased a level or two differently from run
+// to run; a moved mark or a changed colour is far more.
+const Platform::GoldenTolerance kPeerPrintTolerance{8, 0.002};
+
+// The print preview of a sheet, shown at the screen's resolution.
+struct CPeerPrintPreview {
+    explicit CPeerPrintPreview(Spreadsheet::Sheet* sheet)
+        : source(sheet), preview(Spreadsheet::MakeShared<Spreadsheet::Vba::Controls::PrintPreview>())
+    {
+        preview->SetOptions(&options);
+        preview->SetSize(12000, 14000);
+        preview->SetSource(&source);
+        shown = std::make_unique<PrintLib::CPreviewControl>(
+            preview.Get(),
+            CstSharedPtr<PrintLib::CPrinter>(new PrintLib::CPrinter(std::vector<PrintLib::CPrinterInfo>{})));
+        shown->OnAttach();
+    }
+
+    Spreadsheet::Print::Options options;
+    Spreadsheet::Print::Source::Sheet source;
+    Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::PrintPreview> preview;
+    std::unique_ptr<PrintLib::CPreviewControl> shown;
+};
 
 class PeerPrint : public ::testing::Test, public grid_test::CGridFixture {
 protected:
@@ -532,6 +743,17 @@ protected:
             page = RenderPage(pdf, dpi, topInches);
         EXPECT_TRUE(page) << "no page rendered";
         return page;
+    }
+
+    // Where a cell of the printed sheet lies on page 1 rendered at the
+    // resolution, in its pixels.
+    CRect PageCellBox(const PrintLib::CAreaDatasheet& area, std::int32_t row, std::int32_t column, int dpi) const
+    {
+        const Spreadsheet::Print::Margins margins = printed->GetPageSettings().margins;
+        const CRect box = area.RangeRect(_st_range({row, column}, {row, column}));
+        const auto pixels = [dpi](int units) { return units * dpi / 1000; };
+        return {pixels(margins.left + box.left), pixels(margins.top - box.top), pixels(margins.left + box.right),
+                pixels(margins.top - box.bottom)};
     }
 
     // The printed sheet as the grid draws it; null, reported, when it drew nothing.
@@ -1344,13 +1566,7 @@ TEST_F(PeerPrint, EachClassOfAnIconSetPrintsItsOwnIcon)
     ASSERT_TRUE(page);
     PrintLib::CAreaDatasheet area(*printed);
     area.Compile();
-    const Spreadsheet::Print::Margins margins = printed->GetPageSettings().margins;
-    const auto boxOf = [&](std::int32_t row, std::int32_t column) {
-        const CRect box = area.RangeRect(_st_range({row, column}, {row, column}));
-        const auto pixels = [](int units) { return units * dpi / 1000; };
-        return CRect{pixels(margins.left + box.left), pixels(margins.top - box.top), pixels(margins.left + box.right),
-                     pixels(margins.top - box.bottom)};
-    };
+    const auto boxOf = [&](std::int32_t row, std::int32_t column) { return PageCellBox(area, row, column, dpi); };
     // What a cell shows: the pixels of the box around what is not white in
     // it; the same icon a pixel lower gives the same picture.
     struct Shown {
@@ -1470,4 +1686,312 @@ TEST_F(PeerPrint, ALineNamingNoCategoriesAddsNoneToTheColumnsAxis)
             onAxis.push_back(word.text);
     EXPECT_EQ(onAxis, (std::vector<std::string>{"x", "y", "z"}));
     EXPECT_EQ(PeerPrintBars(*page, false).size(), 3u) << "three columns";
+}
+
+TEST_F(PeerPrint, APrintAreaPrintsItsEmptyCellsAsFarAsItsChartReaches)
+{
+    // The table and the whole chart beside it on page 1, as LibreOffice
+    // prints the report.
+    printed = Open("report.xlsx", u"Report");
+    ASSERT_NE(printed, nullptr);
+    std::string pdf = PrintToPdf(*printed);
+    ASSERT_FALSE(pdf.empty());
+    EXPECT_EQ(PeerTool::CommandOutput("pdfinfo '" + pdf + "' | grep -c '^Pages: *1$'"), "1\n") << "one page";
+    const std::string text = PageText(pdf, 1);
+    EXPECT_NE(text.find("Kind"), std::string::npos) << text;
+    EXPECT_NE(text.find("Beside the table"), std::string::npos) << text;
+    std::optional<Platform::ImageSurface> page = RenderPage(pdf);
+    ASSERT_TRUE(page);
+    const std::vector<PeerPrintBar> bars = PeerPrintBars(*page, false, 0xD02090);
+    ASSERT_EQ(bars.size(), 3u) << "the chart's three columns";
+    EXPECT_NEAR(double(bars[1].bottom - bars[1].top) / (bars[0].bottom - bars[0].top), 5.0 / 3, 0.05);
+
+    // A range of no cell and no shape adds no page, nor the chart outside
+    // the table's range.
+    printed = Open("report.xlsx", u"EmptyRange");
+    ASSERT_NE(printed, nullptr);
+    pdf = PrintToPdf(*printed);
+    ASSERT_FALSE(pdf.empty());
+    EXPECT_EQ(PeerTool::CommandOutput("pdfinfo '" + pdf + "' | grep -c '^Pages: *1$'"), "1\n") << "one page";
+    EXPECT_NE(PageText(pdf, 1).find("Kind"), std::string::npos);
+    page = RenderPage(pdf);
+    ASSERT_TRUE(page);
+    EXPECT_LT(PeerPrintBoxOf(*page, 0xD02090, 24).right, 0) << "the chart lies outside both ranges";
+}
+
+TEST_F(PeerPrint, ASheetThatYieldsNoPageSaysSoAndWritesNoFile)
+{
+    printed = Open("report.xlsx", u"Nothing");
+    ASSERT_NE(printed, nullptr);
+    Spreadsheet::Print::Options options;
+    PrintLib::CPrinter job(std::vector<PrintLib::CPrinterInfo>{{PrintLib::kPrintToFile}});
+    job.SetOptions(&options);
+    Spreadsheet::Print::Source::Sheet source(printed);
+    PrintLib::Utils::AddSource(job, &source);
+    const std::string file = (folder / "printed.pdf").string();
+    options.fileName = Platform::DecodeCodePage(file, Platform::kUtf8CodePage);
+    EXPECT_EQ(Utils::ToUtf8(job.Print(PrintLib::kPrintToFile)), "there is nothing to print");
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+namespace {
+
+// The runs of page columns that hold the colour, left to right.
+std::vector<std::pair<int, int>> PeerPrintColumnRuns(const Platform::ImageSurface& page, std::uint32_t colour,
+                                                    int tolerance)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < page.Width(); ++x) {
+        bool any = false;
+        for (int y = 0; y < page.Height() && !any; ++y)
+            any = PeerPrintNear(page.Pixel(x, y), colour, tolerance);
+        if (!any)
+            continue;
+        if (!runs.empty() && runs.back().second == x - 1)
+            runs.back().second = x;
+        else
+            runs.emplace_back(x, x);
+    }
+    return runs;
+}
+
+} // namespace
+
+TEST_F(PeerPrint, ALineBreaksAtCellsWithoutANumberAsTheChartSays)
+{
+    // A blank and a text cell among 4 to 6 on an axis from 0 to 8, and
+    // weekly points on a date axis of days: as LibreOffice draws them, a
+    // line from e to f only, one from a to f, one dipping to zero; no point
+    // falls to the axis' floor unless the chart says zero, and the last
+    // week keeps its point.
+    const struct {
+        const char16_t* sheet;
+        const char* from; // the category label where the line starts
+        bool reachesFloor;
+    } cases[] = {{u"Gaps", "e", false}, {u"Span", "a", false}, {u"Zero", "a", true}, {u"Weekly", nullptr, false}};
+    for (const auto& c : cases) [&] {
+        SCOPED_TRACE(Utils::ToUtf8(c.sheet));
+        const std::optional<Platform::ImageSurface> page = PrintedPage("lines-and-axes.xlsx", c.sheet);
+        ASSERT_TRUE(page);
+        const CRect line = PeerPrintBoxOf(*page, 0x4F81BD, 40);
+        ASSERT_GE(line.right, 0) << "no line";
+        // The value axis' lowest label at the plot's floor, left of the
+        // line and right of the cells; the category labels below it.
+        double floor = -1;
+        std::map<std::string, PeerPrintWord> labels;
+        for (const PeerPrintWord& word : PeerPrintWords((folder / "printed.pdf").string(), 1)) {
+            if (word.right < line.left && word.left > 2.3 * kPeerPrintDpi && !word.text.empty() &&
+                std::isdigit(static_cast<unsigned char>(word.text[0])))
+                floor = std::max(floor, word.MiddleY());
+            if (word.top > line.bottom)
+                labels[word.text] = word;
+        }
+        ASSERT_GT(floor, 0) << "no value axis";
+        EXPECT_EQ(std::abs(line.bottom - floor) < 6, c.reachesFloor) << line.bottom << " against the floor " << floor;
+        if (c.sheet == std::u16string_view(u"Gaps"))
+            EXPECT_EQ(Platform::CompareWithGolden(*page, PeerPrintGoldenFolder(), "peer_print_line_gaps",
+                                                  kPeerPrintTolerance),
+                      "");
+        if (c.from) {
+            ASSERT_TRUE(labels.count(c.from) && labels.count("f")) << "no category labels";
+            EXPECT_NEAR(line.left, labels.at(c.from).MiddleX(), 6) << "starts at " << c.from;
+            EXPECT_NEAR(line.right, labels.at("f").MiddleX(), 6) << "ends at f";
+        } else {
+            // Six weeks from 10 January: the last point, 14 February, lies
+            // past the 1 February label by two thirds of its distance from
+            // the first.
+            ASSERT_TRUE(labels.count("2024-01-10") && labels.count("2024-02-01")) << "no date labels";
+            const double first = labels.at("2024-01-10").MiddleX(), february = labels.at("2024-02-01").MiddleX();
+            EXPECT_NEAR(line.right - first, (february - first) * 35 / 22, 8) << "the last week is lost";
+        }
+    }();
+}
+
+TEST_F(PeerPrint, ADateAxisInMonthsOrYearsKeepsAllItsPoints)
+{
+    // Square markers without a line, one for each date: four inside one
+    // month, five over three months, four over two years.
+    const struct {
+        const char16_t* sheet;
+        std::size_t points;
+    } cases[] = {{u"InAMonth", 4}, {u"Months", 5}, {u"Years", 4}};
+    for (const auto& c : cases) [&] {
+        SCOPED_TRACE(Utils::ToUtf8(c.sheet));
+        const std::optional<Platform::ImageSurface> page = PrintedPage("lines-and-axes.xlsx", c.sheet);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(PeerPrintColumnRuns(*page, 0x4F81BD, 40).size(), c.points);
+    }();
+}
+
+TEST_F(PeerPrint, PercentStackedColumnsOfANegativeFirstSeriesStayWithinAHundredPercent)
+{
+    // -3 beside 3.001 and -2 beside 6: the negative shares are about -50 %
+    // and -25 % of the magnitudes, stacked below zero.
+    const std::optional<Platform::ImageSurface> page = PrintedPage("lines-and-axes.xlsx", u"PctNegative");
+    ASSERT_TRUE(page);
+    int labels = 0;
+    for (const PeerPrintWord& word : PeerPrintWords((folder / "printed.pdf").string(), 1))
+        if (word.text.size() > 1 && word.text.back() == '%') {
+            ++labels;
+            EXPECT_LE(std::abs(std::atof(word.text.c_str())), 100) << word.text;
+        }
+    EXPECT_GE(labels, 3) << "no percent axis";
+    const std::vector<PeerPrintBar> below = PeerPrintBars(*page, false);
+    ASSERT_EQ(below.size(), 2u);
+    EXPECT_NEAR(double(below[0].bottom - below[0].top) / (below[1].bottom - below[1].top), 2.0, 0.1);
+}
+
+TEST_F(PeerPrint, AChartShowingHiddenDataPlotsItAndATitlePlacedByHandIsDrawnThere)
+{
+    // xlsxwriter leaves plotVisOnly out to show the hidden row's 100; the
+    // title's corner is 60 % across the chart.
+    const std::optional<Platform::ImageSurface> page = PrintedPage("lines-and-axes.xlsx", u"ShowHidden");
+    ASSERT_TRUE(page);
+    const std::vector<PeerPrintBar> bars = PeerPrintBars(*page, false);
+    ASSERT_EQ(bars.size(), 4u) << "the hidden row's column too";
+    EXPECT_GT(bars[3].bottom - bars[3].top, 20 * (bars[0].bottom - bars[0].top)) << "100 against 3";
+    const std::vector<PeerPrintWord> words = PeerPrintWords((folder / "printed.pdf").string(), 1);
+    const auto title =
+        std::find_if(words.begin(), words.end(), [](const PeerPrintWord& w) { return w.text == "Placed"; });
+    ASSERT_NE(title, words.end()) << "no title";
+    EXPECT_GT(title->left, (bars[1].right + bars[2].left) / 2.0) << "right of the chart's middle";
+}
+
+TEST_F(PeerPrint, IconSetsTakeTheDefaultSetTheirOrderAndShowTheirValuesAsWritten)
+{
+    constexpr int dpi = 2 * kPeerPrintDpi;
+    const std::optional<Platform::ImageSurface> page = PrintedPage("icon-looks.xlsx", u"IconLooks", dpi);
+    ASSERT_TRUE(page);
+    PrintLib::CAreaDatasheet area(*printed);
+    area.Compile();
+    const auto boxOf = [&](std::int32_t row, std::int32_t column) { return PageCellBox(area, row, column, dpi); };
+    // The pixels of a cell that are not white, and those of the light's red
+    // and green, as LibreOffice draws the three traffic lights.
+    const auto count = [&](std::int32_t row, std::int32_t column, std::optional<std::uint32_t> colour) {
+        const CRect cell = boxOf(row, column);
+        int n = 0;
+        for (int y = cell.top; y < cell.bottom; ++y)
+            for (int x = cell.left; x < cell.right; ++x)
+                n += colour ? PeerPrintNear(page->Pixel(x, y), *colour, 60)
+                            : !PeerPrintNear(page->Pixel(x, y), 0xFFFFFF, 40);
+        return n;
+    };
+    constexpr std::uint32_t red = 0xCC2020, green = 0x30A030;
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const int unnamed = count(3 * k, 0, std::nullopt), named = count(3 * k, 1, std::nullopt);
+        ASSERT_GT(named, 20) << "no icon";
+        EXPECT_NEAR(unnamed, named, named / 10) << "a set without its name is the three traffic lights";
+    }
+    EXPECT_GT(count(0, 1, red), 10) << "1 is red in the set";
+    EXPECT_GT(count(6, 1, green), 10) << "3 is green in the set";
+    EXPECT_GT(count(0, 2, green), 10) << "1 is green in the reversed set";
+    EXPECT_GT(count(6, 2, red), 10) << "3 is red in the reversed set";
+    // The icons alone: no value beside them.
+    const std::string text = PageText((folder / "printed.pdf").string(), 1);
+    for (const char* value : {"111", "222", "333"})
+        EXPECT_EQ(text.find(value), std::string::npos) << value << " shows:\n" << text;
+    EXPECT_GT(count(0, 3, red), 10) << "an icon without its value";
+    EXPECT_EQ(Platform::CompareWithGolden(*page, PeerPrintGoldenFolder(), "peer_print_icon_looks", kPeerPrintTolerance),
+              "");
+}
+
+TEST_F(PeerPrint, APictureAtADistanceFromTheCornerPrintsThereAndACroppedOneShowsItsPart)
+{
+    // 100 by 50 pixels of red, two inches right and one down of the
+    // sheet's corner; and the left, red half of a red and blue picture
+    // over a frame of that size.
+    const struct {
+        const char16_t* sheet;
+        double left, top; // inches from the printed cells' corner; negative: not checked
+    } cases[] = {{u"Absolute", 2.0, 1.0}, {u"Cropped", -1, -1}};
+    for (const auto& c : cases) [&] {
+        SCOPED_TRACE(Utils::ToUtf8(c.sheet));
+        const std::optional<Platform::ImageSurface> page = PrintedPage("pictures.xlsx", c.sheet);
+        ASSERT_TRUE(page);
+        const CRect red = PeerPrintBoxOf(*page, 0xFF0000, 40);
+        ASSERT_GE(red.right, 0) << "no picture on paper";
+        EXPECT_NEAR(red.right - red.left, 100 * kPeerPrintDpi / 96.0, 3) << "its frame's width";
+        EXPECT_NEAR(red.bottom - red.top, 50 * kPeerPrintDpi / 96.0, 3) << "its frame's height";
+        EXPECT_LT(PeerPrintBoxOf(*page, 0x0000FF, 40).right, 0) << "the part cut off shows";
+        if (c.left < 0)
+            return;
+        const Spreadsheet::Print::Margins margins = printed->GetPageSettings().margins;
+        EXPECT_NEAR(red.left, (margins.left / 1000.0 + c.left) * kPeerPrintDpi, 3);
+        EXPECT_NEAR(red.top, (margins.top / 1000.0 + c.top) * kPeerPrintDpi, 3);
+        // The preview shows it too.
+        CPeerPrintPreview preview(printed);
+        ASSERT_EQ(preview.shown->PageCount(), 1u);
+        const std::unique_ptr<Platform::ImageSurface> previewed = preview.shown->RenderPage(0);
+        ASSERT_TRUE(previewed);
+        EXPECT_GE(PeerPrintBoxOf(*previewed, 0xFF0000, 40).right, 0) << "not in the preview";
+    }();
+}
+
+TEST_F(PeerPrint, HeadersUnderlineAndStrikeTheirTextsAndRichRunsPrintWithTheirLooks)
+{
+    const std::optional<Platform::ImageSurface> page = PrintedPage("pictures.xlsx", u"Runs", 2 * kPeerPrintDpi);
+    ASSERT_TRUE(page);
+    const std::string text = PageText((folder / "printed.pdf").string(), 1);
+    EXPECT_NE(text.find("underlined and struck"), std::string::npos) << "&U and &S print as letters:\n" << text;
+    // In the header's green, a line under "underlined" and one through
+    // "struck": runs far longer than any letter's stroke.
+    const CRect header = PeerPrintBoxOf(*page, 0x008000, 60);
+    ASSERT_GE(header.right, 0) << "no header";
+    int lines = 0;
+    for (int y = header.top; y < header.bottom; ++y)
+        lines += PeerPrintLongestRun(*page, {header.left, y, header.right, y + 1}, 0x008000, 60) > 40;
+    EXPECT_GE(lines, 2) << "no underline and strike";
+    EXPECT_EQ(Platform::CompareWithGolden(*page, PeerPrintGoldenFolder(), "peer_print_runs", kPeerPrintTolerance), "");
+    // The cell's runs, on paper and on the grid: bold red, and blue struck
+    // through.
+    const Platform::ImageSurface* screen = OnScreen();
+    ASSERT_NE(screen, nullptr);
+    const struct {
+        const char* where;
+        const Platform::ImageSurface& image;
+    } drawn[] = {{"paper", *page}, {"screen", *screen}};
+    for (const auto& d : drawn) {
+        SCOPED_TRACE(d.where);
+        const CRect red = PeerPrintBoxOf(d.image, 0xFF0000, 60), blue = PeerPrintBoxOf(d.image, 0x0000FF, 60);
+        ASSERT_GE(red.right, 0) << "the red run shows black";
+        ASSERT_GE(blue.right, 0) << "the blue run shows black";
+        // The screen's thin line is antialiased into a paler blue.
+        EXPECT_GT(PeerPrintLongestRun(d.image, blue, 0x0000FF, 120), (blue.right - blue.left) * 8 / 10) << "not struck";
+    }
+}
+
+TEST_F(PeerPrint, SeriesCombinedWithColumnsStandOverThemAndColumnsShowTheirValues)
+{
+    // A line on a secondary axis and a scatter series over the columns a,
+    // b and c: their points stand over the columns' middles, inside the
+    // plot, as LibreOffice draws them.
+    for (const char16_t* sheet : {u"Secondary", u"WithScatter"}) [&] {
+        SCOPED_TRACE(Utils::ToUtf8(sheet));
+        const std::optional<Platform::ImageSurface> page = PrintedPage("lines-and-axes.xlsx", sheet);
+        ASSERT_TRUE(page);
+        const std::vector<PeerPrintBar> columns = PeerPrintBars(*page, false);
+        ASSERT_EQ(columns.size(), 3u);
+        const CRect other = PeerPrintBoxOf(*page, 0xC0504D, 40);
+        ASSERT_GE(other.right, 0) << "the other series is not drawn";
+        EXPECT_NEAR((other.left + other.right) / 2.0, (columns[0].left + columns[2].right) / 2.0, 6)
+            << "centred over the columns";
+        EXPECT_LT(other.right - other.left, columns[2].right - columns[0].left) << "spread past the columns";
+        EXPECT_GT(other.right - other.left, (columns[2].left - columns[0].right) / 2) << "one point only";
+        EXPECT_LE(other.bottom, columns[0].bottom + 6) << "below the plot's floor";
+    }();
+    // Labels of 10, 20 and 30 over their columns, right of the cells.
+    const std::optional<Platform::ImageSurface> page = PrintedPage("lines-and-axes.xlsx", u"ValueLabels");
+    ASSERT_TRUE(page);
+    const std::vector<PeerPrintBar> columns = PeerPrintBars(*page, false);
+    ASSERT_EQ(columns.size(), 3u);
+    const std::vector<PeerPrintWord> words = PeerPrintWords((folder / "printed.pdf").string(), 1);
+    const char* labels[] = {"10", "20", "30"};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const auto label = std::find_if(words.begin(), words.end(), [&](const PeerPrintWord& w) {
+            return w.text == labels[k] && w.MiddleX() > columns[k].left && w.MiddleX() < columns[k].right;
+        });
+        ASSERT_NE(label, words.end()) << "no label " << labels[k] << " over its column";
+        EXPECT_NEAR(label->MiddleY(), columns[k].top, 25) << "at the column's end";
+    }
 }

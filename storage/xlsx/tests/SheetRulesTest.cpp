@@ -152,7 +152,7 @@ TEST_F(XlsxSheetRules, ConditionalFormatsOfEveryKind)
     EXPECT_EQ(quarters.Values().Item(3)->type, CF::ValueObject::TypeFormula);
     EXPECT_EQ(FormulaOf(quarters.Values().Item(3)->formula), u"$E$1");
     EXPECT_EQ(quarters.Values().Item(4)->type, 0);
-    EXPECT_EQ(RuleAs<CFR::IconSet>(kinds, at(2)).icons, 1);
+    EXPECT_EQ(RuleAs<CFR::IconSet>(kinds, at(2)).icons, 4) << "a set without its name is three traffic lights";
     EXPECT_EQ(RuleAs<CFR::IconSet>(kinds, at(2)).Values().Item(1)->type, CF::ValueObject::TypeMaximum);
     EXPECT_EQ(RuleAs<CFR::Top10>(kinds, at(4)).rank, 10);
     EXPECT_EQ(RuleAs<CFR::Top10>(kinds, at(4)).bottom, 0);
@@ -302,7 +302,7 @@ TEST_F(XlsxSheetRules, ComputedLooksStayOutOfTheFormatTable)
     for (int row : {0, 128, 255}) {
         const Spreadsheet::IncrementalStyle* look = sheet.FindCell(row, 4)->Overlay();
         ASSERT_NE(look, nullptr) << row;
-        EXPECT_EQ(look->icon, WbLib::ConditionalFormatting::IconImage(1, row / 86)) << "the default set, row " << row;
+        EXPECT_EQ(look->icon, WbLib::ConditionalFormatting::IconImage(4, row / 86)) << "the default set, row " << row;
     }
 }
 

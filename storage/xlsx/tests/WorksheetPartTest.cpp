@@ -269,7 +269,9 @@ TEST_F(XlsxWorksheet, PrintSettingsAndHeaders)
               Spreadsheet::Color::FromRgb(Spreadsheet::MakeColorRef(255, 0, 0)));
     EXPECT_EQ(dynamic_cast<Spreadsheet::Print::Header::Color&>(*centre.Item(3)).color,
               Spreadsheet::Color::FromTheme(4, 0.5));
-    EXPECT_EQ(dynamic_cast<Spreadsheet::Print::Header::Text&>(*centre.Item(4)).text, u"B");
+    const auto* bold = dynamic_cast<Spreadsheet::Print::Header::Toggle*>(centre.Item(4).Get());
+    ASSERT_NE(bold, nullptr) << "&B switches bold, not the letter B";
+    EXPECT_EQ(bold->kind, Spreadsheet::Print::Header::Toggle::Bold);
 }
 
 TEST_F(XlsxWorksheet, SheetProtection)

@@ -31,6 +31,10 @@ public:
             SetFlag(m_style.fontBold, value.ToBool(), RT::Style::MaskBold);
         } else if (name.EqualsNoCase("fontUnderline")) {
             SetFlag(m_style.fontUnderline, value.ToBool(), RT::Style::MaskUnderline);
+        } else if (name.EqualsNoCase("fontItalic")) {
+            SetFlag(m_style.fontItalic, value.ToBool(), RT::Style::MaskItalic);
+        } else if (name.EqualsNoCase("fontStrike")) {
+            SetFlag(m_style.fontStrike, value.ToBool(), RT::Style::MaskStrike);
         } else if (name.EqualsNoCase("fontSize")) {
             m_style.SetFontSize(value.ToInt());
         } else if (name.EqualsNoCase("fontName")) {

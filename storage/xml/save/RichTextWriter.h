@@ -27,6 +27,10 @@ void WriteStyle(Parser& writer, const RT::Style& style, const char* name = "Styl
                 writer.WriteAttribute("fontBold", style.fontBold);
             if (style.mask & RT::Style::MaskUnderline)
                 writer.WriteAttribute("fontUnderline", style.fontUnderline);
+            if (style.mask & RT::Style::MaskItalic)
+                writer.WriteAttribute("fontItalic", style.fontItalic);
+            if (style.mask & RT::Style::MaskStrike)
+                writer.WriteAttribute("fontStrike", style.fontStrike);
             if (style.mask & RT::Style::MaskSize)
                 writer.WriteAttribute("fontSize", style.fontSize);
             if (style.mask & RT::Style::MaskName)

@@ -46,7 +46,12 @@ EXTRA = [("0.000005", "mm:ss.0"), ("0.00001", "mm:ss.0"), ("0.00000578697916", "
          # A section of text is no number's section.
          ("-5", "#,##0.00;@"), ("-5", "0;@"), ("-2.5", "h:mm;@"), ("-5", "\"x\"@"), ("-5", "@;0"), ("-5", "0;0;@"),
          # An elapsed time that shows as zero takes no minus.
-         ("-0.00000001", "[h]:mm:ss"), ("-0.0000001", "[s]"), ("-0.0001", "[mm]:ss")]
+         ("-0.00000001", "[h]:mm:ss"), ("-0.0000001", "[s]"), ("-0.0001", "[mm]:ss"),
+         # Digits past the seventeenth significant one are zeros; a percent
+         # rounds the decimal value it shows; a fraction after a decimal
+         # integer part; a zero placeholder after a '#' decimal one.
+         ("1.2345678901234567E+20", "0"), ("1.2345678901234567E+20", "#,##0"), ("1.005", "0%"),
+         ("2.5", "0.0 ?/?"), ("2.75", "0.0 ?/4"), ("3.5", "#.#0"), ("3.5", "#.0#"), ("0.25", "#.#0")]
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
