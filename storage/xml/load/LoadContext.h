@@ -31,6 +31,9 @@ struct CContext {
     // read: sheets reordered since their modules were named name each other's
     // modules one by one.
     std::vector<std::pair<Spreadsheet::Sheet*, std::u16string>> codeNames;
+    // A load that only tries whether a document opens: its book is thrown
+    // away, so its windows stay plain model windows no frame takes up.
+    bool trial = false;
 };
 
 using CObject = Impl::CObject<Parser>;
