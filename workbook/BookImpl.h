@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -225,6 +226,11 @@ public:
     // VBA compile and initialisation, the report of unknown functions, the
     // dependency order and the conditional formats.
     void CompleteLoad();
+    // The formulas of the loaded book the engine cannot calculate (calling
+    // a function neither the program nor the book's project has, reading a
+    // name the book keeps uncalculated) keep the file's text and value and
+    // are named in the open's message.
+    void KeepUncalculableFormulas();
 
     // ---- IBookLogic.
     _st_ref ReferenceFromText(Utils::CStringRef text, uint16_t defaultSheet) const override;
@@ -360,6 +366,12 @@ private:
     std::unique_ptr<CConditionFormattingEngine> m_conditionFormats;
     std::uint64_t m_edits = 0;
     bool m_pending = false;
+    // The compiled formulas the running load made from a file's text (by
+    // their items), until the open decides which of them are kept
+    // (KeepUncalculableFormulas); the program's own format stores compiled
+    // formulas, which it decided on when it saved them.
+    std::unordered_set<const std::uint8_t*> m_loadedTexts;
+    bool m_keepingDecided = false;
     bool m_ready = false;
     bool m_marking = false;
 };

@@ -315,6 +315,34 @@ bool AppendKeptFormula(CContext& context, Spreadsheet::Datasheet& sheet, const S
     return true;
 }
 
+// A kept formula whose file record is not at hand (the book came from
+// another format) or names what the new file does not hold: its text
+// compiled for this format, with the cell's value. False when the text does
+// not compile.
+bool AppendKeptFormulaText(CContext& context, Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell,
+                           std::uint16_t row, std::uint16_t column, CRecordSink& out)
+{
+    Records::CFormula record;
+    record.cell = {row, column, Ixfe(cell.StyleIndex())};
+    CachedValue(cell.Value(), record.value);
+    try {
+        CompileFormula(u"=" + std::u16string(cell.UnreadFormula()), context,
+                       _st_origin(static_cast<std::uint16_t>(sheet.SheetIndex()), row, column), record.formula, false,
+                       false);
+    } catch (const CAssertException&) {
+        return false;
+    }
+    if (record.formula.rgce.empty())
+        return false;
+    out.Put(record);
+    if (cell.Value().IsString()) {
+        Records::CString text;
+        text.value = CXlString::FromText(cell.Value().GetString(), 0xFFFF);
+        out.Put(text);
+    }
+    return true;
+}
+
 // The caller knows where the cell is: asking the cell costs a walk to its
 // row and column objects for each of a million cells.
 void AppendSingle(CContext& context, Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell, std::uint16_t row,
@@ -330,7 +358,8 @@ void AppendSingle(CContext& context, Spreadsheet::Datasheet& sheet, const Spread
     // it, and the console says so.
     const std::u16string_view unread = cell.UnreadFormula();
     if (!unread.empty() && context.book) {
-        if (AppendKeptFormula(context, sheet, cell, row, column, out))
+        if (AppendKeptFormula(context, sheet, cell, row, column, out) ||
+            AppendKeptFormulaText(context, sheet, cell, row, column, out))
             return;
         context.book->GetConsole().WriteLine(u"The formula of cell " + CellName(row, column) +
                                              u" could not be read and is saved as its value: =" +

@@ -728,13 +728,18 @@ void CCellLoader::SetCellFormula(Spreadsheet::Cell& cell, std::uint16_t rw, std:
         }
     }
     const std::u16string* text = m_texts.Write(formula, _st_ref(m_datasheet.SheetIndex(), rw, col), m_context);
-    if (!text)
+    // A formula whose tokens give no text keeps the file's value, and a save
+    // writes its record back; the open names it as any kept formula.
+    if (!text) {
+        WbLib::NoteLoadLoss(m_context.book, WbLib::UncompiledFormulaNote, WbLib::LoadNotePlace(m_datasheet.Name(), rw, col));
         return;
+    }
     // A formula the book would compile into another (a reference across
     // several sheets narrowed to the first, a DDE item read as names): the
     // cell keeps the file's value and the text.
     if (m_texts.Uncompiled()) {
         cell.Extra().unreadFormula = *text;
+        WbLib::NoteLoadLoss(m_context.book, WbLib::UncompiledFormulaNote, WbLib::LoadNotePlace(m_datasheet.Name(), rw, col));
         return;
     }
     SetFormula(cell, *text);

@@ -1,0 +1,299 @@
+// Formulas the program cannot calculate, in books other programs write:
+// functions the program does not have, names over several sheets and the
+// formulas that read either. Each keeps the file's text and value through
+// the open, a full calculation and a save in the book's format, which the
+// peers read back (or in the program's own, opened again), and the open's
+// message names their cells. The cells that read a kept cell calculate from
+// its value.
+
+#include "storage/xlsx/tests/XlsxTestSupport.h"
+
+#include "storage/xls/Storage.h"
+#include "storage/xml/book/Storage.h"
+
+#include "foundation/Utf.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
+#include "platform/tests/PeerTool.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace XlsxTest {
+
+namespace {
+
+// The books: openpyxl's with the values a calculating writer caches; the
+// same book calculated and saved by LibreOffice and by gnumeric (as .xls);
+// one .xls of xlwt's, which caches empty texts.
+const char* const kWriteKeptFormulaBooks = R"PY(
+import sys, os, re, subprocess, zipfile
+import openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+import xlwt
+folder = sys.argv[1]
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Jan"
+ws["B1"] = 10
+wb.create_sheet("Feb")["B1"] = 1
+wb.create_sheet("Mar")["B1"] = 100
+ws = wb.create_sheet("Sums")
+ws["A1"] = "=ROMAN(4)"
+ws["A2"] = '=A1&"!"'
+ws["A3"] = "=GCD(12,18)"
+ws["A4"] = "=A3*10"
+ws["A5"] = "=Tot"
+ws["A6"] = "=Tot*2"
+ws["A7"] = "=Rom"
+ws["A8"] = "=SUM(Jan:Mar!B1)"
+wb.defined_names.append(DefinedName("Tot", attr_text="SUM(Jan:Mar!$B$1)"))
+wb.defined_names.append(DefinedName("Rom", attr_text="ROMAN(9)"))
+wb.save(folder + "/bare.xlsx")
+cached = {"A1": "IV", "A2": "IV!", "A3": "6", "A4": "60", "A5": "111", "A6": "222", "A7": "IX", "A8": "111"}
+with zipfile.ZipFile(folder + "/bare.xlsx") as source, zipfile.ZipFile(folder + "/openpyxl.xlsx", "w") as target:
+    for item in source.infolist():
+        data = source.read(item.filename)
+        if item.filename == "xl/worksheets/sheet4.xml":
+            text = data.decode()
+            for ref, value in cached.items():
+                kind = "" if value.isdigit() else ' t="str"'
+                text = re.sub(r'<c r="%s"([^>]*)><f>(.*?)</f><v\s*/?>(</v>)?' % ref,
+                              lambda m: '<c r="%s"%s%s><f>%s</f><v>%s</v>' % (ref, m.group(1), kind, m.group(2), value),
+                              text)
+            data = text.encode()
+        target.writestr(item, data)
+os.makedirs(folder + "/lo", exist_ok=True)
+subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + folder + "/lo-profile", "--convert-to",
+                "xlsx", "--outdir", folder + "/lo", folder + "/bare.xlsx"], check=True, capture_output=True)
+os.rename(folder + "/lo/bare.xlsx", folder + "/libreoffice.xlsx")
+subprocess.run(["ssconvert", folder + "/bare.xlsx", folder + "/gnumeric.xls"], check=True, capture_output=True)
+wb = xlwt.Workbook()
+ws = wb.add_sheet("Sums")
+ws.write(0, 0, xlwt.Formula("ROMAN(4)"))
+ws.write(1, 0, xlwt.Formula("LEN(A1)"))
+ws.write(2, 0, xlwt.Formula("DEVSQ(1,2,3)"))
+wb.save(folder + "/xlwt.xls")
+)PY";
+
+// Prints "cell|formula|value" for the cells of a sheet: the formula as
+// openpyxl reads it (none from xlrd, which reads no formula texts), the
+// value as the file caches it.
+const char* const kReadBack = R"PY(
+import sys
+path, sheet, cells = sys.argv[1], sys.argv[2], sys.argv[3].split(",")
+def shown(value):
+    if isinstance(value, float) and value.is_integer():
+        return str(int(value))
+    return "" if value is None else str(value)
+if path.endswith(".xls"):
+    import xlrd
+    ws = xlrd.open_workbook(path).sheet_by_name(sheet)
+    for ref in cells:
+        row, col = int(ref[1:]) - 1, ord(ref[0]) - 65
+        cell = ws.cell(row, col)
+        value = xlrd.error_text_from_code[cell.value] if cell.ctype == xlrd.XL_CELL_ERROR else cell.value
+        print("%s||%s" % (ref, shown(value)))
+else:
+    import openpyxl
+    texts = openpyxl.load_workbook(path)[sheet]
+    values = openpyxl.load_workbook(path, data_only=True)[sheet]
+    for ref in cells:
+        text = texts[ref].value
+        text = text[1:] if isinstance(text, str) and text.startswith("=") else ""
+        print("%s|%s|%s" % (ref, text, shown(values[ref].value)))
+)PY";
+
+bool KeptPeersInstalled()
+{
+    const std::string python = XLSX_PEER_PYTHON;
+    const std::string command =
+        python + " -c 'import openpyxl, xlwt, xlrd' > /dev/null 2>&1 && command -v soffice > /dev/null && command -v ssconvert > /dev/null";
+    return !python.empty() && std::system(command.c_str()) == 0;
+}
+
+// One cell of the table: its formula as the file has it, the value the
+// peer reads back after the program's save, and whether the program keeps
+// the formula rather than calculating it.
+struct CKeptCell {
+    const char* cell;
+    const char* text;
+    const char* value;
+    bool kept;
+};
+
+enum class ESave { Xlsx, Xls, Own };
+
+struct CKeptBook {
+    const char* file;
+    ESave save;
+    std::vector<CKeptCell> cells;
+};
+
+// The openpyxl book's cells; LibreOffice writes its three-dimensional
+// references as ranges.
+std::vector<CKeptCell> CalculatedBookCells(const char* spanText)
+{
+    return {{"A1", "ROMAN(4)", "IV", true},  {"A2", "A1&\"!\"", "IV!", false}, {"A3", "GCD(12,18)", "6", true},
+            {"A4", "A3*10", "60", false},    {"A5", "Tot", "111", true},       {"A6", "Tot*2", "222", true},
+            {"A7", "Rom", "IX", true},       {"A8", spanText, "111", true}};
+}
+
+const std::vector<CKeptBook>& KeptBooks()
+{
+    static const std::vector<CKeptBook> books = {
+        {"openpyxl.xlsx", ESave::Xlsx, CalculatedBookCells("SUM(Jan:Mar!B1)")},
+        {"libreoffice.xlsx", ESave::Xlsx, CalculatedBookCells("SUM(Jan:Mar!B1:B1)")},
+        {"openpyxl.xlsx", ESave::Own, CalculatedBookCells("SUM(Jan:Mar!B1)")},
+        {"gnumeric.xls", ESave::Xls, CalculatedBookCells("SUM(Jan:Mar!B1)")},
+        // xlwt caches an empty text: the reader of the kept cell counts it.
+        {"xlwt.xls", ESave::Xls, {{"A1", "ROMAN(4)", "", true}, {"A2", "LEN(A1)", "0", false},
+                                  {"A3", "DEVSQ(1,2,3)", "", true}}},
+    };
+    return books;
+}
+
+class XlsxKeptFormulaPeers : public CXlsxFixture {
+protected:
+    XlsxKeptFormulaPeers()
+    {
+        Xls::Register(*app);
+        XmlStorage::Register(*app);
+    }
+
+    // The peers' books, written once per run.
+    static const std::string& BooksFolder()
+    {
+        static const PeerTool::CRunFolder made("brindle-kept-formulas");
+        static const bool written =
+            !made.path().empty() &&
+            PeerTool::RunPython(XLSX_PEER_PYTHON, made.path(), "make", kWriteKeptFormulaBooks, "'" + made.path() + "'")
+                .has_value();
+        static const std::string none;
+        return written ? made.path() : none;
+    }
+
+    std::map<std::string, std::pair<std::string, std::string>> ReadBack(const std::u16string& path,
+                                                                       const std::vector<CKeptCell>& cells)
+    {
+        std::string list;
+        for (const CKeptCell& cell : cells)
+            list += (list.empty() ? "" : ",") + std::string(cell.cell);
+        const auto output = PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read", kReadBack,
+                                                "'" + Utils::ToUtf8(path) + "' Sums " + list);
+        std::map<std::string, std::pair<std::string, std::string>> read;
+        std::istringstream lines(output.value_or(""));
+        for (std::string line; std::getline(lines, line);) {
+            const size_t first = line.find('|'), second = line.find('|', first + 1);
+            if (second != std::string::npos)
+                read[line.substr(0, first)] = {line.substr(first + 1, second - first - 1), line.substr(second + 1)};
+        }
+        return read;
+    }
+};
+
+Spreadsheet::Datasheet* SumsSheet(Spreadsheet::Book& book)
+{
+    const Spreadsheet::Sheets& sheets = book.GetSheets();
+    for (uint32_t i = 0; i < sheets.Count(); ++i)
+        if (sheets.Item(i)->Name() == u"Sums")
+            return dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i));
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(XlsxKeptFormulaPeers, KeptFormulasKeepTheFileTextAndValueThroughCalculationAndSave)
+{
+    if (!KeptPeersInstalled())
+        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlwt python3-xlrd libreoffice-calc gnumeric");
+    const std::string& books = BooksFolder();
+    ASSERT_FALSE(books.empty());
+    for (const CKeptBook& row : KeptBooks()) {
+        const std::string shape = std::string(row.file) + (row.save == ESave::Own ? " in the own format" : "");
+        SCOPED_TRACE(shape);
+        messages->clear();
+        auto book = LoadFile(Utils::DecodeUtf8(books + "/" + row.file));
+        ASSERT_TRUE(SumsSheet(*book)) << shape;
+        // The open counts the kept cells and names the first of them.
+        ASSERT_FALSE(messages->empty());
+        const std::u16string& message = messages->front();
+        const auto kept = std::count_if(row.cells.begin(), row.cells.end(), [](const CKeptCell& c) { return c.kept; });
+        EXPECT_NE(message.find(u"Formulas this program cannot calculate: their cells keep the file's values (" +
+                               Utils::DecodeUtf8(std::to_string(kept)) + u"): Sums!A"),
+                  std::u16string::npos)
+            << Utils::ToUtf8(message);
+
+        // Kept cells keep the file's text and value through a full
+        // calculation; the cells that read them calculate from that value.
+        const auto calculateAndCheck = [&](Spreadsheet::Book& opened) {
+            opened.Calculate(true, Spreadsheet::Book::NoSheet);
+            Spreadsheet::Datasheet* sheet = SumsSheet(opened);
+            ASSERT_TRUE(sheet);
+            for (const CKeptCell& expected : row.cells) {
+                const _st_range at = _st_range::FromText(expected.cell);
+                const Spreadsheet::Cell* cell = sheet->FindCell(at.first.row, at.first.column);
+                ASSERT_TRUE(cell) << expected.cell;
+                EXPECT_EQ(!cell->UnreadFormula().empty(), expected.kept) << expected.cell;
+                EXPECT_EQ(cell->HasFormula(), !expected.kept) << expected.cell;
+                if (expected.kept)
+                    EXPECT_EQ(Utils::ToUtf8(cell->UnreadFormula()), expected.text) << expected.cell;
+                EXPECT_EQ(Utils::ToUtf8(cell->Value().ToString()), expected.value) << expected.cell;
+            }
+        };
+        calculateAndCheck(*book);
+        if (row.save == ESave::Own) {
+            // The program's own format, saved and opened twice: no peer
+            // reads it, the program's open shows what it kept.
+            for (const char* name : {"kept.xml", "kept-again.xml"}) {
+                const std::u16string own = PathOf(name);
+                book->SetModified(true, false);
+                ASSERT_TRUE(book->SaveAs(own)) << Utils::ToUtf8(messages->back());
+                book = NewBook();
+                ASSERT_TRUE(book->LoadFromPath(own)) << Utils::ToUtf8(messages->back());
+                calculateAndCheck(*book);
+            }
+            continue;
+        }
+
+        const bool asXls = row.save == ESave::Xls;
+        const std::u16string saved = PathOf(asXls ? "saved.xls" : "saved.xlsx");
+        if (asXls)
+            ASSERT_TRUE(Xls::CStorage().Save(saved, *book));
+        else
+            ASSERT_EQ(Save(*book, saved), u"");
+        const auto read = ReadBack(saved, row.cells);
+        for (const CKeptCell& expected : row.cells) {
+            const auto found = read.find(expected.cell);
+            ASSERT_NE(found, read.end()) << expected.cell;
+            // xlrd reads no formula texts: the program's own open of the
+            // saved book shows them below.
+            if (!asXls)
+                EXPECT_EQ(found->second.first, expected.text) << expected.cell;
+            EXPECT_EQ(found->second.second, expected.value) << expected.cell;
+        }
+        if (asXls) {
+            messages->clear();
+            auto reopened = LoadFile(saved);
+            Spreadsheet::Datasheet* again = SumsSheet(*reopened);
+            ASSERT_TRUE(again);
+            for (const CKeptCell& expected : row.cells) {
+                const _st_range at = _st_range::FromText(expected.cell);
+                const Spreadsheet::Cell* cell = again->FindCell(at.first.row, at.first.column);
+                ASSERT_TRUE(cell) << expected.cell;
+                const std::u16string formula = cell->FormulaText();
+                const std::u16string text = expected.kept        ? std::u16string(cell->UnreadFormula())
+                                            : formula.empty() ? formula
+                                                              : formula.substr(1);
+                EXPECT_EQ(Utils::ToUtf8(text), expected.text) << expected.cell;
+            }
+        }
+    }
+}
+
+} // namespace XlsxTest
