@@ -109,6 +109,47 @@ else:
         print("%s|%s|%s" % (ref, text, shown(values[ref].value)))
 )PY";
 
+// A what-if data table over C4:C8 whose column input is A1, as a calculating
+// writer leaves it: C3 holds the formula the table fills in, C4:C7 the
+// cached results, C8 (styled) none.
+const char* const kWriteDataTable = R"PY(
+import sys, zipfile, openpyxl
+from openpyxl.styles import Font
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "What"
+ws["A1"] = 2
+ws["C3"] = "=A1*10"
+for row, value in zip(range(4, 9), (1, 2, 3, 4, 5)):
+    ws.cell(row=row, column=2, value=value)
+for row, value in zip(range(4, 8), (10, 20, 30, 40)):
+    ws.cell(row=row, column=3, value=value)
+ws["C8"].font = Font(bold=True)
+wb.save(sys.argv[1] + ".tmp")
+with zipfile.ZipFile(sys.argv[1] + ".tmp") as source, zipfile.ZipFile(sys.argv[1], "w") as target:
+    for item in source.infolist():
+        data = source.read(item.filename)
+        if item.filename == "xl/worksheets/sheet1.xml":
+            data = data.replace(b'<c r="C4" t="n"><v>',
+                                b'<c r="C4" t="n"><f t="dataTable" ref="C4:C8" dt2D="0" dtr="0" r1="A1"/><v>')
+        target.writestr(item, data)
+)PY";
+
+// Prints the data table elements of the first sheet ("ref r1 dt2D dtr"),
+// then "cell=value" for column C as openpyxl reads the cached values.
+const char* const kReadDataTable = R"PY(
+import sys, re, zipfile, openpyxl
+with zipfile.ZipFile(sys.argv[1]) as book:
+    sheet = book.read("xl/worksheets/sheet1.xml").decode()
+for element in re.findall(r'<f [^>]*t="dataTable"[^>]*>', sheet):
+    attributes = dict(re.findall(r'(\w+)="([^"]*)"', element))
+    print("table", attributes.get("ref"), attributes.get("r1"), attributes.get("dt2D"), attributes.get("dtr"))
+ws = openpyxl.load_workbook(sys.argv[1], data_only=True).active
+for row in range(3, 9):
+    value = ws.cell(row=row, column=3).value
+    print("C%d=%s" % (row, "" if value is None else value))
+)PY";
+
 bool KeptPeersInstalled()
 {
     const std::string python = XLSX_PEER_PYTHON;
@@ -293,6 +334,53 @@ TEST_F(XlsxKeptFormulaPeers, KeptFormulasKeepTheFileTextAndValueThroughCalculati
                 EXPECT_EQ(Utils::ToUtf8(text), expected.text) << expected.cell;
             }
         }
+    }
+}
+
+TEST_F(XlsxKeptFormulaPeers, WhatIfDataTablesKeepTheirCellsAndAreWrittenBack)
+{
+    if (!KeptPeersInstalled())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/what-if.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "what-if", kWriteDataTable, "'" + source + "'"));
+    const std::string expected = "table C4:C8 A1 0 0\nC3=20\nC4=10\nC5=20\nC6=30\nC7=40\nC8=\n";
+    for (const bool viaOwnFormat : {false, true}) {
+        SCOPED_TRACE(viaOwnFormat ? "via own format" : "xlsx");
+        messages->clear();
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        ASSERT_FALSE(messages->empty());
+        EXPECT_NE(messages->front().find(u"What-if data tables, not calculated: their cells keep the file's values (1): "
+                                         u"What!C4"),
+                  std::u16string::npos)
+            << Utils::ToUtf8(messages->front());
+        if (viaOwnFormat) {
+            const std::u16string own = PathOf("what-if.xml");
+            book->SetModified(true, false);
+            ASSERT_TRUE(book->SaveAs(own));
+            book = NewBook();
+            ASSERT_TRUE(book->LoadFromPath(own));
+        }
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        ASSERT_TRUE(sheet);
+        // Every cell of the table shows the table, the last one without a
+        // value too.
+        for (int32_t row = 3; row <= 7; ++row) {
+            const Spreadsheet::Cell* cell = sheet->FindCell(row, 2);
+            ASSERT_TRUE(cell) << row;
+            EXPECT_EQ(Utils::ToUtf8(cell->UnreadFormula()), "TABLE(,A1)") << row;
+            EXPECT_EQ(cell->Value(), row < 7 ? _st_variant(10.0 * (row - 2)) : _st_variant()) << row;
+        }
+        // The program's own format is read by no peer: its open showed the
+        // table above.
+        if (viaOwnFormat)
+            continue;
+        const std::u16string saved = PathOf("what-if-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-what-if", kReadDataTable,
+                                      "'" + Utils::ToUtf8(saved) + "'")
+                      .value_or(""),
+                  expected);
     }
 }
 
