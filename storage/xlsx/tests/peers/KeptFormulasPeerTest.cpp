@@ -16,6 +16,7 @@
 #include "model/Datasheet.h"
 #include "model/Sheets.h"
 #include "platform/tests/PeerTool.h"
+#include "platform/tests/TestBound.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -148,6 +149,38 @@ ws = openpyxl.load_workbook(sys.argv[1], data_only=True).active
 for row in range(3, 9):
     value = ws.cell(row=row, column=3).value
     print("C%d=%s" % (row, "" if value is None else value))
+)PY";
+
+// Column B holds 70,000 different formulas, B(r) = A(r)+r with its cached
+// value; column C of the last 1,000 rows more, without one.
+const char* const kWriteManyFormulas = R"PY(
+import sys, xlsxwriter
+book = xlsxwriter.Workbook(sys.argv[1], {"constant_memory": True})
+ws = book.add_worksheet("Many")
+for r in range(1, 70001):
+    ws.write_number(r - 1, 0, r)
+    ws.write_formula(r - 1, 1, "=A%d+%d" % (r, r), None, 2 * r)
+    if r > 69000:
+        ws.write_formula(r - 1, 2, '=INDIRECT("A%d")+1' % r, None, "")
+book.close()
+)PY";
+
+// The formula and the value of B and C in rows 1, 65,536, 69,001 and 70,000 as
+// openpyxl reads them ("-" for no formula), and how many formulas each
+// column holds.
+const char* const kReadManyFormulas = R"PY(
+import sys, openpyxl
+texts = openpyxl.load_workbook(sys.argv[1], read_only=True)["Many"]
+values = openpyxl.load_workbook(sys.argv[1], read_only=True, data_only=True)["Many"]
+rows = {1, 65536, 69001, 70000}
+counts = [0, 0]
+for (r, row), valueRow in zip(enumerate(texts.iter_rows(min_col=2, max_col=3, values_only=True), 1),
+                              values.iter_rows(min_col=2, max_col=3, values_only=True)):
+    for i, text in enumerate(row):
+        counts[i] += isinstance(text, str) and text.startswith("=")
+    if r in rows:
+        print(r, row[0], valueRow[0], row[1], valueRow[1])
+print(counts[0], counts[1])
 )PY";
 
 bool KeptPeersInstalled()
@@ -382,6 +415,39 @@ TEST_F(XlsxKeptFormulaPeers, WhatIfDataTablesKeepTheirCellsAndAreWrittenBack)
                       .value_or(""),
                   expected);
     }
+}
+
+// A book of more different formulas than the book's table holds keeps the
+// formulas past it as kept formulas: their values and texts survive the
+// open, a calculation and a save, also where the file caches no value.
+TEST_F(XlsxKeptFormulaPeers, FormulasPastTheFormulaTableAreKeptAndSaved)
+{
+    if (!KeptPeersInstalled() || std::system((std::string(XLSX_PEER_PYTHON) + " -c 'import xlsxwriter'").c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlsxwriter");
+    const std::string source = folder + "/many.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "many", kWriteManyFormulas, "'" + source + "'"));
+    const TestBound::CBound bound("a book of 71,000 different formulas", std::chrono::seconds(240), size_t{2} << 30);
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_FALSE(messages->empty());
+    EXPECT_NE(messages->front().find(u"Formulas this program cannot calculate: their cells keep the file's values"),
+              std::u16string::npos)
+        << Utils::ToUtf8(messages->front());
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+    ASSERT_TRUE(sheet);
+    const Spreadsheet::Cell* last = sheet->FindCell(69999, 1);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(Utils::ToUtf8(last->UnreadFormula()), "A70000+70000");
+    EXPECT_EQ(last->Value(), _st_variant(140000.0));
+    const std::u16string saved = PathOf("many-saved.xlsx");
+    ASSERT_EQ(Save(*book, saved), u"");
+    // The kept cells keep the file's values, none for those it gave none.
+    EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-many", kReadManyFormulas,
+                                  "'" + Utils::ToUtf8(saved) + "'")
+                  .value_or(""),
+              "1 =A1+1 2 None None\n65536 =A65536+65536 131072 None None\n"
+              "69001 =A69001+69001 138002 =INDIRECT(\"A69001\")+1 None\n"
+              "70000 =A70000+70000 140000 =INDIRECT(\"A70000\")+1 None\n70000 1000\n");
 }
 
 } // namespace XlsxTest
