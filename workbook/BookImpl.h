@@ -257,6 +257,7 @@ public:
     uint16_t RegisterFunctionName(std::string_view name) override;
     std::string FunctionName(uint16_t index) const override;
     CalculationEngine::CIterationSettings Iteration() const override;
+    void CycleFound(std::u16string_view where) override;
     Packed::CArray CompiledItems(std::uint16_t identifier) const override { return m_formulas.Lookup(identifier); }
     std::u16string SourcePath() const override;
     bool UsesDate1904() const override;
@@ -302,6 +303,9 @@ private:
     void AdjustChartSeries(const CReferenceChange& change);
     void CompileModules();
     void ReportUnknownFunctions();
+    // Tells the user once which cells close the cycles a calculation met:
+    // in the open's message while the book opens, else in a message box.
+    void TellCycles();
 
     Spreadsheet::Book& m_book;
     // First, so that it goes last: everything below may still hand back
@@ -372,6 +376,9 @@ private:
     // formulas, which it decided on when it saved them.
     std::unordered_set<const std::uint8_t*> m_loadedTexts;
     bool m_keepingDecided = false;
+    // The formulas closing the reference cycles the running calculation
+    // met, told to the user when it ends (see TellCycles).
+    std::vector<std::u16string> m_cyclesFound;
     bool m_ready = false;
     bool m_marking = false;
 };
