@@ -223,6 +223,17 @@ Structures::Rgce::Rgce ValueTokens(const _st_variant& value)
     return tokens;
 }
 
+// The text a formula cell caches follows its Formula record (and the
+// formula's own record) in a String record.
+void PutCachedText(const Spreadsheet::Cell& cell, CRecordSink& out)
+{
+    if (!cell.Value().IsString())
+        return;
+    Records::CString text;
+    text.value = CXlString::FromText(cell.Value().GetString(), 0xFFFF);
+    out.Put(text);
+}
+
 void AppendFormula(CContext& context, Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell, CRecordSink& out)
 {
     const std::int32_t row = cell.RowIndex(), column = cell.ColumnIndex();
@@ -277,11 +288,7 @@ void AppendFormula(CContext& context, Spreadsheet::Datasheet& sheet, const Sprea
     out.Put(held);
     if (anchor)
         out.Put(*anchor);
-    if (cell.Value().IsString()) {
-        Records::CString text;
-        text.value = CXlString::FromText(cell.Value().GetString(), 0xFFFF);
-        out.Put(text);
-    }
+    PutCachedText(cell, out);
 }
 
 // A formula the book could not compile, written back with the tokens the
@@ -307,11 +314,7 @@ bool AppendKeptFormula(CContext& context, Spreadsheet::Datasheet& sheet, const S
     CachedValue(cell.Value(), value);
     std::memcpy(record.body.data() + 6, value, 8);
     out.Put(record);
-    if (cell.Value().IsString()) {
-        Records::CString text;
-        text.value = CXlString::FromText(cell.Value().GetString(), 0xFFFF);
-        out.Put(text);
-    }
+    PutCachedText(cell, out);
     return true;
 }
 
@@ -335,11 +338,7 @@ bool AppendKeptFormulaText(CContext& context, Spreadsheet::Datasheet& sheet, con
     if (record.formula.rgce.empty())
         return false;
     out.Put(record);
-    if (cell.Value().IsString()) {
-        Records::CString text;
-        text.value = CXlString::FromText(cell.Value().GetString(), 0xFFFF);
-        out.Put(text);
-    }
+    PutCachedText(cell, out);
     return true;
 }
 
