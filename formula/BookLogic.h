@@ -109,6 +109,9 @@ public:
     virtual std::string FunctionName(uint16_t index) const = 0;
 
     virtual CIterationSettings Iteration() const { return {}; }
+    // A calculation gave the formulas of a reference cycle 0; where names
+    // the formula that closes it. Told once per cycle.
+    virtual void CycleFound(std::u16string_view /*where*/) {}
 
     // The items of an entry of the book's table of compiled formulas, for a
     // formula that keeps an identifier of that table; none where the book

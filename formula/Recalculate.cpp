@@ -173,9 +173,12 @@ void CCalculationEngine::SettleCycleMembers(const std::vector<CFormula*>& member
     }
     const bool told = std::any_of(members.begin(), members.end(),
                                   [](const CFormula* member) { return member->HasFlag(CFormula::CycleTold); });
-    if (!told)
+    if (!told) {
+        const std::u16string where = CellText(members.front()->Origin());
         if (Spreadsheet::Console* console = m_book.GetConsole())
-            console->WriteLine(u"Circular reference: " + CellText(members.front()->Origin()));
+            console->WriteLine(u"Circular reference: " + where);
+        m_book.CycleFound(where);
+    }
     for (CFormula* member : members) {
         member->state |= CFormula::CycleTold;
         if (member->Store(_st_variant(0.0))) {

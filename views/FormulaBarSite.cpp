@@ -263,6 +263,9 @@ std::u16string CFormulaBarSite::GetEditText(const _st_ref& reference, bool strip
             text = text.substr(1, text.size() - 2);
         return text;
     }
+    // A formula kept as the file gave it shows its text, not its value.
+    if (const std::u16string_view kept = cell->UnreadFormula(); !kept.empty())
+        return u"=" + std::u16string(kept);
     const _st_variant& value = cell->Value();
     const bool date = value.Type() == VariantType::Date ||
                       (value.IsNumber() && book->StyleNumberFormatKind(cell->StyleIndex()) == 4);

@@ -416,6 +416,8 @@ std::uint16_t CBookImpl::CompileFormulaText(const _st_origin& origin, std::u16st
         return CPackedFormulaTable::NoFormula;
     flags = static_cast<std::uint16_t>(out.flags & CFormula::CompilerFlags);
     const std::uint16_t identifier = m_formulas.Intern(out.data, out.length);
+    if (!m_ready && !m_keepingDecided)
+        m_loadedTexts.insert(m_formulas.Lookup(identifier).data);
     // Stored only once its function names are known to be built in (the
     // same key comes out when they are).
     std::string_view key;

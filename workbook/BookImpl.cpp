@@ -441,6 +441,7 @@ void CBookImpl::CompleteLoad()
         CompileModules();
         ReportUnknownFunctions();
     }
+    KeepUncalculableFormulas();
     m_watcher->RejoinReadersOfRemovedArrays();
     m_engine->Rebuild();
     RefreshConditionalFormats();

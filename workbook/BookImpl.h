@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -225,6 +226,11 @@ public:
     // VBA compile and initialisation, the report of unknown functions, the
     // dependency order and the conditional formats.
     void CompleteLoad();
+    // The formulas of the loaded book the engine cannot calculate (calling
+    // a function neither the program nor the book's project has, reading a
+    // name the book keeps uncalculated) keep the file's text and value and
+    // are named in the open's message.
+    void KeepUncalculableFormulas();
 
     // ---- IBookLogic.
     _st_ref ReferenceFromText(Utils::CStringRef text, uint16_t defaultSheet) const override;
@@ -251,6 +257,7 @@ public:
     uint16_t RegisterFunctionName(std::string_view name) override;
     std::string FunctionName(uint16_t index) const override;
     CalculationEngine::CIterationSettings Iteration() const override;
+    void CycleFound(std::u16string_view where) override;
     Packed::CArray CompiledItems(std::uint16_t identifier) const override { return m_formulas.Lookup(identifier); }
     std::u16string SourcePath() const override;
     bool UsesDate1904() const override;
@@ -296,6 +303,9 @@ private:
     void AdjustChartSeries(const CReferenceChange& change);
     void CompileModules();
     void ReportUnknownFunctions();
+    // Tells the user once which cells close the cycles a calculation met:
+    // in the open's message while the book opens, else in a message box.
+    void TellCycles();
 
     Spreadsheet::Book& m_book;
     // First, so that it goes last: everything below may still hand back
@@ -360,6 +370,15 @@ private:
     std::unique_ptr<CConditionFormattingEngine> m_conditionFormats;
     std::uint64_t m_edits = 0;
     bool m_pending = false;
+    // The compiled formulas the running load made from a file's text (by
+    // their items), until the open decides which of them are kept
+    // (KeepUncalculableFormulas); the program's own format stores compiled
+    // formulas, which it decided on when it saved them.
+    std::unordered_set<const std::uint8_t*> m_loadedTexts;
+    bool m_keepingDecided = false;
+    // The formulas closing the reference cycles the running calculation
+    // met, told to the user when it ends (see TellCycles).
+    std::vector<std::u16string> m_cyclesFound;
     bool m_ready = false;
     bool m_marking = false;
 };

@@ -8,6 +8,7 @@
 #include "workbook/ConditionalFormatEngine.h"
 #include "workbook/Engine.h"
 #include "workbook/Guards.h"
+#include "workbook/LoadNotes.h"
 #include "workbook/extractors/Styles.h"
 #include "workbook/formats/FormatCode.h"
 
@@ -15,6 +16,7 @@
 #include "foundation/EventSender.h"
 #include "foundation/ObjectEvent.h"
 #include "foundation/Units.h"
+#include "model/Application.h"
 #include "model/Book.h"
 #include "model/BookEvents.h"
 #include "model/Columns.h"
@@ -74,6 +76,25 @@ void CBookImpl::CalculateIfPending()
         m_book.Calculate(false, Spreadsheet::Book::NoSheet);
 }
 
+void CBookImpl::CycleFound(std::u16string_view where) { m_cyclesFound.emplace_back(where); }
+
+void CBookImpl::TellCycles()
+{
+    if (m_cyclesFound.empty())
+        return;
+    const std::vector<std::u16string> found = std::move(m_cyclesFound);
+    m_cyclesFound.clear();
+    if (!IsReady()) {
+        for (const std::u16string& where : found)
+            NoteLoadLoss(m_book, CycleNote, where);
+        return;
+    }
+    std::u16string message(CycleNote);
+    for (std::size_t i = 0; i < found.size(); ++i)
+        message += (i == 0 ? u": " : u", ") + found[i];
+    Spreadsheet::Application::Instance().MsgBox(message, 48, u"");
+}
+
 void CBookImpl::CalculatePass(bool full, std::uint16_t sheet)
 {
     namespace Types = Spreadsheet::EventTypes;
@@ -95,6 +116,7 @@ void CBookImpl::CalculatePass(bool full, std::uint16_t sheet)
         throw;
     }
     m_engine->CollectChangedExtents(nullptr);
+    TellCycles();
     if (!changed)
         return;
     // A name's new value reaches rules through the names they read, which

@@ -217,8 +217,19 @@ void CCell::SetFormula(const std::u16string& text)
     // Compiled first: a text the table cannot take leaves the cell as it was.
     uint16_t identifier = CPackedFormulaTable::NoFormula;
     uint16_t flags = 0;
-    if (impl && !text.empty())
-        identifier = impl->CompileFormula(FormulaObjectOnDemand().Origin(), text, true, flags);
+    if (impl && !text.empty()) {
+        try {
+            identifier = impl->CompileFormula(FormulaObjectOnDemand().Origin(), text, true, flags);
+        } catch (const Spreadsheet::Exception&) {
+            // The book's table of different formulas is full. While a file
+            // loads, the cell is left without a formula, keeping the file's
+            // value, and its loader keeps the text, which a save writes
+            // back; an edit is refused.
+            if (impl->IsReady())
+                throw;
+            identifier = CPackedFormulaTable::NoFormula;
+        }
+    }
     AttachCompiled(impl, identifier, flags);
 }
 

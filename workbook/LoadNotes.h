@@ -42,6 +42,13 @@ inline constexpr std::u16string_view LoadNotesHeading = u"Not everything in this
 // The kinds both book loaders note.
 inline constexpr std::u16string_view UncompiledFormulaNote =
     u"Formulas this program cannot calculate: their cells keep the file's values";
+// Formulas of reference cycles a calculation met, by the cell closing each.
+inline constexpr std::u16string_view CycleNote =
+    u"Formulas that read themselves (a circular reference), given 0: the cycle closes at";
+// Names whose formulas keep the file's text, not calculated.
+inline constexpr std::u16string_view KeptNameNote =
+    u"Names over several sheets, of other books' sheets or calling functions this program does not have: kept as "
+    u"the file has them, not calculated";
 inline constexpr std::u16string_view RefusedFormulaNote =
     u"Formulas the book refused, left out: their cells keep the file's values";
 

@@ -223,6 +223,17 @@ Structures::Rgce::Rgce ValueTokens(const _st_variant& value)
     return tokens;
 }
 
+// The text a formula cell caches follows its Formula record (and the
+// formula's own record) in a String record.
+void PutCachedText(const Spreadsheet::Cell& cell, CRecordSink& out)
+{
+    if (!cell.Value().IsString())
+        return;
+    Records::CString text;
+    text.value = CXlString::FromText(cell.Value().GetString(), 0xFFFF);
+    out.Put(text);
+}
+
 void AppendFormula(CContext& context, Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell, CRecordSink& out)
 {
     const std::int32_t row = cell.RowIndex(), column = cell.ColumnIndex();
@@ -277,11 +288,7 @@ void AppendFormula(CContext& context, Spreadsheet::Datasheet& sheet, const Sprea
     out.Put(held);
     if (anchor)
         out.Put(*anchor);
-    if (cell.Value().IsString()) {
-        Records::CString text;
-        text.value = CXlString::FromText(cell.Value().GetString(), 0xFFFF);
-        out.Put(text);
-    }
+    PutCachedText(cell, out);
 }
 
 // A formula the book could not compile, written back with the tokens the
@@ -307,11 +314,31 @@ bool AppendKeptFormula(CContext& context, Spreadsheet::Datasheet& sheet, const S
     CachedValue(cell.Value(), value);
     std::memcpy(record.body.data() + 6, value, 8);
     out.Put(record);
-    if (cell.Value().IsString()) {
-        Records::CString text;
-        text.value = CXlString::FromText(cell.Value().GetString(), 0xFFFF);
-        out.Put(text);
+    PutCachedText(cell, out);
+    return true;
+}
+
+// A kept formula whose file record is not at hand (the book came from
+// another format) or names what the new file does not hold: its text
+// compiled for this format, with the cell's value. False when the text does
+// not compile.
+bool AppendKeptFormulaText(CContext& context, Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell,
+                           std::uint16_t row, std::uint16_t column, CRecordSink& out)
+{
+    Records::CFormula record;
+    record.cell = {row, column, Ixfe(cell.StyleIndex())};
+    CachedValue(cell.Value(), record.value);
+    try {
+        CompileFormula(u"=" + std::u16string(cell.UnreadFormula()), context,
+                       _st_origin(static_cast<std::uint16_t>(sheet.SheetIndex()), row, column), record.formula, false,
+                       false);
+    } catch (const CAssertException&) {
+        return false;
     }
+    if (record.formula.rgce.empty())
+        return false;
+    out.Put(record);
+    PutCachedText(cell, out);
     return true;
 }
 
@@ -330,7 +357,8 @@ void AppendSingle(CContext& context, Spreadsheet::Datasheet& sheet, const Spread
     // it, and the console says so.
     const std::u16string_view unread = cell.UnreadFormula();
     if (!unread.empty() && context.book) {
-        if (AppendKeptFormula(context, sheet, cell, row, column, out))
+        if (AppendKeptFormula(context, sheet, cell, row, column, out) ||
+            AppendKeptFormulaText(context, sheet, cell, row, column, out))
             return;
         context.book->GetConsole().WriteLine(u"The formula of cell " + CellName(row, column) +
                                              u" could not be read and is saved as its value: =" +

@@ -728,13 +728,18 @@ void CCellLoader::SetCellFormula(Spreadsheet::Cell& cell, std::uint16_t rw, std:
         }
     }
     const std::u16string* text = m_texts.Write(formula, _st_ref(m_datasheet.SheetIndex(), rw, col), m_context);
-    if (!text)
+    // A formula whose tokens give no text keeps the file's value, and a save
+    // writes its record back; the open names it as any kept formula.
+    if (!text) {
+        WbLib::NoteLoadLoss(m_context.book, WbLib::UncompiledFormulaNote, WbLib::LoadNotePlace(m_datasheet.Name(), rw, col));
         return;
+    }
     // A formula the book would compile into another (a reference across
     // several sheets narrowed to the first, a DDE item read as names): the
     // cell keeps the file's value and the text.
     if (m_texts.Uncompiled()) {
         cell.Extra().unreadFormula = *text;
+        WbLib::NoteLoadLoss(m_context.book, WbLib::UncompiledFormulaNote, WbLib::LoadNotePlace(m_datasheet.Name(), rw, col));
         return;
     }
     SetFormula(cell, *text);
@@ -762,9 +767,15 @@ Formulas::CFormulaBytes CCellLoader::CSharedShape::Bytes() const
 const CCellLoader::CSharedShape* CCellLoader::SharedAt(std::uint16_t anchorRow, std::uint16_t anchorColumn,
                                                        std::uint16_t rw, std::uint16_t col) const
 {
-    const auto found = m_shared.find(std::uint32_t{anchorRow} << 16 | anchorColumn);
-    if (found == m_shared.end())
-        return nullptr;
+    auto found = m_shared.find(std::uint32_t{anchorRow} << 16 | anchorColumn);
+    if (found == m_shared.end()) {
+        const auto alias = m_sharedAliases.find(std::uint32_t{anchorRow} << 16 | anchorColumn);
+        if (alias == m_sharedAliases.end())
+            return nullptr;
+        found = m_shared.find(alias->second);
+        if (found == m_shared.end())
+            return nullptr;
+    }
     const Records::CRefU& r = found->second.range;
     const bool inside = rw >= r.rwFirst && rw <= r.rwLast && col >= r.colFirst && col <= r.colLast;
     return inside ? &found->second : nullptr;
@@ -782,11 +793,26 @@ void CCellLoader::ApplySharedFormula(const Records::CRefU& r, const Formulas::CF
     shared.tokens.assign(formula.tokens, formula.tokens + formula.tokenBytes);
     shared.extras.assign(formula.extras, formula.extras + formula.extraBytes);
     shared.count = formula.count;
+    // The cell whose record this one follows, inside the range, may be
+    // what the members point at instead of the first cell: they find the
+    // formula by the range that holds it.
+    const std::uint32_t anchor = std::uint32_t{r.rwFirst} << 16 | r.colFirst;
+    std::uint32_t key = anchor;
+    if (m_lastFormulaCell) {
+        const auto row = static_cast<std::uint32_t>(m_lastFormulaCell->RowIndex());
+        const auto column = static_cast<std::uint32_t>(m_lastFormulaCell->ColumnIndex());
+        const std::uint32_t follows = row << 16 | column;
+        if (follows != anchor && row >= r.rwFirst && row <= r.rwLast && column >= r.colFirst && column <= r.colLast) {
+            m_sharedAliases[follows] = anchor;
+            if (!m_waitingForShared.count(anchor))
+                key = follows;
+        }
+    }
     // The cells waiting for this formula are settled once, each: those
     // its range leaves out keep the file's values and are named at the
     // end. A cell never waits on another formula's record, so many waiting
     // cells and many ShrFmla records cost no more than their sum.
-    const auto waiting = m_waitingForShared.find(std::uint32_t{r.rwFirst} << 16 | r.colFirst);
+    const auto waiting = m_waitingForShared.find(key);
     if (waiting == m_waitingForShared.end())
         return;
     const std::vector<CWaitingCell> cells = std::move(waiting->second);
@@ -809,6 +835,7 @@ void CCellLoader::Finish()
     for (const auto& [anchor, cells] : m_waitingForShared)
         left.insert(left.end(), cells.begin(), cells.end());
     m_waitingForShared.clear();
+    m_sharedAliases.clear();
     std::sort(left.begin(), left.end(), [](const CWaitingCell& a, const CWaitingCell& b) {
         return std::tie(a.rw, a.col) < std::tie(b.rw, b.col);
     });

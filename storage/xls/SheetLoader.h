@@ -133,6 +133,10 @@ private:
     std::unordered_map<std::uint32_t, std::vector<CWaitingCell>> m_waitingForShared;
     // Waiting cells the range of their shared formula left out.
     std::vector<CWaitingCell> m_outsideShared;
+    // Some writers point the cells of a shared formula at the cell whose
+    // record the ShrFmla record follows, not at its range's first cell:
+    // that cell (row << 16 | column) names the formula's first cell.
+    std::unordered_map<std::uint32_t, std::uint32_t> m_sharedAliases;
 };
 
 // Applies a datasheet's cell table while the grammar reads it, once the

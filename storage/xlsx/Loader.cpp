@@ -449,10 +449,7 @@ void CXlsmStgLoader::RunDeferredFormulas()
             continue;
         }
         formula.name->unreadFormula = formula.formula;
-        WbLib::NoteLoadLoss(book,
-                            u"Names over several sheets, of other books' sheets or calling functions this program "
-                            u"does not have: kept as the file has them, not calculated",
-                            formula.name->Name());
+        WbLib::NoteLoadLoss(book, WbLib::KeptNameNote, formula.name->Name());
     }
     deferred.clear();
 }

@@ -407,6 +407,12 @@ private:
             else if (name == "is" && Xml::EqualsNoCase(type, "inlineStr"))
                 InlineString(child, tag, cellTag, *make());
         }
+        // A cell inside a what-if data table keeps the table's text, as the
+        // first cell, which carries it, does.
+        if (unread.empty() && !m_dataTables.empty())
+            unread = DataTableAt(row, column);
+        if (!unread.empty() && !cell)
+            make();
         // Kept once the cached value is in: the value's setters drop it.
         if (!unread.empty() && cell && (!cell->HasFormula() || (cell->GetFlags() & Spreadsheet::Cell::ArrayMember)))
             cell->Extra().unreadFormula = std::move(unread);
@@ -556,6 +562,41 @@ private:
         cell.Extra().richText = rich;
     }
 
+    // The text of the data table whose range holds the cell, else empty;
+    // tables the rows have passed are let go (rows come in order, so the
+    // tables looked at are those of the rows at hand).
+    std::u16string DataTableAt(int32_t row, int32_t column)
+    {
+        std::erase_if(m_dataTables, [row](const auto& table) { return table.first.last.row < row; });
+        for (const auto& [range, text] : m_dataTables)
+            if (range.Contains(_st_point(row, column)))
+                return text;
+        return {};
+    }
+
+    // A what-if data table: its first cell carries the table's input
+    // cells, and every cell of its range keeps the file's value and the
+    // text the formula bar shows, TABLE(row input, column input), from
+    // which a save writes the table back.
+    std::u16string DataTable(const Load::SheetDataChild& child, size_t tag, size_t cellTag, int32_t row, int32_t column)
+    {
+        const auto attribute = [&](std::string_view name) {
+            return PlainAttribute(child, tag, {tag, cellTag, kHead}, name).value_or(std::string());
+        };
+        const std::string r1 = attribute("r1"), r2 = attribute("r2");
+        const bool twoInputs = Xml::ToBool(attribute("dt2D"), false);
+        const bool rowInput = Xml::ToBool(attribute("dtr"), false);
+        const std::string text =
+            "TABLE(" + (twoInputs ? r1 + "," + r2 : rowInput ? r1 + "," : "," + r1) + ")";
+        _st_range range = _st_range::FromText(attribute("ref"));
+        if (!range.IsValid() || !range.Contains(_st_point(row, column)))
+            range = _st_range({row, column}, {row, column});
+        WbLib::NoteLoadLoss(m_book, u"What-if data tables, not calculated: their cells keep the file's values",
+                            WbLib::LoadNotePlace(m_sheet.Name(), row, column));
+        m_dataTables.emplace_back(range, Xml::Wide(text));
+        return Xml::Wide(text);
+    }
+
     void NoteRefusedFormula(int32_t row, int32_t column)
     {
         WbLib::NoteLoadLoss(m_book, WbLib::RefusedFormulaNote, WbLib::LoadNotePlace(m_sheet.Name(), row, column));
@@ -575,6 +616,8 @@ private:
             text.erase(0, 1);
         const std::u16string formula = Xml::Wide(text);
         const std::string kind = PlainAttribute(child, tag, {tag, cellTag, kHead}, "t").value_or(std::string());
+        if (Xml::EqualsNoCase(kind, "dataTable"))
+            return DataTable(child, tag, cellTag, row, column);
         const auto reference = PlainAttribute(child, tag, {tag, cellTag, kHead}, "ref");
         // The book would narrow a reference across sheets to one sheet, and
         // holds no names of another book's sheets: the cell keeps the
@@ -837,6 +880,8 @@ private:
     int32_t m_column = -1;
     uint64_t m_leftOut = 0;  // cells with no place on the grid
     std::vector<uint8_t> m_defaultStyles;  // 0 not asked, 1 default, 2 not
+    // The what-if data tables met, with the text their cells keep.
+    std::vector<std::pair<_st_range, std::u16string>> m_dataTables;
 };
 
 } // namespace

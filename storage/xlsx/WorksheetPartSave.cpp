@@ -315,10 +315,47 @@ private:
             return text.empty() ? std::string() : FormulaElement({}, text);
         }
         // A formula the book could not read goes back as the file had it.
-        if (!cell.HasFormula())
+        if (!cell.HasFormula()) {
+            if (cell.UnreadFormula().starts_with(u"TABLE("))
+                return DataTable(cell);
             return cell.UnreadFormula().empty() ? std::string() : FormulaElement({}, Body(cell.UnreadFormula()));
+        }
         const std::string text = Body(m_impl->CellFormulaTextOf(cell, true));
         return text.empty() ? std::string() : FormulaElement({}, text);
+    }
+
+    // A what-if data table kept from a file: its cells keep the text
+    // TABLE(row input, column input); the first cell of the block of them
+    // writes the table over the block, the others their values alone.
+    std::string DataTable(const Spreadsheet::Cell& cell) const
+    {
+        const std::u16string_view text = cell.UnreadFormula();
+        const auto same = [&](int32_t row, int32_t column) {
+            const Spreadsheet::Cell* other = row >= 0 && column >= 0 ? m_sheet.FindCell(row, column) : nullptr;
+            return other && !other->HasFormula() && other->UnreadFormula() == text;
+        };
+        const int32_t row = cell.RowIndex(), column = cell.ColumnIndex();
+        if (same(row - 1, column) || same(row, column - 1))
+            return {};
+        int32_t lastRow = row, lastColumn = column;
+        while (lastRow < Spreadsheet::Datasheet::LastRow && same(lastRow + 1, column))
+            ++lastRow;
+        while (lastColumn < Spreadsheet::Datasheet::LastColumn && same(row, lastColumn + 1))
+            ++lastColumn;
+        const size_t comma = text.find(u',');
+        const size_t close = text.rfind(u')');
+        if (comma == std::u16string_view::npos || close == std::u16string_view::npos || close < comma)
+            return {};
+        const std::string rowInput = Xml::Narrow(text.substr(6, comma - 6));
+        const std::string columnInput = Xml::Narrow(text.substr(comma + 1, close - comma - 1));
+        std::string attributes = " t=\"dataTable\" ref=\"" + XlsxA1(_st_range({row, column}, {lastRow, lastColumn})) + "\"";
+        if (!rowInput.empty() && !columnInput.empty())
+            attributes += " dt2D=\"1\" dtr=\"1\" r1=\"" + rowInput + "\" r2=\"" + columnInput + "\"";
+        else if (!rowInput.empty())
+            attributes += " dt2D=\"0\" dtr=\"1\" r1=\"" + rowInput + "\"";
+        else
+            attributes += " dt2D=\"0\" dtr=\"0\" r1=\"" + columnInput + "\"";
+        return m_formula + attributes + "/>";
     }
 
     // Whether the first cell of the shared formula's range still uses it,

@@ -365,6 +365,39 @@ TEST_F(XlsSheetLoad, CopiesOfAFormulaReadTheirOwnCells)
     EXPECT_EQ(sheet.FindCell(30, 4)->Value(), _st_variant(42.0));
 }
 
+// Members of a shared formula whose pointer names the cell the ShrFmla
+// record follows, not the first cell of its range, find the formula by the
+// range that holds them: those before the record and those after it.
+TEST_F(XlsSheetLoad, SharedFormulaMembersPointingAtTheCellTheFormulaFollows)
+{
+    const auto member = [](std::uint16_t row, std::uint16_t pointsAt) {
+        return Record(0x0006, Join({Words({row, 0, 15}), Double(0), Words({0x0008, 0, 0, 5}),
+                                    Bytes{0x01, static_cast<std::uint8_t>(pointsAt), 0, 0, 0}}));
+    };
+    // A(r) = B(r)*2 over A1:A3: a reference one column right, relative.
+    const Bytes shared = Record(0x04BC, Join({Words({0, 2}), Bytes{0, 0, 0, 3}, Words({9}), Bytes{0x2C},
+                                              Words({0, 0xC001}), Bytes{0x1E, 2, 0, 0x05}}));
+    const struct {
+        std::uint16_t pointsAt;  // the row every member names
+        std::uint16_t follows;   // the row whose record the ShrFmla follows
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}};
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.follows);
+        Bytes cells;
+        for (std::uint16_t r = 0; r < 3; ++r) {
+            cells = Join({cells, NumberAt(r, 1, r + 1.0), member(r, shape.pointsAt)});
+            if (r == shape.follows)
+                cells = Join({cells, shared});
+        }
+        Spreadsheet::Datasheet& sheet = LoadSheet(cells);
+        sheet.GetBook()->Calculate(true, 0xFFFF);
+        for (std::int32_t r = 0; r < 3; ++r) {
+            EXPECT_EQ(sheet.FindCell(r, 0)->FormulaText(), u"=B" + Utils::DecodeUtf8(std::to_string(r + 1)) + u"*2");
+            EXPECT_EQ(sheet.FindCell(r, 0)->Value(), _st_variant(2.0 * (r + 1))) << r;
+        }
+    }
+}
+
 // Formula records are laid out straight from the stream; one that the
 // token reader refuses is read the ordinary way and fails the load as before.
 // A formula the reader cannot read whole keeps the file's cached value, and

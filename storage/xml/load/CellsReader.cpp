@@ -91,6 +91,10 @@ private:
             m_cell->Load(m_cell->StyleIndex(), _st_variant::FromUtf8(value.View(), &GiveBackDecoded, &m_parser));
         } else if (name.EqualsNoCase("v")) {
             m_cell->Load(m_cell->StyleIndex(), XmlLib::TextToVariant(value));
+        } else if (IsExactly(name, "kf")) {
+            // Written after the value, which would drop it.
+            if (!m_cell->HasFormula() && !value.IsEmpty())
+                m_cell->Extra().unreadFormula = value.ToWide();
         } else if (name.EqualsNoCase("xfi")) {
             m_cell->SetStyle(value.ToUShort(), false);
         } else if (!cell) {

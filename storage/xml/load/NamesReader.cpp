@@ -47,6 +47,10 @@ void CNameReader::OnAttribute(Utils::CStringRef name, Utils::CStringRef value)
         return;
     } else if (name.EqualsNoCase("o")) {
         m_name->SetLayerValue16(value.ToUShort());
+    } else if (name.View() == "kf") {
+        // A formula kept as the file gave it, not calculated.
+        m_name->SetUnreadFormula(value.ToWide());
+        m_name->unreadFormula = value.ToWide();
     } else if (name.EqualsNoCase("f")) {
         if (auto* owner = dynamic_cast<WbLib::CName<Spreadsheet::DefinedName>*>(m_name)) {
             const Utils::CStringRef packed = XmlLib::UnscrambleFormula(m_context.book, value);

@@ -45,6 +45,9 @@ void WriteCell(Writer& writer, CContext& context, const Spreadsheet::Cell& cell,
             writer.WriteAttribute("v", XmlLib::VariantText(value));
             break;
         }
+        // A formula kept as the file gave it, not calculated: its text.
+        if (const std::u16string_view kept = cell.UnreadFormula(); !kept.empty() && !cell.HasFormula())
+            writer.WriteAttribute("kf", std::u16string(kept));
         const auto* owner = WbLib::CCell::Of(&cell);
         if (!owner || !cell.HasFormula() || (cell.GetFlags() & Spreadsheet::Cell::ArrayMember))
             return;

@@ -30,6 +30,9 @@ void CNames::WriteChildren()
                     m_parser.WriteAttribute("o", flags);
                 if (hasFormula)
                     m_parser.WriteAttribute("f", XmlLib::ScrambleFormula(m_context.book, packed.data, packed.length));
+                else if (!named->UnreadFormula().empty() || !named->unreadFormula.empty())
+                    m_parser.WriteAttribute("kf", named->UnreadFormula().empty() ? named->unreadFormula
+                                                                                  : named->UnreadFormula());
                 m_parser.WriteValueKind(value);
             },
             [&] { m_parser.WriteValue(value); });

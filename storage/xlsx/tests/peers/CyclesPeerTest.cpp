@@ -1,7 +1,8 @@
 // Formulas in reference cycles, in books python3-openpyxl writes: a book that
 // does not ask for iteration gives every formula of a cycle 0, keeps it
-// through recalculations, a row insert and a save and reopen, and says once
-// which cell closes the cycle; a book that asks for iteration iterates.
+// through recalculations, a row insert and a save and reopen, and tells the
+// user once which cell closes the cycle, in the open's message or, for a
+// cycle made later, on screen; a book that asks for iteration iterates.
 
 #include "storage/xlsx/tests/XlsxTestSupport.h"
 
@@ -77,6 +78,12 @@ size_t CycleNotes(const std::u16string& console)
     return count;
 }
 
+// The cycle notes of a message the user sees.
+size_t CycleScreenNotes(const std::u16string& message)
+{
+    return message.find(u"Formulas that read themselves") != std::u16string::npos ? 1 : 0;
+}
+
 } // namespace
 
 class XlsxCyclesPeers : public CXlsxFixture {};
@@ -90,6 +97,19 @@ TEST_F(XlsxCyclesPeers, CycleGetsZeroThatStaysAndIsToldOnce)
 
     auto book = LoadFile(Utils::DecodeUtf8(source));
     ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    // The open calculated the book (openpyxl asks for that) and its message
+    // tells the user which cell or name closes each of the eight cycles.
+    const auto screenNotes = [&] {
+        size_t count = 0;
+        for (const std::u16string& message : *messages)
+            count += CycleScreenNotes(message);
+        return count;
+    };
+    ASSERT_EQ(messages->size(), 1u);
+    EXPECT_NE(messages->front().find(u"Formulas that read themselves (a circular reference), given 0: the cycle "
+                                     u"closes at (8): Loop, Loops!K1, Loops!K2"),
+              std::u16string::npos)
+        << Utils::ToUtf8(messages->front());
     const auto expectSettled = [&](const char* self, const char* step) {
         SCOPED_TRACE(step);
         EXPECT_EQ(CycleNumber(*book, self), 0);
@@ -129,6 +149,16 @@ TEST_F(XlsxCyclesPeers, CycleGetsZeroThatStaysAndIsToldOnce)
     EXPECT_EQ(CycleNumber(*book, "G8"), 0);
     // Each cycle is told of once, however often it is calculated.
     EXPECT_EQ(CycleNotes(ConsoleOf(*book)), CycleNotes(told)) << Utils::ToUtf8(ConsoleOf(*book));
+    EXPECT_EQ(screenNotes(), 1u);
+
+    // A cycle made after the open is told on screen when it is calculated.
+    sheet.GetCell(20, 0, true)->SetFormula(u"=A21*3");
+    book->Calculate(false, Spreadsheet::Book::NoSheet);
+    ASSERT_EQ(screenNotes(), 2u);
+    EXPECT_NE(messages->back().find(u"the cycle closes at: Loops!A21"), std::u16string::npos)
+        << Utils::ToUtf8(messages->back());
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(screenNotes(), 2u);
 
     const std::u16string saved = PathOf("saved.xlsx");
     ASSERT_EQ(Save(*book, saved), u"");

@@ -1,0 +1,453 @@
+// Formulas the program cannot calculate, in books other programs write:
+// functions the program does not have, names over several sheets and the
+// formulas that read either. Each keeps the file's text and value through
+// the open, a full calculation and a save in the book's format, which the
+// peers read back (or in the program's own, opened again), and the open's
+// message names their cells. The cells that read a kept cell calculate from
+// its value.
+
+#include "storage/xlsx/tests/XlsxTestSupport.h"
+
+#include "storage/xls/Storage.h"
+#include "storage/xml/book/Storage.h"
+
+#include "foundation/Utf.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
+#include "platform/tests/PeerTool.h"
+#include "platform/tests/TestBound.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace XlsxTest {
+
+namespace {
+
+// The books: openpyxl's with the values a calculating writer caches; the
+// same book calculated and saved by LibreOffice and by gnumeric (as .xls);
+// one .xls of xlwt's, which caches empty texts.
+const char* const kWriteKeptFormulaBooks = R"PY(
+import sys, os, re, subprocess, zipfile
+import openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+import xlwt
+folder = sys.argv[1]
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Jan"
+ws["B1"] = 10
+wb.create_sheet("Feb")["B1"] = 1
+wb.create_sheet("Mar")["B1"] = 100
+ws = wb.create_sheet("Sums")
+ws["A1"] = "=ROMAN(4)"
+ws["A2"] = '=A1&"!"'
+ws["A3"] = "=GCD(12,18)"
+ws["A4"] = "=A3*10"
+ws["A5"] = "=Tot"
+ws["A6"] = "=Tot*2"
+ws["A7"] = "=Rom"
+ws["A8"] = "=SUM(Jan:Mar!B1)"
+wb.defined_names.append(DefinedName("Tot", attr_text="SUM(Jan:Mar!$B$1)"))
+wb.defined_names.append(DefinedName("Rom", attr_text="ROMAN(9)"))
+wb.save(folder + "/bare.xlsx")
+cached = {"A1": "IV", "A2": "IV!", "A3": "6", "A4": "60", "A5": "111", "A6": "222", "A7": "IX", "A8": "111"}
+with zipfile.ZipFile(folder + "/bare.xlsx") as source, zipfile.ZipFile(folder + "/openpyxl.xlsx", "w") as target:
+    for item in source.infolist():
+        data = source.read(item.filename)
+        if item.filename == "xl/worksheets/sheet4.xml":
+            text = data.decode()
+            for ref, value in cached.items():
+                kind = "" if value.isdigit() else ' t="str"'
+                text = re.sub(r'<c r="%s"([^>]*)><f>(.*?)</f><v\s*/?>(</v>)?' % ref,
+                              lambda m: '<c r="%s"%s%s><f>%s</f><v>%s</v>' % (ref, m.group(1), kind, m.group(2), value),
+                              text)
+            data = text.encode()
+        target.writestr(item, data)
+os.makedirs(folder + "/lo", exist_ok=True)
+subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + folder + "/lo-profile", "--convert-to",
+                "xlsx", "--outdir", folder + "/lo", folder + "/bare.xlsx"], check=True, capture_output=True)
+os.rename(folder + "/lo/bare.xlsx", folder + "/libreoffice.xlsx")
+subprocess.run(["ssconvert", folder + "/bare.xlsx", folder + "/gnumeric.xls"], check=True, capture_output=True)
+wb = xlwt.Workbook()
+ws = wb.add_sheet("Sums")
+ws.write(0, 0, xlwt.Formula("ROMAN(4)"))
+ws.write(1, 0, xlwt.Formula("LEN(A1)"))
+ws.write(2, 0, xlwt.Formula("DEVSQ(1,2,3)"))
+wb.save(folder + "/xlwt.xls")
+)PY";
+
+// Prints "cell|formula|value" for the cells of a sheet: the formula as
+// openpyxl reads it (none from xlrd, which reads no formula texts), the
+// value as the file caches it.
+const char* const kReadBack = R"PY(
+import sys
+path, sheet, cells = sys.argv[1], sys.argv[2], sys.argv[3].split(",")
+def shown(value):
+    if isinstance(value, float) and value.is_integer():
+        return str(int(value))
+    return "" if value is None else str(value)
+if path.endswith(".xls"):
+    import xlrd
+    ws = xlrd.open_workbook(path).sheet_by_name(sheet)
+    for ref in cells:
+        row, col = int(ref[1:]) - 1, ord(ref[0]) - 65
+        cell = ws.cell(row, col)
+        value = xlrd.error_text_from_code[cell.value] if cell.ctype == xlrd.XL_CELL_ERROR else cell.value
+        print("%s||%s" % (ref, shown(value)))
+else:
+    import openpyxl
+    texts = openpyxl.load_workbook(path)[sheet]
+    values = openpyxl.load_workbook(path, data_only=True)[sheet]
+    for ref in cells:
+        text = texts[ref].value
+        text = text[1:] if isinstance(text, str) and text.startswith("=") else ""
+        print("%s|%s|%s" % (ref, text, shown(values[ref].value)))
+)PY";
+
+// A what-if data table over C4:C8 whose column input is A1, as a calculating
+// writer leaves it: C3 holds the formula the table fills in, C4:C7 the
+// cached results, C8 (styled) none.
+const char* const kWriteDataTable = R"PY(
+import sys, zipfile, openpyxl
+from openpyxl.styles import Font
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "What"
+ws["A1"] = 2
+ws["C3"] = "=A1*10"
+for row, value in zip(range(4, 9), (1, 2, 3, 4, 5)):
+    ws.cell(row=row, column=2, value=value)
+for row, value in zip(range(4, 8), (10, 20, 30, 40)):
+    ws.cell(row=row, column=3, value=value)
+ws["C8"].font = Font(bold=True)
+wb.save(sys.argv[1] + ".tmp")
+with zipfile.ZipFile(sys.argv[1] + ".tmp") as source, zipfile.ZipFile(sys.argv[1], "w") as target:
+    for item in source.infolist():
+        data = source.read(item.filename)
+        if item.filename == "xl/worksheets/sheet1.xml":
+            data = data.replace(b'<c r="C4" t="n"><v>',
+                                b'<c r="C4" t="n"><f t="dataTable" ref="C4:C8" dt2D="0" dtr="0" r1="A1"/><v>')
+        target.writestr(item, data)
+)PY";
+
+// Prints the data table elements of the first sheet ("ref r1 dt2D dtr"),
+// then "cell=value" for column C as openpyxl reads the cached values.
+const char* const kReadDataTable = R"PY(
+import sys, re, zipfile, openpyxl
+with zipfile.ZipFile(sys.argv[1]) as book:
+    sheet = book.read("xl/worksheets/sheet1.xml").decode()
+for element in re.findall(r'<f [^>]*t="dataTable"[^>]*>', sheet):
+    attributes = dict(re.findall(r'(\w+)="([^"]*)"', element))
+    print("table", attributes.get("ref"), attributes.get("r1"), attributes.get("dt2D"), attributes.get("dtr"))
+ws = openpyxl.load_workbook(sys.argv[1], data_only=True).active
+for row in range(3, 9):
+    value = ws.cell(row=row, column=3).value
+    print("C%d=%s" % (row, "" if value is None else value))
+)PY";
+
+// Column B holds 70,000 different formulas, B(r) = A(r)+r with its cached
+// value; column C of the last 1,000 rows more, without one.
+const char* const kWriteManyFormulas = R"PY(
+import sys, xlsxwriter
+book = xlsxwriter.Workbook(sys.argv[1], {"constant_memory": True})
+ws = book.add_worksheet("Many")
+for r in range(1, 70001):
+    ws.write_number(r - 1, 0, r)
+    ws.write_formula(r - 1, 1, "=A%d+%d" % (r, r), None, 2 * r)
+    if r > 69000:
+        ws.write_formula(r - 1, 2, '=INDIRECT("A%d")+1' % r, None, "")
+book.close()
+)PY";
+
+// The formula and the value of B and C in rows 1, 65,536, 69,001 and 70,000 as
+// openpyxl reads them ("-" for no formula), and how many formulas each
+// column holds.
+const char* const kReadManyFormulas = R"PY(
+import sys, openpyxl
+texts = openpyxl.load_workbook(sys.argv[1], read_only=True)["Many"]
+values = openpyxl.load_workbook(sys.argv[1], read_only=True, data_only=True)["Many"]
+rows = {1, 65536, 69001, 70000}
+counts = [0, 0]
+for (r, row), valueRow in zip(enumerate(texts.iter_rows(min_col=2, max_col=3, values_only=True), 1),
+                              values.iter_rows(min_col=2, max_col=3, values_only=True)):
+    for i, text in enumerate(row):
+        counts[i] += isinstance(text, str) and text.startswith("=")
+    if r in rows:
+        print(r, row[0], valueRow[0], row[1], valueRow[1])
+print(counts[0], counts[1])
+)PY";
+
+bool KeptPeersInstalled()
+{
+    const std::string python = XLSX_PEER_PYTHON;
+    const std::string command =
+        python + " -c 'import openpyxl, xlwt, xlrd' > /dev/null 2>&1 && command -v soffice > /dev/null && command -v ssconvert > /dev/null";
+    return !python.empty() && std::system(command.c_str()) == 0;
+}
+
+// One cell of the table: its formula as the file has it, the value the
+// peer reads back after the program's save, and whether the program keeps
+// the formula rather than calculating it.
+struct CKeptCell {
+    const char* cell;
+    const char* text;
+    const char* value;
+    bool kept;
+};
+
+enum class ESave { Xlsx, Xls, Own };
+
+struct CKeptBook {
+    const char* file;
+    ESave save;
+    std::vector<CKeptCell> cells;
+};
+
+// The openpyxl book's cells; LibreOffice writes its three-dimensional
+// references as ranges.
+std::vector<CKeptCell> CalculatedBookCells(const char* spanText)
+{
+    return {{"A1", "ROMAN(4)", "IV", true},  {"A2", "A1&\"!\"", "IV!", false}, {"A3", "GCD(12,18)", "6", true},
+            {"A4", "A3*10", "60", false},    {"A5", "Tot", "111", true},       {"A6", "Tot*2", "222", true},
+            {"A7", "Rom", "IX", true},       {"A8", spanText, "111", true}};
+}
+
+const std::vector<CKeptBook>& KeptBooks()
+{
+    static const std::vector<CKeptBook> books = {
+        {"openpyxl.xlsx", ESave::Xlsx, CalculatedBookCells("SUM(Jan:Mar!B1)")},
+        {"libreoffice.xlsx", ESave::Xlsx, CalculatedBookCells("SUM(Jan:Mar!B1:B1)")},
+        {"openpyxl.xlsx", ESave::Own, CalculatedBookCells("SUM(Jan:Mar!B1)")},
+        {"gnumeric.xls", ESave::Xls, CalculatedBookCells("SUM(Jan:Mar!B1)")},
+        // xlwt caches an empty text: the reader of the kept cell counts it.
+        {"xlwt.xls", ESave::Xls, {{"A1", "ROMAN(4)", "", true}, {"A2", "LEN(A1)", "0", false},
+                                  {"A3", "DEVSQ(1,2,3)", "", true}}},
+    };
+    return books;
+}
+
+class XlsxKeptFormulaPeers : public CXlsxFixture {
+protected:
+    XlsxKeptFormulaPeers()
+    {
+        Xls::Register(*app);
+        XmlStorage::Register(*app);
+    }
+
+    // The peers' books, written once per run.
+    static const std::string& BooksFolder()
+    {
+        static const PeerTool::CRunFolder made("brindle-kept-formulas");
+        static const bool written =
+            !made.path().empty() &&
+            PeerTool::RunPython(XLSX_PEER_PYTHON, made.path(), "make", kWriteKeptFormulaBooks, "'" + made.path() + "'")
+                .has_value();
+        static const std::string none;
+        return written ? made.path() : none;
+    }
+
+    std::map<std::string, std::pair<std::string, std::string>> ReadBack(const std::u16string& path,
+                                                                       const std::vector<CKeptCell>& cells)
+    {
+        std::string list;
+        for (const CKeptCell& cell : cells)
+            list += (list.empty() ? "" : ",") + std::string(cell.cell);
+        const auto output = PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read", kReadBack,
+                                                "'" + Utils::ToUtf8(path) + "' Sums " + list);
+        std::map<std::string, std::pair<std::string, std::string>> read;
+        std::istringstream lines(output.value_or(""));
+        for (std::string line; std::getline(lines, line);) {
+            const size_t first = line.find('|'), second = line.find('|', first + 1);
+            if (second != std::string::npos)
+                read[line.substr(0, first)] = {line.substr(first + 1, second - first - 1), line.substr(second + 1)};
+        }
+        return read;
+    }
+};
+
+Spreadsheet::Datasheet* SumsSheet(Spreadsheet::Book& book)
+{
+    const Spreadsheet::Sheets& sheets = book.GetSheets();
+    for (uint32_t i = 0; i < sheets.Count(); ++i)
+        if (sheets.Item(i)->Name() == u"Sums")
+            return dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i));
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(XlsxKeptFormulaPeers, KeptFormulasKeepTheFileTextAndValueThroughCalculationAndSave)
+{
+    if (!KeptPeersInstalled())
+        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlwt python3-xlrd libreoffice-calc gnumeric");
+    const std::string& books = BooksFolder();
+    ASSERT_FALSE(books.empty());
+    for (const CKeptBook& row : KeptBooks()) {
+        const std::string shape = std::string(row.file) + (row.save == ESave::Own ? " in the own format" : "");
+        SCOPED_TRACE(shape);
+        messages->clear();
+        auto book = LoadFile(Utils::DecodeUtf8(books + "/" + row.file));
+        ASSERT_TRUE(SumsSheet(*book)) << shape;
+        // The open counts the kept cells and names the first of them.
+        ASSERT_FALSE(messages->empty());
+        const std::u16string& message = messages->front();
+        const auto kept = std::count_if(row.cells.begin(), row.cells.end(), [](const CKeptCell& c) { return c.kept; });
+        EXPECT_NE(message.find(u"Formulas this program cannot calculate: their cells keep the file's values (" +
+                               Utils::DecodeUtf8(std::to_string(kept)) + u"): Sums!A"),
+                  std::u16string::npos)
+            << Utils::ToUtf8(message);
+
+        // Kept cells keep the file's text and value through a full
+        // calculation; the cells that read them calculate from that value.
+        const auto calculateAndCheck = [&](Spreadsheet::Book& opened) {
+            opened.Calculate(true, Spreadsheet::Book::NoSheet);
+            Spreadsheet::Datasheet* sheet = SumsSheet(opened);
+            ASSERT_TRUE(sheet);
+            for (const CKeptCell& expected : row.cells) {
+                const _st_range at = _st_range::FromText(expected.cell);
+                const Spreadsheet::Cell* cell = sheet->FindCell(at.first.row, at.first.column);
+                ASSERT_TRUE(cell) << expected.cell;
+                EXPECT_EQ(!cell->UnreadFormula().empty(), expected.kept) << expected.cell;
+                EXPECT_EQ(cell->HasFormula(), !expected.kept) << expected.cell;
+                if (expected.kept)
+                    EXPECT_EQ(Utils::ToUtf8(cell->UnreadFormula()), expected.text) << expected.cell;
+                EXPECT_EQ(Utils::ToUtf8(cell->Value().ToString()), expected.value) << expected.cell;
+            }
+        };
+        calculateAndCheck(*book);
+        if (row.save == ESave::Own) {
+            // The program's own format, saved and opened twice: no peer
+            // reads it, the program's open shows what it kept.
+            for (const char* name : {"kept.xml", "kept-again.xml"}) {
+                const std::u16string own = PathOf(name);
+                book->SetModified(true, false);
+                ASSERT_TRUE(book->SaveAs(own)) << Utils::ToUtf8(messages->back());
+                book = NewBook();
+                ASSERT_TRUE(book->LoadFromPath(own)) << Utils::ToUtf8(messages->back());
+                calculateAndCheck(*book);
+            }
+            continue;
+        }
+
+        const bool asXls = row.save == ESave::Xls;
+        const std::u16string saved = PathOf(asXls ? "saved.xls" : "saved.xlsx");
+        if (asXls)
+            ASSERT_TRUE(Xls::CStorage().Save(saved, *book));
+        else
+            ASSERT_EQ(Save(*book, saved), u"");
+        const auto read = ReadBack(saved, row.cells);
+        for (const CKeptCell& expected : row.cells) {
+            const auto found = read.find(expected.cell);
+            ASSERT_NE(found, read.end()) << expected.cell;
+            // xlrd reads no formula texts: the program's own open of the
+            // saved book shows them below.
+            if (!asXls)
+                EXPECT_EQ(found->second.first, expected.text) << expected.cell;
+            EXPECT_EQ(found->second.second, expected.value) << expected.cell;
+        }
+        if (asXls) {
+            messages->clear();
+            auto reopened = LoadFile(saved);
+            Spreadsheet::Datasheet* again = SumsSheet(*reopened);
+            ASSERT_TRUE(again);
+            for (const CKeptCell& expected : row.cells) {
+                const _st_range at = _st_range::FromText(expected.cell);
+                const Spreadsheet::Cell* cell = again->FindCell(at.first.row, at.first.column);
+                ASSERT_TRUE(cell) << expected.cell;
+                const std::u16string formula = cell->FormulaText();
+                const std::u16string text = expected.kept        ? std::u16string(cell->UnreadFormula())
+                                            : formula.empty() ? formula
+                                                              : formula.substr(1);
+                EXPECT_EQ(Utils::ToUtf8(text), expected.text) << expected.cell;
+            }
+        }
+    }
+}
+
+TEST_F(XlsxKeptFormulaPeers, WhatIfDataTablesKeepTheirCellsAndAreWrittenBack)
+{
+    if (!KeptPeersInstalled())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/what-if.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "what-if", kWriteDataTable, "'" + source + "'"));
+    const std::string expected = "table C4:C8 A1 0 0\nC3=20\nC4=10\nC5=20\nC6=30\nC7=40\nC8=\n";
+    for (const bool viaOwnFormat : {false, true}) {
+        SCOPED_TRACE(viaOwnFormat ? "via own format" : "xlsx");
+        messages->clear();
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        ASSERT_FALSE(messages->empty());
+        EXPECT_NE(messages->front().find(u"What-if data tables, not calculated: their cells keep the file's values (1): "
+                                         u"What!C4"),
+                  std::u16string::npos)
+            << Utils::ToUtf8(messages->front());
+        if (viaOwnFormat) {
+            const std::u16string own = PathOf("what-if.xml");
+            book->SetModified(true, false);
+            ASSERT_TRUE(book->SaveAs(own));
+            book = NewBook();
+            ASSERT_TRUE(book->LoadFromPath(own));
+        }
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        ASSERT_TRUE(sheet);
+        // Every cell of the table shows the table, the last one without a
+        // value too.
+        for (int32_t row = 3; row <= 7; ++row) {
+            const Spreadsheet::Cell* cell = sheet->FindCell(row, 2);
+            ASSERT_TRUE(cell) << row;
+            EXPECT_EQ(Utils::ToUtf8(cell->UnreadFormula()), "TABLE(,A1)") << row;
+            EXPECT_EQ(cell->Value(), row < 7 ? _st_variant(10.0 * (row - 2)) : _st_variant()) << row;
+        }
+        // The program's own format is read by no peer: its open showed the
+        // table above.
+        if (viaOwnFormat)
+            continue;
+        const std::u16string saved = PathOf("what-if-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-what-if", kReadDataTable,
+                                      "'" + Utils::ToUtf8(saved) + "'")
+                      .value_or(""),
+                  expected);
+    }
+}
+
+// A book of more different formulas than the book's table holds keeps the
+// formulas past it as kept formulas: their values and texts survive the
+// open, a calculation and a save, also where the file caches no value.
+TEST_F(XlsxKeptFormulaPeers, FormulasPastTheFormulaTableAreKeptAndSaved)
+{
+    if (!KeptPeersInstalled() || std::system((std::string(XLSX_PEER_PYTHON) + " -c 'import xlsxwriter'").c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlsxwriter");
+    const std::string source = folder + "/many.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "many", kWriteManyFormulas, "'" + source + "'"));
+    const TestBound::CBound bound("a book of 71,000 different formulas", std::chrono::seconds(240), size_t{2} << 30);
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_FALSE(messages->empty());
+    EXPECT_NE(messages->front().find(u"Formulas this program cannot calculate: their cells keep the file's values"),
+              std::u16string::npos)
+        << Utils::ToUtf8(messages->front());
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+    ASSERT_TRUE(sheet);
+    const Spreadsheet::Cell* last = sheet->FindCell(69999, 1);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(Utils::ToUtf8(last->UnreadFormula()), "A70000+70000");
+    EXPECT_EQ(last->Value(), _st_variant(140000.0));
+    const std::u16string saved = PathOf("many-saved.xlsx");
+    ASSERT_EQ(Save(*book, saved), u"");
+    // The kept cells keep the file's values, none for those it gave none.
+    EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-many", kReadManyFormulas,
+                                  "'" + Utils::ToUtf8(saved) + "'")
+                  .value_or(""),
+              "1 =A1+1 2 None None\n65536 =A65536+65536 131072 None None\n"
+              "69001 =A69001+69001 138002 =INDIRECT(\"A69001\")+1 None\n"
+              "70000 =A70000+70000 140000 =INDIRECT(\"A70000\")+1 None\n70000 1000\n");
+}
+
+} // namespace XlsxTest
