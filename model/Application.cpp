@@ -54,6 +54,7 @@ SharedPtr<Book> Application::CreateBook()
 Application::~Application()
 {
     UnsubscribeAll();
+    m_deferred.clear();
     m_activeBook = nullptr;
     m_books = nullptr;
 }
@@ -203,6 +204,32 @@ void Application::RemoveBook(Book* book)
 int Application::MsgBox(const std::u16string& prompt, int flags, const std::u16string& title)
 {
     return ShowMsgBox(prompt, flags, title);
+}
+
+void Application::Defer(std::function<void()> change) { m_deferred.push_back(std::move(change)); }
+
+void Application::RunSafePoint()
+{
+    if (m_atSafePoint)
+        return;
+    m_atSafePoint = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_atSafePoint};
+    // A change may ask for more (a close's question lets the user close a
+    // window); they wait behind it.
+    while (!m_deferred.empty()) {
+        std::function<void()> change = std::move(m_deferred.front());
+        m_deferred.pop_front();
+        change();
+    }
+}
+
+void Application::UseEnded()
+{
+    if (!m_safePointAtLoop && !InUse())
+        RunSafePoint();
 }
 
 Book* Application::AddBook()
