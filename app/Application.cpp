@@ -176,7 +176,10 @@ void CApplication::DoEvents()
 
 bool CApplication::InNestedLoop() const { return Platform::InNestedLoop(); }
 
-bool CApplication::InUse() const { return VBE::CEngine::Instance().CurrentContext() || InNestedLoop(); }
+bool CApplication::InUse() const
+{
+    return VBE::CEngine::Instance().CurrentContext() || Spreadsheet::Application::InUse();
+}
 
 std::u16string CApplication::UserName() const
 {

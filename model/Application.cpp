@@ -338,6 +338,22 @@ void Application::OnEventFired(const EventService::CEvent& event)
 
 void Application::RunCommand(const std::u16string& command)
 {
+    // The command is an operation under way: what its code asks to close
+    // waits until it has returned.
+    ++m_commandsRunning;
+    struct Ended {
+        Application& application;
+        ~Ended()
+        {
+            --application.m_commandsRunning;
+            application.UseEnded();
+        }
+    } ended{*this};
+    RunCommandNow(command);
+}
+
+void Application::RunCommandNow(const std::u16string& command)
+{
     namespace C = Menu::Commands;
     auto is = [&](std::u16string_view name) { return Utils::EqualsNoCase(command, name); };
     Book* book = m_activeBook;

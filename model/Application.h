@@ -127,7 +127,7 @@ public:
     // window, DoEvents), and whether that or running code is under way; the
     // shell knows.
     virtual bool InNestedLoop() const { return false; }
-    virtual bool InUse() const { return InNestedLoop(); }
+    virtual bool InUse() const { return m_commandsRunning > 0 || InNestedLoop(); }
     // Carries out what waits; nothing while it already does.
     void RunSafePoint();
     // Running code ended (the outermost run): without a main loop that
@@ -193,6 +193,7 @@ public:
 
 private:
     void RunCommand(const std::u16string& command);
+    void RunCommandNow(const std::u16string& command);
     // A book from the factory, completed once all its layers are built.
     SharedPtr<Book> CreateBook();
     Book* LoadBook(const std::u16string& path, bool codeShut);
@@ -222,6 +223,7 @@ private:
     std::unique_ptr<LinkQuestion> m_linkQuestion;
     std::deque<std::function<void()>> m_deferred;
     bool m_safePointAtLoop = false;
+    int m_commandsRunning = 0;
     bool m_atSafePoint = false;
 };
 
