@@ -174,6 +174,13 @@ void CApplication::DoEvents()
         VBE::CEngine::Instance().RequestStop();
 }
 
+bool CApplication::InNestedLoop() const { return Platform::InNestedLoop(); }
+
+bool CApplication::InUse() const
+{
+    return VBE::CEngine::Instance().CurrentContext() || Spreadsheet::Application::InUse();
+}
+
 std::u16string CApplication::UserName() const
 {
     char host[256] = {};
@@ -231,7 +238,13 @@ int CApplication::ShowMsgBox(const std::u16string& prompt, int flags, const std:
     request.text = prompt;
     request.title = title.empty() ? Caption() : title;
     request.flags = static_cast<unsigned>(flags);
-    DoEvents();
+    {
+        // The waiting events, but no timed procedure: that waits for the
+        // box's code to be idle.
+        CScreenUpdatingHeld held(*this, true);
+        if (Platform::HandlePendingEventsTakingStop(false))
+            VBE::CEngine::Instance().RequestStop();
+    }
     int answer = 0;
     RunModalOfCode([&] { answer = Platform::ShowMessageDialog(request, OwnerWindow()); });
     return answer;
@@ -317,12 +330,23 @@ void CApplication::OnTime(double earliest, const std::u16string& procedure, cons
     const double seconds = days * 86400 + std::trunc((difference - days) * 86400);
     const double ms = std::min(seconds * 1000, 4294967295.0);
     m_procedure = procedure;
-    m_timer = startTimer(static_cast<unsigned>(ms), [this] {
-        if (m_procedure.empty())
-            return;
-        m_timer = 0;
-        Run(m_procedure, {}, false);
-    });
+    m_timer = startTimer(static_cast<unsigned>(ms), [this] { TimerDue(); });
+}
+
+void CApplication::TimerDue()
+{
+    if (m_procedure.empty())
+        return;
+    // Inside a stop check, a message box or a modal window the code under
+    // way waits for the user: the procedure runs once the program is idle
+    // again, or in the running code's own DoEvents.
+    if (!Platform::TimedCodeMayRun()) {
+        constexpr unsigned LookAgainMs = 50;
+        m_timer = startTimer(LookAgainMs, [this] { TimerDue(); });
+        return;
+    }
+    m_timer = 0;
+    Run(m_procedure, {}, false);
 }
 
 void CApplication::Run(const std::u16string& procedure, const std::vector<_st_variant>& arguments,

@@ -30,6 +30,10 @@ public:
 
     // Handles the events waiting, with the screen updating meanwhile.
     void DoEvents() override;
+    // A loop nested in a callback of the main loop runs; in use also while
+    // code runs.
+    bool InNestedLoop() const override;
+    bool InUse() const override;
     // The host name in upper case, at most 15 characters.
     std::u16string UserName() const override;
     // The path chosen, else false.
@@ -94,6 +98,9 @@ public:
 
 private:
     void KillTimer();
+    // The timed procedure fell due: it runs now, or a little later when the
+    // program is inside another's nested loop.
+    void TimerDue();
 
     std::u16string m_procedure;
     unsigned m_timer = 0;

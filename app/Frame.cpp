@@ -29,6 +29,7 @@
 #include "controls/ControlEvents.h"
 #include "views/DatasheetView.h"
 #include "views/FormulaEditorView.h"
+#include "vba/Engine.h"
 
 #include <algorithm>
 #include <list>
@@ -632,7 +633,24 @@ bool CFrame::RequestClose()
     return m_window.Get() == nullptr;
 }
 
-bool CFrame::OnCloseRequest() { return RequestClose(); }
+bool CFrame::OnCloseRequest()
+{
+    // Asked while the program is in use (code runs; a message box, a modal
+    // window or DoEvents is up over a callback that holds the frame's
+    // views and editors), the close waits for the safe point and the
+    // running code ends.
+    Spreadsheet::Application& application = Spreadsheet::Application::Instance();
+    if (!application.InUse())
+        return RequestClose();
+    VBE::CEngine::Instance().EndRunningCode();
+    application.Defer([this] {
+        if (!CFrames::IsLive(this) || !RequestClose())
+            return;
+        if (Platform::RealWindow* window = RealWindow())
+            window->Close();
+    });
+    return false;
+}
 
 void CFrame::OnClose()
 {
@@ -661,6 +679,12 @@ CFrame& CFrames::Add()
 }
 
 std::size_t CFrames::Count() { return frame_detail::Live().size(); }
+
+bool CFrames::IsLive(const CFrame* frame)
+{
+    const auto& live = frame_detail::Live();
+    return std::any_of(live.begin(), live.end(), [frame](const auto& shown) { return shown.get() == frame; });
+}
 
 void CFrames::Remove(CFrame& frame)
 {

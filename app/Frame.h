@@ -221,6 +221,8 @@ public:
     static CFrame* Main();
     static CFrame& Add();
     static std::size_t Count();
+    // Whether the frame is one of those shown (not closed).
+    static bool IsLive(const CFrame* frame);
     // Called by a closed frame.
     static void Remove(CFrame& frame);
     // Destroys the frames removed so far.

@@ -119,7 +119,12 @@ void CQuillanApp::Run()
 {
     if (CFrames::Count() == 0)
         return;
-    Platform::RunMainLoop();
+    // Closes, quits and deletions asked while the program was in use are
+    // carried out at the loop's top, where nothing holds what they free.
+    Spreadsheet::Application& application = Spreadsheet::Application::Instance();
+    application.SetSafePointAtLoop(true);
+    Platform::RunMainLoop([&application] { application.RunSafePoint(); });
+    application.SetSafePointAtLoop(false);
 }
 
 int CQuillanApp::ExitInstance()

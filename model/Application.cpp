@@ -54,6 +54,7 @@ SharedPtr<Book> Application::CreateBook()
 Application::~Application()
 {
     UnsubscribeAll();
+    m_deferred.clear();
     m_activeBook = nullptr;
     m_books = nullptr;
 }
@@ -205,6 +206,32 @@ int Application::MsgBox(const std::u16string& prompt, int flags, const std::u16s
     return ShowMsgBox(prompt, flags, title);
 }
 
+void Application::Defer(std::function<void()> change) { m_deferred.push_back(std::move(change)); }
+
+void Application::RunSafePoint()
+{
+    if (m_atSafePoint)
+        return;
+    m_atSafePoint = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_atSafePoint};
+    // A change may ask for more (a close's question lets the user close a
+    // window); they wait behind it.
+    while (!m_deferred.empty()) {
+        std::function<void()> change = std::move(m_deferred.front());
+        m_deferred.pop_front();
+        change();
+    }
+}
+
+void Application::UseEnded()
+{
+    if (!m_safePointAtLoop && !InUse())
+        RunSafePoint();
+}
+
 Book* Application::AddBook()
 {
     const SharedPtr<Book> book = CreateBook();
@@ -310,6 +337,22 @@ void Application::OnEventFired(const EventService::CEvent& event)
 }
 
 void Application::RunCommand(const std::u16string& command)
+{
+    // The command is an operation under way: what its code asks to close
+    // waits until it has returned.
+    ++m_commandsRunning;
+    struct Ended {
+        Application& application;
+        ~Ended()
+        {
+            --application.m_commandsRunning;
+            application.UseEnded();
+        }
+    } ended{*this};
+    RunCommandNow(command);
+}
+
+void Application::RunCommandNow(const std::u16string& command)
 {
     namespace C = Menu::Commands;
     auto is = [&](std::u16string_view name) { return Utils::EqualsNoCase(command, name); };

@@ -14,6 +14,8 @@
 #include "model/MenuUpdater.h"
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,6 +116,26 @@ public:
     void ForgetBook(const Book* book) noexcept;
     int MsgBox(const std::u16string& prompt, int flags, const std::u16string& title = {});
 
+    // Closing a book, a window or a frame, quitting and deleting a sheet free
+    // what the operation under way may still hold (a view's selection, an
+    // editor's commit, the code that asked, the caller of a nested loop).
+    // Asked for while the program is in use, they wait here and are carried
+    // out, in order, at the safe point: the top of the main loop, or, where
+    // no main loop carries them, the end of the use.
+    void Defer(std::function<void()> change);
+    // Whether a loop runs nested inside a callback (a message box, a modal
+    // window, DoEvents), and whether that or running code is under way; the
+    // shell knows.
+    virtual bool InNestedLoop() const { return false; }
+    virtual bool InUse() const { return m_commandsRunning > 0 || InNestedLoop(); }
+    // Carries out what waits; nothing while it already does.
+    void RunSafePoint();
+    // Running code ended (the outermost run): without a main loop that
+    // carries the changes, they are carried out now unless still in use.
+    void UseEnded();
+    // Set while a main loop carries the changes at its top.
+    void SetSafePointAtLoop(bool on) { m_safePointAtLoop = on; }
+
     // Virtual operations; the shell's layers give them their meaning.
     virtual std::uint8_t CodePage() const { return 0; }
     virtual void DoEvents() {}
@@ -171,6 +193,7 @@ public:
 
 private:
     void RunCommand(const std::u16string& command);
+    void RunCommandNow(const std::u16string& command);
     // A book from the factory, completed once all its layers are built.
     SharedPtr<Book> CreateBook();
     Book* LoadBook(const std::u16string& path, bool codeShut);
@@ -198,6 +221,10 @@ private:
     Book* m_activeBook = nullptr;
     std::unique_ptr<LinkOpener> m_linkOpener;
     std::unique_ptr<LinkQuestion> m_linkQuestion;
+    std::deque<std::function<void()>> m_deferred;
+    bool m_safePointAtLoop = false;
+    int m_commandsRunning = 0;
+    bool m_atSafePoint = false;
 };
 
 // Whether the path names the running program's own file (compared after

@@ -13,6 +13,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -92,10 +93,10 @@ std::function<void()>& FirstPaintHook()
     return hook;
 }
 
-GMainLoop*& MainLoop()
+bool& MainLoopRunning()
 {
-    static GMainLoop* loop = nullptr;
-    return loop;
+    static bool running = false;
+    return running;
 }
 
 // The grid's header arrows (24002 down over column headers, 24004 right
@@ -273,6 +274,9 @@ private:
     HoverTracking m_tracking;
     guint m_hoverSource = 0;
     guint m_closeSource = 0;
+    // The loop depth the close was posted at: a loop nested meanwhile (a
+    // message box of the callback that posted it) does not carry it out.
+    int m_closeDepth = 1;
     guint m_focusSource = 0;
     std::map<int, std::pair<guint, std::unique_ptr<TimerSlot>>> m_timers;
     bool m_capture = false;
@@ -520,8 +524,10 @@ IntPoint GtkPort::ScreenToClient(IntPoint point) const
 
 void GtkPort::PostClose()
 {
-    if (!m_closeSource)
+    if (!m_closeSource) {
+        m_closeDepth = std::max(g_main_depth(), 1);
         m_closeSource = g_idle_add(OnCloseDue, this);
+    }
 }
 
 void GtkPort::ArmHover()
@@ -925,6 +931,11 @@ gboolean GtkPort::OnTimerDue(gpointer data)
 gboolean GtkPort::OnCloseDue(gpointer self)
 {
     auto* port = static_cast<GtkPort*>(self);
+    if (g_main_depth() > port->m_closeDepth) {
+        // Looked at again once in a while until the nested loop has ended.
+        port->m_closeSource = g_timeout_add(50, OnCloseDue, port);
+        return G_SOURCE_REMOVE;
+    }
     port->m_closeSource = 0;
     Guarded([&]() -> gboolean {
         port->Close();
@@ -1085,21 +1096,27 @@ void SetFirstPaintHook(std::function<void()> hook) { real_window_detail::FirstPa
 
 void SetProgramClassName(const std::string& name) { g_set_prgname(name.c_str()); }
 
-void RunMainLoop()
+void RunMainLoop(const std::function<void()>& atTop)
 {
     if (!RealWindowsAvailable())
         return;
-    GMainLoop*& loop = real_window_detail::MainLoop();
-    loop = g_main_loop_new(nullptr, FALSE);
-    g_main_loop_run(loop);
-    g_main_loop_unref(loop);
-    loop = nullptr;
+    bool& running = real_window_detail::MainLoopRunning();
+    running = true;
+    while (running) {
+        if (atTop)
+            atTop();
+        if (running)
+            g_main_context_iteration(nullptr, TRUE);
+    }
 }
 
 void QuitMainLoop()
 {
-    if (GMainLoop* loop = real_window_detail::MainLoop())
-        g_main_loop_quit(loop);
+    bool& running = real_window_detail::MainLoopRunning();
+    if (!running)
+        return;
+    running = false;
+    g_main_context_wakeup(nullptr);
 }
 
 bool PumpEvents(const std::function<bool()>& done, int timeoutMs)

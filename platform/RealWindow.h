@@ -81,7 +81,9 @@ void SetProgramClassName(const std::string& name);
 bool SendCloseRequest(unsigned long nativeId);
 
 // Runs the main loop until QuitMainLoop; returns at once without a display.
-void RunMainLoop();
+// atTop runs before each pass, where nothing of the program is on the stack:
+// the safe point for what may not happen under a callback.
+void RunMainLoop(const std::function<void()>& atTop = {});
 void QuitMainLoop();
 
 // The work area (screen pixels, without panels) of the monitor the window

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <map>
+#include <vector>
 #include <utility>
 
 namespace Platform {
@@ -31,6 +32,14 @@ gboolean Fire(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
+// The loop depth at which the running code's own DoEvents dispatches, or 0
+// while no such loop is the innermost (a stop check, or none).
+int& TimedCodeDepth()
+{
+    static int depth = 0;
+    return depth;
+}
+
 struct StopWatch {
     // The loop depth while the waiting events are handled; a dialog opened
     // meanwhile runs deeper and gets its events unfiltered.
@@ -38,6 +47,10 @@ struct StopWatch {
     // Input other than the stop keys is dropped; otherwise it is handled.
     bool dropInput = true;
     bool stop = false;
+    // Closes asked for while input is dropped: they stop the code and are
+    // asked again once the loop is over, so that the window's own handling
+    // takes them when nothing runs any more.
+    std::vector<GdkEvent*> closes;
 };
 
 bool IsBreakKey(const GdkEventKey& key)
@@ -107,19 +120,21 @@ void FilterBusyEvent(GdkEvent* event, gpointer data)
             gtk_main_do_event(event);
         return;
     case GDK_DELETE:
-        // A close asked for (alt+F4, the close button) while code runs is
-        // answered by stopping the code; the window stays for the next ask.
-        if (watch->dropInput)
+        // A close asked for (alt+F4, the close button) while code runs
+        // stops the code; the window handles it once this loop is over.
+        if (watch->dropInput) {
             watch->stop = true;
-        else
+            watch->closes.push_back(gdk_event_copy(event));
+        } else {
             gtk_main_do_event(event);
+        }
         return;
     default:
         gtk_main_do_event(event);
     }
 }
 
-bool HandleWatchingForStop(bool dropInput)
+bool HandleWatchingForStop(bool dropInput, bool timedCodeRuns)
 {
     if (!RealWindowsAvailable())
         return false;
@@ -129,10 +144,20 @@ bool HandleWatchingForStop(bool dropInput)
     watch.depth = g_main_depth() + 1;
     gdk_event_handler_set(FilterBusyEvent, &watch, nullptr);
     struct Restore {
-        ~Restore() { gdk_event_handler_set(DispatchEvent, nullptr, nullptr); }
+        int timedCodeDepth = TimedCodeDepth();
+        ~Restore()
+        {
+            TimedCodeDepth() = timedCodeDepth;
+            gdk_event_handler_set(DispatchEvent, nullptr, nullptr);
+        }
     } restore;
+    TimedCodeDepth() = timedCodeRuns ? watch.depth : 0;
     while (g_main_context_pending(nullptr))
         g_main_context_iteration(nullptr, FALSE);
+    for (GdkEvent* close : watch.closes) {
+        gdk_event_put(close);
+        gdk_event_free(close);
+    }
     return watch.stop;
 }
 
@@ -172,8 +197,21 @@ void HandlePendingEvents()
         g_main_context_iteration(nullptr, FALSE);
 }
 
-bool HandlePendingEventsWatchingForStop() { return timeouts_detail::HandleWatchingForStop(true); }
+bool HandlePendingEventsWatchingForStop() { return timeouts_detail::HandleWatchingForStop(true, false); }
 
-bool HandlePendingEventsTakingStop() { return timeouts_detail::HandleWatchingForStop(false); }
+bool HandlePendingEventsTakingStop(bool timedCodeRuns)
+{
+    return timeouts_detail::HandleWatchingForStop(false, timedCodeRuns);
+}
+
+bool InNestedLoop() { return RealWindowsAvailable() && g_main_depth() > 1; }
+
+bool TimedCodeMayRun()
+{
+    if (!RealWindowsAvailable())
+        return true;
+    const int depth = g_main_depth();
+    return depth <= 1 || depth == timeouts_detail::TimedCodeDepth();
+}
 
 } // namespace Platform

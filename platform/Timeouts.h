@@ -20,13 +20,25 @@ void HandlePendingEvents();
 // repaint and follow size changes, but the user's keys and clicks are
 // dropped, since nothing may act on them until the code ends. True when
 // Escape or Ctrl+Break was among them, or a window's close was asked for
-// (which stops the code rather than closing anything). Dialogs that the handled
+// (which stops the code, and reaches the window again after this returns,
+// to be carried out once nothing runs). Dialogs that the handled
 // events open take their input as usual. False without a display.
 bool HandlePendingEventsWatchingForStop();
 // The same while running code lets the windows have their input (VBA's
 // DoEvents): everything is handled as usual but Escape and Ctrl+Break,
-// which are taken as the user's stop; true when one was pressed.
-bool HandlePendingEventsTakingStop();
+// which are taken as the user's stop; true when one was pressed. Timed
+// procedures fall due there only when asked (the code's own DoEvents, not
+// the one a message box runs before it shows).
+bool HandlePendingEventsTakingStop(bool timedCodeRuns = true);
+
+// True inside a loop run by a callback of the main loop (a modal window, a
+// message box, pending events handled for running code): the callback
+// under it is still in the middle of its work. False without a display.
+bool InNestedLoop();
+// Whether a timed procedure that falls due may run now: at the main loop,
+// or inside the running code's own DoEvents when that is the innermost
+// loop; never in a stop check, a message box or another modal window.
+bool TimedCodeMayRun();
 
 // While alive, a break key (Break, Ctrl+Break, Ctrl+Pause) pressed in any
 // window closes that window's top-level window, as its close button would,

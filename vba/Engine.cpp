@@ -10,6 +10,7 @@
 #include "foundation/CharCase.h"
 #include "model/Application.h"
 #include "model/Book.h"
+#include "model/Sheet.h"
 #include "model/vba/Project.h"
 
 #include <algorithm>
@@ -275,7 +276,7 @@ std::u16string CEngine::MissingMacroMessage(Spreadsheet::Book* book, const std::
 
 std::uint64_t CEngine::NextCheck() const
 {
-    if (m_stopRequested || m_quitRequested)
+    if (m_stopRequested || m_quitRequested || m_endRequested)
         return 0;
     return m_stepBudget != 0 ? std::max(m_stepBudget + 1, m_steps + 1) : UINT64_MAX;
 }
@@ -286,8 +287,9 @@ void CEngine::CheckSteps()
         throw CInterrupt();
     // The pacer may set the due step again meanwhile: a tick is lost at most.
     m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
-    // A Quit of code called by running code ends that code too.
-    if (m_quitRequested)
+    // A Quit of code called by running code ends that code too, as does a
+    // close of the running code's book.
+    if (m_quitRequested || m_endRequested)
         throw Exceptions::CQuit();
     if (!m_stopRequested && m_watch && m_watch->check())
         RequestStop();
@@ -316,6 +318,7 @@ void CEngine::BeginOutermostRun()
     if (!m_whenIdle)
         m_stopRequested = false;
     m_quitRequested = false;
+    m_endRequested = false;
     m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
     if (m_watch)
         m_watch->pacer.Began();
@@ -351,7 +354,8 @@ void CEngine::EndOutermostFailure(const COnErrorState& saved)
         // Code still running around this entry (a macro that showed a form,
         // closed a book or changed a cell) ends first, at its next step or
         // when it returns; the books close when the outermost run ends.
-        m_quitRequested = true;
+        if (!m_endRequested)
+            m_quitRequested = true;
         m_nextCheck.store(0, std::memory_order_relaxed);
         FinishOutermostRun();
     } catch (const CAssertException& failure) {
@@ -404,10 +408,25 @@ void CEngine::FinishOutermostRun()
         m_releaseScheduled = true;
         m_whenIdle([this] { ReleaseStop(); });
     }
-    if (!m_quitRequested || m_quitting)
-        return;
-    m_quitRequested = false;
+    m_endRequested = false;
+    Spreadsheet::Application* application = Spreadsheet::Application::Existing();
+    if (m_quitRequested && !m_quitting) {
+        m_quitRequested = false;
+        // The books close at the safe point: the operation that ran the
+        // code (a view's selection, the open command) still holds them.
+        if (application)
+            application->Defer([this] { CloseAllBooks(); });
+    }
     m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
+    if (application)
+        application->UseEnded();
+}
+
+void CEngine::CloseAllBooks()
+{
+    Spreadsheet::Application* application = Spreadsheet::Application::Existing();
+    if (!application || m_quitting)
+        return;
     // Each book closes once, the last opened first, each asking its own
     // questions; one that refuses (Cancel, or its save question cancelled)
     // stays open with those opened before it. A Quit asked meanwhile (by a
@@ -418,7 +437,7 @@ void CEngine::FinishOutermostRun()
         ~Quitting() { flag = false; }
     } quitting{m_quitting};
     std::vector<Spreadsheet::SharedPtr<Spreadsheet::Book>> open;
-    const Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
+    const Spreadsheet::Books& books = application->GetBooks();
     for (unsigned i = 0; i < books.Count(); ++i)
         if (auto book = books.Item(i))
             open.push_back(book);
@@ -426,6 +445,38 @@ void CEngine::FinishOutermostRun()
         if (books.IndexOf(book->Get()) != Utils::Invalid<unsigned> && !(*book)->Close())
             break;
     m_quitRequested = false;
+}
+
+void CEngine::EndRunningCode()
+{
+    if (!CurrentContext())
+        return;
+    m_endRequested = true;
+    m_nextCheck.store(0, std::memory_order_relaxed);
+}
+
+bool CEngine::RunsCodeOf(const Spreadsheet::Book& book) const
+{
+    for (const CCallContext* context : m_contexts)
+        if (context && context->book == &book)
+            return true;
+    for (const Nodes::CFunction* function : m_functions)
+        if (const CModuleImpl* module = function ? ModuleOf(*function) : nullptr; module && module->Book() == &book)
+            return true;
+    return false;
+}
+
+bool CEngine::RunsCodeOfSheet(const Spreadsheet::Sheet& sheet) const
+{
+    const Spreadsheet::Book* book = sheet.GetBook();
+    if (!book || sheet.CodeName().empty())
+        return false;
+    for (const Nodes::CFunction* function : m_functions) {
+        const CModuleImpl* module = function ? ModuleOf(*function) : nullptr;
+        if (module && module->Book() == book && Utils::EqualsNoCase(module->ModuleName(), sheet.CodeName()))
+            return true;
+    }
+    return false;
 }
 
 // ---- Running by name ----

@@ -427,6 +427,15 @@ public:
     // reported once when the action ends. Unset (no display, tests), a
     // stop ends the outermost run it stopped and is reported at its end.
     void SetWhenIdle(std::function<void(std::function<void()>)> whenIdle) { m_whenIdle = std::move(whenIdle); }
+    // Running code ends quietly at its next step, as for Quit, but closes
+    // nothing: its book or sheet is to go at the safe point, or the user
+    // closed its window.
+    void EndRunningCode();
+    // Whether code of the book (an event's, a macro's, a function's) is
+    // among the calls being run.
+    bool RunsCodeOf(const Spreadsheet::Book& book) const;
+    // Whether a procedure of the sheet's own module is being run.
+    bool RunsCodeOfSheet(const Spreadsheet::Sheet& sheet) const;
     // An outermost entry that catches the user's stop itself (a cell's
     // function) ends with it here: reported once, or when the action ends.
     void EndStoppedEntry();
@@ -439,10 +448,10 @@ public:
     // class's Class_Terminate) quit or was stopped by the user, whatever
     // caught that on the way, the calling code ends here rather than at its
     // next step.
-    bool EndAsked() const { return m_quitRequested || m_stopRequested; }
+    bool EndAsked() const { return m_quitRequested || m_endRequested || m_stopRequested; }
     void EndIfAsked()
     {
-        if (m_quitRequested)
+        if (m_quitRequested || m_endRequested)
             throw Exceptions::CQuit();
         if (m_stopRequested)
             throw CInterrupt();
@@ -535,6 +544,9 @@ private:
     // books close; m_quitting while they do.
     bool m_quitRequested = false;
     bool m_quitting = false;
+    bool m_endRequested = false;
+    // Closes every open book, the last opened first (at the safe point).
+    void CloseAllBooks();
     void ReleaseStop();
     std::function<void(std::function<void()>)> m_whenIdle;
     bool m_releaseScheduled = false;

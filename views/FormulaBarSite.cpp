@@ -789,6 +789,16 @@ void CFormulaBarSite::OnEventFired(const EventService::CEvent& event)
         UpdateBarEditorState();
         return;
     }
+    // The grid's layout is replaced (and the old one may go, with a deleted
+    // sheet's view): the site lets go of it first, as the grid does.
+    if (id == V::SheetView_LayoutChanging) {
+        WatchLayout(nullptr);
+        return;
+    }
+    if (id == V::SheetView_LayoutChanged) {
+        WatchLayout(m_gridView ? m_gridView->Layout() : nullptr);
+        return;
+    }
     if (!ShowsWorksheet() || m_committing)
         return;
     if (id == C::FocusGainedId) {

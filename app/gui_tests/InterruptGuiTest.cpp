@@ -24,6 +24,7 @@ using program_gui::CRunningProgram;
 using program_gui::Output;
 using program_gui::Pause;
 using program_gui::Shell;
+using program_gui::Viewable;
 
 std::string XmlText(const std::string& text)
 {
@@ -36,9 +37,12 @@ std::string XmlText(const std::string& text)
 // A one-sheet book whose code is a book module and Module1; buttons are
 // {caption, macro}, one below the other from the sheet's top-left corner.
 // formsXml and formModulesXml add user forms and their object modules.
+// sheetCode, when given, is Sheet1's own module, and a second sheet "Data"
+// comes after Sheet1.
 std::string BookXml(const std::string& bookCode, const std::string& moduleCode,
                     const std::vector<std::pair<std::string, std::string>>& buttons,
-                    const std::string& formsXml = {}, const std::string& formModulesXml = {})
+                    const std::string& formsXml = {}, const std::string& formModulesXml = {},
+                    const std::string& sheetCode = {})
 {
     std::string shapes;
     int top = 100;
@@ -49,13 +53,20 @@ std::string BookXml(const std::string& bookCode, const std::string& moduleCode,
                   "\" /></Block></Text></Button>";
         top += 400;
     }
+    const bool second = !sheetCode.empty();
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Book docID=\"trust-gui\" serial=\"5A\">"
-           "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /></Sheets></Contents><Sheets>"
+           "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" />" +
+           std::string(second ? "<Datasheet id=\"2\" name=\"Data\" />" : "") + "</Sheets></Contents><Sheets>"
            "<Datasheet id=\"1\" codeName=\"Sheet1\" name=\"Sheet1\" visibility=\"521061C061D563\"><Shapes>" +
-           shapes + "</Shapes><Cells><c c=\"0\" r=\"19\" s=\"data\" /></Cells></Datasheet></Sheets>"
-           "<Project>" + formsXml + "<Modules><ObjectModule name=\"ThisWorkbook\"><Code>" + XmlText(bookCode) +
+           shapes + "</Shapes><Cells><c c=\"0\" r=\"19\" s=\"data\" /></Cells></Datasheet>" +
+           (second ? "<Datasheet id=\"2\" codeName=\"Sheet2\" name=\"Data\" visibility=\"2380708062D011\" />" : "") +
+           "</Sheets><Project>" + formsXml + "<Modules><ObjectModule name=\"ThisWorkbook\"><Code>" + XmlText(bookCode) +
            "</Code><Owner class=\"book\" /></ObjectModule><CodeModule name=\"Module1\"><Code>" +
-           XmlText(moduleCode) + "</Code></CodeModule>" + formModulesXml + "</Modules></Project></Book>";
+           XmlText(moduleCode) + "</Code></CodeModule>" + formModulesXml +
+           (second ? "<ObjectModule name=\"Sheet1\"><Code>" + XmlText(sheetCode) +
+                         "</Code><Owner class=\"sheet\" name=\"Sheet1\" /></ObjectModule>"
+                   : std::string()) +
+           "</Modules></Project></Book>";
 }
 
 // A book of one Sub per {name, body}, each run by a button of its name.
@@ -299,7 +310,7 @@ TEST_F(InterruptGui, CtrlBreakInARunningMacrosBoxStopsTheMacro)
 
 // While a macro runs, a resize of the window shows its last picture (not a
 // blank frame), and a close asked for stops the macro rather than being
-// lost; the window stays.
+// lost, and is carried out once the macro has ended.
 TEST_F(InterruptGui, ARunningMacrosWindowStaysDrawnAndAnswersItsClose)
 {
     const std::string program = PackProgram(BookXml("", "Sub Spin()\n    Do: Loop\nEnd Sub\n", {{"Spin", "Spin"}}));
@@ -321,11 +332,16 @@ TEST_F(InterruptGui, ARunningMacrosWindowStaysDrawnAndAnswersItsClose)
     // The ribbon, the grid's lines and headers, the button: far more than a
     // sliver of the frame.
     EXPECT_GT(drawn, static_cast<std::size_t>(shot->Width()) * shot->Height() / 20) << "the frame is blank";
+    // The close stops the macro (its report may show first) and then
+    // closes the unchanged book's window: the program ends cleanly.
     ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
-    const std::string error = WaitForTitle("Error", 5000);
-    ASSERT_FALSE(error.empty()) << "the close was not answered";
-    Key(error, "Escape");
-    ASSERT_TRUE(running.WaitForOnly(id, 10000)) << "the error window stays";
+    for (std::string error; !(error = running.WaitForQuestionOrExit(id, 5000)).empty();) {
+        EXPECT_EQ(Trimmed(Output("xdotool getwindowname " + error)), "Error");
+        Key(error, "Escape");
+        for (int waited = 0; waited < 3000 && Viewable(error); waited += 100)
+            Pause(100);
+    }
+    EXPECT_EQ(running.WaitForExit(10000), std::optional<int>(0)) << "the close was not carried out";
 }
 
 // Macros run with screen updating off: the input box one opens still shows
@@ -467,6 +483,138 @@ TEST_F(InterruptGui, QuitFromAUserFormsButtonEndsTheProgramCleanly)
             EXPECT_EQ(*status, 0) << "the program did not end cleanly";
         }
     }
+}
+
+// Code run by an event, a button, a DoEvents loop or a timer closes the book,
+// quits, closes the window or deletes a sheet while the operation that ran
+// it (a click's selection, a sheet's activation, a button's click, a nested
+// loop) still holds what goes: the change waits for the main loop, the book
+// changed first asks its save question once, and the program ends cleanly
+// (the sanitizers' report would end it otherwise), or works on and closes
+// cleanly after a deleted sheet.
+TEST_F(InterruptGui, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
+{
+    enum class Trigger { ClickCell, ClickButton, ButtonThenCloseWindow, ButtonThenSecondButton };
+    struct Case {
+        std::string what;
+        std::string bookCode;
+        std::string sheetCode;
+        std::string moduleCode;
+        Trigger trigger;
+        bool ends; // the program ends by itself, else works on
+    };
+    // Every handler changes the book first, so the close asks about saving.
+    const std::string change = "Sheet1.Range(\"B1\").Value = 2\n    ";
+    const auto selection = [&](const std::string& action) {
+        return "Private Sub Worksheet_SelectionChange(ByVal Target As Range)\n    " + change + action + "\nEnd Sub\n";
+    };
+    const auto activation = [&](const std::string& action) {
+        return "Private Sub Workbook_SheetActivate(ByVal Sh As Object)\n    " + change + action + "\nEnd Sub\n";
+    };
+    const auto go = [&](const std::string& body) { return "Sub Go()\n    " + change + body + "\nEnd Sub\n"; };
+    const std::string second = "Sub Second()\n    Application.Quit\nEnd Sub\n";
+    const std::vector<Case> cases = {
+        {"SelectionChange Quit", "", selection("Application.Quit"), go("Beep"), Trigger::ClickCell, true},
+        {"SelectionChange close", "", selection("ThisWorkbook.Close"), go("Beep"), Trigger::ClickCell, true},
+        {"SelectionChange window", "", selection("ActiveWindow.Close"), go("Beep"), Trigger::ClickCell, true},
+        {"SelectionChange own sheet", "", selection("Sheet1.Delete"), go("Beep"), Trigger::ClickCell, false},
+        {"SheetActivate Quit", activation("Application.Quit"), "Sub Unused()\nEnd Sub\n", go("Worksheets.Add"),
+         Trigger::ClickButton, true},
+        {"SheetActivate close", activation("ThisWorkbook.Close"), "Sub Unused()\nEnd Sub\n", go("Worksheets.Add"),
+         Trigger::ClickButton, true},
+        {"button Quit", "", "", go("Application.Quit\n    MsgBox \"after\", 0, \"Ran on\""), Trigger::ClickButton, true},
+        {"button close", "", "", go("ThisWorkbook.Close\n    MsgBox \"after\", 0, \"Ran on\""), Trigger::ClickButton,
+         true},
+        {"button deletes its sheet", "", "Sub Unused()\nEnd Sub\n", go("Sheet1.Delete"), Trigger::ClickButton, false},
+        {"DoEvents loop, window closed", "", "", go("Do: DoEvents: Loop"), Trigger::ButtonThenCloseWindow, true},
+        {"DoEvents loop, a button quits", "", "", go("Do: DoEvents: Loop") + second, Trigger::ButtonThenSecondButton,
+         true},
+        {"timer in a DoEvents loop quits", "", "",
+         go("Application.OnTime Now + 1 / 86400, \"Later\"\n    Do: DoEvents: Loop") +
+             "Sub Later()\n    ThisWorkbook.Close\nEnd Sub\n",
+         Trigger::ClickButton, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<std::string, std::string>> buttons = {{"Go", "Go"}};
+        if (c.trigger == Trigger::ButtonThenSecondButton)
+            buttons.emplace_back("Second", "Second");
+        const std::string program = PackProgram(BookXml(c.bookCode, c.moduleCode, buttons, {}, {}, c.sheetCode));
+        ASSERT_FALSE(program.empty()) << "the program was not packed";
+        CRunningProgram running(program);
+        const std::string id = Start(running);
+        ASSERT_FALSE(id.empty()) << "no window";
+        if (c.trigger == Trigger::ClickCell) {
+            // F2 of the 800 x 500 window.
+            Shell(program_gui::PointerTo(id, 390, 180) + " click 1");
+        } else {
+            ClickButton(id, 0);
+        }
+        if (c.trigger == Trigger::ButtonThenCloseWindow || c.trigger == Trigger::ButtonThenSecondButton) {
+            Pause(1000);
+            if (c.trigger == Trigger::ButtonThenCloseWindow)
+                ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+            else
+                ClickButton(id, 1);
+        }
+        if (!c.ends) {
+            // The program works on with its one window; then the user closes it.
+            Pause(1500);
+            EXPECT_TRUE(running.WaitForOnly(id, 5000)) << "a window other than the frame";
+            EXPECT_FALSE(running.WaitForExit(100).has_value()) << "the program ended";
+            ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+        }
+        // The save question, answered No; nothing else may show but, for a
+        // close the check for the user's stop took, the stop's report.
+        int questions = 0, errors = 0;
+        for (std::string shown; !(shown = running.WaitForQuestionOrExit(id, 5000)).empty() && questions + errors < 4;) {
+            const std::string title = Trimmed(Output("xdotool getwindowname " + shown));
+            EXPECT_NE(title, "Ran on") << "the macro ran on after the books went";
+            Pause(300);
+            if (title == "Error" || title == "Ran on") {
+                ++errors;
+                Key(shown, "Escape");
+            } else {
+                ++questions;
+                Key(shown, "alt+n");
+            }
+            for (int waited = 0; waited < 3000 && Viewable(shown); waited += 100)
+                Pause(100);
+        }
+        EXPECT_EQ(questions, 1) << "the changed book's question";
+        EXPECT_LE(errors, c.trigger == Trigger::ButtonThenCloseWindow ? 1 : 0) << "an error was reported";
+        const std::optional<int> status = running.WaitForExit(10000);
+        ASSERT_TRUE(status.has_value()) << "the program did not end";
+        EXPECT_EQ(*status, 0) << "the program did not end cleanly";
+    }
+}
+
+// A procedure set to run later falls due while a macro loops: it waits, so
+// the user's stop still stops the loop (and no message of the procedure
+// comes up in the middle of it); once the program is idle it runs.
+TEST_F(InterruptGui, ATimedProcedureWaitsForTheRunningMacroToEnd)
+{
+    const std::string program = PackProgram(BookXml(
+        "", "Sub Go()\n    Application.OnTime Now + 1 / 86400, \"Later\"\n    Do: Loop\nEnd Sub\n"
+            "Sub Later()\n    MsgBox \"later ran\", 0, \"Later\"\nEnd Sub\n",
+        {{"Go", "Go"}}));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    CRunningProgram running(program);
+    const std::string id = Start(running);
+    ASSERT_FALSE(id.empty()) << "no window";
+    ClickButton(id, 0);
+    Pause(2500);
+    EXPECT_TRUE(WaitForTitle("Later", 100).empty()) << "the timed procedure ran inside the loop";
+    Key(id, "Escape");
+    const std::string error = WaitForTitle("Error", 5000);
+    ASSERT_FALSE(error.empty()) << "Escape did not stop the loop";
+    Key(error, "Escape");
+    const std::string later = WaitForTitle("Later", 5000);
+    ASSERT_FALSE(later.empty()) << "the timed procedure never ran";
+    Key(later, "Return");
+    ASSERT_TRUE(running.WaitForOnly(id, 10000));
+    ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+    EXPECT_EQ(running.WaitForExit(10000), std::optional<int>(0));
 }
 
 } // namespace

@@ -550,6 +550,34 @@ TEST_F(BookTrust, ACloseOrQuitInsideBeforeCloseRunsEachHandlerOnce)
         }
 }
 
+// A book whose Workbook_Open quits, opened by the open command with its
+// code allowed: the command goes on with the book it opened, and the books
+// close once the command has returned; the program's own, changed, keeps
+// itself open at its save question. Under the sanitizers a book freed under
+// the command is caught.
+TEST_F(BookTrust, AQuitInTheOpenProcedureWaitsForTheOpenCommandToReturn)
+{
+    Platform::SetMessageScript([this](const Platform::MessageRequest& request) {
+        messages.push_back(request.text);
+        if (request.text.starts_with(kQuestion))
+            return 6;
+        return request.text.find(u"was changed") != std::u16string::npos ? 2 : 1;
+    });
+    const std::string path = folder + "/quitting.xml";
+    std::ofstream(path) << XmlBook("data", "Private Sub Workbook_Open()\n    Application.Quit\nEnd Sub\n", "", "");
+    own->SetModified(true, true);
+    const unsigned before = application->GetBooks().Count();
+    EXPECT_EQ(OpenByCommand(path), nullptr) << "the opened book outlived the Quit";
+    EXPECT_EQ(application->GetBooks().Count(), before);
+    EXPECT_EQ(application->ActiveBook(), own);
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::u16string& text) { return text.find(u"was changed") != std::u16string::npos; }),
+              1)
+        << "the program's own book asks once";
+    EXPECT_EQ(reports, std::vector<std::u16string>{});
+    own->SetModified(false, true);
+}
+
 // The question lets events run: a book closed while it shows (by a timer's
 // macro, say) runs nothing when the answer is Yes.
 TEST_F(BookTrust, YesRunsNothingOfABookClosedWhileTheQuestionShowed)

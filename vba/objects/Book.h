@@ -11,6 +11,7 @@
 #include "model/Book.h"
 #include "model/Windows.h"
 
+#include <functional>
 #include <string>
 
 namespace VBE {
@@ -28,6 +29,8 @@ public:
     // code kept take no member call and no write.
     bool Closed() const { return m_closed; }
     static bool CodeAllowedIn(const Spreadsheet::Book* book);
+    // Its Workbook_BeforeClose runs now.
+    bool InBeforeClose() const { return m_inBeforeClose; }
     // The user lets the code of a book opened without it run from now on:
     // its project, left unlinked while the code was shut, is linked (its
     // declarations evaluated), and its cells calling its function
@@ -71,6 +74,12 @@ public:
 private:
     bool m_events;
 };
+
+// A close or deletion asked by running code: when that code's own book (or
+// sheet) would go under it, or a nested loop's caller may still hold what
+// goes, the change waits for the application's safe point and the running
+// code ends. True when it waits; false when the caller carries it out now.
+bool WaitsForSafePoint(bool ownCodeRuns, std::function<void()> change);
 
 // Whether the book's project holds any procedure that could be run.
 bool HasProcedures(Spreadsheet::Book& book);

@@ -155,6 +155,17 @@ bool HasProcedures(Spreadsheet::Book& book)
     return false;
 }
 
+bool WaitsForSafePoint(bool ownCodeRuns, std::function<void()> change)
+{
+    Spreadsheet::Application& application = Spreadsheet::Application::Instance();
+    if (!ownCodeRuns && !application.InNestedLoop())
+        return false;
+    if (ownCodeRuns)
+        CEngine::Instance().EndRunningCode();
+    application.Defer(std::move(change));
+    return true;
+}
+
 bool InvokeBookMember(Spreadsheet::Book& book, const std::u16string& name, const CArguments& arguments,
                       _st_variant& result)
 {
@@ -163,7 +174,15 @@ bool InvokeBookMember(Spreadsheet::Book& book, const std::u16string& name, const
         book.Activate();
     } else if (BookMemberIs(name, u"ChangeFileAccess")) {
     } else if (BookMemberIs(name, u"Close")) {
-        book.Close();
+        // Inside its own Workbook_BeforeClose the close under way takes it.
+        const auto* vba = Spreadsheet::Cast::To<CBookVba>(&book);
+        const Spreadsheet::SharedPtr<Spreadsheet::Book> held(&book);
+        if ((vba && vba->InBeforeClose()) || !WaitsForSafePoint(CEngine::Instance().RunsCodeOf(book), [held] {
+                Spreadsheet::Application& application = Spreadsheet::Application::Instance();
+                if (application.GetBooks().IndexOf(held.Get()) != Utils::Invalid<unsigned>)
+                    held->Close();
+            }))
+            book.Close();
     } else if (BookMemberIs(name, u"PrintOut") || BookMemberIs(name, u"PrintPreview")) {
         auto options = Spreadsheet::MakeShared<Spreadsheet::Print::Options>(BookMemberIs(name, u"PrintPreview"));
         auto source = Spreadsheet::MakeShared<Spreadsheet::Print::Source::Book>(&book);

@@ -6,6 +6,7 @@
 #include "vba/objects/PageSetup.h"
 #include "vba/objects/Range.h"
 #include "vba/objects/RangeReaders.h"
+#include "vba/objects/Book.h"
 #include "vba/objects/ShapeCollections.h"
 #include "vba/objects/SheetProtection.h"
 
@@ -216,6 +217,15 @@ private:
     Spreadsheet::Datasheet& m_sheet;
 };
 
+bool OtherSheetVisible(const Spreadsheet::Sheet& sheet)
+{
+    const Spreadsheet::Sheets& sheets = sheet.GetBook()->GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i)
+        if (const Spreadsheet::Sheet* other = sheets.Item(i); other && other != &sheet && other->IsVisible())
+            return true;
+    return false;
+}
+
 } // namespace sheet_members_detail
 
 using namespace sheet_members_detail;
@@ -232,7 +242,22 @@ bool InvokeSheetMember(Spreadsheet::Sheet& sheet, const std::u16string& name, co
             if (Spreadsheet::Book* book = sheet.GetBook())
                 book->Calculate(false, sheet.SheetIndex());
         } else if (SheetMemberIs(name, u"Delete")) {
-            if (Spreadsheet::Book* book = sheet.GetBook())
+            // A sheet whose own module runs (its event) goes at the safe
+            // point, its code ended; so does one deleted inside a nested loop.
+            // The refusal of the last visible sheet reaches the code at once.
+            const Spreadsheet::SharedPtr<Spreadsheet::Sheet> held(&sheet);
+            Spreadsheet::Book* book = sheet.GetBook();
+            if (book && !OtherSheetVisible(sheet))
+                throw Spreadsheet::Exception(u"Book must have at least one visible sheet");
+            if (book && !WaitsForSafePoint(CEngine::Instance().RunsCodeOfSheet(sheet), [held] {
+                    Spreadsheet::Book* owner = held->GetBook();
+                    try {
+                        if (owner)
+                            owner->GetSheets().Remove(held.Get());
+                    } catch (const Spreadsheet::Exception& refusal) {
+                        Spreadsheet::Application::Instance().MsgBox(refusal.Message(), 0);
+                    }
+                }))
                 book->GetSheets().Remove(&sheet);
         } else if (SheetMemberIs(name, u"PrintOut") || SheetMemberIs(name, u"PrintPreview")) {
             PrintSheet(sheet, arguments, SheetMemberIs(name, u"PrintPreview"));

@@ -3,7 +3,9 @@
 #include "vba/objects/Range.h"
 #include "vba/objects/Sheets.h"
 
+#include "vba/Engine.h"
 #include "vba/ValueReaders.h"
+#include "vba/objects/Book.h"
 
 #include "foundation/CharCase.h"
 #include "model/Book.h"
@@ -100,6 +102,18 @@ bool InvokeWindowMember(Spreadsheet::Window& window, const std::u16string& name,
         // Whether the close went through: a Workbook_BeforeClose may keep it.
         Spreadsheet::SharedPtr<Spreadsheet::Window> held(&window);
         Spreadsheet::Book* book = window.GetBook();
+        // The close of a window whose book's code runs waits for the safe
+        // point, as the book's own close does; it is taken as done. Inside
+        // the book's Workbook_BeforeClose the close under way takes it.
+        const auto* vba = book ? Spreadsheet::Cast::To<CBookVba>(book) : nullptr;
+        if (book && !(vba && vba->InBeforeClose()) && WaitsForSafePoint(CEngine::Instance().RunsCodeOf(*book), [held] {
+                if (Spreadsheet::Book* owner = held->GetBook())
+                    if (owner->GetWindows().IndexOf(held.Get()) != Utils::Invalid<unsigned>)
+                        held->Close();
+            })) {
+            result = true;
+            return true;
+        }
         window.Close();
         bool closed = true;
         if (book)
