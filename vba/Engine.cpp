@@ -493,6 +493,11 @@ bool CEngine::RefusesCodeOf(const Nodes::CFunction& procedure)
     // an event) comes through the entries below, so one check here keeps an
     // untrusted book's code shut whoever asks for it.
     const CModuleImpl* module = ModuleOf(procedure);
+    if (module && module->BookGone()) {
+        // Kept past its book (a class instance another book's code holds).
+        RaiseError(ClosedBookMessage(), nullptr, ClosedBookError);
+        return true;
+    }
     const Spreadsheet::Book* book = module ? module->Book() : nullptr;
     if (!book || m_host->RunsCodeOf(*book))
         return false;
