@@ -50,6 +50,9 @@ array('C1', 'C1:C3', '=IF(B1:B3>2,B1:B3,0)')
 ws['A5'] = 10
 ws['A6'] = '=A5*3'
 ws['E1'] = '=A1+100'
+other = wb.create_sheet('Other')
+other['A1'] = 6
+other['A2'] = '=A1*7'
 wb.calculation = CalcProperties(fullCalcOnLoad=False)
 wb.save(sys.argv[1])
 )";
@@ -107,6 +110,25 @@ TEST_F(XlsxRemovedArraysPeers, CellsRemovedUnderArraysLeaveTheCalculation)
         book->Calculate(true, Spreadsheet::Book::NoSheet);
         EXPECT_EQ(NumberAt(sheet, c.belowRow, c.belowColumn), 12);
     }
+}
+
+// The sheet of the arrays goes as a whole: its cells leave the marks too,
+// and the other sheet calculates on.
+TEST_F(XlsxRemovedArraysPeers, CellsOfARemovedSheetLeaveTheCalculation)
+{
+    if (!RemovedArraysPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/arrays.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "arrays", kWriteArraysBook, source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(book && Failures().empty());
+    Spreadsheet::Sheets& sheets = book->GetSheets();
+    sheets.Remove(sheets.Item(uint32_t{0}));
+    ASSERT_EQ(sheets.Count(), 1u);
+    auto& other = dynamic_cast<Spreadsheet::Datasheet&>(*sheets.Item(uint32_t{0}));
+    other.GetCell(0, 0, true)->SetValue(_st_variant(2.0));
+    book->Calculate(false, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(NumberAt(other, 1, 0), 14);
 }
 
 } // namespace XlsxTest
