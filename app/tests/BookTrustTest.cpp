@@ -87,7 +87,7 @@ protected:
         ASSERT_TRUE(Start(MakeArchive({{"own.xml", XmlBook("own", R"(Private Sub Workbook_Open()
     Sheets(1).Range("B1").Value = "own open ran"
 End Sub
-)", "", R"vba(Dim Kept, KeptBook, G, KeptRange, KeptRows, KeptColumns, KeptNames, KeptName, KeptShapes, KeptPageSetup
+)", "", R"vba(Dim Kept, KeptBook, G, KeptRange, KeptRows, KeptColumns, KeptNames, KeptName, KeptShapes, KeptPageSetup, KeptWindow
 Sub Probe(name)
     On Error Resume Next
     Workbooks(name).RunAutoMacros 1
@@ -113,6 +113,8 @@ Sub Keep(name)
     Set KeptNames = Workbooks(name).Names
     KeptNames.Add "Kept", "=1"
     Set KeptName = KeptNames("Kept")
+    Workbooks(name).Activate
+    Set KeptWindow = ActiveWindow
 End Sub
 Sub UseKept()
     On Error Resume Next
@@ -158,6 +160,9 @@ Sub UseKeptObjects(how)
     Err.Clear
     KeptPageSetup.Zoom = 50
     MsgBox how & " page setup: " & Err.Number
+    Err.Clear
+    KeptWindow.Zoom = 50
+    MsgBox how & " window: " & Err.Number
 End Sub
 Sub CloseBook(name)
     Workbooks(name).Close
@@ -632,7 +637,7 @@ TEST_F(BookTrust, YesRunsNothingOfABookClosedWhileTheQuestionShowed)
 
 // A trusted book's objects that a macro kept (its sheet and workbook, an
 // instance of its class, a range, rows, columns, names, a name, shapes, a
-// page setup) run none of the book's code and take no write once the book
+// page setup, a window) run none of the book's code and take no write once the book
 // is closed, also after the same file was opened again and answered No, and
 // once nothing holds the closed book any more: they refuse with the error of
 // a disconnected object. The instance let go runs no Class_Terminate.
@@ -667,7 +672,7 @@ TEST_F(BookTrust, ObjectsOfAClosedBookRefuseCodeAndWrites)
                                          u"kept book: -2147221080"};
     for (const char16_t* how : {u"closed", u"gone"})
         for (const char16_t* what : {u"class code", u"class write", u"range", u"rows", u"columns", u"names", u"name",
-                                     u"shapes", u"page setup"})
+                                     u"shapes", u"page setup", u"window"})
             expected.push_back(std::u16string(how) + u" " + what + u": -2147221080");
     EXPECT_EQ(messages, expected);
     EXPECT_TRUE(watched.Gone());

@@ -16,9 +16,11 @@
 #include "foundation/CharCase.h"
 #include "model/Application.h"
 #include "model/Book.h"
+#include "model/Shape.h"
 #include "model/Sheet.h"
 #include "model/Sheets.h"
 #include "model/Window.h"
+#include "model/Windows.h"
 #include "vba/Nodes.h"
 #include "vba/Variables.h"
 
@@ -28,15 +30,31 @@ namespace object_host_detail {
 
 // The objects of the program's books, as opposed to the engine's own
 // (class instances, collections, user forms, Err): the application, the
-// books, sheets and windows, and every object that stands on a book.
+// books, sheets, windows and shapes, and every object that holds a book.
+// Nothing here follows a book pointer: the object may have outlived it.
 bool StandsOnBook(const Spreadsheet::Object& object)
 {
     if (dynamic_cast<const CVbaClass*>(&object))
         return false;
     const auto* vba = Spreadsheet::Cast::To<CVbObject>(&object);
-    return (vba && vba->HomeBook()) || object.GetBook() || Spreadsheet::Cast::To<CBookVba>(&object) ||
+    return (vba && vba->HomeBook()) || Spreadsheet::Cast::To<CBookVba>(&object) ||
            dynamic_cast<const CBooks*>(&object) || dynamic_cast<const Spreadsheet::Sheet*>(&object) ||
-           dynamic_cast<const Spreadsheet::Window*>(&object) || &object == Spreadsheet::Application::Existing();
+           dynamic_cast<const Spreadsheet::Window*>(&object) ||
+           dynamic_cast<const Spreadsheet::Shapes::Shape*>(&object) || &object == Spreadsheet::Application::Existing();
+}
+
+// A window of an open book; its own book pointer is not followed, as the
+// book may be gone.
+bool IsOpenWindow(const Spreadsheet::Window& window)
+{
+    const Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
+    for (unsigned i = 0; i < books.Count(); ++i) {
+        Spreadsheet::Windows& windows = books.Item(i)->GetWindows();
+        for (unsigned k = 0; k < windows.Count(); ++k)
+            if (windows.Item(k).Get() == &window)
+                return true;
+    }
+    return false;
 }
 
 bool StartsWithNoCase(std::u16string_view text, std::u16string_view start)
@@ -176,13 +194,17 @@ bool CObjectHost::IsOfClosedBook(const Spreadsheet::Object& object)
         const auto* layer = book ? Spreadsheet::Cast::To<CBookVba>(book) : nullptr;
         return !book || (layer && layer->Closed());
     }
-    // The objects code keeps of a book hold it by a handle; the model's own
-    // (shapes, windows) answer their book while they stand on one.
+    if (const auto* window = dynamic_cast<const Spreadsheet::Window*>(&object))
+        return !object_host_detail::IsOpenWindow(*window);
+    // The objects code keeps of a book hold it by a handle; a shape answers
+    // its book while it stands on a sheet of one.
     const auto* kept = Spreadsheet::Cast::To<CVbObject>(&object);
     const Spreadsheet::BookHandle* home = kept ? kept->HomeBook() : nullptr;
     if (home && home->Gone())
         return true;
-    const Spreadsheet::Book* book = home ? home->Get() : object.GetBook();
+    const Spreadsheet::Book* book = home ? home->Get() : nullptr;
+    if (const auto* shape = dynamic_cast<const Spreadsheet::Shapes::Shape*>(&object))
+        book = shape->GetBook();
     const auto* layer = book ? Spreadsheet::Cast::To<CBookVba>(book) : nullptr;
     return layer && layer->Closed();
 }
