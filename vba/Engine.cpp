@@ -347,6 +347,11 @@ void CEngine::EndOutermostFailure(const COnErrorState& saved)
             Report(error);
     } catch (const CInterrupt&) {
         EndStoppedEntry();
+    } catch (const CChangeFromCell&) {
+        // A cell's call runs around this entry (Application.Run from a
+        // function): that call ends with it.
+        if (CellCallRunning())
+            throw;
     } catch (const Exceptions::CQuit&) {
         // Code still running around this entry (a macro that showed a form,
         // closed a book or changed a cell) ends first, at its next step or
