@@ -139,6 +139,9 @@ public:
     bool PrecedentsChanged(const CalculationEngine::CPrecedentArray& precedents) const;
     bool PrecedentChanged(const CalculationEngine::CPrecedent& precedent) const;
     bool MarkReferenceChanged(const _st_ref& reference);
+    // Cells that go (their rows, columns or sheet removed) leave the cells
+    // marked changed for the next calculation, which would write into them.
+    void ForgetChangedCells(const std::function<bool(const CalculationEngine::ICell&)>& goes);
     void MarkCellDependents(const _st_origin& origin);
     uint32_t ComputeLevel(CFormula& formula);
 

@@ -368,6 +368,16 @@ bool CCalculationEngine::MarkReferenceChanged(const _st_ref& reference)
     return marked;
 }
 
+void CCalculationEngine::ForgetChangedCells(const std::function<bool(const CalculationEngine::ICell&)>& goes)
+{
+    std::erase_if(m_changedCells, [&](CalculationEngine::ICell* cell) {
+        if (!goes(*cell))
+            return false;
+        cell->SetChangedMark(false);
+        return true;
+    });
+}
+
 void CCalculationEngine::MarkCellDependents(const _st_origin& origin)
 {
     // Only ranges of the table are in the index: a book whose formulas read

@@ -137,6 +137,8 @@ void Book::OnCreated()
 
 Book::~Book()
 {
+    // Handles answer "gone" from here on, while the parts still go.
+    m_life.reset();
     // A book released without closing (a failed load) must not stay active.
     if (Application* app = Application::Existing())
         app->ForgetBook(this);

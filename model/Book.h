@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <string>
 #include <string_view>
@@ -240,6 +241,8 @@ public:
     void SetDate1904(bool date1904) noexcept { m_date1904 = date1904; }
 
     // ---- Life cycle.
+    // What a BookHandle watches: it expires when the book goes.
+    std::weak_ptr<const void> Life() const { return m_life; }
     // Completes a load: a window when there is none, the first one active.
     void Load();
     // Shows the windows, activates the book, sets the opened flag and sends
@@ -385,6 +388,7 @@ private:
     std::uint8_t m_opened = 0;
     bool m_closing = false;
     std::vector<ChangedRanges> m_changedRanges;
+    std::shared_ptr<const void> m_life = std::make_shared<char>();
 };
 
 // Collection of the application's open books.

@@ -5,9 +5,9 @@
 namespace VbCompiler {
 
 namespace vba_compile_error_detail {
-const std::array<std::u16string, 65>& Texts()
+const std::array<std::u16string, 66>& Texts()
 {
-    static const std::array<std::u16string, 65> texts = {
+    static const std::array<std::u16string, 66> texts = {
         u"Unsupported statement",
         u"Expected identifier",
         u"Expected identifier or Range object",
@@ -73,6 +73,7 @@ const std::array<std::u16string, 65>& Texts()
         u"Expected #EndIf",
         u"Expected '='",
         u"Expected expression",
+        u"A Type cannot hold itself, directly or through another Type, save in a dynamic array",
     };
     return texts;
 }

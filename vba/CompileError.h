@@ -74,6 +74,7 @@ enum Number : std::int32_t {
     ExpectedHashEndIf = 62,
     ExpectedEqualsSign = 63,
     ExpectedExpression = 64,
+    TypeHoldsItself = 65,
 };
 } // namespace Errors
 

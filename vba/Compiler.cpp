@@ -34,6 +34,7 @@ std::vector<CException> CCompiler::Compile(std::u16string_view source)
     m_code.Tokenize();
     if (!m_code.Tokens().empty())
         ModuleLoop();
+    RefuseTypesHoldingThemselves();
     return std::move(m_errors);
 }
 
@@ -456,6 +457,7 @@ void CCompiler::ParseType()
     NextToken();
     Require(m_token.IsNameLike(), Errors::ExpectedIdentifier);
     auto type = std::make_shared<VBE::Nodes::CType>(m_token.text);
+    const std::uint32_t line = m_token.line;
     NextToken();
     RequireStatementEnd();
     for (;;) {
@@ -480,6 +482,7 @@ void CCompiler::ParseType()
         type->AddChild(std::move(element));
         RequireStatementEnd();
     }
+    m_typeLines.emplace_back(type.get(), line);
     m_module.Root().AddChild(std::move(type));
 }
 

@@ -9,6 +9,7 @@
 #include "vba/ModuleImpl.h"
 
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Spreadsheet {
@@ -78,6 +79,9 @@ private:
     void ParseAsType(VBE::TypeDescriptor& type);
     void ParseConst(VBE::CNode& parent, std::int32_t visibility);
     void ParseType();
+    // Leaves out, each with a compile error, the Types that would hold a
+    // value of themselves without end.
+    void RefuseTypesHoldingThemselves();
     void ParseEnum(std::int32_t visibility);
     void ParseDeclare();
     void ParseProcedure(std::int32_t visibility);
@@ -135,6 +139,8 @@ private:
     std::int32_t m_optionBase = 0;
     ConditionalConstants m_conditionalConstants;
     std::vector<CException> m_errors;
+    // Each Type of the module with the line of its name.
+    std::vector<std::pair<const VBE::CNode*, std::uint32_t>> m_typeLines;
 };
 
 } // namespace VbCompiler

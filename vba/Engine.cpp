@@ -350,6 +350,11 @@ void CEngine::EndOutermostFailure(const COnErrorState& saved)
             Report(error);
     } catch (const CInterrupt&) {
         EndStoppedEntry();
+    } catch (const CChangeFromCell&) {
+        // A cell's call runs around this entry (Application.Run from a
+        // function): that call ends with it.
+        if (CellCallRunning())
+            throw;
     } catch (const Exceptions::CQuit&) {
         // Code still running around this entry (a macro that showed a form,
         // closed a book or changed a cell) ends first, at its next step or
@@ -544,6 +549,11 @@ bool CEngine::RefusesCodeOf(const Nodes::CFunction& procedure)
     // an event) comes through the entries below, so one check here keeps an
     // untrusted book's code shut whoever asks for it.
     const CModuleImpl* module = ModuleOf(procedure);
+    if (module && module->BookGone()) {
+        // Kept past its book (a class instance another book's code holds).
+        RaiseError(ClosedBookMessage(), nullptr, ClosedBookError);
+        return true;
+    }
     const Spreadsheet::Book* book = module ? module->Book() : nullptr;
     if (!book || m_host->RunsCodeOf(*book))
         return false;

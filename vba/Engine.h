@@ -52,6 +52,13 @@ public:
     // Whether the object belongs to a book that was closed (or is gone):
     // such an object takes no member call and no write.
     virtual bool IsOfClosedBook(const Spreadsheet::Object& /*object*/) { return false; }
+    // Whether calling the member of the object, or writing it, changes
+    // cells, rows, columns, sheets, names, books or windows: a function
+    // called from a cell may do none of it.
+    virtual bool ChangesBook(const Spreadsheet::Object& /*object*/, const std::u16string& /*member*/, bool /*write*/)
+    {
+        return false;
+    }
     // Declares the book's global names (APPLICATION, ERR, sheets, forms ...)
     // into a scope, each holding its object.
     virtual void DeclareGlobals(CModuleImpl& /*module*/, CVariableContainer& /*scope*/, Spreadsheet::Book* /*book*/) {}
@@ -129,6 +136,14 @@ struct CResumeException {
 // Running code stopped by the step budget or by the user; no On Error
 // catches it.
 struct CInterrupt {};
+
+// A function called from a cell asked for a change of the book: its call
+// ends there, whatever its error handling, and the cell shows #VALUE!.
+struct CChangeFromCell {};
+
+// What an object of a closed book answers to a member call or a write.
+inline constexpr std::int32_t ClosedBookError = -2147221080;
+inline std::u16string ClosedBookMessage() { return u"Automation error: the object's workbook was closed"; }
 
 // The variables of one call, by scope index: either held by the context
 // itself or a frame on the engine's frame stack.
@@ -327,6 +342,10 @@ public:
 
     bool enabled = true;
     bool eventsEnabled = true;
+    // A formula being calculated has called code: until that call returns,
+    // every member that would change the book ends it (CChangeFromCell),
+    // so the calculation never sees its own cells, rows or sheets go.
+    bool CellCallRunning() const { return m_cellCalls != 0; }
 
     CCallContext* CurrentContext() const { return m_top; }
     void PushContext(CCallContext& context)
@@ -559,6 +578,20 @@ private:
     CFrameStack m_frames;
     CCallContext& MakeLevelContext(unsigned level);
     std::vector<std::unique_ptr<CCallContext>> m_levelContexts;
+    unsigned m_cellCalls = 0;
+    friend class CCellCall;
+};
+
+// Around the code a formula's calculation calls.
+class CCellCall {
+public:
+    explicit CCellCall(CEngine& engine) : m_engine(engine) { ++engine.m_cellCalls; }
+    ~CCellCall() { --m_engine.m_cellCalls; }
+    CCellCall(const CCellCall&) = delete;
+    CCellCall& operator=(const CCellCall&) = delete;
+
+private:
+    CEngine& m_engine;
 };
 
 // Around each way into code: the outermost one (made while no code runs)

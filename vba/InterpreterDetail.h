@@ -230,7 +230,10 @@ CVariable* VariableOf(const CCall& call);
 _st_variant* ElementOf(_st_variant& arrayValue, const std::vector<_st_variant>& indexes, const CNode* node,
                        const std::u16string& name, bool forWriting);
 std::vector<_st_variant> EvaluateAll(const CNode& call);
-bool RefusedAsClosed(const _st_variant& objectValue, const CNode& node);
+bool RefusedMember(const _st_variant& objectValue, const std::u16string& member, bool write, const CNode& node);
+// Writes a property of an object value through RefusedMember.
+void SetMember(const _st_variant& objectValue, CVbObject& object, const std::u16string& member,
+               const _st_variant& value, const CNode& node);
 _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defaultMember = false);
 _st_variant FirstItem(const CCall& call);
 _st_variant EvaluatePath(const CObject& path, std::size_t count = Utils::Invalid<std::size_t>);

@@ -50,15 +50,29 @@ std::vector<_st_variant> EvaluateAll(const CNode& call)
     return values;
 }
 
-// An object of a closed book takes no member call and no write; true when
-// it was refused (the error raised).
-bool RefusedAsClosed(const _st_variant& objectValue, const CNode& node)
+// The one gate of member calls and writes: an object of a closed book
+// takes none (true, the error raised), and a function called from a cell
+// that asks for a change of the book ends there.
+bool RefusedMember(const _st_variant& objectValue, const std::u16string& member, bool write, const CNode& node)
 {
     const Spreadsheet::Object* object = objectValue.GetObject();
-    if (!object || !Engine().Host().IsOfClosedBook(*object))
+    if (!object)
         return false;
-    Raise(u"Automation error: the object's workbook was closed", &node, -2147221080);
-    return true;
+    CHost& host = Engine().Host();
+    if (host.IsOfClosedBook(*object)) {
+        Raise(ClosedBookMessage(), &node, ClosedBookError);
+        return true;
+    }
+    if (Engine().CellCallRunning() && host.ChangesBook(*object, member, write))
+        throw CChangeFromCell();
+    return false;
+}
+
+void SetMember(const _st_variant& objectValue, CVbObject& object, const std::u16string& member,
+               const _st_variant& value, const CNode& node)
+{
+    if (!RefusedMember(objectValue, member, true, node))
+        object.SetProperty(member, value);
 }
 
 // A member call or property read on an object value.
@@ -69,7 +83,8 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
         Raise(u"Object expected", &item);
         return {};
     }
-    if (RefusedAsClosed(objectValue, item))
+    const std::u16string name = item.name.empty() || defaultMember ? object->DefaultMember() : item.name;
+    if (RefusedMember(objectValue, name, false, item))
         return {};
     std::vector<_st_variant> values = EvaluateAll(item);
     CArguments arguments;
@@ -78,7 +93,6 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
         arguments.Add(&values[i], named ? &named->name : nullptr);
     }
     _st_variant result;
-    const std::u16string name = item.name.empty() || defaultMember ? object->DefaultMember() : item.name;
     if (!name.empty() && object->Invoke(name, arguments, result)) {
         Engine().EndIfAsked();
         return result;

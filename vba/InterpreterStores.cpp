@@ -37,7 +37,7 @@ void StoreTyped(const CVariable* variable, _st_variant& slot, const _st_variant&
             Raise(u"Unable to assign - object has no default property", &node);
             return;
         }
-        object->SetProperty(name, converted);
+        SetMember(slot, *object, name, converted, node);
         return;
     }
     if (!isSet && MayHoldTypeValues(converted))
@@ -55,7 +55,7 @@ bool StoreIntoDefault(const _st_variant& objectValue, const _st_variant& value, 
     if (name.empty())
         Raise(u"Object doesn't have default property", &node);
     else
-        object->SetProperty(name, value);
+        SetMember(objectValue, *object, name, value, node);
     return true;
 }
 
@@ -181,7 +181,7 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
         Raise(u"Object expected", &node);
         return;
     }
-    if (RefusedAsClosed(objectValue, node))
+    if (RefusedMember(objectValue, last->name, true, node))
         return;
     if (isSet || last->ChildCount() == 0) {
         object->SetProperty(last->name, value);

@@ -6,12 +6,10 @@
 
 #include "vba/Variables.h"
 
+#include "model/BookHandle.h"
+
 #include <memory>
 #include <string>
-
-namespace Spreadsheet {
-class Book;
-}
 
 namespace VBE {
 
@@ -40,14 +38,18 @@ public:
     // The module's own variables (module scope), filled by linking.
     CVariableContainer& Scope() { return *m_scope; }
     const std::shared_ptr<CVariableContainer>& ScopePointer() const { return m_scope; }
-    // The book whose project holds the module (set by linking).
-    Spreadsheet::Book* Book() const { return m_book; }
-    void SetBook(Spreadsheet::Book* book) { m_book = book; }
+    // The book whose project holds the module (set by linking), null once
+    // that book has gone: the module may outlive it in other hands (a
+    // class instance kept by another book's code).
+    Spreadsheet::Book* Book() const { return m_book.Get(); }
+    bool BookGone() const { return m_book.Gone(); }
+    const Spreadsheet::BookHandle& Home() const { return m_book; }
+    void SetBook(Spreadsheet::Book* book) { m_book = Spreadsheet::BookHandle(book); }
 
 private:
     std::u16string m_name;
     std::shared_ptr<CVariableContainer> m_scope = std::make_shared<CVariableContainer>();
-    Spreadsheet::Book* m_book = nullptr;
+    Spreadsheet::BookHandle m_book;
     std::shared_ptr<Nodes::CRoot> m_root;
 };
 

@@ -9,6 +9,10 @@
 #include <memory>
 #include <string>
 
+namespace Spreadsheet {
+class BookHandle;
+}
+
 namespace VBE {
 
 namespace Enumerator {
@@ -33,6 +37,9 @@ public:
     virtual std::u16string DefaultMember() const { return {}; }
     virtual bool GetProperty(const std::u16string& name, _st_variant& result);
     virtual bool SetProperty(const std::u16string& name, const _st_variant& value) = 0;
+    // For an object that stands on a book and may be kept past it: the
+    // handle by which it holds that book. Null for the others.
+    virtual const Spreadsheet::BookHandle* HomeBook() const { return nullptr; }
 };
 
 // The VBA part of a value's object, or null.

@@ -61,10 +61,14 @@ bool CWorkbookEngine::CallFunction(const std::u16string& name, Spreadsheet::Book
     if (!procedure)
         return false;
     // A formula's call is an outermost entry: nothing may reach the
-    // calculation; a failure is reported and leaves the result Empty.
+    // calculation; a failure is reported and leaves the result Empty. A
+    // change of the book it asked for ends it with #VALUE!, unreported.
     _st_variant value;
     try {
+        const CCellCall cellCall(engine);
         engine.CallProcedureWithValues(*procedure, &book, arguments, value);
+    } catch (const CChangeFromCell&) {
+        value = Spreadsheet::ErrorValue;
     } catch (const Spreadsheet::Vba::Error& error) {
         Spreadsheet::Application::Instance().ReportError(error);
         value.Clear();

@@ -194,6 +194,9 @@ private:
             Unsubscribe(&datasheet->GetArrayFormulas());
             m_sheets.erase(&sheet);
             m_engine.RemoveFormulas(_st_ref(sheet.SheetIndex(), _st_range({0, 0}, {_st_range::LastRow, _st_range::LastColumn})));
+            m_engine.ForgetChangedCells([datasheet](const CalculationEngine::ICell& cell) {
+                return static_cast<const CCell&>(cell).GetDatasheet() == datasheet;
+            });
         }
         m_book.BreakSheetReferences(sheet.SheetIndex());
         ReleaseFormulasOf(sheet);

@@ -174,6 +174,9 @@ public:
     // anything was marked; passes the reference to the conditional formats
     // when asked. Does nothing until the book has opened.
     void RecalculateRange(const _st_ref& reference, bool notifyFormats);
+    // The cells of the area are about to go: their formulas leave the
+    // engine, and so do their marks of a change not yet calculated.
+    void LeaveEngine(const _st_ref& area);
     // A cell's value was set by the user, VBA or a paste (not by the engine).
     void CellChanged(const Spreadsheet::Cell& cell);
     bool IsCalculationPending() const noexcept { return m_pending; }

@@ -146,6 +146,15 @@ void CBookImpl::RecalculateRange(const _st_ref& reference, bool notifyFormats)
         RangeChanged(reference);
 }
 
+void CBookImpl::LeaveEngine(const _st_ref& area)
+{
+    m_engine->RemoveFormulas(area);
+    m_engine->ForgetChangedCells([&](const CalculationEngine::ICell& cell) {
+        const _st_address address = CellAddress(cell);
+        return address.sheet == area.sheet && area.range.Contains(address.point);
+    });
+}
+
 void CBookImpl::CellChanged(const Spreadsheet::Cell& cell)
 {
     const _st_address address = cell.Address();
@@ -190,8 +199,7 @@ void CBookImpl::OnSheetEvent(std::uint16_t sheet, const EventService::CEvent& ev
         if (count == 0)
             return;
         const auto [first, last] = span(index, count, rows ? lastRow : lastColumn);
-        m_engine->RemoveFormulas(rows ? _st_ref(sheet, first, last, 0, lastColumn)
-                                      : _st_ref(sheet, 0, lastRow, first, last));
+        LeaveEngine(rows ? _st_ref(sheet, first, last, 0, lastColumn) : _st_ref(sheet, 0, lastRow, first, last));
     } else if (id == Types::Rows_BeforeInsert || id == Types::Columns_BeforeInsert) {
         // The rows (columns) pushed past the end of the sheet lose their
         // cells: their formulas leave the engine in one step, not one by one.
@@ -202,8 +210,7 @@ void CBookImpl::OnSheetEvent(std::uint16_t sheet, const EventService::CEvent& ev
             return;
         const std::int64_t pushed = std::max<std::int64_t>(std::int64_t{index}, std::int64_t{last} + 1 - count);
         const auto first = static_cast<int32_t>(pushed);
-        m_engine->RemoveFormulas(rows ? _st_ref(sheet, first, last, 0, lastColumn)
-                                      : _st_ref(sheet, 0, lastRow, first, last));
+        LeaveEngine(rows ? _st_ref(sheet, first, last, 0, lastColumn) : _st_ref(sheet, 0, lastRow, first, last));
     } else if (id == Types::Rows_Inserted || id == Types::Rows_Removed || id == Types::Columns_Inserted ||
                id == Types::Columns_Removed) {
         const bool rows = id == Types::Rows_Inserted || id == Types::Rows_Removed;

@@ -241,6 +241,43 @@ End Sub
     EXPECT_TRUE(messages.empty());
 }
 
+// A function called from a cell of the program's book reaches the program
+// through the Application object too: quitting, closing the window or the
+// book, or running a command there is refused like any change of the book,
+// and the cell shows #VALUE!.
+TEST_F(ApplicationObject, AFunctionCalledFromACellQuitsNothingAndClosesNothing)
+{
+    Open(R"vba(Function Q(how)
+    Select Case how
+    Case 1: Application.Quit
+    Case 2: ActiveWindow.Close
+    Case 3: Application.ActiveWorkbook.Close
+    Case 4: Application.Run "Leave"
+    Case 5: Application.Calculate
+    End Select
+    Q = how
+End Function
+Sub Enter(how)
+    Range("A1").Formula = "=Q(" & how & ")"
+    MsgBox "entered " & how & ": " & Range("A1").Text
+End Sub
+Sub Leave()
+    Application.Quit
+End Sub
+)vba");
+    for (int how = 1; how <= 5; ++how) {
+        messages.clear();
+        VBE::CCallContext context(book);
+        _st_variant value(static_cast<double>(how)), result;
+        VBE::CArguments arguments;
+        arguments.Add(&value);
+        VBE::CEngine::Instance().CallMacro(context, u"Enter", arguments, result);
+        ASSERT_EQ(Spreadsheet::Application::Instance().GetBooks().Count(), 1u) << how;
+        EXPECT_NE(book->ActiveWindow(), nullptr) << how;
+        EXPECT_EQ(messages, std::vector<std::u16string>{u"entered " + std::u16string(1, u'0' + how) + u": #VALUE!"});
+    }
+}
+
 // The program's own menu bar, as the shell built it, takes a macro command.
 TEST_F(ApplicationObject, AMacroAddedToTheMenuBarRunsWhenItsCommandExecutes)
 {

@@ -12,6 +12,7 @@
 #include "foundation/Utf.h"
 #include "model/Application.h"
 #include "model/Book.h"
+#include "model/BookHandle.h"
 #include "model/Cell.h"
 #include "model/Datasheet.h"
 #include "model/MenuBars.h"
@@ -49,11 +50,15 @@ std::string XmlEscaped(const std::string& text)
     return out;
 }
 
-// A book in the program's XML format with a book module, a sheet module and
-// a standard module; cell A1 of its first sheet holds `cell`.
+// A book in the program's XML format with a book module, a sheet module, a
+// standard module and, when given its code, the class module Class1; cell
+// A1 of its first sheet holds `cell`.
 std::string XmlBook(const std::string& cell, const std::string& bookCode, const std::string& sheetCode,
-                    const std::string& moduleCode)
+                    const std::string& moduleCode, const std::string& classCode = "")
 {
+    const std::string classModule =
+        classCode.empty() ? ""
+                          : "<ObjectModule name=\"Class1\"><Code>" + XmlEscaped(classCode) + "</Code></ObjectModule>";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Book docID=\"trust-0001\" serial=\"5A\">"
            "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /><Datasheet id=\"2\" name=\"Sheet2\" />"
            "</Sheets></Contents><Sheets>"
@@ -65,7 +70,7 @@ std::string XmlBook(const std::string& cell, const std::string& bookCode, const 
            "</Code><Owner class=\"book\" /></ObjectModule>"
            "<ObjectModule name=\"Sheet2\"><Code>" + XmlEscaped(sheetCode) +
            "</Code><Owner class=\"sheet\" name=\"Sheet2\" /></ObjectModule>"
-           "<CodeModule name=\"Module1\"><Code>" + XmlEscaped(moduleCode) + "</Code></CodeModule>"
+           "<CodeModule name=\"Module1\"><Code>" + XmlEscaped(moduleCode) + "</Code></CodeModule>" + classModule +
            "</Modules></Project></Book>";
 }
 
@@ -82,7 +87,7 @@ protected:
         ASSERT_TRUE(Start(MakeArchive({{"own.xml", XmlBook("own", R"(Private Sub Workbook_Open()
     Sheets(1).Range("B1").Value = "own open ran"
 End Sub
-)", "", R"vba(Dim Kept, KeptBook
+)", "", R"vba(Dim Kept, KeptBook, G, KeptRange, KeptRows, KeptColumns, KeptNames, KeptName, KeptShapes, KeptPageSetup, KeptWindow
 Sub Probe(name)
     On Error Resume Next
     Workbooks(name).RunAutoMacros 1
@@ -94,6 +99,22 @@ End Sub
 Sub Keep(name)
     Set Kept = Workbooks(name).Worksheets(2)
     Set KeptBook = Workbooks(name)
+    Dim c
+    Set c = New Collection
+    Application.Run name & "!Module1.PutOne", c
+    Set G = c(1)
+    With Workbooks(name).Worksheets(1)
+        Set KeptRange = .Range("A1")
+        Set KeptRows = .Rows(1)
+        Set KeptColumns = .Columns(1)
+        Set KeptShapes = .Shapes
+        Set KeptPageSetup = .PageSetup
+    End With
+    Set KeptNames = Workbooks(name).Names
+    KeptNames.Add "Kept", "=1"
+    Set KeptName = KeptNames("Kept")
+    Workbooks(name).Activate
+    Set KeptWindow = ActiveWindow
 End Sub
 Sub UseKept()
     On Error Resume Next
@@ -105,6 +126,43 @@ Sub UseKept()
     Err.Clear
     KeptBook.BookProc
     MsgBox "kept book: " & Err.Number
+    UseKeptObjects "closed"
+    ' Nothing holds the closed book any more: it goes.
+    Set KeptBook = Nothing
+    UseKeptObjects "gone"
+    Set G = Nothing
+End Sub
+Sub UseKeptObjects(how)
+    On Error Resume Next
+    G.Foo
+    MsgBox how & " class code: " & Err.Number
+    Err.Clear
+    G.Value = 2
+    MsgBox how & " class write: " & Err.Number
+    Err.Clear
+    KeptRange.Value = 5
+    MsgBox how & " range: " & Err.Number
+    Err.Clear
+    KeptRows.Hidden = True
+    MsgBox how & " rows: " & Err.Number
+    Err.Clear
+    KeptColumns.Delete
+    MsgBox how & " columns: " & Err.Number
+    Err.Clear
+    KeptNames.Add "More", "=2"
+    MsgBox how & " names: " & Err.Number
+    Err.Clear
+    KeptName.RefersTo = "=3"
+    MsgBox how & " name: " & Err.Number
+    Err.Clear
+    KeptShapes.AddShape 1, 10, 10, 50, 20
+    MsgBox how & " shapes: " & Err.Number
+    Err.Clear
+    KeptPageSetup.Zoom = 50
+    MsgBox how & " page setup: " & Err.Number
+    Err.Clear
+    KeptWindow.Zoom = 50
+    MsgBox how & " window: " & Err.Number
 End Sub
 Sub CloseBook(name)
     Workbooks(name).Close
@@ -189,7 +247,11 @@ End Sub
     std::string WriteHostileBook(const std::string& name)
     {
         const std::string path = folder + "/" + name;
-        std::ofstream(path) << XmlBook("data", HostileBookCode(), HostileSheetCode(), HostileModuleCode());
+        std::ofstream(path) << XmlBook("data", HostileBookCode(), HostileSheetCode(),
+                                       HostileModuleCode() + "Sub PutOne(c)\n    Dim one\n    Set one = New Class1\n"
+                                                             "    c.Add one\nEnd Sub\n",
+                                       "Public Value\nSub Foo()\n    Mark \"class member\"\nEnd Sub\n"
+                                       "Private Sub Class_Terminate()\n    Mark \"terminate\"\nEnd Sub\n" + Mark());
         return path;
     }
     // A committed book without code, given the hostile code in the program
@@ -601,17 +663,21 @@ TEST_F(BookTrust, YesRunsNothingOfABookClosedWhileTheQuestionShowed)
     EXPECT_EQ(reports, std::vector<std::u16string>{});
 }
 
-// A trusted book's sheet and workbook objects that a macro kept run none of
-// the book's code and take no write once the book is closed, also after the
-// same file was opened again and answered No: they refuse with the error of
-// a disconnected object.
+// A trusted book's objects that a macro kept (its sheet and workbook, an
+// instance of its class, a range, rows, columns, names, a name, shapes, a
+// page setup, a window) run none of the book's code and take no write once the book
+// is closed, also after the same file was opened again and answered No, and
+// once nothing holds the closed book any more: they refuse with the error of
+// a disconnected object. The instance let go runs no Class_Terminate.
 TEST_F(BookTrust, ObjectsOfAClosedBookRefuseCodeAndWrites)
 {
     const std::string path = WriteHostileBook("kept.xml");
     answer = 6;
     Spreadsheet::Book* trusted = OpenByCommand(path);
     ASSERT_NE(trusted, nullptr);
+    const Spreadsheet::BookHandle watched(trusted);
     const std::u16string name = trusted->Name();
+
     std::filesystem::remove(folder + "/open");
     const auto call = [this](const char16_t* macro, const std::u16string& argument) {
         VBE::CCallContext context(own);
@@ -630,9 +696,17 @@ TEST_F(BookTrust, ObjectsOfAClosedBookRefuseCodeAndWrites)
     messages.clear();
     call(u"UseKept", u"");
     EXPECT_EQ(Markers(), std::vector<std::string>{});
-    EXPECT_EQ(messages, (std::vector<std::u16string>{u"kept code: -2147221080", u"kept write: -2147221080",
-                                                      u"kept book: -2147221080"}));
+    std::vector<std::u16string> expected{u"kept code: -2147221080", u"kept write: -2147221080",
+                                         u"kept book: -2147221080"};
+    for (const char16_t* how : {u"closed", u"gone"})
+        for (const char16_t* what : {u"class code", u"class write", u"range", u"rows", u"columns", u"names", u"name",
+                                     u"shapes", u"page setup", u"window"})
+            expected.push_back(std::u16string(how) + u" " + what + u": -2147221080");
+    EXPECT_EQ(messages, expected);
+    EXPECT_TRUE(watched.Gone());
+    EXPECT_EQ(reports, std::vector<std::u16string>{});
     EXPECT_EQ(refused->GetSheets().Item(std::uint32_t{1})->Name(), u"Sheet2");
+    EXPECT_EQ(refused->GetNames().Count(), 0u);
 }
 
 // Two books of one file (reached by two names), one let run and one

@@ -2,6 +2,7 @@
 
 #include "vba/Engine.h"
 #include "vba/Nodes.h"
+#include "vba/objects/Book.h"
 
 #include "foundation/Assert.h"
 #include "foundation/CharCase.h"
@@ -52,8 +53,11 @@ CVbaClass::~CVbaClass()
 {
     // Releasing a value must not throw: an error of Class_Terminate is
     // reported here, and Quit or an interrupt ends only the terminate code.
+    // An instance that outlived its book's code (the book closed, or gone)
+    // runs none of it.
     CEngine& engine = CEngine::Instance();
-    if (m_module && engine.enabled) {
+    const Spreadsheet::Book* book = m_module ? m_module->Book() : nullptr;
+    if (m_module && engine.enabled && !m_module->BookGone() && CBookVba::CodeAllowedIn(book)) {
         const COnErrorState saved = engine.OnErrorState();
         try {
             engine.OnErrorState() = COnErrorState();

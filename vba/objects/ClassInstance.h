@@ -25,6 +25,8 @@ public:
     bool Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result) override;
     bool GetProperty(const std::u16string& name, _st_variant& result) override;
     bool SetProperty(const std::u16string& name, const _st_variant& value) override;
+    // The book of the class module, which the instance may outlive.
+    const Spreadsheet::BookHandle* HomeBook() const override { return m_module ? &m_module->Home() : nullptr; }
 
 private:
     struct Member {

@@ -82,7 +82,7 @@ void* CInterior::Cast(unsigned typeId)
 Spreadsheet::Datasheet* CInterior::Sheet() const
 {
     // Through a range, which knows whether the book is still open.
-    CRange probe(m_book, m_areas);
+    CRange probe(m_book.Get(), m_areas);
     return probe.Sheet();
 }
 
@@ -92,10 +92,12 @@ Spreadsheet::Color CInterior::CurrentColor() const
     if (!sheet || m_areas.ranges.empty())
         return {};
     const Spreadsheet::Cell* cell = sheet->FindCell(m_areas.ranges[0].first.row, m_areas.ranges[0].first.column);
-    const Spreadsheet::Style* style = cell ? m_book->Styles().Item(cell->StyleIndex()) : nullptr;
+    // An open sheet's book lives.
+    Spreadsheet::Book& book = *m_book.Get();
+    const Spreadsheet::Style* style = cell ? book.Styles().Item(cell->StyleIndex()) : nullptr;
     if (!style || style->fill == Spreadsheet::Style::None)
         return {};
-    const Spreadsheet::Fill* fill = m_book->Fills().Item(style->fill);
+    const Spreadsheet::Fill* fill = book.Fills().Item(style->fill);
     Utils::Assert(fill != nullptr, u"FgColor: No Fill object");
     return fill->Foreground();
 }
@@ -110,7 +112,8 @@ void CInterior::ApplyColor(const Spreadsheet::Color& color)
         color.Type == Spreadsheet::Color::Automatic
             ? Spreadsheet::Fill(Spreadsheet::Fill::PatternNone, color, color)
             : Spreadsheet::Fill(Spreadsheet::Fill::PatternSolid, Spreadsheet::Color(), color);
-    CFillWriter writer(*m_book, m_book->Fills().FindOrAdd(fill));
+    Spreadsheet::Book& book = *m_book.Get();
+    CFillWriter writer(book, book.Fills().FindOrAdd(fill));
     Spreadsheet::Rows& rows = sheet->GetRows();
     Spreadsheet::Columns& columns = sheet->GetColumns();
     for (const _st_range& area : m_areas.ranges) {

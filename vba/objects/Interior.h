@@ -7,6 +7,7 @@
 #include "vba/VbObject.h"
 
 #include "foundation/Object.h"
+#include "model/BookHandle.h"
 #include "model/Color.h"
 
 namespace Spreadsheet {
@@ -25,6 +26,7 @@ public:
     bool Invoke(const std::u16string&, const CArguments&, _st_variant&) override { return false; }
     bool GetProperty(const std::u16string& name, _st_variant& result) override;
     bool SetProperty(const std::u16string& name, const _st_variant& value) override;
+    const Spreadsheet::BookHandle* HomeBook() const override { return &m_book; }
 
     // The fill colour of the first cell; automatic without a cell or fill.
     Spreadsheet::Color CurrentColor() const;
@@ -33,7 +35,7 @@ public:
 private:
     Spreadsheet::Datasheet* Sheet() const;
 
-    Spreadsheet::Book* m_book;
+    Spreadsheet::BookHandle m_book;
     Spreadsheet::RangeList m_areas;
 };
 

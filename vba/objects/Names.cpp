@@ -156,7 +156,9 @@ std::unique_ptr<Enumerator::CObject> CNames::Enumerator()
 
 // ---- Name
 
-CName::CName(Spreadsheet::DefinedName& name) : m_name(&name) {}
+CNames::CNames(Spreadsheet::Names& names) : m_names(&names), m_home(names.GetBook()) {}
+
+CName::CName(Spreadsheet::DefinedName& name) : m_name(&name), m_home(name.GetBook()) {}
 
 const void* CName::Cast(unsigned typeId) const { return CastToVbObject(this, typeId); }
 void* CName::Cast(unsigned typeId) { return const_cast<void*>(CastToVbObject(this, typeId)); }
@@ -227,7 +229,8 @@ bool CName::SetProperty(const std::u16string& name, const _st_variant& value)
 
 // ---- Hyperlinks
 
-CHyperlinks::CHyperlinks(Spreadsheet::Datasheet& sheet, const Spreadsheet::RangeList* filter) : m_sheet(&sheet)
+CHyperlinks::CHyperlinks(Spreadsheet::Datasheet& sheet, const Spreadsheet::RangeList* filter)
+    : m_sheet(&sheet), m_home(sheet.GetBook())
 {
     for (const auto& entry : sheet.GetHyperlinks().Items()) {
         if (!entry.first || !entry.second)
@@ -269,6 +272,11 @@ bool CHyperlinks::GetProperty(const std::u16string& name, _st_variant& result)
         return true;
     }
     return CVbObject::GetProperty(name, result);
+}
+
+CHyperlink::CHyperlink(Spreadsheet::Datasheet& sheet, const _st_point& cell)
+    : m_sheet(&sheet), m_cell(cell), m_home(sheet.GetBook())
+{
 }
 
 const void* CHyperlink::Cast(unsigned typeId) const { return CastToVbObject(this, typeId); }

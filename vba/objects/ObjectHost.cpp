@@ -1,6 +1,7 @@
 #include "vba/objects/ObjectHost.h"
 
 #include "vba/objects/Book.h"
+#include "vba/objects/ClassInstance.h"
 #include "vba/objects/EngineObjects.h"
 #include "vba/objects/Range.h"
 #include "vba/objects/Sheets.h"
@@ -15,15 +16,76 @@
 #include "foundation/CharCase.h"
 #include "model/Application.h"
 #include "model/Book.h"
+#include "model/Shape.h"
 #include "model/Sheet.h"
 #include "model/Sheets.h"
 #include "model/Window.h"
+#include "model/Windows.h"
 #include "vba/Nodes.h"
 #include "vba/Variables.h"
 
 namespace VBE {
 
 namespace object_host_detail {
+
+// The objects of the program's books, as opposed to the engine's own
+// (class instances, collections, user forms, Err): the application, the
+// books, sheets, windows and shapes, and every object that holds a book.
+// Nothing here follows a book pointer: the object may have outlived it.
+bool StandsOnBook(const Spreadsheet::Object& object)
+{
+    if (dynamic_cast<const CVbaClass*>(&object))
+        return false;
+    const auto* vba = Spreadsheet::Cast::To<CVbObject>(&object);
+    return (vba && vba->HomeBook()) || Spreadsheet::Cast::To<CBookVba>(&object) ||
+           dynamic_cast<const CBooks*>(&object) || dynamic_cast<const Spreadsheet::Sheet*>(&object) ||
+           dynamic_cast<const Spreadsheet::Window*>(&object) ||
+           dynamic_cast<const Spreadsheet::Shapes::Shape*>(&object) || &object == Spreadsheet::Application::Existing();
+}
+
+// A window of an open book; its own book pointer is not followed, as the
+// book may be gone.
+bool IsOpenWindow(const Spreadsheet::Window& window)
+{
+    const Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
+    for (unsigned i = 0; i < books.Count(); ++i) {
+        Spreadsheet::Windows& windows = books.Item(i)->GetWindows();
+        for (unsigned k = 0; k < windows.Count(); ++k)
+            if (windows.Item(k).Get() == &window)
+                return true;
+    }
+    return false;
+}
+
+bool StartsWithNoCase(std::u16string_view text, std::u16string_view start)
+{
+    return text.size() >= start.size() && Utils::EqualsNoCase(text.substr(0, start.size()), start);
+}
+
+// The methods that change cells, rows, columns, sheets, names, books or
+// windows, or run the program's commands, of whatever object has them.
+bool IsChangingMember(std::u16string_view member)
+{
+    static constexpr std::u16string_view starts[] = {u"Add",    u"Calculate", u"Clear", u"Delete",
+                                                     u"Execute", u"Insert",   u"Open",  u"Paste", u"Remove"};
+    static constexpr std::u16string_view names[] = {
+        u"Activate", u"ActivateNext", u"ActivatePrevious", u"AdvancedFilter", u"Apply", u"AutoFill", u"AutoFilter",
+        u"AutoFit", u"ChangeFileAccess", u"Close", u"Copy", u"Cut", u"FillDown", u"FillLeft", u"FillRight",
+        u"FillUp", u"Follow", u"FollowHyperlink", u"GoalSeek", u"Group", u"LargeScroll", u"Merge", u"Move",
+        u"NewWindow", u"PrintOut", u"PrintPreview", u"ProcessCommand", u"Protect", u"Quit", u"Replace",
+        u"RunAutoMacros", u"Save", u"SaveAs", u"SaveCopyAs", u"SaveData", u"SaveDataAs", u"Select", u"SmallScroll",
+        u"Sort", u"TextToColumns", u"Ungroup", u"UnMerge", u"Unprotect", u"UserPicture"};
+    // Reading members that merely start like a change.
+    if (StartsWithNoCase(member, u"Address") || Utils::EqualsNoCase(member, u"AddIns"))
+        return false;
+    for (std::u16string_view start : starts)
+        if (StartsWithNoCase(member, start))
+            return true;
+    for (std::u16string_view name : names)
+        if (Utils::EqualsNoCase(member, name))
+            return true;
+    return false;
+}
 
 // A user function's reference argument arrives as a Range object.
 class CRangeObjects : public WbLib::IRangeObjects {
@@ -132,7 +194,30 @@ bool CObjectHost::IsOfClosedBook(const Spreadsheet::Object& object)
         const auto* layer = book ? Spreadsheet::Cast::To<CBookVba>(book) : nullptr;
         return !book || (layer && layer->Closed());
     }
-    return false;
+    if (const auto* window = dynamic_cast<const Spreadsheet::Window*>(&object))
+        return !object_host_detail::IsOpenWindow(*window);
+    // The objects code keeps of a book hold it by a handle; a shape answers
+    // its book while it stands on a sheet of one.
+    const auto* kept = Spreadsheet::Cast::To<CVbObject>(&object);
+    const Spreadsheet::BookHandle* home = kept ? kept->HomeBook() : nullptr;
+    if (home && home->Gone())
+        return true;
+    const Spreadsheet::Book* book = home ? home->Get() : nullptr;
+    if (const auto* shape = dynamic_cast<const Spreadsheet::Shapes::Shape*>(&object))
+        book = shape->GetBook();
+    const auto* layer = book ? Spreadsheet::Cast::To<CBookVba>(book) : nullptr;
+    return layer && layer->Closed();
+}
+
+bool CObjectHost::ChangesBook(const Spreadsheet::Object& object, const std::u16string& member, bool write)
+{
+    if (!object_host_detail::StandsOnBook(object))
+        return false;
+    // The application's own settings are no part of a book, save the mode
+    // of calculation.
+    if (write)
+        return &object != ApplicationObject() || Utils::EqualsNoCase(member, u"Calculation");
+    return object_host_detail::IsChangingMember(member);
 }
 
 Spreadsheet::Object* CObjectHost::ApplicationObject()

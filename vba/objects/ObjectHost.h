@@ -24,8 +24,12 @@ public:
     Spreadsheet::SharedPtr<Spreadsheet::Object> MakeScreenUpdating() override;
     // Not the books Workbooks.Open loaded from files.
     bool RunsCodeOf(const Spreadsheet::Book& book) override;
-    // A closed book itself and its sheets, also once the book is gone.
+    // A closed book itself, its sheets, and every object code kept of it,
+    // also once the book is gone.
     bool IsOfClosedBook(const Spreadsheet::Object& object) override;
+    // Property writes of the book's objects, and their methods that change
+    // something (a table of names), the application's included.
+    bool ChangesBook(const Spreadsheet::Object& object, const std::u16string& member, bool write) override;
     // The registered application when it is a VBA object, else null.
     Spreadsheet::Object* ApplicationObject() override;
     Spreadsheet::Object* WorksheetFunction() override;

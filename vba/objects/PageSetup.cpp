@@ -26,7 +26,7 @@ bool PageSetupMemberIs(const std::u16string& name, const char16_t* member) { ret
 
 using namespace page_setup_detail;
 
-CPageSetup::CPageSetup(Spreadsheet::Datasheet& sheet) : m_sheet(&sheet) {}
+CPageSetup::CPageSetup(Spreadsheet::Datasheet& sheet) : m_sheet(&sheet), m_home(sheet.GetBook()) {}
 
 const void* CPageSetup::Cast(unsigned typeId) const
 {

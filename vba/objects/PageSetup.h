@@ -6,6 +6,7 @@
 
 #include "foundation/Object.h"
 #include "foundation/SharedPtr.h"
+#include "model/BookHandle.h"
 
 #include <string>
 
@@ -23,9 +24,11 @@ public:
     bool Invoke(const std::u16string&, const CArguments&, _st_variant&) override { return false; }
     bool GetProperty(const std::u16string& name, _st_variant& result) override;
     bool SetProperty(const std::u16string& name, const _st_variant& value) override;
+    const Spreadsheet::BookHandle* HomeBook() const override { return &m_home; }
 
 private:
     Spreadsheet::SharedPtr<Spreadsheet::Datasheet> m_sheet;
+    Spreadsheet::BookHandle m_home;
 };
 
 } // namespace VBE

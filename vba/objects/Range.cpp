@@ -45,7 +45,7 @@ CRange::CRange(Spreadsheet::Book* book, Spreadsheet::RangeList areas) : m_book(b
 
 CRange::CRange(Spreadsheet::Datasheet& sheet, const _st_ref& reference) : m_book(sheet.GetBook())
 {
-    SetAreas(range_detail::ListOf(m_book, reference));
+    SetAreas(range_detail::ListOf(m_book.Get(), reference));
 }
 
 CRange::~CRange() = default;
@@ -77,7 +77,8 @@ void CRange::SetAreas(Spreadsheet::RangeList areas)
                r.last.column > _st_range::LastColumn;
     });
     m_areas = std::move(areas);
-    m_sheet = Spreadsheet::SharedPtr<Spreadsheet::Sheet>(m_book ? m_book->GetSheets().Item(m_areas.sheet) : nullptr);
+    Spreadsheet::Book* book = m_book.Get();
+    m_sheet = Spreadsheet::SharedPtr<Spreadsheet::Sheet>(book ? book->GetSheets().Item(m_areas.sheet) : nullptr);
     m_counts.clear();
     std::uint64_t total = 0;
     for (const _st_range& r : m_areas.ranges) {
@@ -89,14 +90,15 @@ void CRange::SetAreas(Spreadsheet::RangeList areas)
 
 Spreadsheet::Book* CRange::Book() const
 {
-    // The range holds no reference on its book: a closed book is gone, and
-    // only the pointer is compared, never followed.
-    if (!m_book)
+    // The range holds no reference on its book: a closed book may live on
+    // in other hands, or be gone.
+    Spreadsheet::Book* book = m_book.Get();
+    if (!book)
         return nullptr;
     const Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
     for (unsigned i = 0; i < books.Count(); ++i)
-        if (books.Item(i).Get() == m_book)
-            return m_book;
+        if (books.Item(i).Get() == book)
+            return book;
     return nullptr;
 }
 
@@ -136,7 +138,7 @@ bool CRange::CellAt(std::int64_t index, _st_point& cell) const
 _st_variant CRange::NewRange(Spreadsheet::RangeList areas) const
 {
     _st_variant value;
-    value.SetObject(new CRange(m_book, std::move(areas)), false);
+    value.SetObject(new CRange(m_book.Get(), std::move(areas)), false);
     return value;
 }
 

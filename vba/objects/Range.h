@@ -10,6 +10,7 @@
 
 #include "foundation/Object.h"
 #include "foundation/SharedPtr.h"
+#include "model/BookHandle.h"
 
 #include <cstdint>
 #include <string>
@@ -42,6 +43,7 @@ public:
     bool GetProperty(const std::u16string& name, _st_variant& result) override;
     bool SetProperty(const std::u16string& name, const _st_variant& value) override;
 
+    const Spreadsheet::BookHandle* HomeBook() const override { return &m_book; }
     // The book while it is still open; a range outlives nothing it names.
     Spreadsheet::Book* Book() const;
     const Spreadsheet::RangeList& Areas() const { return m_areas; }
@@ -80,7 +82,7 @@ protected:
 private:
     void SetAreas(Spreadsheet::RangeList areas);
 
-    Spreadsheet::Book* m_book;
+    Spreadsheet::BookHandle m_book;
     // Held, so that a sheet later made at a deleted one's index is told
     // apart from it.
     Spreadsheet::SharedPtr<Spreadsheet::Sheet> m_sheet;

@@ -377,11 +377,12 @@ bool CRange::InvokeMember(const std::u16string& name, const CArguments& argument
     if (IsMethod(name, u"EntireRow") || IsMethod(name, u"EntireColumn")) {
         if (!hasAreas)
             return true;
+        Spreadsheet::Book* book = m_book.Get();
         CRange* lines = IsMethod(name, u"EntireRow")
-                            ? static_cast<CRange*>(new CRangeRows(m_book, _st_ref::EntireRows(m_areas.sheet, first.first.row,
-                                                                                              first.last.row)))
+                            ? static_cast<CRange*>(new CRangeRows(
+                                  book, _st_ref::EntireRows(m_areas.sheet, first.first.row, first.last.row)))
                             : static_cast<CRange*>(new CRangeColumns(
-                                  m_book, _st_ref::EntireColumns(m_areas.sheet, first.first.column, first.last.column)));
+                                  book, _st_ref::EntireColumns(m_areas.sheet, first.first.column, first.last.column)));
         result.SetObject(lines, false);
         return true;
     }

@@ -68,8 +68,8 @@ bool CRange::GetMember(const std::u16string& name, _st_variant& result)
     if (IsProperty(name, u"Rows") || IsProperty(name, u"Columns")) {
         if (!m_areas.ranges.empty()) {
             const _st_ref span = FirstArea();
-            CRange* lines = IsProperty(name, u"Rows") ? static_cast<CRange*>(new CRangeRows(m_book, span))
-                                               : static_cast<CRange*>(new CRangeColumns(m_book, span));
+            CRange* lines = IsProperty(name, u"Rows") ? static_cast<CRange*>(new CRangeRows(m_book.Get(), span))
+                                               : static_cast<CRange*>(new CRangeColumns(m_book.Get(), span));
             result.SetObject(lines, false);
         }
         return true;

@@ -73,7 +73,7 @@ _st_point FirstSelectedCell(Spreadsheet::Sheet& sheet)
 using namespace shape_collections_detail;
 
 CShapeObjects::CShapeObjects(std::u16string typeName, Spreadsheet::Sheet& sheet)
-    : m_typeName(std::move(typeName)), m_sheet(&sheet)
+    : m_typeName(std::move(typeName)), m_sheet(&sheet), m_home(sheet.GetBook())
 {
 }
 

@@ -10,6 +10,7 @@
 #include "vba/VbObject.h"
 
 #include "foundation/SharedPtr.h"
+#include "model/BookHandle.h"
 #include "model/Shape.h"
 #include "model/Sheet.h"
 
@@ -32,6 +33,8 @@ public:
     // Takes the sheet's shapes of this kind again, in list order.
     void Fill();
     std::size_t Count() const { return m_shapes.size(); }
+    const Spreadsheet::BookHandle* HomeBook() const override { return &m_home; }
+
     // Item of a collection never filled, read from the sheet's list.
     void ItemOfSheet(const CArguments& arguments, _st_variant& result) const;
 
@@ -53,6 +56,7 @@ private:
     std::u16string m_typeName;
     Spreadsheet::SharedPtr<Spreadsheet::Sheet> m_sheet;
     std::vector<Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape>> m_shapes;
+    Spreadsheet::BookHandle m_home;
 };
 
 class CShapes : public CShapeObjects {

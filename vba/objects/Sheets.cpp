@@ -15,7 +15,7 @@
 namespace VBE {
 
 CSheets::CSheets(Spreadsheet::Book& book, std::vector<Spreadsheet::Sheet*> sheets)
-    : m_book(&book), m_sheets(std::move(sheets))
+    : m_book(&book), m_sheets(std::move(sheets)), m_home(&book)
 {
 }
 

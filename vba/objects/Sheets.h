@@ -6,6 +6,7 @@
 
 #include "foundation/Object.h"
 #include "foundation/SharedPtr.h"
+#include "model/BookHandle.h"
 
 #include <string>
 #include <vector>
@@ -27,10 +28,12 @@ public:
     bool GetProperty(const std::u16string& name, _st_variant& result) override;
     bool SetProperty(const std::u16string&, const _st_variant&) override { return true; }
     const std::vector<Spreadsheet::Sheet*>& Items() const { return m_sheets; }
+    const Spreadsheet::BookHandle* HomeBook() const override { return &m_home; }
 
 private:
     Spreadsheet::SharedPtr<Spreadsheet::Book> m_book;
     std::vector<Spreadsheet::Sheet*> m_sheets;
+    Spreadsheet::BookHandle m_home;
 };
 
 } // namespace VBE

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace VbaCompileErrorTest {
 
 using VbaTest::CCompiledModule;
@@ -73,10 +76,52 @@ TEST(VbaCompileErrors, MessagesOfRefusedText)
 
 TEST(VbaCompileErrors, ErrorTextLookupOutsideTheTable)
 {
-    EXPECT_EQ(VbCompiler::ErrorCount(), 65);
+    EXPECT_EQ(VbCompiler::ErrorCount(), 66);
     EXPECT_EQ(VbCompiler::ErrorText(64), u"Expected expression");
-    EXPECT_EQ(VbCompiler::ErrorText(65), u"Unknown error");
+    EXPECT_EQ(VbCompiler::ErrorText(66), u"Unknown error");
     EXPECT_EQ(VbCompiler::ErrorText(-1), u"Unknown error");
+}
+
+// A value of a Type is made with all its elements: a Type holding a value
+// of itself, in an element or a fixed array, directly or through other
+// Types, would be made without end. Each such Type is left out with a
+// compile error at the line of its name; the rest of the module compiles.
+// A dynamic array of itself, empty until ReDim, is no such hold.
+TEST(VbaCompileErrors, TypeHoldingItselfIsLeftOut)
+{
+    const struct {
+        const char* source;
+        std::vector<std::u16string> kept;
+        std::vector<std::uint32_t> refusedLines;
+    } cases[] = {
+        {"Type T\n  Kids(9) As T\nEnd Type\n", {}, {1}},
+        {"Type T\n  N As Long\n  Following As T\nEnd Type\n", {}, {1}},
+        {"Type A\n  Bs(3) As B\nEnd Type\nType B\n  N As Long\n  Grid(2, 2) As a\nEnd Type\n", {}, {1, 4}},
+        {"Type Outer\n  Rings(2) As Ring\nEnd Type\nType Ring\n  Inner As Ring\nEnd Type\n", {u"Outer"}, {4}},
+        {"Type T\n  Kids() As T\n  N As Long\nEnd Type\n", {u"T"}, {}},
+        {"Type Leaf\n  N As Long\nEnd Type\nType Tree\n  Leaves(9) As Leaf\n  Top As Leaf\nEnd Type\n",
+         {u"Leaf", u"Tree"}, {}},
+    };
+    for (const auto& c : cases) {
+        const CCompiledModule compiled(std::string(c.source) + "Sub After()\nEnd Sub\n");
+        std::vector<std::uint32_t> lines;
+        for (const auto& error : compiled.errors) {
+            EXPECT_EQ(error.number, VbCompiler::Errors::TypeHoldsItself) << c.source;
+            lines.push_back(error.line);
+        }
+        EXPECT_EQ(lines, c.refusedLines) << c.source;
+        std::vector<std::u16string> kept;
+        std::size_t procedures = 0;
+        for (const auto& child : compiled.Root().Children()) {
+            if (const auto* type = VBE::NodeAs<VBE::Nodes::CType>(child.get()))
+                kept.push_back(type->name);
+            procedures += VBE::NodeAs<VBE::Nodes::CFunction>(child.get()) != nullptr;
+        }
+        EXPECT_EQ(kept, c.kept) << c.source;
+        EXPECT_EQ(procedures, 1u) << c.source;
+        if (!c.refusedLines.empty())
+            EXPECT_EQ(compiled.Console().rfind("VBA> A Type cannot hold itself", 0), 0u) << compiled.Console();
+    }
 }
 
 TEST(VbaCompileErrors, ModuleLevelErrorResumesAndLaterProceduresCompile)

@@ -3,6 +3,8 @@
 
 #include "ObjectsFixture.h"
 
+#include "foundation/Utf.h"
+
 namespace VbaObjectsTest {
 
 namespace class_test_detail {
@@ -134,6 +136,22 @@ TEST_F(VbaClassInstance, TypeValuesHoldTheirElements)
          "    Out.Log Err.Number, Err.Description\n"
          "End Sub\n");
     EXPECT_EQ(Run("Main"), "0 []\n3 n 7 5 0 9\n95 Member 'Z' not found in the object of type: 'PT'\n");
+}
+
+// Two modules whose Types hold fixed arrays of each other: the module
+// compiled second finds the circle and leaves its Type out, so a value of
+// the first is made at once, its elements of the missing Type Empty.
+TEST_F(VbaClassInstance, TypesHoldingEachOtherAcrossModulesAreRefused)
+{
+    Load("Type A\n    Bs(9) As B\n    N As Long\nEnd Type\n"
+         "Sub Main()\n    Dim x As A\n    x.N = 3\n    Out.Log x.N, IsEmpty(x.Bs(9))\nEnd Sub\n",
+         "", "Type B\n    Others(9) As A\nEnd Type\n");
+    const std::u16string console = book->GetConsole().Text();
+    EXPECT_NE(console.find(u"A Type cannot hold itself, directly or through another Type, save in a dynamic array"
+                           u" : Type B"),
+              std::u16string::npos)
+        << Utils::ToUtf8(console);
+    EXPECT_EQ(Run("Main"), "3 True\n");
 }
 
 TEST_F(VbaClassInstance, TypeValuesCopyOnAssignment)

@@ -1,10 +1,15 @@
 // User functions called from cells of a loaded book: only the arguments a
 // call needs run (CHOOSE its choice, IFERROR and IFNA their fallback only
-// for a caught value), and defined names reach a function as Range objects.
+// for a caught value), defined names reach a function as Range objects, and
+// a function changes nothing of the book.
 
 #include "ObjectsFixture.h"
 
 #include "foundation/Utf.h"
+#include "model/ArrayFormulas.h"
+#include "model/Names.h"
+#include "model/Sheets.h"
+#include "workbook/extractors/Editing.h"
 
 #include <cstring>
 #include <string>
@@ -94,6 +99,92 @@ TEST_F(VbaUserFunctionCalls, DefinedNamesArriveAsRangesOrTheirValues)
     EXPECT_EQ(Run("Main"), "=Kind(sumArea) Object\n=Total(sumArea) 7\n=SUM(sumArea) 7\n=Hello(nameArea) Hello World\n"
                            "=Kind(Rate) Number\n=Kind(Pair) Object\n=Total(Pair) 7\n=Total((A1,A2,A1)) 10\n"
                            "=Total(Sheet1!A1:A2) 7\n23\n=Total(sumArea) 23\n30\n=SUM(sumArea) 30\n31\n");
+}
+
+// F changes the book when its argument exceeds 1, then answers ten times
+// the argument. However the formula reaches its cells (a macro, the formula
+// bar, a recalculation after its input changed), the change is refused,
+// F's call ends there whatever its error handling, its cells show #VALUE!
+// and the book stays as it was.
+TEST_F(VbaUserFunctionCalls, AFunctionCalledFromACellChangesNothing)
+{
+    const struct {
+        const char* what;
+        const char* body;
+    } bodies[] = {
+        {"delete its row", "ThisWorkbook.Worksheets(1).Rows(1).Delete"},
+        {"delete its row, errors resumed", "On Error Resume Next\n        Worksheets(1).Rows(1).Delete"},
+        {"insert a row", "Worksheets(1).Rows(1).Insert"},
+        {"delete its column", "Worksheets(1).Columns(2).Delete"},
+        {"insert a column", "Worksheets(1).Range(\"A1\").EntireColumn.Insert"},
+        {"clear its cells", "Worksheets(1).Range(\"B1:B3\").ClearContents"},
+        {"rewrite its cell", "Worksheets(1).Range(\"B1\").Value = 5"},
+        {"rewrite its formula", "Worksheets(1).Cells(1, 2).Formula = \"=1\""},
+        {"write its default member", "Worksheets(1).Range(\"A2\") = 8"},
+        {"write through its argument", "x.Value = 7"},
+        {"delete its sheet", "ThisWorkbook.Worksheets(1).Delete"},
+        {"add a sheet", "ThisWorkbook.Worksheets.Add"},
+        {"add a name", "ThisWorkbook.Names.Add \"Late\", \"=1\""},
+        {"close its book", "ThisWorkbook.Close"},
+    };
+    enum class Route { Macro, FormulaBar, Recalculation };
+    enum class Shape { One, Block, Array };
+    const struct {
+        const char* what;
+        Route route;
+        Shape shape;
+    } entries[] = {
+        {"macro, one cell", Route::Macro, Shape::One},
+        {"macro, a block", Route::Macro, Shape::Block},
+        {"formula bar, one cell", Route::FormulaBar, Shape::One},
+        {"formula bar, a block", Route::FormulaBar, Shape::Block},
+        {"formula bar, an array", Route::FormulaBar, Shape::Array},
+        {"recalculation, one cell", Route::Recalculation, Shape::One},
+        {"recalculation, a block", Route::Recalculation, Shape::Block},
+    };
+    const std::u16string formula = u"=F($A$1)";
+    for (const auto& body : bodies)
+        for (const auto& entry : entries) {
+            SCOPED_TRACE(std::string(body.what) + " / " + entry.what);
+            const bool recalculated = entry.route == Route::Recalculation;
+            Load(std::string("Function F(x)\n    If x > 1 Then\n        ") + body.body +
+                     "\n    End If\n    F = x * 10\nEnd Function\n"
+                     "Sub EnterOne()\n    Range(\"B1\").Formula = \"=F($A$1)\"\n    Out.Log \"after\"\nEnd Sub\n"
+                     "Sub EnterBlock()\n    Range(\"B1:B3\").Formula = \"=F($A$1)\"\n    Out.Log \"after\"\nEnd Sub\n",
+                 std::string("<c c=\"0\" r=\"0\" v=\"") + (recalculated ? "1" : "2") +
+                     "\" /><c c=\"0\" r=\"1\" v=\"below\" /><c c=\"2\" r=\"0\" v=\"beside\" />");
+            const std::uint16_t sheet = Sheet1().SheetIndex();
+            const _st_ref cells = entry.shape == Shape::One ? _st_ref(sheet, 0, 0, 1, 1) : _st_ref(sheet, 0, 2, 1, 1);
+            if (entry.route == Route::Macro) {
+                EXPECT_EQ(Run(entry.shape == Shape::One ? "EnterOne" : "EnterBlock"), "after\n");
+            } else if (entry.shape == Shape::Array) {
+                SpreadsheetExtractors::SetArrayFormula(cells, *book, formula);
+            } else {
+                SpreadsheetExtractors::SetRangeText(cells, *book, formula);
+            }
+            if (recalculated) {
+                EXPECT_EQ(Text("B1"), "10") << "a call that asks for no change";
+                SpreadsheetExtractors::SetCellText(_st_address(sheet, _st_point(0, 0)), *book, u"2");
+            }
+            EXPECT_EQ(app->GetBooks().IndexOf(book.Get()) != Utils::Invalid<unsigned>, true);
+            ASSERT_EQ(book->GetSheets().Count(), 2u);
+            EXPECT_EQ(book->GetSheets().Item(std::uint32_t{0})->Name(), u"Sheet1");
+            EXPECT_EQ(Text("A1"), "2");
+            EXPECT_EQ(Text("A2"), "below");
+            EXPECT_EQ(Text("C1"), "beside");
+            EXPECT_EQ(book->GetNames().Count(), 0u);
+            for (const char* cell : {"B1", "B2", "B3"}) {
+                const bool entered = entry.shape != Shape::One || cell == std::string("B1");
+                EXPECT_EQ(Text(cell), entered ? "#VALUE!" : "Empty") << cell;
+                EXPECT_EQ(Formula(cell), entered ? "=F($A$1)" : "") << cell;
+            }
+            EXPECT_EQ(Sheet1().GetArrayFormulas().Count(), entry.shape == Shape::Array ? 1u : 0u);
+            EXPECT_EQ(app->reports.size(), 0u);
+            EXPECT_EQ(app->messages, std::vector<std::u16string>{});
+            book->SetModified(false, true);
+            EXPECT_TRUE(book->Close());
+            book = nullptr;
+        }
 }
 
 } // namespace VbaObjectsTest
