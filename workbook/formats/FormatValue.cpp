@@ -903,6 +903,7 @@ void ApplyInternalFormat(Spreadsheet::FormattedValue& out, std::uint16_t id, con
     case 0xFFF9: AppendInt(text, parts.day), text += u'-', text += Utils::MonthName(parts.month, true); break;
     case 0xFFF8: AppendInt(text, parts.day); break;
     case 0xFFF7: AppendInt(text, parts.year, 4); break;
+    case kNoValueFormat: break;
     case 0xFFCE: AppendInt(text, parts.hours), text += u':', AppendInt(text, parts.minutes, 2); break;
     case 0xFFCD:
         AppendInt(text, hour12), text += u':', AppendInt(text, parts.minutes, 2), text += u' ', text += marker;

@@ -16,7 +16,8 @@
 // and years, percent stacks of a negative first series, hidden data shown,
 // titles placed by hand, icon sets' default, order and values, pictures at
 // a distance from the corner and cropped, header and rich text looks, and
-// scatter series and value labels on columns.
+// scatter series and value labels on columns; icons alone saved without a
+// number format of their own.
 
 #include "views/tests/GridTestSupport.h"
 
@@ -568,6 +569,16 @@ for c, (name, options) in enumerate(((None, {}), ("3TrafficLights1", {}), ("3Tra
         rule = icon_rule(name, **options)
     ws.conditional_formatting.add("%s1:%s9" % (letter, letter), rule)
 wb.save(folder + "/icon-looks.xlsx")
+
+# Icons alone in a book of no number format of its own.
+wb = Workbook()
+ws = wb.active
+ws.title = "IconAlone"
+for k in range(3):
+    ws.cell(row=k + 1, column=1, value=111 * (k + 1))
+ws.conditional_formatting.add("A1:A3", Rule(type="iconSet", iconSet=IconSet(
+    iconSet="3TrafficLights1", showValue=False, cfvo=[FormatObject(type="num", val=v) for v in (111, 222, 333)])))
+wb.save(folder + "/icon-alone.xlsx")
 
 # A picture placed at a distance from the sheet's corner, and one whose
 # right half (blue) its file cuts off: xlsxwriter anchors to cells, so its
@@ -1894,6 +1905,30 @@ TEST_F(PeerPrint, IconSetsTakeTheDefaultSetTheirOrderAndShowTheirValuesAsWritten
     EXPECT_GT(count(0, 3, red), 10) << "an icon without its value";
     EXPECT_EQ(Platform::CompareWithGolden(*page, PeerPrintGoldenFolder(), "peer_print_icon_looks", kPeerPrintTolerance),
               "");
+}
+
+TEST_F(PeerPrint, IconsAloneHideTheirValuesWithoutGivingTheSavedBookANumberFormat)
+{
+    const std::optional<Platform::ImageSurface> page = PrintedPage("icon-alone.xlsx", u"IconAlone");
+    ASSERT_TRUE(page);
+    const std::string text = PageText((folder / "printed.pdf").string(), 1);
+    for (const char* value : {"111", "222", "333"})
+        EXPECT_EQ(text.find(value), std::string::npos) << value << " shows:\n" << text;
+    // Saved after drawing, the book has the formats it was written with:
+    // none, read back by openpyxl and from the package's styles.
+    const std::string saved = (folder / "saved.xlsx").string();
+    CXlsmFormatStorage storage;
+    storage.Save(Utils::DecodeUtf8(saved), *loaded);
+    const std::optional<std::string> formats = PeerTool::RunPython(PEER_PYTHON, folder.string(), "formats", R"PY(
+import re, sys, zipfile
+from openpyxl import load_workbook
+sheet = load_workbook(sys.argv[1]).active
+print([cell.number_format for row in sheet.iter_rows() for cell in row])
+print(re.findall(r'formatCode="([^"]*)"', zipfile.ZipFile(sys.argv[1]).read("xl/styles.xml").decode()))
+)PY",
+                                                                   "'" + saved + "'");
+    ASSERT_TRUE(formats);
+    EXPECT_EQ(*formats, "['General', 'General', 'General']\n[]\n");
 }
 
 TEST_F(PeerPrint, APictureAtADistanceFromTheCornerPrintsThereAndACroppedOneShowsItsPart)
