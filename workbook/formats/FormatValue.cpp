@@ -607,6 +607,9 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
     if (format.decimalPoint && (!decimalText.empty() || (!format.fraction && format.decimalSeparator == u"."))) {
         number += format.decimalSeparator;
         number += decimalText;
+    } else if (format.fraction && format.wholeDecimalsLength > 1) {
+        // A whole number under "0.0 ?/?" keeps its decimal places.
+        number += format.decimalSeparator.substr(0, static_cast<size_t>(format.wholeDecimalsLength));
     }
     if (format.exponentDigits > 0) {
         number += format.exponentLetter;
