@@ -653,20 +653,23 @@ void CAxis2DDate::Layout()
     if (count <= 0)
         return;
     const int h = static_cast<int>(length / count);
-    const int start = Start();
+    // A reversed axis runs its dates from the far end back.
+    const bool reversed = m_axis->Scaling().Orientation() && *m_axis->Scaling().Orientation() == 1;
+    const int sign = reversed ? -1 : 1;
+    const int start = reversed ? (vertical ? axisRect.top : axisRect.right) : Start();
     const std::int64_t baseCount = static_cast<std::int64_t>(std::clamp(axis->baseUnit, 1.0, 1e6));
     std::vector<std::pair<int, double>> marks;
     double d = min;
     double m = min;
     for (std::int64_t i = 0; i < count; ++i) {
-        const int p = start + static_cast<int>(i * h);
+        const int p = start + sign * static_cast<int>(i * h);
         if (d == m) {
             majorPositions.push_back(p);
             m = AxisMath::AdvanceDate(m, major.type, major.count);
             marks.emplace_back(p, d - offset);
         }
         const double next = AxisMath::AdvanceDate(d, axis->BaseUnitType(), baseCount);
-        intervals.push_back({p, p + h, d - offset, next - offset});
+        intervals.push_back({p, p + sign * h, d - offset, next - offset});
         d = next;
     }
     if (!MakesLabels())
@@ -680,7 +683,7 @@ void CAxis2DDate::Layout()
             const CSize size = font.GetTextExtent(dc, label.text);
             const int width = static_cast<int>(size.cx * zoom);
             const int height = static_cast<int>(size.cy * zoom);
-            const int shift = m_axis->crossBetween == 1 ? h / 2 : 0;
+            const int shift = m_axis->crossBetween == 1 ? sign * h / 2 : 0;
             if (vertical) {
                 label.y = position + height / 2 + shift;
                 label.x = (axisRect.left + axisRect.right) / 2 - width / 2;

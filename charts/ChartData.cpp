@@ -149,7 +149,8 @@ void CategoryAxisRange(C::Chart2D& group, const C::Data2D& data)
         high = any ? std::max(high, value) : value;
         any = true;
     }
-    if (low == high) {
+    // One number spreads to a range around it; one date is a day of its own.
+    if (low == high && !Spreadsheet::Cast::To<C::AxisDate>(axis)) {
         double step = 0.0;
         if (Utils::AxisBounds(low, low, high, step))
             axis->baseUnit = step;

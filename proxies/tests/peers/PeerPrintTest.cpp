@@ -17,7 +17,7 @@
 // titles placed by hand, icon sets' default, order and values, pictures at
 // a distance from the corner and cropped, header and rich text looks, and
 // scatter series and value labels on columns; icons alone saved without a
-// number format of their own.
+// number format of their own, date axes of one date and reversed ones.
 
 #include "views/tests/GridTestSupport.h"
 
@@ -479,7 +479,7 @@ for sheet, blanks in (("Gaps", None), ("Span", "span"), ("Zero", "zero")):
     if blanks:
         chart.show_blanks_as(blanks)
     ws.insert_chart("D2", chart)
-def dated(sheet, days, unit, markers_only=True):
+def dated(sheet, days, unit, markers_only=True, reverse=False):
     ws = book.add_worksheet(sheet)
     start = datetime.date(2024, 1, 10)
     for r, d in enumerate(days):
@@ -494,6 +494,8 @@ def dated(sheet, days, unit, markers_only=True):
     axis = {"date_axis": True, "num_format": "yyyy-mm-dd"}
     if unit:
         axis.update({"major_unit": 1, "major_unit_type": unit})
+    if reverse:
+        axis["reverse"] = True
     chart.set_x_axis(axis)
     chart.set_size({"width": 400})
     ws.insert_chart("D2", chart)
@@ -501,6 +503,9 @@ dated("Weekly", (0, 7, 14, 21, 28, 35), None, False)
 dated("InAMonth", (0, 5, 10, 15), "months")
 dated("Months", (0, 30, 60, 75, 85), "months")
 dated("Years", (0, 200, 400, 500), "years")
+dated("OneDate", (0,), "months")
+dated("OneDay", (0,), None)
+dated("ReversedDates", (0, 30, 60), "months", reverse=True)
 ws = book.add_worksheet("PctNegative")
 ws.write_column(0, 0, ["a", "b"])
 ws.write_column(0, 1, [-3, -2])
@@ -1832,6 +1837,42 @@ TEST_F(PeerPrint, ADateAxisInMonthsOrYearsKeepsAllItsPoints)
         ASSERT_TRUE(page);
         EXPECT_EQ(PeerPrintColumnRuns(*page, 0x4F81BD, 40).size(), c.points);
     }();
+}
+
+TEST_F(PeerPrint, ADateAxisOfOneDateStaysAtItAndAReversedOneRunsBack)
+{
+    // One date on an axis in months or days: its marker, and labels of its
+    // year alone, not an axis spread over centuries.
+    for (const char16_t* sheet : {u"OneDate", u"OneDay"}) [&] {
+        SCOPED_TRACE(Utils::ToUtf8(sheet));
+        const std::optional<Platform::ImageSurface> page = PrintedPage("lines-and-axes.xlsx", sheet);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(PeerPrintColumnRuns(*page, 0x4F81BD, 40).size(), 1u);
+        int dates = 0;
+        for (const PeerPrintWord& word : PeerPrintWords((folder / "printed.pdf").string(), 1))
+            if (word.text.size() == 10 && word.text[4] == '-' && word.text[7] == '-') {
+                ++dates;
+                EXPECT_EQ(word.text.substr(0, 4), "2024");
+            }
+        EXPECT_GE(dates, 1) << "no date label";
+    }();
+    // 3, 4 and 5 a month apart on a reversed axis: the first date on the
+    // right, so the markers fall from left to right, as LibreOffice draws them.
+    const std::optional<Platform::ImageSurface> page = PrintedPage("lines-and-axes.xlsx", u"ReversedDates");
+    ASSERT_TRUE(page);
+    const std::vector<std::pair<int, int>> markers = PeerPrintColumnRuns(*page, 0x4F81BD, 40);
+    ASSERT_EQ(markers.size(), 3u);
+    std::vector<int> tops;
+    for (const auto& [left, right] : markers) {
+        int top = page->Height();
+        for (int x = left; x <= right; ++x)
+            for (int y = 0; y < top; ++y)
+                if (PeerPrintNear(page->Pixel(x, y), 0x4F81BD, 40))
+                    top = y;
+        tops.push_back(top);
+    }
+    EXPECT_LT(tops[0], tops[1]);
+    EXPECT_LT(tops[1], tops[2]);
 }
 
 TEST_F(PeerPrint, PercentStackedColumnsOfANegativeFirstSeriesStayWithinAHundredPercent)
