@@ -17,7 +17,8 @@
 // titles placed by hand, icon sets' default, order and values, pictures at
 // a distance from the corner and cropped, header and rich text looks, and
 // scatter series and value labels on columns; icons alone saved without a
-// number format of their own, date axes of one date and reversed ones.
+// number format of their own, date axes of one date and reversed ones,
+// charts beside or below a print area left off.
 
 #include "views/tests/GridTestSupport.h"
 
@@ -503,6 +504,13 @@ dated("Weekly", (0, 7, 14, 21, 28, 35), None, False)
 dated("InAMonth", (0, 5, 10, 15), "months")
 dated("Months", (0, 30, 60, 75, 85), "months")
 dated("Years", (0, 200, 400, 500), "years")
+for sheet, area, at in (("BesideArea", "A1:B5", "C2"), ("BelowArea", "A1:C5", "A6")):
+    ws = book.add_worksheet(sheet)
+    ws.write_column(0, 0, [3, 4, 5])
+    chart = book.add_chart({"type": "column"})
+    chart.add_series({"values": "=%s!$A$1:$A$3" % sheet})
+    ws.insert_chart(at, chart)
+    ws.print_area(area)
 dated("OneDate", (0,), "months")
 dated("OneDay", (0,), None)
 dated("ReversedDates", (0, 30, 60), "months", reverse=True)
@@ -1836,6 +1844,20 @@ TEST_F(PeerPrint, ADateAxisInMonthsOrYearsKeepsAllItsPoints)
         const std::optional<Platform::ImageSurface> page = PrintedPage("lines-and-axes.xlsx", c.sheet);
         ASSERT_TRUE(page);
         EXPECT_EQ(PeerPrintColumnRuns(*page, 0x4F81BD, 40).size(), c.points);
+    }();
+}
+
+TEST_F(PeerPrint, AChartBesideOrBelowThePrintAreaIsNotPrinted)
+{
+    // The chart starts on the column or row after the print area's last:
+    // it touches the area's edge but lies outside it, and LibreOffice
+    // prints the table alone.
+    for (const char16_t* sheet : {u"BesideArea", u"BelowArea"}) [&] {
+        SCOPED_TRACE(Utils::ToUtf8(sheet));
+        const std::optional<Platform::ImageSurface> page = PrintedPage("lines-and-axes.xlsx", sheet);
+        ASSERT_TRUE(page);
+        EXPECT_NE(PageText((folder / "printed.pdf").string(), 1).find('5'), std::string::npos) << "no table";
+        EXPECT_LT(PeerPrintBoxOf(*page, 0x4F81BD, 40).right, 0) << "the chart prints";
     }();
 }
 
