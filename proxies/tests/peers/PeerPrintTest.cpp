@@ -18,7 +18,7 @@
 // a distance from the corner and cropped, header and rich text looks, and
 // scatter series and value labels on columns; icons alone saved without a
 // number format of their own, date axes of one date and reversed ones,
-// charts beside or below a print area left off.
+// charts beside or below a print area left off, and header font styles.
 
 #include "views/tests/GridTestSupport.h"
 
@@ -615,6 +615,9 @@ ws.write_rich_string("A1", "plain ", book.add_format({"bold": True, "font_color"
                      book.add_format({"font_strikeout": True, "font_color": "#0000FF"}), "struck")
 ws.set_column("A:A", 40)
 ws.set_header("&L&K008000&Uunderlined&U and &Sstruck&S")
+ws = book.add_worksheet("FontStyle")
+ws.write("A1", "body")
+ws.set_header('&L&"Carlito,Bold Italic"styled&R&"-,Regular"plain')
 book.close()
 import re, zipfile
 emu = 9525
@@ -2057,6 +2060,17 @@ TEST_F(PeerPrint, HeadersUnderlineAndStrikeTheirTextsAndRichRunsPrintWithTheirLo
         // The screen's thin line is antialiased into a paler blue.
         EXPECT_GT(PeerPrintLongestRun(d.image, blue, 0x0000FF, 120), (blue.right - blue.left) * 8 / 10) << "not struck";
     }
+}
+
+TEST_F(PeerPrint, AHeadersFontCodeTakesTheStyleItNames)
+{
+    // "Bold Italic" after the font's name: the header's text prints in that
+    // face, as LibreOffice prints it; "Regular" after "-" turns it off.
+    const std::optional<Platform::ImageSurface> page = PrintedPage("pictures.xlsx", u"FontStyle");
+    ASSERT_TRUE(page);
+    const std::string fonts = PeerTool::CommandOutput("pdffonts '" + (folder / "printed.pdf").string() + "'");
+    EXPECT_NE(fonts.find("Carlito-BoldItalic"), std::string::npos) << fonts;
+    EXPECT_NE(PageText((folder / "printed.pdf").string(), 1).find("styled"), std::string::npos);
 }
 
 TEST_F(PeerPrint, SeriesCombinedWithColumnsStandOverThemAndColumnsShowTheirValues)
