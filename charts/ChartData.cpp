@@ -326,14 +326,17 @@ void RangeStandard(C::Chart2D& group, const C::Data2D& data)
     C::AxisVal* axis = ValueAxisOf(group);
     if (!axis)
         return;
+    // Cells without a number shown as zero put zero on the axis.
+    const C::Area* area = AreaOfGroup(group);
+    const bool zeroBlanks = area && area->blanksAs == C::Area::Blanks::Zero;
     bool any = false;
     double low = 0.0;
     double high = 0.0;
     for (unsigned c = 0; c < data.Categories().Count(); ++c)
         for (const _st_variant& value : data.CategoryAt(c)) {
-            if (!IsNumeric(value))
+            if (!IsNumeric(value) && !zeroBlanks)
                 continue;
-            const double number = value.ToDouble();
+            const double number = IsNumeric(value) ? value.ToDouble() : 0.0;
             if (!any) {
                 low = high = number;
                 any = true;

@@ -18,7 +18,8 @@
 // a distance from the corner and cropped, header and rich text looks, and
 // scatter series and value labels on columns; icons alone saved without a
 // number format of their own, date axes of one date and reversed ones,
-// charts beside or below a print area left off, and header font styles.
+// charts beside or below a print area left off, header font styles, and
+// scatter lines at cells without a number.
 
 #include "views/tests/GridTestSupport.h"
 
@@ -477,6 +478,22 @@ for sheet, blanks in (("Gaps", None), ("Span", "span"), ("Zero", "zero")):
     chart.set_legend({"none": True})
     chart.set_size({"width": 400})
     chart.set_y_axis({"min": 0, "max": 8})
+    if blanks:
+        chart.show_blanks_as(blanks)
+    ws.insert_chart("D2", chart)
+for sheet, blanks, fixed in (("ScatterGaps", None, True), ("ScatterZero", "zero", True), ("ScatterZeroAuto", "zero", False)):
+    ws = book.add_worksheet(sheet)
+    for r, v in enumerate((4, None, 5, "x", 6, 5)):
+        ws.write(r, 0, r + 1)
+        if v is not None:
+            ws.write(r, 1, v)
+    chart = book.add_chart({"type": "scatter", "subtype": "straight"})
+    chart.add_series({"categories": "=%s!$A$1:$A$6" % sheet, "values": "=%s!$B$1:$B$6" % sheet})
+    chart.set_legend({"none": True})
+    chart.set_size({"width": 400})
+    chart.set_x_axis({"min": 1, "max": 6})
+    if fixed:
+        chart.set_y_axis({"min": 0, "max": 8})
     if blanks:
         chart.show_blanks_as(blanks)
     ws.insert_chart("D2", chart)
@@ -1790,12 +1807,16 @@ TEST_F(PeerPrint, ALineBreaksAtCellsWithoutANumberAsTheChartSays)
     // weekly points on a date axis of days: as LibreOffice draws them, a
     // line from e to f only, one from a to f, one dipping to zero; no point
     // falls to the axis' floor unless the chart says zero, and the last
-    // week keeps its point.
+    // week keeps its point. The same values over x from 1 to 6 on scatter
+    // lines, the zeros also on an axis of their own making.
     const struct {
         const char16_t* sheet;
         const char* from; // the category label where the line starts
+        const char* to;
         bool reachesFloor;
-    } cases[] = {{u"Gaps", "e", false}, {u"Span", "a", false}, {u"Zero", "a", true}, {u"Weekly", nullptr, false}};
+    } cases[] = {{u"Gaps", "e", "f", false},       {u"Span", "a", "f", false},         {u"Zero", "a", "f", true},
+                 {u"Weekly", nullptr, "f", false}, {u"ScatterGaps", "5", "6", false},  {u"ScatterZero", "1", "6", true},
+                 {u"ScatterZeroAuto", "1", "6", true}};
     for (const auto& c : cases) [&] {
         SCOPED_TRACE(Utils::ToUtf8(c.sheet));
         const std::optional<Platform::ImageSurface> page = PrintedPage("lines-and-axes.xlsx", c.sheet);
@@ -1820,9 +1841,9 @@ TEST_F(PeerPrint, ALineBreaksAtCellsWithoutANumberAsTheChartSays)
                                                   kPeerPrintTolerance),
                       "");
         if (c.from) {
-            ASSERT_TRUE(labels.count(c.from) && labels.count("f")) << "no category labels";
+            ASSERT_TRUE(labels.count(c.from) && labels.count(c.to)) << "no category labels";
             EXPECT_NEAR(line.left, labels.at(c.from).MiddleX(), 6) << "starts at " << c.from;
-            EXPECT_NEAR(line.right, labels.at("f").MiddleX(), 6) << "ends at f";
+            EXPECT_NEAR(line.right, labels.at(c.to).MiddleX(), 6) << "ends at " << c.to;
         } else {
             // Six weeks from 10 January: the last point, 14 February, lies
             // past the 1 February label by two thirds of its distance from
