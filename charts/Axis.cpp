@@ -46,6 +46,19 @@ Spreadsheet::Book* BookOf(const C::Axis* axis)
 
 bool SameValue(double a, double b) { return _st_variant(a) == _st_variant(b); }
 
+// Whether a percent-stacked group stands on the axis: its stacks end at
+// 100 % either way, which the axis ends on.
+bool CarriesPercentStack(const C::Axis* axis)
+{
+    C::Plot* plot = axis ? axis->Owner() : nullptr;
+    if (!plot)
+        return false;
+    for (const Spreadsheet::SharedPtr<C::Chart>& group : *plot)
+        if (const C::Chart2D* twoD = ChartLib::As2D(group.Get()); twoD && twoD->grouping == 2 && group->ValueAxis() == axis)
+            return true;
+    return false;
+}
+
 int OnePixel() { return Utils::PixelsToHiEnglishX(1) + 1; }
 
 // Pixels along a length, at least 1 for a positive length.
@@ -509,12 +522,13 @@ void CAxis2DVal::Layout()
                                                                                                    : nice;
     if (axis->majorUnit != 0.0 && std::fabs(step) > std::fabs(axis->majorUnit))
         step = axis->majorUnit;
+    const bool percentStack = CarriesPercentStack(m_axis);
     const auto countFor = [&](double by, double& first, double& last) {
         first = std::floor(min / by) * by;
         last = std::ceil(max / by) * by;
         if (last < 0)
             last = 0;
-        if (min == first && min != 0 && !axis->Scaling().Min())
+        if (min == first && min != 0 && !axis->Scaling().Min() && !percentStack)
             first -= by;
         const double count = std::ceil((last - first) / by) + 1;
         return std::isfinite(count) ? count : 1e300;

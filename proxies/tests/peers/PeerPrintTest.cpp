@@ -19,7 +19,8 @@
 // scatter series and value labels on columns; icons alone saved without a
 // number format of their own, date axes of one date and reversed ones,
 // charts beside or below a print area left off, header font styles, and
-// scatter lines at cells without a number.
+// scatter lines at cells without a number, percent stacks of negative
+// values alone or of one series.
 
 #include "views/tests/GridTestSupport.h"
 
@@ -540,6 +541,17 @@ for column in "BC":
     chart.add_series({"categories": "=PctNegative!$A$1:$A$2", "values": "=PctNegative!$%s$1:$%s$2" % (column, column)})
 chart.set_legend({"none": True})
 ws.insert_chart("E2", chart)
+for sheet, columns in (("PctAllNegative", ([-1, -2], [-4, -5])), ("PctOneSeries", ([-3, 0, 1],))):
+    ws = book.add_worksheet(sheet)
+    ws.write_column(0, 0, ["a", "b", "c"][:len(columns[0])])
+    chart = book.add_chart({"type": "column", "subtype": "percent_stacked"})
+    for k, values in enumerate(columns):
+        ws.write_column(0, k + 1, values)
+        letter = "BC"[k]
+        chart.add_series({"categories": "=%s!$A$1:$A$%d" % (sheet, len(values)),
+                          "values": "=%s!$%s$1:$%s$%d" % (sheet, letter, letter, len(values))})
+    chart.set_legend({"none": True})
+    ws.insert_chart("A5", chart)
 ws = book.add_worksheet("ShowHidden")
 ws.write_column(0, 0, [3, 2, 1, 100])
 ws.set_row(3, None, None, {"hidden": True})
@@ -1937,6 +1949,39 @@ TEST_F(PeerPrint, PercentStackedColumnsOfANegativeFirstSeriesStayWithinAHundredP
     const std::vector<PeerPrintBar> below = PeerPrintBars(*page, false);
     ASSERT_EQ(below.size(), 2u);
     EXPECT_NEAR(double(below[0].bottom - below[0].top) / (below[1].bottom - below[1].top), 2.0, 0.1);
+}
+
+TEST_F(PeerPrint, PercentStacksOfNegativeValuesAloneOrOfOneSeriesRunTheirAxisToTheirStacks)
+{
+    // Negative values alone stack from 0 % down to -100 %, on an axis
+    // ending at both; one series of -3, 0 and 1 is -100 %, nothing and
+    // 100 %, both of its columns inside the axis. The first series' columns
+    // of each are counted.
+    const struct {
+        const char16_t* sheet;
+        const char *lowest, *highest;
+        std::size_t columns;
+    } cases[] = {{u"PctAllNegative", "-100%", "0%", 2}, {u"PctOneSeries", "-100%", "100%", 2}};
+    for (const auto& c : cases) [&] {
+        SCOPED_TRACE(Utils::ToUtf8(c.sheet));
+        const std::optional<Platform::ImageSurface> page = PrintedPage("lines-and-axes.xlsx", c.sheet);
+        ASSERT_TRUE(page);
+        std::optional<PeerPrintWord> lowest, highest;
+        for (const PeerPrintWord& word : PeerPrintWords((folder / "printed.pdf").string(), 1))
+            if (word.text.size() > 1 && word.text.back() == '%') {
+                if (!lowest || word.MiddleY() > lowest->MiddleY())
+                    lowest = word;
+                if (!highest || word.MiddleY() < highest->MiddleY())
+                    highest = word;
+            }
+        ASSERT_TRUE(lowest && highest) << "no axis labels";
+        EXPECT_EQ(lowest->text, c.lowest);
+        EXPECT_EQ(highest->text, c.highest);
+        const std::vector<PeerPrintBar> columns = PeerPrintBars(*page, false);
+        ASSERT_EQ(columns.size(), c.columns);
+        if (c.highest == std::string_view("100%"))
+            EXPECT_NEAR(columns[0].bottom - columns[0].top, columns[1].bottom - columns[1].top, 3) << "-100 % and 100 %";
+    }();
 }
 
 TEST_F(PeerPrint, AChartShowingHiddenDataPlotsItAndATitlePlacedByHandIsDrawnThere)
