@@ -18,7 +18,8 @@
 // a distance from the corner and cropped, header and rich text looks, and
 // scatter series and value labels on columns; icons alone saved without a
 // number format of their own, date axes of one date and reversed ones,
-// charts beside or below a print area left off, header font styles, and
+// charts beside or below a print area left off, header font styles and
+// sizes, and
 // scatter lines at cells without a number, percent stacks of negative
 // values alone or of one series.
 
@@ -646,7 +647,7 @@ ws.set_column("A:A", 40)
 ws.set_header("&L&K008000&Uunderlined&U and &Sstruck&S")
 ws = book.add_worksheet("FontStyle")
 ws.write("A1", "body")
-ws.set_header('&L&"Carlito,Bold Italic"styled&R&"-,Regular"plain')
+ws.set_header('&L&"Carlito,Bold Italic"styled&C&99999999999nine&R&"-,Regular"plain')
 book.close()
 import re, zipfile
 emu = 9525
@@ -2128,15 +2129,19 @@ TEST_F(PeerPrint, HeadersUnderlineAndStrikeTheirTextsAndRichRunsPrintWithTheirLo
     }
 }
 
-TEST_F(PeerPrint, AHeadersFontCodeTakesTheStyleItNames)
+TEST_F(PeerPrint, AHeadersFontCodesTakeTheStyleTheyNameAndSizesAllTheirDigits)
 {
     // "Bold Italic" after the font's name: the header's text prints in that
-    // face, as LibreOffice prints it; "Regular" after "-" turns it off.
+    // face, as LibreOffice prints it; "Regular" after "-" turns it off. A
+    // size of eleven digits is no size and none of its digits print.
     const std::optional<Platform::ImageSurface> page = PrintedPage("pictures.xlsx", u"FontStyle");
     ASSERT_TRUE(page);
     const std::string fonts = PeerTool::CommandOutput("pdffonts '" + (folder / "printed.pdf").string() + "'");
     EXPECT_NE(fonts.find("Carlito-BoldItalic"), std::string::npos) << fonts;
-    EXPECT_NE(PageText((folder / "printed.pdf").string(), 1).find("styled"), std::string::npos);
+    const std::string text = PageText((folder / "printed.pdf").string(), 1);
+    EXPECT_NE(text.find("styled"), std::string::npos) << text;
+    EXPECT_NE(text.find("nine"), std::string::npos) << text;
+    EXPECT_EQ(text.find("99"), std::string::npos) << text;
 }
 
 TEST_F(PeerPrint, SeriesCombinedWithColumnsStandOverThemAndColumnsShowTheirValues)
