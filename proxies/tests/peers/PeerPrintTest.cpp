@@ -19,9 +19,8 @@
 // scatter series and value labels on columns; icons alone saved without a
 // number format of their own, date axes of one date and reversed ones,
 // charts beside or below a print area left off, header font styles and
-// sizes, and
-// scatter lines at cells without a number, percent stacks of negative
-// values alone or of one series.
+// sizes, scatter lines at cells without a number, and percent stacks of
+// negative values alone or of one series.
 
 #include "views/tests/GridTestSupport.h"
 
