@@ -46,6 +46,19 @@ Spreadsheet::Book* BookOf(const C::Axis* axis)
 
 bool SameValue(double a, double b) { return _st_variant(a) == _st_variant(b); }
 
+// Whether a percent-stacked group stands on the axis: its stacks end at
+// 100 % either way, which the axis ends on.
+bool CarriesPercentStack(const C::Axis* axis)
+{
+    C::Plot* plot = axis ? axis->Owner() : nullptr;
+    if (!plot)
+        return false;
+    for (const Spreadsheet::SharedPtr<C::Chart>& group : *plot)
+        if (const C::Chart2D* twoD = ChartLib::As2D(group.Get()); twoD && twoD->grouping == 2 && group->ValueAxis() == axis)
+            return true;
+    return false;
+}
+
 int OnePixel() { return Utils::PixelsToHiEnglishX(1) + 1; }
 
 // Pixels along a length, at least 1 for a positive length.
@@ -509,12 +522,13 @@ void CAxis2DVal::Layout()
                                                                                                    : nice;
     if (axis->majorUnit != 0.0 && std::fabs(step) > std::fabs(axis->majorUnit))
         step = axis->majorUnit;
+    const bool percentStack = CarriesPercentStack(m_axis);
     const auto countFor = [&](double by, double& first, double& last) {
         first = std::floor(min / by) * by;
         last = std::ceil(max / by) * by;
         if (last < 0)
             last = 0;
-        if (min == first && min != 0 && !axis->Scaling().Min())
+        if (min == first && min != 0 && !axis->Scaling().Min() && !percentStack)
             first -= by;
         const double count = std::ceil((last - first) / by) + 1;
         return std::isfinite(count) ? count : 1e300;
@@ -653,20 +667,23 @@ void CAxis2DDate::Layout()
     if (count <= 0)
         return;
     const int h = static_cast<int>(length / count);
-    const int start = Start();
+    // A reversed axis runs its dates from the far end back.
+    const bool reversed = m_axis->Scaling().Orientation() && *m_axis->Scaling().Orientation() == 1;
+    const int sign = reversed ? -1 : 1;
+    const int start = reversed ? (vertical ? axisRect.top : axisRect.right) : Start();
     const std::int64_t baseCount = static_cast<std::int64_t>(std::clamp(axis->baseUnit, 1.0, 1e6));
     std::vector<std::pair<int, double>> marks;
     double d = min;
     double m = min;
     for (std::int64_t i = 0; i < count; ++i) {
-        const int p = start + static_cast<int>(i * h);
+        const int p = start + sign * static_cast<int>(i * h);
         if (d == m) {
             majorPositions.push_back(p);
             m = AxisMath::AdvanceDate(m, major.type, major.count);
             marks.emplace_back(p, d - offset);
         }
         const double next = AxisMath::AdvanceDate(d, axis->BaseUnitType(), baseCount);
-        intervals.push_back({p, p + h, d - offset, next - offset});
+        intervals.push_back({p, p + sign * h, d - offset, next - offset});
         d = next;
     }
     if (!MakesLabels())
@@ -680,7 +697,7 @@ void CAxis2DDate::Layout()
             const CSize size = font.GetTextExtent(dc, label.text);
             const int width = static_cast<int>(size.cx * zoom);
             const int height = static_cast<int>(size.cy * zoom);
-            const int shift = m_axis->crossBetween == 1 ? h / 2 : 0;
+            const int shift = m_axis->crossBetween == 1 ? sign * h / 2 : 0;
             if (vertical) {
                 label.y = position + height / 2 + shift;
                 label.x = (axisRect.left + axisRect.right) / 2 - width / 2;

@@ -263,7 +263,8 @@ void CChart2D::RebuildPoints()
             if (!stacked) {
                 f = fraction(value);
             } else if (percent && total == 0.0) {
-                f = range == 0.0 ? 1.0 : value;
+                // A row of zeros has no shares: its points stay on the zero line.
+                f = range == 0.0 ? 1.0 : base;
             } else {
                 const double share = percent ? value / total : value;
                 double& top = !bySign ? cumulative : share < 0 ? negative : positive;

@@ -149,7 +149,8 @@ void CategoryAxisRange(C::Chart2D& group, const C::Data2D& data)
         high = any ? std::max(high, value) : value;
         any = true;
     }
-    if (low == high) {
+    // One number spreads to a range around it; one date is a day of its own.
+    if (low == high && !Spreadsheet::Cast::To<C::AxisDate>(axis)) {
         double step = 0.0;
         if (Utils::AxisBounds(low, low, high, step))
             axis->baseUnit = step;
@@ -325,14 +326,17 @@ void RangeStandard(C::Chart2D& group, const C::Data2D& data)
     C::AxisVal* axis = ValueAxisOf(group);
     if (!axis)
         return;
+    // Cells without a number shown as zero put zero on the axis.
+    const C::Area* area = AreaOfGroup(group);
+    const bool zeroBlanks = area && area->blanksAs == C::Area::Blanks::Zero;
     bool any = false;
     double low = 0.0;
     double high = 0.0;
     for (unsigned c = 0; c < data.Categories().Count(); ++c)
         for (const _st_variant& value : data.CategoryAt(c)) {
-            if (!IsNumeric(value))
+            if (!IsNumeric(value) && !zeroBlanks)
                 continue;
-            const double number = value.ToDouble();
+            const double number = IsNumeric(value) ? value.ToDouble() : 0.0;
             if (!any) {
                 low = high = number;
                 any = true;
@@ -391,11 +395,12 @@ void RangePercentStacked(C::Chart2D& group, const C::Data2D& data)
     // negative shares below zero; lines add each share to the one below,
     // their lowest point where the running sum is least.
     const bool bySign = dynamic_cast<const C::Bar*>(&group) != nullptr;
+    // Stacks of no share above zero end there: negative values alone run
+    // from 0 down to -100 %.
     double low = 1.0;
+    bool any = false, above = false;
     for (unsigned c = 0; c < data.Categories().Count(); ++c) {
         const C::Category2D& row = data.CategoryAt(c);
-        if (row.Count() < 2)
-            continue;
         double magnitude = 0.0;
         for (const _st_variant& value : row)
             if (IsNumeric(value))
@@ -410,9 +415,11 @@ void RangePercentStacked(C::Chart2D& group, const C::Data2D& data)
             below += std::min(share, 0.0);
             running += share;
             low = std::min(low, bySign ? below : running);
+            above = above || (bySign ? share > 0 : running > 0);
+            any = true;
         }
     }
-    ExtendAutomaticRange(group, *axis, low, 1.0);
+    ExtendAutomaticRange(group, *axis, low, !any || above ? 1.0 : 0.0);
 }
 
 double SnapDate(double serial, std::int32_t majorUnitType, const Spreadsheet::Object* owner, bool toEnd)

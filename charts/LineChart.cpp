@@ -187,14 +187,26 @@ void CScatterChart::RebuildScatterPoints()
     const double ex = static_cast<double>(xView->intervals.back().end) - x0;
     const auto& table = group->Data()->Categories();
 
+    // A cell without a number breaks the line, is spanned or is zero, as
+    // the chart says.
+    const C::Area* area = group->GetPlot() ? group->GetPlot()->GetArea() : nullptr;
+    const C::Area::Blanks blanks = area ? area->blanksAs : C::Area::Blanks::Gap;
+
     const unsigned n = group->GetSeries().Count();
     m_scatter.assign(n, {});
+    m_breaks.assign(n, {});
     for (unsigned i = 0; i < n; ++i) {
         C::Serie& serie = *group->GetSeries().Item(i);
+        bool broken = false;
         for (unsigned d = 0; d < ChartLib::PointCount(serie); ++d) {
-            const _st_variant value = ChartLib::PointValue(serie, d);
-            if (!value.IsNumber())
-                continue;
+            _st_variant value = ChartLib::PointValue(serie, d);
+            if (!value.IsNumber()) {
+                if (blanks != C::Area::Blanks::Zero) {
+                    broken = broken || blanks == C::Area::Blanks::Gap;
+                    continue;
+                }
+                value = _st_variant(0.0);
+            }
             const double v = ChartLib::ChartNumber(value);
             if (v < ymin || v > ymax)
                 continue;
@@ -227,6 +239,8 @@ void CScatterChart::RebuildScatterPoints()
             // A point at the first stop of both axes is a point like any
             // other and is drawn.
             m_scatter[i].emplace_back(fx, fy);
+            m_breaks[i].push_back(broken);
+            broken = false;
             if (serie.Labels())
                 MakeDataLabel(serie, category, value, x0 + Offset(ex, fx), y0 - Offset(ey, fy));
         }
@@ -250,14 +264,13 @@ void CScatterChart::Paint(DrawingLib::IDeviceContext& dc)
         SeriesMarks marks = MakeSeriesMarks(Group(), zoom, i);
         FlattenSegmentEndsUnderMarkers(marks, dc);
         CPoint previous;
-        bool any = false;
-        for (const auto& [fx, fy] : m_scatter[i]) {
+        for (std::size_t k = 0; k < m_scatter[i].size(); ++k) {
+            const auto [fx, fy] = m_scatter[i][k];
             const CPoint point{Offset(ex, fx) + x0, y0 - Offset(ey, fy)};
             DrawMarkerOf(marks, dc, point.x, point.y);
-            if (any)
+            if (k > 0 && !m_breaks[i][k])
                 DrawSegmentOf(marks, dc, previous, point);
             previous = point;
-            any = true;
         }
     }
     DrawDataLabels(dc);

@@ -36,6 +36,9 @@ private:
     void RebuildScatterPoints();
 
     std::vector<std::vector<std::pair<double, double>>> m_scatter;
+    // For each point, whether a cell without a number came before it since
+    // the last point: no segment leads to it.
+    std::vector<std::vector<bool>> m_breaks;
 };
 
 } // namespace ChartUI

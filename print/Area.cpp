@@ -309,10 +309,16 @@ void CArea::PlaceShape(const CRect& rect, const CstSharedPtr<CCommands>& drawn)
     // covers, also past the bounds' last cell; one wholly outside them is
     // not printed, as the cells around it are not. A rectangle starting
     // exactly on a cut lies on the page after it.
-    if (const std::optional<CRect> bounds = ShapePagesBounds())
-        if (std::max(left, bounds->left) > std::min(right, bounds->right) ||
-            std::max(bottom, bounds->bottom) > std::min(top, bounds->top))
+    // A shape that only touches the bounds, beside a print area's last
+    // column or below its last row, lies outside them; a line of no width
+    // lying on an edge is inside.
+    if (const std::optional<CRect> bounds = ShapePagesBounds()) {
+        const auto apart = [](int low, int high, int boundsLow, int boundsHigh) {
+            return high > low ? low >= boundsHigh || high <= boundsLow : low > boundsHigh || high < boundsLow;
+        };
+        if (apart(left, right, bounds->left, bounds->right) || apart(bottom, top, bounds->bottom, bounds->top))
             return;
+    }
     const int firstColumn = PageColumnOf(right > left ? left + 1 : left);
     int lastColumn = std::max(firstColumn, PageColumnOf(right));
     const int firstRow = PageRowOf(top > bottom ? top - 1 : top);

@@ -9,6 +9,7 @@
 #include "drawing/ModelColour.h"
 #include "drawing/TextFont.h"
 #include "formula/SerialDate.h"
+#include "foundation/CharCase.h"
 #include "foundation/FilePaths.h"
 #include "model/Book.h"
 #include "model/Font.h"
@@ -60,7 +61,19 @@ public:
     void Visit(const Spreadsheet::Print::Header::TotalPages&) override { Add(Number(m_count)); }
     void Visit(const Spreadsheet::Print::Header::Date&) override { AddDate(false); }
     void Visit(const Spreadsheet::Print::Header::Time&) override { AddDate(true); }
-    void Visit(const Spreadsheet::Print::Header::FontName& item) override { m_state.font.face = item.face; }
+    void Visit(const Spreadsheet::Print::Header::FontName& item) override
+    {
+        // "-" keeps the font and changes its style alone.
+        if (item.face != u"-")
+            m_state.font.face = item.face;
+        // The style names the looks the text takes: "Bold Italic", "Regular".
+        if (!item.style.empty()) {
+            const std::u16string style = ::Utils::ToLower(item.style);
+            m_state.font.weight = style.find(u"bold") != std::u16string::npos ? 700 : 400;
+            m_state.font.italic =
+                style.find(u"italic") != std::u16string::npos || style.find(u"oblique") != std::u16string::npos;
+        }
+    }
     void Visit(const Spreadsheet::Print::Header::FontSize& item) override
     {
         // A size from a file is any number; a font keeps at least a point.

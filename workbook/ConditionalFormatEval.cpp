@@ -3,6 +3,7 @@
 #include "workbook/BookImpl.h"
 #include "workbook/ConditionalFormatEngine.h"
 #include "workbook/FormulaOwners.h"
+#include "workbook/formats/FormatValue.h"
 
 #include "formula/FunctionRegistry.h"
 #include "formula/Packed.h"
@@ -19,7 +20,6 @@
 #include "model/Row.h"
 #include "model/Fill.h"
 #include "model/IncrementalStyle.h"
-#include "model/NumberFormats.h"
 #include "model/Theme.h"
 
 #include <algorithm>
@@ -154,9 +154,9 @@ const Spreadsheet::SharedPtr<Spreadsheet::IncrementalStyle>& MadeLook(Spreadshee
     auto [at, added] = book.MadeLooks().try_emplace(key);
     if (added) {
         at->second = Spreadsheet::MakeShared<Spreadsheet::IncrementalStyle>();
-        // An icon alone: the code of three empty sections shows no value.
+        // An icon alone: the internal format that shows no value.
         if (hideValue)
-            at->second->numFmt = book.GetNumberFormats().Add(u";;;");
+            at->second->numFmt = FormatProcessor::kNoValueFormat;
         if (icon)
             at->second->icon = static_cast<std::int32_t>(value);
         else

@@ -1,6 +1,5 @@
 #include "charts/tests/ChartTestSupport.h"
 
-#include "foundation/AxisScale.h"
 #include "foundation/EventReceiver.h"
 #include "model/Names.h"
 
@@ -199,14 +198,11 @@ TEST_F(CChartData, DateCategoriesSetTheCategoryRange)
     EXPECT_EQ(axis->Minimum(), jan15);
     EXPECT_EQ(axis->Maximum(), jan15 + 55.0);
 
-    double low = 0.0;
-    double high = 0.0;
-    double step = 0.0;
-    ASSERT_TRUE(Utils::AxisBounds(jan15, low, high, step));
+    // One date is an axis of its day, not a range of nice numbers around
+    // its serial, which would span centuries.
     axis = Spreadsheet::Cast::To<C::AxisDynamic>(GroupOf(oneDay).CategoryAxis());
-    EXPECT_EQ(axis->Minimum(), low);
-    EXPECT_EQ(axis->Maximum(), high);
-    EXPECT_EQ(axis->baseUnit, step);
+    EXPECT_EQ(axis->Minimum(), jan15);
+    EXPECT_EQ(axis->Maximum(), jan15);
 
     axis = Spreadsheet::Cast::To<C::AxisDynamic>(GroupOf(months).CategoryAxis());
     EXPECT_EQ(axis->Minimum(), 45292.0); // 1 January 2024

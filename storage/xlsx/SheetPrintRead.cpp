@@ -10,6 +10,7 @@
 #include "model/ProtectionOptions.h"
 #include "model/Sheet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -222,11 +223,13 @@ Spreadsheet::SharedPtr<Header::Header> Load::ParseHeaderText(std::u16string_view
         }
         default:
             if (code >= u'0' && code <= u'9') {
-                int32_t size = code - u'0';
-                ++i;
-                if (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
-                    size = size * 10 + (text[i++] - u'0');
-                add(Spreadsheet::MakeShared<Header::FontSize>(size));
+                // Every digit after the ampersand is the size's; a size no
+                // font has changes nothing.
+                int32_t size = 0;
+                for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+                    size = std::min(size * 10 + (text[i] - u'0'), 1000);
+                if (size >= 1 && size <= 409)
+                    add(Spreadsheet::MakeShared<Header::FontSize>(size));
             }
             // Any other code makes no item and is read again as text.
             break;

@@ -346,6 +346,7 @@ private:
         for (size_t i = 0; i < at && i < placeholders.size(); ++i)
             if (placeholders[i] != u'#')
                 separator += placeholders[i] == u'0' ? u'0' : u' ';
+        m_format.wholeDecimalsLength = static_cast<std::int32_t>(separator.size());
         for (size_t i = 0; i < m_decimalLiteralRuns && i < m_pending.size(); ++i)
             separator += m_pending[i].text;
         const size_t taken = std::min(m_decimalLiteralRuns, m_pending.size());

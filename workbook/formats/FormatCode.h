@@ -126,6 +126,9 @@ public:
     // The decimal places always shown: up to the last '0' placeholder, so
     // that "#.#0" shows two.
     std::int32_t decimalPlacesShown = 0;
+    // "0.0 ?/?": how much of the separator before the numerator is the
+    // whole number's decimals (".0"), which a whole number shows alone.
+    std::int32_t wholeDecimalsLength = 0;
     std::int32_t integerZeros = 0;
     std::int32_t integerQuestions = 0;
     std::int32_t integerHashes = 0;

@@ -607,6 +607,9 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
     if (format.decimalPoint && (!decimalText.empty() || (!format.fraction && format.decimalSeparator == u"."))) {
         number += format.decimalSeparator;
         number += decimalText;
+    } else if (format.fraction && format.wholeDecimalsLength > 1) {
+        // A whole number under "0.0 ?/?" keeps its decimal places.
+        number += format.decimalSeparator.substr(0, static_cast<size_t>(format.wholeDecimalsLength));
     }
     if (format.exponentDigits > 0) {
         number += format.exponentLetter;
@@ -903,6 +906,7 @@ void ApplyInternalFormat(Spreadsheet::FormattedValue& out, std::uint16_t id, con
     case 0xFFF9: AppendInt(text, parts.day), text += u'-', text += Utils::MonthName(parts.month, true); break;
     case 0xFFF8: AppendInt(text, parts.day); break;
     case 0xFFF7: AppendInt(text, parts.year, 4); break;
+    case kNoValueFormat: break;
     case 0xFFCE: AppendInt(text, parts.hours), text += u':', AppendInt(text, parts.minutes, 2); break;
     case 0xFFCD:
         AppendInt(text, hour12), text += u':', AppendInt(text, parts.minutes, 2), text += u' ', text += marker;

@@ -30,6 +30,10 @@ protected:
 
 // Identifiers of the internal formats.
 constexpr std::uint16_t kFirstInternalFormat = 0xFFCB;
+// The internal format that shows no value: a look made for an icon alone
+// hides the cell's number without a code in the book's table, which a save
+// would write as the book's own.
+constexpr std::uint16_t kNoValueFormat = 0xFFF0;
 
 // Fills `out` (which is cleared first) with the value formatted by `format`.
 // In a book of the 1904 date system, date codes show serials of that system.

@@ -16,7 +16,11 @@
 // and years, percent stacks of a negative first series, hidden data shown,
 // titles placed by hand, icon sets' default, order and values, pictures at
 // a distance from the corner and cropped, header and rich text looks, and
-// scatter series and value labels on columns.
+// scatter series and value labels on columns; icons alone saved without a
+// number format of their own, date axes of one date and reversed ones,
+// charts beside or below a print area left off, header font styles and
+// sizes, scatter lines at cells without a number, and percent stacks of
+// negative values alone or of one series.
 
 #include "views/tests/GridTestSupport.h"
 
@@ -478,7 +482,23 @@ for sheet, blanks in (("Gaps", None), ("Span", "span"), ("Zero", "zero")):
     if blanks:
         chart.show_blanks_as(blanks)
     ws.insert_chart("D2", chart)
-def dated(sheet, days, unit, markers_only=True):
+for sheet, blanks, fixed in (("ScatterGaps", None, True), ("ScatterZero", "zero", True), ("ScatterZeroAuto", "zero", False)):
+    ws = book.add_worksheet(sheet)
+    for r, v in enumerate((4, None, 5, "x", 6, 5)):
+        ws.write(r, 0, r + 1)
+        if v is not None:
+            ws.write(r, 1, v)
+    chart = book.add_chart({"type": "scatter", "subtype": "straight"})
+    chart.add_series({"categories": "=%s!$A$1:$A$6" % sheet, "values": "=%s!$B$1:$B$6" % sheet})
+    chart.set_legend({"none": True})
+    chart.set_size({"width": 400})
+    chart.set_x_axis({"min": 1, "max": 6})
+    if fixed:
+        chart.set_y_axis({"min": 0, "max": 8})
+    if blanks:
+        chart.show_blanks_as(blanks)
+    ws.insert_chart("D2", chart)
+def dated(sheet, days, unit, markers_only=True, reverse=False):
     ws = book.add_worksheet(sheet)
     start = datetime.date(2024, 1, 10)
     for r, d in enumerate(days):
@@ -493,6 +513,8 @@ def dated(sheet, days, unit, markers_only=True):
     axis = {"date_axis": True, "num_format": "yyyy-mm-dd"}
     if unit:
         axis.update({"major_unit": 1, "major_unit_type": unit})
+    if reverse:
+        axis["reverse"] = True
     chart.set_x_axis(axis)
     chart.set_size({"width": 400})
     ws.insert_chart("D2", chart)
@@ -500,6 +522,16 @@ dated("Weekly", (0, 7, 14, 21, 28, 35), None, False)
 dated("InAMonth", (0, 5, 10, 15), "months")
 dated("Months", (0, 30, 60, 75, 85), "months")
 dated("Years", (0, 200, 400, 500), "years")
+for sheet, area, at in (("BesideArea", "A1:B5", "C2"), ("BelowArea", "A1:C5", "A6")):
+    ws = book.add_worksheet(sheet)
+    ws.write_column(0, 0, [3, 4, 5])
+    chart = book.add_chart({"type": "column"})
+    chart.add_series({"values": "=%s!$A$1:$A$3" % sheet})
+    ws.insert_chart(at, chart)
+    ws.print_area(area)
+dated("OneDate", (0,), "months")
+dated("OneDay", (0,), None)
+dated("ReversedDates", (0, 30, 60), "months", reverse=True)
 ws = book.add_worksheet("PctNegative")
 ws.write_column(0, 0, ["a", "b"])
 ws.write_column(0, 1, [-3, -2])
@@ -509,6 +541,17 @@ for column in "BC":
     chart.add_series({"categories": "=PctNegative!$A$1:$A$2", "values": "=PctNegative!$%s$1:$%s$2" % (column, column)})
 chart.set_legend({"none": True})
 ws.insert_chart("E2", chart)
+for sheet, columns in (("PctAllNegative", ([-1, -2], [-4, -5])), ("PctOneSeries", ([-3, 0, 1],))):
+    ws = book.add_worksheet(sheet)
+    ws.write_column(0, 0, ["a", "b", "c"][:len(columns[0])])
+    chart = book.add_chart({"type": "column", "subtype": "percent_stacked"})
+    for k, values in enumerate(columns):
+        ws.write_column(0, k + 1, values)
+        letter = "BC"[k]
+        chart.add_series({"categories": "=%s!$A$1:$A$%d" % (sheet, len(values)),
+                          "values": "=%s!$%s$1:$%s$%d" % (sheet, letter, letter, len(values))})
+    chart.set_legend({"none": True})
+    ws.insert_chart("A5", chart)
 ws = book.add_worksheet("ShowHidden")
 ws.write_column(0, 0, [3, 2, 1, 100])
 ws.set_row(3, None, None, {"hidden": True})
@@ -569,6 +612,16 @@ for c, (name, options) in enumerate(((None, {}), ("3TrafficLights1", {}), ("3Tra
     ws.conditional_formatting.add("%s1:%s9" % (letter, letter), rule)
 wb.save(folder + "/icon-looks.xlsx")
 
+# Icons alone in a book of no number format of its own.
+wb = Workbook()
+ws = wb.active
+ws.title = "IconAlone"
+for k in range(3):
+    ws.cell(row=k + 1, column=1, value=111 * (k + 1))
+ws.conditional_formatting.add("A1:A3", Rule(type="iconSet", iconSet=IconSet(
+    iconSet="3TrafficLights1", showValue=False, cfvo=[FormatObject(type="num", val=v) for v in (111, 222, 333)])))
+wb.save(folder + "/icon-alone.xlsx")
+
 # A picture placed at a distance from the sheet's corner, and one whose
 # right half (blue) its file cuts off: xlsxwriter anchors to cells, so its
 # drawing is rewritten to the absolute anchor and the crop other writers
@@ -591,6 +644,9 @@ ws.write_rich_string("A1", "plain ", book.add_format({"bold": True, "font_color"
                      book.add_format({"font_strikeout": True, "font_color": "#0000FF"}), "struck")
 ws.set_column("A:A", 40)
 ws.set_header("&L&K008000&Uunderlined&U and &Sstruck&S")
+ws = book.add_worksheet("FontStyle")
+ws.write("A1", "body")
+ws.set_header('&L&"Carlito,Bold Italic"styled&C&99999999999nine&R&"-,Regular"plain')
 book.close()
 import re, zipfile
 emu = 9525
@@ -1763,12 +1819,16 @@ TEST_F(PeerPrint, ALineBreaksAtCellsWithoutANumberAsTheChartSays)
     // weekly points on a date axis of days: as LibreOffice draws them, a
     // line from e to f only, one from a to f, one dipping to zero; no point
     // falls to the axis' floor unless the chart says zero, and the last
-    // week keeps its point.
+    // week keeps its point. The same values over x from 1 to 6 on scatter
+    // lines, the zeros also on an axis of their own making.
     const struct {
         const char16_t* sheet;
         const char* from; // the category label where the line starts
+        const char* to;
         bool reachesFloor;
-    } cases[] = {{u"Gaps", "e", false}, {u"Span", "a", false}, {u"Zero", "a", true}, {u"Weekly", nullptr, false}};
+    } cases[] = {{u"Gaps", "e", "f", false},       {u"Span", "a", "f", false},         {u"Zero", "a", "f", true},
+                 {u"Weekly", nullptr, "f", false}, {u"ScatterGaps", "5", "6", false},  {u"ScatterZero", "1", "6", true},
+                 {u"ScatterZeroAuto", "1", "6", true}};
     for (const auto& c : cases) [&] {
         SCOPED_TRACE(Utils::ToUtf8(c.sheet));
         const std::optional<Platform::ImageSurface> page = PrintedPage("lines-and-axes.xlsx", c.sheet);
@@ -1793,9 +1853,9 @@ TEST_F(PeerPrint, ALineBreaksAtCellsWithoutANumberAsTheChartSays)
                                                   kPeerPrintTolerance),
                       "");
         if (c.from) {
-            ASSERT_TRUE(labels.count(c.from) && labels.count("f")) << "no category labels";
+            ASSERT_TRUE(labels.count(c.from) && labels.count(c.to)) << "no category labels";
             EXPECT_NEAR(line.left, labels.at(c.from).MiddleX(), 6) << "starts at " << c.from;
-            EXPECT_NEAR(line.right, labels.at("f").MiddleX(), 6) << "ends at f";
+            EXPECT_NEAR(line.right, labels.at(c.to).MiddleX(), 6) << "ends at " << c.to;
         } else {
             // Six weeks from 10 January: the last point, 14 February, lies
             // past the 1 February label by two thirds of its distance from
@@ -1823,6 +1883,56 @@ TEST_F(PeerPrint, ADateAxisInMonthsOrYearsKeepsAllItsPoints)
     }();
 }
 
+TEST_F(PeerPrint, AChartBesideOrBelowThePrintAreaIsNotPrinted)
+{
+    // The chart starts on the column or row after the print area's last:
+    // it touches the area's edge but lies outside it, and LibreOffice
+    // prints the table alone.
+    for (const char16_t* sheet : {u"BesideArea", u"BelowArea"}) [&] {
+        SCOPED_TRACE(Utils::ToUtf8(sheet));
+        const std::optional<Platform::ImageSurface> page = PrintedPage("lines-and-axes.xlsx", sheet);
+        ASSERT_TRUE(page);
+        EXPECT_NE(PageText((folder / "printed.pdf").string(), 1).find('5'), std::string::npos) << "no table";
+        EXPECT_LT(PeerPrintBoxOf(*page, 0x4F81BD, 40).right, 0) << "the chart prints";
+    }();
+}
+
+TEST_F(PeerPrint, ADateAxisOfOneDateStaysAtItAndAReversedOneRunsBack)
+{
+    // One date on an axis in months or days: its marker, and labels of its
+    // year alone, not an axis spread over centuries.
+    for (const char16_t* sheet : {u"OneDate", u"OneDay"}) [&] {
+        SCOPED_TRACE(Utils::ToUtf8(sheet));
+        const std::optional<Platform::ImageSurface> page = PrintedPage("lines-and-axes.xlsx", sheet);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(PeerPrintColumnRuns(*page, 0x4F81BD, 40).size(), 1u);
+        int dates = 0;
+        for (const PeerPrintWord& word : PeerPrintWords((folder / "printed.pdf").string(), 1))
+            if (word.text.size() == 10 && word.text[4] == '-' && word.text[7] == '-') {
+                ++dates;
+                EXPECT_EQ(word.text.substr(0, 4), "2024");
+            }
+        EXPECT_GE(dates, 1) << "no date label";
+    }();
+    // 3, 4 and 5 a month apart on a reversed axis: the first date on the
+    // right, so the markers fall from left to right, as LibreOffice draws them.
+    const std::optional<Platform::ImageSurface> page = PrintedPage("lines-and-axes.xlsx", u"ReversedDates");
+    ASSERT_TRUE(page);
+    const std::vector<std::pair<int, int>> markers = PeerPrintColumnRuns(*page, 0x4F81BD, 40);
+    ASSERT_EQ(markers.size(), 3u);
+    std::vector<int> tops;
+    for (const auto& [left, right] : markers) {
+        int top = page->Height();
+        for (int x = left; x <= right; ++x)
+            for (int y = 0; y < top; ++y)
+                if (PeerPrintNear(page->Pixel(x, y), 0x4F81BD, 40))
+                    top = y;
+        tops.push_back(top);
+    }
+    EXPECT_LT(tops[0], tops[1]);
+    EXPECT_LT(tops[1], tops[2]);
+}
+
 TEST_F(PeerPrint, PercentStackedColumnsOfANegativeFirstSeriesStayWithinAHundredPercent)
 {
     // -3 beside 3.001 and -2 beside 6: the negative shares are about -50 %
@@ -1839,6 +1949,39 @@ TEST_F(PeerPrint, PercentStackedColumnsOfANegativeFirstSeriesStayWithinAHundredP
     const std::vector<PeerPrintBar> below = PeerPrintBars(*page, false);
     ASSERT_EQ(below.size(), 2u);
     EXPECT_NEAR(double(below[0].bottom - below[0].top) / (below[1].bottom - below[1].top), 2.0, 0.1);
+}
+
+TEST_F(PeerPrint, PercentStacksOfNegativeValuesAloneOrOfOneSeriesRunTheirAxisToTheirStacks)
+{
+    // Negative values alone stack from 0 % down to -100 %, on an axis
+    // ending at both; one series of -3, 0 and 1 is -100 %, nothing and
+    // 100 %, both of its columns inside the axis. The first series' columns
+    // of each are counted.
+    const struct {
+        const char16_t* sheet;
+        const char *lowest, *highest;
+        std::size_t columns;
+    } cases[] = {{u"PctAllNegative", "-100%", "0%", 2}, {u"PctOneSeries", "-100%", "100%", 2}};
+    for (const auto& c : cases) [&] {
+        SCOPED_TRACE(Utils::ToUtf8(c.sheet));
+        const std::optional<Platform::ImageSurface> page = PrintedPage("lines-and-axes.xlsx", c.sheet);
+        ASSERT_TRUE(page);
+        std::optional<PeerPrintWord> lowest, highest;
+        for (const PeerPrintWord& word : PeerPrintWords((folder / "printed.pdf").string(), 1))
+            if (word.text.size() > 1 && word.text.back() == '%') {
+                if (!lowest || word.MiddleY() > lowest->MiddleY())
+                    lowest = word;
+                if (!highest || word.MiddleY() < highest->MiddleY())
+                    highest = word;
+            }
+        ASSERT_TRUE(lowest && highest) << "no axis labels";
+        EXPECT_EQ(lowest->text, c.lowest);
+        EXPECT_EQ(highest->text, c.highest);
+        const std::vector<PeerPrintBar> columns = PeerPrintBars(*page, false);
+        ASSERT_EQ(columns.size(), c.columns);
+        if (c.highest == std::string_view("100%"))
+            EXPECT_NEAR(columns[0].bottom - columns[0].top, columns[1].bottom - columns[1].top, 3) << "-100 % and 100 %";
+    }();
 }
 
 TEST_F(PeerPrint, AChartShowingHiddenDataPlotsItAndATitlePlacedByHandIsDrawnThere)
@@ -1894,6 +2037,30 @@ TEST_F(PeerPrint, IconSetsTakeTheDefaultSetTheirOrderAndShowTheirValuesAsWritten
     EXPECT_GT(count(0, 3, red), 10) << "an icon without its value";
     EXPECT_EQ(Platform::CompareWithGolden(*page, PeerPrintGoldenFolder(), "peer_print_icon_looks", kPeerPrintTolerance),
               "");
+}
+
+TEST_F(PeerPrint, IconsAloneHideTheirValuesWithoutGivingTheSavedBookANumberFormat)
+{
+    const std::optional<Platform::ImageSurface> page = PrintedPage("icon-alone.xlsx", u"IconAlone");
+    ASSERT_TRUE(page);
+    const std::string text = PageText((folder / "printed.pdf").string(), 1);
+    for (const char* value : {"111", "222", "333"})
+        EXPECT_EQ(text.find(value), std::string::npos) << value << " shows:\n" << text;
+    // Saved after drawing, the book has the formats it was written with:
+    // none, read back by openpyxl and from the package's styles.
+    const std::string saved = (folder / "saved.xlsx").string();
+    CXlsmFormatStorage storage;
+    storage.Save(Utils::DecodeUtf8(saved), *loaded);
+    const std::optional<std::string> formats = PeerTool::RunPython(PEER_PYTHON, folder.string(), "formats", R"PY(
+import re, sys, zipfile
+from openpyxl import load_workbook
+sheet = load_workbook(sys.argv[1]).active
+print([cell.number_format for row in sheet.iter_rows() for cell in row])
+print(re.findall(r'formatCode="([^"]*)"', zipfile.ZipFile(sys.argv[1]).read("xl/styles.xml").decode()))
+)PY",
+                                                                   "'" + saved + "'");
+    ASSERT_TRUE(formats);
+    EXPECT_EQ(*formats, "['General', 'General', 'General']\n[]\n");
 }
 
 TEST_F(PeerPrint, APictureAtADistanceFromTheCornerPrintsThereAndACroppedOneShowsItsPart)
@@ -1959,6 +2126,21 @@ TEST_F(PeerPrint, HeadersUnderlineAndStrikeTheirTextsAndRichRunsPrintWithTheirLo
         // The screen's thin line is antialiased into a paler blue.
         EXPECT_GT(PeerPrintLongestRun(d.image, blue, 0x0000FF, 120), (blue.right - blue.left) * 8 / 10) << "not struck";
     }
+}
+
+TEST_F(PeerPrint, AHeadersFontCodesTakeTheStyleTheyNameAndSizesAllTheirDigits)
+{
+    // "Bold Italic" after the font's name: the header's text prints in that
+    // face, as LibreOffice prints it; "Regular" after "-" turns it off. A
+    // size of eleven digits is no size and none of its digits print.
+    const std::optional<Platform::ImageSurface> page = PrintedPage("pictures.xlsx", u"FontStyle");
+    ASSERT_TRUE(page);
+    const std::string fonts = PeerTool::CommandOutput("pdffonts '" + (folder / "printed.pdf").string() + "'");
+    EXPECT_NE(fonts.find("Carlito-BoldItalic"), std::string::npos) << fonts;
+    const std::string text = PageText((folder / "printed.pdf").string(), 1);
+    EXPECT_NE(text.find("styled"), std::string::npos) << text;
+    EXPECT_NE(text.find("nine"), std::string::npos) << text;
+    EXPECT_EQ(text.find("99"), std::string::npos) << text;
 }
 
 TEST_F(PeerPrint, SeriesCombinedWithColumnsStandOverThemAndColumnsShowTheirValues)
