@@ -122,7 +122,7 @@ void CCalculationEngine::AddFormula(CFormula& formula)
     uint32_t pending = 0;
     CalculateFormula(context, formula, false, pending);
     m_checkPending = checking;
-    MarkCalculated(formula, static_cast<uint16_t>(m_pass + 1));
+    MarkCalculatedOutsideWalk(formula, true);
 }
 
 void CCalculationEngine::RemoveFormula(CFormula& formula)

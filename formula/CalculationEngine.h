@@ -196,6 +196,19 @@ private:
     bool IsReadyOtherwise(const CFormula& formula) const;
     bool NeedsCalculation(const CFormula& formula, const CalculationEngine::CPrecedentArray& precedents) const;
     void MarkCalculated(CFormula& formula, uint16_t pass);
+    // A value that changed since the last walk (the formula was added or
+    // calculated after it): the next walk counts it as a change.
+    static bool HasUnpassedValue(const CFormula& formula)
+    {
+        return formula.HasFlag(CFormula::ValueChanged) && (formula.pass & 1) != 0;
+    }
+    // Marks a formula calculated between walks; a new value takes an odd
+    // pass, which no walk uses, so that the next walk still passes the
+    // change on to the formulas that read it.
+    void MarkCalculatedOutsideWalk(CFormula& formula, bool newValue)
+    {
+        MarkCalculated(formula, static_cast<uint16_t>(newValue ? m_pass + 1 : m_pass));
+    }
     // Plain arithmetic straight from the packed bytes; false when the
     // formula is no such thing and the interpreter must run it.
     bool RunPlainFormula(CFormula& formula, bool resolving, CCallContext& context, bool& changed);

@@ -300,9 +300,12 @@ void CCalculationEngine::Rebuild()
             ranked = false;
         }
         CollectPrecedents(*formula);
-        if (formula->HasFlag(CFormula::ReferenceResult))
+        bool newValue = HasUnpassedValue(*formula);
+        if (formula->HasFlag(CFormula::ReferenceResult)) {
             CalculateFormula(context, *formula, false, pending);
-        MarkCalculated(*formula, m_pass);
+            newValue = formula->HasFlag(CFormula::ValueChanged);
+        }
+        MarkCalculatedOutsideWalk(*formula, newValue);
         if (m_ordered)
             takeLevel(*formula);
         else if (inGivenOrder && (inGivenOrder = LevelIfOrdered(k)))
@@ -333,12 +336,15 @@ void CCalculationEngine::Rebuild()
         Renumber();
     m_ordered = true;
     if (m_changed) {
-        for (CFormula* formula : m_formulas) {
+        // The order kept may still put a formula before one it reads: a
+        // value found here stays a change for the next walk, which
+        // calculates the readers after it.
+        for (CFormula* formula : m_formulas)
             if (formula->HasFlag(CFormula::Volatile) || PrecedentsChanged(formula->staticPrecedents) ||
-                PrecedentsChanged(DynamicPrecedents(*formula)))
+                PrecedentsChanged(DynamicPrecedents(*formula))) {
                 CalculateFormula(context, *formula, false, pending);
-            MarkCalculated(*formula, m_pass);
-        }
+                MarkCalculatedOutsideWalk(*formula, formula->HasFlag(CFormula::ValueChanged));
+            }
         m_changed = false;
     }
     m_busy = false;
