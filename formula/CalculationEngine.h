@@ -196,18 +196,28 @@ private:
     bool IsReadyOtherwise(const CFormula& formula) const;
     bool NeedsCalculation(const CFormula& formula, const CalculationEngine::CPrecedentArray& precedents) const;
     void MarkCalculated(CFormula& formula, uint16_t pass);
-    // A value that changed since the last walk (the formula was added or
-    // calculated after it): the next walk counts it as a change.
-    static bool HasUnpassedValue(const CFormula& formula)
+    // A formula given a value outside a walk takes the odd pass after the
+    // engine's (AddFormula, Rebuild): no walk uses it, and the walk that
+    // follows, whose pass comes next, counts the value as its own change.
+    // The walk after that does not: a walk that visits only the formulas
+    // its change marks leaves the others' passes as they were.
+    bool IsFreshOddPass(uint16_t pass) const
     {
-        return formula.HasFlag(CFormula::ValueChanged) && (formula.pass & 1) != 0;
+        return (pass & 1) != 0 &&
+               (static_cast<uint16_t>(pass + 1) == m_pass || static_cast<uint16_t>(m_pass + 1) == pass);
     }
-    // Marks a formula calculated between walks; a new value takes an odd
-    // pass, which no walk uses, so that the next walk still passes the
-    // change on to the formulas that read it.
+    bool HasFreshChange(const CFormula& formula) const
+    {
+        return formula.HasFlag(CFormula::ValueChanged) && IsFreshOddPass(formula.pass);
+    }
+    // Marks a formula calculated between walks; a new value takes the odd
+    // pass, so that the next walk still passes the change on to the
+    // formulas that read it.
     void MarkCalculatedOutsideWalk(CFormula& formula, bool newValue)
     {
         MarkCalculated(formula, static_cast<uint16_t>(newValue ? m_pass + 1 : m_pass));
+        if (newValue && m_dependentsState != Dependents::Invalid)
+            m_changedOutsideWalk.push_back(&formula);
     }
     // Plain arithmetic straight from the packed bytes; false when the
     // formula is no such thing and the interpreter must run it.
@@ -273,6 +283,7 @@ private:
     void TakeOverCellReaders(CFormula& formula, bool withReaderLists);
     void SettleCellReaders();
     CalculationEngine::ICell* DroppedFormulaCell(const CalculationEngine::CPrecedent& p) const;
+    void HandReadersToCell(CFormula& formula);
     void InvalidateDependents();
     void Queue(CFormula& formula);
     void QueueDependentsOf(const CalculationEngine::ICell& cell);
@@ -354,12 +365,25 @@ private:
     bool m_checkPending = false;
     // While a cycle iterates its members read their own current values.
     bool m_iterating = false;
-    // A cycle was met: no order of its formulas puts each after what it
-    // reads, so the walk of marked formulas, which takes every formula
-    // before the cursor as calculated, would read a member's old value.
-    // Calculations walk the whole order from then on, where a member's
-    // read of another finds it pending and closes the cycle again.
-    bool m_cycleMet = false;
+    // The formulas met in a cycle: no order of a cycle's formulas puts each
+    // after what it reads, so the walk of marked formulas, which takes every
+    // formula before the cursor as calculated, never takes a member so. A
+    // member read before it is calculated is pending, and resolving it
+    // closes the cycle again: a cycle costs its members, not the book.
+    std::unordered_set<const CFormula*> m_cycleMembers;
+    // Formulas that left the engine since the reader lists were built: the
+    // lists may still name them as readers, and an owner may destroy one
+    // once it left (an array formula), so the lists' entries are checked
+    // here before they are followed. Cleared with every build.
+    std::unordered_set<const CFormula*> m_leftSinceBuild;
+    // Formulas whose value changed between walks while the reader lists
+    // were kept: the next walk of marked formulas queues their readers (a
+    // cell's readers are queued by the cell's mark too; a name's only so).
+    std::vector<CFormula*> m_changedOutsideWalk;
+    bool HasLeft(const CFormula& formula) const
+    {
+        return !m_leftSinceBuild.empty() && m_leftSinceBuild.contains(&formula);
+    }
     uint32_t m_cursor = Utils::Invalid<uint32_t>;
     uint32_t m_resolveCount = 0;
 

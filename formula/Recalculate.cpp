@@ -45,7 +45,7 @@ void CCalculationEngine::Recalculate(uint32_t lastRank)
         if (!needed) {
             // A value that changed when the formula was added still counts
             // as a change for the formulas after it in this pass.
-            if ((formula.pass & 1) == 0)
+            if (!HasFreshChange(formula))
                 formula.state &= static_cast<uint16_t>(~CFormula::ValueChanged);
             MarkCalculated(formula, m_pass);
             continue;
@@ -137,7 +137,7 @@ void CCalculationEngine::SettleCycle(std::vector<uint32_t>& stack, size_t from)
 // names a cell of the cycle the first time it is met.
 void CCalculationEngine::SettleCycleMembers(const std::vector<CFormula*>& members)
 {
-    m_cycleMet = true;
+    m_cycleMembers.insert(members.begin(), members.end());
     const CalculationEngine::CIterationSettings iteration = m_book.Iteration();
     if (iteration.enabled) {
         if (m_iterating)
@@ -224,9 +224,12 @@ void CCalculationEngine::Reorder(uint32_t& cursor, const std::vector<uint32_t>& 
         m_formulas[r] = formula;
         formula->rank = r++;
     }
+    // A place a removed formula left moves along empty.
     for (CFormula* formula : rest) {
         m_formulas[r] = formula;
-        formula->rank = r++;
+        if (formula)
+            formula->rank = r;
+        ++r;
     }
     for (CFormula* formula : queued)
         m_queued[formula->rank] = 1;
@@ -300,7 +303,7 @@ void CCalculationEngine::Rebuild()
             ranked = false;
         }
         CollectPrecedents(*formula);
-        bool newValue = HasUnpassedValue(*formula);
+        bool newValue = HasFreshChange(*formula);
         if (formula->HasFlag(CFormula::ReferenceResult)) {
             CalculateFormula(context, *formula, false, pending);
             newValue = formula->HasFlag(CFormula::ValueChanged);
