@@ -171,6 +171,13 @@ public:
         CloseHoles();
         return m_formulas;
     }
+    // The formula's place in the order as a saved file keeps it: without
+    // the places removed formulas left, which are closed up first.
+    uint32_t SavedRank(const CFormula& formula) const
+    {
+        CloseHoles();
+        return formula.rank;
+    }
     uint16_t Pass() const { return m_pass; }
     bool IsOrdered() const { return m_ordered; }
     bool IsBusy() const { return m_busy; }

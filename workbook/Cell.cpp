@@ -371,7 +371,10 @@ std::uint16_t CCell::FormulaFlags() const
 std::uint32_t CCell::CalcRank() const
 {
     const CFormulaImpl* formula = FormulaObject();
-    return formula ? formula->rank : Utils::Invalid<std::uint32_t>;
+    if (!formula)
+        return Utils::Invalid<std::uint32_t>;
+    const CBookImpl* impl = CBookImpl::Of(GetBook());
+    return impl ? impl->Engine().SavedRank(*formula) : formula->rank;
 }
 
 void CCell::UpdateOrigin()
