@@ -5,8 +5,11 @@
 // inserted above many merges and names), the model calls the object model
 // makes where VBA has no member for the element (merges, comments, shapes,
 // array formulas, validation rules, conditional formats),
-// and the recalculation after one edit: of a cell nothing reads in a book
-// of n formulas (flat in n) and of the head of a chain of n (linear).
+// the recalculation after one edit: of a cell nothing reads in a book of n
+// formulas (flat in n) and of the head of a chain of n (linear), and the
+// edits of a column of n formulas: each cleared or replaced in turn, rows
+// inserted and deleted above it, its rows sorted, and a cell beside it read
+// by a cycle edited a hundred times.
 
 #include "bench/Growth.h"
 #include "bench/VbaBook.h"
@@ -79,6 +82,29 @@ const char* const Programs =
     "    Dim i As Long\n"
     "    For i = 1 To n\n        Rows(1).EntireRow.Insert\n    Next\n"
     "    InsertRows = 1\n"
+    "End Function\n"
+    "Function DeleteRows(n)\n"
+    "    Dim i As Long\n"
+    "    For i = 1 To n\n        Rows(1).EntireRow.Delete\n    Next\n"
+    "    DeleteRows = 1\n"
+    "End Function\n"
+    "Function ClearFormulas(n)\n"
+    "    Dim i As Long\n"
+    "    For i = 1 To n\n        Cells(i, 2).ClearContents\n    Next\n"
+    "    ClearFormulas = 1\n"
+    "End Function\n"
+    "Function ReplaceFormulas(n)\n"
+    "    Dim i As Long\n"
+    "    For i = 1 To n\n        Cells(i, 2).Formula = \"=A\" & i & \"*3\"\n    Next\n"
+    "    ReplaceFormulas = Cells(n, 2).Value\n"
+    "End Function\n"
+    "Function SortDescending(n)\n"
+    "    Sheet1.Sort.SortFields.Clear\n"
+    "    Sheet1.Sort.SortFields.Add Key:=Range(\"A1\"), Order:=2\n"
+    "    Sheet1.Sort.SetRange Range(\"A1:B\" & n)\n"
+    "    Sheet1.Sort.Header = 2\n"
+    "    Sheet1.Sort.Apply\n"
+    "    SortDescending = Cells(1, 2).Value\n"
     "End Function\n";
 
 // The book with the procedures above; each takes the count n.
@@ -406,6 +432,80 @@ void BM_EditChainHead(benchmark::State& state)
         });
 }
 
+// Column B of n formulas reading column A, calculated: the book the edits
+// below work on.
+void FillFormulasOverA(CEditBook& b, long n)
+{
+    FillColumnA(b, n);
+    for (long i = 0; i < n; ++i)
+        b.sheet->GetCell(int32_t(i), 1, true)->SetFormula(u"=A" + Utils::DecodeUtf8(std::to_string(i + 1)) + u"*2");
+    b.book->Calculate(true, Spreadsheet::Book::NoSheet);
+}
+
+// Each formula of the column cleared in turn: the book loses one formula an
+// edit.
+void BM_FormulasCleared(benchmark::State& state)
+{
+    RunEditFamily(state, "formulas cleared", FillFormulasOverA, [](CEditBook& b, long n) {
+        const Spreadsheet::Cell* last = b.sheet->FindCell(int32_t(n - 1), 1);
+        return b.Call(u"ClearFormulas", n) == 1 && (!last || (!last->HasFormula() && last->Value().IsEmpty()));
+    });
+}
+
+// Each formula of the column replaced by another.
+void BM_FormulasReplaced(benchmark::State& state)
+{
+    RunEditFamily(state, "formulas replaced", FillFormulasOverA,
+                  [](CEditBook& b, long n) { return b.Call(u"ReplaceFormulas", n) == 3.0 * double(n); });
+}
+
+// Twenty rows inserted, then twenty deleted, above the column: each moves
+// every formula once.
+void BM_RowsInsertedAboveFormulas(benchmark::State& state)
+{
+    RunEditFamily(state, "rows inserted above formulas", FillFormulasOverA, [](CEditBook& b, long n) {
+        const bool done = b.Call(u"InsertRows", 20) == 1;
+        const Spreadsheet::Cell* last = b.sheet->FindCell(int32_t(n + 19), 1);
+        return done && last && last->Value().ToDouble() == 2.0 * double(n);
+    });
+}
+
+void BM_RowsDeletedAboveFormulas(benchmark::State& state)
+{
+    RunEditFamily(state, "rows deleted above formulas", FillFormulasOverA, [](CEditBook& b, long n) {
+        const bool done = b.Call(u"DeleteRows", 20) == 1;
+        const Spreadsheet::Cell* last = b.sheet->FindCell(int32_t(n - 21), 1);
+        return done && last && last->Value().ToDouble() == 2.0 * double(n);
+    });
+}
+
+// The rows of values and formulas sorted the other way round once.
+void BM_FormulaRowsSorted(benchmark::State& state)
+{
+    RunEditFamily(state, "formula rows sorted", FillFormulasOverA,
+                  [](CEditBook& b, long n) { return b.Call(u"SortDescending", n) == 2.0 * double(n); });
+}
+
+// A cycle of two formulas reads C1, beside n formulas that do not: a
+// hundred edits of C1, each of which settles the cycle (its members take 0).
+void BM_EditReadByCycle(benchmark::State& state)
+{
+    RunEditFamily(
+        state, "edit read by a cycle",
+        [](CEditBook& b, long n) {
+            FillFormulasOverA(b, n);
+            b.sheet->GetCell(0, 3, true)->SetFormula(u"=D2+C1");
+            b.sheet->GetCell(1, 3, true)->SetFormula(u"=D1+1");
+            b.sheet->GetCell(0, 4, true)->SetFormula(u"=C1*2");
+            b.book->Calculate(true, Spreadsheet::Book::NoSheet);
+        },
+        [](CEditBook& b, long) {
+            for (int k = 1; k <= 100; ++k)
+                b.sheet->GetCell(0, 2, true)->SetValue(_st_variant(double(k)));
+            return b.sheet->FindCell(0, 4)->Value().ToDouble() == 200 && b.sheet->FindCell(0, 3)->Value().ToDouble() == 0;
+        });
+}
+
 } // namespace edits_repeated_bench_detail
 
 using namespace edits_repeated_bench_detail;
@@ -430,3 +530,9 @@ BENCH_GROWTH(BM_ValidationAddThenRemoveFromFront, 10000);
 BENCH_GROWTH(BM_ConditionalFormatsAddThenRemoveFromFront, 5000);
 BENCH_GROWTH(BM_EditUnreadCell, 10000);
 BENCH_GROWTH(BM_EditChainHead, 10000);
+BENCH_GROWTH(BM_FormulasCleared, 10000);
+BENCH_GROWTH(BM_FormulasReplaced, 10000);
+BENCH_GROWTH(BM_RowsInsertedAboveFormulas, 10000);
+BENCH_GROWTH(BM_RowsDeletedAboveFormulas, 10000);
+BENCH_GROWTH(BM_FormulaRowsSorted, 10000);
+BENCH_GROWTH(BM_EditReadByCycle, 10000);

@@ -67,7 +67,8 @@ bool CCalculationEngine::IsReadyOtherwise(const CFormula& formula) const
         return true;
     // The marked walk passes over unmarked formulas: those before the
     // cursor are as good as calculated.
-    return m_walkingMarked && formula.rank < m_cursor && formula.rank < m_queued.size() && !m_queued[formula.rank];
+    return m_walkingMarked && formula.rank < m_cursor && formula.rank < m_queued.size() && !m_queued[formula.rank] &&
+           (m_cycleMembers.empty() || !m_cycleMembers.contains(&formula));
 }
 
 void CCalculationEngine::MarkCalculated(CFormula& formula, uint16_t pass)
@@ -96,6 +97,7 @@ void CCalculationEngine::AddFormula(CFormula& formula)
     const bool keepDependents = m_dependentsState != Dependents::Invalid && !m_busy;
     if (!keepDependents)
         InvalidateDependents();
+    m_leftSinceBuild.erase(&formula);
     if (formula.rank != Utils::Invalid<uint32_t>) {
         ClearDynamicPrecedents(formula);
     } else {
@@ -122,7 +124,7 @@ void CCalculationEngine::AddFormula(CFormula& formula)
     uint32_t pending = 0;
     CalculateFormula(context, formula, false, pending);
     m_checkPending = checking;
-    MarkCalculated(formula, static_cast<uint16_t>(m_pass + 1));
+    MarkCalculatedOutsideWalk(formula, true);
 }
 
 void CCalculationEngine::RemoveFormula(CFormula& formula)
@@ -136,16 +138,31 @@ void CCalculationEngine::RemoveFormula(CFormula& formula)
     Utils::Assert(m_formulas[rank] == &formula, u"RemoveFormula: Wrong formula rank");
     if (m_positionsBuilt)
         m_positions.Remove(formula);
-    InvalidateDependents();
-    formula.rank = Utils::Invalid<uint32_t>;
-    DropDynamicPrecedents(formula);
+    m_cycleMembers.erase(&formula);
     if (m_busy) {
         // A walk in progress steps over the vector: no hole may open there.
+        InvalidateDependents();
+        formula.rank = Utils::Invalid<uint32_t>;
+        DropDynamicPrecedents(formula);
         m_formulas.erase(m_formulas.begin() + rank);
         for (size_t k = rank; k < m_formulas.size(); ++k)
             m_formulas[k]->rank = static_cast<uint32_t>(k);
         return;
     }
+    // Reader lists that are complete stay so, as they do when a formula is
+    // added: the formula's readers follow its cell from now on, and the
+    // next change walks only what it marks. Throwing them away made a macro
+    // clearing or replacing formulas one by one cost the whole book each.
+    formula.rank = Utils::Invalid<uint32_t>;
+    if (m_dependentsState != Dependents::Invalid) {
+        if (m_dependentsState == Dependents::Valid)
+            HandReadersToCell(formula);
+        m_leftSinceBuild.insert(&formula);
+        // Many formulas gone from the lists ask for a fresh build in time.
+        if (++m_dependentsAdded > m_dependentCount + 1024)
+            m_dependentsState = Dependents::Stale;
+    }
+    DropDynamicPrecedents(formula);
     // The place stays empty until the next walk closes every hole in one
     // sweep: removing the formulas of a column one by one (a fill-down
     // joined into one shared formula, a range given new formulas) would
@@ -180,6 +197,7 @@ void CCalculationEngine::RemoveFormulas(const _st_ref& area)
         if (o.IsValid() && o.sheet == area.sheet && area.range.Contains(_st_point(o.row, o.column))) {
             if (m_positionsBuilt)
                 m_positions.Remove(*formula);
+            m_cycleMembers.erase(formula);
             formula->rank = Utils::Invalid<uint32_t>;
             DropDynamicPrecedents(*formula);
             continue;
@@ -212,7 +230,7 @@ bool CCalculationEngine::CalculateFormula(CCallContext& context, CFormula& formu
     pending = Utils::Invalid<uint32_t>;
     if (IsFiltered(formula))
         return false;
-    const bool forced = (formula.pass & 1) != 0 && formula.HasFlag(CFormula::ValueChanged);
+    const bool forced = HasFreshChange(formula);
     formula.state = static_cast<uint16_t>((formula.state & ~CFormula::StateMask) | CFormula::StateRunning);
     context.readsRunning = false;
     // Plain arithmetic reads only plain numbers: it leaves nothing pending
@@ -319,7 +337,8 @@ void CCalculationEngine::AdvancePass()
         // The pass number wrapped: no old pass may pass for the new one.
         m_pass = 2;
         for (CFormula* formula : m_formulas)
-            formula->pass = 0xFFFF;
+            if (formula)
+                formula->pass = 0xFFFF;
         InvalidateDependents();
     }
 }
@@ -328,7 +347,9 @@ bool CCalculationEngine::NeedsAnotherRound() const
 {
     if (m_lateMarks.empty())
         return false;
-    for (const CFormula* formula : m_formulas)
+    for (const CFormula* formula : m_formulas) {
+        if (!formula)
+            continue;
         for (const auto* precedents : {&formula->staticPrecedents, &DynamicPrecedents(*formula)})
             for (const CPrecedent& p : *precedents) {
                 if (p.kind != CPrecedent::KindRange)
@@ -337,6 +358,7 @@ bool CCalculationEngine::NeedsAnotherRound() const
                 if (found != m_lateMarks.end() && formula->rank < found->second)
                     return true;
             }
+    }
     return false;
 }
 
@@ -348,7 +370,10 @@ bool CCalculationEngine::EvaluateOffset(CFormula& formula, int32_t rows, int32_t
 
 bool CCalculationEngine::Calculate(uint16_t options, uint16_t sheet)
 {
-    CloseHoles();
+    // The walk of marked formulas steps over the places removed formulas
+    // left: they are closed up once they are many, not for every change.
+    if (m_holes > m_formulas.size() / 2)
+        CloseHoles();
     // Formulas added before any order was built are held as they came: a
     // name read by an earlier name would be calculated after its reader.
     if (!m_ordered && !m_formulas.empty())
@@ -386,6 +411,7 @@ bool CCalculationEngine::Calculate(uint16_t options, uint16_t sheet)
             Recalculate(static_cast<uint32_t>(m_formulas.size() - 1));
         }
         m_lateMarks.clear();
+        m_changedOutsideWalk.clear();
         m_options = 0;
         m_sheetFilter = Utils::Invalid<uint16_t>;
     }

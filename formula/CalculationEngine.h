@@ -174,6 +174,13 @@ public:
         CloseHoles();
         return m_formulas;
     }
+    // The formula's place in the order as a saved file keeps it: without
+    // the places removed formulas left, which are closed up first.
+    uint32_t SavedRank(const CFormula& formula) const
+    {
+        CloseHoles();
+        return formula.rank;
+    }
     uint16_t Pass() const { return m_pass; }
     bool IsOrdered() const { return m_ordered; }
     bool IsBusy() const { return m_busy; }
@@ -199,6 +206,29 @@ private:
     bool IsReadyOtherwise(const CFormula& formula) const;
     bool NeedsCalculation(const CFormula& formula, const CalculationEngine::CPrecedentArray& precedents) const;
     void MarkCalculated(CFormula& formula, uint16_t pass);
+    // A formula given a value outside a walk takes the odd pass after the
+    // engine's (AddFormula, Rebuild): no walk uses it, and the walk that
+    // follows, whose pass comes next, counts the value as its own change.
+    // The walk after that does not: a walk that visits only the formulas
+    // its change marks leaves the others' passes as they were.
+    bool IsFreshOddPass(uint16_t pass) const
+    {
+        return (pass & 1) != 0 &&
+               (static_cast<uint16_t>(pass + 1) == m_pass || static_cast<uint16_t>(m_pass + 1) == pass);
+    }
+    bool HasFreshChange(const CFormula& formula) const
+    {
+        return formula.HasFlag(CFormula::ValueChanged) && IsFreshOddPass(formula.pass);
+    }
+    // Marks a formula calculated between walks; a new value takes the odd
+    // pass, so that the next walk still passes the change on to the
+    // formulas that read it.
+    void MarkCalculatedOutsideWalk(CFormula& formula, bool newValue)
+    {
+        MarkCalculated(formula, static_cast<uint16_t>(newValue ? m_pass + 1 : m_pass));
+        if (newValue && m_dependentsState != Dependents::Invalid)
+            m_changedOutsideWalk.push_back(&formula);
+    }
     // Plain arithmetic straight from the packed bytes; false when the
     // formula is no such thing and the interpreter must run it.
     bool RunPlainFormula(CFormula& formula, bool resolving, CCallContext& context, bool& changed);
@@ -263,6 +293,7 @@ private:
     void TakeOverCellReaders(CFormula& formula, bool withReaderLists);
     void SettleCellReaders();
     CalculationEngine::ICell* DroppedFormulaCell(const CalculationEngine::CPrecedent& p) const;
+    void HandReadersToCell(CFormula& formula);
     void InvalidateDependents();
     void Queue(CFormula& formula);
     void QueueDependentsOf(const CalculationEngine::ICell& cell);
@@ -344,12 +375,25 @@ private:
     bool m_checkPending = false;
     // While a cycle iterates its members read their own current values.
     bool m_iterating = false;
-    // A cycle was met: no order of its formulas puts each after what it
-    // reads, so the walk of marked formulas, which takes every formula
-    // before the cursor as calculated, would read a member's old value.
-    // Calculations walk the whole order from then on, where a member's
-    // read of another finds it pending and closes the cycle again.
-    bool m_cycleMet = false;
+    // The formulas met in a cycle: no order of a cycle's formulas puts each
+    // after what it reads, so the walk of marked formulas, which takes every
+    // formula before the cursor as calculated, never takes a member so. A
+    // member read before it is calculated is pending, and resolving it
+    // closes the cycle again: a cycle costs its members, not the book.
+    std::unordered_set<const CFormula*> m_cycleMembers;
+    // Formulas that left the engine since the reader lists were built: the
+    // lists may still name them as readers, and an owner may destroy one
+    // once it left (an array formula), so the lists' entries are checked
+    // here before they are followed. Cleared with every build.
+    std::unordered_set<const CFormula*> m_leftSinceBuild;
+    // Formulas whose value changed between walks while the reader lists
+    // were kept: the next walk of marked formulas queues their readers (a
+    // cell's readers are queued by the cell's mark too; a name's only so).
+    std::vector<CFormula*> m_changedOutsideWalk;
+    bool HasLeft(const CFormula& formula) const
+    {
+        return !m_leftSinceBuild.empty() && m_leftSinceBuild.contains(&formula);
+    }
     uint32_t m_cursor = Utils::Invalid<uint32_t>;
     uint32_t m_resolveCount = 0;
 

@@ -322,7 +322,7 @@ bool CCalculationEngine::PrecedentChanged(const CPrecedent& p) const
         // clearing.
         if (p.formula->rank != Utils::Invalid<uint32_t>)
             return p.formula->HasFlag(CFormula::ValueChanged) &&
-                   (p.formula->pass == m_pass || (p.formula->pass & 1) != 0);
+                   (p.formula->pass == m_pass || IsFreshOddPass(p.formula->pass));
         // A formula the engine does not hold: judged by its cell.
         const _st_origin o = p.formula->Origin();
         const CalculationEngine::ICell* cell = o.IsValid() ? m_book.CellAt(o.sheet, o.row, o.column) : nullptr;
@@ -400,10 +400,10 @@ void CCalculationEngine::MarkCellDependents(const _st_origin& origin)
 
 void CCalculationEngine::RebuildPositions()
 {
-    CloseHoles();
+    // Holes stay: this may run inside a walk, whose marks follow the ranks.
     m_positions.Clear();
     for (CFormula* formula : m_formulas)
-        if (formula->rank != Utils::Invalid<uint32_t>)
+        if (formula && formula->rank != Utils::Invalid<uint32_t>)
             m_positions.Add(*formula);
     m_positionsBuilt = true;
 }

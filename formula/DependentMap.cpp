@@ -121,6 +121,24 @@ CDependentMap::CList CDependentMap::Find(const void* owner, uint32_t field) cons
     return View(m_lists[field]);
 }
 
+void CDependentMap::Empty(const void* owner, uint32_t field)
+{
+    if (field >= m_lists.size() || !m_lists[field].Owns(owner))
+        return;
+    List& list = m_lists[field];
+    if (list.Single()) {
+        list.reader = nullptr;
+        return;
+    }
+    if (list.room.first == kUnplaced || list.room.size == 0)
+        return;
+    // The readers' places become free room again, the first marked as the
+    // free slot after the (no) last reader.
+    std::fill_n(m_entries.begin() + list.room.first, list.room.size, nullptr);
+    m_entries[list.room.first] = Mark(field);
+    list.room.size = 0;
+}
+
 CDependentMap::CList CDependentMap::Find(const ICell& cell) const { return Find(&cell, cell.DependentList()); }
 
 CDependentMap::CList CDependentMap::Find(const CFormula& formula) const { return Find(&formula, formula.dependentList); }

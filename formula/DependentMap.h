@@ -86,6 +86,10 @@ public:
 
     CList Find(const ICell& cell) const;
     CList Find(const CFormula& formula) const;
+    // The key's list keeps its room but no reader: the readers it had follow
+    // another key now.
+    void Empty(const ICell& cell) { Empty(&cell, cell.DependentList()); }
+    void Empty(const CFormula& formula) { Empty(&formula, formula.dependentList); }
     // Entries held, moved lists' old room included.
     size_t Entries() const { return m_entries.size(); }
 
@@ -136,6 +140,7 @@ private:
             ++list.room.size;
     }
     CList Find(const void* owner, uint32_t field) const;
+    void Empty(const void* owner, uint32_t field);
     void Append(uint32_t index, CFormula* reader);
     CList View(const List& list) const
     {

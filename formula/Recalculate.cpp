@@ -45,7 +45,7 @@ void CCalculationEngine::Recalculate(uint32_t lastRank)
         if (!needed) {
             // A value that changed when the formula was added still counts
             // as a change for the formulas after it in this pass.
-            if ((formula.pass & 1) == 0)
+            if (!HasFreshChange(formula))
                 formula.state &= static_cast<uint16_t>(~CFormula::ValueChanged);
             MarkCalculated(formula, m_pass);
             continue;
@@ -137,7 +137,7 @@ void CCalculationEngine::SettleCycle(std::vector<uint32_t>& stack, size_t from)
 // names a cell of the cycle the first time it is met.
 void CCalculationEngine::SettleCycleMembers(const std::vector<CFormula*>& members)
 {
-    m_cycleMet = true;
+    m_cycleMembers.insert(members.begin(), members.end());
     const CalculationEngine::CIterationSettings iteration = m_book.Iteration();
     if (iteration.enabled) {
         if (m_iterating)
@@ -227,9 +227,12 @@ void CCalculationEngine::Reorder(uint32_t& cursor, const std::vector<uint32_t>& 
         m_formulas[r] = formula;
         formula->rank = r++;
     }
+    // A place a removed formula left moves along empty.
     for (CFormula* formula : rest) {
         m_formulas[r] = formula;
-        formula->rank = r++;
+        if (formula)
+            formula->rank = r;
+        ++r;
     }
     for (CFormula* formula : queued)
         m_queued[formula->rank] = 1;
@@ -303,9 +306,12 @@ void CCalculationEngine::Rebuild()
             ranked = false;
         }
         CollectPrecedents(*formula);
-        if (formula->HasFlag(CFormula::ReferenceResult))
+        bool newValue = HasFreshChange(*formula);
+        if (formula->HasFlag(CFormula::ReferenceResult)) {
             CalculateFormula(context, *formula, false, pending);
-        MarkCalculated(*formula, m_pass);
+            newValue = formula->HasFlag(CFormula::ValueChanged);
+        }
+        MarkCalculatedOutsideWalk(*formula, newValue);
         if (m_ordered)
             takeLevel(*formula);
         else if (inGivenOrder && (inGivenOrder = LevelIfOrdered(k)))
@@ -336,12 +342,15 @@ void CCalculationEngine::Rebuild()
         Renumber();
     m_ordered = true;
     if (m_changed) {
-        for (CFormula* formula : m_formulas) {
+        // The order kept may still put a formula before one it reads: a
+        // value found here stays a change for the next walk, which
+        // calculates the readers after it.
+        for (CFormula* formula : m_formulas)
             if (formula->HasFlag(CFormula::Volatile) || PrecedentsChanged(formula->staticPrecedents) ||
-                PrecedentsChanged(DynamicPrecedents(*formula)))
+                PrecedentsChanged(DynamicPrecedents(*formula))) {
                 CalculateFormula(context, *formula, false, pending);
-            MarkCalculated(*formula, m_pass);
-        }
+                MarkCalculatedOutsideWalk(*formula, formula->HasFlag(CFormula::ValueChanged));
+            }
         m_changed = false;
     }
     m_busy = false;

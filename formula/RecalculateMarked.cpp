@@ -23,12 +23,14 @@ bool LaterRank(const CFormula* a, const CFormula* b)
 
 bool CCalculationEngine::CanWalkMarked() const
 {
-    return m_ordered && !m_cycleMet && m_dependentsState != Dependents::Invalid &&
+    return m_ordered && m_dependentsState != Dependents::Invalid &&
            (m_options & OptionFullRecalculation) == 0 && m_sheetFilter == Utils::Invalid<uint16_t>;
 }
 
 void CCalculationEngine::InvalidateDependents()
 {
+    // The full walk that follows visits every formula.
+    m_changedOutsideWalk.clear();
     m_dependentsState = Dependents::Invalid;
     m_changedSinceSettle = 0;
 }
@@ -54,6 +56,7 @@ void CCalculationEngine::BuildDependents()
     m_dependentCount = 0;
     m_dependentsAdded = 0;
     m_dependentsState = Dependents::Valid;
+    m_leftSinceBuild.clear();
     // The readers of each cell and formula are counted first and placed
     // after, so that the lists share one array. There are at most as many
     // lists as precedents.
@@ -183,13 +186,29 @@ void CCalculationEngine::TakeOverCellReaders(CFormula& formula, bool withReaderL
         // The map grows while readers are added to it: the list is copied.
         const std::vector<CFormula*> readers(list.begin(), list.end());
         for (CFormula* reader : readers) {
+            if (HasLeft(*reader))
+                continue;
             bool moved = false;
             for (CalculationEngine::CPrecedentArray* array :
-                 {&reader->staticPrecedents, MutableDynamicPrecedents(*reader)})
-                if (array && array->Remove(named)) {
+                 {&reader->staticPrecedents, MutableDynamicPrecedents(*reader)}) {
+                if (!array)
+                    continue;
+                if (array->Remove(named)) {
                     array->Insert(taken);
                     moved = true;
                 }
+                // A formula the cell held before, which left the engine (an
+                // owner may give the cell a new formula object).
+                for (const CPrecedent& p : *array)
+                    if (p.kind == CPrecedent::KindFormula && p.position == taken.position && p.formula != &formula &&
+                        p.formula->rank == Utils::Invalid<uint32_t>) {
+                        const CPrecedent earlier = p;
+                        array->Remove(earlier);
+                        array->Insert(taken);
+                        moved = true;
+                        break;
+                    }
+            }
             // A reader of the cell's earlier formula, listed under the cell
             // while the formula was away, follows the formula again too.
             moved = moved || reader->staticPrecedents.Contains(taken) || DynamicPrecedents(*reader).Contains(taken);
@@ -198,6 +217,10 @@ void CCalculationEngine::TakeOverCellReaders(CFormula& formula, bool withReaderL
                 ++m_dependentsAdded;
             }
         }
+        // Every reader follows the formula now: the cell's list starts
+        // afresh, so that a cell given formula after formula keeps a short one.
+        if (m_dependentsState == Dependents::Valid)
+            m_dependents.Empty(cell);
     };
     if (extent.IsSingleCell()) {
         const _st_address a = extent.GetFirstCell();
@@ -208,13 +231,36 @@ void CCalculationEngine::TakeOverCellReaders(CFormula& formula, bool withReaderL
     }
 }
 
+// The readers of a formula that leaves the engine follow its cell, where a
+// build of the lists puts them (DroppedFormulaCell); the formula's own list
+// starts afresh. Readers that no longer read it are left out.
+void CCalculationEngine::HandReadersToCell(CFormula& formula)
+{
+    const CPrecedent held = CPrecedent::Formula(formula);
+    CalculationEngine::ICell* cell = DroppedFormulaCell(held);
+    if (!cell)
+        return;
+    const CalculationEngine::CDependentMap::CList list = m_dependents.Find(formula);
+    if (list.empty())
+        return;
+    // The map grows while readers are added to it: the list is copied.
+    const std::vector<CFormula*> readers(list.begin(), list.end());
+    m_dependents.Empty(formula);
+    for (CFormula* reader : readers)
+        if (!HasLeft(*reader) &&
+            (reader->staticPrecedents.Contains(held) || DynamicPrecedents(*reader).Contains(held))) {
+            m_dependents.Add(*cell, reader);
+            ++m_dependentsAdded;
+        }
+}
+
 // Every reader of a cell that holds a formula the engine holds takes the
 // formula, after cells gained formulas without reader lists at hand.
 void CCalculationEngine::SettleCellReaders()
 {
-    CloseHoles();
     if (!m_cellReadersUnsettled)
         return;
+    CloseHoles();
     m_cellReadersUnsettled = false;
     for (CFormula* reader : m_formulas)
         for (CalculationEngine::CPrecedentArray* array :
@@ -279,6 +325,8 @@ void CCalculationEngine::NoteValueChanged(CFormula& formula)
 
 void CCalculationEngine::Queue(CFormula& formula)
 {
+    if (HasLeft(formula))
+        return;
     const uint32_t rank = formula.rank;
     if (rank >= m_queued.size() || m_formulas[rank] != &formula || m_queued[rank])
         return;
@@ -309,7 +357,10 @@ void CCalculationEngine::QueueRangeDependents(uint32_t range)
 
 void CCalculationEngine::RecalculateMarked()
 {
-    CloseHoles();
+    // Places removed formulas left stay: no formula is queued at one.
+    std::vector<CFormula*> changedOutside;
+    changedOutside.swap(m_changedOutsideWalk);
+    std::erase_if(changedOutside, [this](const CFormula* formula) { return HasLeft(*formula); });
     if (m_dependentsState == Dependents::Stale)
         BuildDependents();
     CCallContext context(*this);
@@ -327,8 +378,14 @@ void CCalculationEngine::RecalculateMarked()
     m_changedSinceSettle = 0;
     m_walkingMarked = true;
     m_cursor = 0;
+    // Volatile formulas that left the engine leave the list here, so that
+    // replacing them one by one does not make it longer each time.
+    std::erase_if(m_volatile, [this](const CFormula* formula) { return HasLeft(*formula) || !Holds(*formula); });
     for (CFormula* formula : m_volatile)
         Queue(*formula);
+    for (CFormula* formula : changedOutside)
+        if (Holds(*formula) && HasFreshChange(*formula))
+            QueueDependentsOf(*formula);
     for (CalculationEngine::ICell* cell : m_changedCells) {
         QueueDependentsOf(*cell);
         if (CFormula* own = m_book.CellFormula(*cell))
@@ -347,7 +404,7 @@ void CCalculationEngine::RecalculateMarked()
         const bool needed = formula.HasFlag(CFormula::Volatile) || NeedsCalculation(formula, formula.staticPrecedents) ||
                             NeedsCalculation(formula, DynamicPrecedents(formula));
         if (!needed) {
-            if ((formula.pass & 1) == 0)
+            if (!HasFreshChange(formula))
                 formula.state &= static_cast<uint16_t>(~CFormula::ValueChanged);
             MarkCalculated(formula, m_pass);
             continue;

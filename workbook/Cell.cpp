@@ -311,6 +311,11 @@ void CCell::SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length)
         impl->Engine().RemoveFormula(*formula);
     ReplaceFormulaIndex(identifier);
     impl->Engine().AddFormula(FormulaObjectOnDemand());
+    // A formula placed in an open book (a copy, a move) is an edit: its
+    // readers learn of its value as they do of a typed formula's. A book
+    // being loaded has none to tell.
+    if (impl->IsReady())
+        impl->RecalculateRange(_st_ref(Address()), false);
 }
 
 void CCell::ReplaceFormulaIndex(std::uint16_t identifier)
@@ -377,7 +382,10 @@ std::uint16_t CCell::FormulaFlags() const
 std::uint32_t CCell::CalcRank() const
 {
     const CFormulaImpl* formula = FormulaObject();
-    return formula ? formula->rank : Utils::Invalid<std::uint32_t>;
+    if (!formula)
+        return Utils::Invalid<std::uint32_t>;
+    const CBookImpl* impl = CBookImpl::Of(GetBook());
+    return impl ? impl->Engine().SavedRank(*formula) : formula->rank;
 }
 
 void CCell::UpdateOrigin()

@@ -38,7 +38,24 @@ std::uint16_t InternLoaded(CBookImpl& book, const std::uint8_t* bytes, std::uint
     }
 }
 
+// The formula's place in the calculation order as a saved file keeps it.
+std::uint32_t SavedRank(const CFormula& formula, const Spreadsheet::Book* book)
+{
+    const CBookImpl* impl = CBookImpl::Of(book);
+    return impl ? impl->Engine().SavedRank(formula) : formula.rank;
+}
+
 } // namespace formula_owner_detail
+
+std::uint32_t CName<Spreadsheet::DefinedName>::LayerValue32() const
+{
+    return formula_owner_detail::SavedRank(*this, GetBook());
+}
+
+std::uint32_t CArrayFormula<Spreadsheet::ArrayFormula>::LayerValue32() const
+{
+    return formula_owner_detail::SavedRank(*this, GetBook());
+}
 
 // ---- Defined names.
 

@@ -43,7 +43,8 @@ public:
     void ReplaceFormulaIndex(std::uint16_t identifier);
     void SetLayerValue16(std::uint16_t flags) override { TakeGivenFlags(flags); }
     std::uint16_t LayerValue16() const override { return state; }
-    std::uint32_t LayerValue32() const override { return rank; }
+    // The rank a saved file keeps.
+    std::uint32_t LayerValue32() const override;
 
     // The compiler made this name for an identifier it did not know.
     void MarkPlaceholder();
@@ -79,7 +80,8 @@ public:
     void ReplaceFormulaIndex(std::uint16_t identifier);
     void SetLayerValue16(std::uint16_t flags) override { TakeGivenFlags(flags); }
     std::uint16_t LayerValue16() const override { return state; }
-    std::uint32_t LayerValue32() const override { return rank; }
+    // The rank a saved file keeps.
+    std::uint32_t LayerValue32() const override;
 
     Packed::CArray PackedItems() const override;
     bool IsArray() const override { return true; }

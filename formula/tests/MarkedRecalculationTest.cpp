@@ -98,6 +98,7 @@ TEST_F(MarkedRecalculation, EveryKindOfPrecedentFollowsAChange)
         {"A1 after the formula was added", 0, 0, 3, nullptr},
         {"A6 after the formula was added", 5, 0, 1, nullptr},
         {"B2 replaced by a value", 1, 1, 50, nullptr},
+        {"the value that replaced B2 changed", 1, 1, 60, nullptr},
         {"A1 after a formula was removed", 0, 0, 4, nullptr},
         {"B2 a formula again", 1, 1, 0, "=A1-1"},
         {"A1 once more", 0, 0, 8, nullptr},

@@ -14,6 +14,8 @@
 #include "model/ClipboardEvents.h"
 #include "model/Datasheet.h"
 #include "model/Exception.h"
+#include "model/Factory.h"
+#include "model/Names.h"
 #include "model/NumberFormats.h"
 #include "model/ProtectionOptions.h"
 #include "model/Columns.h"
@@ -611,3 +613,115 @@ TEST_F(ClipboardPasteTest, AnArrayRefusedOnAFullSheetChangesNothing)
 }
 
 } // namespace
+
+// Formulas a paste or a move brings read one another as formulas typed one
+// by one do: right after the paste, after a full calculation and after an
+// edit of what they read. The chain K10 =1, K11 =K10+1, K12 =K11+1 and a
+// price list (D2:D4 =B*C, D5 =SUM(D2:D4), D6 =D5*TaxRate, the name a
+// constant) go sideways, up, down, over themselves and to another sheet,
+// through the clipboard and with a destination.
+TEST_F(ClipboardPasteTest, PastedFormulasReadOneAnotherInTheirNewPlaces)
+{
+    struct CCell {
+        std::int32_t row, column;
+        double value;
+    };
+    struct CCase {
+        const char* what;
+        bool prices;        // the price list on A1:D6, else the chain on K10:K12
+        _st_range source;
+        std::int32_t row, column; // where the block goes
+        bool cut;
+        bool toOther;       // onto a fresh sheet
+        std::vector<CCell> after;   // on the sheet pasted onto
+        std::vector<CCell> edited;  // after the edit of the block's first input
+    };
+    constexpr std::int32_t K = 10;
+    const std::vector<CCase> cases = {
+        {"chain copied sideways", false, {{9, K}, {11, K}}, 9, 13, false, false,
+         {{9, 13, 1}, {10, 13, 2}, {11, 13, 3}}, {{9, 13, 5}, {10, 13, 6}, {11, 13, 7}}},
+        {"chain cut up and sideways", false, {{9, K}, {11, K}}, 0, 12, true, false,
+         {{0, 12, 1}, {1, 12, 2}, {2, 12, 3}}, {{0, 12, 5}, {1, 12, 6}, {2, 12, 7}}},
+        {"chain cut down over itself", false, {{9, K}, {11, K}}, 10, K, true, false,
+         {{10, K, 1}, {11, K, 2}, {12, K, 3}}, {{10, K, 5}, {11, K, 6}, {12, K, 7}}},
+        {"chain copied up over itself", false, {{9, K}, {11, K}}, 8, K, false, false,
+         {{8, K, 1}, {9, K, 2}, {10, K, 3}, {11, K, 4}}, {{8, K, 5}, {9, K, 6}, {10, K, 7}, {11, K, 8}}},
+        {"chain cut to another sheet", false, {{9, K}, {11, K}}, 0, 0, true, true,
+         {{0, 0, 1}, {1, 0, 2}, {2, 0, 3}}, {{0, 0, 5}, {1, 0, 6}, {2, 0, 7}}},
+        {"chain copied to another sheet", false, {{9, K}, {11, K}}, 4, 2, false, true,
+         {{4, 2, 1}, {5, 2, 2}, {6, 2, 3}}, {{4, 2, 5}, {5, 2, 6}, {6, 2, 7}}},
+        {"totals cut sideways", true, {{0, 3}, {5, 3}}, 0, 7, true, false,
+         {{1, 7, 5.4}, {4, 7, 29.4}, {5, 7, 5.88}}, {{1, 7, 9.9}, {4, 7, 33.9}, {5, 7, 6.78}}},
+        {"totals cut down over themselves", true, {{0, 3}, {5, 3}}, 2, 3, true, false,
+         {{3, 3, 5.4}, {6, 3, 29.4}, {7, 3, 5.88}}, {{3, 3, 9.9}, {6, 3, 33.9}, {7, 3, 6.78}}},
+        {"the whole totals column cut one column right", true, _st_range::EntireColumns(3, 3), 0, 4, true, false,
+         {{1, 4, 5.4}, {4, 4, 29.4}, {5, 4, 5.88}}, {{1, 4, 9.9}, {4, 4, 33.9}, {5, 4, 6.78}}},
+        {"the whole totals column cut two columns right", true, _st_range::EntireColumns(3, 3), 0, 5, true, false,
+         {{1, 5, 5.4}, {4, 5, 29.4}, {5, 5, 5.88}}, {{1, 5, 9.9}, {4, 5, 33.9}, {5, 5, 6.78}}},
+        {"the price list copied sideways", true, {{0, 0}, {5, 3}}, 0, 5, false, false,
+         {{1, 8, 5.4}, {4, 8, 29.4}, {5, 8, 5.88}, {5, 3, 5.88}}, {{1, 8, 9.9}, {4, 8, 33.9}, {5, 8, 6.78}}},
+        {"the price list cut to another sheet", true, {{0, 0}, {5, 3}}, 2, 1, true, true,
+         {{3, 4, 5.4}, {6, 4, 29.4}, {7, 4, 5.88}}, {{3, 4, 9.9}, {6, 4, 33.9}, {7, 4, 6.78}}},
+    };
+    auto taxRate = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+        app->GetFactory().CreateDefinedName(book->NewNameId()));
+    taxRate->SetName(u"TaxRate");
+    book->GetNames().Add(taxRate);
+    taxRate->SetValue(_st_variant(0.2));
+    book->StartEmpty();
+    int made = 0;
+    for (const bool throughClipboard : {true, false})
+        for (const CCase& test : cases) {
+            SCOPED_TRACE(std::string(test.what) + (throughClipboard ? ", through the clipboard" : ", to a destination"));
+            ++made;
+            auto& from = static_cast<Spreadsheet::Datasheet&>(AddSheet(u"From" + Utils::DecodeUtf8(std::to_string(made))));
+            auto& other = static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Onto" + Utils::DecodeUtf8(std::to_string(made))));
+            if (test.prices) {
+                const double quantities[] = {12, 5, 8};
+                const double prices[] = {0.45, 2.8, 1.25};
+                from.GetCell(0, 3, true)->SetValue(_st_variant(u"Total"));
+                for (std::int32_t row = 1; row <= 3; ++row) {
+                    const std::u16string r = Utils::DecodeUtf8(std::to_string(row + 1));
+                    from.GetCell(row, 1, true)->SetValue(quantities[row - 1]);
+                    from.GetCell(row, 2, true)->SetValue(prices[row - 1]);
+                    from.GetCell(row, 3, true)->SetFormula(u"=B" + r + u"*C" + r);
+                }
+                from.GetCell(4, 1, true)->SetFormula(u"=SUM(B2:B4)");
+                from.GetCell(4, 3, true)->SetFormula(u"=SUM(D2:D4)");
+                from.GetCell(5, 3, true)->SetFormula(u"=D5*TaxRate");
+            } else {
+                from.GetCell(9, K, true)->SetFormula(u"=1");
+                from.GetCell(10, K, true)->SetFormula(u"=K10+1");
+                from.GetCell(11, K, true)->SetFormula(u"=K11+1");
+            }
+            Spreadsheet::Datasheet& onto = test.toOther ? other : from;
+            const _st_ref target(onto.SheetIndex(), test.row, test.column);
+            if (throughClipboard) {
+                CL::CopyRange(from, test.source, _st_ref(), test.cut);
+                CL::PasteRange(onto, _st_range({test.row, test.column}, {test.row, test.column}), -4104);
+            } else {
+                CL::CopyRange(from, test.source, target, test.cut);
+            }
+            const auto expect = [&](const std::vector<CCell>& cells, const char* when) {
+                for (const CCell& c : cells) {
+                    const Spreadsheet::Cell* cell = onto.FindCell(c.row, c.column);
+                    ASSERT_TRUE(cell && cell->Value().IsNumber()) << when << ": row " << c.row << ", column " << c.column;
+                    EXPECT_NEAR(cell->Value().ToDouble(), c.value, 1e-9) << when << ": row " << c.row << ", column " << c.column;
+                }
+            };
+            expect(test.after, "after the paste");
+            book->Calculate(true, Spreadsheet::Book::NoSheet);
+            expect(test.after, "after a full calculation");
+            if (test.prices) {
+                // B2 of the list, or of its copy, wherever it is now.
+                const bool carried = test.source.Contains(_st_point(1, 1));
+                const std::int32_t down = test.row - test.source.first.row;
+                const std::int32_t right = test.column - test.source.first.column;
+                (carried ? onto : from).GetCell(carried ? 1 + down : 1, carried ? 1 + right : 1, true)->SetValue(22.0);
+            } else {
+                onto.GetCell(test.row, test.column, true)->SetFormula(u"=5");
+            }
+            expect(test.edited, "after an edit of what the block reads");
+            app->GetClipboard().Clear();
+        }
+}

@@ -367,4 +367,60 @@ TEST_F(VbaRange, InteriorOfWholeRowsGoesIntoTheRowFormatsAndSkipsHiddenRows)
     EXPECT_EQ(book->Fills().Item(style->fill)->Foreground().Type, Spreadsheet::Color::Indexed);
 }
 
+// A price list as the program's own format keeps it (the formulas packed,
+// with the ranks they were saved with; TaxRate a constant name): a macro
+// that cuts or copies its formulas with a destination finds them right in
+// their new places, after a calculation and after an edit of a quantity.
+TEST_F(VbaRange, FormulasCutOrCopiedToADestinationReadOneAnotherThere)
+{
+    const std::string cells =
+        "<c c=\"3\" r=\"0\" s=\"Total\" />"
+        "<c c=\"1\" r=\"1\" v=\"12\" /><c c=\"2\" r=\"1\" v=\"0.45\" />"
+        "<c c=\"3\" r=\"1\" v=\"5.4\" o=\"1\" f=\"DEA436C678BFF8D353EC2C9796FE26C660E5E83CAC13D3103901D9BE28BFE83C8423D3CFC6\" rnk=\"0\" />"
+        "<c c=\"1\" r=\"2\" v=\"5\" /><c c=\"2\" r=\"2\" v=\"2.8\" />"
+        "<c c=\"3\" r=\"2\" v=\"14\" o=\"1\" f=\"DEA436C678BFF8D353EC2C9796FE26C660E5E83CAC13D3103901D9BE28BFE83C8423D3CFC6\" rnk=\"1\" />"
+        "<c c=\"1\" r=\"3\" v=\"8\" /><c c=\"2\" r=\"3\" v=\"1.25\" />"
+        "<c c=\"3\" r=\"3\" v=\"10\" o=\"1\" f=\"DEA436C678BFF8D353EC2C9796FE26C660E5E83CAC13D3103901D9BE28BFE83C8423D3CFC6\" rnk=\"2\" />"
+        "<c c=\"1\" r=\"4\" v=\"25\" o=\"1\" f=\"DEA636198740073CAC13D3103901D9C678BFF8147213C3EF\" rnk=\"3\" />"
+        "<c c=\"3\" r=\"4\" v=\"29.4\" o=\"1\" f=\"DEA636198740073CAC13D3103901D9C678BFF8147213C3EF\" rnk=\"4\" />"
+        "<c c=\"3\" r=\"5\" v=\"5.88\" o=\"33\" f=\"DEA436398740073CAC13D39796FE26C660EEF83CD443D3FFC6D616C658BF\" rnk=\"5\" />";
+    struct CCase {
+        const char* move;   // the statement
+        const char* total;  // where D5 is after it
+        const char* tax;    // where D6 is after it
+        const char* input;  // where B2 is after it (or its copy, which is edited)
+    };
+    const CCase cases[] = {
+        {"Range(\"D1:D6\").Cut Range(\"H1\")", "H5", "H6", "B2"},
+        {"Range(\"D1:D6\").Cut Range(\"D3\")", "D7", "D8", "B2"},
+        {"Range(\"D:D\").Cut Range(\"E1\")", "E5", "E6", "B2"},
+        {"Columns(4).Cut Columns(6)", "F5", "F6", "B2"},
+        {"Range(\"A1:D6\").Copy Range(\"F1\")", "I5", "I6", "G2"},
+        {"Range(\"B1:D6\").Cut Range(\"J11\")", "L15", "L16", "J12"},
+    };
+    for (const CCase& test : cases) {
+        SCOPED_TRACE(test.move);
+        std::string xml = BookXml(std::string("Sub Move()\n    ") + test.move + "\nEnd Sub\n"
+                                  "Sub Recalculate()\n    ActiveSheet.Calculate\nEnd Sub\n"
+                                  "Sub Edit()\n    Range(\"" + test.input + "\").Value = 22\nEnd Sub\n",
+                                  cells);
+        // The packed formulas are read with the identity of the book that
+        // wrote them.
+        const std::string identity = "docID=\"vba-objects-0001\" serial=\"5A\"";
+        xml.replace(xml.find(identity), identity.size(), "docID=\"brindle-sample-0001\" serial=\"6CEF626C87FB8FC3CA313DFE\"");
+        xml.insert(xml.find("</Contents>") + 11, "<Names><Name i=\"0\" n=\"TaxRate\">0.2</Name></Names>");
+        LoadXml(xml);
+        const auto expect = [&](double total, const char* when) {
+            EXPECT_NEAR(Cell(test.total).ToDouble(), total, 1e-9) << when;
+            EXPECT_NEAR(Cell(test.tax).ToDouble(), total * 0.2, 1e-9) << when;
+        };
+        EXPECT_EQ(Run("Move"), "");
+        expect(29.4, "after the move");
+        EXPECT_EQ(Run("Recalculate"), "");
+        expect(29.4, "after a calculation");
+        EXPECT_EQ(Run("Edit"), "");
+        expect(33.9, "after the quantity's edit");
+    }
+}
+
 } // namespace VbaObjectsTest
