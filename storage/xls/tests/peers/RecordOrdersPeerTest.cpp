@@ -382,6 +382,20 @@ std::vector<CCellShape> CellShapes()
     shapes.push_back({"a shared formula along a row beside a Label",
                       Join({NumberRecord(7, 0, 5), SharedMember(7, 1, 10, 7, 1), TwiceTheLeftCell(7, 7, 1, 3),
                             TextRecord(0x0204, 7, 2, "x")})});
+    {
+        // A formula's cached text split over Continue records, one of them
+        // holding only the width byte of the characters after it.
+        const std::string text = "a cached text over three records";
+        const Bytes tokens = Join({Bytes{0x17, static_cast<std::uint8_t>(text.size()), 0}, Bytes(text.begin(), text.end())});
+        const Bytes formula = Record(0x0006, Join({Words({0, 3, 0}), Bytes{0, 0, 0, 0, 0, 0, 0xFF, 0xFF},
+                                                   Words({0, 0, 0, static_cast<std::uint16_t>(tokens.size())}), tokens}));
+        const Bytes string = Record(0x0207, Join({Words({static_cast<std::uint16_t>(text.size())}), Bytes{0},
+                                                  Bytes(text.begin(), text.begin() + 8)}));
+        shapes.push_back({"a formula's cached text split at a Continue of its width byte alone",
+                          Join({formula, string, Record(0x003C, Bytes{0}),
+                                Record(0x003C, Join({Bytes{0}, Bytes(text.begin() + 8, text.end())})),
+                                NumberRecord(1, 3, 2)})});
+    }
     // A Label whose count runs past its body, of 8-bit and of 16-bit
     // characters: xlrd reads the characters the body holds, and so do we.
     shapes.push_back({"Labels whose count runs past their body",
