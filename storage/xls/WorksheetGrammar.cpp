@@ -194,10 +194,11 @@ bool Cell(CReader& reader)
 {
     if (FormulaGroup(reader))
         return true;
-    for (const std::uint16_t id : {Number, RK, MulRk, LabelSst, Label, RString, Blank, MulBlank, BoolErr})
+    for (const std::uint16_t id : {Number, RK, MulRk, LabelSst, Label, RString, Blank, MulBlank, BoolErr, ShrFmla,
+                                   Array, String})
         if (reader.TakeTyped(id, Optional))
             return true;
-    return false;
+    return reader.Take(Table, Optional);
 }
 
 bool StartsCellTable(std::uint16_t id)
@@ -259,6 +260,8 @@ bool StreamFormulaGroup(CReader& reader, CCellConsumer& cells)
     if (next == Uncalced) {
         Records::CUncalced uncalced;
         reader.TakeInto(uncalced);
+        if (!IsFormulaId(reader.PeekId()))
+            return true;
     }
     const std::uint16_t formulaId = IsFormulaId(reader.PeekId()) ? reader.PeekId() : Formula;
     StreamFormulaRecord<Records::CFormula>(reader, cells, formulaId, Formula);
@@ -315,6 +318,21 @@ bool StreamCell(CReader& reader, CCellConsumer& cells)
     case Blank: StreamRecord<Records::CBlank>(reader, cells); return true;
     case MulBlank: StreamFormulaRecord<Records::CMulBlank>(reader, cells, MulBlank, MulBlank); return true;
     case BoolErr: StreamRecord<Records::CBoolErr>(reader, cells); return true;
+    // A formula's own records away from its Formula record: writers put a
+    // ShrFmla after the first cell's String record or before the cells that
+    // point at it, an Array after cells of its range, a Table on its own. The
+    // load finds each formula by its range, wherever it stands.
+    case ShrFmla: StreamFormulaRecord<Records::CShrFmla>(reader, cells, ShrFmla, ShrFmla); return true;
+    case Array: StreamFormulaRecord<Records::CArray>(reader, cells, Array, Array); return true;
+    case Table: {
+        Records::CUnknown table(Table);
+        reader.TakeInto(table);
+        return true;
+    }
+    case String:
+        StreamRecord<Records::CString>(reader, cells);
+        PassContinues(reader);
+        return true;
     default: return StreamFormulaGroup(reader, cells);
     }
 }
@@ -414,8 +432,8 @@ void StrayCell(CReader& reader)
     }
     if (reader.Peek(Row))
         StreamRecord<Records::CRow>(reader, *cells);
-    else if (!StreamCell(reader, *cells))
-        StreamRecord<Records::CString>(reader, *cells); // a String record on its own
+    else
+        StreamCell(reader, *cells);
 }
 
 bool IsRowOrCell(std::uint16_t id)
