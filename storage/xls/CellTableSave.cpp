@@ -435,7 +435,9 @@ bool RkEncode(double x, std::uint32_t& rk)
     };
     if (!std::isfinite(x))
         return false;
-    return attempt(x, 0) || attempt(x * 100, 1);
+    // An encoding counts only when readers decode it to x itself: x * 100
+    // may round, or overflow to an infinity whose bits pass the test above.
+    return (attempt(x, 0) || attempt(x * 100, 1)) && Records::DecodeRk(rk) == x;
 }
 
 std::uint16_t HeightToTwips(std::int32_t height)
