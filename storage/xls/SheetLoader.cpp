@@ -832,6 +832,14 @@ void CCellLoader::ApplyArrayFormula(const Records::CRefU& r, const Formulas::CFo
     // The array's cells point at its first cell, as a shared formula's do.
     m_waitingForShared.erase(std::uint32_t{r.rwFirst} << 16 | r.colFirst);
     m_context.budget.SpendRange(_st_range({r.rwFirst, r.colFirst}, {r.rwLast, r.colLast}));
+    // Cells of the range read before the Array record with formulas of
+    // their own: the array is their formula (the range was spent above).
+    Spreadsheet::ArrayFormulas& arrays = m_datasheet.GetArrayFormulas();
+    for (std::int32_t row = r.rwFirst; row <= r.rwLast; ++row)
+        for (std::int32_t column = r.colFirst; column <= r.colLast; ++column)
+            if (Spreadsheet::Cell* cell = m_datasheet.FindCell(row, column);
+                cell && cell->HasFormula() && !arrays.OfCell(*cell))
+                cell->SetFormula(u"");
     try {
         auto created = Spreadsheet::SharedPtr<Spreadsheet::ArrayFormula>::Adopt(
             Spreadsheet::Factory::Current().CreateArrayFormula(

@@ -396,6 +396,21 @@ std::vector<CCellShape> CellShapes()
                                 Record(0x003C, Join({Bytes{0}, Bytes(text.begin() + 8, text.end())})),
                                 NumberRecord(1, 3, 2)})});
     }
+    {
+        // {=A1:A2*10} over B1:B2, its Array record after both cells: once
+        // after cells that point at B1, once after cells that hold formulas
+        // of their own (=A1+5, whose cached values say otherwise).
+        const Bytes area = Join({Bytes{0x25}, Words({0, 1, 0xC000, 0xC000}), Bytes{0x1E, 10, 0, 0x05}});
+        const Bytes array = Record(0x0221, Join({Words({0, 1}), Bytes{1, 1}, Words({0, 0, 0}),
+                                                 Words({static_cast<std::uint16_t>(area.size())}), area}));
+        const Bytes pointer = Join({Bytes{0x01}, Words({0, 1})});
+        const auto own = [](std::uint16_t row) { return Join({Bytes{0x44}, Words({row, 0xC000}), Bytes{0x1E, 5, 0, 0x03}}); };
+        const Bytes numbers = Join({NumberRecord(0, 0, 1), NumberRecord(1, 0, 2)});
+        shapes.push_back({"an Array record after the cells of its range that point at it",
+                          Join({numbers, FormulaRecord(0, 1, 10, 0, pointer), FormulaRecord(1, 1, 20, 0, pointer), array})});
+        shapes.push_back({"an Array record after cells of its range with formulas of their own",
+                          Join({numbers, FormulaRecord(0, 1, 10, 0, own(0)), FormulaRecord(1, 1, 20, 0, own(1)), array})});
+    }
     // A Label whose count runs past its body, of 8-bit and of 16-bit
     // characters: xlrd reads the characters the body holds, and so do we.
     shapes.push_back({"Labels whose count runs past their body",
