@@ -78,6 +78,9 @@ void ApplyRow(Spreadsheet::Datasheet& datasheet, const Records::CRow& row)
     using R = Records::CRow;
     const std::uint8_t level = row.flags & R::OutLevelMask;
     const bool ghostDirty = (row.flags & R::GhostDirty) != 0;
+    // Bit 15 of the height says the row has the sheet's standard height,
+    // whatever the other bits hold.
+    const bool standardHeight = (row.miyRw & 0x8000) != 0;
     const bool applies = (row.flags & (R::DyZero | R::Unsynced)) || row.miyRw > 0 || level != 0 ||
                          (ghostDirty && !SpreadsheetExtractors::IsDefaultStyle(datasheet.GetBook(), row.Ixfe()));
     if (!applies)
@@ -86,7 +89,7 @@ void ApplyRow(Spreadsheet::Datasheet& datasheet, const Records::CRow& row)
     Spreadsheet::Rows& rows = datasheet.GetRows();
     if (row.flags & R::DyZero)
         rows.SetHidden(number, number, true);
-    if ((row.flags & R::Unsynced) || row.miyRw > 0) {
+    if (!standardHeight && ((row.flags & R::Unsynced) || row.miyRw > 0)) {
         const std::int32_t height = TwipsToHeight(row.miyRw);
         if (height != datasheet.StandardHeight())
             rows.SetHeight(number, number, height);
