@@ -182,6 +182,31 @@ void NoteOlderCellRecords(Spreadsheet::Book& book, const Spreadsheet::Datasheet&
         WbLib::NoteLoadLoss(book, u"Cell records of an older format, not read", datasheet.Name(), count);
 }
 
+// A sheet's hyperlinks, comments, validations, conditional formats,
+// drawings and embedded charts: the save writes their records back, but the
+// book neither shows nor applies them, and the open's message says so.
+void NoteKeptObjects(Spreadsheet::Book& book, const Spreadsheet::Datasheet& datasheet, const CSubstream& substream)
+{
+    constexpr std::uint16_t HLinkId = 0x01B8, NoteId = 0x001C, DvId = 0x01BE, CFId = 0x01B1, CF12Id = 0x087A,
+                            ObjId = 0x005D;
+    std::uint64_t count = 0;
+    int depth = 0;
+    for (std::uint32_t i = 1; i < substream.Size(); ++i) {
+        const std::uint16_t id = substream.Item(i)->id;
+        if (id == Bof && depth++ == 0)
+            ++count; // an embedded chart
+        else if (id == Eof && depth > 0)
+            --depth;
+        else if (depth == 0 && (id == HLinkId || id == NoteId || id == DvId || id == CFId || id == CF12Id || id == ObjId))
+            ++count;
+    }
+    if (count != 0)
+        WbLib::NoteLoadLoss(book,
+                            u"Hyperlinks, comments, validations, conditional formats, drawings and embedded charts, "
+                            u"kept for the save but neither shown nor applied",
+                            datasheet.Name(), count);
+}
+
 // A merge over whole columns (its first row to its last) or whole rows
 // (its first column to its last) covers them whole in the model too; any
 // other merge ends where the file says, also at the file's last row or
@@ -457,6 +482,7 @@ void Datasheet(CContext& context, Spreadsheet::Datasheet& datasheet, const CSubs
         cells.Finish();
     }
     NoteOlderCellRecords(context.book, datasheet, substream);
+    NoteKeptObjects(context.book, datasheet, substream);
     ApplyMerges(datasheet, substream);
     ApplyPageSetup(datasheet, substream);
     ApplyWindows(context.book, datasheet, substream);

@@ -17,6 +17,7 @@
 #include "model/Datasheet.h"
 #include "model/Sheets.h"
 #include "platform/tests/PeerTool.h"
+#include "workbook/LoadNotes.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,12 @@ TEST_F(XlsWriterMatrixPeers, EveryWritersRecordOrderLoadsAndSavesWhatXlrdReads)
             continue;
         }
         EXPECT_EQ(OurCells(*book), CellLines(expected));
+        // The note, the validation, the conditional format and the chart
+        // are kept, not shown: the open's message says so.
+        const WbLib::CLoadNotes* notes = WbLib::LoadNotesOf(*book);
+        ASSERT_NE(notes, nullptr);
+        EXPECT_NE(Utils::ToUtf8(notes->Message()).find("kept for the save but neither shown nor applied"),
+                  std::string::npos);
         const std::string saved = path + "-ours.xls";
         book->SetFullPath(Utils::DecodeUtf8(path));
         try {
