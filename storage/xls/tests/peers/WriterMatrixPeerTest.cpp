@@ -83,7 +83,8 @@ def make(folder, soffice, ssconvert):
     subprocess.run([ssconvert, lo, gnumeric], check=True, capture_output=True)
     for writer, path in (('lo', lo), ('gnumeric', gnumeric)):
         data = olefile.OleFileIO(path).openstream('Workbook').read()
-        for edit in ('as-written', 'chart-after-window', 'cell-after-chart', 'merges-before-drawing'):
+        for edit in ('as-written', 'chart-after-window', 'cell-after-chart', 'chart-before-cells',
+                     'merges-before-drawing'):
             name = os.path.join(folder, '%s-%s.xls' % (writer, edit))
             XlsDoc().save(name, edited(data, edit))
             print(name)
@@ -141,6 +142,11 @@ def edited(data, edit):
     elif edit == 'cell-after-chart':
         cell = max(i for i in range(drawing) if ids[i] in (0x027E, 0x0203, 0x00FD))
         sheet = sheet[:cell] + sheet[cell + 1:chart_end + 1] + [sheet[cell]] + sheet[chart_end + 1:]
+    elif edit == 'chart-before-cells':
+        block = sheet[drawing:chart_end + 1]
+        rest = sheet[:drawing] + sheet[chart_end + 1:]
+        dims = [rid for rid, _ in rest].index(0x0200)
+        sheet = rest[:dims + 1] + block + rest[dims + 1:]
     elif edit == 'merges-before-drawing':
         moved = [r for r in sheet if r[0] in OUT_OF_PLACE]
         kept = [r for r in sheet if r[0] not in OUT_OF_PLACE]
@@ -278,7 +284,7 @@ TEST_F(XlsWriterMatrixPeers, EveryWritersRecordOrderLoadsAndSavesWhatXlrdReads)
         }
         EXPECT_EQ(Describe(saved), expected);
     }
-    EXPECT_EQ(books, 10);
+    EXPECT_EQ(books, 12);
 }
 
 } // namespace
