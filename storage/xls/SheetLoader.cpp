@@ -320,9 +320,17 @@ void ApplyPageSetup(Spreadsheet::Datasheet& datasheet, const CSubstream& substre
 {
     Spreadsheet::PageSetup& setup = datasheet.GetPageSetup();
     const std::uint32_t end = std::min(substream.Find(Window2), substream.Size());
+    // An embedded chart has page settings of its own: its records are not
+    // the sheet's.
+    int depth = 0;
     for (std::uint32_t i = 0; i < end; ++i) {
+        const std::uint16_t id = substream.Item(i)->id;
+        if (i > 0 && id == Bof)
+            ++depth;
+        else if (id == Eof && depth > 0)
+            --depth;
         const auto* record = Records::Cast<Records::CUnknown>(substream.Item(i));
-        if (!record)
+        if (!record || depth > 0)
             continue;
         if (record->id == HorizontalPageBreaksId)
             setup.SetRowBreaks(BreakStarts(*record, LastBiffRow));

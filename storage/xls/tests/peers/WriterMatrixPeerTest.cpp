@@ -15,6 +15,7 @@
 #include "foundation/Utf.h"
 #include "model/Cell.h"
 #include "model/Datasheet.h"
+#include "model/PrintSettings.h"
 #include "model/Sheets.h"
 #include "platform/tests/PeerTool.h"
 #include "workbook/LoadNotes.h"
@@ -33,9 +34,9 @@ using namespace XlsTesting;
 
 // make <folder> <soffice> <ssconvert>: a book of two sheets, the first with
 // texts, numbers, a merged range, a validation, a note, a conditional format,
-// a chart and cells below the chart, converted by LibreOffice and from that
-// by ssconvert; then each with its first sheet's records moved as other
-// writers order them. Prints the names of the books made.
+// a chart, cells below the chart and a page order across then down,
+// converted by LibreOffice and from that by ssconvert; then each with its
+// first sheet's records moved as other writers order them. Prints the names of the books made.
 // describe <book>: every cell as xlrd reads it, the merged ranges and the
 // number of chart substreams in the book stream.
 const char* const kScript = R"(
@@ -71,6 +72,7 @@ def make(folder, soffice, ssconvert):
     sheet.add_chart(chart, 'H2')
     sheet['A40'] = 'below the chart'
     sheet['B40'] = 42
+    sheet.page_setup.pageOrder = 'overThenDown'
     second = book.create_sheet('Second')
     second['A1'] = 'second'
     second['B2'] = 7
@@ -270,6 +272,8 @@ TEST_F(XlsWriterMatrixPeers, EveryWritersRecordOrderLoadsAndSavesWhatXlrdReads)
         EXPECT_EQ(OurCells(*book), CellLines(expected));
         // The note, the validation, the conditional format and the chart
         // are kept, not shown: the open's message says so.
+        // The sheet's own page order, not its chart's.
+        EXPECT_EQ(FirstSheet(*book).GetPageSetup().order, Spreadsheet::PageSetup::OverThenDown);
         const WbLib::CLoadNotes* notes = WbLib::LoadNotesOf(*book);
         ASSERT_NE(notes, nullptr);
         EXPECT_NE(Utils::ToUtf8(notes->Message()).find("kept for the save but neither shown nor applied"),
