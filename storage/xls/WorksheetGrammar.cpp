@@ -381,18 +381,29 @@ void PassShowingFormulas(CReader& reader, CPassedFormulas& formulas)
     formulas.Passed(body.data(), size);
 }
 
-bool InCellTableButFormula(std::uint16_t id)
+bool InCellTableButRow(std::uint16_t id)
 {
-    return InCellTable(id) && !IsFormulaId(id);
+    return InCellTable(id) && id != Row;
+}
+
+bool InCellTableButFormulaOrRow(std::uint16_t id)
+{
+    return InCellTableButRow(id) && !IsFormulaId(id);
 }
 
 void CellTable(CReader& reader)
 {
     if (reader.PassesCellTable()) {
+        // Row records are kept: the save writes a row the book still shows
+        // at the file's height with the file's twips.
         CPassedFormulas* formulas = reader.PassedFormulas();
-        for (reader.PassWhile(formulas ? InCellTableButFormula : InCellTable); formulas && IsFormulaId(reader.PeekId());
-             reader.PassWhile(InCellTableButFormula))
-            PassShowingFormulas(reader, *formulas);
+        const auto passed = formulas ? InCellTableButFormulaOrRow : InCellTableButRow;
+        for (reader.PassWhile(passed); InCellTable(reader.PeekId()); reader.PassWhile(passed)) {
+            if (reader.Peek(Row))
+                reader.TakeTyped(Row);
+            else
+                PassShowingFormulas(reader, *formulas);
+        }
         return;
     }
     if (CCellConsumer* cells = reader.CellConsumer(); cells && cells->Begin(reader.Substream())) {
