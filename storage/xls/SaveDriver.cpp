@@ -200,7 +200,8 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     // The save takes the sheets' drawings, charts and kept records from the
     // file again: a file another program replaced since the open would put
     // its book's into this one.
-    if (book.SourceDigest() != 0 && BytesDigest(bytes.get(), size) != book.SourceDigest())
+    if (book.SourceDigest() != 0 && book.SourceDigestPath() == DigestPath(source) &&
+        BytesDigest(bytes.get(), size) != book.SourceDigest())
         throw Spreadsheet::Exception(u"The file '" + source +
                                      u"' was changed by another program after the book was opened; saving it "
                                      u"would mix that file's contents into this book. The book was not saved.");
@@ -250,9 +251,9 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
         writer.Flush();
         context.stream = nullptr;
     });
-    // The book's file is now the one just written.
-    if (path == source)
-        book.SetSourceDigest(FileDigest(Utils::ToUtf8(path)));
+    // The file just written is the book's from now on: saved in place, or
+    // under the name the book then takes.
+    book.SetSourceDigest(DigestPath(path), FileDigest(Utils::ToUtf8(path)));
 }
 
 } // namespace Xls::Save

@@ -1,5 +1,8 @@
 #include "storage/xls/SourceDigest.h"
 
+#include "foundation/Utf.h"
+#include "platform/FileSystem.h"
+
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -50,6 +53,11 @@ std::uint64_t FileDigest(const std::string& path)
         size += got;
     }
     return Finish(digest, size);
+}
+
+std::u16string DigestPath(const std::u16string& path)
+{
+    return Utils::DecodeUtf8(Platform::AbsolutePath(Utils::ToUtf8(path)));
 }
 
 } // namespace Xls

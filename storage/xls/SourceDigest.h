@@ -13,5 +13,8 @@ namespace Xls {
 std::uint64_t BytesDigest(const std::uint8_t* bytes, std::size_t size);
 // The digest of the file's bytes; 0 when it cannot be read.
 std::uint64_t FileDigest(const std::string& path);
+// The path a digest is kept under: made absolute, so that a book opened by a
+// bare file name and saved by its full path match.
+std::u16string DigestPath(const std::u16string& path);
 
 } // namespace Xls

@@ -104,7 +104,7 @@ bool CStorage::Load(const std::u16string& path, Spreadsheet::Book& book)
         std::ifstream file(std::filesystem::u8path(Utils::ToUtf8(path)), std::ios::binary);
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         Guarded(path, u"loading", [&] { Load::Book(Load::WrapBareStream(bytes.data(), bytes.size()), path, book); });
-        book.SetSourceDigest(BytesDigest(bytes.data(), bytes.size()));
+        book.SetSourceDigest(DigestPath(path), BytesDigest(bytes.data(), bytes.size()));
         return true;
     }
     // Taken before the read: a file replaced while it is read then differs
@@ -115,7 +115,7 @@ bool CStorage::Load(const std::u16string& path, Spreadsheet::Book& book)
             Platform::CompoundFile::Open(Utils::ToUtf8(path), Platform::CompoundAccess::Read);
         Load::Book(file, path, book);
     });
-    book.SetSourceDigest(digest);
+    book.SetSourceDigest(DigestPath(path), digest);
     return true;
 }
 

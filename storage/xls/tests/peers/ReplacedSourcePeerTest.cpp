@@ -111,4 +111,34 @@ TEST_F(XlsReplacedSource, AFileReplacedSinceTheOpenIsRefusedAndOneSavedInPlaceIs
     EXPECT_EQ(Python("read " + first), "other\n") << "the replacement stays as it was";
 }
 
+// A book saved under another name is that file's from then on: saved there
+// again it is not taken for a file another program replaced, and a file
+// replaced there is still refused. A book whose file is gone is refused,
+// the target left as it was.
+TEST_F(XlsReplacedSource, ASaveUnderAnotherNameMakesThatFileTheBooks)
+{
+    if (!PythonImports("xlrd, xlwt"))
+        BRINDLE_PEER_MISSING("python3-xlrd and python3-xlwt");
+    const std::string first = folder + "/first.xls", other = folder + "/other.xls", renamed = folder + "/renamed.xls";
+    ASSERT_TRUE(Python("write " + first + " " + other + " " + folder + "/picture.bmp"));
+
+    auto book = XlsPeers::LoadCalculated(*app, first);
+    ASSERT_TRUE(book);
+    // Saved as another file, then in place there (as Save As and Save do).
+    EXPECT_EQ(Save(*book, renamed), "");
+    book->SetFullPath(Utils::DecodeUtf8(renamed));
+    EXPECT_EQ(Save(*book, renamed), "");
+    EXPECT_EQ(Python("read " + renamed), "first\n");
+    std::filesystem::copy_file(other, renamed, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_NE(Save(*book, renamed).find("was changed by another program"), std::string::npos);
+    EXPECT_EQ(Python("read " + renamed), "other\n");
+
+    // The book's file deleted since the open.
+    auto gone = XlsPeers::LoadCalculated(*app, first);
+    ASSERT_TRUE(gone);
+    std::filesystem::remove(first);
+    EXPECT_NE(Save(*gone, renamed), "");
+    EXPECT_EQ(Python("read " + renamed), "other\n");
+}
+
 } // namespace
