@@ -233,6 +233,18 @@ public:
     // Book_NameChanged, as the window's caption shows it.
     const std::u16string& DataFilePath() const noexcept { return m_dataFilePath; }
     void SetDataFilePath(const std::u16string& path);
+    // A digest of the bytes of the file at SourceDigestPath(), as the load
+    // read them or the last save there wrote them (0 when neither did): a
+    // save that reads that file again refuses it when another program has
+    // replaced it since. The path goes with it: a book saved under another
+    // name is that file's from then on.
+    std::uint64_t SourceDigest() const noexcept { return m_sourceDigest; }
+    const std::u16string& SourceDigestPath() const noexcept { return m_sourceDigestPath; }
+    void SetSourceDigest(const std::u16string& path, std::uint64_t digest)
+    {
+        m_sourceDigestPath = path;
+        m_sourceDigest = digest;
+    }
     const std::vector<std::uint8_t>& Serial() const noexcept { return m_serial; }
     void SetSerial(std::vector<std::uint8_t> serial) { m_serial = std::move(serial); }
     // The book counts its dates from 1 January 1904 (serial 0) instead of
@@ -359,6 +371,8 @@ private:
     std::u16string m_documentId;
     std::u16string m_fullPath;
     std::vector<std::uint8_t> m_serial;
+    std::uint64_t m_sourceDigest = 0;
+    std::u16string m_sourceDigestPath;
     bool m_date1904 = false;
     SharedPtr<Sheets> m_sheets;
     SharedPtr<DynamicArray<Border>> m_borders;

@@ -235,7 +235,13 @@ private:
         const uint32_t start = U32(entry + 0x74);
         if (size == 0 && start == kEndOfChain)
             return;
-        const uint32_t miniLimit = static_cast<uint32_t>(m_miniStreamSize / kMiniSectorSize);
+        // Writers size the root entry to the bytes of its last short stream,
+        // not to the short sectors that stream fills: a short sector may
+        // start inside the container and end past its size, when the bytes
+        // its stream takes from it lie inside (the reader reads those).
+        const uint32_t miniLimit =
+            static_cast<uint32_t>(std::min<uint64_t>((m_miniStreamSize + kMiniSectorSize - 1) / kMiniSectorSize,
+                                                     kFirstSpecial - 1));
         const size_t miniMaxLength = kMiniCutoff / kMiniSectorSize; // the reader's buffer
         if (size == 0) {
             // Empty streams often carry a stray start sector that the reader
@@ -248,6 +254,13 @@ private:
             const auto chain = Chain(m_miniFat, miniLimit, start, m_miniUsed, "short stream");
             if (chain.size() * kMiniSectorSize < size || chain.size() > miniMaxLength)
                 ThrowCorrupt("short-stream chain does not match its size");
+            for (size_t k = 0; k < chain.size(); ++k) {
+                const uint64_t offset = k * kMiniSectorSize;
+                const uint64_t taken =
+                    offset < size ? std::min<uint64_t>(kMiniSectorSize, size - offset) : kMiniSectorSize;
+                if (uint64_t{chain[k]} * kMiniSectorSize + taken > m_miniStreamSize)
+                    ThrowCorrupt("short stream outside its container");
+            }
         } else {
             const auto chain = Chain(m_fat, m_sectorCount, start, m_used, "stream");
             if (chain.size() * m_sectorSize < size)

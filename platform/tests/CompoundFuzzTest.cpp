@@ -211,6 +211,39 @@ TEST(CompoundFuzz, HarmlessQuirksOfOtherWritersOpen)
     EXPECT_FALSE(LoadAndWalk(withShort));
 }
 
+// A root entry sized to the bytes of its last short stream rather than to
+// the short sectors that stream fills (1,286 bytes in 21 short sectors, as
+// one writer leaves it) opens with the stream whole; a root too small for
+// the stream's bytes, or larger than its container's sectors, is refused.
+TEST(CompoundFuzz, ARootSizedToItsShortStreamOpens)
+{
+    CompoundFile file = CompoundFile::Create();
+    std::vector<uint8_t> data(1286);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 7);
+    file.Root().CreateStream(u"Workbook").Write(data.data(), data.size());
+    const std::vector<uint8_t> seed = file.SaveToBytes();
+    const size_t rootSize = DirectoryEntry(seed, 0) + 0x78;
+    ASSERT_EQ(Get32(seed, rootSize), 1344u);
+    const struct {
+        uint32_t size;
+        bool opens;
+    } cases[] = {{1286, true}, {1285, false}, {1281, false}, {1344, true}, {1536, true}, {1537, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::vector<uint8_t> bytes = seed;
+        Set32(bytes, rootSize, c.size);
+        ASSERT_EQ(LoadAndWalk(bytes), c.opens);
+        if (!c.opens)
+            continue;
+        const CompoundFile opened = CompoundFile::FromBytes(bytes.data(), bytes.size(), CompoundAccess::Read);
+        CompoundStream stream = opened.Root().OpenStream(u"Workbook", CompoundAccess::Read);
+        std::vector<uint8_t> read(stream.Size());
+        stream.Read(read.data(), read.size());
+        EXPECT_EQ(read, data);
+    }
+}
+
 static void Mutate(const std::vector<uint8_t>& seed, size_t structureSpan, unsigned randomSeed)
 {
     std::mt19937 random(randomSeed);

@@ -156,8 +156,12 @@ void DefinedNames(CContext& context, const CSubstream& globals)
         if (entry.record->truncated || entry.record->formula.rgce.empty())
             continue;
         const Formulas::CFormulaBytes bytes = buffer.Of(entry.record->formula);
-        if (const std::u16string* text =
-                writer.Write(bytes, _st_ref::MakeName(entry.name->Identifier()), context))
+        const std::uint16_t itab = entry.record->itab;
+        context.nameSheet = itab == 0 ? _st_ref::NoSheet
+                                      : static_cast<std::uint16_t>(context.sheets[itab - 1u]->SheetIndex());
+        const std::u16string* text = writer.Write(bytes, _st_ref::MakeName(entry.name->Identifier()), context);
+        context.nameSheet = _st_ref::NoSheet;
+        if (text)
             texts[i] = *text;
         if (writer.Uncompiled() && !texts[i].empty()) {
             kept[i] = true;

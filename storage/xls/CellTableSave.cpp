@@ -3,6 +3,7 @@
 #include "storage/xls/FormulaCompiler.h"
 #include "storage/xls/GlobalsRewrite.h"
 #include "storage/xls/KeptFormulas.h"
+#include "storage/xls/SheetLoader.h"
 #include "storage/xls/WorksheetRecords.h"
 
 #include "foundation/Assert.h"
@@ -463,7 +464,9 @@ bool RkEncode(double x, std::uint32_t& rk)
     };
     if (!std::isfinite(x))
         return false;
-    return attempt(x, 0) || attempt(x * 100, 1);
+    // An encoding counts only when readers decode it to x itself: x * 100
+    // may round, or overflow to an infinity whose bits pass the test above.
+    return (attempt(x, 0) || attempt(x * 100, 1)) && Records::DecodeRk(rk) == x;
 }
 
 std::uint16_t HeightToTwips(std::int32_t height)
@@ -492,7 +495,8 @@ const Spreadsheet::Cell* CRowCells::Find(const Spreadsheet::Row& row, std::int32
     return slot < 0 ? nullptr : m_sheet.Grid().Find(row.StorageIndex(), slot);
 }
 
-bool AppendRow(const CRowCells& cells, std::int32_t row, bool blockHasRow, bool lastOfBlock, CRecordSink& out)
+bool AppendRow(const CRowCells& cells, std::int32_t row, const Records::CRow* fileRow, bool blockHasRow,
+               bool lastOfBlock, CRecordSink& out)
 {
     Spreadsheet::Datasheet& sheet = cells.Sheet();
     const Spreadsheet::Row* object = sheet.FindRow(row);
@@ -500,7 +504,11 @@ bool AppendRow(const CRowCells& cells, std::int32_t row, bool blockHasRow, bool 
     const bool hidden = rows.IsHidden(row);
     const std::int32_t height = rows.Height(row);
     const bool formatted = object && object->StyleIndex() != NoFormat;
-    if (!formatted && !hidden && height == sheet.StandardHeight() && (blockHasRow || !lastOfBlock))
+    // The file's own Row record stays, as the file wrote it, while the book
+    // shows the row at its height.
+    const bool keepsFileTwips =
+        fileRow && !(fileRow->miyRw & 0x8000) && Load::TwipsToHeight(fileRow->miyRw) == height;
+    if (!formatted && !hidden && !keepsFileTwips && height == sheet.StandardHeight() && (blockHasRow || !lastOfBlock))
         return false;
     Records::CRow held;
     Records::CRow* record = &held;
@@ -523,8 +531,13 @@ bool AppendRow(const CRowCells& cells, std::int32_t row, bool blockHasRow, bool 
             record->colMac = static_cast<std::uint16_t>(last + 1);
         }
     }
-    record->miyRw = HeightToTwips(height);
-    record->flags |= Records::CRow::Unsynced;
+    if (keepsFileTwips) {
+        record->miyRw = fileRow->miyRw;
+        record->flags |= fileRow->flags & Records::CRow::Unsynced;
+    } else {
+        record->miyRw = HeightToTwips(height);
+        record->flags |= Records::CRow::Unsynced;
+    }
     if (hidden)
         record->flags |= Records::CRow::DyZero;
     record->reserved3 = 1;

@@ -13,6 +13,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace Xls::Records {
+class CRow;
+}
+
 namespace Xls::Save {
 
 struct CContext;
@@ -81,8 +85,11 @@ void ForEachUsedCell(Spreadsheet::Datasheet& sheet, Visit&& visit)
 
 // Puts the Row record of row, or nothing when the row has default
 // attributes and the block already has one or this is not its last row.
-// True when a record was put.
-bool AppendRow(const CRowCells& cells, std::int32_t row, bool blockHasRow, bool lastOfBlock, CRecordSink& out);
+// True when a record was put. fileRow is the file's Row record of this row,
+// if any: its height in twips is kept while the row shows that height, so
+// that saves do not move heights by the rounding to screen pixels.
+bool AppendRow(const CRowCells& cells, std::int32_t row, const Records::CRow* fileRow, bool blockHasRow,
+               bool lastOfBlock, CRecordSink& out);
 
 // Puts the cell records of row in column order. Fails with
 // CAssertException naming the cell when a formula cannot be written.

@@ -121,11 +121,16 @@ std::vector<std::uint8_t> CStreamWithContinueRecord::ReadCharacters(std::uint16_
     std::uint32_t remaining = count;
     while (remaining > 0) {
         if (m_left == 0) {
+            // Each Continue record opens with the width of what it holds;
+            // writers leave one that holds that byte alone, or nothing.
             NextSegment();
+            if (m_left == 0)
+                continue;
             const std::uint8_t width = m_stream.ReadU8();
             --m_left;
             ++m_consumed;
             wide = (width & CXlString::WideFlag) != 0;
+            continue;
         }
         const std::uint32_t unit = wide ? 2 : 1;
         const std::uint32_t take = std::min(remaining, m_left / unit);

@@ -291,6 +291,10 @@ private:
         const Records::CExternSheet* externSheet = ExternSheet();
         if (!externSheet)
             return;
+        if (ixti == 0xFFFF && m_context.nameSheet != _st_ref::NoSheet) {
+            ref.sheet = m_context.nameSheet;
+            return;
+        }
         if (ixti >= externSheet->rgXTI.size() || externSheet->rgXTI[ixti].itabFirst == 0xFFFF) {
             ref = _st_ref();
             return;

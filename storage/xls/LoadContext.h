@@ -4,6 +4,7 @@
 #include "storage/xls/Record.h"
 #include "storage/xls/SharedTexts.h"
 
+#include "foundation/CellReference.h"
 #include "foundation/Variant.h"
 #include "workbook/LoadBudget.h"
 
@@ -58,6 +59,11 @@ struct CContext {
     // number to try in its " (n)" renaming: a thousand sheets of one name
     // are renamed in one pass, not each from " (2)" again.
     std::map<std::u16string, unsigned> nextSheetNumber;
+
+    // While a sheet's own name is read, that sheet's index: a 3-D reference
+    // of the name whose ExternSheet index is 0xFFFF means the sheet itself,
+    // as some writers put it in print titles and filter ranges.
+    std::uint16_t nameSheet = _st_ref::NoSheet;
 
     // The shared strings as cell values, decoded while the SST was read.
     CSharedTexts sharedTexts{budget};

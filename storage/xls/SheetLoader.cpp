@@ -78,6 +78,9 @@ void ApplyRow(Spreadsheet::Datasheet& datasheet, const Records::CRow& row)
     using R = Records::CRow;
     const std::uint8_t level = row.flags & R::OutLevelMask;
     const bool ghostDirty = (row.flags & R::GhostDirty) != 0;
+    // Bit 15 of the height says the row has the sheet's standard height,
+    // whatever the other bits hold.
+    const bool standardHeight = (row.miyRw & 0x8000) != 0;
     const bool applies = (row.flags & (R::DyZero | R::Unsynced)) || row.miyRw > 0 || level != 0 ||
                          (ghostDirty && !SpreadsheetExtractors::IsDefaultStyle(datasheet.GetBook(), row.Ixfe()));
     if (!applies)
@@ -86,7 +89,7 @@ void ApplyRow(Spreadsheet::Datasheet& datasheet, const Records::CRow& row)
     Spreadsheet::Rows& rows = datasheet.GetRows();
     if (row.flags & R::DyZero)
         rows.SetHidden(number, number, true);
-    if ((row.flags & R::Unsynced) || row.miyRw > 0) {
+    if (!standardHeight && ((row.flags & R::Unsynced) || row.miyRw > 0)) {
         const std::int32_t height = TwipsToHeight(row.miyRw);
         if (height != datasheet.StandardHeight())
             rows.SetHeight(number, number, height);
@@ -177,6 +180,31 @@ void NoteOlderCellRecords(Spreadsheet::Book& book, const Spreadsheet::Datasheet&
     }
     if (count != 0)
         WbLib::NoteLoadLoss(book, u"Cell records of an older format, not read", datasheet.Name(), count);
+}
+
+// A sheet's hyperlinks, comments, validations, conditional formats,
+// drawings and embedded charts: the save writes their records back, but the
+// book neither shows nor applies them, and the open's message says so.
+void NoteKeptObjects(Spreadsheet::Book& book, const Spreadsheet::Datasheet& datasheet, const CSubstream& substream)
+{
+    constexpr std::uint16_t HLinkId = 0x01B8, NoteId = 0x001C, DvId = 0x01BE, CFId = 0x01B1, CF12Id = 0x087A,
+                            ObjId = 0x005D;
+    std::uint64_t count = 0;
+    int depth = 0;
+    for (std::uint32_t i = 1; i < substream.Size(); ++i) {
+        const std::uint16_t id = substream.Item(i)->id;
+        if (id == Bof && depth++ == 0)
+            ++count; // an embedded chart
+        else if (id == Eof && depth > 0)
+            --depth;
+        else if (depth == 0 && (id == HLinkId || id == NoteId || id == DvId || id == CFId || id == CF12Id || id == ObjId))
+            ++count;
+    }
+    if (count != 0)
+        WbLib::NoteLoadLoss(book,
+                            u"Hyperlinks, comments, validations, conditional formats, drawings and embedded charts, "
+                            u"kept for the save but neither shown nor applied",
+                            datasheet.Name(), count);
 }
 
 // A merge over whole columns (its first row to its last) or whole rows
@@ -292,9 +320,17 @@ void ApplyPageSetup(Spreadsheet::Datasheet& datasheet, const CSubstream& substre
 {
     Spreadsheet::PageSetup& setup = datasheet.GetPageSetup();
     const std::uint32_t end = std::min(substream.Find(Window2), substream.Size());
+    // An embedded chart has page settings of its own: its records are not
+    // the sheet's.
+    int depth = 0;
     for (std::uint32_t i = 0; i < end; ++i) {
+        const std::uint16_t id = substream.Item(i)->id;
+        if (i > 0 && id == Bof)
+            ++depth;
+        else if (id == Eof && depth > 0)
+            --depth;
         const auto* record = Records::Cast<Records::CUnknown>(substream.Item(i));
-        if (!record)
+        if (!record || depth > 0)
             continue;
         if (record->id == HorizontalPageBreaksId)
             setup.SetRowBreaks(BreakStarts(*record, LastBiffRow));
@@ -454,6 +490,7 @@ void Datasheet(CContext& context, Spreadsheet::Datasheet& datasheet, const CSubs
         cells.Finish();
     }
     NoteOlderCellRecords(context.book, datasheet, substream);
+    NoteKeptObjects(context.book, datasheet, substream);
     ApplyMerges(datasheet, substream);
     ApplyPageSetup(datasheet, substream);
     ApplyWindows(context.book, datasheet, substream);
@@ -859,6 +896,14 @@ void CCellLoader::ApplyArrayFormula(const Records::CRefU& r, const Formulas::CFo
     // The array's cells point at its first cell, as a shared formula's do.
     m_waitingForShared.erase(std::uint32_t{r.rwFirst} << 16 | r.colFirst);
     m_context.budget.SpendRange(_st_range({r.rwFirst, r.colFirst}, {r.rwLast, r.colLast}));
+    // Cells of the range read before the Array record with formulas of
+    // their own: the array is their formula (the range was spent above).
+    Spreadsheet::ArrayFormulas& arrays = m_datasheet.GetArrayFormulas();
+    for (std::int32_t row = r.rwFirst; row <= r.rwLast; ++row)
+        for (std::int32_t column = r.colFirst; column <= r.colLast; ++column)
+            if (Spreadsheet::Cell* cell = m_datasheet.FindCell(row, column);
+                cell && cell->HasFormula() && !arrays.OfCell(*cell))
+                cell->SetFormula(u"");
     try {
         auto created = Spreadsheet::SharedPtr<Spreadsheet::ArrayFormula>::Adopt(
             Spreadsheet::Factory::Current().CreateArrayFormula(

@@ -13,6 +13,7 @@
 #include "model/Style.h"
 #include "model/Theme.h"
 #include "storage/xls/StyleRecords.h"
+#include "workbook/LoadNotes.h"
 #include "workbook/extractors/Styles.h"
 
 #include <cmath>
@@ -25,6 +26,12 @@ using Spreadsheet::Color;
 using namespace Records::Ids;
 
 ThemePackageReader g_themeReader = nullptr;
+
+template <class T>
+bool HasRoom(const Spreadsheet::DynamicArray<T>& table)
+{
+    return table.Count() < Spreadsheet::DynamicArray<T>::MaxCount;
+}
 
 // Every record of that id, in file order: the k-th Font, Format or XF
 // record is number k wherever it stands, also after a record of another
@@ -205,35 +212,50 @@ private:
     Spreadsheet::Style& m_style;
 };
 
-void Xfs(Spreadsheet::Book& book, const CSubstream& globals)
+// Answers the XF records past the tables' room.
+std::uint64_t Xfs(Spreadsheet::Book& book, const CSubstream& globals)
 {
     const std::vector<std::uint16_t> positions = StylePositions(globals);
     std::vector<Spreadsheet::Style*> map;
     std::vector<std::uint8_t> checked;
+    std::uint64_t past = 0;
     ForEachOf<Records::CXF>(globals, XFRecord, [&](const Records::CXF& xf) {
+        Save::AppendXfBytes(xf, checked);
+        if (!HasRoom(book.Styles())) {
+            ++past;
+            return;
+        }
         map.push_back(AddStyle(book, book.Styles(), xf, positions));
+        // The style formats are among the XFs: never more of them.
         if (xf.IsStyle())
             map.back() = AddStyle(book, book.CellStyleFormats(), xf, positions);
-        Save::AppendXfBytes(xf, checked);
     });
     // XFExt records extend the XF records their XFCRC checksum was made
     // of: after a writer that rewrote the XF records and left the old
     // extensions, the checksum no longer matches and they extend nothing.
     const auto* crc = Records::Cast<Records::CXFCRC>(globals.Item(globals.Find(XFCRCRecord)));
     if (crc && crc->crc != Save::XfCrc(checked.data(), checked.size()))
-        return;
+        return past;
     ForEachOf<Records::CXFExt>(globals, XFExtRecord, [&](const Records::CXFExt& ext) {
         if (ext.ixfe < map.size())
             ApplyXFExt(book, *map[ext.ixfe], ext);
     });
+    return past;
 }
 
-void CellStyles(Spreadsheet::Book& book, const CSubstream& globals)
+// Answers the Style records past the table's room.
+std::uint64_t CellStyles(Spreadsheet::Book& book, const CSubstream& globals)
 {
     const std::vector<std::uint16_t> positions = StylePositions(globals);
+    std::uint64_t past = 0;
     for (std::uint32_t p = globals.Find(StyleRecord); p < globals.Size(); p = globals.Find(StyleRecord, p)) {
         const auto* record = Records::Cast<Records::CStyle>(globals.Item(p));
         Utils::Assert(record != nullptr, u"AddCellStyles: Invalid Style Record");
+        if (!HasRoom(book.CellStyles())) {
+            ++past;
+            ++p;
+            continue;
+        }
         Spreadsheet::CellStyle* style = book.CellStyles().Item(book.CellStyles().Add());
         Utils::Assert(style != nullptr, u"AddCellStyles: Style was not created");
         style->name = record->BuiltIn() ? std::u16string() : record->user.Text();
@@ -254,6 +276,7 @@ void CellStyles(Spreadsheet::Book& book, const CSubstream& globals)
             ++p;
         }
     }
+    return past;
 }
 
 void Palette(Spreadsheet::Book& book, const CSubstream& globals)
@@ -288,13 +311,24 @@ void EmptyStyleTables(Spreadsheet::Book& book)
 
 void Formatting(Spreadsheet::Book& book, const CSubstream& globals)
 {
-    ForEachOf<Records::CFont>(globals, FontRecord, [&](const Records::CFont& record) { AddFont(book, record); });
+    // A book's tables hold 65,535 entries each (cells keep 16-bit indexes):
+    // the records past that are counted in the open's message, not read.
+    std::uint64_t past = 0;
+    ForEachOf<Records::CFont>(globals, FontRecord, [&](const Records::CFont& record) {
+        if (HasRoom(book.Fonts()))
+            AddFont(book, record);
+        else
+            ++past;
+    });
     ForEachOf<Records::CFormat>(globals, FormatRecord, [&](const Records::CFormat& record) {
         book.GetNumberFormats().Insert(record.ifmt, record.stFormat.Text());
     });
-    Xfs(book, globals);
-    CellStyles(book, globals);
+    past += Xfs(book, globals);
+    past += CellStyles(book, globals);
     Palette(book, globals);
+    if (past != 0)
+        WbLib::NoteLoadLoss(book, u"Font, cell format and style records past the 65,535 a book holds, not read", u"",
+                            past);
 }
 
 void SetThemePackageReader(ThemePackageReader reader) { g_themeReader = reader; }

@@ -50,12 +50,6 @@ inline constexpr std::uint16_t CalcMode = 0x000D, CalcCount = 0x000C, CalcRefMod
 } // namespace SheetIds
 using namespace SheetIds;
 
-void TakeEach(CReader& reader, std::initializer_list<std::uint16_t> ids)
-{
-    for (const std::uint16_t id : ids)
-        reader.Take(id, Optional);
-}
-
 void Continues(CReader& reader)
 {
     reader.Repeat(Continue, AnyCount);
@@ -200,10 +194,11 @@ bool Cell(CReader& reader)
 {
     if (FormulaGroup(reader))
         return true;
-    for (const std::uint16_t id : {Number, RK, MulRk, LabelSst, Label, RString, Blank, MulBlank, BoolErr})
+    for (const std::uint16_t id : {Number, RK, MulRk, LabelSst, Label, RString, Blank, MulBlank, BoolErr, ShrFmla,
+                                   Array, String})
         if (reader.TakeTyped(id, Optional))
             return true;
-    return false;
+    return reader.Take(Table, Optional);
 }
 
 bool StartsCellTable(std::uint16_t id)
@@ -265,6 +260,8 @@ bool StreamFormulaGroup(CReader& reader, CCellConsumer& cells)
     if (next == Uncalced) {
         Records::CUncalced uncalced;
         reader.TakeInto(uncalced);
+        if (!IsFormulaId(reader.PeekId()))
+            return true;
     }
     const std::uint16_t formulaId = IsFormulaId(reader.PeekId()) ? reader.PeekId() : Formula;
     StreamFormulaRecord<Records::CFormula>(reader, cells, formulaId, Formula);
@@ -321,6 +318,21 @@ bool StreamCell(CReader& reader, CCellConsumer& cells)
     case Blank: StreamRecord<Records::CBlank>(reader, cells); return true;
     case MulBlank: StreamFormulaRecord<Records::CMulBlank>(reader, cells, MulBlank, MulBlank); return true;
     case BoolErr: StreamRecord<Records::CBoolErr>(reader, cells); return true;
+    // A formula's own records away from its Formula record: writers put a
+    // ShrFmla after the first cell's String record or before the cells that
+    // point at it, an Array after cells of its range, a Table on its own. The
+    // load finds each formula by its range, wherever it stands.
+    case ShrFmla: StreamFormulaRecord<Records::CShrFmla>(reader, cells, ShrFmla, ShrFmla); return true;
+    case Array: StreamFormulaRecord<Records::CArray>(reader, cells, Array, Array); return true;
+    case Table: {
+        Records::CUnknown table(Table);
+        reader.TakeInto(table);
+        return true;
+    }
+    case String:
+        StreamRecord<Records::CString>(reader, cells);
+        PassContinues(reader);
+        return true;
     default: return StreamFormulaGroup(reader, cells);
     }
 }
@@ -369,18 +381,29 @@ void PassShowingFormulas(CReader& reader, CPassedFormulas& formulas)
     formulas.Passed(body.data(), size);
 }
 
-bool InCellTableButFormula(std::uint16_t id)
+bool InCellTableButRow(std::uint16_t id)
 {
-    return InCellTable(id) && !IsFormulaId(id);
+    return InCellTable(id) && id != Row;
+}
+
+bool InCellTableButFormulaOrRow(std::uint16_t id)
+{
+    return InCellTableButRow(id) && !IsFormulaId(id);
 }
 
 void CellTable(CReader& reader)
 {
     if (reader.PassesCellTable()) {
+        // Row records are kept: the save writes a row the book still shows
+        // at the file's height with the file's twips.
         CPassedFormulas* formulas = reader.PassedFormulas();
-        for (reader.PassWhile(formulas ? InCellTableButFormula : InCellTable); formulas && IsFormulaId(reader.PeekId());
-             reader.PassWhile(InCellTableButFormula))
-            PassShowingFormulas(reader, *formulas);
+        const auto passed = formulas ? InCellTableButFormulaOrRow : InCellTableButRow;
+        for (reader.PassWhile(passed); InCellTable(reader.PeekId()); reader.PassWhile(passed)) {
+            if (reader.Peek(Row))
+                reader.TakeTyped(Row);
+            else
+                PassShowingFormulas(reader, *formulas);
+        }
         return;
     }
     if (CCellConsumer* cells = reader.CellConsumer(); cells && cells->Begin(reader.Substream())) {
@@ -395,120 +418,6 @@ void CellTable(CReader& reader)
         reader.Repeat(DBCell, AnyCount, Typed);
     }
     reader.Repeat(EntExU2, AnyCount);
-}
-
-bool ObjGroup(CReader& reader)
-{
-    if (!TakeContinued(reader, Obj))
-        return false;
-    while (reader.Peek(Records::Ids::Bof)) {
-        ChartSubstream(reader);
-        Continues(reader);
-    }
-    return true;
-}
-
-void Objects(CReader& reader)
-{
-    bool drawing = true;
-    while (drawing) {
-        drawing = TakeContinued(reader, MsoDrawing);
-        while (TakeContinued(reader, TxO) || ObjGroup(reader)) {
-        }
-    }
-    reader.Take(MsoDrawingSelection, Optional);
-}
-
-bool WindowGroup(CReader& reader)
-{
-    if (!reader.Peek(Window2))
-        return false;
-    reader.TakeTyped(Window2);
-    TakeEach(reader, {PLV, Scl, Pane});
-    reader.Repeat(Selection, AnyCount);
-    return true;
-}
-
-bool CustomView(CReader& reader)
-{
-    if (!reader.Take(UserSViewBegin, Optional))
-        return false;
-    reader.Repeat(Selection, AnyCount);
-    TakeEach(reader, {HorizontalPageBreaks, VerticalPageBreaks, Header, Footer, HCenter, VCenter, LeftMargin,
-                      RightMargin, TopMargin, BottomMargin, Pls, Setup, PrintSize, HeaderFooter});
-    AutoFilterGroup(reader);
-    reader.Take(UserSViewEnd);
-    return true;
-}
-
-bool CondFmtGroup(CReader& reader)
-{
-    if (reader.Take(CondFmt, Optional)) {
-        reader.Repeat(CF, {1, 3});
-        return true;
-    }
-    if (reader.Take(CondFmt12, Optional)) {
-        reader.Repeat(CF12, {1, 3});
-        return true;
-    }
-    return false;
-}
-
-bool Feat11Group(CReader& reader)
-{
-    if (!reader.Take(FeatHdr11, Optional))
-        return false;
-    while (reader.Take(Feature11, Optional) || reader.Take(Feature12, Optional)) {
-        reader.Repeat(ContinueFrt11, AnyCount);
-        reader.Repeat(List12, AnyCount);
-        AutoFilter12Group(reader);
-        reader.Repeat(List12, AnyCount);
-        SortData12(reader);
-    }
-    return true;
-}
-
-void Tail(CReader& reader)
-{
-    reader.Repeat([&] { return TakeContinued(reader, RRSort); }, {0, 2});
-    reader.Take(DxGCol, Optional);
-    reader.Repeat(MergeCells, AnyCount, Typed);
-    reader.Take(LRng, Optional);
-    TakeContinued(reader, PhoneticInfo);
-    reader.Repeat([&] { return CondFmtGroup(reader); }, AnyCount);
-    while (reader.Take(CFEx, Optional))
-        reader.Take(CF12, Optional);
-    reader.Repeat(
-        [&] {
-            if (!reader.Take(HLink, Optional))
-                return false;
-            reader.Take(HLinkTooltip, Optional);
-            return true;
-        },
-        AnyCount);
-    if (reader.Take(DVal, Optional))
-        reader.Repeat(Dv, {0, 65534});
-    reader.TakeTyped(Records::Ids::CodeName, Optional);
-    reader.Repeat(WebPub, AnyCount);
-    reader.Repeat(CellWatch, AnyCount);
-    reader.Take(SheetExt, Optional);
-    reader.Repeat(
-        [&] {
-            if (!reader.Take(FeatHdr, Optional))
-                return false;
-            reader.Repeat(
-                [&] {
-                    if (!reader.Take(Feat, Optional))
-                        return false;
-                    reader.Repeat(ContinueFrt, AnyCount);
-                    return true;
-                },
-                AnyCount);
-            return true;
-        },
-        AnyCount);
-    reader.Repeat([&] { return Feat11Group(reader); }, AnyCount);
-    reader.Repeat(HeaderFooter, AnyCount);
 }
 
 // A Row or cell record outside the cell table (some writers put cells
@@ -534,8 +443,8 @@ void StrayCell(CReader& reader)
     }
     if (reader.Peek(Row))
         StreamRecord<Records::CRow>(reader, *cells);
-    else if (!StreamCell(reader, *cells))
-        StreamRecord<Records::CString>(reader, *cells); // a String record on its own
+    else
+        StreamCell(reader, *cells);
 }
 
 bool IsRowOrCell(std::uint16_t id)
@@ -543,25 +452,46 @@ bool IsRowOrCell(std::uint16_t id)
     return id == Row || IsCellRecord(id);
 }
 
-// Every record up to Window2 (not taken), whole and untyped: what stands
-// out of place is kept, but not read as cells or rows; Row and cell records
-// are read as cells. MergeCells is typed: some writers put it here, and its
-// meaning does not depend on its place. A sheet some writers leave without
-// Window2 ends here, at its EOF: it has no window settings.
-void SkipUntilWindow2(CReader& reader)
+// The kinds of a sheet's records the load reads by their fields; records of
+// the globals' kinds out of place in a sheet are kept whole.
+bool IsSheetKind(std::uint16_t id)
 {
-    for (;;) {
-        if (reader.AtEnd())
+    switch (id) {
+    case Window2: case MergeCells: case Records::Ids::CodeName: case ColInfo: case DefColWidth:
+    case DefaultRowHeight: case Dimensions: case Index:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The records after the cell table, up to the sheet's own EOF, each placed
+// by its kind wherever the writer put it: writers put merged ranges,
+// validations, notes and conditional formats before or after the drawing,
+// and embedded charts before or after the window. A nested BOF ... EOF (an
+// embedded chart) is taken whole, so its EOF never ends the sheet; Row and
+// cell records are read as cells; an index block outside a table means
+// nothing; every other record is kept in order for the save, typed when a
+// sheet's class reads it. A sheet some writers end without EOF ends at the
+// stream's end.
+void AfterCellTable(CReader& reader)
+{
+    while (!reader.AtEnd()) {
+        const std::uint16_t id = reader.PeekId();
+        if (id == Records::Ids::Eof) {
+            reader.Take(id);
             return;
-        const std::uint16_t next = reader.PeekId();
-        if (next == Window2 || next == Records::Ids::Eof)
-            return;
-        if (IsRowOrCell(next))
+        }
+        if (id == Records::Ids::Bof)
+            ChartSubstream(reader);
+        else if (IsRowOrCell(id))
             StrayCell(reader);
-        else if (next == MergeCells)
-            reader.TakeTyped(next);
+        else if (id == DBCell)
+            reader.Pass();
+        else if (IsSheetKind(id))
+            reader.TakeTyped(id);
         else
-            reader.Take(next);
+            reader.Take(id);
     }
 }
 
@@ -581,10 +511,15 @@ bool ChartSubstream(CReader& reader)
 {
     if (!reader.TakeTyped(Records::Ids::Bof, Optional))
         return false;
+    // Charts hold no substreams of their own; a BOF inside one is counted
+    // all the same, so that only the chart's own EOF ends it.
+    std::uint32_t depth = 0;
     while (!reader.AtEnd()) {
         const std::uint16_t id = reader.PeekId();
         reader.Take(id);
-        if (id == Records::Ids::Eof)
+        if (id == Records::Ids::Bof)
+            ++depth;
+        else if (id == Records::Ids::Eof && depth-- == 0)
             break;
     }
     return true;
@@ -594,26 +529,7 @@ void Worksheet(CReader& reader)
 {
     BeforeCellTable(reader);
     CellTable(reader);
-    Objects(reader);
-    reader.Repeat(HFPicture, AnyCount);
-    reader.Repeat(Note, AnyCount);
-    SkipUntilWindow2(reader);
-    reader.Repeat([&] { return WindowGroup(reader); }, {0, CBounds::Unbounded});
-    reader.Repeat([&] { return CustomView(reader); }, AnyCount);
-    Tail(reader);
-    // Whatever the grammar does not place (later versions' records, query
-    // tables) is kept in order up to EOF.
-    while (!reader.AtEnd()) {
-        const std::uint16_t id = reader.PeekId();
-        if (id == Records::Ids::Eof) {
-            reader.Take(id);
-            break;
-        }
-        if (IsRowOrCell(id))
-            StrayCell(reader);
-        else
-            reader.TakeAny();
-    }
+    AfterCellTable(reader);
 }
 
 } // namespace Xls::Grammar

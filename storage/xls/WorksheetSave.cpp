@@ -152,16 +152,20 @@ private:
     bool m_rowStarts = false;
 };
 
-void WriteCellTable(CContext& context, Spreadsheet::Datasheet& sheet, const std::vector<std::int32_t>& rows,
-                    std::vector<std::uint32_t>& dbCells)
+void WriteCellTable(CContext& context, const CCellTablePlan& table, std::vector<std::uint32_t>& dbCells)
 {
+    Spreadsheet::Datasheet& sheet = *table.sheet;
+    const std::vector<std::int32_t>& rows = table.rows;
     CBlockWriter writer(*context.stream);
     const CRowCells cells(sheet);
     for (std::size_t first = 0; first < rows.size(); first += CellTableBlockRows) {
         const std::size_t last = std::min(rows.size(), first + CellTableBlockRows);
         bool blockHasRow = false;
-        for (std::size_t k = first; k < last; ++k)
-            blockHasRow = AppendRow(cells, rows[k], blockHasRow, k + 1 == last, writer) || blockHasRow;
+        for (std::size_t k = first; k < last; ++k) {
+            const auto file = table.fileRows.find(rows[k]);
+            const Records::CRow* fileRow = file == table.fileRows.end() ? nullptr : file->second;
+            blockHasRow = AppendRow(cells, rows[k], fileRow, blockHasRow, k + 1 == last, writer) || blockHasRow;
+        }
         for (std::size_t k = first; k < last; ++k) {
             writer.StartRow();
             AppendCells(context, cells, rows[k], writer);
@@ -274,6 +278,9 @@ CCellTablePlan BuildWorksheet(CContext& context, CSubstream& out, const CSubstre
     // every row the file can hold that has any, not only those of the cells.
     table.at = out.Size();
     table.rows = RowsToWrite(*sheet);
+    for (std::uint32_t i = 0; i < in.Size(); ++i)
+        if (const auto* row = Records::Cast<Records::CRow>(in.Item(i)))
+            table.fileRows[static_cast<std::int32_t>(row->rw)] = row;
     if (!table.rows.empty()) {
         index->rwMic = std::min(index->rwMic, static_cast<std::uint32_t>(table.rows.front()));
         index->rwMac = std::max(index->rwMac, static_cast<std::uint32_t>(table.rows.back() + 1));
@@ -340,7 +347,7 @@ void WriteWorksheet(CContext& context, const CSubstream& records, const CCellTab
     int depth = 0;
     for (std::uint32_t i = 0; i <= records.Size(); ++i) {
         if (i == table.at && table.sheet)
-            WriteCellTable(context, *table.sheet, table.rows, dbCells);
+            WriteCellTable(context, table, dbCells);
         if (i == records.Size())
             break;
         Records::CRecord* record = records.Item(i);

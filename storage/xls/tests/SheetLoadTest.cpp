@@ -545,8 +545,9 @@ TEST_F(XlsSheetLoad, SizesComeThroughScreenPixels)
     EXPECT_EQ(Xls::Load::TwipsToHeight(255), 177);
     const Bytes columns = Join({Record(0x007D, Words({2, 3, 2560, 21, 0, 0})), Record(0x007D, Words({5, 5, 0, 0, 1, 0}))});
     // Row 4 carries a format index without fGhostDirty: the index means nothing.
+    // Row 6's height has bit 15 set: the standard height, not 1,653 points.
     const Bytes rows = Join({RowRecord(1, 300, 0x40), RowRecord(2, 255, 0x20), RowRecord(3, 255, 0x02),
-                             RowRecord(4, 300, 0x40, 15), Record(0x00D7, Bytes(4))});
+                             RowRecord(4, 300, 0x40, 15), RowRecord(5, 0x8000 | 300, 0x40), Record(0x00D7, Bytes(4))});
     Spreadsheet::Datasheet& sheet = LoadSheet(rows, columns);
     EXPECT_EQ(sheet.StandardHeight(), 177);
     EXPECT_EQ(sheet.GetColumns().Width(2), 729);
@@ -554,6 +555,7 @@ TEST_F(XlsSheetLoad, SizesComeThroughScreenPixels)
     EXPECT_EQ(sheet.GetColumns().StyleIndex(3), 21u);
     EXPECT_TRUE(sheet.GetColumns().IsHidden(5));
     EXPECT_EQ(sheet.GetRows().Height(1), 208);
+    EXPECT_EQ(sheet.GetRows().Height(5), 177);
     EXPECT_TRUE(sheet.GetRows().IsHidden(2));
     EXPECT_FALSE(sheet.GetRows().IsHidden(1));
     EXPECT_EQ(sheet.GetRow(3, false)->OutlineLevel(), 2u);

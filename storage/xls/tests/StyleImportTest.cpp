@@ -12,6 +12,8 @@
 #include "platform/DisplayInfo.h"
 #include "storage/xls/StyleImport.h"
 #include "storage/xls/StyleRecords.h"
+#include "workbook/LoadNotes.h"
+#include "foundation/Utf.h"
 
 using namespace XlsTesting;
 using namespace Xls;
@@ -309,4 +311,25 @@ TEST_F(CXlsStyleImport, ThemeRecordGoesToThePackageReader)
     const Spreadsheet::Style& style = *book->CellStyleFormats().Item(0);
     ASSERT_NE(style.fill, Spreadsheet::Style::None);
     EXPECT_EQ(book->Fills().Item(style.fill)->Foreground(), Color::FromTheme(4, 0.0));
+}
+
+// More Font, XF and Style records than a book's tables hold (65,535 each,
+// as cells keep 16-bit indexes): the tables fill, the rest is counted in
+// the open's message, and the book still opens.
+TEST_F(CXlsStyleImport, RecordsPastTheTablesRoomAreCounted)
+{
+    CSubstream globals(u"Globals");
+    constexpr std::uint32_t records = 65535 + 7;
+    for (std::uint32_t k = 0; k < records; ++k)
+        AddFont(globals, u"F");
+    for (std::uint32_t k = 0; k < records; ++k)
+        AddXf(globals);
+    Spreadsheet::SharedPtr<Spreadsheet::Book> book;
+    ASSERT_NO_THROW(book = Import(globals));
+    EXPECT_EQ(book->Fonts().Count(), 65535u);
+    EXPECT_EQ(book->Styles().Count(), 65535u);
+    const WbLib::CLoadNotes* notes = WbLib::LoadNotesOf(*book);
+    ASSERT_NE(notes, nullptr);
+    EXPECT_NE(Utils::ToUtf8(notes->Message()).find("past the 65,535 a book holds, not read (14)"), std::string::npos)
+        << Utils::ToUtf8(notes->Message());
 }

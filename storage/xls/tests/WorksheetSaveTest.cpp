@@ -117,6 +117,10 @@ TEST(XlsCellTable, RkEncodings)
         {0.123, false, 0},
         {1.0 / 3, false, 0},
         {536870912.5, false, 0},
+        // x * 100 overflows to an infinity, whose bits would pass as a
+        // 32-bit float pattern.
+        {1.7976931348623157e308, false, 0},
+        {-2e306, false, 0},
     };
     for (const auto& c : cases) {
         std::uint32_t rk = 0;

@@ -382,6 +382,35 @@ std::vector<CCellShape> CellShapes()
     shapes.push_back({"a shared formula along a row beside a Label",
                       Join({NumberRecord(7, 0, 5), SharedMember(7, 1, 10, 7, 1), TwiceTheLeftCell(7, 7, 1, 3),
                             TextRecord(0x0204, 7, 2, "x")})});
+    {
+        // A formula's cached text split over Continue records, one of them
+        // holding only the width byte of the characters after it.
+        const std::string text = "a cached text over three records";
+        const Bytes tokens = Join({Bytes{0x17, static_cast<std::uint8_t>(text.size()), 0}, Bytes(text.begin(), text.end())});
+        const Bytes formula = Record(0x0006, Join({Words({0, 3, 0}), Bytes{0, 0, 0, 0, 0, 0, 0xFF, 0xFF},
+                                                   Words({0, 0, 0, static_cast<std::uint16_t>(tokens.size())}), tokens}));
+        const Bytes string = Record(0x0207, Join({Words({static_cast<std::uint16_t>(text.size())}), Bytes{0},
+                                                  Bytes(text.begin(), text.begin() + 8)}));
+        shapes.push_back({"a formula's cached text split at a Continue of its width byte alone",
+                          Join({formula, string, Record(0x003C, Bytes{0}),
+                                Record(0x003C, Join({Bytes{0}, Bytes(text.begin() + 8, text.end())})),
+                                NumberRecord(1, 3, 2)})});
+    }
+    {
+        // {=A1:A2*10} over B1:B2, its Array record after both cells: once
+        // after cells that point at B1, once after cells that hold formulas
+        // of their own (=A1+5, whose cached values say otherwise).
+        const Bytes area = Join({Bytes{0x25}, Words({0, 1, 0xC000, 0xC000}), Bytes{0x1E, 10, 0, 0x05}});
+        const Bytes array = Record(0x0221, Join({Words({0, 1}), Bytes{1, 1}, Words({0, 0, 0}),
+                                                 Words({static_cast<std::uint16_t>(area.size())}), area}));
+        const Bytes pointer = Join({Bytes{0x01}, Words({0, 1})});
+        const auto own = [](std::uint16_t row) { return Join({Bytes{0x44}, Words({row, 0xC000}), Bytes{0x1E, 5, 0, 0x03}}); };
+        const Bytes numbers = Join({NumberRecord(0, 0, 1), NumberRecord(1, 0, 2)});
+        shapes.push_back({"an Array record after the cells of its range that point at it",
+                          Join({numbers, FormulaRecord(0, 1, 10, 0, pointer), FormulaRecord(1, 1, 20, 0, pointer), array})});
+        shapes.push_back({"an Array record after cells of its range with formulas of their own",
+                          Join({numbers, FormulaRecord(0, 1, 10, 0, own(0)), FormulaRecord(1, 1, 20, 0, own(1)), array})});
+    }
     // A Label whose count runs past its body, of 8-bit and of 16-bit
     // characters: xlrd reads the characters the body holds, and so do we.
     shapes.push_back({"Labels whose count runs past their body",

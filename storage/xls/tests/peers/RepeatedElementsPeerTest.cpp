@@ -16,6 +16,7 @@
 #include "model/Book.h"
 #include "model/Cell.h"
 #include "model/Datasheet.h"
+#include "model/Rows.h"
 #include "model/Sheets.h"
 #include "platform/tests/PeerTool.h"
 #include "workbook/Clipboard.h"
@@ -235,6 +236,47 @@ else:
     for (int k = 0; k < 30; ++k)
         lines += k == 10 ? 0 : 1 + (k + 3) + 4;
     EXPECT_EQ(*compared, "|\nlines " + std::to_string(lines) + "\n");
+}
+
+// Rows xlwt writes at heights of no whole screen pixel (and one at the
+// standard height), saved twice in a row: xlrd reads the file's twips in
+// each copy, but for the row the book changed, which takes its new height.
+TEST_F(XlsRepeatedElementPeers, RowHeightsKeepTheFilesTwips)
+{
+    if (!PythonImports("xlrd, xlwt"))
+        BRINDLE_PEER_MISSING("python3-xlrd and python3-xlwt");
+    const std::string source = folder + "/heights.xls", saved = folder + "/heights-saved.xls",
+                      again = folder + "/heights-again.xls";
+    const char* const script = R"(
+import sys, xlrd, xlwt
+heights = [241, 256, 301, 333, 401, 487, 1001, 255, 14]
+if sys.argv[1] == 'write':
+    book = xlwt.Workbook()
+    sheet = book.add_sheet('Rows')
+    for r, height in enumerate(heights):
+        sheet.write(r, 0, r)
+        sheet.row(r).height_mismatch = True
+        sheet.row(r).height = height
+    book.save(sys.argv[2])
+else:
+    sheet = xlrd.open_workbook(sys.argv[2], formatting_info=True).sheet_by_index(0)
+    rows = sheet.rowinfo_map
+    print(' '.join(str(rows[r].height) if r in rows else '-' for r in range(len(heights))))
+)";
+    ASSERT_TRUE(Python(script, "write " + source));
+    ASSERT_EQ(Python(script, "read " + source), "241 256 301 333 401 487 1001 255 14\n");
+    auto book = Load(source);
+    ASSERT_TRUE(book);
+    ASSERT_TRUE(Save(*book, saved));
+    EXPECT_EQ(Python(script, "read " + saved), "241 256 301 333 401 487 1001 255 14\n");
+
+    auto copy = Load(saved);
+    ASSERT_TRUE(copy);
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(copy->GetSheets().Item(std::uint32_t{0}));
+    ASSERT_NE(sheet, nullptr);
+    sheet->GetRows().SetHeight(4, 4, 500); // half an inch: 720 twips
+    ASSERT_TRUE(Save(*copy, again));
+    EXPECT_EQ(Python(script, "read " + again), "241 256 301 333 720 487 1001 255 14\n");
 }
 
 // Merges xlwt writes up to the format's last row or column, a whole row
