@@ -211,7 +211,7 @@ private:
     void Spend()
     {
         if (m_budget)
-            m_budget->SpendObjects(1);
+            m_budget->SpendObjects(1, WbLib::LoadKind::ConditionalFormats);
     }
 
     Spreadsheet::ConditionalFormatting::Item& NewItem(std::string_view sqref)
@@ -351,7 +351,7 @@ void Load::ReadWorksheetExtensions(const CElement& worksheet, Spreadsheet::Datas
                     reader.X14Formatting(element);
             } else if (child.Is(Xml::X14Ns, "dataValidations")) {
                 for (const CElement& element : child.Children(Xml::X14Ns, "dataValidation")) {
-                    budget.SpendObjects(1);
+                    SpendValidation(element, budget);
                     ReadX14DataValidation(element, sheet);
                 }
             }

@@ -141,6 +141,16 @@ void Load::ReadValidationBody(const CElement& element, Rule& rule, Spreadsheet::
     }
 }
 
+void Load::SpendValidation(const CElement& element, WbLib::CLoadBudget& budget)
+{
+    budget.SpendObjects(1, WbLib::LoadKind::Validations);
+    std::size_t length = 0;
+    for (const char* name : {"errorTitle", "error", "promptTitle", "prompt"})
+        if (const auto text = element.Attribute(NoNs, name))
+            length += text->size();
+    budget.SpendChars(WbLib::LoadKind::PromptTexts, length);
+}
+
 void Load::ReadDataValidation(const CElement& element, Spreadsheet::Datasheet& sheet)
 {
     XlsxAddValidation(element, sheet, false);
@@ -154,7 +164,7 @@ void Load::ReadX14DataValidation(const CElement& element, Spreadsheet::Datasheet
 void Load::DataValidations(CXlsmStgLoader& loader, const CElement& root, Spreadsheet::Datasheet& sheet)
 {
     for (const CElement& element : root.Child(MainNs, "dataValidations").Children(MainNs, "dataValidation")) {
-        loader.budget.SpendObjects(1);
+        SpendValidation(element, loader.budget);
         ReadDataValidation(element, sheet);
     }
 }

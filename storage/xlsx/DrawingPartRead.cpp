@@ -127,7 +127,7 @@ public:
         Spreadsheet::ShapeList& shapes = m_sheet.GetShapes();
         for (const CElement& child : root.Children()) {
             if (XlsxIsAnchorElement(child)) {
-                m_loader.budget.SpendObjects(1);
+                m_loader.budget.SpendObjects(1, WbLib::LoadKind::Shapes);
                 const unsigned before = shapes.Count();
                 ReadAnchor(child, shapes);
                 if (shapes.Count() > before)
