@@ -102,6 +102,9 @@ public:
     // precedents), in the order of the sheets' lists: a calculation's
     // changes cost the items they touch, not every item over its cells.
     void RefreshConditionalFormatsMeeting(const std::vector<_st_ref>& areas);
+    // While held (an import, whose end applies every format once), neither
+    // refresh applies anything.
+    void HoldFormatRefresh(bool on) noexcept { m_formatRefreshHolds += on ? 1 : -1; }
 
     Spreadsheet::Book& OwnerBook() const noexcept { return m_book; }
     FormulaCompiler::CCompiler& Compiler() const { return *m_compiler; }
@@ -333,6 +336,7 @@ private:
     CLoadNotes m_loadNotes;
     std::shared_ptr<std::uint64_t> m_listItemsCount = std::make_shared<std::uint64_t>(0);
     std::uint64_t m_listBytesLeft = DefaultLoadByteBudget;
+    int m_formatRefreshHolds = 0;
     // Compiled formulas by the shape of their text (see CompileFormula).
     // An entry holds no use of its identifier: the generation tells whether
     // the identifier still names the bytes.

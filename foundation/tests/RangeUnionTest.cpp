@@ -1,0 +1,72 @@
+// Ranges that overlap, given back as ranges that cover the same cells once.
+
+#include "foundation/RangeUnion.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::vector<_st_range> Ranges(const std::vector<std::string>& texts)
+{
+    std::vector<_st_range> ranges;
+    for (const std::string& text : texts)
+        ranges.push_back(_st_range::FromText(text));
+    return ranges;
+}
+
+// Every cell of the ranges, counted once per range that holds it.
+std::multiset<std::pair<int, int>> Cells(const std::vector<_st_range>& ranges)
+{
+    std::multiset<std::pair<int, int>> cells;
+    for (const _st_range& range : ranges)
+        for (int row = range.first.row; row <= range.last.row; ++row)
+            for (int column = range.first.column; column <= range.last.column; ++column)
+                cells.emplace(row, column);
+    return cells;
+}
+
+} // namespace
+
+TEST(RangeUnion, OverlappingRangesCoverTheirCellsOnce)
+{
+    const struct {
+        const char* shape;
+        std::vector<std::string> ranges;
+        std::size_t pieces; // how many ranges the union comes back as
+    } cases[] = {
+        {"apart, kept as given", {"C3:D4", "A1:B2", "F1:F9"}, 3},
+        {"the same range twice", {"A1:J20", "A1:J20"}, 1},
+        {"one inside another", {"A1:J20", "C3:D4"}, 1},
+        {"staggered down a column", {"A1:A10", "A5:A15", "A12:A30"}, 1},
+        {"side by side once merged", {"A1:B10", "B1:C10", "D1:D10"}, 1},
+        {"a cross", {"A5:J5", "E1:E10"}, 3},
+        {"two blocks that share a corner", {"A1:C3", "C3:E5"}, 3},
+        {"bands that come back", {"A1:A3", "A2:C2", "A5:A6", "A5:A6"}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const std::vector<_st_range> given = Ranges(c.ranges);
+        const std::vector<_st_range> merged = Utils::DisjointRanges(given);
+        EXPECT_EQ(merged.size(), c.pieces);
+        // Each cell of the ranges given comes back exactly once.
+        const std::multiset<std::pair<int, int>> givenCells = Cells(given);
+        const std::set<std::pair<int, int>> once(givenCells.begin(), givenCells.end());
+        const std::multiset<std::pair<int, int>> wanted(once.begin(), once.end());
+        EXPECT_EQ(Cells(merged), wanted);
+    }
+}
+
+// Ten thousand repeats of one block, as a sqref may list, come back as the
+// block itself.
+TEST(RangeUnion, ARangeRepeatedManyTimesComesBackOnce)
+{
+    const std::vector<_st_range> given(10000, _st_range::FromText("A1:J10000"));
+    const std::vector<_st_range> merged = Utils::DisjointRanges(given);
+    ASSERT_EQ(merged.size(), 1u);
+    EXPECT_EQ(merged.front(), _st_range::FromText("A1:J10000"));
+}
