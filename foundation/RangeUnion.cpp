@@ -38,6 +38,98 @@ bool AnyShareACell(const std::vector<_st_range>& ranges)
     return false;
 }
 
+// How many of the open ranges cover each piece of the columns (the pieces
+// between the ranges' edges): a range opening or closing costs the log of
+// the pieces, and the columns some range covers are read off in spans.
+class CColumnCover {
+public:
+    explicit CColumnCover(std::vector<std::int64_t> edges) : m_edges(std::move(edges))
+    {
+        m_pieces = m_edges.size() - 1;
+        m_least.assign(4 * m_pieces, 0);
+        m_most.assign(4 * m_pieces, 0);
+        m_added.assign(4 * m_pieces, 0);
+    }
+
+    // Opens (+1) or closes (-1) a range over the columns; whether a column
+    // became covered or uncovered by it.
+    bool Change(const _st_range& range, int by)
+    {
+        const std::size_t from = Piece(range.first.column), to = Piece(std::int64_t{range.last.column} + 1) - 1;
+        // Opening over a column none covered, or closing the last over one.
+        const bool before = by > 0 && Least(1, 0, m_pieces - 1, from, to, 0) == 0;
+        Add(1, 0, m_pieces - 1, from, to, by);
+        return before || (by < 0 && Least(1, 0, m_pieces - 1, from, to, 0) == 0);
+    }
+
+    // The columns some open range covers, as spans apart from each other.
+    void Covered(std::vector<Span>& spans) const
+    {
+        spans.clear();
+        Collect(1, 0, m_pieces - 1, 0, spans);
+    }
+
+private:
+    std::size_t Piece(std::int64_t edge) const
+    {
+        return std::size_t(std::lower_bound(m_edges.begin(), m_edges.end(), edge) - m_edges.begin());
+    }
+
+    void Add(std::size_t node, std::size_t low, std::size_t high, std::size_t from, std::size_t to, int by)
+    {
+        if (to < low || high < from)
+            return;
+        if (from <= low && high <= to) {
+            m_added[node] += by;
+            m_least[node] += by;
+            m_most[node] += by;
+            return;
+        }
+        const std::size_t middle = low + (high - low) / 2;
+        Add(2 * node, low, middle, from, to, by);
+        Add(2 * node + 1, middle + 1, high, from, to, by);
+        m_least[node] = m_added[node] + std::min(m_least[2 * node], m_least[2 * node + 1]);
+        m_most[node] = m_added[node] + std::max(m_most[2 * node], m_most[2 * node + 1]);
+    }
+
+    // The least cover over the pieces from..to; above is what the node's
+    // ancestors add.
+    int Least(std::size_t node, std::size_t low, std::size_t high, std::size_t from, std::size_t to, int above) const
+    {
+        if (to < low || high < from)
+            return INT32_MAX;
+        if (from <= low && high <= to)
+            return above + m_least[node];
+        const std::size_t middle = low + (high - low) / 2;
+        above += m_added[node];
+        return std::min(Least(2 * node, low, middle, from, to, above),
+                        Least(2 * node + 1, middle + 1, high, from, to, above));
+    }
+
+    // Visits only nodes with covered and uncovered pieces both, besides the
+    // wholly covered ones it takes: the spans cost what they number.
+    void Collect(std::size_t node, std::size_t low, std::size_t high, int above, std::vector<Span>& spans) const
+    {
+        if (above + m_most[node] == 0)
+            return;
+        if (above + m_least[node] > 0) {
+            const auto first = std::int32_t(m_edges[low]), last = std::int32_t(m_edges[high + 1] - 1);
+            if (!spans.empty() && std::int64_t{spans.back().second} + 1 == first)
+                spans.back().second = last;
+            else
+                spans.emplace_back(first, last);
+            return;
+        }
+        const std::size_t middle = low + (high - low) / 2;
+        Collect(2 * node, low, middle, above + m_added[node], spans);
+        Collect(2 * node + 1, middle + 1, high, above + m_added[node], spans);
+    }
+
+    std::vector<std::int64_t> m_edges; // sorted: each piece runs from one to before the next
+    std::size_t m_pieces = 0;
+    std::vector<int> m_least, m_most, m_added;
+};
+
 } // namespace
 
 std::vector<_st_range> DisjointRanges(const std::vector<_st_range>& given)
@@ -49,63 +141,48 @@ std::vector<_st_range> DisjointRanges(const std::vector<_st_range>& given)
             ranges.push_back(range);
     if (ranges.size() < 2 || !AnyShareACell(ranges))
         return ranges;
-    // Ranges repeated are met once.
-    const auto byPlace = [](const _st_range& a, const _st_range& b) {
-        return std::tie(a.first.row, a.first.column, a.last.row, a.last.column) <
-               std::tie(b.first.row, b.first.column, b.last.row, b.last.column);
-    };
-    std::sort(ranges.begin(), ranges.end(), byPlace);
-    ranges.erase(std::unique(ranges.begin(), ranges.end(),
-                             [](const _st_range& a, const _st_range& b) { return a == b; }),
-                 ranges.end());
-    // Bands of rows over which the same ranges stand: in each, the union of
-    // their column spans; a band whose spans are those of the band just
-    // above grows that band's ranges instead of starting its own.
-    std::vector<std::int64_t> cuts;
-    cuts.reserve(ranges.size() * 2);
-    for (const _st_range& range : ranges) {
-        cuts.push_back(range.first.row);
-        cuts.push_back(std::int64_t{range.last.row} + 1);
+    // Bands of rows over which the covered columns stay the same: a sweep
+    // down the rows opens and closes each range once, and reads the covered
+    // spans only at a row where a column became covered or uncovered, so
+    // that ranges staggered over the same columns cost their number, not
+    // their number at every row where one starts or ends.
+    std::vector<std::int64_t> columns;
+    std::vector<std::tuple<std::int64_t, int, std::size_t>> edges; // row, closing first, range
+    columns.reserve(ranges.size() * 2);
+    edges.reserve(ranges.size() * 2);
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        columns.push_back(ranges[i].first.column);
+        columns.push_back(std::int64_t{ranges[i].last.column} + 1);
+        edges.emplace_back(ranges[i].first.row, 1, i);
+        edges.emplace_back(std::int64_t{ranges[i].last.row} + 1, -1, i);
     }
-    std::sort(cuts.begin(), cuts.end());
-    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    std::sort(edges.begin(), edges.end());
+    CColumnCover cover(std::move(columns));
     std::vector<_st_range> result;
-    std::vector<const _st_range*> active;
-    std::vector<Span> spans, above;
-    std::size_t aboveFirst = 0; // where the band above's ranges start in the result
-    std::int64_t aboveEnd = -1; // the row after the band above
-    std::size_t next = 0;
-    for (std::size_t band = 0; band + 1 < cuts.size(); ++band) {
-        const std::int64_t top = cuts[band], bottom = cuts[band + 1] - 1;
-        while (next < ranges.size() && ranges[next].first.row == top)
-            active.push_back(&ranges[next++]);
-        std::erase_if(active, [&](const _st_range* range) { return range->last.row < top; });
-        spans.clear();
-        for (const _st_range* range : active)
-            spans.emplace_back(range->first.column, range->last.column);
-        std::sort(spans.begin(), spans.end());
-        std::size_t merged = 0;
-        for (const Span& span : spans) {
-            if (merged > 0 && span.first <= spans[merged - 1].second + 1)
-                spans[merged - 1].second = std::max(spans[merged - 1].second, span.second);
-            else
-                spans[merged++] = span;
-        }
-        spans.resize(merged);
-        if (spans.empty())
+    std::vector<Span> open, spans; // the band being grown, and the spans of the row just met
+    std::int64_t openTop = 0;
+    const auto close = [&](std::int64_t bottom) {
+        for (const Span& span : open)
+            result.push_back(_st_range(_st_point(std::int32_t(openTop), span.first),
+                                       _st_point(std::int32_t(bottom), span.second)));
+    };
+    for (std::size_t at = 0; at < edges.size();) {
+        const std::int64_t row = std::get<0>(edges[at]);
+        bool changed = false;
+        for (; at < edges.size() && std::get<0>(edges[at]) == row; ++at)
+            changed = cover.Change(ranges[std::get<2>(edges[at])], std::get<1>(edges[at])) || changed;
+        if (!changed)
             continue;
-        if (aboveEnd == top && spans == above) {
-            for (std::size_t i = aboveFirst; i < result.size(); ++i)
-                result[i].last.row = static_cast<std::int32_t>(bottom);
-        } else {
-            aboveFirst = result.size();
-            for (const Span& span : spans)
-                result.push_back(_st_range(_st_point(static_cast<std::int32_t>(top), span.first),
-                                           _st_point(static_cast<std::int32_t>(bottom), span.second)));
-            above = spans;
-        }
-        aboveEnd = bottom + 1;
+        cover.Covered(spans);
+        if (spans == open)
+            continue;
+        close(row - 1);
+        open.swap(spans);
+        openTop = row;
     }
+    // The last edge closes every range: nothing is open after it.
     return result;
 }
 

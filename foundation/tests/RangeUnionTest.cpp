@@ -47,6 +47,10 @@ TEST(RangeUnion, OverlappingRangesCoverTheirCellsOnce)
         {"a cross", {"A5:J5", "E1:E10"}, 3},
         {"two blocks that share a corner", {"A1:C3", "C3:E5"}, 3},
         {"bands that come back", {"A1:A3", "A2:C2", "A5:A6", "A5:A6"}, 4},
+        {"one ending where the next starts", {"B1:C4", "B5:C9", "B3:B6"}, 1},
+        {"one ending where one over other columns starts", {"A1:B4", "C5:D9", "A2:A6"}, 4},
+        {"a corner at the sheet's last row and column", {"XFC1048575:XFD1048576", "XFD1048576", "XFA1048576:XFD1048576"}, 2},
+        {"holes left in a grid", {"A1:A5", "C1:C5", "A3:C3"}, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);
@@ -59,6 +63,17 @@ TEST(RangeUnion, OverlappingRangesCoverTheirCellsOnce)
         const std::multiset<std::pair<int, int>> wanted(once.begin(), once.end());
         EXPECT_EQ(Cells(merged), wanted);
     }
+}
+
+// The invalid range and an inverted one hold no cells and come back as none.
+TEST(RangeUnion, RangesWithoutCellsAreLeftOut)
+{
+    const _st_range inverted(_st_point(5, 3), _st_point(1, 4));
+    const std::vector<_st_range> merged =
+        Utils::DisjointRanges({_st_range(), inverted, _st_range::FromText("B2:C3"), _st_range::FromText("C3:D4")});
+    const std::vector<_st_range> wanted = {_st_range::FromText("B2:C2"), _st_range::FromText("B3:D3"),
+                                           _st_range::FromText("C4:D4")};
+    EXPECT_EQ(merged, wanted);
 }
 
 // Ten thousand repeats of one block, as a sqref may list, come back as the
