@@ -43,6 +43,8 @@ constexpr std::array<CLoadKindEntry, std::size_t(LoadKind::Count)> LoadKinds{{
     {1, u"titles, prompts and error texts of data validations"},
     {1, u"texts of headers and footers"},
     {1, u"addresses and tooltips of hyperlinks"},
+    {512, u"defined names"},
+    {1, u"texts of shapes"},
 }};
 
 } // namespace

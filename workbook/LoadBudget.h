@@ -46,6 +46,8 @@ enum class LoadKind : std::uint8_t {
     PromptTexts,        // validations' titles, prompts and error texts
     HeaderTexts,        // page headers and footers
     LinkTexts,          // links' addresses, places and tooltips
+    Names,              // defined names, one each (their formulas as formulas)
+    ShapeTexts,         // the texts shapes show, by bytes
     Count
 };
 // The bytes one item of the kind takes; 1 for the kinds spent by bytes.

@@ -77,6 +77,22 @@ TEST_F(XlsxLoadByteBudget, EachKindIsRefusedByWhatItWeighsWithItsName)
                                                    "</commentList></comments>"});
         return entries;
     };
+    std::string names = "<definedNames>";
+    for (int n = 1; n <= 200; ++n)
+        names += "<definedName name=\"Rate" + std::to_string(n) + "\">Sheet1!$A$1</definedName>";
+    names += "</definedNames>";
+    Entries shapeText = OneSheetBook(
+        kCells + "<drawing r:id=\"rId8\"/>",
+        "<Relationship Id=\"rId8\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+        "drawing\" Target=\"../drawings/drawing1.xml\"/>");
+    shapeText.push_back(
+        {"xl/drawings/drawing1.xml",
+         "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+         "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><xdr:oneCellAnchor><xdr:from><xdr:col>1"
+         "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:ext "
+         "cx=\"914400\" cy=\"457200\"/><xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"2\" name=\"Box\"/><xdr:cNvSpPr/>"
+         "</xdr:nvSpPr><xdr:spPr><a:prstGeom prst=\"rect\"/></xdr:spPr><xdr:txBody><a:bodyPr/><a:p><a:r><a:t>" +
+             longText + "</a:t></a:r></a:p></xdr:txBody></xdr:sp><xdr:clientData/></xdr:oneCellAnchor></xdr:wsDr>"});
     std::string sharedText = "<si><t>" + longText + "</t></si>";
     Entries sharedString = OneSheetBook(kCells);
     for (auto& [name, text] : sharedString)
@@ -125,6 +141,8 @@ TEST_F(XlsxLoadByteBudget, EachKindIsRefusedByWhatItWeighsWithItsName)
          OneSheetBook(kCells + "<headerFooter><oddHeader>" + longText + "</oddHeader></headerFooter>"),
          u"texts of headers and footers"},
         {"a long shared string", sharedString, u"texts of shared strings and cells"},
+        {"two hundred defined names", OneSheetBook(kCells, "", "<sheetData/>", names), u"defined names"},
+        {"a shape's long text", shapeText, u"texts of shapes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);
