@@ -79,6 +79,16 @@ std::size_t LongestFitting(std::size_t size, Fits&& fits)
     return good;
 }
 
+// The length n, or one less where n would end between the two halves of a
+// character outside the basic plane: a cut never leaves half a character,
+// which would show as a replacement mark.
+std::size_t WholeCharacters(const std::u16string& text, std::size_t n)
+{
+    const auto high = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+    const auto low = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+    return n > 0 && n < text.size() && high(text[n - 1]) && low(text[n]) ? n - 1 : n;
+}
+
 // Selects the control font for a call unless the caller selected it.
 class ScopedFont {
 public:
@@ -229,8 +239,10 @@ void CTextFont::DrawInRect(DrawingLib::IDeviceContext& dc, const CRect& rect, co
         y = rect.bottom + size.cy;
     if (rect.right - rect.left < size.cx) {
         const int room = rect.right - rect.left;
-        const std::size_t fit = text_font_detail::LongestFitting(
-            text.size(), [&](std::size_t n) { return GetTextExtent(dc, text.substr(0, n), true).cx <= room; });
+        const std::size_t fit = text_font_detail::WholeCharacters(
+            text, text_font_detail::LongestFitting(text.size(), [&](std::size_t n) {
+                return GetTextExtent(dc, text.substr(0, n), true).cx <= room;
+            }));
         dc.TextOut(rect.left, y, text.substr(0, fit));
         return;
     }
@@ -282,8 +294,9 @@ void CTextFont::WrapLine(DrawingLib::IDeviceContext& dc, const std::u16string& l
     // wider than what is left of the line, until what remains fits.
     auto breakUp = [&](std::u16string& cur) {
         for (;;) {
-            const std::size_t fit = text_font_detail::LongestFitting(
-                cur.size(), [&](std::size_t n) { return Width(dc, cur.substr(0, n)) + offset < width; });
+            const std::size_t fit = text_font_detail::WholeCharacters(
+                cur, text_font_detail::LongestFitting(
+                         cur.size(), [&](std::size_t n) { return Width(dc, cur.substr(0, n)) + offset < width; }));
             // The rest fits, or ends exactly at the edge.
             if (fit == cur.size() || (fit + 1 == cur.size() && Width(dc, cur) + offset <= width))
                 if (cur.size() != 0 || offset <= width)
@@ -362,9 +375,10 @@ bool CTextFont::WrapLines(DrawingLib::IDeviceContext& dc, const CRect& rect, con
             continue;
         }
         if (text_font_detail::Width(dc, line) > width - startX) {
-            line.resize(text_font_detail::LongestFitting(line.size(), [&](std::size_t n) {
-                return text_font_detail::Width(dc, line.substr(0, n)) <= width - startX;
-            }));
+            line.resize(text_font_detail::WholeCharacters(
+                line, text_font_detail::LongestFitting(line.size(), [&](std::size_t n) {
+                    return text_font_detail::Width(dc, line.substr(0, n)) <= width - startX;
+                })));
             cut = true;
         }
         lines.push_back(std::move(line));
