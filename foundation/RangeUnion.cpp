@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <climits>
+#include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 #include <tuple>
 #include <utility>
 
 namespace Utils {
 
-namespace {
+// Named, not anonymous: the cover a CRangeCover keeps is made of these.
+namespace range_union_detail {
 
 using Span = std::pair<std::int32_t, std::int32_t>; // first and last column
 
@@ -60,6 +65,25 @@ public:
         const bool before = by > 0 && Least(1, 0, m_pieces - 1, from, to, 0) == 0;
         Add(1, 0, m_pieces - 1, from, to, by);
         return before || (by < 0 && Least(1, 0, m_pieces - 1, from, to, 0) == 0);
+    }
+
+    // How many open ranges cover the column.
+    int At(std::int64_t column) const
+    {
+        if (column < m_edges.front() || column >= m_edges.back())
+            return 0;
+        const auto piece = std::size_t(std::upper_bound(m_edges.begin(), m_edges.end(), column) - m_edges.begin()) - 1;
+        int count = 0;
+        for (std::size_t node = 1, low = 0, high = m_pieces - 1;;) {
+            count += m_added[node];
+            if (low == high)
+                return count;
+            const std::size_t middle = low + (high - low) / 2;
+            if (piece <= middle)
+                node = 2 * node, high = middle;
+            else
+                node = 2 * node + 1, low = middle + 1;
+        }
     }
 
     // The columns some open range covers, as spans apart from each other.
@@ -130,60 +154,121 @@ private:
     std::vector<int> m_least, m_most, m_added;
 };
 
-} // namespace
+// The valid ranges, the column edges of their pieces and their row edges
+// in order (at a row, closings before openings), as a sweep takes them.
+struct CSweep {
+    std::vector<_st_range> ranges;
+    std::vector<std::int64_t> columns;
+    std::vector<std::tuple<std::int64_t, int, std::size_t>> edges; // row, -1 closing or +1 opening, range
 
-std::vector<_st_range> DisjointRanges(const std::vector<_st_range>& given)
+    explicit CSweep(std::vector<_st_range> valid) : ranges(std::move(valid))
+    {
+        columns.reserve(ranges.size() * 2);
+        edges.reserve(ranges.size() * 2);
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            columns.push_back(ranges[i].first.column);
+            columns.push_back(std::int64_t{ranges[i].last.column} + 1);
+            edges.emplace_back(ranges[i].first.row, 1, i);
+            edges.emplace_back(std::int64_t{ranges[i].last.row} + 1, -1, i);
+        }
+        std::sort(columns.begin(), columns.end());
+        columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+        std::sort(edges.begin(), edges.end());
+    }
+};
+
+std::vector<_st_range> ValidRanges(const std::vector<_st_range>& given)
 {
     std::vector<_st_range> ranges;
     ranges.reserve(given.size());
     for (const _st_range& range : given)
         if (range.IsValid())
             ranges.push_back(range);
-    if (ranges.size() < 2 || !AnyShareACell(ranges))
+    return ranges;
+}
+
+} // namespace range_union_detail
+
+
+std::optional<std::vector<_st_range>> DisjointRangesUpTo(const std::vector<_st_range>& given, std::size_t most)
+{
+    std::vector<_st_range> ranges = range_union_detail::ValidRanges(given);
+    if (ranges.size() < 2 || !range_union_detail::AnyShareACell(ranges))
         return ranges;
     // Bands of rows over which the covered columns stay the same: a sweep
     // down the rows opens and closes each range once, and reads the covered
     // spans only at a row where a column became covered or uncovered, so
     // that ranges staggered over the same columns cost their number, not
-    // their number at every row where one starts or ends.
-    std::vector<std::int64_t> columns;
-    std::vector<std::tuple<std::int64_t, int, std::size_t>> edges; // row, closing first, range
-    columns.reserve(ranges.size() * 2);
-    edges.reserve(ranges.size() * 2);
-    for (std::size_t i = 0; i < ranges.size(); ++i) {
-        columns.push_back(ranges[i].first.column);
-        columns.push_back(std::int64_t{ranges[i].last.column} + 1);
-        edges.emplace_back(ranges[i].first.row, 1, i);
-        edges.emplace_back(std::int64_t{ranges[i].last.row} + 1, -1, i);
-    }
-    std::sort(columns.begin(), columns.end());
-    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
-    std::sort(edges.begin(), edges.end());
-    CColumnCover cover(std::move(columns));
+    // their number at every row where one starts or ends. The spans read
+    // count against the bound as the ranges made do.
+    const range_union_detail::CSweep sweep(std::move(ranges));
+    range_union_detail::CColumnCover cover(sweep.columns);
     std::vector<_st_range> result;
-    std::vector<Span> open, spans; // the band being grown, and the spans of the row just met
+    std::vector<range_union_detail::Span> open, spans; // the band being grown, and the spans of the row just met
     std::int64_t openTop = 0;
-    const auto close = [&](std::int64_t bottom) {
-        for (const Span& span : open)
-            result.push_back(_st_range(_st_point(std::int32_t(openTop), span.first),
-                                       _st_point(std::int32_t(bottom), span.second)));
-    };
-    for (std::size_t at = 0; at < edges.size();) {
-        const std::int64_t row = std::get<0>(edges[at]);
+    std::size_t work = 0;
+    for (std::size_t at = 0; at < sweep.edges.size();) {
+        const std::int64_t row = std::get<0>(sweep.edges[at]);
         bool changed = false;
-        for (; at < edges.size() && std::get<0>(edges[at]) == row; ++at)
-            changed = cover.Change(ranges[std::get<2>(edges[at])], std::get<1>(edges[at])) || changed;
+        for (; at < sweep.edges.size() && std::get<0>(sweep.edges[at]) == row; ++at)
+            changed = cover.Change(sweep.ranges[std::get<2>(sweep.edges[at])], std::get<1>(sweep.edges[at])) || changed;
         if (!changed)
             continue;
         cover.Covered(spans);
+        work += spans.size();
+        if (work > most)
+            return std::nullopt;
         if (spans == open)
             continue;
-        close(row - 1);
+        for (const range_union_detail::Span& span : open)
+            result.push_back(_st_range(_st_point(std::int32_t(openTop), span.first),
+                                       _st_point(std::int32_t(row - 1), span.second)));
+        if (result.size() > most)
+            return std::nullopt;
         open.swap(spans);
         openTop = row;
     }
     // The last edge closes every range: nothing is open after it.
     return result;
+}
+
+std::vector<_st_range> DisjointRanges(const std::vector<_st_range>& given)
+{
+    return *DisjointRangesUpTo(given, SIZE_MAX);
+}
+
+struct CRangeCover::CState {
+    range_union_detail::CSweep sweep;
+    range_union_detail::CColumnCover cover;
+    std::size_t next = 0; // the first row edge not met yet
+    std::int64_t row = INT64_MIN;
+
+    explicit CState(std::vector<_st_range> ranges) : sweep(std::move(ranges)), cover(Columns()) {}
+    std::vector<std::int64_t> Columns() const
+    {
+        return sweep.columns.empty() ? std::vector<std::int64_t>{0, 1} : sweep.columns;
+    }
+};
+
+CRangeCover::CRangeCover(const std::vector<_st_range>& ranges) : m_state(std::make_unique<CState>(range_union_detail::ValidRanges(ranges)))
+{
+}
+
+CRangeCover::~CRangeCover() = default;
+
+bool CRangeCover::Holds(std::int32_t row, std::int32_t column)
+{
+    CState& state = *m_state;
+    if (row < state.row) {
+        // Back up: the sweep starts over.
+        state.cover = range_union_detail::CColumnCover(state.Columns());
+        state.next = 0;
+    }
+    state.row = row;
+    for (; state.next < state.sweep.edges.size() && std::get<0>(state.sweep.edges[state.next]) <= row; ++state.next)
+        state.cover.Change(state.sweep.ranges[std::get<2>(state.sweep.edges[state.next])],
+                           std::get<1>(state.sweep.edges[state.next]));
+    return state.cover.At(column) > 0;
 }
 
 } // namespace Utils

@@ -175,8 +175,22 @@ void ForEachUsedCell(const CF::Item& item, const Spreadsheet::Datasheet& sheet, 
     for (const _st_range& range : item.Ranges())
         if (range.IsValid() && range.first.row >= 0 && range.first.column >= 0)
             usable.push_back(range);
-    for (const _st_range& range : Utils::DisjointRanges(usable))
-        sheet.ForEachCellOfArea(range, visit);
+    // Ranges crossing as a grid of lines break into as many pieces as the
+    // grid has holes: past a few for each range given, the cells of the
+    // rows the ranges span are asked, each once, whether a range holds them.
+    if (const auto merged = Utils::DisjointRangesUpTo(usable, 16 * usable.size() + 1024)) {
+        for (const _st_range& range : *merged)
+            sheet.ForEachCellOfArea(range, visit);
+        return;
+    }
+    _st_range bounds = usable.front();
+    for (const _st_range& range : usable)
+        bounds.Extend(range);
+    Utils::CRangeCover cover(usable);
+    sheet.ForEachCellIn(bounds, [&](Spreadsheet::Cell& cell) {
+        if (cover.Holds(cell.RowIndex(), cell.ColumnIndex()))
+            visit(cell);
+    });
 }
 
 // A cell that stops holding a number loses the colour (colour scales) or

@@ -65,6 +65,45 @@ TEST(RangeUnion, OverlappingRangesCoverTheirCellsOnce)
     }
 }
 
+// Asked down the rows, and again from the top, the cover holds exactly the
+// cells some valid range holds; the invalid and inverted ones hold none.
+TEST(RangeUnion, TheCoverHoldsTheCellsOfTheRanges)
+{
+    const std::vector<std::vector<std::string>> layouts = {
+        {"A1:B2", "B2:C3"}, {"A1:A10", "C1:C10", "B5:D5"}, {"B1:B9", "A3:C3", "A1:A2", "F1:F2", "B9"}, {"D4"}, {}};
+    for (const auto& layout : layouts) {
+        std::vector<_st_range> ranges = Ranges(layout);
+        ranges.push_back(_st_range());
+        ranges.push_back(_st_range(_st_point(6, 1), _st_point(2, 1)));
+        Utils::CRangeCover cover(ranges);
+        for (int pass = 0; pass < 2; ++pass)
+            for (int row = -1; row < 12; ++row)
+                for (int column = -1; column < 8; ++column) {
+                    bool held = false;
+                    for (const _st_range& range : ranges)
+                        held = held || (range.IsValid() && range.Contains(_st_point(row, column)));
+                    EXPECT_EQ(cover.Holds(row, column), held) << row << "," << column;
+                }
+    }
+}
+
+// A grid of lines breaks into a piece between each two crossings: past the
+// bound the merge gives none, within it the pieces.
+TEST(RangeUnion, AGridPastTheBoundGivesNoPieces)
+{
+    std::vector<_st_range> grid;
+    for (int line = 0; line < 20; line += 2) {
+        grid.push_back(_st_range({0, line}, {19, line}));
+        grid.push_back(_st_range({line, 0}, {line, 19}));
+    }
+    const std::size_t pieces = Utils::DisjointRanges(grid).size(); // 10 rows of 1, 10 bands of 10
+    EXPECT_EQ(pieces, 110u);
+    EXPECT_FALSE(Utils::DisjointRangesUpTo(grid, 100).has_value());
+    const auto within = Utils::DisjointRangesUpTo(grid, 200);
+    ASSERT_TRUE(within.has_value());
+    EXPECT_EQ(within->size(), pieces);
+}
+
 // The invalid range and an inverted one hold no cells and come back as none.
 TEST(RangeUnion, RangesWithoutCellsAreLeftOut)
 {
