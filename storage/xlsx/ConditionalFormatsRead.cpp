@@ -205,6 +205,9 @@ private:
 
     Spreadsheet::Expression* Expression(std::string_view text)
     {
+        // Every formula of a rule, by its text, before it is made.
+        if (m_budget)
+            m_budget->SpendChars(WbLib::LoadKind::Formulas, text.size());
         return Load::NewSheetExpression(m_book, m_sheet.SheetIndex(), text);
     }
 

@@ -149,6 +149,12 @@ void Load::SpendValidation(const CElement& element, WbLib::CLoadBudget& budget)
         if (const auto text = element.Attribute(NoNs, name))
             length += text->size();
     budget.SpendChars(WbLib::LoadKind::PromptTexts, length);
+    // Its formulas (a list may be written out in the first), in either form.
+    std::size_t formulas = 0;
+    for (const char* name : {"formula1", "formula2"})
+        formulas += element.Child(MainNs, name).Text().size() +
+                    element.Child(Xml::X14Ns, name).Child(Xml::XmNs, "f").Text().size();
+    budget.SpendChars(WbLib::LoadKind::Formulas, formulas);
 }
 
 void Load::ReadDataValidation(const CElement& element, Spreadsheet::Datasheet& sheet)

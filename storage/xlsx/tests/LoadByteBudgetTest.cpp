@@ -132,6 +132,14 @@ TEST_F(XlsxLoadByteBudget, EachKindIsRefusedByWhatItWeighsWithItsName)
          OneSheetBook(kCells + extension + "<x14:dataValidations><x14:dataValidation type=\"whole\" error=\"" +
                       longText + "\"><xm:sqref>F1</xm:sqref></x14:dataValidation></x14:dataValidations></ext></extLst>"),
          u"titles, prompts and error texts of data validations"},
+        {"a validation's long list",
+         OneSheetBook(kCells + "<dataValidations><dataValidation type=\"list\" sqref=\"F1\"><formula1>\"" +
+                      longText + "\"</formula1></dataValidation></dataValidations>"),
+         u"formulas"},
+        {"a conditional format's long formula",
+         OneSheetBook(kCells + "<conditionalFormatting sqref=\"F1\"><cfRule type=\"expression\" priority=\"1\">"
+                               "<formula>\"" + longText + "\"=F1</formula></cfRule></conditionalFormatting>"),
+         u"formulas"},
         {"sixty conditional formats",
          OneSheetBook(kCells + Repeated(60, "<conditionalFormatting sqref=\"",
                                         "\"><cfRule type=\"expression\" priority=\"1\"><formula>A1&gt;1</formula>"
