@@ -185,6 +185,55 @@ CPackageParts RowRanges(int n)
     return parts;
 }
 
+// One rule whose range list names n blocks of ten columns that overlap,
+// each 5,000 rows from its own row down, over 10,000 rows of ten numbers:
+// the blocks are merged before any cell is walked.
+CPackageParts OverlappingRanges(int n)
+{
+    CPackageParts parts;
+    parts.ruleFormat = true;
+    parts.sheetData = NumberRows(10000, 10);
+    std::string sqref;
+    for (int k = 1; k <= n; ++k)
+        sqref += (k > 1 ? " A" : "A") + std::to_string(k) + ":J" + std::to_string(k + 5000);
+    parts.afterSheetData = "<conditionalFormatting sqref=\"" + sqref +
+                           "\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"1\" operator=\"greaterThan\">"
+                           "<formula>500</formula></cfRule></conditionalFormatting>";
+    return parts;
+}
+
+// One rule whose range list repeats A1:J10000 n times over 10,000 rows of
+// ten numbers.
+CPackageParts RepeatedRange(int n)
+{
+    CPackageParts parts;
+    parts.ruleFormat = true;
+    parts.sheetData = NumberRows(10000, 10);
+    std::string sqref;
+    for (int k = 1; k <= n; ++k)
+        sqref += k > 1 ? " A1:J10000" : "A1:J10000";
+    parts.afterSheetData = "<conditionalFormatting sqref=\"" + sqref +
+                           "\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"1\" operator=\"greaterThan\">"
+                           "<formula>500</formula></cfRule></conditionalFormatting>";
+    return parts;
+}
+
+// One shared formula of 8,000 characters over n cells of a column: the
+// copies share its text and compiled items.
+CPackageParts LongSharedFormula(int n)
+{
+    CPackageParts parts;
+    std::string formula = "A1";
+    while (formula.size() < 8000)
+        formula += "+A1";
+    parts.sheetData = "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:B" +
+                      std::to_string(n) + "\" si=\"0\">" + formula + "</f></c></row>";
+    for (int row = 2; row <= n; ++row)
+        parts.sheetData += "<row r=\"" + std::to_string(row) + "\"><c r=\"A" + std::to_string(row) +
+                           "\"><v>1</v></c><c r=\"B" + std::to_string(row) + "\"><f t=\"shared\" si=\"0\"/></c></row>";
+    return parts;
+}
+
 // What drawing asks of each empty position a rule may cover: 100,000
 // positions of the loaded sheet (the load itself not counted).
 void DrawnPositions(benchmark::State& state, const std::string& family, CPackageParts (*make)(int))
@@ -343,6 +392,9 @@ REPEATED_LOAD(ColourScales, ColourScales, 75);
 REPEATED_LOAD(ExtensionRules, ExtensionRules, 2500);
 REPEATED_LOAD(SheetRules, SheetRules, 25);
 REPEATED_LOAD(RuleRanges, RuleRanges, 5000);
+REPEATED_LOAD(OverlappingRanges, OverlappingRanges, 250);
+REPEATED_LOAD(RepeatedRange, RepeatedRange, 2500);
+REPEATED_LOAD(LongSharedFormula, LongSharedFormula, 5000);
 REPEATED_LOAD(SheetRuleCells, SheetRuleCells, 100000);
 REPEATED_LOAD(SheetRulesLong, SheetRulesLong, 10);
 REPEATED_LOAD(DataBars, DataBars, 8000);

@@ -205,6 +205,31 @@ std::string RuleRanges(int n)
                     "<Stylesheet><DXFs><DXF><Fill s=\"1\"><bg Type=\"2\" Clr=\"255\" /></Fill></DXF></DXFs></Stylesheet>");
 }
 
+// n rules over the whole sheet above 10,000 numbers: a data file opened
+// applies each rule once.
+std::string WholeSheetRules(int n)
+{
+    std::string items = "<ConditionalFormatting>";
+    for (int k = 0; k < n; ++k)
+        items += "<Item ref=\"A1:XFD1048576\"><CellIs dxf=\"0\" priority=\"" + std::to_string(k + 1) +
+                 "\" stopIfTrue=\"0\" operator=\"5\" formula1=\"500\" /></Item>";
+    return BookText(Numbers(10000) + items + "</ConditionalFormatting>",
+                    "<Stylesheet><DXFs><DXF><Fill s=\"1\"><bg Type=\"2\" Clr=\"255\" /></Fill></DXF></DXFs></Stylesheet>");
+}
+
+// One rule whose ranges name the same 10,000 numbers n times over: the
+// ranges are merged before any cell is walked.
+std::string RepeatedRuleRange(int n)
+{
+    std::string ranges;
+    for (int k = 0; k < n; ++k)
+        ranges += k ? " A1:A10000" : "A1:A10000";
+    return BookText(Numbers(10000) + "<ConditionalFormatting><Item ref=\"" + ranges +
+                        "\"><CellIs dxf=\"0\" priority=\"1\" stopIfTrue=\"0\" operator=\"5\" formula1=\"500\" />"
+                        "</Item></ConditionalFormatting>",
+                    "<Stylesheet><DXFs><DXF><Fill s=\"1\"><bg Type=\"2\" Clr=\"255\" /></Fill></DXF></DXFs></Stylesheet>");
+}
+
 std::string Validations(int n)
 {
     std::string rules = "<Rules>";
@@ -450,10 +475,13 @@ BookPtr OpenData(const std::vector<std::uint8_t>& data)
 {
     auto book = OpenBook(EmptyBook());
     {
-        const SpreadsheetExtractors::CCalculationLock calculation(book.Get());
-        XmlStorage::CStorage::Read(data, *book, true, u"the bench data");
+        const SpreadsheetExtractors::CFormatRefreshHold formats(book.Get());
+        {
+            const SpreadsheetExtractors::CCalculationLock calculation(book.Get());
+            XmlStorage::CStorage::Read(data, *book, true, u"the bench data");
+        }
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
     }
-    book->Calculate(true, Spreadsheet::Book::NoSheet);
     book->OnImported();
     return book;
 }
@@ -467,10 +495,15 @@ void LoadData(benchmark::State& state, const std::string& family, std::string (*
         auto book = OpenBook(EmptyBook());
         const double start = BenchGrowth::ProcessSeconds();
         {
-            const SpreadsheetExtractors::CCalculationLock calculation(book.Get());
-            XmlStorage::CStorage::Read(data, *book, true, u"the bench data");
+            // As File > Open of a data file: every format applied once, at
+            // the end.
+            const SpreadsheetExtractors::CFormatRefreshHold formats(book.Get());
+            {
+                const SpreadsheetExtractors::CCalculationLock calculation(book.Get());
+                XmlStorage::CStorage::Read(data, *book, true, u"the bench data");
+            }
+            book->Calculate(true, Spreadsheet::Book::NoSheet);
         }
-        book->Calculate(true, Spreadsheet::Book::NoSheet);
         book->OnImported();
         seconds += BenchGrowth::ProcessSeconds() - start;
     }
@@ -489,10 +522,15 @@ void LoadDataAgain(benchmark::State& state, const std::string& family, std::stri
         auto book = OpenData(data);
         const double start = BenchGrowth::ProcessSeconds();
         {
-            const SpreadsheetExtractors::CCalculationLock calculation(book.Get());
-            XmlStorage::CStorage::Read(data, *book, true, u"the bench data");
+            // As File > Open of a data file: every format applied once, at
+            // the end.
+            const SpreadsheetExtractors::CFormatRefreshHold formats(book.Get());
+            {
+                const SpreadsheetExtractors::CCalculationLock calculation(book.Get());
+                XmlStorage::CStorage::Read(data, *book, true, u"the bench data");
+            }
+            book->Calculate(true, Spreadsheet::Book::NoSheet);
         }
-        book->Calculate(true, Spreadsheet::Book::NoSheet);
         book->OnImported();
         seconds += BenchGrowth::ProcessSeconds() - start;
     }
@@ -536,6 +574,7 @@ BOOK_FAMILY(ArrayFormulas, 5000);
 BOOK_FAMILY(Merges, 40000);
 BOOK_FAMILY(RuleItems, 2000);
 BOOK_FAMILY(RuleRanges, 2000);
+BOOK_FAMILY(RepeatedRuleRange, 2500);
 BOOK_FAMILY(Validations, 5000);
 BOOK_FAMILY(Names, 5000);
 BOOK_FAMILY(Comments, 5000);
@@ -559,6 +598,7 @@ DATA_FAMILY(ArrayFormulas, 5000);
 DATA_FAMILY(Merges, 10000);
 DATA_FAMILY(RuleItems, 2000);
 DATA_FAMILY(RuleRanges, 2000);
+DATA_FAMILY(WholeSheetRules, 25);
 DATA_FAMILY(Validations, 5000);
 DATA_FAMILY(Comments, 5000);
 DATA_FAMILY(NotedComments, 2000);

@@ -51,6 +51,44 @@ int Width(DrawingLib::IDeviceContext& dc, const std::u16string& text)
     return text.empty() ? 0 : dc.GetTextExtent(text).cx;
 }
 
+// The largest length n up to size whose start fits (fits(n); fits(0) is
+// taken to hold), found by doubling the length and then halving the step:
+// widths grow with the length, so a long text that overflows its box costs
+// a few measures of its start, not one of the whole text per character cut.
+template <class Fits>
+std::size_t LongestFitting(std::size_t size, Fits&& fits)
+{
+    std::size_t good = 0, bad = size + 1;
+    for (std::size_t probe = 1; probe <= size; probe *= 2) {
+        if (!fits(probe)) {
+            bad = probe;
+            break;
+        }
+        good = probe;
+    }
+    if (bad == size + 1 && good < size) {
+        if (!fits(size))
+            bad = size;
+        else
+            good = size;
+    }
+    while (bad - good > 1) {
+        const std::size_t middle = good + (bad - good) / 2;
+        (fits(middle) ? good : bad) = middle;
+    }
+    return good;
+}
+
+// The length n, or one less where n would end between the two halves of a
+// character outside the basic plane: a cut never leaves half a character,
+// which would show as a replacement mark.
+std::size_t WholeCharacters(const std::u16string& text, std::size_t n)
+{
+    const auto high = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+    const auto low = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+    return n > 0 && n < text.size() && high(text[n - 1]) && low(text[n]) ? n - 1 : n;
+}
+
 // Selects the control font for a call unless the caller selected it.
 class ScopedFont {
 public:
@@ -200,10 +238,12 @@ void CTextFont::DrawInRect(DrawingLib::IDeviceContext& dc, const CRect& rect, co
     else if (vertical == 3)
         y = rect.bottom + size.cy;
     if (rect.right - rect.left < size.cx) {
-        std::u16string cut = text;
-        while (!cut.empty() && GetTextExtent(dc, cut, true).cx > rect.right - rect.left)
-            cut.pop_back();
-        dc.TextOut(rect.left, y, cut);
+        const int room = rect.right - rect.left;
+        const std::size_t fit = text_font_detail::WholeCharacters(
+            text, text_font_detail::LongestFitting(text.size(), [&](std::size_t n) {
+                return GetTextExtent(dc, text.substr(0, n), true).cx <= room;
+            }));
+        dc.TextOut(rect.left, y, text.substr(0, fit));
         return;
     }
     dc.TextOut(x, y, text);
@@ -250,15 +290,17 @@ void CTextFont::WrapLine(DrawingLib::IDeviceContext& dc, const std::u16string& l
         lines.push_back(text);
         offset = 0;
     };
+    // Cuts the longest start that ends before the box's edge off a text
+    // wider than what is left of the line, until what remains fits.
     auto breakUp = [&](std::u16string& cur) {
-        while (Width(dc, cur) + offset > width) {
-            std::size_t fit = 0;
-            for (std::size_t n = 1; n <= cur.size(); ++n) {
-                if (Width(dc, cur.substr(0, n)) + offset < width)
-                    fit = n;
-                else
-                    break;
-            }
+        for (;;) {
+            const std::size_t fit = text_font_detail::WholeCharacters(
+                cur, text_font_detail::LongestFitting(
+                         cur.size(), [&](std::size_t n) { return Width(dc, cur.substr(0, n)) + offset < width; }));
+            // The rest fits, or ends exactly at the edge.
+            if (fit == cur.size() || (fit + 1 == cur.size() && Width(dc, cur) + offset <= width))
+                if (cur.size() != 0 || offset <= width)
+                    return;
             if (fit > 0) {
                 output(cur.substr(0, fit));
                 cur.erase(0, fit);
@@ -332,8 +374,11 @@ bool CTextFont::WrapLines(DrawingLib::IDeviceContext& dc, const CRect& rect, con
             WrapLine(dc, line, width, offset, lines);
             continue;
         }
-        while (!line.empty() && text_font_detail::Width(dc, line) > width - startX) {
-            line.pop_back();
+        if (text_font_detail::Width(dc, line) > width - startX) {
+            line.resize(text_font_detail::WholeCharacters(
+                line, text_font_detail::LongestFitting(line.size(), [&](std::size_t n) {
+                    return text_font_detail::Width(dc, line.substr(0, n)) <= width - startX;
+                })));
             cut = true;
         }
         lines.push_back(std::move(line));

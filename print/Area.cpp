@@ -259,10 +259,20 @@ private:
 
 void CArea::CompileShapes(CCmdRecordingDC& dc, Spreadsheet::ShapeList& shapes, double scale)
 {
+    // A shape wholly outside the printed cells is neither hosted nor drawn:
+    // each range of a print area of many compiles only the shapes it meets.
+    const std::optional<CRect> bounds = ShapePagesBounds();
+    const CPoint at = dc.GetOrigin();
     std::vector<Spreadsheet::Shapes::Shape*> visible;
     for (unsigned i = 0; i < shapes.Count(); ++i)
-        if (Spreadsheet::Shapes::Shape* shape = shapes.Item(i).Get(); shape && shape->Visible())
+        if (Spreadsheet::Shapes::Shape* shape = shapes.Item(i).Get(); shape && shape->Visible()) {
+            if (bounds && !Spreadsheet::Cast::To<Spreadsheet::Shapes::Group>(shape)) {
+                const CRect rect = GetShapeRect(*shape);
+                if (OutsideBounds({rect.left + at.x, rect.top + at.y, rect.right + at.x, rect.bottom + at.y}, *bounds))
+                    continue;
+            }
             visible.push_back(shape);
+        }
     const area_detail::CPrintedShapesHost host(visible);
     for (const auto& hosted : host.Views()) {
         Spreadsheet::Shapes::Shape* shape = hosted.shape;
@@ -301,24 +311,29 @@ void CArea::CompileShapes(CCmdRecordingDC& dc, Spreadsheet::ShapeList& shapes, d
             CompileShapes(dc, group->Members(), scale);
 }
 
+// A shape reaching into the bounds prints whole, on every page it covers,
+// also past the bounds' last cell; one wholly outside them is not printed,
+// as the cells around it are not. A rectangle starting exactly on a cut
+// lies on the page after it.
+// A shape that only touches the bounds, beside a print area's last column
+// or below its last row, lies outside them; a line of no width lying on an
+// edge is inside.
+bool CArea::OutsideBounds(const CRect& rect, const CRect& bounds)
+{
+    const int left = std::min(rect.left, rect.right), right = std::max(rect.left, rect.right);
+    const int top = std::max(rect.top, rect.bottom), bottom = std::min(rect.top, rect.bottom);
+    const auto apart = [](int low, int high, int boundsLow, int boundsHigh) {
+        return high > low ? low >= boundsHigh || high <= boundsLow : low > boundsHigh || high < boundsLow;
+    };
+    return apart(left, right, bounds.left, bounds.right) || apart(bottom, top, bounds.bottom, bounds.top);
+}
+
 void CArea::PlaceShape(const CRect& rect, const CstSharedPtr<CCommands>& drawn)
 {
     const int left = std::min(rect.left, rect.right), right = std::max(rect.left, rect.right);
     const int top = std::max(rect.top, rect.bottom), bottom = std::min(rect.top, rect.bottom);
-    // A shape reaching into the bounds prints whole, on every page it
-    // covers, also past the bounds' last cell; one wholly outside them is
-    // not printed, as the cells around it are not. A rectangle starting
-    // exactly on a cut lies on the page after it.
-    // A shape that only touches the bounds, beside a print area's last
-    // column or below its last row, lies outside them; a line of no width
-    // lying on an edge is inside.
-    if (const std::optional<CRect> bounds = ShapePagesBounds()) {
-        const auto apart = [](int low, int high, int boundsLow, int boundsHigh) {
-            return high > low ? low >= boundsHigh || high <= boundsLow : low > boundsHigh || high < boundsLow;
-        };
-        if (apart(left, right, bounds->left, bounds->right) || apart(bottom, top, bounds->bottom, bounds->top))
-            return;
-    }
+    if (const std::optional<CRect> bounds = ShapePagesBounds(); bounds && OutsideBounds(rect, *bounds))
+        return;
     const int firstColumn = PageColumnOf(right > left ? left + 1 : left);
     int lastColumn = std::max(firstColumn, PageColumnOf(right));
     const int firstRow = PageRowOf(top > bottom ? top - 1 : top);

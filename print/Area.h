@@ -98,6 +98,9 @@ private:
     CPage& GridPage(int column, int row);
     // What a shape drew, played by every page its rectangle covers.
     void PlaceShape(const CRect& rect, const CstSharedPtr<CCommands>& drawn);
+    // Whether the rectangle (in the area's coordinates) lies wholly outside
+    // the bounds.
+    static bool OutsideBounds(const CRect& rect, const CRect& bounds);
     const std::vector<long long>& ColumnEnds();
     const std::vector<long long>& RowEnds();
 

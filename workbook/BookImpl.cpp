@@ -341,6 +341,8 @@ void CBookImpl::RangeChanged(const _st_ref& reference)
 
 void CBookImpl::RefreshConditionalFormats()
 {
+    if (m_formatRefreshHolds > 0)
+        return;
     const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
     Spreadsheet::Sheets& sheets = m_book.GetSheets();
     for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
@@ -360,6 +362,8 @@ void CBookImpl::RefreshConditionalFormats()
 
 void CBookImpl::RefreshConditionalFormatsMeeting(const std::vector<_st_ref>& areas)
 {
+    if (m_formatRefreshHolds > 0)
+        return;
     const std::set<CConditionFormattingEngine::Item*> met = m_conditionFormats->ItemsMeetingAny(areas);
     if (met.empty())
         return;

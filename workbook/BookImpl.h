@@ -8,6 +8,7 @@
 #include "formula/BookLogic.h"
 #include "formula/functions/LookupIndex.h"
 #include "formula/functions/SheetCells.h"
+#include "workbook/LoadBudget.h"
 #include "workbook/LoadNotes.h"
 #include "workbook/PackedFormulaTable.h"
 
@@ -102,6 +103,9 @@ public:
     // precedents), in the order of the sheets' lists: a calculation's
     // changes cost the items they touch, not every item over its cells.
     void RefreshConditionalFormatsMeeting(const std::vector<_st_ref>& areas);
+    // While held (an import, whose end applies every format once), neither
+    // refresh applies anything.
+    void HoldFormatRefresh(bool on) noexcept { m_formatRefreshHolds += on ? 1 : -1; }
 
     Spreadsheet::Book& OwnerBook() const noexcept { return m_book; }
     FormulaCompiler::CCompiler& Compiler() const { return *m_compiler; }
@@ -288,6 +292,10 @@ public:
     // CListItemsHold), shared with the holds so that a list outliving its
     // place in the book gives back to the right count.
     const std::shared_ptr<std::uint64_t>& ListItemsCount() const noexcept { return m_listItemsCount; }
+    // The bytes the book's load left of its budget, which those lists spend
+    // by their items' weight; a book no load filled has the whole default.
+    std::uint64_t ListBytesLeft() const noexcept { return m_listBytesLeft; }
+    void SetListBytesLeft(std::uint64_t bytes) noexcept { m_listBytesLeft = bytes; }
 
 private:
     class CFormulaWatcher;
@@ -340,6 +348,8 @@ private:
     bool m_noNewNames = false;
     CLoadNotes m_loadNotes;
     std::shared_ptr<std::uint64_t> m_listItemsCount = std::make_shared<std::uint64_t>(0);
+    std::uint64_t m_listBytesLeft = DefaultLoadByteBudget;
+    int m_formatRefreshHolds = 0;
     // Compiled formulas by the shape of their text (see CompileFormula).
     // An entry holds no use of its identifier: the generation tells whether
     // the identifier still names the bytes.

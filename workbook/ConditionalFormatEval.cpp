@@ -10,6 +10,7 @@
 
 #include "foundation/AxisScale.h"
 #include "foundation/Invalid.h"
+#include "foundation/RangeUnion.h"
 #include "foundation/Variant.h"
 #include "model/Book.h"
 #include "model/Cell.h"
@@ -28,7 +29,6 @@
 #include <map>
 #include <set>
 #include <tuple>
-#include <unordered_set>
 #include <vector>
 
 namespace WbLib::ConditionalFormatting {
@@ -165,65 +165,36 @@ const Spreadsheet::SharedPtr<Spreadsheet::IncrementalStyle>& MadeLook(Spreadshee
     return at->second;
 }
 
-// Whether any two of the ranges share a cell: a sweep down the rows that
-// keeps the column spans of the ranges open at each row, which stay apart
-// until a range meets one of them.
-bool AnyRangesOverlap(const std::vector<_st_range>& ranges)
-{
-    if (ranges.size() < 2)
-        return false;
-    // (row, opening, range): a range closes after its last row, before one
-    // that opens on the next.
-    std::vector<std::tuple<std::int64_t, bool, std::size_t>> edges;
-    edges.reserve(ranges.size() * 2);
-    for (std::size_t i = 0; i < ranges.size(); ++i)
-        if (ranges[i].IsValid()) {
-            edges.emplace_back(ranges[i].first.row, true, i);
-            edges.emplace_back(std::int64_t{ranges[i].last.row} + 1, false, i);
-        }
-    std::sort(edges.begin(), edges.end());
-    std::map<std::int32_t, std::int32_t> open; // first column -> last column
-    for (const auto& [row, opening, i] : edges) {
-        const _st_range& range = ranges[i];
-        if (!opening) {
-            open.erase(range.first.column);
-            continue;
-        }
-        auto after = open.upper_bound(range.last.column);
-        if (after != open.begin() && std::prev(after)->second >= range.first.column)
-            return true;
-        open.emplace(range.first.column, range.last.column);
-    }
-    return false;
-}
-
 // The existing cells of the item's ranges, each once. A range costs what its
 // rows and cells cost, never its area: an empty position gets its overlay
 // where it is drawn (EmptyPositionOverlay), so that a format over a whole
-// sheet makes no cell.
+// sheet makes no cell. Ranges that overlap are merged before any cell is
+// walked: a cell counts once in an average, a rank or a duplicate, and a
+// range repeated thousands of times costs its cells once.
 template <class Visit>
 void ForEachUsedCell(const CF::Item& item, const Spreadsheet::Datasheet& sheet, Visit&& visit)
 {
-    // Each range costs the cells in it: a list of whole columns beside a
-    // long column of data would otherwise walk every row once per range.
-    const auto usable = [](const _st_range& range) {
-        return range.IsValid() && range.first.row >= 0 && range.first.column >= 0;
-    };
-    if (!AnyRangesOverlap(item.Ranges())) {
-        for (const _st_range& range : item.Ranges())
-            if (usable(range))
-                sheet.ForEachCellOfArea(range, visit);
+    std::vector<_st_range> usable;
+    usable.reserve(item.Ranges().size());
+    for (const _st_range& range : item.Ranges())
+        if (range.IsValid() && range.first.row >= 0 && range.first.column >= 0)
+            usable.push_back(range);
+    // Ranges crossing as a grid of lines break into as many pieces as the
+    // grid has holes: past a few for each range given, the cells of the
+    // rows the ranges span are asked, each once, whether a range holds them.
+    if (const auto merged = Utils::DisjointRangesUpTo(usable, 16 * usable.size() + 1024)) {
+        for (const _st_range& range : *merged)
+            sheet.ForEachCellOfArea(range, visit);
         return;
     }
-    // Ranges that share cells: a cell counts once in an average, a rank or
-    // a duplicate, however many of the ranges hold it.
-    std::unordered_set<const Spreadsheet::Cell*> seen;
-    for (const _st_range& range : item.Ranges())
-        if (usable(range))
-            sheet.ForEachCellOfArea(range, [&](Spreadsheet::Cell& cell) {
-                if (seen.insert(&cell).second)
-                    visit(cell);
-            });
+    _st_range bounds = usable.front();
+    for (const _st_range& range : usable)
+        bounds.Extend(range);
+    Utils::CRangeCover cover(usable);
+    sheet.ForEachCellIn(bounds, [&](Spreadsheet::Cell& cell) {
+        if (cover.Holds(cell.RowIndex(), cell.ColumnIndex()))
+            visit(cell);
+    });
 }
 
 // A cell that stops holding a number loses the colour (colour scales) or

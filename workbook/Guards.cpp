@@ -1,5 +1,7 @@
 #include "workbook/Guards.h"
 
+#include "workbook/BookImpl.h"
+
 #include "model/Application.h"
 #include "model/Book.h"
 #include "model/vba/Modules.h"
@@ -36,6 +38,18 @@ CCalculationLock::~CCalculationLock()
 {
     if (m_book)
         m_book->GetCalculationProperties().SetCalculation(m_saved);
+}
+
+CFormatRefreshHold::CFormatRefreshHold(Spreadsheet::Book* book) : m_book(book)
+{
+    if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(m_book))
+        impl->HoldFormatRefresh(true);
+}
+
+CFormatRefreshHold::~CFormatRefreshHold()
+{
+    if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(m_book))
+        impl->HoldFormatRefresh(false);
 }
 
 CModuleOrderHold::CModuleOrderHold(Spreadsheet::Book& book) : m_book(book)

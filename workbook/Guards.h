@@ -53,6 +53,20 @@ private:
     std::int32_t m_saved = 0;
 };
 
+// Holds back the book's refreshes of its conditional formats while data is
+// imported and calculated: the import's end applies every format once. A
+// null book, or one without the workbook layer, holds nothing.
+class CFormatRefreshHold {
+public:
+    explicit CFormatRefreshHold(Spreadsheet::Book* book);
+    ~CFormatRefreshHold();
+    CFormatRefreshHold(const CFormatRefreshHold&) = delete;
+    CFormatRefreshHold& operator=(const CFormatRefreshHold&) = delete;
+
+private:
+    Spreadsheet::Book* m_book;
+};
+
 // Lets the book's VBA modules stand out of order while a load adds its
 // sheets, each with its module, and sorts them once at the end: placing
 // each as it comes would move the modules after it, every sheet's add

@@ -5,6 +5,7 @@
 #include "foundation/SerializationError.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 namespace WbLib {
@@ -20,6 +21,32 @@ std::u16string LoadBudgetNumber(std::uint64_t value)
     return std::u16string(digits.begin(), digits.end());
 }
 
+struct CLoadKindEntry {
+    std::uint64_t weight;
+    std::u16string_view name;
+};
+
+// What one item of each kind takes once made, measured on the model with
+// its indexes (a cell with its row's slot; a format with its rule and
+// expression; a comment with its box); texts by their bytes.
+constexpr std::array<CLoadKindEntry, std::size_t(LoadKind::Count)> LoadKinds{{
+    {96, u"cells and shared strings"},
+    {1, u"formulas"},
+    {512, u"hyperlinks"},
+    {1536, u"comments"},
+    {2048, u"shapes and controls"},
+    {1536, u"data validations"},
+    {768, u"conditional formats and their rules"},
+    {400, u"items of lists filled from ranges"},
+    {1, u"texts of shared strings and cells"},
+    {1, u"texts of comments"},
+    {1, u"titles, prompts and error texts of data validations"},
+    {1, u"texts of headers and footers"},
+    {1, u"addresses and tooltips of hyperlinks"},
+    {512, u"defined names"},
+    {1, u"texts of shapes"},
+}};
+
 } // namespace
 
 std::uint64_t LoadItemBudget() { return g_loadItemBudget; }
@@ -27,7 +54,15 @@ void SetLoadItemBudget(std::uint64_t items) { g_loadItemBudget = items; }
 std::uint64_t LoadTextBudget() { return g_loadTextBudget; }
 void SetLoadTextBudget(std::uint64_t bytes) { g_loadTextBudget = bytes; }
 
-CLoadBudget::CLoadBudget() : m_itemLimit(g_loadItemBudget), m_textLimit(g_loadTextBudget) {}
+std::uint64_t LoadWeight(LoadKind kind) { return LoadKinds[std::size_t(kind)].weight; }
+std::u16string_view LoadKindName(LoadKind kind) { return LoadKinds[std::size_t(kind)].name; }
+
+CLoadBudget::CLoadBudget() : CLoadBudget(DefaultLoadByteBudget) {}
+
+CLoadBudget::CLoadBudget(std::uint64_t bytes)
+    : m_itemLimit(g_loadItemBudget), m_textLimit(g_loadTextBudget), m_byteLimit(bytes)
+{
+}
 
 void CLoadBudget::RefuseItems() const
 {
@@ -44,19 +79,33 @@ void CLoadBudget::RefuseObjects() const
                                     u"formats; it was not loaded.");
 }
 
+void CLoadBudget::RefuseBytes(LoadKind kind) const
+{
+    throw Serialization::CException(u"The book needs more than " + LoadBudgetNumber(m_byteLimit) +
+                                    u" bytes of memory to load: its " + std::u16string(LoadKindName(kind)) +
+                                    u" take too much; it was not loaded.");
+}
+
 void CLoadBudget::SpendText(std::uint64_t bytes)
 {
     m_text += bytes;
     if (m_text > m_textLimit)
         throw Serialization::CException(u"The book's texts (shared strings and cells' own texts) take more than " + LoadBudgetNumber(m_textLimit) +
                                         u" bytes; it was not loaded.");
+    Spend(LoadKind::CellTexts, bytes);
+}
+
+void CLoadBudget::HandOver(Spreadsheet::Book& book) const
+{
+    if (CBookImpl* impl = CBookImpl::Of(&book))
+        impl->SetListBytesLeft(m_byteLimit - m_bytes);
 }
 
 bool CListItemsHold::HoldInAll(Spreadsheet::Book& book, std::uint64_t items)
 {
     CBookImpl* impl = CBookImpl::Of(&book);
     if (!impl)
-        return items <= g_loadItemBudget;
+        return items <= g_loadItemBudget && items <= DefaultLoadByteBudget / LoadWeight(LoadKind::ListItems);
     if (m_count != impl->ListItemsCount()) {
         Release();
         m_count = impl->ListItemsCount();
@@ -65,7 +114,10 @@ bool CListItemsHold::HoldInAll(Spreadsheet::Book& book, std::uint64_t items)
         return true;
     const std::uint64_t more = items - m_held;
     std::uint64_t& count = *m_count;
-    if (more > g_loadItemBudget || count > g_loadItemBudget - more)
+    // All the book's lists by their weight, against what its load left.
+    const std::uint64_t byWeight = impl->ListBytesLeft() / LoadWeight(LoadKind::ListItems);
+    const std::uint64_t limit = std::min(g_loadItemBudget, byWeight);
+    if (more > limit || count > limit - more)
         return false;
     count += more;
     m_held = items;

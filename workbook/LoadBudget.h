@@ -1,9 +1,12 @@
 #pragma once
-// How much one load of an .xlsx or .xls book may make: its cells and shared
-// strings together, and the bytes of those strings' texts. A file of a few
-// kilobytes must not be able to ask for gigabytes: a load that passes either
-// budget is refused with a message that names it. Process-wide, as the XML
-// book's budget is, with the same default count; tests lower them.
+// How much one load of an .xlsx or .xls book may make. Everything the load
+// makes spends one budget in bytes, by what it weighs in memory where it is
+// made: cells, formulas, conditional formats, comments, validations, links,
+// shapes and texts of every kind. A file of a few kilobytes must not be able
+// to ask for gigabytes: a load past the budget is refused with a message
+// that names what passed it. The count of cells and shared strings and the
+// bytes of cells' texts keep their own older bounds beside it. The defaults
+// are process-wide, as the XML book's budget is; a load may set its own.
 
 #include "foundation/CellRange.h"
 
@@ -19,6 +22,8 @@ namespace WbLib {
 
 inline constexpr std::uint64_t DefaultLoadItemBudget = 8'000'000;
 inline constexpr std::uint64_t DefaultLoadTextBudget = std::uint64_t{256} << 20;
+// Well inside a desktop's memory, with room for the program and the views.
+inline constexpr std::uint64_t DefaultLoadByteBudget = std::uint64_t{2} << 30;
 
 std::uint64_t LoadItemBudget();
 void SetLoadItemBudget(std::uint64_t items);
@@ -26,16 +31,43 @@ void SetLoadItemBudget(std::uint64_t items);
 std::uint64_t LoadTextBudget();
 void SetLoadTextBudget(std::uint64_t bytes);
 
+// What a load makes, each kind with what one of it weighs in memory.
+enum class LoadKind : std::uint8_t {
+    Cells,              // cells and shared strings, one each
+    Formulas,           // a formula's text, by its bytes
+    Hyperlinks,
+    Comments,
+    Shapes,             // shapes and controls
+    Validations,
+    ConditionalFormats, // formats and their rules, one each
+    ListItems,          // items of lists filled from ranges
+    CellTexts,          // shared strings' and cells' own texts, by bytes
+    CommentTexts,       // by bytes, as the rest below
+    PromptTexts,        // validations' titles, prompts and error texts
+    HeaderTexts,        // page headers and footers
+    LinkTexts,          // links' addresses, places and tooltips
+    Names,              // defined names, one each (their formulas as formulas)
+    ShapeTexts,         // the texts shapes show, by bytes
+    Count
+};
+// The bytes one item of the kind takes; 1 for the kinds spent by bytes.
+std::uint64_t LoadWeight(LoadKind kind);
+// The kind's name in a refusal ("comments").
+std::u16string_view LoadKindName(LoadKind kind);
+
 // One load's spending. Throws Serialization::CException past a budget.
 class CLoadBudget {
 public:
+    // The load's own bound in bytes; the process-wide default without one.
     CLoadBudget();
+    explicit CLoadBudget(std::uint64_t bytes);
     // Inline: a load spends one item a cell.
     void SpendItems(std::uint64_t items)
     {
         m_items += items;
         if (m_items > m_itemLimit) [[unlikely]]
             RefuseItems();
+        Spend(LoadKind::Cells, items);
     }
     // A range whose every cell the load makes (an array formula's): its
     // area, spent before the cells are made, so that a range over the whole
@@ -47,26 +79,46 @@ public:
                        std::uint64_t(range.last.column - range.first.column + 1));
     }
     // Hyperlinks, comments, shapes, validations and conditional formats and
-    // their rules: one item each, spent
-    // before the object is made, from the same budget as the cells.
-    void SpendObjects(std::uint64_t items)
+    // their rules: one item each, spent before the object is made, from the
+    // same count as the cells and by their weight from the bytes.
+    void SpendObjects(std::uint64_t items, LoadKind kind)
     {
         m_objects = m_objects || items != 0;
         m_items += items;
         if (m_items > m_itemLimit) [[unlikely]]
             RefuseObjects();
+        Spend(kind, items);
     }
+    // Shared strings' and cells' own texts also spend their own bound.
     void SpendText(std::uint64_t bytes);
+    // Items of the kind, by its weight, before they are made.
+    void Spend(LoadKind kind, std::uint64_t items)
+    {
+        const std::uint64_t weight = LoadWeight(kind);
+        if (items > (m_byteLimit - m_bytes) / weight) [[unlikely]]
+            RefuseBytes(kind);
+        m_bytes += items * weight;
+    }
+    // A text of the kind: two bytes a character.
+    void SpendChars(LoadKind kind, std::size_t characters) { Spend(kind, std::uint64_t{characters} * 2); }
     std::uint64_t Items() const noexcept { return m_items; }
+    std::uint64_t Bytes() const noexcept { return m_bytes; }
+    std::uint64_t ByteLimit() const noexcept { return m_byteLimit; }
+    // What lists the book fills later may still take: the rest of this
+    // load's bytes, kept by the book once the load is done.
+    void HandOver(Spreadsheet::Book& book) const;
 
 private:
     [[noreturn]] void RefuseItems() const;
     [[noreturn]] void RefuseObjects() const;
+    [[noreturn]] void RefuseBytes(LoadKind kind) const;
 
     std::uint64_t m_itemLimit;
     std::uint64_t m_textLimit;
+    std::uint64_t m_byteLimit;
     std::uint64_t m_items = 0;
     std::uint64_t m_text = 0;
+    std::uint64_t m_bytes = 0;
     // Objects were spent: a refusal names them with the cells, whichever
     // kind passed the budget last (links are spent as their part is read,
     // before its cells are made).
@@ -75,9 +127,10 @@ private:
 
 // What one list filled from a range holds of its book's items for lists:
 // all lists of a book together (drop-downs and list boxes over a whole
-// column) hold at most as many items as a load may make. The hold gives its
-// items back when the list lets go of them or goes, on a sheet or not by
-// then: it keeps the book's count alive for that.
+// column) hold at most as many items as a load may make, and take by their
+// weight no more bytes than the book's load left. The hold gives its items
+// back when the list lets go of them or goes, on a sheet or not by then: it
+// keeps the book's count alive for that.
 class CListItemsHold {
 public:
     CListItemsHold() = default;
@@ -101,6 +154,7 @@ private:
 };
 // The note of a list cut short at the budget.
 inline constexpr std::u16string_view ListItemsNote =
-    u"Lists filled from ranges, cut short: all lists of a book hold at most as many items as a book may have cells";
+    u"Lists filled from ranges, cut short: all lists of a book hold at most as many items as a book may have cells, "
+    u"in no more memory than its load left";
 
 } // namespace WbLib

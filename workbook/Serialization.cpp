@@ -205,15 +205,20 @@ bool CDispatch::Import(Spreadsheet::Book& book, const std::u16string& requested)
         const SpreadsheetExtractors::CEnableEventsLock events;
         const bool wasModified = book.IsModified();
         {
-            const SpreadsheetExtractors::CCalculationLock calculation(&book);
-            if (!storage->LoadData(path, book))
-                throw CException(refusal);
+            // The end of the import (OnImported) applies every conditional
+            // format once, after the load and the calculation.
+            const SpreadsheetExtractors::CFormatRefreshHold formats(&book);
+            {
+                const SpreadsheetExtractors::CCalculationLock calculation(&book);
+                if (!storage->LoadData(path, book))
+                    throw CException(refusal);
+            }
+            // The data's formulas join the book's in an order of its own (a
+            // cell the file writes late may be read by one it wrote early):
+            // they are calculated once all are in, as the book's mode asks.
+            if (book.GetCalculationProperties().Calculation() == Spreadsheet::CalculationProperties::Automatic)
+                book.Calculate(true, Spreadsheet::Book::NoSheet);
         }
-        // The data's formulas join the book's in an order of its own (a cell
-        // the file writes late may be read by one it wrote early): they are
-        // calculated once all are in, as the book's mode asks.
-        if (book.GetCalculationProperties().Calculation() == Spreadsheet::CalculationProperties::Automatic)
-            book.Calculate(true, Spreadsheet::Book::NoSheet);
         book.SetDataFilePath(path);
         if (!wasModified)
             book.SetModified(false, false);

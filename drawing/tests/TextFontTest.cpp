@@ -147,6 +147,29 @@ TEST_F(TextFontTest, WrapsAtSeparatorsBreaksLongWordsAndCuts)
     EXPECT_EQ(unchanged, (LineList{u"abcdef"}));
 }
 
+// A character outside the basic plane (two code units) is never cut in
+// half: a cut, a wrap and a box's edge each keep it whole on one side.
+TEST_F(TextFontTest, CutsAndWrapsKeepCharactersOfTwoUnitsWhole)
+{
+    const std::u16string text = u"a\U0001F600b"; // a, a pair of halves, b
+    TextTarget target;
+    CTextFont font(false);
+    font.DrawInRect(target.dc, {100, -100, 100 + TextChars(2) + 10, -400}, text, 3, 1);
+    ASSERT_EQ(target.dc.written.size(), 1u);
+    EXPECT_EQ(target.dc.written[0].text, u"a");
+
+    CTextFont wrapper(false);
+    wrapper.SetWordWrap(true);
+    LineList wrapped;
+    EXPECT_FALSE(wrapper.WrapLines(target.dc, {0, 0, TextChars(2) + 30, -1000}, text, wrapped));
+    EXPECT_EQ(wrapped, (LineList{u"a", u"\U0001F600", u"b"}));
+
+    CTextFont cutter(false);
+    LineList cut;
+    EXPECT_TRUE(cutter.WrapLines(target.dc, {0, 0, TextChars(2), -1000}, text + u"\nxy", cut));
+    EXPECT_EQ(cut, (LineList{u"a", u"xy"}));
+}
+
 TEST_F(TextFontTest, CollapsedWhitespaceBecomesOneTrimmedLine)
 {
     CTextFont font;

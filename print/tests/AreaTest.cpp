@@ -3,6 +3,7 @@
 
 #include "print/tests/PrintTestSupport.h"
 
+#include "formula/AreaList.h"
 #include "foundation/Units.h"
 #include "model/Columns.h"
 #include "model/ConditionalFormatItems.h"
@@ -11,6 +12,7 @@
 #include "model/Names.h"
 #include "model/PrintSettings.h"
 #include "model/Rows.h"
+#include "print/Printer.h"
 #include "workbook/ConditionalFormatEval.h"
 
 #include <algorithm>
@@ -572,6 +574,58 @@ TEST_F(AreaTest, AShapeReachingThePrintedCellsIsPlayedByEveryPageItCovers)
             area->PlayPage(dc, k);
             pieces += std::count_if(dc.fills.begin(), dc.fills.end(),
                                     [](const auto& fill) { return fill.second == CFilledShapeView::kColour; });
+        }
+        EXPECT_EQ(pieces, c.pieces);
+    }
+}
+
+// Each range of a print area of several prints the shapes that reach into
+// it, a shape over two ranges with both, and leaves the others out.
+TEST_F(AreaTest, AShapeIsPrintedWithEachRangeOfAPrintAreaItReaches)
+{
+    CShapeViews views;
+    const std::vector<_st_range> ranges = {_st_range::FromText("A1:C10"), _st_range::FromText("E1:G10"),
+                                           _st_range::FromText("J1:J3")};
+    const struct {
+        const char* anchor;
+        int width;
+        std::vector<std::size_t> pieces; // the shape's pieces printed with each range
+    } cases[] = {
+        {"C1", 3000, {1, 1, 0}},  // from the first range into the second
+        {"F1", 500, {0, 1, 0}},   // in the second only
+        {"A1", 9500, {2, 1, 1}},  // across all three, past the first's last column on a page of its own
+        {"I1", 500, {0, 0, 0}},   // between the second and the third
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.anchor);
+        book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+        sheet = AddSheet(u"Sheet1");
+        sheet->GetColumns().SetWidth(0, 20, 1000);
+        sheet->GetRows().SetHeight(0, 100, 200);
+        std::vector<_st_ref> areas;
+        for (const _st_range& range : ranges) {
+            areas.emplace_back(sheet->SheetIndex(), range);
+            sheet->GetCell(range.first.row, range.first.column, true)->SetValue(_st_variant(1.0));
+        }
+        auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(app->GetFactory().CreateDefinedName(1));
+        name->SetName(u"_xlnm.Print_Area");
+        name->SetValue(FunctionFactory::MakeAreaList(areas));
+        sheet->GetNames().Add(name);
+        AddShapeAt(*sheet, c.anchor, c.width, 300);
+        std::vector<CstSharedPtr<PrintLib::CArea>> compiled;
+        PrintLib::CPrintSourceSheet(sheet.Get()).GetAreas(compiled);
+        ASSERT_EQ(compiled.size(), ranges.size());
+        std::vector<std::size_t> pieces;
+        for (const auto& area : compiled) {
+            area->Compile();
+            pieces.push_back(0);
+            for (std::size_t k = 0; k < area->PageCount(); ++k) {
+                CKeepingContext dc;
+                area->PlayPage(dc, k);
+                pieces.back() += std::count_if(dc.fills.begin(), dc.fills.end(), [](const auto& fill) {
+                    return fill.second == CFilledShapeView::kColour;
+                });
+            }
         }
         EXPECT_EQ(pieces, c.pieces);
     }

@@ -5,6 +5,7 @@
 #include "model/Sheets.h"
 #include "model/vba/Form.h"
 #include "model/vba/Project.h"
+#include "storage/vbaproject/Compression.h"
 #include "storage/vbaproject/DesignerStorage.h"
 #include "storage/vbaproject/DirStream.h"
 #include "storage/vbaproject/ProjectText.h"
@@ -318,7 +319,7 @@ private:
         module->SetPrivate(pending.isPrivate);
 
         const unsigned codePage = m_project.Settings().codePage;
-        if (ReadModuleStream(m_vba, streamName, pending.offset, *module, codePage) == ModuleText::Failed)
+        if (ReadModuleStream(m_vba, streamName, pending.offset, *module, codePage, m_sourceLeft) == ModuleText::Failed)
             m_failures.push_back(u"VBA/" + streamName);
 
         if (!pending.standard && !streamName.empty() && ComUtils::HasElement(m_root, streamName)) {
@@ -343,6 +344,10 @@ private:
     bool m_controlTwiddled = false;
     std::optional<std::uint16_t> m_moduleCount;
     unsigned m_modulesRead = 0;
+    // What the modules' sources may still decompress to: tens of thousands
+    // of modules of a few kilobytes each, every one near the limit, must not
+    // take gigabytes.
+    std::size_t m_sourceLeft = Compression::StreamLimit();
     std::optional<PendingModule> m_module;
 };
 

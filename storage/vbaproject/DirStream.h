@@ -41,9 +41,11 @@ enum class ModuleText { Set, None, Failed };
 
 // Reads a module stream: the module gets its attributes and code (Set), or
 // stays as it was because the text offset is the stream's end (None) or the
-// stream is missing or damaged (Failed).
+// stream is missing or damaged (Failed). The source decompresses to at
+// most sourceLeft bytes, which it then spends: all modules of a project
+// together stay within one stream's limit, not that limit once per module.
 ModuleText ReadModuleStream(const ComUtils::Storage& vba, const std::u16string& streamName, std::uint32_t offset,
-                            Spreadsheet::Vba::Module& module, unsigned codePage);
+                            Spreadsheet::Vba::Module& module, unsigned codePage, std::size_t& sourceLeft);
 
 // Binds a newly loaded module that owns a user form to the book, a sheet or
 // the form, as its "VB_Base" attribute says.

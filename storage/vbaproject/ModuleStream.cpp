@@ -70,7 +70,7 @@ void TakeAttributes(std::u16string& text, Spreadsheet::Vba::Module& module)
 } // namespace module_stream_detail
 
 ModuleText ReadModuleStream(const ComUtils::Storage& vba, const std::u16string& streamName, std::uint32_t offset,
-                            Spreadsheet::Vba::Module& module, unsigned codePage)
+                            Spreadsheet::Vba::Module& module, unsigned codePage, std::size_t& sourceLeft)
 {
     using namespace module_stream_detail;
     const auto bytes = ReadWholeStream(vba, streamName);
@@ -79,8 +79,9 @@ ModuleText ReadModuleStream(const ComUtils::Storage& vba, const std::u16string& 
     if (offset >= bytes->size())
         return offset == bytes->size() ? ModuleText::None : ModuleText::Failed;
     std::vector<std::uint8_t> source;
-    if (!Compression::Decompress(std::span(*bytes).subspan(offset), source))
+    if (!Compression::Decompress(std::span(*bytes).subspan(offset), source, sourceLeft))
         return ModuleText::Failed;
+    sourceLeft -= source.size();
     std::u16string text = DecodeText(source, codePage);
     TakeAttributes(text, module);
     module.Lines().Clear();

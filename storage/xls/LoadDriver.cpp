@@ -354,6 +354,8 @@ void Book(const Platform::CompoundFile& file, const std::u16string& path, Spread
     // The project now is the file's (or, without one, the sheets' document
     // modules the load made): a save writes it only when the user changes it.
     book.GetProject().SetChanged(false);
+    // The lists the book fills from ranges once shown spend what is left.
+    context.budget.HandOver(book);
 }
 
 } // namespace Xls::Load

@@ -33,8 +33,16 @@ constexpr std::uint16_t HLinkId = 0x01B8, NoteId = 0x001C, ObjId = 0x005D, DvId 
 
 void CReader::SpendObject(std::uint16_t id)
 {
-    if (m_objectBudget && (id == HLinkId || id == NoteId || id == ObjId || id == DvId))
-        m_objectBudget->SpendObjects(1);
+    if (!m_objectBudget)
+        return;
+    if (id == HLinkId)
+        m_objectBudget->SpendObjects(1, WbLib::LoadKind::Hyperlinks);
+    else if (id == NoteId)
+        m_objectBudget->SpendObjects(1, WbLib::LoadKind::Comments);
+    else if (id == ObjId)
+        m_objectBudget->SpendObjects(1, WbLib::LoadKind::Shapes);
+    else if (id == DvId)
+        m_objectBudget->SpendObjects(1, WbLib::LoadKind::Validations);
 }
 
 void CReader::Load(const Records::Ptr& record)

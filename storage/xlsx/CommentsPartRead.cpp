@@ -29,6 +29,21 @@ namespace {
 constexpr int32_t kCommentRows = 1048576;
 constexpr int32_t kCommentColumns = 16384;
 
+// The characters of a comment's text, at most its UTF-8 bytes: counted
+// before the text is made.
+std::size_t CommentTextLength(const CElement& comment)
+{
+    std::size_t length = 0;
+    for (const CElement& child : comment.Child(MainNs, "text").Children()) {
+        if (child.Is(MainNs, "t"))
+            length += child.Text().size();
+        else if (child.Is(MainNs, "r"))
+            for (const CElement& text : child.Children(MainNs, "t"))
+                length += text.Text().size();
+    }
+    return length;
+}
+
 } // namespace
 
 void Load::LoadCommentsPart(const Xml::CPart& part, Spreadsheet::Datasheet& sheet, WbLib::CLoadBudget& budget)
@@ -50,7 +65,8 @@ void Load::LoadCommentsPart(const Xml::CPart& part, Spreadsheet::Datasheet& shee
         const _st_point at = reference.range.first;
         if (at.row < 0 || at.row >= kCommentRows || at.column < 0 || at.column >= kCommentColumns)
             continue;
-        budget.SpendObjects(1);
+        budget.SpendObjects(1, WbLib::LoadKind::Comments);
+        budget.SpendChars(WbLib::LoadKind::CommentTexts, CommentTextLength(element));
         Spreadsheet::Cell* cell = sheet.GetCell(at.row, at.column, true);
         if (!cell)
             continue;

@@ -206,13 +206,16 @@ private:
 
     Spreadsheet::Expression* Expression(std::string_view text)
     {
+        // Every formula of a rule, by its text, before it is made.
+        if (m_budget)
+            m_budget->SpendChars(WbLib::LoadKind::Formulas, text.size());
         return Load::NewSheetExpression(m_book, m_sheet.SheetIndex(), text);
     }
 
     void Spend()
     {
         if (m_budget)
-            m_budget->SpendObjects(1);
+            m_budget->SpendObjects(1, WbLib::LoadKind::ConditionalFormats);
     }
 
     Spreadsheet::ConditionalFormatting::Item& NewItem(std::string_view sqref)
@@ -354,7 +357,7 @@ void Load::ReadWorksheetExtensions(const CElement& worksheet, Spreadsheet::Datas
                     reader.X14Formatting(element);
             } else if (child.Is(Xml::X14Ns, "dataValidations")) {
                 for (const CElement& element : child.Children(Xml::X14Ns, "dataValidation")) {
-                    budget.SpendObjects(1);
+                    SpendValidation(element, budget);
                     ReadX14DataValidation(element, sheet);
                 }
             }

@@ -134,7 +134,7 @@ public:
     {
         for (const CElement& child : controls.Children())
             if (const CElement control = XlsxChosen(child, MainNs, "control")) {
-                m_loader.budget.SpendObjects(1);
+                m_loader.budget.SpendObjects(1, WbLib::LoadKind::Shapes);
                 Control(control);
             }
     }
@@ -143,7 +143,7 @@ public:
     {
         for (const CElement& child : objects.Children())
             if (const CElement object = XlsxChosen(child, MainNs, "oleObject")) {
-                m_loader.budget.SpendObjects(1);
+                m_loader.budget.SpendObjects(1, WbLib::LoadKind::Shapes);
                 OleObject(object);
             }
     }

@@ -141,6 +141,22 @@ void Load::ReadValidationBody(const CElement& element, Rule& rule, Spreadsheet::
     }
 }
 
+void Load::SpendValidation(const CElement& element, WbLib::CLoadBudget& budget)
+{
+    budget.SpendObjects(1, WbLib::LoadKind::Validations);
+    std::size_t length = 0;
+    for (const char* name : {"errorTitle", "error", "promptTitle", "prompt"})
+        if (const auto text = element.Attribute(NoNs, name))
+            length += text->size();
+    budget.SpendChars(WbLib::LoadKind::PromptTexts, length);
+    // Its formulas (a list may be written out in the first), in either form.
+    std::size_t formulas = 0;
+    for (const char* name : {"formula1", "formula2"})
+        formulas += element.Child(MainNs, name).Text().size() +
+                    element.Child(Xml::X14Ns, name).Child(Xml::XmNs, "f").Text().size();
+    budget.SpendChars(WbLib::LoadKind::Formulas, formulas);
+}
+
 void Load::ReadDataValidation(const CElement& element, Spreadsheet::Datasheet& sheet)
 {
     XlsxAddValidation(element, sheet, false);
@@ -154,7 +170,7 @@ void Load::ReadX14DataValidation(const CElement& element, Spreadsheet::Datasheet
 void Load::DataValidations(CXlsmStgLoader& loader, const CElement& root, Spreadsheet::Datasheet& sheet)
 {
     for (const CElement& element : root.Child(MainNs, "dataValidations").Children(MainNs, "dataValidation")) {
-        loader.budget.SpendObjects(1);
+        SpendValidation(element, loader.budget);
         ReadDataValidation(element, sheet);
     }
 }

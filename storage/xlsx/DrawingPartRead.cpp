@@ -96,6 +96,16 @@ bool XlsxIsAnchorElement(const CElement& element)
 
 uint32_t XlsxShapeId(const SShapes::Shape& shape) { return static_cast<uint32_t>(shape.Identifier()); }
 
+// The characters of a text body's runs and fields, at most their UTF-8
+// bytes: counted before the text is made.
+size_t XlsxShapeTextLength(const CElement& element)
+{
+    size_t length = 0;
+    for (const CElement& child : element.Children())
+        length += child.Is(DrawingNs, "t") ? child.Text().size() : XlsxShapeTextLength(child);
+    return length;
+}
+
 // Marks the members of one longest strictly rising run (not necessarily
 // adjacent) of the values.
 std::vector<bool> XlsxLongestRising(const std::vector<size_t>& values)
@@ -127,7 +137,7 @@ public:
         Spreadsheet::ShapeList& shapes = m_sheet.GetShapes();
         for (const CElement& child : root.Children()) {
             if (XlsxIsAnchorElement(child)) {
-                m_loader.budget.SpendObjects(1);
+                m_loader.budget.SpendObjects(1, WbLib::LoadKind::Shapes);
                 const unsigned before = shapes.Count();
                 ReadAnchor(child, shapes);
                 if (shapes.Count() > before)
@@ -213,8 +223,10 @@ private:
         shape.SetMacro(Xml::Wide(element.AttributeOr(NoNs, "macro")));
         if (const auto link = element.Attribute(NoNs, "textlink"))
             shape.SetControlSource(Xml::Wide(*link));
-        if (const CElement body = element.Child(SheetDrawingNs, "txBody"))
+        if (const CElement body = element.Child(SheetDrawingNs, "txBody")) {
+            m_loader.budget.SpendChars(WbLib::LoadKind::ShapeTexts, XlsxShapeTextLength(body));
             Load::Text::Body(body, shape.GetText());
+        }
         if (const CElement properties = element.Child(SheetDrawingNs, "spPr")) {
             ShapeProperties(properties, shape);
             if (const CElement geometry = properties.Child(DrawingNs, "custGeom")) {

@@ -88,6 +88,8 @@ void CXlsmStgLoader::Run()
     } catch (const Spreadsheet::Exception& error) {
         throw Serialization::CException(error.Message());
     }
+    // The lists the book fills from ranges once shown spend what is left.
+    budget.HandOver(book);
 }
 
 void CXlsmStgLoader::RunSteps()

@@ -4,6 +4,8 @@
 #include "storage/xlsx/Colors.h"
 #include "storage/xlsx/WorksheetPart.h"
 
+#include "workbook/LoadBudget.h"
+
 #include "model/Color.h"
 #include "model/PrintHeaders.h"
 #include "model/PrintSettings.h"
@@ -239,7 +241,7 @@ Spreadsheet::SharedPtr<Header::Header> Load::ParseHeaderText(std::u16string_view
     return header;
 }
 
-void Load::ReadHeaderFooter(const CElement& root, Spreadsheet::Sheet& sheet)
+void Load::ReadHeaderFooter(const CElement& root, Spreadsheet::Sheet& sheet, WbLib::CLoadBudget& budget)
 {
     const CElement element = root.Child(MainNs, "headerFooter");
     if (!element)
@@ -249,7 +251,11 @@ void Load::ReadHeaderFooter(const CElement& root, Spreadsheet::Sheet& sheet)
     headers.differentFirst = Xml::ToBool(element.AttributeOr(NoNs, "differentFirst"), false);
     const auto parse = [&](std::string_view name) {
         const CElement child = element.Child(MainNs, name);
-        return child ? ParseHeaderText(Xml::Wide(child.Text())) : Spreadsheet::SheetHeaders::HeaderPtr();
+        if (!child)
+            return Spreadsheet::SheetHeaders::HeaderPtr();
+        std::string text = child.Text();
+        budget.SpendChars(WbLib::LoadKind::HeaderTexts, text.size());
+        return ParseHeaderText(Xml::Wide(text));
     };
     headers.evenFooter = parse("evenFooter");
     headers.evenHeader = parse("evenHeader");

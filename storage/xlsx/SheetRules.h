@@ -43,6 +43,9 @@ Spreadsheet::SharedPtr<Spreadsheet::ConditionalFormatting::Rules::Rule> ReadX14R
 // rule to the sheet.
 void ReadDataValidation(const Xml::CElement& element, Spreadsheet::Datasheet& sheet);
 void ReadX14DataValidation(const Xml::CElement& element, Spreadsheet::Datasheet& sheet);
+// One validation of either form, spent against the budget before it is
+// made: the rule by its weight, its titles and texts by their length.
+void SpendValidation(const Xml::CElement& element, WbLib::CLoadBudget& budget);
 // The attributes, ranges and formulas both forms share; extension tells
 // which form the element is.
 void ReadValidationBody(const Xml::CElement& element, Spreadsheet::Validation::Rule& rule,

@@ -409,7 +409,7 @@ void Load::Vml::Drawing(CXlsmStgLoader& loader, const Xml::CPart& part, Spreadsh
     for (const CElement& child : XlsxVmlRoot(part).Children()) {
         if (!child.Is(VmlNs, "shape"))
             continue;
-        loader.budget.SpendObjects(1);
+        loader.budget.SpendObjects(1, WbLib::LoadKind::Shapes);
         reader.Shape(child);
     }
 }

@@ -204,6 +204,10 @@ void Load::DefinedName(CXlsmStgLoader& loader, const CElement& element)
     const std::u16string text = Xml::Wide(element.Text());
     if (name.empty() || text.empty())
         return;
+    // Spent before the name is made: a book of millions of names is
+    // refused as one of millions of cells is.
+    loader.budget.SpendChars(WbLib::LoadKind::Formulas, name.size() + text.size());
+    loader.budget.Spend(WbLib::LoadKind::Names, 1);
     // A name that reads as a cell reference would take the reference's place.
     if (const std::u16string problem = Spreadsheet::DefinedNameProblem(name); !problem.empty()) {
         book.GetConsole().WriteLine(problem);

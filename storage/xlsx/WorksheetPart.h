@@ -14,6 +14,10 @@
 
 class CXlsmStgLoader;
 
+namespace WbLib {
+class CLoadBudget;
+}
+
 namespace Spreadsheet {
 class Datasheet;
 class Sheet;
@@ -44,7 +48,8 @@ void WorksheetDocument(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet, co
 void ReadPageSetup(const Xml::CElement& root, Spreadsheet::Sheet& sheet);
 // The code name sheetPr gives; empty when none.
 std::u16string SheetCodeName(const Xml::CElement& root);
-void ReadHeaderFooter(const Xml::CElement& root, Spreadsheet::Sheet& sheet);
+// Each text is spent from the load's budget before it is made.
+void ReadHeaderFooter(const Xml::CElement& root, Spreadsheet::Sheet& sheet, WbLib::CLoadBudget& budget);
 // The header or footer codes of one text; null for an empty text.
 Spreadsheet::SharedPtr<Spreadsheet::Print::Header::Header> ParseHeaderText(std::u16string_view text);
 void ReadSheetProtection(const Xml::CElement& root, Spreadsheet::Sheet& sheet);

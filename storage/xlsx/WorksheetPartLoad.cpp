@@ -172,7 +172,7 @@ public:
         }
         View(root.Child(MainNs, "sheetViews"));
         Merges(root.Child(MainNs, "mergeCells"));
-        Load::ReadHeaderFooter(root, m_sheet);
+        Load::ReadHeaderFooter(root, m_sheet, m_loader.budget);
         Load::SheetDrawings(m_loader, root, m_sheet);
         Load::ControlsAndObjects(m_loader, root, m_sheet);
         if (const CElement links = root.Child(MainNs, "hyperlinks")) {
@@ -182,7 +182,7 @@ public:
             // spent already.
             const std::vector<CElement> list = links.Children(MainNs, "hyperlink");
             if (m_impl && list.size() > m_linksSpent)
-                m_loader.budget.SpendObjects(list.size() - m_linksSpent);
+                m_loader.budget.SpendObjects(list.size() - m_linksSpent, WbLib::LoadKind::Hyperlinks);
             for (const CElement& link : list)
                 Hyperlink(link);
         }
@@ -614,6 +614,9 @@ private:
         }
         if (!text.empty() && text[0] == '=')
             text.erase(0, 1);
+        // A formula's text is spent where it is read; the copies of a shared
+        // formula share its compiled items and spend nothing more.
+        m_loader.budget.SpendChars(WbLib::LoadKind::Formulas, text.size());
         const std::u16string formula = Xml::Wide(text);
         const std::string kind = PlainAttribute(child, tag, {tag, cellTag, kHead}, "t").value_or(std::string());
         if (Xml::EqualsNoCase(kind, "dataTable"))
@@ -651,6 +654,8 @@ private:
                 const std::u16string copied =
                     SharedFormula(child, tag, cellTag, cell, formula, reference, _st_point{row, column}, acrossSheets);
                 if (!copied.empty()) {
+                    // The copy keeps a text of its own.
+                    m_loader.budget.SpendChars(WbLib::LoadKind::Formulas, copied.size());
                     WbLib::NoteLoadLoss(m_book, WbLib::UncompiledFormulaNote,
                                         WbLib::LoadNotePlace(m_sheet.Name(), row, column));
                     return copied;
@@ -822,17 +827,21 @@ private:
                                                          static_cast<uint16_t>(m_sheet.SheetIndex()));
         if (!reference.IsArea() || !reference.range.IsValid())
             return;
+        const std::string display = link.AttributeOr(NoNs, "display");
+        const std::string location = link.AttributeOr(NoNs, "location");
+        const XlsmRelation* relation =
+            location.empty() ? m_loader.FindRelation(Xml::Wide(link.AttributeOr(Xml::RelNs, "id"))) : nullptr;
+        m_loader.budget.SpendChars(WbLib::LoadKind::LinkTexts,
+                                   display.size() + location.size() + (relation ? relation->target.size() : 0));
         Spreadsheet::Cell* cell = m_sheet.GetCell(reference.range.first.row, reference.range.first.column, true);
         ::Utils::Assert(cell != nullptr, u"Cell for hyperlink was not allocated");
         auto created =
             Spreadsheet::SharedPtr<Spreadsheet::Hyperlink>::Adopt(Spreadsheet::Factory::Current().CreateHyperlink(cell));
-        created->text = Xml::Wide(link.AttributeOr(NoNs, "display"));
-        const std::string location = link.AttributeOr(NoNs, "location");
+        created->text = Xml::Wide(display);
         if (!location.empty()) {
             created->kind = Spreadsheet::HyperlinkData::KindPlace;
             created->address = Xml::Wide(location);
-        } else if (const XlsmRelation* relation = m_loader.FindRelation(Xml::Wide(link.AttributeOr(Xml::RelNs, "id")));
-                   relation && Xml::EqualsNoCase(Xml::Narrow(relation->typeName), "hyperlink")) {
+        } else if (relation && Xml::EqualsNoCase(Xml::Narrow(relation->typeName), "hyperlink")) {
             if (!relation->target.empty() && relation->target[0] == u'#') {
                 created->kind = Spreadsheet::HyperlinkData::KindPlace;
                 created->address = relation->target.substr(1);
@@ -904,7 +913,7 @@ void Load::Worksheet(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet, cons
     // read: ten million of them are refused at the piece that passes the
     // budget, not after the whole list was read and parsed.
     const bool budgeted = WbLib::CBookImpl::Of(&loader.book) != nullptr;
-    CStartTagCounter links("hyperlink", [&loader](uint64_t found) { loader.budget.SpendObjects(found); });
+    CStartTagCounter links("hyperlink", [&loader](uint64_t found) { loader.budget.SpendObjects(found, WbLib::LoadKind::Hyperlinks); });
     {
         auto pieces = loader.OpenPart(part);
         if (!pieces)

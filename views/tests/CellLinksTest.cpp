@@ -280,6 +280,29 @@ TEST(CellLinks, ListsGoneOrRefilledGiveTheirItemsBack)
     }
 }
 
+// Lists spend by their items' weight what the book's load left of its
+// budget in bytes: a load that left room for 70 items lets two lists of a
+// 30-row column fill and cuts the third, however many items a load may
+// count.
+TEST(CellLinks, ListsSpendWhatTheLoadLeftOfItsBytes)
+{
+    CLinkedBook f;
+    WbLib::CLoadBudget(70 * WbLib::LoadWeight(WbLib::LoadKind::ListItems)).HandOver(*f.book);
+    for (int row = 0; row < 30; ++row)
+        f.sheet->GetCell(row, 0, true)->SetValue(_st_variant(double(row)));
+    std::vector<CCombo*> combos;
+    for (int n = 0; n < 3; ++n) {
+        combos.push_back(f.Make<CCombo>(S::ComboBox::KindCode, u""));
+        combos.back()->SetRowSource(u"Sheet1!$A:$A");
+    }
+    EXPECT_EQ(combos[0]->Rows()->Count(), 30u);
+    EXPECT_EQ(combos[1]->Rows()->Count(), 30u);
+    EXPECT_EQ(combos[2]->Rows()->Count(), 0u);
+    WbLib::CLoadNotes* notes = WbLib::LoadNotesOf(*f.book);
+    ASSERT_NE(notes, nullptr);
+    EXPECT_NE(notes->Message().find(WbLib::ListItemsNote), std::u16string::npos);
+}
+
 TEST(CellLinks, AddItemAppendsOrInserts)
 {
     CLinkedBook f;

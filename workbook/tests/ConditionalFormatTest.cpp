@@ -307,6 +307,35 @@ TEST_F(ConditionalFormatFixture, SharedCellsOfEveryLayoutAreNoDuplicates)
     }
 }
 
+// Ranges crossing as a grid of lines (every other column and every other
+// row of a block) leave a hole at each crossing: the grid's cells count once
+// and the holes not at all, however many pieces the grid falls into.
+TEST_F(ConditionalFormatFixture, RangesCrossingAsAGridCountTheirCellsOnceAndNoHole)
+{
+    constexpr int32_t kSide = 120;
+    for (int32_t row = 0; row < kSide; ++row)
+        for (int32_t column = 0; column < kSide; ++column)
+            Set(row, column, double(row * 1000 + column));
+    // A value three times: twice on the grid, once in a hole.
+    Set(0, 0, -1.0);
+    Set(3, 4, -1.0);
+    Set(1, 1, -1.0);
+    std::vector<_st_range> grid;
+    for (int32_t line = 0; line < kSide; line += 2) {
+        grid.push_back(_st_range({0, line}, {kSide - 1, line}));
+        grid.push_back(_st_range({line, 0}, {line, kSide - 1}));
+    }
+    CF::Item& item = NewItem(grid);
+    AddRule(item, app->GetFactory().CreateDuplicateValues(), 9, 1);
+    ApplyAll(item);
+    std::vector<std::pair<int32_t, int32_t>> marked;
+    for (int32_t row = 0; row < kSide; ++row)
+        for (int32_t column = 0; column < kSide; ++column)
+            if (Overlay(row, column) == 9)
+                marked.emplace_back(row, column);
+    EXPECT_EQ(marked, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {3, 4}}));
+}
+
 TEST_F(ConditionalFormatFixture, TopRanksShareEqualValues)
 {
     Column(0, {5, 5, 4, 3});

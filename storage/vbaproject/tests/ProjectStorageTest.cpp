@@ -4,10 +4,12 @@
 
 #include "VbaProjectTestSupport.h"
 #include "foundation/CharCase.h"
+#include "storage/vbaproject/Compression.h"
 #include "storage/vbaproject/DirStream.h"
 #include "storage/vbaproject/ProjectStorage.h"
 
 #include <algorithm>
+#include <memory>
 
 using namespace VbaProjectTesting;
 
@@ -321,6 +323,31 @@ TEST_F(ProjectStorage, DamagedModuleStreamIsNamedAndTheRestLoads)
     EXPECT_EQ(FindModule(*book, u"Helpers")->Code(), u"");
     ASSERT_NE(FindModule(*book, u"Module1"), nullptr);
     EXPECT_NE(FindModule(*book, u"Module1")->Code(), u"");
+}
+
+// Each module alone within the limit of one stream's source, the three
+// together past it: the modules read once the limit is spent are named as
+// not read, as a module past the limit on its own is.
+TEST_F(ProjectStorage, ModulesTogetherDecompressWithinOneStreamsLimit)
+{
+    SharedPtr<Book> written = NewBook({u"Sheet1"});
+    for (const char16_t* name : {u"First", u"Second", u"Third"})
+        AddModule(*written, true, name, u"' " + std::u16string(3000, u'x') + u"\r\n");
+    const ComUtils::Storage storage = NewStorage();
+    VbStg::Save::Project(storage, *written);
+    const std::size_t saved = VbStg::Compression::StreamLimit();
+    const std::unique_ptr<const std::size_t, void (*)(const std::size_t*)> restore(
+        &saved, [](const std::size_t* limit) { VbStg::Compression::SetStreamLimit(*limit); });
+    VbStg::Compression::SetStreamLimit(8000);
+    SharedPtr<Book> book = NewBook({u"Sheet1"});
+    VbStg::Load::Project(storage, *book);
+    EXPECT_TRUE(book->GetProject().Incomplete());
+    EXPECT_NE(book->GetConsole().Text().find(u"\"VBA/Third\""), std::u16string::npos)
+        << Utils::ToUtf8(book->GetConsole().Text());
+    for (const char16_t* name : {u"First", u"Second"}) {
+        ASSERT_NE(FindModule(*book, name), nullptr);
+        EXPECT_EQ(FindModule(*book, name)->Code().size(), 3004u);
+    }
 }
 
 TEST_F(ProjectStorage, UnknownAndNewerRecordsAreSkippedBySize)

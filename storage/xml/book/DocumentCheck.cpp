@@ -16,6 +16,7 @@
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
 #include "workbook/BookImpl.h"
+#include "workbook/LoadBudget.h"
 #include "workbook/PackedFormulaTable.h"
 
 #include <algorithm>
@@ -57,6 +58,7 @@ enum class Level {
     ShapeTree,
     Columns, Rows, ColumnRuns, RowRuns, ColumnRun, RowRun,
     ConditionalFormats, ConditionalFormat,
+    Hyperlinks, Comments, ValidationRules,
     Other
 };
 
@@ -84,6 +86,7 @@ struct CArea {
 };
 
 std::uint64_t g_creationBudget = DefaultCreationBudget;
+std::uint64_t g_creationByteBudget = WbLib::DefaultLoadByteBudget;
 
 // What the whole document asks for so far: the sheet names its contents
 // create, so that a second sheet of a name (compared as the book compares
@@ -118,6 +121,7 @@ struct CSheetNames {
         idsNamed.emplace(Utils::ToUpper(name), id);
     }
     std::uint64_t spent = 0;
+    std::uint64_t bytes = 0; // what the items weigh, against the budget in bytes
     // Of a data file: the compiled formulas it carries that the book's
     // formula table does not hold yet, and the formula texts of rules and
     // conditions it compiles on load (each may add one entry).
@@ -345,17 +349,33 @@ public:
                 next = Level::Rows;
             else if (name.EqualsNoCase("ConditionalFormatting"))
                 next = Level::ConditionalFormats;
+            else if (name.EqualsNoCase("Hyperlinks"))
+                next = Level::Hyperlinks;
+            else if (name.EqualsNoCase("Comments"))
+                next = Level::Comments;
+            else if (name.EqualsNoCase("Rules"))
+                next = Level::ValidationRules;
+            break;
+        // Links, comments and validation rules weigh what they make.
+        case Level::Hyperlinks:
+            Weigh(WbLib::LoadKind::Hyperlinks, 1);
+            break;
+        case Level::Comments:
+            Weigh(WbLib::LoadKind::Comments, 1);
+            break;
+        case Level::ValidationRules:
+            Weigh(WbLib::LoadKind::Validations, 1);
             break;
         // Each conditional format and each of its rules is an item the
         // load makes, as a cell is.
         case Level::ConditionalFormats:
             if (name.EqualsNoCase("Item")) {
                 next = Level::ConditionalFormat;
-                Spend(1);
+                Spend(1, WbLib::LoadKind::ConditionalFormats);
             }
             break;
         case Level::ConditionalFormat:
-            Spend(1);
+            Spend(1, WbLib::LoadKind::ConditionalFormats);
             break;
         case Level::Columns:
             if (name.EqualsNoCase("Width") || name.EqualsNoCase("Hidden") || name.EqualsNoCase("XFI"))
@@ -488,12 +508,25 @@ private:
         }
     }
 
-    void Spend(std::uint64_t units)
+    // Cells, points and slots weigh as cells do.
+    void Spend(std::uint64_t units, WbLib::LoadKind kind = WbLib::LoadKind::Cells)
     {
         m_names.spent += units;
         if (m_names.spent > g_creationBudget)
             Fail("the document makes more than " + std::to_string(g_creationBudget) +
                  " cells, chart points and point slots, conditional formats and their rules");
+        Weigh(kind, units);
+    }
+
+    // Everything the document makes, by what it weighs, against one budget
+    // in bytes; the refusal names the kind that passed it.
+    void Weigh(WbLib::LoadKind kind, std::uint64_t units)
+    {
+        const std::uint64_t weight = WbLib::LoadWeight(kind);
+        if (units > (g_creationByteBudget - std::min(m_names.bytes, g_creationByteBudget)) / weight)
+            Fail("the document needs more than " + std::to_string(g_creationByteBudget) + " bytes of memory: its " +
+                 Utils::ToUtf8(std::u16string(WbLib::LoadKindName(kind))) + " take too much");
+        m_names.bytes += units * weight;
     }
 
     [[noreturn]] void Fail(const std::string& description)
@@ -644,6 +677,10 @@ private:
 std::uint64_t CreationBudget() { return document_check_detail::g_creationBudget; }
 
 void SetCreationBudget(std::uint64_t budget) { document_check_detail::g_creationBudget = budget; }
+
+std::uint64_t CreationByteBudget() { return document_check_detail::g_creationByteBudget; }
+
+void SetCreationByteBudget(std::uint64_t bytes) { document_check_detail::g_creationByteBudget = bytes; }
 
 void CheckDocument(Load::Parser& parser, const Spreadsheet::Book& book, bool dataFile)
 {

@@ -17,6 +17,10 @@ namespace XmlStorage {
 std::uint64_t CreationBudget();
 void SetCreationBudget(std::uint64_t budget);
 inline constexpr std::uint64_t DefaultCreationBudget = 8'000'000;
+// What all it makes (cells, points, conditional formats, links, comments,
+// validation rules) may weigh in bytes, as a package's load weighs them.
+std::uint64_t CreationByteBudget();
+void SetCreationByteBudget(std::uint64_t bytes);
 
 // Throws the reader's exceptions for a malformed document, and
 // Serialization::CException for a data file whose docID differs from the

@@ -19,6 +19,7 @@
 #include "workbook/BookImpl.h"
 #include "workbook/Cell.h"
 #include "workbook/Clipboard.h"
+#include "workbook/LoadBudget.h"
 #include "workbook/PackedFormulaTable.h"
 #include "workbook/extractors/Editing.h"
 
@@ -1006,6 +1007,57 @@ TEST_F(XmlDataFile, WhatADocumentMakesIsBoundedOverTheWholeDocument)
         EXPECT_EQ(book->GetSheets().Item(uint16_t{3}), nullptr);
         EXPECT_FALSE(book->IsModified());
         XmlStorage::SetCreationBudget(c.spent);
+        EXPECT_TRUE(book->Import(path)) << Utils::ToUtf8(app->messages.back());
+    }
+}
+
+// Everything a document makes weighs on one budget in bytes, as a
+// package's load weighs it: links, comments and validation rules too, which
+// count no items; an import past the budget names the kind that passed it
+// and leaves the book as it was, and one within it goes in.
+TEST_F(XmlDataFile, ADocumentsItemsWeighOnOneBudgetInBytes)
+{
+    const std::string head = "<?xml version=\"1.0\"?><Book docID=\"demo-book-0001\"><Contents><Sheets>"
+                             "<Datasheet id=\"3\" name=\"Sheet3\" /></Sheets></Contents><Sheets><Datasheet id=\"3\">";
+    const auto repeated = [](const std::string& element, const std::string& attribute) {
+        std::string text;
+        for (int row = 1; row <= 10; ++row)
+            text += "<" + element + " " + attribute + "=\"A" + std::to_string(row) + "\" />";
+        return text;
+    };
+    const struct {
+        std::string children;
+        WbLib::LoadKind kind;
+    } cases[] = {
+        {"<Hyperlinks>" + repeated("Link", "cell") + "</Hyperlinks>", WbLib::LoadKind::Hyperlinks},
+        {"<Comments>" + repeated("Comment", "ref") + "</Comments>", WbLib::LoadKind::Comments},
+        {"<Rules>" + repeated("List allowBlank=\"1\"", "ref") + "</Rules>", WbLib::LoadKind::Validations},
+        {"<ConditionalFormatting><Item ref=\"A1\"><Formula formula=\"A1&gt;0\" /></Item><Item ref=\"A2\">"
+         "<Formula formula=\"A2&gt;0\" /></Item><Item ref=\"A3\"><Formula formula=\"A3&gt;0\" /></Item>"
+         "</ConditionalFormatting>",
+         WbLib::LoadKind::ConditionalFormats},
+    };
+    const std::u16string path = PathOf("weights.xml");
+    const std::unique_ptr<void, void (*)(void*)> restore(
+        &app, [](void*) { XmlStorage::SetCreationByteBudget(WbLib::DefaultLoadByteBudget); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.children);
+        WriteText(path, head + c.children + "</Datasheet></Sheets></Book>");
+        auto book = LoadText(DemoBook);
+        // Room for four of the kind: the ten links, comments or rules, and
+        // the three formats of one rule each (six), pass it.
+        XmlStorage::SetCreationByteBudget(4 * WbLib::LoadWeight(c.kind));
+        app->messages.clear();
+        EXPECT_FALSE(book->Import(path));
+        ASSERT_EQ(app->messages.size(), 1u);
+        EXPECT_NE(app->messages[0].find(u"the document needs more than " +
+                                        Utils::DecodeUtf8(std::to_string(4 * WbLib::LoadWeight(c.kind))) +
+                                        u" bytes of memory: its " + std::u16string(WbLib::LoadKindName(c.kind)) +
+                                        u" take too much"),
+                  std::u16string::npos)
+            << Utils::ToUtf8(app->messages[0]);
+        EXPECT_EQ(book->GetSheets().Item(uint16_t{3}), nullptr);
+        XmlStorage::SetCreationByteBudget(WbLib::DefaultLoadByteBudget);
         EXPECT_TRUE(book->Import(path)) << Utils::ToUtf8(app->messages.back());
     }
 }
