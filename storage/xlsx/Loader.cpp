@@ -204,6 +204,16 @@ private:
 
 std::optional<std::string> CXlsmStgLoader::ReadPart(std::u16string_view entry, Xlsm::Load::CStartTagCounter* counter)
 {
+    // Parts in UTF-16, which other readers read, are read as UTF-8.
+    std::optional<std::string> text = ReadPartBytes(entry, counter);
+    if (text)
+        Xlsm::Xml::Utf16PartToUtf8(*text);
+    return text;
+}
+
+std::optional<std::string> CXlsmStgLoader::ReadPartBytes(std::u16string_view entry,
+                                                         Xlsm::Load::CStartTagCounter* counter)
+{
     const std::optional<size_t> index = m_zip->FindIgnoringCase(Xlsm::Xml::Narrow(entry));
     if (!index || m_zip->Entry(*index).isDirectory)
         return std::nullopt;
@@ -226,15 +236,12 @@ std::optional<std::string> CXlsmStgLoader::ReadPart(std::u16string_view entry, X
                     break;
             }
             counter->Count(text, true);
-            Xlsm::Xml::Utf16PartToUtf8(text);
             return text;
         }
         std::string text(size, '\0');
         size_t done = 0;
         while (done < text.size())
             done += stream.Read(text.data() + done, text.size() - done);
-        // Parts in UTF-16, which other readers read, are read as UTF-8.
-        Xlsm::Xml::Utf16PartToUtf8(text);
         return text;
     } catch (const Platform::ZipError& error) {
         XlsxPartNotLoaded(entry, error);
@@ -459,7 +466,7 @@ void CXlsmStgLoader::RunDeferredFormulas()
 
 void CXlsmStgLoader::LoadVbaProject(std::u16string_view part)
 {
-    const auto bytes = ReadPart(part);
+    const auto bytes = ReadPartBytes(part);
     if (!bytes || bytes->empty())
         return;
     try {
