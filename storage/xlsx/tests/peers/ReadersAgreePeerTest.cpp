@@ -169,13 +169,13 @@ ws = openpyxl.load_workbook(target).active
 print(' '.join(str(ws[c + '1'].protection.locked) for c in 'ABCD'))
 )py";
 
-// openpyxl writes cells each with a font, a fill, a border and a number
-// format of their own; the cell formats are then written as other writers
-// write them, each apply flag 0, with the cell style's own entries (0) and
+// openpyxl writes cells each with a font, a fill, a border, a number
+// format and an alignment of their own; the cell formats are then written as
+// other writers write them, each apply flag 0, with the cell style's own entries (0) and
 // in A2 the style's entries themselves. openpyxl's reading follows.
 const char* const kReadersAgreeApplyFlags = R"py(
 import re, sys, openpyxl
-from openpyxl.styles import Font, PatternFill, Border, Side
+from openpyxl.styles import Alignment, Font, PatternFill, Border, Side
 plain, target = sys.argv[1], sys.argv[2]
 wb = openpyxl.Workbook()
 ws = wb.active
@@ -184,6 +184,7 @@ ws['A1'].font = Font(bold=True)
 ws['A1'].fill = PatternFill('solid', fgColor='FFFF0000')
 ws['A1'].border = Border(left=Side(style='thick'))
 ws['A1'].number_format = '0.000'
+ws['A1'].alignment = Alignment(horizontal='center')
 ws['A2'] = 2.5
 wb.save(plain)
 def change(name, data):
@@ -191,14 +192,16 @@ def change(name, data):
         return data
     xfs = re.search(rb'<cellXfs[^>]*>(.*?)</cellXfs>', data, re.S)
     def zeroed(xf):
-        xf = re.sub(rb' apply(Font|Fill|Border|NumberFormat)="[^"]*"', b'', xf)
-        return xf.replace(b'<xf ', b'<xf applyFont="0" applyFill="0" applyBorder="0" applyNumberFormat="0" ', 1)
+        xf = re.sub(rb' apply(Font|Fill|Border|NumberFormat|Alignment)="[^"]*"', b'', xf)
+        return xf.replace(b'<xf ', b'<xf applyFont="0" applyFill="0" applyBorder="0" applyNumberFormat="0" '
+                          b'applyAlignment="0" ', 1)
     return data.replace(xfs.group(1), re.sub(rb'<xf [^>]*?/?>', lambda m: zeroed(m.group(0)), xfs.group(1)))
 rewrite(plain, target, change)
 ws = openpyxl.load_workbook(target).active
 for name in ('A1', 'A2'):
     c = ws[name]
-    print(name, c.font.b, c.fill.fgColor.rgb if c.fill.fill_type else None, c.border.left.style, c.number_format)
+    print(name, c.font.b, c.fill.fgColor.rgb if c.fill.fill_type else None, c.border.left.style, c.number_format,
+          c.alignment.horizontal)
 )py";
 
 // openpyxl writes a table whose header holds a line break (the table part
@@ -406,7 +409,7 @@ TEST_F(XlsxReadersAgreePeers, AFormatsOwnEntriesShowWhateverItsApplyFlagsSay)
         BRINDLE_PEER_MISSING("python3-openpyxl");
     const std::string source = folder + "/apply.xlsx";
     ASSERT_EQ(ReadersAgreePython(folder, kReadersAgreeApplyFlags, folder + "/plain.xlsx " + source).value_or(""),
-              "A1 True FFFF0000 thick 0.000\nA2 False None None General\n");
+              "A1 True FFFF0000 thick 0.000 center\nA2 False None None General None\n");
     auto book = LoadFile(Utils::DecodeUtf8(source));
     ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
     Spreadsheet::Datasheet& sheet = ReadersAgreeSheet(*book);
@@ -420,6 +423,7 @@ TEST_F(XlsxReadersAgreePeers, AFormatsOwnEntriesShowWhateverItsApplyFlagsSay)
     EXPECT_EQ(book->Fills().Item(own.fill)->Foreground(), Spreadsheet::Color::FromRgb(Spreadsheet::MakeColorRef(0xFF, 0, 0)));
     EXPECT_EQ(book->Borders().Item(own.border)->Left()->Style(), Spreadsheet::BorderElement::Thick);
     EXPECT_EQ(book->GetNumberFormats().Text(own.numFmt), u"0.000");
+    EXPECT_EQ(Spreadsheet::Alignment::Horizontal(own.EffectiveAlignment()), Spreadsheet::Alignment::Center);
     // A2's entries are its style's: nothing of its own shows.
     const Spreadsheet::Style* plain = book->Styles().Item(sheet.FindCell(1, 0)->StyleIndex());
     EXPECT_TRUE(!plain || (plain->mask & (Style::MaskFont | Style::MaskFill | Style::MaskBorder)) == 0);
