@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -132,6 +133,12 @@ std::string Narrow(std::u16string_view wide);
 // feed), control characters other than tab and line feed left out (XML has
 // no form for them).
 void AppendEscaped(std::string& out, std::string_view text);
+
+// The first of the given names (elements of the main namespace) that two
+// children of the parent have; empty when each is there once at most. Other
+// readers take the last of two where this program takes the first, so a
+// part holding two is refused rather than shown otherwise.
+std::string_view TwinChild(const CElement& parent, std::initializer_list<std::string_view> locals);
 
 // A part written in UTF-16 (with a byte-order mark, or without one when its
 // text opens with "<" in either byte order) is changed in place to UTF-8,

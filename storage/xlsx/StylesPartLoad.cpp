@@ -443,6 +443,12 @@ void StylesDocument(Spreadsheet::Book& book, const Xml::CPart& part)
     const CElement sheet = part.Root(MainNs, "styleSheet");
     if (!sheet)
         return;
+    // Other readers take the last of two where this load takes the first.
+    if (const std::string_view twin = Xml::TwinChild(sheet, {"numFmts", "fonts", "fills", "borders", "cellStyleXfs",
+                                                             "cellXfs", "cellStyles", "dxfs", "colors"});
+        !twin.empty())
+        throw Serialization::CException(u"The styles part holds two " + Xml::Wide(twin) +
+                                        u" elements; other programs could show the other one, so it is not opened.");
     for (const CElement& child : XlsxEntries(sheet, "numFmts", book))
         NumFmt(child, book);
     for (const CElement& child : XlsxEntries(sheet, "fonts", book))

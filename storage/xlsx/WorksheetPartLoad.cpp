@@ -152,12 +152,15 @@ public:
         m_loader.sheetCodeName = Load::SheetCodeName(root);
         Columns(root.Child(MainNs, "cols"));
         SheetFormat(root.Child(MainNs, "sheetFormatPr"));
-        // Other readers show a second sheetData where this one would read
-        // the first: one part showing two contents is refused.
-        if (root.Children(MainNs, "sheetData").size() > 1)
-            throw Spreadsheet::Exception(u"Sheet '" + m_sheet.Name() +
-                                         u"' holds two sheetData elements; other programs could show the other one, "
-                                         u"so it is not opened.");
+        // Other readers show a second sheetData (or list of columns, merges,
+        // links, rules, protection) where this one would read the first:
+        // one part showing two contents is refused.
+        if (const std::string_view twin =
+                Xml::TwinChild(root, {"sheetData", "sheetPr", "sheetFormatPr", "cols", "sheetProtection", "mergeCells",
+                                      "dataValidations", "hyperlinks"});
+            !twin.empty())
+            throw Spreadsheet::Exception(u"Sheet '" + m_sheet.Name() + u"' holds two " + Xml::Wide(twin) +
+                                         u" elements; other programs could show the other one, so it is not opened.");
         Load::TableParts(m_loader, root, m_sheet);
         if (const CElement data = root.Child(MainNs, "sheetData")) {
             SheetData(data);

@@ -65,8 +65,10 @@ Spreadsheet::Datasheet& ReadersAgreeSheet(Spreadsheet::Book& book, uint32_t inde
 }
 
 // openpyxl writes A1 = 1 and A2 = 'one' (a shared string); each case adds
-// a second part that one content would show, and openpyxl's reading of A1
-// and A2 follows, one line each ("error" where it does not open).
+// a second part or element that one content would show, or names the one
+// part twice, and openpyxl's reading of A1, A2, A1's number format, the
+// merges and the sheets' names follows, one line each ("error" where it does
+// not open).
 const char* const kReadersAgreeSecondParts = R"py(
 import re, sys, warnings, zipfile, openpyxl
 folder = sys.argv[1]
@@ -123,14 +125,24 @@ cases = [  # name, change, added entries, entries before the package's own
     ('sheetdata', only('xl/worksheets/sheet1.xml', second_data), [], []),
     ('vba-rel', only('xl/_rels/workbook.xml.rels', add_rel(p['xl/_rels/workbook.xml.rels'], related(b'vbaProject', b'vbaProject.bin', b'rIdV1') + related(b'vbaProject', b'vbaProject2.bin', b'rIdV2'))),
      [('xl/vbaProject.bin', b'one'), ('xl/vbaProject2.bin', b'two')], []),
+    ('styles-escaped', only('xl/_rels/workbook.xml.rels', add_rel(p['xl/_rels/workbook.xml.rels'], related(b'styles', b'%73tyles2.xml', b'rIdY'))),
+     [('xl/styles2.xml', p['xl/styles.xml'])], []),
+    ('cellxfs', only('xl/styles.xml', re.sub(rb'(<cellXfs.*?</cellXfs>)', lambda m: m.group(1) + m.group(1).replace(b'numFmtId="0"', b'numFmtId="10" applyNumberFormat="1"'), p['xl/styles.xml'], count=1, flags=re.S)), [], []),
+    ('sheets', only('xl/workbook.xml', re.sub(rb'(<sheets>.*?</sheets>)', lambda m: m.group(1) + m.group(1).replace(b'name="Sheet"', b'name="Other"'), p['xl/workbook.xml'], count=1, flags=re.S)),
+     [], []),
+    ('merges', only('xl/worksheets/sheet1.xml', sheet.replace(b'</sheetData>', b'</sheetData><mergeCells count="1"><mergeCell ref="C1:D1"/></mergeCells><mergeCells count="1"><mergeCell ref="C3:D3"/></mergeCells>')), [], []),
+    # One part named twice, in other spellings, or a part the package lacks.
+    ('styles-spelt', only('xl/_rels/workbook.xml.rels', add_rel(p['xl/_rels/workbook.xml.rels'], related(b'styles', b'/xl/STYLES.xml', b'rIdY1') + related(b'styles', b'..\\xl\\styles.xml', b'rIdY2') + related(b'styles', b'%73tyles.xml', b'rIdY3'))), [], []),
+    ('styles-missing', only('xl/_rels/workbook.xml.rels', add_rel(p['xl/_rels/workbook.xml.rels'], related(b'styles', b'styles9.xml', b'rIdY'))), [], []),
 ]
 warnings.simplefilter('ignore')
 for case, change, added, first in cases:
     path = folder + '/' + case + '.xlsx'
     rewrite(folder + '/plain.xlsx', path, change, added, first)
     try:
-        ws = openpyxl.load_workbook(path).active
-        print(case, ws['A1'].value, ws['A2'].value)
+        wb = openpyxl.load_workbook(path)
+        ws = wb.worksheets[0]
+        print(case, ws['A1'].value, ws['A2'].value, ws['A1'].number_format, len(ws.merged_cells.ranges), ','.join(wb.sheetnames))
     except Exception as e:
         print(case, 'error')
 )py";
@@ -350,21 +362,29 @@ TEST_F(XlsxReadersAgreePeers, SecondPartsOtherReadersWouldShowAreRefused)
     // content type and of two sheetData elements; a reader that resolves
     // names as paths, or takes the last relationship of a type, in others.
     ASSERT_EQ(ReadersAgreePython(folder, kReadersAgreeSecondParts, folder).value_or(""),
-              "dot 1 one\ndotdot 1 one\nstrings-rel 1 one\nstyles-rel 1 one\ntheme-rel 1 one\nworkbook-rel 1 one\n"
-              "workbook-type 2 one\nsheetdata 2 one\nvba-rel 1 one\n");
+              "dot 1 one General 0 Sheet\ndotdot 1 one General 0 Sheet\nstrings-rel 1 one General 0 Sheet\n"
+              "styles-rel 1 one General 0 Sheet\ntheme-rel 1 one General 0 Sheet\nworkbook-rel 1 one General 0 Sheet\n"
+              "workbook-type 2 one General 0 Sheet\nsheetdata 2 one General 0 Sheet\nvba-rel 1 one General 0 Sheet\n"
+              "styles-escaped 1 one General 0 Sheet\ncellxfs 1 one 0.00% 0 Sheet\nsheets 1 one General 0 Other\n"
+              "merges 1 one General 1 Sheet\nstyles-spelt 1 one General 0 Sheet\nstyles-missing 1 one General 0 Sheet\n");
     const struct {
         const char* name;
         const char16_t* reason;
+        bool beforeSheets;  // refused before any sheet is made
     } cases[] = {
-        {"dot", u"two entries named"},
-        {"dotdot", u"two entries named"},
-        {"strings-rel", u"two shared strings parts"},
-        {"styles-rel", u"two styles parts"},
-        {"theme-rel", u"two theme parts"},
-        {"workbook-rel", u"two workbook parts"},
-        {"workbook-type", u"two workbook parts"},
-        {"sheetdata", u"two sheetData elements"},
-        {"vba-rel", u"two VBA project parts"},
+        {"dot", u"two entries named", true},
+        {"dotdot", u"two entries named", true},
+        {"strings-rel", u"two shared strings parts", true},
+        {"styles-rel", u"two styles parts", true},
+        {"theme-rel", u"two theme parts", true},
+        {"workbook-rel", u"two workbook parts", true},
+        {"workbook-type", u"two workbook parts", true},
+        {"sheetdata", u"two sheetData elements", false},
+        {"vba-rel", u"two VBA project parts", true},
+        {"styles-escaped", u"two styles parts", true},
+        {"cellxfs", u"two cellXfs elements", false},
+        {"sheets", u"two sheets elements", true},
+        {"merges", u"two mergeCells elements", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -374,14 +394,19 @@ TEST_F(XlsxReadersAgreePeers, SecondPartsOtherReadersWouldShowAreRefused)
         if (messages->empty())
             continue;
         EXPECT_NE(messages->front().find(c.reason), std::u16string::npos) << Utils::ToUtf8(messages->front());
-        if (std::string(c.name) != "sheetdata")
+        if (c.beforeSheets)
             EXPECT_EQ(book->GetSheets().Count(), 0u) << "refused before any sheet is made";
     }
-    // The package as openpyxl wrote it opens.
-    messages->clear();
-    auto plain = LoadFile(PathOf("plain.xlsx"));
-    EXPECT_TRUE(messages->empty());
-    EXPECT_EQ(ReadersAgreeSheet(*plain).FindCell(0, 0)->Value().ToDouble(), 1.0);
+    // The package as openpyxl wrote it opens, and so do packages naming
+    // its styles part in other spellings or naming one it lacks beside it.
+    for (const char* name : {"plain", "styles-spelt", "styles-missing"}) {
+        SCOPED_TRACE(name);
+        messages->clear();
+        auto plain = LoadFile(PathOf(std::string(name) + ".xlsx"));
+        EXPECT_TRUE(messages->empty()) << Utils::ToUtf8(messages->empty() ? u"" : messages->front());
+        ASSERT_EQ(plain->GetSheets().Count(), 1u);
+        EXPECT_EQ(ReadersAgreeSheet(*plain).FindCell(0, 0)->Value().ToDouble(), 1.0);
+    }
 }
 
 TEST_F(XlsxReadersAgreePeers, AProtectionFlagAloneLeavesCellsAsLockedAsOtherReadersRead)
