@@ -432,7 +432,8 @@ void CXlsmStgLoader::LoadSheets()
         codeNames.emplace_back(sheet, sheetCodeName);
     }
     relations.clear();
-    WbLib::ApplyCodeNames(codeNames);
+    for (const std::u16string& name : WbLib::ApplyCodeNames(codeNames))
+        WbLib::NoteLoadLoss(book, u"Sheet code names another sheet or module has, given other names", name);
 }
 
 void CXlsmStgLoader::LoadSheet(const SheetEntry& entry, Spreadsheet::Sheet& sheet)

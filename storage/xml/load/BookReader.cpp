@@ -133,6 +133,8 @@ void CBookReader::OnChild(Utils::CStringRef name)
     } else if (name.EqualsNoCase("Sheets")) {
         CSheetsReader reader(m_parser, m_context);
         m_parser.ReadElement(reader);
+        // A code name given up here is the module's name in the project,
+        // which names each document's module.
         WbLib::ApplyCodeNames(m_context.codeNames);
         m_context.codeNames.clear();
     } else if (name.EqualsNoCase("Project")) {

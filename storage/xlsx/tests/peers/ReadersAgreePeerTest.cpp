@@ -8,6 +8,8 @@
 
 #include "storage/xlsx/tests/XlsxTestSupport.h"
 
+#include "storage/xml/book/Storage.h"
+
 #include "foundation/Utf.h"
 #include "model/Cell.h"
 #include "model/Datasheet.h"
@@ -19,6 +21,7 @@
 #include "model/ShapeList.h"
 #include "model/Sheets.h"
 #include "model/Style.h"
+#include "model/vba/Module.h"
 #include "platform/tests/PeerTool.h"
 
 #include <cstdlib>
@@ -350,9 +353,76 @@ ws = openpyxl.load_workbook(sys.argv[1]).active
 print(ws['A1'].value, ws['A2'].value, ws['A3'].font.b)
 )py";
 
+// openpyxl writes books of two sheets, each naming its tab in A1, whose
+// code names other readers open though a module has them already: the same
+// code name twice, in another case, the workbook's module's name by default,
+// the workbook's own code name. openpyxl's reading of the sheets follows.
+const char* const kReadersAgreeTakenCodeNames = R"py(
+import sys, openpyxl
+folder = sys.argv[1]
+cases = [('twice', ['Data', 'Data'], None), ('cased', ['data', 'DATA'], None),
+         ('book-default', ['ThisWorkbook', 'Other'], None), ('book-own', ['Code1', 'Code2'], 'Code2')]
+for name, codes, book in cases:
+    wb = openpyxl.Workbook()
+    wb.active.title = 'First'
+    wb.create_sheet('Second')
+    for ws, code in zip(wb.worksheets, codes):
+        ws['A1'] = ws.title
+        ws.sheet_properties.codeName = code
+    if book:
+        wb.code_name = book
+    wb.save(folder + '/' + name + '.xlsx')
+    wb = openpyxl.load_workbook(folder + '/' + name + '.xlsx')
+    print(name, ' '.join(ws['A1'].value + ':' + ws.sheet_properties.codeName for ws in wb.worksheets))
+)py";
+
 } // namespace
 
 class XlsxReadersAgreePeers : public CXlsxFixture {};
+
+TEST_F(XlsxReadersAgreePeers, CodeNamesAModuleHasAlreadyOpenAsOtherReadersOpenThem)
+{
+    if (!ReadersAgreeHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    ASSERT_EQ(ReadersAgreePython(folder, kReadersAgreeTakenCodeNames, folder).value_or(""),
+              "twice First:Data Second:Data\ncased First:data Second:DATA\n"
+              "book-default First:ThisWorkbook Second:Other\nbook-own First:Code1 Second:Code2\n");
+    XmlStorage::Register(*app);
+    const struct {
+        const char* name;
+        std::u16string book, first, second;  // the modules' names
+    } cases[] = {
+        {"twice", u"ThisWorkbook", u"Data", u"Second"},
+        {"cased", u"ThisWorkbook", u"data", u"Second"},
+        {"book-default", u"ThisWorkbook", u"First", u"Other"},
+        {"book-own", u"Code2", u"Code1", u"Second"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages->clear();
+        auto book = LoadFile(PathOf(std::string(c.name) + ".xlsx"));
+        ASSERT_EQ(book->GetSheets().Count(), 2u);
+        ASSERT_EQ(messages->size(), 1u);
+        EXPECT_NE(messages->front().find(u"Sheet code names another sheet or module has, given other names"),
+                  std::u16string::npos)
+            << Utils::ToUtf8(messages->front());
+        // With code in each module, so that the project keeps their names.
+        book->Spreadsheet::Vba::ModuleOwner::Module()->SetCode(u"' the book's");
+        for (uint32_t i = 0; i < 2; ++i)
+            book->GetSheets().Item(i)->Module()->SetCode(u"' a sheet's");
+        const std::u16string path = PathOf(std::string(c.name) + ".xml");
+        book->SetModified(true, false);
+        ASSERT_TRUE(book->SaveAs(path)) << Utils::ToUtf8(messages->back());
+        auto again = NewBook();
+        ASSERT_TRUE(again->LoadFromPath(path));
+        for (Spreadsheet::Book* opened : {book.Get(), again.Get()}) {
+            EXPECT_EQ(opened->Spreadsheet::Vba::ModuleOwner::Module()->Name(), c.book);
+            EXPECT_EQ(opened->GetSheets().Item(0u)->Module()->Name(), c.first);
+            EXPECT_EQ(opened->GetSheets().Item(1u)->Module()->Name(), c.second);
+            EXPECT_EQ(ReadersAgreeSheet(*opened, 1).FindCell(0, 0)->Value(), _st_variant(u"Second"));
+        }
+    }
+}
 
 TEST_F(XlsxReadersAgreePeers, SecondPartsOtherReadersWouldShowAreRefused)
 {

@@ -1264,37 +1264,30 @@ TEST_F(XmlSaveReopens, ABookPastTheLoadsBudgetIsNotSaved)
 
 // A sheet whose module has the name the workbook's module has by default,
 // the workbook's being renamed: the document names the sheets' modules
-// before the project names the workbook's, so it would not open again. The
-// save is refused, naming why, and the old file stays; the data of the same
-// book, which carries no code names of the book's sheets, still saves.
-TEST_F(XmlSaveReopens, ASaveThatWouldNotOpenAgainIsRefusedAndTheOldFileStays)
+// before the project names the workbook's. The save opens again with each
+// module where it was, and the data of the same book saves.
+TEST_F(XmlSaveReopens, ASheetModuleNamedAsTheBooksByDefaultSavesAndOpensAgain)
 {
     auto book = LoadText(DemoBook);
     book->SetCodeName(u"Workbook1");
     book->GetSheets().Item(0u)->SetCodeName(u"ThisWorkbook");
     book->Spreadsheet::Vba::ModuleOwner::Module()->SetCode(u"' the book's");
+    book->GetSheets().Item(0u)->Module()->SetCode(u"' the sheet's");
     dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(0u)).GetCell(0, 0, true)->SetValue(_st_variant(7.0));
-    ASSERT_TRUE(book->IsModified());
     const std::u16string whole = PathOf("whole.xml"), data = PathOf("data.xml");
     WriteText(whole, "old book");
-    app->messages.clear();
-    EXPECT_FALSE(book->SaveAs(whole));
-    ASSERT_EQ(app->messages.size(), 1u);
-    EXPECT_EQ(app->messages[0], u"Can't save file '" + whole +
-                                    u"': it could not be opened again: Another module is already named ThisWorkbook");
-    EXPECT_EQ(ReadText(whole), "old book");
-    EXPECT_EQ(book->FullPath(), u"");
-    EXPECT_TRUE(book->IsModified());
-    app->messages.clear();
-    EXPECT_TRUE(book->Export(data)) << Utils::ToUtf8(app->messages.empty() ? u"" : app->messages[0]);
-
-    book->GetSheets().Item(0u)->SetCodeName(u"First");
     app->messages.clear();
     ASSERT_TRUE(book->SaveAs(whole)) << Utils::ToUtf8(app->messages.empty() ? u"" : app->messages[0]);
     auto again = NewBook();
     ASSERT_TRUE(again->LoadFromPath(whole));
+    EXPECT_TRUE(app->messages.empty()) << Utils::ToUtf8(app->messages.empty() ? u"" : app->messages[0]);
     EXPECT_EQ(again->Spreadsheet::Vba::ModuleOwner::Module()->Name(), u"Workbook1");
-    EXPECT_EQ(again->GetSheets().Item(0u)->Module()->Name(), u"First");
+    EXPECT_EQ(again->Spreadsheet::Vba::ModuleOwner::Module()->Code(), u"' the book's");
+    EXPECT_EQ(again->GetSheets().Item(0u)->Module()->Name(), u"ThisWorkbook");
+    EXPECT_EQ(again->GetSheets().Item(0u)->Module()->Code(), u"' the sheet's");
+    app->messages.clear();
+    book->SetModified(true, false);
+    EXPECT_TRUE(book->Export(data)) << Utils::ToUtf8(app->messages.empty() ? u"" : app->messages[0]);
 }
 
 } // namespace XmlBookTest
