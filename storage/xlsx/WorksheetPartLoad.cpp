@@ -231,6 +231,11 @@ private:
         const double height = SheetNumber(format, "defaultRowHeight").value_or(0.0);
         if (const int32_t converted = PointsToHeight(height); converted > 0)
             m_sheet.SetStandardHeight(converted);
+        // Rows are hidden unless the part lists them shown, as other readers
+        // show such a sheet.
+        m_rowsHiddenByDefault = format.BoolAttribute("zeroHeight", false);
+        if (m_rowsHiddenByDefault)
+            m_sheet.GetRows().SetHidden(0, Spreadsheet::Rows::LastRow, true);
     }
 
     // The local name of an entry's element (after any prefix).
@@ -376,8 +381,8 @@ private:
         m_rowIndex = m_nextRow = index;
         if (const auto height = ht ? Xml::ToDouble(*ht) : std::nullopt)
             m_sheet.GetRows().SetHeight(index, index, PointsToHeight(*height));
-        if (hidden && Xml::ToBool(*hidden, false))
-            m_sheet.GetRows().SetHidden(index, index, true);
+        if (const bool hides = hidden && Xml::ToBool(*hidden, false); hides != m_rowsHiddenByDefault)
+            m_sheet.GetRows().SetHidden(index, index, hides);
         if (const auto level = outline ? Xml::ToInteger(*outline) : std::nullopt; level && *level >= 0 && *level <= 7)
             m_sheet.GetRow(index, true)->SetOutlineLevel(static_cast<uint32_t>(*level));
         if (const auto index16 = style ? Xml::ToInteger(*style) : std::nullopt; index16 && *index16 >= 0 && *index16 <= 0xFFFF)
@@ -836,6 +841,8 @@ private:
     // The row being read: whether the child is a row, its index (-1 when it
     // has no place on the grid) and the column of its last cell.
     bool m_inRow = false;
+    // The sheet's format hides the rows its part does not list.
+    bool m_rowsHiddenByDefault = false;
     int32_t m_rowIndex = -1;
     int32_t m_column = -1;
     uint64_t m_leftOut = 0;  // cells with no place on the grid

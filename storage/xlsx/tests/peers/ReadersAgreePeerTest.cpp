@@ -18,6 +18,7 @@
 #include "model/Border.h"
 #include "model/NumberFormats.h"
 #include "model/Color.h"
+#include "model/Rows.h"
 #include "model/ShapeList.h"
 #include "model/Sheets.h"
 #include "model/Style.h"
@@ -376,9 +377,96 @@ for name, codes, book in cases:
     print(name, ' '.join(ws['A1'].value + ':' + ws.sheet_properties.codeName for ws in wb.worksheets))
 )py";
 
+// xlsxwriter writes A1 and A3 on a sheet whose unused rows are hidden (its
+// format hides the rows the part does not list), or on a plain sheet.
+// LibreOffice converts the book given (openpyxl reads the flag but shows
+// every row); which of rows 1 to 4, 100 and 1000001 it shows follows.
+const char* const kReadersAgreeRowsHiddenByDefault = R"py(
+import re, subprocess, sys, zipfile
+folder, source = sys.argv[1], sys.argv[2]
+if source in ('write', 'plain'):
+    import xlsxwriter
+    hide = source == 'write'
+    source = folder + ('/unused-hidden.xlsx' if hide else '/plain.xlsx')
+    wb = xlsxwriter.Workbook(source)
+    ws = wb.add_worksheet()
+    ws.write('A1', 1)
+    ws.write('A3', 3)
+    if hide:
+        ws.set_default_row(hide_unused_rows=True)
+    wb.close()
+out = folder + '/lo-' + str(abs(hash(source)))
+subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--headless', '--convert-to', 'xlsx',
+                '--outdir', out, source], check=True, capture_output=True, timeout=240)
+with zipfile.ZipFile(out + '/' + source.rsplit('/', 1)[1]) as z:
+    sheet = z.read('xl/worksheets/sheet1.xml').decode()
+hides = re.search(r'<sheetFormatPr[^>]*zeroHeight="(1|true)"', sheet) is not None
+rows = dict((int(r), re.search(r'hidden="(1|true)"', a) is not None) for r, a in re.findall(r'<row r="(\d+)"([^>]*)>', sheet))
+print(' '.join(str(r) for r in (1, 2, 3, 4, 100, 1000001) if not rows.get(r, hides)))
+)py";
+
 } // namespace
 
 class XlsxReadersAgreePeers : public CXlsxFixture {};
+
+TEST_F(XlsxReadersAgreePeers, RowsASheetHidesByDefaultAreHiddenAndStaySo)
+{
+    if (!ReadersAgreeHave("xlsxwriter"))
+        BRINDLE_PEER_MISSING("python3-xlsxwriter");
+    if (std::system("command -v soffice > /dev/null 2>&1") != 0)
+        BRINDLE_PEER_MISSING("libreoffice-calc");
+    ASSERT_EQ(ReadersAgreePython(folder, kReadersAgreeRowsHiddenByDefault, folder + " write").value_or(""), "1 3\n");
+    XmlStorage::Register(*app);
+    auto book = LoadFile(PathOf("unused-hidden.xlsx"));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    const auto shown = [](Spreadsheet::Book& opened) {
+        std::string rows;
+        for (const int32_t row : {0, 1, 2, 3, 99, Spreadsheet::Rows::LastRow})
+            if (!ReadersAgreeSheet(opened).GetRows().IsHidden(row))
+                rows += (rows.empty() ? "" : " ") + std::to_string(row + 1);
+        return rows;
+    };
+    EXPECT_EQ(shown(*book), "1 3");
+    // The user shows row 4, which holds nothing, and hides row 3. Saved as a
+    // package, LibreOffice shows the same rows; saved as a book of the
+    // program's own, it opens with them, and saved from there as a package
+    // (the sheet's format made anew) LibreOffice shows them again.
+    ReadersAgreeSheet(*book).GetRows().SetHidden(3, 3, false);
+    ReadersAgreeSheet(*book).GetRows().SetHidden(2, 2, true);
+    const auto libreOffice = [&](const std::u16string& path) {
+        return ReadersAgreePython(folder, kReadersAgreeRowsHiddenByDefault, folder + " " + Utils::ToUtf8(path))
+            .value_or("");
+    };
+    const std::u16string saved = PathOf("unused-hidden-saved.xlsx");
+    ASSERT_EQ(Save(*book, saved), u"");
+    EXPECT_EQ(libreOffice(saved), "1 4\n");
+    const std::u16string own = PathOf("unused-hidden.xml");
+    book->SetModified(true, false);
+    ASSERT_TRUE(book->SaveAs(own));
+    auto again = NewBook();
+    ASSERT_TRUE(again->LoadFromPath(own));
+    EXPECT_EQ(shown(*again), "1 4");
+
+    // A plain sheet whose rows from row 5 on the user hides: the save's
+    // format says the rest is hidden, and LibreOffice shows rows 1 to 4.
+    ASSERT_EQ(ReadersAgreePython(folder, kReadersAgreeRowsHiddenByDefault, folder + " plain").value_or(""),
+              "1 2 3 4 100 1000001\n");
+    auto plain = LoadFile(PathOf("plain.xlsx"));
+    ReadersAgreeSheet(*plain).GetRows().SetHidden(4, Spreadsheet::Rows::LastRow, true);
+    const std::u16string hidden = PathOf("plain-hidden.xlsx");
+    ASSERT_EQ(Save(*plain, hidden), u"");
+    EXPECT_EQ(libreOffice(hidden), "1 2 3 4\n");
+    // Hiding rows from row 1000001 on, the save lists them hidden.
+    ReadersAgreeSheet(*plain).GetRows().SetHidden(4, Spreadsheet::Rows::LastRow, false);
+    ReadersAgreeSheet(*plain).GetRows().SetHidden(1000000, Spreadsheet::Rows::LastRow, true);
+    ASSERT_EQ(Save(*plain, hidden), u"");
+    EXPECT_EQ(libreOffice(hidden), "1 2 3 4 100\n");
+    const std::string part = ReadPackageEntries(ReadFile(hidden)).at("xl/worksheets/sheet1.xml");
+    size_t listed = 0;
+    for (size_t at = part.find("<row "); at != std::string::npos; at = part.find("<row ", at + 1))
+        ++listed;
+    EXPECT_LE(listed, 48576u + 2u) << "the fewer rows are listed: the hidden ones, not the shown ones";
+}
 
 TEST_F(XlsxReadersAgreePeers, CodeNamesAModuleHasAlreadyOpenAsOtherReadersOpenThem)
 {
