@@ -31,6 +31,8 @@ struct CContext {
     // read: sheets reordered since their modules were named name each other's
     // modules one by one.
     std::vector<std::pair<Spreadsheet::Sheet*, std::u16string>> codeNames;
+    // One of them was another module's when they were applied.
+    bool codeNamesGivenUp = false;
 };
 
 using CObject = Impl::CObject<Parser>;

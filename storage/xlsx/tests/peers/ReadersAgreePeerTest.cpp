@@ -357,12 +357,15 @@ print(ws['A1'].value, ws['A2'].value, ws['A3'].font.b)
 // openpyxl writes books of two sheets, each naming its tab in A1, whose
 // code names other readers open though a module has them already: the same
 // code name twice, in another case, the workbook's module's name by default,
-// the workbook's own code name. openpyxl's reading of the sheets follows.
+// the workbook's own code name; and a sheet named as the workbook's module
+// by default where the workbook has a code name of its own. No module holds
+// code. openpyxl's reading of the sheets follows.
 const char* const kReadersAgreeTakenCodeNames = R"py(
 import sys, openpyxl
 folder = sys.argv[1]
 cases = [('twice', ['Data', 'Data'], None), ('cased', ['data', 'DATA'], None),
-         ('book-default', ['ThisWorkbook', 'Other'], None), ('book-own', ['Code1', 'Code2'], 'Code2')]
+         ('book-default', ['ThisWorkbook', 'Other'], None), ('book-own', ['Code1', 'Code2'], 'Code2'),
+         ('book-renamed', ['ThisWorkbook', 'Other'], 'Workbook1')]
 for name, codes, book in cases:
     wb = openpyxl.Workbook()
     wb.active.title = 'First'
@@ -474,35 +477,37 @@ TEST_F(XlsxReadersAgreePeers, CodeNamesAModuleHasAlreadyOpenAsOtherReadersOpenTh
         BRINDLE_PEER_MISSING("python3-openpyxl");
     ASSERT_EQ(ReadersAgreePython(folder, kReadersAgreeTakenCodeNames, folder).value_or(""),
               "twice First:Data Second:Data\ncased First:data Second:DATA\n"
-              "book-default First:ThisWorkbook Second:Other\nbook-own First:Code1 Second:Code2\n");
+              "book-default First:ThisWorkbook Second:Other\nbook-own First:Code1 Second:Code2\n"
+              "book-renamed First:ThisWorkbook Second:Other\n");
     XmlStorage::Register(*app);
     const struct {
         const char* name;
         std::u16string book, first, second;  // the modules' names
+        bool givenUp;                        // the open says a code name was given up
     } cases[] = {
-        {"twice", u"ThisWorkbook", u"Data", u"Second"},
-        {"cased", u"ThisWorkbook", u"data", u"Second"},
-        {"book-default", u"ThisWorkbook", u"First", u"Other"},
-        {"book-own", u"Code2", u"Code1", u"Second"},
+        {"twice", u"ThisWorkbook", u"Data", u"Second", true},
+        {"cased", u"ThisWorkbook", u"data", u"Second", true},
+        {"book-default", u"ThisWorkbook", u"First", u"Other", true},
+        {"book-own", u"Code2", u"Code1", u"Second", true},
+        {"book-renamed", u"Workbook1", u"ThisWorkbook", u"Other", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         messages->clear();
         auto book = LoadFile(PathOf(std::string(c.name) + ".xlsx"));
         ASSERT_EQ(book->GetSheets().Count(), 2u);
-        ASSERT_EQ(messages->size(), 1u);
-        EXPECT_NE(messages->front().find(u"Sheet code names another sheet or module has, given other names"),
-                  std::u16string::npos)
-            << Utils::ToUtf8(messages->front());
-        // With code in each module, so that the project keeps their names.
-        book->Spreadsheet::Vba::ModuleOwner::Module()->SetCode(u"' the book's");
-        for (uint32_t i = 0; i < 2; ++i)
-            book->GetSheets().Item(i)->Module()->SetCode(u"' a sheet's");
+        ASSERT_EQ(messages->size(), c.givenUp ? 1u : 0u);
+        if (c.givenUp)
+            EXPECT_NE(messages->front().find(u"Sheet code names another sheet or module has, given other names"),
+                      std::u16string::npos)
+                << Utils::ToUtf8(messages->front());
         const std::u16string path = PathOf(std::string(c.name) + ".xml");
         book->SetModified(true, false);
         ASSERT_TRUE(book->SaveAs(path)) << Utils::ToUtf8(messages->back());
+        messages->clear();
         auto again = NewBook();
         ASSERT_TRUE(again->LoadFromPath(path));
+        EXPECT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
         for (Spreadsheet::Book* opened : {book.Get(), again.Get()}) {
             EXPECT_EQ(opened->Spreadsheet::Vba::ModuleOwner::Module()->Name(), c.book);
             EXPECT_EQ(opened->GetSheets().Item(0u)->Module()->Name(), c.first);
