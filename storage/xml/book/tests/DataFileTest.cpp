@@ -9,6 +9,7 @@
 #include "model/Datasheet.h"
 #include "model/Factory.h"
 #include "model/Names.h"
+#include "model/Rows.h"
 #include "model/ShapeList.h"
 #include "model/ValidationRules.h"
 #include "model/Sheets.h"
@@ -1198,6 +1199,28 @@ class XmlSaveReopens : public XmlDataFile {
 protected:
     ~XmlSaveReopens() override { XmlStorage::SetCreationBudget(XmlStorage::DefaultCreationBudget); }
 };
+
+// A sheet without cells whose rows are hidden from row 4 on (as a sheet
+// whose format hides the rows its file does not list opens) and whose
+// second row is taller keeps both.
+TEST_F(XmlSaveReopens, RowsOfASheetWithoutCellsKeepTheirHidingAndHeights)
+{
+    auto book = DemoWithAddedSheet();
+    auto& added = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint16_t{3}));
+    added.GetRows().SetHidden(3, Spreadsheet::Rows::LastRow, true);
+    const int32_t standard = added.StandardHeight(), taller = standard + 300;
+    added.GetRows().SetHeight(1, 1, taller);
+    const std::u16string path = PathOf("rows.xml");
+    ASSERT_TRUE(book->SaveAs(path)) << Utils::ToUtf8(app->messages.empty() ? u"" : app->messages[0]);
+    auto again = NewBook();
+    ASSERT_TRUE(again->LoadFromPath(path));
+    auto& loaded = dynamic_cast<Spreadsheet::Datasheet&>(*again->GetSheets().Item(uint16_t{3}));
+    EXPECT_FALSE(loaded.GetRows().IsHidden(2));
+    EXPECT_TRUE(loaded.GetRows().IsHidden(3));
+    EXPECT_TRUE(loaded.GetRows().IsHidden(Spreadsheet::Rows::LastRow));
+    EXPECT_EQ(loaded.GetRows().Height(0), standard);
+    EXPECT_EQ(loaded.GetRows().Height(1), taller);
+}
 
 TEST_F(XmlSaveReopens, MergesOfWholeColumnsSaveAndOpenAgain)
 {
