@@ -87,6 +87,7 @@ void CheckLoadsAgain(const std::vector<std::uint8_t>& bytes, Spreadsheet::Book& 
         XmlLib::Stream::Read::CMemory source(document.data(), document.size());
         Load::Parser parser(source);
         Load::CContext context{into, data, nullptr, {}};
+        context.trial = true;
         Load::ReadDocument(parser, context);
     };
     try {

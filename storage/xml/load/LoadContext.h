@@ -33,6 +33,9 @@ struct CContext {
     std::vector<std::pair<Spreadsheet::Sheet*, std::u16string>> codeNames;
     // One of them was another module's when they were applied.
     bool codeNamesGivenUp = false;
+    // A load that only tries whether a document opens, into a book of its
+    // own: its windows are the model's alone, shown in no frame.
+    bool trial = false;
 };
 
 using CObject = Impl::CObject<Parser>;

@@ -240,7 +240,9 @@ Spreadsheet::Window& TargetWindow(CContext& context)
     Spreadsheet::Windows& windows = context.book.GetWindows();
     if (context.dataFile && windows.Count() != 0 && windows.Item(0))
         return *windows.Item(0);
-    Spreadsheet::SharedPtr<Spreadsheet::Window> window = Spreadsheet::Factory::Current().CreateWindow(context.book);
+    Spreadsheet::Factory& factory = Spreadsheet::Factory::Current();
+    Spreadsheet::SharedPtr<Spreadsheet::Window> window =
+        context.trial ? factory.Spreadsheet::Factory::CreateWindow(context.book) : factory.CreateWindow(context.book);
     windows.Add(window);
     return *window;
 }
