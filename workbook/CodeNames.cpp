@@ -7,6 +7,7 @@
 #include "model/vba/Project.h"
 
 #include <string>
+#include <vector>
 
 namespace WbLib {
 
@@ -53,8 +54,9 @@ private:
 
 } // namespace
 
-void ApplyCodeNames(const std::vector<std::pair<Spreadsheet::Sheet*, std::u16string>>& codeNames)
+std::vector<std::u16string> ApplyCodeNames(const std::vector<std::pair<Spreadsheet::Sheet*, std::u16string>>& codeNames)
 {
+    std::vector<std::u16string> givenUp;
     const CodeNameOrderHold hold(codeNames);
     // Every module steps aside first, to a name no file can give (module
     // names are identifiers), so that no final name is held for a moment by
@@ -62,12 +64,25 @@ void ApplyCodeNames(const std::vector<std::pair<Spreadsheet::Sheet*, std::u16str
     for (size_t i = 0; i < codeNames.size(); ++i)
         if (Spreadsheet::Vba::ObjectModule* module = codeNames[i].first->Module())
             module->SetName(u"\x01" + NumberText(i));
-    for (const auto& [sheet, codeName] : codeNames)
-        if (!codeName.empty())
-            sheet->SetCodeName(codeName);
+    // A code name an earlier sheet or another module (the workbook's, a
+    // module of the code) has is given up, as other readers open such
+    // books: the sheet is named as one without a code name.
+    std::vector<bool> named(codeNames.size());
+    for (size_t i = 0; i < codeNames.size(); ++i) {
+        const auto& [sheet, codeName] = codeNames[i];
+        if (codeName.empty())
+            continue;
+        if (CodeNameTaken(sheet->Module(), codeName)) {
+            givenUp.push_back(codeName);
+            continue;
+        }
+        sheet->SetCodeName(codeName);
+        named[i] = true;
+    }
     size_t nextFree = 1;
-    for (const auto& [sheet, codeName] : codeNames) {
-        if (!codeName.empty())
+    for (size_t i = 0; i < codeNames.size(); ++i) {
+        Spreadsheet::Sheet* sheet = codeNames[i].first;
+        if (named[i])
             continue;
         const Spreadsheet::Vba::ObjectModule* module = sheet->Module();
         if (!CodeNameTaken(module, sheet->Name())) {
@@ -81,6 +96,7 @@ void ApplyCodeNames(const std::vector<std::pair<Spreadsheet::Sheet*, std::u16str
             free = u"Sheet" + NumberText(nextFree);
         sheet->SetCodeName(free);
     }
+    return givenUp;
 }
 
 } // namespace WbLib

@@ -14,10 +14,10 @@ class Sheet;
 namespace WbLib {
 
 // Each sheet with the code name its file gives it (empty: none). A sheet
-// without one is named after its tab, or, when another module has that
-// name, after the first free "SheetN". Throws Spreadsheet::Exception, as
-// the setter does, when two sheets are given one name or a module that is
-// no sheet's has it.
-void ApplyCodeNames(const std::vector<std::pair<Spreadsheet::Sheet*, std::u16string>>& codeNames);
+// without one, or given a name an earlier sheet of the list or a module that
+// is no sheet's has, is named after its tab, or, when another module has
+// that name, after the first free "SheetN". Answers the code names so given
+// up, in the list's order.
+std::vector<std::u16string> ApplyCodeNames(const std::vector<std::pair<Spreadsheet::Sheet*, std::u16string>>& codeNames);
 
 } // namespace WbLib

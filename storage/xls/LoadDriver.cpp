@@ -348,7 +348,8 @@ void Book(const Platform::CompoundFile& file, const std::u16string& path, Spread
     for (Spreadsheet::Sheet* sheet : context.sheets)
         if (sheet)
             codeNames.emplace_back(sheet, context.codeNames[sheet]);
-    WbLib::ApplyCodeNames(codeNames);
+    for (const std::u16string& name : WbLib::ApplyCodeNames(codeNames))
+        WbLib::NoteLoadLoss(book, u"Sheet code names another sheet or module has, given other names", name);
     Theme(book, globals);
     LoadVbaProject(file, book);
     // The project now is the file's (or, without one, the sheets' document

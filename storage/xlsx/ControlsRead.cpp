@@ -115,7 +115,7 @@ Spreadsheet::SharedPtr<SShapes::Shape> XlsxActiveXShape(CXlsmStgLoader& loader, 
     const std::u16string binaryPath = ResolveTarget(path, relation->target);
     if (binaryPath.empty())
         return shape;
-    if (const auto bytes = loader.ReadPart(binaryPath); bytes && !bytes->empty())
+    if (const auto bytes = loader.ReadPartBytes(binaryPath); bytes && !bytes->empty())
         VbStg::Load::ActiveX(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()),
                              *shape);
     return shape;
@@ -244,7 +244,7 @@ private:
         const std::u16string path = ResolveTarget(m_loader.relationsPart, relation->target);
         if (path.empty())
             return;
-        auto bytes = m_loader.ReadPart(path);
+        auto bytes = m_loader.ReadPartBytes(path);
         if (!bytes)
             return;
         auto object = Spreadsheet::SharedPtr<Spreadsheet::OleObject>::Adopt(

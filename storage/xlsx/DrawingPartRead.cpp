@@ -543,7 +543,7 @@ bool Load::Impl::Picture(CXlsmStgLoader& loader, std::u16string_view id, std::ve
     const std::u16string path = ResolveTarget(loader.relationsPart, relation->target);
     if (path.empty())
         return false;
-    auto text = loader.ReadPart(path);
+    auto text = loader.ReadPartBytes(path);
     if (!text)
         return false;
     bytes.assign(text->begin(), text->end());

@@ -149,16 +149,18 @@ const XlsxSinglePartKind kXlsxSinglePartKinds[] = {
     {u"vbaProject", u"VBA project", {"application/vnd.ms-office.vbaProject"}},
 };
 
-// The parts a relationships map relates of the type, by their paths in
-// one case.
-std::set<std::u16string> XlsxRelatedParts(std::u16string_view source, const XlsmRelations& map,
-                                          std::u16string_view typeName)
+// The parts of the package a relationships map relates of the type, as
+// paths (a target spelt otherwise names the same part; one naming no entry
+// names none).
+std::set<std::string> XlsxRelatedParts(std::u16string_view source, const XlsmRelations& map,
+                                       std::u16string_view typeName, const std::set<std::string>& entries)
 {
-    std::set<std::u16string> parts;
+    std::set<std::string> parts;
     for (const auto& [id, relation] : map)
         if (relation.typeName == typeName && !Xlsm::Xml::EqualsNoCase(Xlsm::Xml::Narrow(relation.targetMode), "External"))
             if (const std::u16string path = Xlsm::ResolveTarget(source, relation.target); !path.empty())
-                parts.insert(Utils::ToUpper(path));
+                if (std::string part = Xlsm::Load::PartPath(Xlsm::Xml::Narrow(path)); entries.count(part))
+                    parts.insert(std::move(part));
     return parts;
 }
 
@@ -206,6 +208,16 @@ private:
 
 std::optional<std::string> CXlsmStgLoader::ReadPart(std::u16string_view entry, Xlsm::Load::CStartTagCounter* counter)
 {
+    // Parts in UTF-16, which other readers read, are read as UTF-8.
+    std::optional<std::string> text = ReadPartBytes(entry, counter);
+    if (text)
+        Xlsm::Xml::Utf16PartToUtf8(*text);
+    return text;
+}
+
+std::optional<std::string> CXlsmStgLoader::ReadPartBytes(std::u16string_view entry,
+                                                         Xlsm::Load::CStartTagCounter* counter)
+{
     const std::optional<size_t> index = m_zip->FindIgnoringCase(Xlsm::Xml::Narrow(entry));
     if (!index || m_zip->Entry(*index).isDirectory)
         return std::nullopt;
@@ -228,15 +240,12 @@ std::optional<std::string> CXlsmStgLoader::ReadPart(std::u16string_view entry, X
                     break;
             }
             counter->Count(text, true);
-            Xlsm::Xml::Utf16PartToUtf8(text);
             return text;
         }
         std::string text(size, '\0');
         size_t done = 0;
         while (done < text.size())
             done += stream.Read(text.data() + done, text.size() - done);
-        // Parts in UTF-16, which other readers read, are read as UTF-8.
-        Xlsm::Xml::Utf16PartToUtf8(text);
         return text;
     } catch (const Platform::ZipError& error) {
         XlsxPartNotLoaded(entry, error);
@@ -350,18 +359,20 @@ void CXlsmStgLoader::RefuseTwinSingleParts(const XlsmRelations& packageRelations
                                            const XlsmRelations& bookRelations)
 {
     // The parts the content types list of each kind, that the package holds.
-    std::vector<std::set<std::u16string>> typed(std::size(kXlsxSinglePartKinds));
+    std::set<std::string> entries;
+    for (size_t i = 0; i < m_zip->EntryCount(); ++i)
+        if (!m_zip->Entry(i).isDirectory)
+            entries.insert(Xlsm::Load::PartPath(m_zip->Entry(i).name));
+    std::vector<std::set<std::string>> typed(std::size(kXlsxSinglePartKinds));
     if (const auto types = ReadFilledXmlPart(u"[Content_Types].xml")) {
         using namespace Xlsm::Xml;
         for (const CElement& entry : types->Root(ContentTypesNs, "Types").Children(ContentTypesNs, "Override")) {
             const std::string type = entry.AttributeOr(NoNs, "ContentType");
-            std::u16string name = Wide(entry.AttributeOr(NoNs, "PartName"));
-            if (!name.empty() && name.front() == u'/')
-                name.erase(0, 1);
+            const std::string name = Xlsm::Load::PartPath(entry.AttributeOr(NoNs, "PartName"));
             for (size_t kind = 0; kind < typed.size(); ++kind)
                 for (const std::string_view known : kXlsxSinglePartKinds[kind].contentTypes)
-                    if (EqualsNoCase(type, known) && m_zip->FindIgnoringCase(Narrow(name)))
-                        typed[kind].insert(Utils::ToUpper(name));
+                    if (EqualsNoCase(type, known) && entries.count(name))
+                        typed[kind].insert(name);
         }
     }
     for (size_t kind = 0; kind < typed.size(); ++kind) {
@@ -369,7 +380,7 @@ void CXlsmStgLoader::RefuseTwinSingleParts(const XlsmRelations& packageRelations
         const bool ofPackage = kind == 0;
         const size_t related =
             XlsxRelatedParts(ofPackage ? u"" : workbookPart, ofPackage ? packageRelations : bookRelations,
-                             single.relationship).size();
+                             single.relationship, entries).size();
         if (related > 1 || typed[kind].size() > 1)
             throw Serialization::CException(u"The package holds two " + std::u16string(single.name) +
                                             u" parts; other programs could show the other one, so it is not opened.");
@@ -423,7 +434,8 @@ void CXlsmStgLoader::LoadSheets()
         codeNames.emplace_back(sheet, sheetCodeName);
     }
     relations.clear();
-    WbLib::ApplyCodeNames(codeNames);
+    for (const std::u16string& name : WbLib::ApplyCodeNames(codeNames))
+        WbLib::NoteLoadLoss(book, u"Sheet code names another sheet or module has, given other names", name);
 }
 
 void CXlsmStgLoader::LoadSheet(const SheetEntry& entry, Spreadsheet::Sheet& sheet)
@@ -458,7 +470,7 @@ void CXlsmStgLoader::RunDeferredFormulas()
 
 void CXlsmStgLoader::LoadVbaProject(std::u16string_view part)
 {
-    const auto bytes = ReadPart(part);
+    const auto bytes = ReadPartBytes(part);
     if (!bytes || bytes->empty())
         return;
     try {

@@ -73,10 +73,14 @@ public:
     void Load(const std::u16string& path);
     void Load(std::vector<uint8_t> bytes, const std::u16string& where);
 
-    // The entry's text; nullopt when the package has no entry of that name
-    // (looked up ignoring case). With a counter, read a piece at a time and
-    // counted as it grows.
+    // The entry's text, in UTF-8 where the part was written in UTF-16;
+    // nullopt when the package has no entry of that name (looked up ignoring
+    // case). With a counter, read a piece at a time and counted as it grows.
     std::optional<std::string> ReadPart(std::u16string_view entry, Xlsm::Load::CStartTagCounter* counter = nullptr);
+    // The entry's bytes as the package holds them (a picture, an embedded
+    // object, a binary part), found and failing as ReadPart's.
+    std::optional<std::string> ReadPartBytes(std::u16string_view entry,
+                                             Xlsm::Load::CStartTagCounter* counter = nullptr);
     // The entry's text in pieces; null when the package has no such entry.
     // Never held whole, so the entry-size limit does not apply; the total
     // does. Failures to read throw as ReadPart's do.

@@ -515,31 +515,48 @@ std::shared_ptr<CItem> Load::CreateItem(const std::shared_ptr<Platform::ZipReade
     return item;
 }
 
+std::string Load::PartPath(std::string name)
+{
+    // Escapes decoded, letters in one case, '\\' for '/', and the path's "."
+    // and empty segments dropped and ".." taking the one before it, as a
+    // reader that resolves a name as a path finds it.
+    const auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    std::string decoded;
+    decoded.reserve(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '%' && i + 2 < name.size() && hex(name[i + 1]) >= 0 && hex(name[i + 2]) >= 0) {
+            decoded.push_back(static_cast<char>(hex(name[i + 1]) * 16 + hex(name[i + 2])));
+            i += 2;
+        } else {
+            decoded.push_back(name[i]);
+        }
+    }
+    name = std::move(decoded);
+    for (char& c : name)
+        c = c == '\\' ? '/' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    std::vector<std::string_view> segments;
+    for (size_t from = 0; from <= name.size();) {
+        const size_t slash = std::min(name.find('/', from), name.size());
+        const std::string_view segment = std::string_view(name).substr(from, slash - from);
+        if (segment == "..") {
+            if (!segments.empty())
+                segments.pop_back();
+        } else if (!segment.empty() && segment != ".") {
+            segments.push_back(segment);
+        }
+        from = slash + 1;
+    }
+    std::string path;
+    for (const std::string_view segment : segments)
+        path.append(path.empty() ? "" : "/").append(segment);
+    return path;
+}
+
 void Load::RefuseTwinEntries(const Platform::ZipReader& zip)
 {
-    // Letters in one case, '\\' for '/', and the path's "." and empty
-    // segments dropped and ".." taking the one before it, as a reader that
-    // resolves a name as a path finds it.
-    const auto folded = [](std::string name) {
-        for (char& c : name)
-            c = c == '\\' ? '/' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        std::vector<std::string_view> segments;
-        for (size_t from = 0; from <= name.size();) {
-            const size_t slash = std::min(name.find('/', from), name.size());
-            const std::string_view segment = std::string_view(name).substr(from, slash - from);
-            if (segment == "..") {
-                if (!segments.empty())
-                    segments.pop_back();
-            } else if (!segment.empty() && segment != ".") {
-                segments.push_back(segment);
-            }
-            from = slash + 1;
-        }
-        std::string path;
-        for (const std::string_view segment : segments)
-            path.append(path.empty() ? "" : "/").append(segment);
-        return path;
-    };
+    const auto folded = [](const std::string& name) { return PartPath(name); };
     std::set<std::string> seen;
     for (size_t i = 0; i < zip.EntryCount(); ++i) {
         const Platform::ZipEntryInfo& entry = zip.Entry(i);

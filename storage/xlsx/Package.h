@@ -255,10 +255,14 @@ CItem* FindItem(const CFolder& folder, std::u16string_view path);
 } // namespace Utils
 
 namespace Load {
+// The part an entry or target names to a reader that resolves names as
+// paths: %-escapes decoded, letters in one case, '\\' for '/', "." and ".."
+// segments folded, no leading '/'.
+std::string PartPath(std::string name);
 // Refuses (Spreadsheet::Exception naming the entry) a package in which two
 // entries are one part to some reader: names alike but for letter case or
-// '\\' for '/' (as parts are found here), alike once their paths' "." and
-// ".." segments are folded, or alike once a name without the
+// '\\' for '/' (as parts are found here), alike as paths (PartPath), or
+// alike once a name without the
 // UTF-8 flag is read as code page 437 (as other readers read it). Such
 // twins show one content here and the other elsewhere.
 void RefuseTwinEntries(const Platform::ZipReader& zip);

@@ -29,6 +29,23 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
+std::string_view TwinChild(const CElement& parent, std::initializer_list<std::string_view> locals)
+{
+    std::vector<bool> seen(locals.size());
+    for (const CElement& child : parent.Children()) {
+        size_t i = 0;
+        for (const std::string_view local : locals) {
+            if (child.Is(MainNs, local)) {
+                if (seen[i])
+                    return local;
+                seen[i] = true;
+            }
+            ++i;
+        }
+    }
+    return {};
+}
+
 bool Utf16PartToUtf8(std::string& text)
 {
     const auto byte = [&](size_t at) { return at < text.size() ? static_cast<unsigned char>(text[at]) : 0x100u; };

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -133,17 +134,23 @@ std::string Narrow(std::u16string_view wide);
 // no form for them).
 void AppendEscaped(std::string& out, std::string_view text);
 
-// XML reads each raw CR LF, and each CR alone, as one LF before it parses
-// anything (a CR written "&#13;" stays); the text is changed so in place.
-// For a text read in pieces, afterCr carries a CR that ended the previous
-// piece (a LF that opens the next one is then dropped); the piece's new
-// length is answered.
+// The first of the given names (elements of the main namespace) that two
+// children of the parent have; empty when each is there once at most. Other
+// readers take the last of two where this program takes the first, so a
+// part holding two is refused rather than shown otherwise.
+std::string_view TwinChild(const CElement& parent, std::initializer_list<std::string_view> locals);
+
 // A part written in UTF-16 (with a byte-order mark, or without one when its
 // text opens with "<" in either byte order) is changed in place to UTF-8,
 // its declaration's encoding with it; other texts are left as they are.
 // True when the text was changed.
 bool Utf16PartToUtf8(std::string& text);
 
+// XML reads each raw CR LF, and each CR alone, as one LF before it parses
+// anything (a CR written "&#13;" stays); the text is changed so in place.
+// For a text read in pieces, afterCr carries a CR that ended the previous
+// piece (a LF that opens the next one is then dropped); the piece's new
+// length is answered.
 size_t NormaliseLineEnds(char* text, size_t size, bool& afterCr);
 void NormaliseLineEnds(std::string& text);
 

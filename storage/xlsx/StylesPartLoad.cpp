@@ -312,6 +312,24 @@ uint32_t VerticalAlignment(std::string_view text, Spreadsheet::Book& book)
     return A::Bottom;
 }
 
+// Whether a format's alignment shows otherwise than its cell style's: as
+// with its other entries, one of its own shows whatever its flag says.
+bool XlsxAlignmentDiffers(const CElement& alignment, const CElement* cellStyle)
+{
+    const CElement styles = cellStyle ? cellStyle->Child(MainNs, "alignment") : CElement();
+    const auto text = [](const CElement& element, const char* name, std::string_view usual) {
+        return element ? element.AttributeOr(NoNs, name) : std::string(usual);
+    };
+    const auto same = [&](const char* name, std::string_view usual) {
+        std::string own = alignment.AttributeOr(NoNs, name), other = text(styles, name, usual);
+        return Xml::EqualsNoCase(own.empty() ? usual : own, other.empty() ? usual : other);
+    };
+    return !same("horizontal", "general") || !same("vertical", "bottom") ||
+           alignment.BoolAttribute("wrapText", false) != (styles && styles.BoolAttribute("wrapText", false)) ||
+           Xml::ToInteger(alignment.AttributeOr(NoNs, "textRotation")).value_or(0) !=
+               (styles ? Xml::ToInteger(styles.AttributeOr(NoNs, "textRotation")).value_or(0) : 0);
+}
+
 void Xf(const CElement& xf, Spreadsheet::DynamicArray<Spreadsheet::Style>& table, Spreadsheet::Book& book,
         const std::vector<CElement>* styleXfs)
 {
@@ -331,7 +349,7 @@ void Xf(const CElement& xf, Spreadsheet::DynamicArray<Spreadsheet::Style>& table
         style.SetNumberFormat(*id);
 
     const CElement alignment = xf.Child(MainNs, "alignment");
-    if (alignment && xf.BoolAttribute("applyAlignment", true)) {
+    if (alignment && (xf.BoolAttribute("applyAlignment", true) || XlsxAlignmentDiffers(alignment, cellStyle))) {
         if (const auto horizontal = alignment.Attribute(NoNs, "horizontal"))
             style.SetHorizontalAlignment(HorizontalAlignment(*horizontal, book));
         if (const auto vertical = alignment.Attribute(NoNs, "vertical"))
@@ -425,6 +443,12 @@ void StylesDocument(Spreadsheet::Book& book, const Xml::CPart& part)
     const CElement sheet = part.Root(MainNs, "styleSheet");
     if (!sheet)
         return;
+    // Other readers take the last of two where this load takes the first.
+    if (const std::string_view twin = Xml::TwinChild(sheet, {"numFmts", "fonts", "fills", "borders", "cellStyleXfs",
+                                                             "cellXfs", "cellStyles", "dxfs", "colors"});
+        !twin.empty())
+        throw Serialization::CException(u"The styles part holds two " + Xml::Wide(twin) +
+                                        u" elements; other programs could show the other one, so it is not opened.");
     for (const CElement& child : XlsxEntries(sheet, "numFmts", book))
         NumFmt(child, book);
     for (const CElement& child : XlsxEntries(sheet, "fonts", book))

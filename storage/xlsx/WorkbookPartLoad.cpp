@@ -81,6 +81,10 @@ void Load::Workbook(CXlsmStgLoader& loader, const std::string& text)
         RefuseOtherVocabulary(*part);
         return;
     }
+    // Other readers take the last of two where this load takes the first.
+    if (const std::string_view twin = Xml::TwinChild(workbook, {"workbookPr", "sheets", "definedNames"}); !twin.empty())
+        throw Serialization::CException(u"The workbook part holds two " + Xml::Wide(twin) +
+                                        u" elements; other programs could show the other one, so it is not opened.");
     // The date system comes first: the sheets' ISO dates become serials of it.
     if (const CElement properties = workbook.Child(MainNs, "workbookPr")) {
         loader.book.SetDate1904(Xml::ToBool(properties.AttributeOr(NoNs, "date1904"), false));

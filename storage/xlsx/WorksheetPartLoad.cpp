@@ -152,12 +152,15 @@ public:
         m_loader.sheetCodeName = Load::SheetCodeName(root);
         Columns(root.Child(MainNs, "cols"));
         SheetFormat(root.Child(MainNs, "sheetFormatPr"));
-        // Other readers show a second sheetData where this one would read
-        // the first: one part showing two contents is refused.
-        if (root.Children(MainNs, "sheetData").size() > 1)
-            throw Spreadsheet::Exception(u"Sheet '" + m_sheet.Name() +
-                                         u"' holds two sheetData elements; other programs could show the other one, "
-                                         u"so it is not opened.");
+        // Other readers show a second sheetData (or list of columns, merges,
+        // links, rules, protection) where this one would read the first:
+        // one part showing two contents is refused.
+        if (const std::string_view twin =
+                Xml::TwinChild(root, {"sheetData", "sheetPr", "sheetFormatPr", "cols", "sheetProtection", "mergeCells",
+                                      "dataValidations", "hyperlinks"});
+            !twin.empty())
+            throw Spreadsheet::Exception(u"Sheet '" + m_sheet.Name() + u"' holds two " + Xml::Wide(twin) +
+                                         u" elements; other programs could show the other one, so it is not opened.");
         Load::TableParts(m_loader, root, m_sheet);
         if (const CElement data = root.Child(MainNs, "sheetData")) {
             SheetData(data);
@@ -228,6 +231,11 @@ private:
         const double height = SheetNumber(format, "defaultRowHeight").value_or(0.0);
         if (const int32_t converted = PointsToHeight(height); converted > 0)
             m_sheet.SetStandardHeight(converted);
+        // Rows are hidden unless the part lists them shown, as other readers
+        // show such a sheet.
+        m_rowsHiddenByDefault = format.BoolAttribute("zeroHeight", false);
+        if (m_rowsHiddenByDefault)
+            m_sheet.GetRows().SetHidden(0, Spreadsheet::Rows::LastRow, true);
     }
 
     // The local name of an entry's element (after any prefix).
@@ -373,8 +381,8 @@ private:
         m_rowIndex = m_nextRow = index;
         if (const auto height = ht ? Xml::ToDouble(*ht) : std::nullopt)
             m_sheet.GetRows().SetHeight(index, index, PointsToHeight(*height));
-        if (hidden && Xml::ToBool(*hidden, false))
-            m_sheet.GetRows().SetHidden(index, index, true);
+        if (const bool hides = hidden && Xml::ToBool(*hidden, false); hides != m_rowsHiddenByDefault)
+            m_sheet.GetRows().SetHidden(index, index, hides);
         if (const auto level = outline ? Xml::ToInteger(*outline) : std::nullopt; level && *level >= 0 && *level <= 7)
             m_sheet.GetRow(index, true)->SetOutlineLevel(static_cast<uint32_t>(*level));
         if (const auto index16 = style ? Xml::ToInteger(*style) : std::nullopt; index16 && *index16 >= 0 && *index16 <= 0xFFFF)
@@ -885,6 +893,8 @@ private:
     // The row being read: whether the child is a row, its index (-1 when it
     // has no place on the grid) and the column of its last cell.
     bool m_inRow = false;
+    // The sheet's format hides the rows its part does not list.
+    bool m_rowsHiddenByDefault = false;
     int32_t m_rowIndex = -1;
     int32_t m_column = -1;
     uint64_t m_leftOut = 0;  // cells with no place on the grid

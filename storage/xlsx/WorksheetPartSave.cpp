@@ -52,6 +52,20 @@ int32_t XlsxHeightOfPoints(double points)
 
 using Xml::AppendEscaped;
 
+// Whether the sheet's format says its rows are hidden unless listed: where
+// the rest of the sheet is hidden and that rest is no shorter than the rows
+// before it (else those hidden rows are listed, each hidden, which is
+// shorter).
+bool XlsxRowsHiddenByDefault(Spreadsheet::Rows& rows)
+{
+    if (!rows.IsHidden(Spreadsheet::Rows::LastRow))
+        return false;
+    int32_t restFirst = 0;
+    for (const auto& [interval, hidden] : rows.Hidden().GetRuns())
+        restFirst = interval.first;
+    return Spreadsheet::Rows::LastRow + 1 - restFirst >= restFirst;
+}
+
 std::string XlsxA1(const _st_range& range) { return Xml::Narrow(range.ToString()); }
 
 class XlsxSheetDataWriter {
@@ -91,10 +105,16 @@ public:
             if (height != m_sheet.StandardHeight() && interval.last < rows.Heights().Last())
                 for (int32_t row = interval.first; row <= interval.last; ++row)
                     numbers.push_back(row);
-        for (const auto& [interval, hidden] : rows.Hidden().GetRuns())
-            if (hidden && interval.last < rows.Hidden().Last())
-                for (int32_t row = interval.first; row <= interval.last; ++row)
+        // Where the sheet's format hides the rows the part does not list, a
+        // row is shown only where it is listed; where the rest of the sheet
+        // is hidden otherwise, its rows are listed hidden.
+        m_hiddenByDefault = XlsxRowsHiddenByDefault(rows);
+        for (const auto& [interval, hidden] : rows.Hidden().GetRuns()) {
+            const bool rest = interval.last >= rows.Hidden().Last();
+            if ((!rest && (hidden || m_hiddenByDefault)) || (rest && hidden && !m_hiddenByDefault))
+                for (int32_t row = interval.first; row <= std::min(interval.last, Spreadsheet::Rows::LastRow); ++row)
                     numbers.push_back(row);
+        }
         if (numbers.size() != objects) {
             std::sort(numbers.begin(), numbers.end());
             numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
@@ -120,7 +140,7 @@ private:
         // Rows that carry only a height, hidden flag, style or outline level
         // are written too: dropping them would lose those settings. A row
         // without values may still hold formulas not calculated yet.
-        const bool settings = customHeight || hidden || styled || level != 0;
+        const bool settings = customHeight || hidden || m_hiddenByDefault || styled || level != 0;
         if (nonEmpty == 0 && lastUsed < 0 && !settings)
             return;
         const size_t start = m_out.size();
@@ -376,6 +396,7 @@ private:
     Spreadsheet::Datasheet& m_sheet;
     WbLib::CBookImpl* m_impl;
     int32_t m_firstColumn = 0;
+    bool m_hiddenByDefault = false;
     std::string& m_out;
     std::function<void()> m_flush;
     const std::string m_row, m_rowEnd, m_cell, m_cellEnd, m_value, m_valueEnd, m_formula, m_formulaEnd, m_emptyText;
@@ -449,6 +470,26 @@ void XlsxWriteColumns(const CElement& worksheet, NodePtr worksheetNode, Spreadsh
             col->SetAttributeText("customWidth", u"1");
         col->Commit();
     }
+}
+
+// The sheet's format says whether its rows are hidden unless the part lists
+// them shown; a format that said so says otherwise where they are not.
+void XlsxWriteRowsHiddenByDefault(const CElement& worksheet, NodePtr worksheetNode, Spreadsheet::Datasheet& sheet)
+{
+    const bool restHidden = XlsxRowsHiddenByDefault(sheet.GetRows());
+    NodePtr format = Xml::NodeOf(worksheet.Child(MainNs, "sheetFormatPr"));
+    if (!format) {
+        if (!restHidden)
+            return;
+        const CElement cols = worksheet.Child(MainNs, "cols");
+        const CElement before = cols ? cols : worksheet.Child(MainNs, "sheetData");
+        format = worksheetNode->InsertChild(XlsxChildName(worksheet, "sheetFormatPr"), Xml::NodeOf(before));
+        format->SetAttributeText("defaultRowHeight", Xml::Wide(Save::RowHeightText(sheet.StandardHeight())));
+    } else if (!restHidden && format->AttributeText("zeroHeight").empty()) {
+        return;
+    }
+    format->SetAttributeText("zeroHeight", restHidden ? u"1" : u"0");
+    format->Commit();
 }
 
 } // namespace
@@ -602,6 +643,12 @@ void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedString
     Xml::CPart emptied(part.Document());
     worksheet = emptied.Root(MainNs, "worksheet");
     XlsxWriteColumns(worksheet, Xml::NodeOf(worksheet), sheet);
+    {
+        // The columns moved entries: the format is found afresh.
+        Xml::CPart columned(part.Document());
+        const CElement fresh = columned.Root(MainNs, "worksheet");
+        XlsxWriteRowsHiddenByDefault(fresh, Xml::NodeOf(fresh), sheet);
+    }
     const std::string& text = part.Document()->Text();
 
     // Splice the rows in where the marked, emptied element stands.

@@ -303,6 +303,28 @@ TEST_F(XlsxControls, OleObjectsKeepTheirBytes)
     EXPECT_EQ(Shapes(*book).Count(), 0u);
 }
 
+// Embedded files are bytes, not parts of text: one that opens as a text in
+// UTF-16 does (a byte-order mark, or "<" beside a zero byte) is kept as it
+// is, not read as a part written in UTF-16.
+TEST_F(XlsxControls, EmbeddedBytesThatOpenAsUtf16TextStayAsTheyAre)
+{
+    const std::vector<std::string> embedded = {std::string("\xFF\xFE" "a\0b\0\xFF", 7), std::string("\xFE\xFF\0a", 4),
+                                               std::string("<\0\x80\x81", 4), std::string("\0<\xC0", 3)};
+    std::string objects = "<oleObjects>", rels;
+    Entries entries;
+    for (size_t i = 0; i < embedded.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        objects += "<oleObject progId=\"Package\" r:id=\"rIdO" + n + "\"/>";
+        rels += ControlTestRel("rIdO" + n, "package", "../embeddings/file" + n + ".txt");
+        entries.emplace_back("xl/embeddings/file" + n + ".txt", embedded[i]);
+    }
+    auto book = LoadControls({}, "", false, objects + "</oleObjects>", rels, entries);
+    const Spreadsheet::OleObjects& list = book->GetSheets().Item(uint32_t{0})->GetOleObjects();
+    ASSERT_EQ(list.Count(), embedded.size());
+    for (size_t i = 0; i < embedded.size(); ++i)
+        EXPECT_EQ(list.Item(i)->Data(), std::vector<uint8_t>(embedded[i].begin(), embedded[i].end())) << i;
+}
+
 } // namespace XlsxTest
 
 namespace XlsxTest {

@@ -197,7 +197,9 @@ TEST_F(XlsxStyles, FormatsStylesAndTheRest)
     EXPECT_TRUE(book->Styles().Item(2)->Locked()) << "applyProtection 0 without a protection keeps the cell locked";
     EXPECT_FALSE(book->Styles().Item(3)->Locked());
     EXPECT_TRUE(book->Styles().Item(3)->Hidden());
-    EXPECT_EQ(book->Styles().Item(4)->mask & Style::MaskAlign, 0u) << "applyAlignment 0";
+    EXPECT_EQ(Spreadsheet::Alignment::Horizontal(book->Styles().Item(4)->EffectiveAlignment()),
+              Spreadsheet::Alignment::Center)
+        << "an alignment other than its style's shows whatever applyAlignment says";
     EXPECT_EQ(Spreadsheet::Alignment::Horizontal(book->Styles().Item(5)->align), Spreadsheet::Alignment::Justify);
     EXPECT_EQ(Spreadsheet::Alignment::Vertical(book->Styles().Item(5)->align), Spreadsheet::Alignment::Middle);
     EXPECT_EQ(book->Styles().Item(5)->xfId, Style::None);

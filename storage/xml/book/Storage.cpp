@@ -86,7 +86,8 @@ void CheckLoadsAgain(const std::vector<std::uint8_t>& bytes, Spreadsheet::Book& 
     const auto apply = [](const std::vector<std::uint8_t>& document, Spreadsheet::Book& into, bool data) {
         XmlLib::Stream::Read::CMemory source(document.data(), document.size());
         Load::Parser parser(source);
-        Load::CContext context{into, data, nullptr, {}, true};
+        Load::CContext context{into, data, nullptr, {}};
+        context.trial = true;
         Load::ReadDocument(parser, context);
     };
     try {

@@ -20,6 +20,8 @@
 #include "model/vba/Project.h"
 #include "workbook/CodeNames.h"
 
+#include <unordered_set>
+
 namespace XmlStorage::Load {
 
 namespace book_reader_detail {
@@ -95,6 +97,20 @@ void ReadDocument(Parser& parser, CContext& context)
             if (name.EqualsNoCase("Book")) {
                 CBookReader reader(parser, context);
                 parser.ReadElement(reader);
+                // A code name the sheets gave up while the workbook's module
+                // still had it is free once the project named that module.
+                if (context.codeNamesGivenUp) {
+                    const Spreadsheet::Sheets& sheets = context.book.GetSheets();
+                    std::unordered_set<const Spreadsheet::Sheet*> present;
+                    for (uint32_t i = 0; i < sheets.Count(); ++i)
+                        present.insert(sheets.Item(i));
+                    std::vector<std::pair<Spreadsheet::Sheet*, std::u16string>> kept;
+                    for (auto& entry : context.codeNames)
+                        if (present.count(entry.first))
+                            kept.push_back(std::move(entry));
+                    WbLib::ApplyCodeNames(kept);
+                }
+                context.codeNames.clear();
             }
         }
     } top{parser, context};
@@ -133,8 +149,9 @@ void CBookReader::OnChild(Utils::CStringRef name)
     } else if (name.EqualsNoCase("Sheets")) {
         CSheetsReader reader(m_parser, m_context);
         m_parser.ReadElement(reader);
-        WbLib::ApplyCodeNames(m_context.codeNames);
-        m_context.codeNames.clear();
+        // Applied again once the project is read where one is given up.
+        if (!WbLib::ApplyCodeNames(m_context.codeNames).empty())
+            m_context.codeNamesGivenUp = true;
     } else if (name.EqualsNoCase("Project")) {
         CProjectReader reader(m_parser, m_context, book.GetProject());
         m_parser.ReadElement(reader);

@@ -31,8 +31,10 @@ struct CContext {
     // read: sheets reordered since their modules were named name each other's
     // modules one by one.
     std::vector<std::pair<Spreadsheet::Sheet*, std::u16string>> codeNames;
-    // A load that only tries whether a document opens: its book is thrown
-    // away, so its windows stay plain model windows no frame takes up.
+    // One of them was another module's when they were applied.
+    bool codeNamesGivenUp = false;
+    // A load that only tries whether a document opens, into a book of its
+    // own: its windows are the model's alone, shown in no frame.
     bool trial = false;
 };
 

@@ -190,13 +190,34 @@ private:
         }
         if (!owned || name.empty() || Utils::EqualsNoCase(owned->Name(), name))
             return owned;
-        const std::u16string old = owned->Name();
-        if (reader.ofBook)
-            m_book.SetCodeName(name);
-        else
-            sheet->SetCodeName(name);
-        Reindex(owned, old);
+        // Another document's module that has the name takes this one's: the
+        // file names each document's module in turn, so a name is held for a
+        // moment by the module whose own entry renames it later.
+        auto* holder = dynamic_cast<V::ObjectModule*>(First(name));
+        if (holder && holder != owned && HasDocumentOwner(*holder)) {
+            const std::u16string old = owned->Name();
+            Rename(*owned, u"\x01");
+            Rename(*holder, old);
+        }
+        Rename(*owned, name);
         return owned;
+    }
+
+    static bool HasDocumentOwner(const V::ObjectModule& module)
+    {
+        return dynamic_cast<Spreadsheet::Book*>(module.Owner()) || dynamic_cast<Spreadsheet::Sheet*>(module.Owner());
+    }
+
+    // Renames a document's module through its owner, which keeps its code
+    // name with it.
+    void Rename(V::ObjectModule& module, const std::u16string& name)
+    {
+        const std::u16string old = module.Name();
+        if (auto* book = dynamic_cast<Spreadsheet::Book*>(module.Owner()))
+            book->SetCodeName(name);
+        else if (auto* sheet = dynamic_cast<Spreadsheet::Sheet*>(module.Owner()))
+            sheet->SetCodeName(name);
+        Reindex(&module, old);
     }
 
     void Reindex(V::Module* module, const std::u16string& old)

@@ -27,6 +27,16 @@ void WriteRuns(Writer& writer, const char* name, const Spreadsheet::IntervalValu
     });
 }
 
+// Whether the map holds a run of another value than its default.
+template <class T>
+bool AnyRun(const Spreadsheet::IntervalValues<T>& map)
+{
+    for (const auto& [interval, value] : map.GetRuns())
+        if (value != map.Default())
+            return true;
+    return false;
+}
+
 } // namespace columns_rows_writer_detail
 
 void WriteColumns(Writer& writer, Spreadsheet::Datasheet& sheet)
@@ -42,10 +52,12 @@ void WriteColumns(Writer& writer, Spreadsheet::Datasheet& sheet)
 
 void WriteRows(Writer& writer, Spreadsheet::Datasheet& sheet)
 {
+    using columns_rows_writer_detail::AnyRun;
     using columns_rows_writer_detail::WriteRuns;
     Spreadsheet::Rows& rows = sheet.GetRows();
     unsigned index = 0;
-    if (!rows.FindNext(0, index))
+    // A sheet without rows of its own may still hide rows or set heights.
+    if (!rows.FindNext(0, index) && !AnyRun(rows.Heights()) && !AnyRun(rows.Hidden()))
         return;
     writer.WriteElement("Rows", [] {}, [&] {
         WriteRuns(writer, "Height", rows.Heights());

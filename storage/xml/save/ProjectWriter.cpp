@@ -85,14 +85,23 @@ void WriteProject(Writer& writer, CContext& context)
                                         if (form)
                                             WriteForm(writer, context, *form);
                                 });
-                            bool anyCode = false;
+                            // Modules with code, and the workbook's where
+                            // it has a name of its own (a load names it so
+                            // without the file's help): the sheets' code
+                            // names are their elements'.
+                            const V::ObjectModule* bookModule = context.book.V::ModuleOwner::Module();
+                            const auto written = [&](const V::Module* module) {
+                                return HasCode(module) ||
+                                       (module && module == bookModule && module->Name() != u"ThisWorkbook");
+                            };
+                            bool any = false;
                             for (const auto& module : project.Modules())
-                                anyCode = anyCode || HasCode(module.Get());
-                            if (!anyCode)
+                                any = any || written(module.Get());
+                            if (!any)
                                 return;
                             writer.WriteElement("Modules", [] {}, [&] {
                                 for (const auto& module : project.Modules())
-                                    if (HasCode(module.Get()))
+                                    if (written(module.Get()))
                                         WriteModule(writer, *module);
                             });
                         });

@@ -8,6 +8,8 @@
 
 #include "storage/xlsx/tests/XlsxTestSupport.h"
 
+#include "storage/xml/book/Storage.h"
+
 #include "foundation/Utf.h"
 #include "model/Cell.h"
 #include "model/Datasheet.h"
@@ -16,9 +18,11 @@
 #include "model/Border.h"
 #include "model/NumberFormats.h"
 #include "model/Color.h"
+#include "model/Rows.h"
 #include "model/ShapeList.h"
 #include "model/Sheets.h"
 #include "model/Style.h"
+#include "model/vba/Module.h"
 #include "platform/tests/PeerTool.h"
 
 #include <cstdlib>
@@ -65,8 +69,10 @@ Spreadsheet::Datasheet& ReadersAgreeSheet(Spreadsheet::Book& book, uint32_t inde
 }
 
 // openpyxl writes A1 = 1 and A2 = 'one' (a shared string); each case adds
-// a second part that one content would show, and openpyxl's reading of A1
-// and A2 follows, one line each ("error" where it does not open).
+// a second part or element that one content would show, or names the one
+// part twice, and openpyxl's reading of A1, A2, A1's number format, the
+// merges and the sheets' names follows, one line each ("error" where it does
+// not open).
 const char* const kReadersAgreeSecondParts = R"py(
 import re, sys, warnings, zipfile, openpyxl
 folder = sys.argv[1]
@@ -123,14 +129,24 @@ cases = [  # name, change, added entries, entries before the package's own
     ('sheetdata', only('xl/worksheets/sheet1.xml', second_data), [], []),
     ('vba-rel', only('xl/_rels/workbook.xml.rels', add_rel(p['xl/_rels/workbook.xml.rels'], related(b'vbaProject', b'vbaProject.bin', b'rIdV1') + related(b'vbaProject', b'vbaProject2.bin', b'rIdV2'))),
      [('xl/vbaProject.bin', b'one'), ('xl/vbaProject2.bin', b'two')], []),
+    ('styles-escaped', only('xl/_rels/workbook.xml.rels', add_rel(p['xl/_rels/workbook.xml.rels'], related(b'styles', b'%73tyles2.xml', b'rIdY'))),
+     [('xl/styles2.xml', p['xl/styles.xml'])], []),
+    ('cellxfs', only('xl/styles.xml', re.sub(rb'(<cellXfs.*?</cellXfs>)', lambda m: m.group(1) + m.group(1).replace(b'numFmtId="0"', b'numFmtId="10" applyNumberFormat="1"'), p['xl/styles.xml'], count=1, flags=re.S)), [], []),
+    ('sheets', only('xl/workbook.xml', re.sub(rb'(<sheets>.*?</sheets>)', lambda m: m.group(1) + m.group(1).replace(b'name="Sheet"', b'name="Other"'), p['xl/workbook.xml'], count=1, flags=re.S)),
+     [], []),
+    ('merges', only('xl/worksheets/sheet1.xml', sheet.replace(b'</sheetData>', b'</sheetData><mergeCells count="1"><mergeCell ref="C1:D1"/></mergeCells><mergeCells count="1"><mergeCell ref="C3:D3"/></mergeCells>')), [], []),
+    # One part named twice, in other spellings, or a part the package lacks.
+    ('styles-spelt', only('xl/_rels/workbook.xml.rels', add_rel(p['xl/_rels/workbook.xml.rels'], related(b'styles', b'/xl/STYLES.xml', b'rIdY1') + related(b'styles', b'..\\xl\\styles.xml', b'rIdY2') + related(b'styles', b'%73tyles.xml', b'rIdY3'))), [], []),
+    ('styles-missing', only('xl/_rels/workbook.xml.rels', add_rel(p['xl/_rels/workbook.xml.rels'], related(b'styles', b'styles9.xml', b'rIdY'))), [], []),
 ]
 warnings.simplefilter('ignore')
 for case, change, added, first in cases:
     path = folder + '/' + case + '.xlsx'
     rewrite(folder + '/plain.xlsx', path, change, added, first)
     try:
-        ws = openpyxl.load_workbook(path).active
-        print(case, ws['A1'].value, ws['A2'].value)
+        wb = openpyxl.load_workbook(path)
+        ws = wb.worksheets[0]
+        print(case, ws['A1'].value, ws['A2'].value, ws['A1'].number_format, len(ws.merged_cells.ranges), ','.join(wb.sheetnames))
     except Exception as e:
         print(case, 'error')
 )py";
@@ -169,13 +185,13 @@ ws = openpyxl.load_workbook(target).active
 print(' '.join(str(ws[c + '1'].protection.locked) for c in 'ABCD'))
 )py";
 
-// openpyxl writes cells each with a font, a fill, a border and a number
-// format of their own; the cell formats are then written as other writers
-// write them, each apply flag 0, with the cell style's own entries (0) and
+// openpyxl writes cells each with a font, a fill, a border, a number
+// format and an alignment of their own; the cell formats are then written as
+// other writers write them, each apply flag 0, with the cell style's own entries (0) and
 // in A2 the style's entries themselves. openpyxl's reading follows.
 const char* const kReadersAgreeApplyFlags = R"py(
 import re, sys, openpyxl
-from openpyxl.styles import Font, PatternFill, Border, Side
+from openpyxl.styles import Alignment, Font, PatternFill, Border, Side
 plain, target = sys.argv[1], sys.argv[2]
 wb = openpyxl.Workbook()
 ws = wb.active
@@ -184,6 +200,7 @@ ws['A1'].font = Font(bold=True)
 ws['A1'].fill = PatternFill('solid', fgColor='FFFF0000')
 ws['A1'].border = Border(left=Side(style='thick'))
 ws['A1'].number_format = '0.000'
+ws['A1'].alignment = Alignment(horizontal='center')
 ws['A2'] = 2.5
 wb.save(plain)
 def change(name, data):
@@ -191,14 +208,16 @@ def change(name, data):
         return data
     xfs = re.search(rb'<cellXfs[^>]*>(.*?)</cellXfs>', data, re.S)
     def zeroed(xf):
-        xf = re.sub(rb' apply(Font|Fill|Border|NumberFormat)="[^"]*"', b'', xf)
-        return xf.replace(b'<xf ', b'<xf applyFont="0" applyFill="0" applyBorder="0" applyNumberFormat="0" ', 1)
+        xf = re.sub(rb' apply(Font|Fill|Border|NumberFormat|Alignment)="[^"]*"', b'', xf)
+        return xf.replace(b'<xf ', b'<xf applyFont="0" applyFill="0" applyBorder="0" applyNumberFormat="0" '
+                          b'applyAlignment="0" ', 1)
     return data.replace(xfs.group(1), re.sub(rb'<xf [^>]*?/?>', lambda m: zeroed(m.group(0)), xfs.group(1)))
 rewrite(plain, target, change)
 ws = openpyxl.load_workbook(target).active
 for name in ('A1', 'A2'):
     c = ws[name]
-    print(name, c.font.b, c.fill.fgColor.rgb if c.fill.fill_type else None, c.border.left.style, c.number_format)
+    print(name, c.font.b, c.fill.fgColor.rgb if c.fill.fill_type else None, c.border.left.style, c.number_format,
+          c.alignment.horizontal)
 )py";
 
 // openpyxl writes a table whose header holds a line break (the table part
@@ -335,9 +354,168 @@ ws = openpyxl.load_workbook(sys.argv[1]).active
 print(ws['A1'].value, ws['A2'].value, ws['A3'].font.b)
 )py";
 
+// openpyxl writes books of two sheets, each naming its tab in A1, whose
+// code names other readers open though a module has them already: the same
+// code name twice, in another case, the workbook's module's name by default,
+// the workbook's own code name; and a sheet named as the workbook's module
+// by default where the workbook has a code name of its own. No module holds
+// code. openpyxl's reading of the sheets follows.
+const char* const kReadersAgreeTakenCodeNames = R"py(
+import sys, openpyxl
+folder = sys.argv[1]
+cases = [('twice', ['Data', 'Data'], None), ('cased', ['data', 'DATA'], None),
+         ('book-default', ['ThisWorkbook', 'Other'], None), ('book-own', ['Code1', 'Code2'], 'Code2'),
+         ('book-renamed', ['ThisWorkbook', 'Other'], 'Workbook1')]
+for name, codes, book in cases:
+    wb = openpyxl.Workbook()
+    wb.active.title = 'First'
+    wb.create_sheet('Second')
+    for ws, code in zip(wb.worksheets, codes):
+        ws['A1'] = ws.title
+        ws.sheet_properties.codeName = code
+    if book:
+        wb.code_name = book
+    wb.save(folder + '/' + name + '.xlsx')
+    wb = openpyxl.load_workbook(folder + '/' + name + '.xlsx')
+    print(name, ' '.join(ws['A1'].value + ':' + ws.sheet_properties.codeName for ws in wb.worksheets))
+)py";
+
+// xlsxwriter writes A1 and A3 on a sheet whose unused rows are hidden (its
+// format hides the rows the part does not list), or on a plain sheet.
+// LibreOffice converts the book given (openpyxl reads the flag but shows
+// every row); which of rows 1 to 4, 100 and 1000001 it shows follows.
+const char* const kReadersAgreeRowsHiddenByDefault = R"py(
+import re, subprocess, sys, zipfile
+folder, source = sys.argv[1], sys.argv[2]
+if source in ('write', 'plain'):
+    import xlsxwriter
+    hide = source == 'write'
+    source = folder + ('/unused-hidden.xlsx' if hide else '/plain.xlsx')
+    wb = xlsxwriter.Workbook(source)
+    ws = wb.add_worksheet()
+    ws.write('A1', 1)
+    ws.write('A3', 3)
+    if hide:
+        ws.set_default_row(hide_unused_rows=True)
+    wb.close()
+out = folder + '/lo-' + str(abs(hash(source)))
+subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--headless', '--convert-to', 'xlsx',
+                '--outdir', out, source], check=True, capture_output=True, timeout=240)
+with zipfile.ZipFile(out + '/' + source.rsplit('/', 1)[1]) as z:
+    sheet = z.read('xl/worksheets/sheet1.xml').decode()
+hides = re.search(r'<sheetFormatPr[^>]*zeroHeight="(1|true)"', sheet) is not None
+rows = dict((int(r), re.search(r'hidden="(1|true)"', a) is not None) for r, a in re.findall(r'<row r="(\d+)"([^>]*)>', sheet))
+print(' '.join(str(r) for r in (1, 2, 3, 4, 100, 1000001) if not rows.get(r, hides)))
+)py";
+
 } // namespace
 
 class XlsxReadersAgreePeers : public CXlsxFixture {};
+
+TEST_F(XlsxReadersAgreePeers, RowsASheetHidesByDefaultAreHiddenAndStaySo)
+{
+    if (!ReadersAgreeHave("xlsxwriter"))
+        BRINDLE_PEER_MISSING("python3-xlsxwriter");
+    if (std::system("command -v soffice > /dev/null 2>&1") != 0)
+        BRINDLE_PEER_MISSING("libreoffice-calc");
+    ASSERT_EQ(ReadersAgreePython(folder, kReadersAgreeRowsHiddenByDefault, folder + " write").value_or(""), "1 3\n");
+    XmlStorage::Register(*app);
+    auto book = LoadFile(PathOf("unused-hidden.xlsx"));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    const auto shown = [](Spreadsheet::Book& opened) {
+        std::string rows;
+        for (const int32_t row : {0, 1, 2, 3, 99, Spreadsheet::Rows::LastRow})
+            if (!ReadersAgreeSheet(opened).GetRows().IsHidden(row))
+                rows += (rows.empty() ? "" : " ") + std::to_string(row + 1);
+        return rows;
+    };
+    EXPECT_EQ(shown(*book), "1 3");
+    // The user shows row 4, which holds nothing, and hides row 3. Saved as a
+    // package, LibreOffice shows the same rows; saved as a book of the
+    // program's own, it opens with them, and saved from there as a package
+    // (the sheet's format made anew) LibreOffice shows them again.
+    ReadersAgreeSheet(*book).GetRows().SetHidden(3, 3, false);
+    ReadersAgreeSheet(*book).GetRows().SetHidden(2, 2, true);
+    const auto libreOffice = [&](const std::u16string& path) {
+        return ReadersAgreePython(folder, kReadersAgreeRowsHiddenByDefault, folder + " " + Utils::ToUtf8(path))
+            .value_or("");
+    };
+    const std::u16string saved = PathOf("unused-hidden-saved.xlsx");
+    ASSERT_EQ(Save(*book, saved), u"");
+    EXPECT_EQ(libreOffice(saved), "1 4\n");
+    const std::u16string own = PathOf("unused-hidden.xml");
+    book->SetModified(true, false);
+    ASSERT_TRUE(book->SaveAs(own));
+    auto again = NewBook();
+    ASSERT_TRUE(again->LoadFromPath(own));
+    EXPECT_EQ(shown(*again), "1 4");
+
+    // A plain sheet whose rows from row 5 on the user hides: the save's
+    // format says the rest is hidden, and LibreOffice shows rows 1 to 4.
+    ASSERT_EQ(ReadersAgreePython(folder, kReadersAgreeRowsHiddenByDefault, folder + " plain").value_or(""),
+              "1 2 3 4 100 1000001\n");
+    auto plain = LoadFile(PathOf("plain.xlsx"));
+    ReadersAgreeSheet(*plain).GetRows().SetHidden(4, Spreadsheet::Rows::LastRow, true);
+    const std::u16string hidden = PathOf("plain-hidden.xlsx");
+    ASSERT_EQ(Save(*plain, hidden), u"");
+    EXPECT_EQ(libreOffice(hidden), "1 2 3 4\n");
+    // Hiding rows from row 1000001 on, the save lists them hidden.
+    ReadersAgreeSheet(*plain).GetRows().SetHidden(4, Spreadsheet::Rows::LastRow, false);
+    ReadersAgreeSheet(*plain).GetRows().SetHidden(1000000, Spreadsheet::Rows::LastRow, true);
+    ASSERT_EQ(Save(*plain, hidden), u"");
+    EXPECT_EQ(libreOffice(hidden), "1 2 3 4 100\n");
+    const std::string part = ReadPackageEntries(ReadFile(hidden)).at("xl/worksheets/sheet1.xml");
+    size_t listed = 0;
+    for (size_t at = part.find("<row "); at != std::string::npos; at = part.find("<row ", at + 1))
+        ++listed;
+    EXPECT_LE(listed, 48576u + 2u) << "the fewer rows are listed: the hidden ones, not the shown ones";
+}
+
+TEST_F(XlsxReadersAgreePeers, CodeNamesAModuleHasAlreadyOpenAsOtherReadersOpenThem)
+{
+    if (!ReadersAgreeHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    ASSERT_EQ(ReadersAgreePython(folder, kReadersAgreeTakenCodeNames, folder).value_or(""),
+              "twice First:Data Second:Data\ncased First:data Second:DATA\n"
+              "book-default First:ThisWorkbook Second:Other\nbook-own First:Code1 Second:Code2\n"
+              "book-renamed First:ThisWorkbook Second:Other\n");
+    XmlStorage::Register(*app);
+    const struct {
+        const char* name;
+        std::u16string book, first, second;  // the modules' names
+        bool givenUp;                        // the open says a code name was given up
+    } cases[] = {
+        {"twice", u"ThisWorkbook", u"Data", u"Second", true},
+        {"cased", u"ThisWorkbook", u"data", u"Second", true},
+        {"book-default", u"ThisWorkbook", u"First", u"Other", true},
+        {"book-own", u"Code2", u"Code1", u"Second", true},
+        {"book-renamed", u"Workbook1", u"ThisWorkbook", u"Other", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages->clear();
+        auto book = LoadFile(PathOf(std::string(c.name) + ".xlsx"));
+        ASSERT_EQ(book->GetSheets().Count(), 2u);
+        ASSERT_EQ(messages->size(), c.givenUp ? 1u : 0u);
+        if (c.givenUp)
+            EXPECT_NE(messages->front().find(u"Sheet code names another sheet or module has, given other names"),
+                      std::u16string::npos)
+                << Utils::ToUtf8(messages->front());
+        const std::u16string path = PathOf(std::string(c.name) + ".xml");
+        book->SetModified(true, false);
+        ASSERT_TRUE(book->SaveAs(path)) << Utils::ToUtf8(messages->back());
+        messages->clear();
+        auto again = NewBook();
+        ASSERT_TRUE(again->LoadFromPath(path));
+        EXPECT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+        for (Spreadsheet::Book* opened : {book.Get(), again.Get()}) {
+            EXPECT_EQ(opened->Spreadsheet::Vba::ModuleOwner::Module()->Name(), c.book);
+            EXPECT_EQ(opened->GetSheets().Item(0u)->Module()->Name(), c.first);
+            EXPECT_EQ(opened->GetSheets().Item(1u)->Module()->Name(), c.second);
+            EXPECT_EQ(ReadersAgreeSheet(*opened, 1).FindCell(0, 0)->Value(), _st_variant(u"Second"));
+        }
+    }
+}
 
 TEST_F(XlsxReadersAgreePeers, SecondPartsOtherReadersWouldShowAreRefused)
 {
@@ -347,21 +525,29 @@ TEST_F(XlsxReadersAgreePeers, SecondPartsOtherReadersWouldShowAreRefused)
     // content type and of two sheetData elements; a reader that resolves
     // names as paths, or takes the last relationship of a type, in others.
     ASSERT_EQ(ReadersAgreePython(folder, kReadersAgreeSecondParts, folder).value_or(""),
-              "dot 1 one\ndotdot 1 one\nstrings-rel 1 one\nstyles-rel 1 one\ntheme-rel 1 one\nworkbook-rel 1 one\n"
-              "workbook-type 2 one\nsheetdata 2 one\nvba-rel 1 one\n");
+              "dot 1 one General 0 Sheet\ndotdot 1 one General 0 Sheet\nstrings-rel 1 one General 0 Sheet\n"
+              "styles-rel 1 one General 0 Sheet\ntheme-rel 1 one General 0 Sheet\nworkbook-rel 1 one General 0 Sheet\n"
+              "workbook-type 2 one General 0 Sheet\nsheetdata 2 one General 0 Sheet\nvba-rel 1 one General 0 Sheet\n"
+              "styles-escaped 1 one General 0 Sheet\ncellxfs 1 one 0.00% 0 Sheet\nsheets 1 one General 0 Other\n"
+              "merges 1 one General 1 Sheet\nstyles-spelt 1 one General 0 Sheet\nstyles-missing 1 one General 0 Sheet\n");
     const struct {
         const char* name;
         const char16_t* reason;
+        bool beforeSheets;  // refused before any sheet is made
     } cases[] = {
-        {"dot", u"two entries named"},
-        {"dotdot", u"two entries named"},
-        {"strings-rel", u"two shared strings parts"},
-        {"styles-rel", u"two styles parts"},
-        {"theme-rel", u"two theme parts"},
-        {"workbook-rel", u"two workbook parts"},
-        {"workbook-type", u"two workbook parts"},
-        {"sheetdata", u"two sheetData elements"},
-        {"vba-rel", u"two VBA project parts"},
+        {"dot", u"two entries named", true},
+        {"dotdot", u"two entries named", true},
+        {"strings-rel", u"two shared strings parts", true},
+        {"styles-rel", u"two styles parts", true},
+        {"theme-rel", u"two theme parts", true},
+        {"workbook-rel", u"two workbook parts", true},
+        {"workbook-type", u"two workbook parts", true},
+        {"sheetdata", u"two sheetData elements", false},
+        {"vba-rel", u"two VBA project parts", true},
+        {"styles-escaped", u"two styles parts", true},
+        {"cellxfs", u"two cellXfs elements", false},
+        {"sheets", u"two sheets elements", true},
+        {"merges", u"two mergeCells elements", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -371,14 +557,19 @@ TEST_F(XlsxReadersAgreePeers, SecondPartsOtherReadersWouldShowAreRefused)
         if (messages->empty())
             continue;
         EXPECT_NE(messages->front().find(c.reason), std::u16string::npos) << Utils::ToUtf8(messages->front());
-        if (std::string(c.name) != "sheetdata")
+        if (c.beforeSheets)
             EXPECT_EQ(book->GetSheets().Count(), 0u) << "refused before any sheet is made";
     }
-    // The package as openpyxl wrote it opens.
-    messages->clear();
-    auto plain = LoadFile(PathOf("plain.xlsx"));
-    EXPECT_TRUE(messages->empty());
-    EXPECT_EQ(ReadersAgreeSheet(*plain).FindCell(0, 0)->Value().ToDouble(), 1.0);
+    // The package as openpyxl wrote it opens, and so do packages naming
+    // its styles part in other spellings or naming one it lacks beside it.
+    for (const char* name : {"plain", "styles-spelt", "styles-missing"}) {
+        SCOPED_TRACE(name);
+        messages->clear();
+        auto plain = LoadFile(PathOf(std::string(name) + ".xlsx"));
+        EXPECT_TRUE(messages->empty()) << Utils::ToUtf8(messages->empty() ? u"" : messages->front());
+        ASSERT_EQ(plain->GetSheets().Count(), 1u);
+        EXPECT_EQ(ReadersAgreeSheet(*plain).FindCell(0, 0)->Value().ToDouble(), 1.0);
+    }
 }
 
 TEST_F(XlsxReadersAgreePeers, AProtectionFlagAloneLeavesCellsAsLockedAsOtherReadersRead)
@@ -406,7 +597,7 @@ TEST_F(XlsxReadersAgreePeers, AFormatsOwnEntriesShowWhateverItsApplyFlagsSay)
         BRINDLE_PEER_MISSING("python3-openpyxl");
     const std::string source = folder + "/apply.xlsx";
     ASSERT_EQ(ReadersAgreePython(folder, kReadersAgreeApplyFlags, folder + "/plain.xlsx " + source).value_or(""),
-              "A1 True FFFF0000 thick 0.000\nA2 False None None General\n");
+              "A1 True FFFF0000 thick 0.000 center\nA2 False None None General None\n");
     auto book = LoadFile(Utils::DecodeUtf8(source));
     ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
     Spreadsheet::Datasheet& sheet = ReadersAgreeSheet(*book);
@@ -420,6 +611,7 @@ TEST_F(XlsxReadersAgreePeers, AFormatsOwnEntriesShowWhateverItsApplyFlagsSay)
     EXPECT_EQ(book->Fills().Item(own.fill)->Foreground(), Spreadsheet::Color::FromRgb(Spreadsheet::MakeColorRef(0xFF, 0, 0)));
     EXPECT_EQ(book->Borders().Item(own.border)->Left()->Style(), Spreadsheet::BorderElement::Thick);
     EXPECT_EQ(book->GetNumberFormats().Text(own.numFmt), u"0.000");
+    EXPECT_EQ(Spreadsheet::Alignment::Horizontal(own.EffectiveAlignment()), Spreadsheet::Alignment::Center);
     // A2's entries are its style's: nothing of its own shows.
     const Spreadsheet::Style* plain = book->Styles().Item(sheet.FindCell(1, 0)->StyleIndex());
     EXPECT_TRUE(!plain || (plain->mask & (Style::MaskFont | Style::MaskFill | Style::MaskBorder)) == 0);

@@ -9,6 +9,7 @@
 #include "model/Datasheet.h"
 #include "model/Factory.h"
 #include "model/Names.h"
+#include "model/Rows.h"
 #include "model/ShapeList.h"
 #include "model/ValidationRules.h"
 #include "model/Sheets.h"
@@ -1251,6 +1252,28 @@ protected:
     ~XmlSaveReopens() override { XmlStorage::SetCreationBudget(XmlStorage::DefaultCreationBudget); }
 };
 
+// A sheet without cells whose rows are hidden from row 4 on (as a sheet
+// whose format hides the rows its file does not list opens) and whose
+// second row is taller keeps both.
+TEST_F(XmlSaveReopens, RowsOfASheetWithoutCellsKeepTheirHidingAndHeights)
+{
+    auto book = DemoWithAddedSheet();
+    auto& added = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint16_t{3}));
+    added.GetRows().SetHidden(3, Spreadsheet::Rows::LastRow, true);
+    const int32_t standard = added.StandardHeight(), taller = standard + 300;
+    added.GetRows().SetHeight(1, 1, taller);
+    const std::u16string path = PathOf("rows.xml");
+    ASSERT_TRUE(book->SaveAs(path)) << Utils::ToUtf8(app->messages.empty() ? u"" : app->messages[0]);
+    auto again = NewBook();
+    ASSERT_TRUE(again->LoadFromPath(path));
+    auto& loaded = dynamic_cast<Spreadsheet::Datasheet&>(*again->GetSheets().Item(uint16_t{3}));
+    EXPECT_FALSE(loaded.GetRows().IsHidden(2));
+    EXPECT_TRUE(loaded.GetRows().IsHidden(3));
+    EXPECT_TRUE(loaded.GetRows().IsHidden(Spreadsheet::Rows::LastRow));
+    EXPECT_EQ(loaded.GetRows().Height(0), standard);
+    EXPECT_EQ(loaded.GetRows().Height(1), taller);
+}
+
 TEST_F(XmlSaveReopens, MergesOfWholeColumnsSaveAndOpenAgain)
 {
     auto book = DemoWithAddedSheet();
@@ -1316,37 +1339,30 @@ TEST_F(XmlSaveReopens, ABookPastTheLoadsBudgetIsNotSaved)
 
 // A sheet whose module has the name the workbook's module has by default,
 // the workbook's being renamed: the document names the sheets' modules
-// before the project names the workbook's, so it would not open again. The
-// save is refused, naming why, and the old file stays; the data of the same
-// book, which carries no code names of the book's sheets, still saves.
-TEST_F(XmlSaveReopens, ASaveThatWouldNotOpenAgainIsRefusedAndTheOldFileStays)
+// before the project names the workbook's. The save opens again with each
+// module where it was, and the data of the same book saves.
+TEST_F(XmlSaveReopens, ASheetModuleNamedAsTheBooksByDefaultSavesAndOpensAgain)
 {
     auto book = LoadText(DemoBook);
     book->SetCodeName(u"Workbook1");
     book->GetSheets().Item(0u)->SetCodeName(u"ThisWorkbook");
     book->Spreadsheet::Vba::ModuleOwner::Module()->SetCode(u"' the book's");
+    book->GetSheets().Item(0u)->Module()->SetCode(u"' the sheet's");
     dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(0u)).GetCell(0, 0, true)->SetValue(_st_variant(7.0));
-    ASSERT_TRUE(book->IsModified());
     const std::u16string whole = PathOf("whole.xml"), data = PathOf("data.xml");
     WriteText(whole, "old book");
-    app->messages.clear();
-    EXPECT_FALSE(book->SaveAs(whole));
-    ASSERT_EQ(app->messages.size(), 1u);
-    EXPECT_EQ(app->messages[0], u"Can't save file '" + whole +
-                                    u"': it could not be opened again: Another module is already named ThisWorkbook");
-    EXPECT_EQ(ReadText(whole), "old book");
-    EXPECT_EQ(book->FullPath(), u"");
-    EXPECT_TRUE(book->IsModified());
-    app->messages.clear();
-    EXPECT_TRUE(book->Export(data)) << Utils::ToUtf8(app->messages.empty() ? u"" : app->messages[0]);
-
-    book->GetSheets().Item(0u)->SetCodeName(u"First");
     app->messages.clear();
     ASSERT_TRUE(book->SaveAs(whole)) << Utils::ToUtf8(app->messages.empty() ? u"" : app->messages[0]);
     auto again = NewBook();
     ASSERT_TRUE(again->LoadFromPath(whole));
+    EXPECT_TRUE(app->messages.empty()) << Utils::ToUtf8(app->messages.empty() ? u"" : app->messages[0]);
     EXPECT_EQ(again->Spreadsheet::Vba::ModuleOwner::Module()->Name(), u"Workbook1");
-    EXPECT_EQ(again->GetSheets().Item(0u)->Module()->Name(), u"First");
+    EXPECT_EQ(again->Spreadsheet::Vba::ModuleOwner::Module()->Code(), u"' the book's");
+    EXPECT_EQ(again->GetSheets().Item(0u)->Module()->Name(), u"ThisWorkbook");
+    EXPECT_EQ(again->GetSheets().Item(0u)->Module()->Code(), u"' the sheet's");
+    app->messages.clear();
+    book->SetModified(true, false);
+    EXPECT_TRUE(book->Export(data)) << Utils::ToUtf8(app->messages.empty() ? u"" : app->messages[0]);
 }
 
 } // namespace XmlBookTest

@@ -287,6 +287,9 @@ TEST_F(XmlBookProject, CodeNamesOutOfSheetOrderSaveAndOpenAgain)
         {"tab named as the other's code", {u"Sheet2", u"Data"}, {u"Sheet1", u"Sheet2"}, u""},
         {"book named as a tab", {u"Sheet1", u"Sheet2"}, {u"Sheet2", u"Sheet3"}, u"Sheet1"},
         {"book named as a code, swapped", {u"Sheet1", u"Sheet2"}, {u"Sheet3", u"Sheet2"}, u"Sheet1"},
+        {"sheet named as the book by default", {u"Sheet1", u"Sheet2"}, {u"ThisWorkbook", u"Sheet2"}, u"Workbook1"},
+        {"sheets named as the book's by default, swapped", {u"Sheet1", u"Sheet2"}, {u"Sheet1", u"ThisWorkbook"},
+         u"Sheet2"},
         // No code name, and the tab's name is the book's module's: the
         // sheet's module keeps a name of its own (Tab0).
         {"book holds the tab's name", {u"Sheet1", u"Sheet2"}, {u"", u"Sheet1x"}, u"Sheet1"},
@@ -313,6 +316,9 @@ TEST_F(XmlBookProject, CodeNamesOutOfSheetOrderSaveAndOpenAgain)
                 codeNames.emplace_back(&sheet, c.codeNames[i]);
             modules.push_back(c.codeNames[i].empty() ? sheet.Name() : c.codeNames[i]);
         }
+        // The book's module steps aside while the sheets take their names.
+        if (!c.bookCodeName.empty())
+            book->SetCodeName(u"BookAside");
         WbLib::ApplyCodeNames(codeNames);
         if (!c.bookCodeName.empty())
             book->SetCodeName(c.bookCodeName);
