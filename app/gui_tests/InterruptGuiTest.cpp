@@ -494,7 +494,7 @@ TEST_F(InterruptGui, QuitFromAUserFormsButtonEndsTheProgramCleanly)
 // cleanly after a deleted sheet.
 TEST_F(InterruptGui, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
 {
-    enum class Trigger { ClickCell, ClickButton, ButtonThenCloseWindow, ButtonThenSecondButton };
+    enum class Trigger { ClickCell, ClickButton, ClickSecondTab, ButtonThenCloseWindow, ButtonThenSecondButton };
     struct Case {
         std::string what;
         std::string bookCode;
@@ -511,7 +511,12 @@ TEST_F(InterruptGui, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
     const auto activation = [&](const std::string& action) {
         return "Private Sub Workbook_SheetActivate(ByVal Sh As Object)\n    " + change + action + "\nEnd Sub\n";
     };
+    const auto deactivation = [&](const std::string& action) {
+        return "Private Sub Workbook_SheetDeactivate(ByVal Sh As Object)\n    " + change + action + "\nEnd Sub\n";
+    };
     const auto go = [&](const std::string& body) { return "Sub Go()\n    " + change + body + "\nEnd Sub\n"; };
+    const std::string unused = "Sub Unused()\nEnd Sub\n";
+    const std::string deleteNew = "If Sh.Name <> \"Sheet1\" Then Sh.Delete";
     const std::string second = "Sub Second()\n    Application.Quit\nEnd Sub\n";
     const std::vector<Case> cases = {
         {"SelectionChange Quit", "", selection("Application.Quit"), go("Beep"), Trigger::ClickCell, true},
@@ -529,6 +534,19 @@ TEST_F(InterruptGui, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
         {"DoEvents loop, window closed", "", "", go("Do: DoEvents: Loop"), Trigger::ButtonThenCloseWindow, true},
         {"DoEvents loop, a button quits", "", "", go("Do: DoEvents: Loop") + second, Trigger::ButtonThenSecondButton,
          true},
+        {"SheetActivate deletes the new sheet", activation(deleteNew), unused, go("Worksheets.Add"),
+         Trigger::ClickButton, false},
+        {"SheetDeactivate deletes the sheet left", deactivation("Sh.Delete"), unused, go("Sheets(\"Data\").Activate"),
+         Trigger::ClickButton, false},
+        {"tab: SheetDeactivate deletes the sheet left", deactivation("Sh.Delete"), unused, go("Beep"),
+         Trigger::ClickSecondTab, false},
+        {"tab: SheetActivate deletes the new sheet", activation(deleteNew), unused, go("Beep"),
+         Trigger::ClickSecondTab, false},
+        {"tab: SheetActivate closes", activation("ThisWorkbook.Close"), unused, go("Beep"), Trigger::ClickSecondTab,
+         true},
+        {"tab: own Deactivate deletes its sheet", "",
+         "Private Sub Worksheet_Deactivate()\n    " + change + "Sheet1.Delete\nEnd Sub\n", go("Beep"),
+         Trigger::ClickSecondTab, false},
         {"timer in a DoEvents loop quits", "", "",
          go("Application.OnTime Now + 1 / 86400, \"Later\"\n    Do: DoEvents: Loop") +
              "Sub Later()\n    ThisWorkbook.Close\nEnd Sub\n",
@@ -547,6 +565,9 @@ TEST_F(InterruptGui, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
         if (c.trigger == Trigger::ClickCell) {
             // F2 of the 800 x 500 window.
             Shell(program_gui::PointerTo(id, 390, 180) + " click 1");
+        } else if (c.trigger == Trigger::ClickSecondTab) {
+            // The tab of "Data".
+            Shell(program_gui::PointerTo(id, 102, 482) + " click 1");
         } else {
             ClickButton(id, 0);
         }

@@ -77,8 +77,9 @@ private:
 
 // A close or deletion asked by running code: when that code's own book (or
 // sheet) would go under it, or a nested loop's caller may still hold what
-// goes, the change waits for the application's safe point and the running
-// code ends. True when it waits; false when the caller carries it out now.
+// goes, or a sheet's activation or removal under way holds it, the change
+// waits for the application's safe point; the running code ends when it is
+// its own. True when it waits; false when the caller carries it out now.
 bool WaitsForSafePoint(bool ownCodeRuns, std::function<void()> change);
 
 // Whether the book's project holds any procedure that could be run.

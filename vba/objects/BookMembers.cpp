@@ -158,7 +158,7 @@ bool HasProcedures(Spreadsheet::Book& book)
 bool WaitsForSafePoint(bool ownCodeRuns, std::function<void()> change)
 {
     Spreadsheet::Application& application = Spreadsheet::Application::Instance();
-    if (!ownCodeRuns && !application.InNestedLoop())
+    if (!ownCodeRuns && !application.InNestedLoop() && !application.SheetsChangeUnderWay())
         return false;
     if (ownCodeRuns)
         CEngine::Instance().EndRunningCode();
