@@ -547,6 +547,12 @@ TEST_F(InterruptGui, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
         {"tab: own Deactivate deletes its sheet", "",
          "Private Sub Worksheet_Deactivate()\n    " + change + "Sheet1.Delete\nEnd Sub\n", go("Beep"),
          Trigger::ClickSecondTab, false},
+        {"tab: SheetDeactivate closes, SheetActivate quits",
+         deactivation("ThisWorkbook.Close") + "Private Sub Workbook_SheetActivate(ByVal Sh As Object)\n    " +
+             "Application.Quit\nEnd Sub\n",
+         unused, go("Beep"), Trigger::ClickSecondTab, true},
+        {"button adds and deletes sheets in a loop", activation("Beep"), unused,
+         go("For i = 1 To 5\n        Worksheets.Add\n        ActiveSheet.Delete\n    Next"), Trigger::ClickButton, false},
         {"timer in a DoEvents loop quits", "", "",
          go("Application.OnTime Now + 1 / 86400, \"Later\"\n    Do: DoEvents: Loop") +
              "Sub Later()\n    ThisWorkbook.Close\nEnd Sub\n",
