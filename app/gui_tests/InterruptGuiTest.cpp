@@ -551,6 +551,10 @@ TEST_F(InterruptGui, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
          deactivation("ThisWorkbook.Close") + "Private Sub Workbook_SheetActivate(ByVal Sh As Object)\n    " +
              "Application.Quit\nEnd Sub\n",
          unused, go("Beep"), Trigger::ClickSecondTab, true},
+        {"tab: SheetDeactivate closes, no more of its code runs",
+         deactivation("ThisWorkbook.Close") + "Private Sub Workbook_SheetActivate(ByVal Sh As Object)\n    " +
+             "MsgBox \"after\", 0, \"Ran on\"\nEnd Sub\n",
+         unused, go("Beep"), Trigger::ClickSecondTab, true},
         {"button adds and deletes sheets in a loop", activation("Beep"), unused,
          go("For i = 1 To 5\n        Worksheets.Add\n        ActiveSheet.Delete\n    Next"), Trigger::ClickButton, false},
         {"timer in a DoEvents loop quits", "", "",

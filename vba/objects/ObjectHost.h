@@ -24,6 +24,7 @@ public:
     Spreadsheet::SharedPtr<Spreadsheet::Object> MakeScreenUpdating() override;
     // Not the books Workbooks.Open loaded from files.
     bool RunsCodeOf(const Spreadsheet::Book& book) override;
+    bool ClosesBook(const Spreadsheet::Book& book) override;
     // A closed book itself and its sheets, also once the book is gone.
     bool IsOfClosedBook(const Spreadsheet::Object& object) override;
     // The registered application when it is a VBA object, else null.
