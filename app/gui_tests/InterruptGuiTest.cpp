@@ -502,6 +502,7 @@ TEST_F(InterruptGui, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
         std::string moduleCode;
         Trigger trigger;
         bool ends; // the program ends by itself, else works on
+        std::string classModule = {};
     };
     // Every handler changes the book first, so the close asks about saving.
     const std::string change = "Sheet1.Range(\"B1\").Value = 2\n    ";
@@ -523,6 +524,9 @@ TEST_F(InterruptGui, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
         {"SelectionChange close", "", selection("ThisWorkbook.Close"), go("Beep"), Trigger::ClickCell, true},
         {"SelectionChange window", "", selection("ActiveWindow.Close"), go("Beep"), Trigger::ClickCell, true},
         {"SelectionChange own sheet", "", selection("Sheet1.Delete"), go("Beep"), Trigger::ClickCell, false},
+        {"SelectionChange close, its class instance released", "",
+         selection("Dim c As New Class1\n    c.Touch\n    ThisWorkbook.Close"), go("Beep"), Trigger::ClickCell, true,
+         "Sub Touch()\nEnd Sub\nPrivate Sub Class_Terminate()\n    MsgBox \"after\", 0, \"Ran on\"\nEnd Sub\n"},
         {"SheetActivate Quit", activation("Application.Quit"), "Sub Unused()\nEnd Sub\n", go("Worksheets.Add"),
          Trigger::ClickButton, true},
         {"SheetActivate close", activation("ThisWorkbook.Close"), "Sub Unused()\nEnd Sub\n", go("Worksheets.Add"),
@@ -567,7 +571,10 @@ TEST_F(InterruptGui, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
         std::vector<std::pair<std::string, std::string>> buttons = {{"Go", "Go"}};
         if (c.trigger == Trigger::ButtonThenSecondButton)
             buttons.emplace_back("Second", "Second");
-        const std::string program = PackProgram(BookXml(c.bookCode, c.moduleCode, buttons, {}, {}, c.sheetCode));
+        const std::string classXml = c.classModule.empty() ? std::string()
+                                                           : "<ObjectModule name=\"Class1\"><Code>" +
+                                                                 XmlText(c.classModule) + "</Code></ObjectModule>";
+        const std::string program = PackProgram(BookXml(c.bookCode, c.moduleCode, buttons, {}, classXml, c.sheetCode));
         ASSERT_FALSE(program.empty()) << "the program was not packed";
         CRunningProgram running(program);
         const std::string id = Start(running);

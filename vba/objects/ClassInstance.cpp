@@ -53,7 +53,9 @@ CVbaClass::~CVbaClass()
     // Releasing a value must not throw: an error of Class_Terminate is
     // reported here, and Quit or an interrupt ends only the terminate code.
     CEngine& engine = CEngine::Instance();
-    if (m_module && engine.enabled) {
+    // A book whose close waits starts no code: its instances go quietly.
+    const Spreadsheet::Book* book = m_module ? m_module->Book() : nullptr;
+    if (m_module && engine.enabled && !(book && engine.Host().ClosesBook(*book))) {
         const COnErrorState saved = engine.OnErrorState();
         try {
             engine.OnErrorState() = COnErrorState();
