@@ -232,6 +232,20 @@ void Application::UseEnded()
         RunSafePoint();
 }
 
+Application::SheetsChanging::SheetsChanging() : m_application(Existing())
+{
+    if (m_application)
+        ++m_application->m_sheetsChanging;
+}
+
+Application::SheetsChanging::~SheetsChanging()
+{
+    if (!m_application)
+        return;
+    --m_application->m_sheetsChanging;
+    m_application->UseEnded();
+}
+
 Book* Application::AddBook()
 {
     const SharedPtr<Book> book = CreateBook();

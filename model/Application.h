@@ -127,7 +127,7 @@ public:
     // window, DoEvents), and whether that or running code is under way; the
     // shell knows.
     virtual bool InNestedLoop() const { return false; }
-    virtual bool InUse() const { return m_commandsRunning > 0 || InNestedLoop(); }
+    virtual bool InUse() const { return m_commandsRunning > 0 || m_sheetsChanging > 0 || InNestedLoop(); }
     // Carries out what waits; nothing while it already does.
     void RunSafePoint();
     // Running code ended (the outermost run): without a main loop that
@@ -135,6 +135,20 @@ public:
     void UseEnded();
     // Set while a main loop carries the changes at its top.
     void SetSafePointAtLoop(bool on) { m_safePointAtLoop = on; }
+    // While alive, a sheet's activation or removal is under way: it fires
+    // events whose code may ask to delete a sheet (the one being activated,
+    // say), and that deletion waits until the change has ended.
+    class SheetsChanging {
+    public:
+        SheetsChanging();
+        ~SheetsChanging();
+        SheetsChanging(const SheetsChanging&) = delete;
+        SheetsChanging& operator=(const SheetsChanging&) = delete;
+
+    private:
+        Application* m_application;
+    };
+    bool SheetsChangeUnderWay() const { return m_sheetsChanging > 0; }
 
     // Virtual operations; the shell's layers give them their meaning.
     virtual std::uint8_t CodePage() const { return 0; }
@@ -224,6 +238,7 @@ private:
     std::deque<std::function<void()>> m_deferred;
     bool m_safePointAtLoop = false;
     int m_commandsRunning = 0;
+    int m_sheetsChanging = 0;
     bool m_atSafePoint = false;
 };
 

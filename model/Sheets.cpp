@@ -4,6 +4,7 @@
 #include "foundation/CharCase.h"
 #include "foundation/Invalid.h"
 #include "foundation/ObjectEvent.h"
+#include "model/Application.h"
 #include "model/Exception.h"
 #include "model/ModelEventTypes.h"
 
@@ -61,6 +62,7 @@ void Sheets::Remove(Sheet* sheet)
         throw Exception(u"Book must have at least one visible sheet");
 
     const SharedPtr<Sheet> hold(sheet); // alive until every receiver has seen it go
+    const Application::SheetsChanging changing;
     m_sender.FireEvent(Object_Event<Sheet>(sheet, EventTypes::Sheets_SheetRemoved));
     if (m_byIndex[sheet->SheetIndex()] && sheet->SheetIndex() > 0)
         --m_heldIndexes;

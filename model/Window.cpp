@@ -3,6 +3,7 @@
 #include "foundation/Assert.h"
 #include "foundation/Invalid.h"
 #include "foundation/ObjectEvent.h"
+#include "model/Application.h"
 #include "model/DataView.h"
 #include "model/ModelEventTypes.h"
 #include "model/PaneLayout.h"
@@ -109,6 +110,7 @@ void Window::ActiveSheet(Sheet* sheet)
     Utils::Assert(m_book != nullptr, u"ActiveSheet: Attempt to activate sheet in the invalid window");
     if (sheet == m_activeSheet)
         return;
+    const Application::SheetsChanging changing;
     if (Sheet* old = m_activeSheet) {
         Unsubscribe(&old->Sender());
         old->OnActivation(false);

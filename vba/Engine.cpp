@@ -265,12 +265,19 @@ std::u16string MacrosDisabledMessage(const Spreadsheet::Book& book)
     return u"The macros of '" + book.Name() + u"' are disabled: it was opened without letting its code run.";
 }
 
+std::u16string CEngine::RefusalMessage(const Spreadsheet::Book& book) const
+{
+    if (m_host->ClosesBook(book))
+        return u"The workbook '" + book.Name() + u"' is being closed: its macros do not run.";
+    return MacrosDisabledMessage(book);
+}
+
 std::u16string CEngine::MissingMacroMessage(Spreadsheet::Book* book, const std::u16string& name) const
 {
     // A book whose code may not run keeps its macros: say why none runs.
     const Spreadsheet::Book* owner = MacroBook(book, SplitMacroName(name));
     if (owner && !m_host->RunsCodeOf(*owner))
-        return MacrosDisabledMessage(*owner);
+        return RefusalMessage(*owner);
     return u"Macro '" + name + u"' not found.";
 }
 
@@ -557,7 +564,7 @@ bool CEngine::RefusesCodeOf(const Nodes::CFunction& procedure)
     const Spreadsheet::Book* book = module ? module->Book() : nullptr;
     if (!book || m_host->RunsCodeOf(*book))
         return false;
-    RaiseError(MacrosDisabledMessage(*book), nullptr, 95);
+    RaiseError(RefusalMessage(*book), nullptr, 95);
     return true;
 }
 

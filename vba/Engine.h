@@ -49,6 +49,9 @@ public:
     // Whether procedures of the book may be run by name; a book opened from
     // a file by a macro runs none of its code.
     virtual bool RunsCodeOf(const Spreadsheet::Book& /*book*/) { return true; }
+    // Whether the book's close was asked for and waits: it runs no code
+    // meanwhile (RunsCodeOf says false), for another reason than trust.
+    virtual bool ClosesBook(const Spreadsheet::Book& /*book*/) { return false; }
     // Whether the object belongs to a book that was closed (or is gone):
     // such an object takes no member call and no write.
     virtual bool IsOfClosedBook(const Spreadsheet::Object& /*object*/) { return false; }
@@ -407,6 +410,8 @@ public:
     // Why a run by name of a macro FindProcedure does not find runs nothing:
     // its book's macros are disabled, or there is no such macro.
     std::u16string MissingMacroMessage(Spreadsheet::Book* book, const std::u16string& name) const;
+    // Why the book's code does not run: its close waits, or it is untrusted.
+    std::u16string RefusalMessage(const Spreadsheet::Book& book) const;
     // The open book a macro reference names, else the given book; null
     // when the named book is not open.
     static Spreadsheet::Book* MacroBook(Spreadsheet::Book* book, const MacroName& name);

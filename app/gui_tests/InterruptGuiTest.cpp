@@ -494,7 +494,7 @@ TEST_F(InterruptGui, QuitFromAUserFormsButtonEndsTheProgramCleanly)
 // cleanly after a deleted sheet.
 TEST_F(InterruptGui, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
 {
-    enum class Trigger { ClickCell, ClickButton, ButtonThenCloseWindow, ButtonThenSecondButton };
+    enum class Trigger { ClickCell, ClickButton, ClickSecondTab, ButtonThenCloseWindow, ButtonThenSecondButton };
     struct Case {
         std::string what;
         std::string bookCode;
@@ -502,6 +502,7 @@ TEST_F(InterruptGui, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
         std::string moduleCode;
         Trigger trigger;
         bool ends; // the program ends by itself, else works on
+        std::string classModule = {};
     };
     // Every handler changes the book first, so the close asks about saving.
     const std::string change = "Sheet1.Range(\"B1\").Value = 2\n    ";
@@ -511,13 +512,21 @@ TEST_F(InterruptGui, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
     const auto activation = [&](const std::string& action) {
         return "Private Sub Workbook_SheetActivate(ByVal Sh As Object)\n    " + change + action + "\nEnd Sub\n";
     };
+    const auto deactivation = [&](const std::string& action) {
+        return "Private Sub Workbook_SheetDeactivate(ByVal Sh As Object)\n    " + change + action + "\nEnd Sub\n";
+    };
     const auto go = [&](const std::string& body) { return "Sub Go()\n    " + change + body + "\nEnd Sub\n"; };
+    const std::string unused = "Sub Unused()\nEnd Sub\n";
+    const std::string deleteNew = "If Sh.Name <> \"Sheet1\" Then Sh.Delete";
     const std::string second = "Sub Second()\n    Application.Quit\nEnd Sub\n";
     const std::vector<Case> cases = {
         {"SelectionChange Quit", "", selection("Application.Quit"), go("Beep"), Trigger::ClickCell, true},
         {"SelectionChange close", "", selection("ThisWorkbook.Close"), go("Beep"), Trigger::ClickCell, true},
         {"SelectionChange window", "", selection("ActiveWindow.Close"), go("Beep"), Trigger::ClickCell, true},
         {"SelectionChange own sheet", "", selection("Sheet1.Delete"), go("Beep"), Trigger::ClickCell, false},
+        {"SelectionChange close, its class instance released", "",
+         selection("Dim c As New Class1\n    c.Touch\n    ThisWorkbook.Close"), go("Beep"), Trigger::ClickCell, true,
+         "Sub Touch()\nEnd Sub\nPrivate Sub Class_Terminate()\n    MsgBox \"after\", 0, \"Ran on\"\nEnd Sub\n"},
         {"SheetActivate Quit", activation("Application.Quit"), "Sub Unused()\nEnd Sub\n", go("Worksheets.Add"),
          Trigger::ClickButton, true},
         {"SheetActivate close", activation("ThisWorkbook.Close"), "Sub Unused()\nEnd Sub\n", go("Worksheets.Add"),
@@ -529,6 +538,29 @@ TEST_F(InterruptGui, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
         {"DoEvents loop, window closed", "", "", go("Do: DoEvents: Loop"), Trigger::ButtonThenCloseWindow, true},
         {"DoEvents loop, a button quits", "", "", go("Do: DoEvents: Loop") + second, Trigger::ButtonThenSecondButton,
          true},
+        {"SheetActivate deletes the new sheet", activation(deleteNew), unused, go("Worksheets.Add"),
+         Trigger::ClickButton, false},
+        {"SheetDeactivate deletes the sheet left", deactivation("Sh.Delete"), unused, go("Sheets(\"Data\").Activate"),
+         Trigger::ClickButton, false},
+        {"tab: SheetDeactivate deletes the sheet left", deactivation("Sh.Delete"), unused, go("Beep"),
+         Trigger::ClickSecondTab, false},
+        {"tab: SheetActivate deletes the new sheet", activation(deleteNew), unused, go("Beep"),
+         Trigger::ClickSecondTab, false},
+        {"tab: SheetActivate closes", activation("ThisWorkbook.Close"), unused, go("Beep"), Trigger::ClickSecondTab,
+         true},
+        {"tab: own Deactivate deletes its sheet", "",
+         "Private Sub Worksheet_Deactivate()\n    " + change + "Sheet1.Delete\nEnd Sub\n", go("Beep"),
+         Trigger::ClickSecondTab, false},
+        {"tab: SheetDeactivate closes, SheetActivate quits",
+         deactivation("ThisWorkbook.Close") + "Private Sub Workbook_SheetActivate(ByVal Sh As Object)\n    " +
+             "Application.Quit\nEnd Sub\n",
+         unused, go("Beep"), Trigger::ClickSecondTab, true},
+        {"tab: SheetDeactivate closes, no more of its code runs",
+         deactivation("ThisWorkbook.Close") + "Private Sub Workbook_SheetActivate(ByVal Sh As Object)\n    " +
+             "MsgBox \"after\", 0, \"Ran on\"\nEnd Sub\n",
+         unused, go("Beep"), Trigger::ClickSecondTab, true},
+        {"button adds and deletes sheets in a loop", activation("Beep"), unused,
+         go("For i = 1 To 5\n        Worksheets.Add\n        ActiveSheet.Delete\n    Next"), Trigger::ClickButton, false},
         {"timer in a DoEvents loop quits", "", "",
          go("Application.OnTime Now + 1 / 86400, \"Later\"\n    Do: DoEvents: Loop") +
              "Sub Later()\n    ThisWorkbook.Close\nEnd Sub\n",
@@ -539,7 +571,10 @@ TEST_F(InterruptGui, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
         std::vector<std::pair<std::string, std::string>> buttons = {{"Go", "Go"}};
         if (c.trigger == Trigger::ButtonThenSecondButton)
             buttons.emplace_back("Second", "Second");
-        const std::string program = PackProgram(BookXml(c.bookCode, c.moduleCode, buttons, {}, {}, c.sheetCode));
+        const std::string classXml = c.classModule.empty() ? std::string()
+                                                           : "<ObjectModule name=\"Class1\"><Code>" +
+                                                                 XmlText(c.classModule) + "</Code></ObjectModule>";
+        const std::string program = PackProgram(BookXml(c.bookCode, c.moduleCode, buttons, {}, classXml, c.sheetCode));
         ASSERT_FALSE(program.empty()) << "the program was not packed";
         CRunningProgram running(program);
         const std::string id = Start(running);
@@ -547,6 +582,9 @@ TEST_F(InterruptGui, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
         if (c.trigger == Trigger::ClickCell) {
             // F2 of the 800 x 500 window.
             Shell(program_gui::PointerTo(id, 390, 180) + " click 1");
+        } else if (c.trigger == Trigger::ClickSecondTab) {
+            // The tab of "Data".
+            Shell(program_gui::PointerTo(id, 102, 482) + " click 1");
         } else {
             ClickButton(id, 0);
         }

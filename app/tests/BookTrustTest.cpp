@@ -640,6 +640,36 @@ TEST_F(BookTrust, AQuitInTheOpenProcedureWaitsForTheOpenCommandToReturn)
     own->SetModified(false, true);
 }
 
+// A book closed by code while a sheet's activation is under way stays until
+// the activation has ended, and starts none of its code meanwhile: a run of
+// its macro by name is refused with the reason, and the book then closes.
+TEST_F(BookTrust, ABookWhoseCloseWaitsRunsNoMoreCode)
+{
+    answer = 6;
+    const std::string closer = folder + "/closer.xml", target = folder + "/target.xml";
+    std::ofstream(target) << XmlBook("target", "", "", "Sub Hello()\n    MsgBox \"target ran\"\nEnd Sub\n");
+    std::ofstream(closer) << XmlBook("closer", R"(Private Sub Workbook_SheetActivate(ByVal Sh As Object)
+    Workbooks("target.xml").Close
+    On Error Resume Next
+    Application.Run "target.xml!Hello"
+    MsgBox "run: " & Err.Number & " " & Err.Description
+End Sub
+)", "", "");
+    Spreadsheet::Book* targetBook = OpenByCommand(target);
+    ASSERT_NE(targetBook, nullptr);
+    Spreadsheet::Book* closerBook = OpenByCommand(closer);
+    ASSERT_NE(closerBook, nullptr);
+    const unsigned before = application->GetBooks().Count();
+    messages.clear();
+    const Spreadsheet::SharedPtr<Spreadsheet::Window> window = closerBook->GetWindows().Item(0u);
+    ASSERT_NE(window, nullptr);
+    window->ActiveSheet(closerBook->GetSheets().Item(std::uint32_t{1}));
+    EXPECT_EQ(messages, std::vector<std::u16string>{
+                            u"run: 95 The workbook 'target' is being closed: its macros do not run."});
+    EXPECT_EQ(application->GetBooks().Count(), before - 1) << "the close was not carried out";
+    EXPECT_EQ(reports, std::vector<std::u16string>{});
+}
+
 // The question lets events run: a book closed while it shows (by a timer's
 // macro, say) runs nothing when the answer is Yes.
 TEST_F(BookTrust, YesRunsNothingOfABookClosedWhileTheQuestionShowed)

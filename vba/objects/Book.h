@@ -29,6 +29,12 @@ public:
     // code kept take no member call and no write.
     bool Closed() const { return m_closed; }
     static bool CodeAllowedIn(const Spreadsheet::Book* book);
+    // Running code asked to close the book and the close waits for the
+    // safe point: meanwhile none of its code starts (an event, a run by
+    // name, a method of one of its class instances). Any close of it ends
+    // the wait, whether it closes the book or is cancelled.
+    bool CloseQueued() const { return m_closeQueued; }
+    void QueueClose() { m_closeQueued = true; }
     // Its Workbook_BeforeClose runs now.
     bool InBeforeClose() const { return m_inBeforeClose; }
     // The user lets the code of a book opened without it run from now on:
@@ -56,6 +62,7 @@ protected:
     bool m_inBeforeClose = false;
     bool m_closed = false;
     bool m_closeAskedInHandler = false;
+    bool m_closeQueued = false;
     // A close runs; its windows' closes ask nothing more.
     bool m_closing = false;
     // The last window's close ran Workbook_BeforeClose, which let it go on.
@@ -77,8 +84,9 @@ private:
 
 // A close or deletion asked by running code: when that code's own book (or
 // sheet) would go under it, or a nested loop's caller may still hold what
-// goes, the change waits for the application's safe point and the running
-// code ends. True when it waits; false when the caller carries it out now.
+// goes, or a sheet's activation or removal under way holds it, the change
+// waits for the application's safe point; the running code ends when it is
+// its own. True when it waits; false when the caller carries it out now.
 bool WaitsForSafePoint(bool ownCodeRuns, std::function<void()> change);
 
 // Whether the book's project holds any procedure that could be run.
@@ -139,6 +147,7 @@ public:
     {
         // The handler may let go of every other reference to the book.
         const Spreadsheet::SharedPtr<Spreadsheet::Book> hold(this);
+        m_closeQueued = false;
         if (m_closing)
             return false;
         // A window's close asked inside the handler is left to the close
@@ -152,6 +161,7 @@ public:
     bool Close() override
     {
         const Spreadsheet::SharedPtr<Spreadsheet::Book> hold(this);
+        m_closeQueued = false;
         if (CloseWaitsForHandler())
             return true;
         // The last window's close asked already and now closes the book.

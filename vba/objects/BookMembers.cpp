@@ -106,7 +106,7 @@ using namespace book_members_detail;
 bool CBookVba::CodeAllowedIn(const Spreadsheet::Book* book)
 {
     const CBookVba* layer = book ? Spreadsheet::Cast::To<CBookVba>(book) : nullptr;
-    return !layer || layer->CodeAllowed();
+    return !layer || (layer->CodeAllowed() && !layer->CloseQueued());
 }
 
 void CBookVba::AllowCodeOf(Spreadsheet::Book& book)
@@ -158,7 +158,7 @@ bool HasProcedures(Spreadsheet::Book& book)
 bool WaitsForSafePoint(bool ownCodeRuns, std::function<void()> change)
 {
     Spreadsheet::Application& application = Spreadsheet::Application::Instance();
-    if (!ownCodeRuns && !application.InNestedLoop())
+    if (!ownCodeRuns && !application.InNestedLoop() && !application.SheetsChangeUnderWay())
         return false;
     if (ownCodeRuns)
         CEngine::Instance().EndRunningCode();
@@ -175,7 +175,7 @@ bool InvokeBookMember(Spreadsheet::Book& book, const std::u16string& name, const
     } else if (BookMemberIs(name, u"ChangeFileAccess")) {
     } else if (BookMemberIs(name, u"Close")) {
         // Inside its own Workbook_BeforeClose the close under way takes it.
-        const auto* vba = Spreadsheet::Cast::To<CBookVba>(&book);
+        auto* vba = Spreadsheet::Cast::To<CBookVba>(&book);
         const Spreadsheet::SharedPtr<Spreadsheet::Book> held(&book);
         if ((vba && vba->InBeforeClose()) || !WaitsForSafePoint(CEngine::Instance().RunsCodeOf(book), [held] {
                 Spreadsheet::Application& application = Spreadsheet::Application::Instance();
@@ -183,6 +183,8 @@ bool InvokeBookMember(Spreadsheet::Book& book, const std::u16string& name, const
                     held->Close();
             }))
             book.Close();
+        else if (vba)
+            vba->QueueClose();
     } else if (BookMemberIs(name, u"PrintOut") || BookMemberIs(name, u"PrintPreview")) {
         auto options = Spreadsheet::MakeShared<Spreadsheet::Print::Options>(BookMemberIs(name, u"PrintPreview"));
         auto source = Spreadsheet::MakeShared<Spreadsheet::Print::Source::Book>(&book);

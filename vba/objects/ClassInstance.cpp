@@ -56,8 +56,10 @@ CVbaClass::~CVbaClass()
     // An instance that outlived its book's code (the book closed, or gone)
     // runs none of it.
     CEngine& engine = CEngine::Instance();
+    // A book whose close waits starts no code: its instances go quietly.
     const Spreadsheet::Book* book = m_module ? m_module->Book() : nullptr;
-    if (m_module && engine.enabled && !m_module->BookGone() && CBookVba::CodeAllowedIn(book)) {
+    if (m_module && engine.enabled && !m_module->BookGone() && CBookVba::CodeAllowedIn(book) &&
+        !(book && engine.Host().ClosesBook(*book))) {
         const COnErrorState saved = engine.OnErrorState();
         try {
             engine.OnErrorState() = COnErrorState();

@@ -185,6 +185,12 @@ Spreadsheet::SharedPtr<Spreadsheet::Object> CObjectHost::MakeScreenUpdating()
 
 bool CObjectHost::RunsCodeOf(const Spreadsheet::Book& book) { return CBookVba::CodeAllowedIn(&book); }
 
+bool CObjectHost::ClosesBook(const Spreadsheet::Book& book)
+{
+    const auto* layer = Spreadsheet::Cast::To<CBookVba>(&book);
+    return layer && layer->CloseQueued();
+}
+
 bool CObjectHost::IsOfClosedBook(const Spreadsheet::Object& object)
 {
     if (const auto* book = Spreadsheet::Cast::To<CBookVba>(&object))

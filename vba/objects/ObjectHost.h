@@ -24,6 +24,7 @@ public:
     Spreadsheet::SharedPtr<Spreadsheet::Object> MakeScreenUpdating() override;
     // Not the books Workbooks.Open loaded from files.
     bool RunsCodeOf(const Spreadsheet::Book& book) override;
+    bool ClosesBook(const Spreadsheet::Book& book) override;
     // A closed book itself, its sheets, and every object code kept of it,
     // also once the book is gone.
     bool IsOfClosedBook(const Spreadsheet::Object& object) override;
