@@ -112,8 +112,9 @@ bool IsChangingMember(std::u16string_view member)
         u"AutoFit", u"ChangeFileAccess", u"Close", u"Copy", u"Cut", u"FillDown", u"FillLeft", u"FillRight",
         u"FillUp", u"Follow", u"FollowHyperlink", u"GoalSeek", u"Group", u"LargeScroll", u"Merge", u"Move",
         u"NewWindow", u"PrintOut", u"PrintPreview", u"ProcessCommand", u"Protect", u"Quit", u"Replace",
-        u"RunAutoMacros", u"Save", u"SaveAs", u"SaveCopyAs", u"SaveData", u"SaveDataAs", u"Select", u"SmallScroll",
-        u"Sort", u"TextToColumns", u"Ungroup", u"UnMerge", u"Unprotect", u"UserPicture"};
+        u"RunAutoMacros", u"Save", u"SaveAs", u"SaveCopyAs", u"SaveData", u"SaveDataAs", u"ScaleHeight", u"ScaleWidth",
+        u"Select", u"SetRange", u"SmallScroll", u"Sort", u"TextToColumns", u"Ungroup", u"UnMerge", u"Unprotect",
+        u"UserPicture"};
     // Reading members that merely start like a change.
     if (StartsWithNoCase(member, u"Address") || Utils::EqualsNoCase(member, u"AddIns"))
         return false;

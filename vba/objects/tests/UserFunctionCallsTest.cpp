@@ -206,6 +206,7 @@ TEST_F(VbaUserFunctionCalls, KeptSortSettingsAreTheBooks)
         {"sort, errors resumed", "On Error Resume Next\n        S.Apply"},
         {"clear the keys", "S.SortFields.Clear"},
         {"rewrite a setting", "S.Header = 1"},
+        {"narrow the sorted cells", "S.SetRange Worksheets(1).Range(\"A2:A3\")"},
     };
     for (const auto& body : bodies) {
         SCOPED_TRACE(body.what);
@@ -213,7 +214,7 @@ TEST_F(VbaUserFunctionCalls, KeptSortSettingsAreTheBooks)
                  "\n    End If\n    F = x * 10\nEnd Function\n"
                  "Sub Keep()\n    Set S = Worksheets(1).Sort\n    S.SetRange Range(\"A1:A3\")\n"
                  "    S.SortFields.Add Range(\"A1\"), 0, 2\nEnd Sub\n"
-                 "Sub Report()\n    Out.Log S.SortFields.Count, S.Header\nEnd Sub\n",
+                 "Sub Report()\n    S.Apply\n    Out.Log S.SortFields.Count, S.Header, Range(\"A1\").Value\nEnd Sub\n",
              "<c c=\"0\" r=\"0\" v=\"2\" /><c c=\"0\" r=\"1\" v=\"below\" /><c c=\"0\" r=\"2\" v=\"1\" />");
         EXPECT_EQ(Run("Keep"), "");
         const std::uint16_t sheet = Sheet1().SheetIndex();
@@ -221,7 +222,7 @@ TEST_F(VbaUserFunctionCalls, KeptSortSettingsAreTheBooks)
         EXPECT_EQ(Text("A1") + " " + Text("A2") + " " + Text("A3"), "2 below 1");
         EXPECT_EQ(Text("B1"), "#VALUE!");
         EXPECT_EQ(Formula("B1"), "=F($A$1)");
-        EXPECT_EQ(Run("Report"), "1 2\n");
+        EXPECT_EQ(Run("Report"), "1 2 below\n");
         EXPECT_EQ(app->reports.size(), 0u);
         book->SetModified(false, true);
         EXPECT_TRUE(book->Close());
