@@ -9,6 +9,7 @@
 #include "model/PrintSettings.h"
 #include "model/PrintSources.h"
 #include "model/Sheet.h"
+#include "model/Sheets.h"
 #include "model/Window.h"
 #include "workbook/extractors/Lookups.h"
 
