@@ -3,7 +3,10 @@
 #include "vba/objects/Book.h"
 #include "vba/objects/ClassInstance.h"
 #include "vba/objects/EngineObjects.h"
+#include "vba/objects/ListObjects.h"
 #include "vba/objects/Range.h"
+#include "vba/objects/ShapeCollections.h"
+#include "vba/objects/SortObject.h"
 #include "vba/objects/Sheets.h"
 #include "vba/objects/UserFormHost.h"
 #include "vba/objects/RangeReaders.h"
@@ -16,9 +19,12 @@
 #include "foundation/CharCase.h"
 #include "model/Application.h"
 #include "model/Book.h"
+#include "model/Datasheet.h"
 #include "model/Shape.h"
 #include "model/Sheet.h"
 #include "model/Sheets.h"
+#include "model/SortSettings.h"
+#include "model/Table.h"
 #include "model/Window.h"
 #include "model/Windows.h"
 #include "vba/Nodes.h"
@@ -28,19 +34,52 @@ namespace VBE {
 
 namespace object_host_detail {
 
+// The sheet a part of one stands on (a sort, its keys, a table), which
+// may be gone; whether the object is such a part.
+bool PartOfSheet(const Spreadsheet::Object& object, const Spreadsheet::Datasheet*& sheet)
+{
+    if (const auto* sort = dynamic_cast<const Spreadsheet::Sort::Sort*>(&object))
+        sheet = sort->Owner();
+    else if (const auto* fields = dynamic_cast<const Sort::CFields*>(&object))
+        sheet = fields->Settings().Owner();
+    else if (const auto* table = dynamic_cast<const CListObject*>(&object))
+        sheet = table->Table().Owner();
+    else
+        return false;
+    return true;
+}
+
 // The objects of the program's books, as opposed to the engine's own
 // (class instances, collections, user forms, Err): the application, the
-// books, sheets, windows and shapes, and every object that holds a book.
-// Nothing here follows a book pointer: the object may have outlived it.
+// books, sheets, windows and shapes, the parts of sheets and shapes, and
+// every object that holds a book. Nothing here follows a book pointer: the
+// object may have outlived it.
 bool StandsOnBook(const Spreadsheet::Object& object)
 {
     if (dynamic_cast<const CVbaClass*>(&object))
         return false;
+    const Spreadsheet::Datasheet* sheet = nullptr;
     const auto* vba = Spreadsheet::Cast::To<CVbObject>(&object);
     return (vba && vba->HomeBook()) || Spreadsheet::Cast::To<CBookVba>(&object) ||
            dynamic_cast<const CBooks*>(&object) || dynamic_cast<const Spreadsheet::Sheet*>(&object) ||
            dynamic_cast<const Spreadsheet::Window*>(&object) ||
-           dynamic_cast<const Spreadsheet::Shapes::Shape*>(&object) || &object == Spreadsheet::Application::Existing();
+           dynamic_cast<const Spreadsheet::Shapes::Shape*>(&object) || dynamic_cast<const CListObjects*>(&object) ||
+           dynamic_cast<const Shapes::CFill*>(&object) || PartOfSheet(object, sheet) ||
+           &object == Spreadsheet::Application::Existing();
+}
+
+// A sheet of an open book; the pointer is not followed, as the sheet may be
+// gone.
+bool IsOpenSheet(const Spreadsheet::Datasheet* sheet)
+{
+    const Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
+    for (unsigned i = 0; i < books.Count(); ++i) {
+        const Spreadsheet::Sheets& sheets = books.Item(i)->GetSheets();
+        for (std::uint32_t k = 0; k < sheets.Count(); ++k)
+            if (sheets.Item(k) == static_cast<const Spreadsheet::Sheet*>(sheet))
+                return true;
+    }
+    return false;
 }
 
 // A window of an open book; its own book pointer is not followed, as the
@@ -73,8 +112,9 @@ bool IsChangingMember(std::u16string_view member)
         u"AutoFit", u"ChangeFileAccess", u"Close", u"Copy", u"Cut", u"FillDown", u"FillLeft", u"FillRight",
         u"FillUp", u"Follow", u"FollowHyperlink", u"GoalSeek", u"Group", u"LargeScroll", u"Merge", u"Move",
         u"NewWindow", u"PrintOut", u"PrintPreview", u"ProcessCommand", u"Protect", u"Quit", u"Replace",
-        u"RunAutoMacros", u"Save", u"SaveAs", u"SaveCopyAs", u"SaveData", u"SaveDataAs", u"Select", u"SmallScroll",
-        u"Sort", u"TextToColumns", u"Ungroup", u"UnMerge", u"Unprotect", u"UserPicture"};
+        u"RunAutoMacros", u"Save", u"SaveAs", u"SaveCopyAs", u"SaveData", u"SaveDataAs", u"ScaleHeight", u"ScaleWidth",
+        u"Select", u"SetRange", u"SmallScroll", u"Sort", u"TextToColumns", u"Ungroup", u"UnMerge", u"Unprotect",
+        u"UserPicture"};
     // Reading members that merely start like a change.
     if (StartsWithNoCase(member, u"Address") || Utils::EqualsNoCase(member, u"AddIns"))
         return false;
@@ -202,6 +242,9 @@ bool CObjectHost::IsOfClosedBook(const Spreadsheet::Object& object)
     }
     if (const auto* window = dynamic_cast<const Spreadsheet::Window*>(&object))
         return !object_host_detail::IsOpenWindow(*window);
+    const Spreadsheet::Datasheet* sheet = nullptr;
+    if (object_host_detail::PartOfSheet(object, sheet))
+        return !object_host_detail::IsOpenSheet(sheet);
     // The objects code keeps of a book hold it by a handle; a shape answers
     // its book while it stands on a sheet of one.
     const auto* kept = Spreadsheet::Cast::To<CVbObject>(&object);
@@ -211,6 +254,8 @@ bool CObjectHost::IsOfClosedBook(const Spreadsheet::Object& object)
     const Spreadsheet::Book* book = home ? home->Get() : nullptr;
     if (const auto* shape = dynamic_cast<const Spreadsheet::Shapes::Shape*>(&object))
         book = shape->GetBook();
+    else if (const auto* fill = dynamic_cast<const Shapes::CFill*>(&object))
+        book = fill->Owner().GetBook();
     const auto* layer = book ? Spreadsheet::Cast::To<CBookVba>(book) : nullptr;
     return layer && layer->Closed();
 }

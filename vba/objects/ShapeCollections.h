@@ -128,6 +128,7 @@ public:
     bool GetProperty(const std::u16string& name, _st_variant& result) override;
     // TextureTile and Visible are accepted and change nothing.
     bool SetProperty(const std::u16string&, const _st_variant&) override { return true; }
+    const Spreadsheet::Shapes::Shape& Owner() const { return *m_shape; }
 
 private:
     void UserPicture(const CArguments& arguments);

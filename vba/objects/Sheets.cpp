@@ -9,14 +9,27 @@
 #include "model/PrintSettings.h"
 #include "model/PrintSources.h"
 #include "model/Sheet.h"
+#include "model/Sheets.h"
 #include "model/Window.h"
 #include "workbook/extractors/Lookups.h"
 
 namespace VBE {
 
-CSheets::CSheets(Spreadsheet::Book& book, std::vector<Spreadsheet::Sheet*> sheets)
-    : m_book(&book), m_sheets(std::move(sheets)), m_home(&book)
+CSheets::CSheets(Spreadsheet::Book& book, const std::vector<Spreadsheet::Sheet*>& sheets)
+    : m_book(&book), m_sheets(sheets.begin(), sheets.end()), m_home(&book)
 {
+}
+
+std::vector<Spreadsheet::Sheet*> CSheets::Items() const
+{
+    std::vector<Spreadsheet::Sheet*> living;
+    if (m_home.Gone())
+        return living;
+    const Spreadsheet::Sheets& now = m_book->GetSheets();
+    for (const auto& sheet : m_sheets)
+        if (now.IndexOf(sheet.Get()) != Utils::Invalid<std::uint32_t>)
+            living.push_back(sheet.Get());
+    return living;
 }
 
 const void* CSheets::Cast(unsigned typeId) const
@@ -32,6 +45,7 @@ void* CSheets::Cast(unsigned typeId)
 bool CSheets::Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result)
 {
     result.Clear();
+    const std::vector<Spreadsheet::Sheet*> sheets = Items();
     if (Utils::EqualsNoCase(name, u"Item")) {
         const _st_variant* value = arguments.Count() == 1 ? arguments.Value(0) : nullptr;
         if (!value) {
@@ -41,10 +55,10 @@ bool CSheets::Invoke(const std::u16string& name, const CArguments& arguments, _s
         Spreadsheet::Sheet* found = nullptr;
         if (value->Type() == VariantType::Number) {
             const double position = value->ToDouble();
-            if (position >= 1 && position < static_cast<double>(m_sheets.size()) + 1)
-                found = m_sheets[static_cast<std::size_t>(position) - 1];
+            if (position >= 1 && position < static_cast<double>(sheets.size()) + 1)
+                found = sheets[static_cast<std::size_t>(position) - 1];
         } else if (value->IsString()) {
-            for (Spreadsheet::Sheet* sheet : m_sheets)
+            for (Spreadsheet::Sheet* sheet : sheets)
                 if (!found && Utils::EqualsNoCase(sheet->Name(), value->GetString()))
                     found = sheet;
         }
@@ -63,23 +77,23 @@ bool CSheets::Invoke(const std::u16string& name, const CArguments& arguments, _s
         return true;
     }
     if (Utils::EqualsNoCase(name, u"PrintOut") || Utils::EqualsNoCase(name, u"PrintPreview")) {
-        if (m_sheets.empty())
+        if (sheets.empty())
             return true;
         const bool preview = Utils::EqualsNoCase(name, u"PrintPreview");
         auto options = Spreadsheet::MakeShared<Spreadsheet::Print::Options>(preview);
-        if (m_sheets.size() == 1) {
-            auto source = Spreadsheet::MakeShared<Spreadsheet::Print::Source::Sheet>(m_sheets.front());
+        if (sheets.size() == 1) {
+            auto source = Spreadsheet::MakeShared<Spreadsheet::Print::Source::Sheet>(sheets.front());
             Spreadsheet::Application::Instance().PrintOut(*source, *options);
         } else {
             auto source = Spreadsheet::MakeShared<Spreadsheet::Print::Source::Sheets>();
-            source->sheets = m_sheets;
+            source->sheets = sheets;
             Spreadsheet::Application::Instance().PrintOut(*source, *options);
         }
         return true;
     }
     if (Utils::EqualsNoCase(name, u"Select")) {
         std::vector<std::uint16_t> indexes;
-        for (Spreadsheet::Sheet* sheet : m_sheets)
+        for (Spreadsheet::Sheet* sheet : sheets)
             indexes.push_back(sheet->SheetIndex());
         if (Spreadsheet::Window* window = m_book->ActiveWindow())
             window->SetSelectedSheets(indexes);
@@ -91,7 +105,7 @@ bool CSheets::Invoke(const std::u16string& name, const CArguments& arguments, _s
 bool CSheets::GetProperty(const std::u16string& name, _st_variant& result)
 {
     if (Utils::EqualsNoCase(name, u"Count")) {
-        result = static_cast<double>(m_sheets.size());
+        result = static_cast<double>(Items().size());
         return true;
     }
     return CVbObject::GetProperty(name, result);

@@ -20,19 +20,21 @@ namespace VBE {
 
 class CSheets : public Spreadsheet::Object, public CVbObject {
 public:
-    CSheets(Spreadsheet::Book& book, std::vector<Spreadsheet::Sheet*> sheets);
+    CSheets(Spreadsheet::Book& book, const std::vector<Spreadsheet::Sheet*>& sheets);
     const void* Cast(unsigned typeId) const override;
     void* Cast(unsigned typeId) override;
     bool Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result) override;
     std::u16string DefaultMember() const override { return u"Item"; }
     bool GetProperty(const std::u16string& name, _st_variant& result) override;
     bool SetProperty(const std::u16string&, const _st_variant&) override { return true; }
-    const std::vector<Spreadsheet::Sheet*>& Items() const { return m_sheets; }
+    // The sheets still in the book: one deleted since leaves the collection.
+    std::vector<Spreadsheet::Sheet*> Items() const;
     const Spreadsheet::BookHandle* HomeBook() const override { return &m_home; }
 
 private:
     Spreadsheet::SharedPtr<Spreadsheet::Book> m_book;
-    std::vector<Spreadsheet::Sheet*> m_sheets;
+    // Held, so that a sheet deleted meanwhile is still there to be compared.
+    std::vector<Spreadsheet::SharedPtr<Spreadsheet::Sheet>> m_sheets;
     Spreadsheet::BookHandle m_home;
 };
 

@@ -26,6 +26,7 @@ public:
     bool GetProperty(const std::u16string& name, _st_variant& result) override;
     bool SetProperty(const std::u16string&, const _st_variant&) override { return true; }
     std::u16string DefaultMember() const override { return u"Item"; }
+    const Spreadsheet::Sort::Sort& Settings() const { return *m_sort; }
 
 private:
     Spreadsheet::SharedPtr<Spreadsheet::Sort::Sort> m_sort;

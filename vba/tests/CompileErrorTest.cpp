@@ -99,6 +99,7 @@ TEST(VbaCompileErrors, TypeHoldingItselfIsLeftOut)
         {"Type A\n  Bs(3) As B\nEnd Type\nType B\n  N As Long\n  Grid(2, 2) As a\nEnd Type\n", {}, {1, 4}},
         {"Type Outer\n  Rings(2) As Ring\nEnd Type\nType Ring\n  Inner As Ring\nEnd Type\n", {u"Outer"}, {4}},
         {"Type T\n  Kids() As T\n  N As Long\nEnd Type\n", {u"T"}, {}},
+        {"Type A\n  Bs(3) As B\nEnd Type\nType B\n  Back() As A\nEnd Type\n", {u"A", u"B"}, {}},
         {"Type Leaf\n  N As Long\nEnd Type\nType Tree\n  Leaves(9) As Leaf\n  Top As Leaf\nEnd Type\n",
          {u"Leaf", u"Tree"}, {}},
     };

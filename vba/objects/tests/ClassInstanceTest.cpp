@@ -154,6 +154,27 @@ TEST_F(VbaClassInstance, TypesHoldingEachOtherAcrossModulesAreRefused)
     EXPECT_EQ(Run("Main"), "3 True\n");
 }
 
+// Three modules whose Types hold each other in a circle (A a fixed array of
+// B, B an element of C, C a fixed array of A): the module compiled last
+// closes the circle and its Type is left out; a fixed array of a Type that
+// holds the first only in a dynamic array is no circle and stays.
+TEST_F(VbaClassInstance, TypesHoldingEachOtherThroughThreeModulesAreRefused)
+{
+    Load("Type A\n    Bs(9) As B\n    N As Long\nEnd Type\n"
+         "Type D\n    Es(9) As E\nEnd Type\n"
+         "Sub Main()\n    Dim x As A, d As D\n    x.N = 3\n    ReDim d.Es(2).Back(1)\n    d.Es(2).Back(1).N = 4\n"
+         "    Out.Log x.N, IsEmpty(x.Bs(9).One), d.Es(2).Back(1).N\nEnd Sub\n",
+         "", "Type B\n    One As C\nEnd Type\nType E\n    Back() As A\nEnd Type\n",
+         "<CodeModule name=\"Module3\"><Code>Type C\n    Cs(9) As A\nEnd Type\n</Code></CodeModule>");
+    const std::u16string console = book->GetConsole().Text();
+    EXPECT_NE(console.find(u"A Type cannot hold itself, directly or through another Type, save in a dynamic array"
+                           u" : Type C"),
+              std::u16string::npos)
+        << Utils::ToUtf8(console);
+    EXPECT_EQ(console.find(u"Type E"), std::u16string::npos) << Utils::ToUtf8(console);
+    EXPECT_EQ(Run("Main"), "3 True 4\n");
+}
+
 TEST_F(VbaClassInstance, TypeValuesCopyOnAssignment)
 {
     Load("Type Pair\n"

@@ -158,3 +158,28 @@ TEST_F(VbaSheet, ChartSheetsAndWhatPrintRequestsHand)
 }
 
 } // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+// A Worksheets collection a macro kept leaves a sheet deleted since: its
+// count, items and walk are those of the sheets still in the book.
+TEST_F(VbaSheet, AKeptSheetsCollectionLeavesADeletedSheet)
+{
+    Load("Sub Main()\n"
+         "    Set t = Worksheets\n"
+         "    Worksheets(2).Delete\n"
+         "    Out.Log t.Count\n"
+         "    On Error Resume Next\n"
+         "    Out.Log t(2).Name\n"
+         "    Out.Log Err.Number: Err.Clear\n"
+         "    Out.Log t(\"Data\").Name\n"
+         "    Out.Log Err.Number: Err.Clear\n"
+         "    For Each w In t\n"
+         "        Out.Log w.Name\n"
+         "    Next\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "1\nEmpty\n95\nEmpty\n95\nSheet1\n");
+    EXPECT_EQ(book->GetSheets().Count(), 1u);
+}
+
+} // namespace VbaObjectsTest

@@ -188,3 +188,51 @@ TEST_F(VbaUserFunctionCalls, AFunctionCalledFromACellChangesNothing)
 }
 
 } // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+// The sheet's sort settings, kept by a macro, are part of the book: a
+// function called from a cell that sorts through them, clears their keys or
+// rewrites them ends with #VALUE! and changes nothing (a sort there moved
+// the calculated formula and called it again without end). Once their sheet
+// is deleted they refuse code like a closed book's objects.
+TEST_F(VbaUserFunctionCalls, KeptSortSettingsAreTheBooks)
+{
+    const struct {
+        const char* what;
+        const char* body;
+    } bodies[] = {
+        {"sort", "S.Apply"},
+        {"sort, errors resumed", "On Error Resume Next\n        S.Apply"},
+        {"clear the keys", "S.SortFields.Clear"},
+        {"rewrite a setting", "S.Header = 1"},
+        {"narrow the sorted cells", "S.SetRange Worksheets(1).Range(\"A2:A3\")"},
+    };
+    for (const auto& body : bodies) {
+        SCOPED_TRACE(body.what);
+        Load(std::string("Dim S\nFunction F(x)\n    If x > 1 Then\n        ") + body.body +
+                 "\n    End If\n    F = x * 10\nEnd Function\n"
+                 "Sub Keep()\n    Set S = Worksheets(1).Sort\n    S.SetRange Range(\"A1:A3\")\n"
+                 "    S.SortFields.Add Range(\"A1\"), 0, 2\nEnd Sub\n"
+                 "Sub Report()\n    S.Apply\n    Out.Log S.SortFields.Count, S.Header, Range(\"A1\").Value\nEnd Sub\n",
+             "<c c=\"0\" r=\"0\" v=\"2\" /><c c=\"0\" r=\"1\" v=\"below\" /><c c=\"0\" r=\"2\" v=\"1\" />");
+        EXPECT_EQ(Run("Keep"), "");
+        const std::uint16_t sheet = Sheet1().SheetIndex();
+        SpreadsheetExtractors::SetCellText(_st_address(sheet, _st_point(0, 1)), *book, u"=F($A$1)");
+        EXPECT_EQ(Text("A1") + " " + Text("A2") + " " + Text("A3"), "2 below 1");
+        EXPECT_EQ(Text("B1"), "#VALUE!");
+        EXPECT_EQ(Formula("B1"), "=F($A$1)");
+        EXPECT_EQ(Run("Report"), "1 2 below\n");
+        EXPECT_EQ(app->reports.size(), 0u);
+        book->SetModified(false, true);
+        EXPECT_TRUE(book->Close());
+        book = nullptr;
+    }
+    Load("Sub Main()\n    Set s = Worksheets(2).Sort\n    Set f = s.SortFields\n"
+         "    s.SetRange Worksheets(2).Range(\"A1:A3\")\n    Worksheets(2).Delete\n    On Error Resume Next\n"
+         "    s.Apply\n    Out.Log Err.Number\n    Err.Clear\n    f.Add Worksheets(1).Range(\"A1\")\n"
+         "    Out.Log Err.Number\nEnd Sub\n");
+    EXPECT_EQ(Run("Main"), "-2147221080\n-2147221080\n");
+}
+
+} // namespace VbaObjectsTest

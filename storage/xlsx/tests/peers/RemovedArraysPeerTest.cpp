@@ -57,6 +57,30 @@ wb.calculation = CalcProperties(fullCalcOnLoad=False)
 wb.save(sys.argv[1])
 )";
 
+// The same two arrays on the last three rows of the sheet (A holds 1, 2,
+// 3 there), and a plain formula at the top reading A1.
+const char* const kWriteBottomArraysBook = R"(
+import sys, openpyxl
+from openpyxl.workbook.properties import CalcProperties
+wb = openpyxl.Workbook()
+ws = wb.active
+for row, value in enumerate([1, 2, 3], start=1048574):
+    ws.cell(row=row, column=1, value=value)
+def array(cell, ref, text):
+    try:
+        from openpyxl.worksheet.formula import ArrayFormula
+        ws[cell] = ArrayFormula(ref, text)
+    except ImportError:
+        ws[cell] = text
+        ws.formula_attributes[cell] = {'t': 'array', 'ref': ref}
+array('B1048574', 'B1048574:B1048576', '=A1048574:A1048576*2')
+array('C1048574', 'C1048574:C1048576', '=IF(B1048574:B1048576>2,B1048574:B1048576,0)')
+ws['A1'] = 10
+ws['B1'] = '=A1*3'
+wb.calculation = CalcProperties(fullCalcOnLoad=False)
+wb.save(sys.argv[1])
+)";
+
 double NumberAt(Spreadsheet::Datasheet& sheet, int row, int column)
 {
     const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
@@ -129,6 +153,30 @@ TEST_F(XlsxRemovedArraysPeers, CellsOfARemovedSheetLeaveTheCalculation)
     other.GetCell(0, 0, true)->SetValue(_st_variant(2.0));
     book->Calculate(false, Spreadsheet::Book::NoSheet);
     EXPECT_EQ(NumberAt(other, 1, 0), 14);
+}
+
+// Rows inserted above arrays on the last rows push their cells off the
+// sheet: those cells leave the marks too, and what stays calculates on.
+TEST_F(XlsxRemovedArraysPeers, CellsPushedOffTheSheetLeaveTheCalculation)
+{
+    if (!RemovedArraysPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/bottom.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "bottom", kWriteBottomArraysBook, source));
+    for (unsigned count : {3u, 5u}) {
+        SCOPED_TRACE(count);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        ASSERT_TRUE(book && Failures().empty());
+        auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+        ASSERT_NE(sheet.FindCell(1048575, 2), nullptr);
+        sheet.GetRows().InsertRange(0, count);
+        EXPECT_EQ(sheet.FindCell(1048575, 2), nullptr);
+        sheet.GetCell(count, 0, true)->SetValue(_st_variant(4.0));
+        book->Calculate(false, Spreadsheet::Book::NoSheet);
+        EXPECT_EQ(NumberAt(sheet, count, 1), 12);
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        EXPECT_EQ(NumberAt(sheet, count, 1), 12);
+    }
 }
 
 } // namespace XlsxTest
