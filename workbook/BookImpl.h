@@ -301,6 +301,10 @@ private:
     // the function changes, then orders and calculates the rewritten ones.
     void RewriteReferences(std::uint16_t sheet, const std::function<bool(_st_variant&)>& rewrite);
     void AdjustChartSeries(const CReferenceChange& change);
+    // Kept formulas (of cells and names) name cells by their places: their
+    // texts follow inserted and removed rows and columns as far as the
+    // book can read them.
+    void AdjustKeptFormulas(const CReferenceChange& change);
     void CompileModules();
     void ReportUnknownFunctions();
     // Tells the user once which cells close the cycles a calculation met:

@@ -540,6 +540,7 @@ void CBookImpl::AdjustFormulas(const CReferenceChange& change)
             m_engine->AddFormula(*formula);
     AdjustRules(change);
     AdjustChartSeries(change);
+    AdjustKeptFormulas(change);
     if (!recalculate.empty() && m_ready)
         RequestCalculation();
 }

@@ -13,7 +13,10 @@
 
 #include "foundation/Utf.h"
 #include "model/Cell.h"
+#include "model/Columns.h"
 #include "model/Datasheet.h"
+#include "model/Names.h"
+#include "model/Rows.h"
 #include "model/Sheets.h"
 #include "platform/tests/PeerTool.h"
 #include "platform/tests/TestBound.h"
@@ -448,6 +451,92 @@ TEST_F(XlsxKeptFormulaPeers, FormulasPastTheFormulaTableAreKeptAndSaved)
               "1 =A1+1 2 None None\n65536 =A65536+65536 131072 None None\n"
               "69001 =A69001+69001 138002 =INDIRECT(\"A69001\")+1 None\n"
               "70000 =A70000+70000 140000 =INDIRECT(\"A70000\")+1 None\n70000 1000\n");
+}
+
+// A kept formula names cells by their places: rows and columns inserted or
+// removed before what it reads move its references as they move those of
+// any formula, so that a save writes the text that still reads the same
+// cells. A reference across several sheets stays as it is.
+const char* const kWriteKeptReaders = R"PY(
+import sys, re, zipfile, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Moves"
+wb.create_sheet("Other")["A5"] = 7
+ws["A5"] = 5
+ws["C5"] = 9
+ws["A1"] = "=ROMAN(A5)"
+ws["B1"] = "=GCD(C5,Other!A5,A$5)"
+ws["C1"] = "=GCD(SUM(Moves:Other!A5),A5)"
+from openpyxl.workbook.defined_name import DefinedName
+wb.defined_names.append(DefinedName("Rn", attr_text="ROMAN(Moves!$A$5)"))
+wb.save(sys.argv[1] + ".tmp")
+cached = {"A1": ' t="str"><f>ROMAN(A5)</f><v>V</v>', "B1": "><f>GCD(C5,Other!A5,A$5)</f><v>1</v>",
+          "C1": "><f>GCD(SUM(Moves:Other!A5),A5)</f><v>1</v>"}
+with zipfile.ZipFile(sys.argv[1] + ".tmp") as source, zipfile.ZipFile(sys.argv[1], "w") as target:
+    for item in source.infolist():
+        data = source.read(item.filename)
+        if item.filename == "xl/worksheets/sheet1.xml":
+            text = data.decode()
+            for ref, body in cached.items():
+                text = re.sub(r'<c r="%s"[^>]*>.*?</c>' % ref, '<c r="%s"%s</c>' % (ref, body), text)
+            data = text.encode()
+        target.writestr(item, data)
+)PY";
+
+TEST_F(XlsxKeptFormulaPeers, KeptFormulasFollowInsertedAndRemovedRowsAndColumns)
+{
+    if (!KeptPeersInstalled())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/moves.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "moves", kWriteKeptReaders, "'" + source + "'"));
+    // The change, then where the three kept cells are and their texts.
+    const struct {
+        const char* change;
+        int32_t row, column;
+        const char* a1;
+        const char* b1;
+        const char* c1;
+        const char* name;  // the kept name Rn
+    } cases[] = {
+        {"two rows before row 5", 0, 0, "ROMAN(A7)", "GCD(C7,Other!A5,A$7)", "GCD(SUM(Moves:Other!A5),A7)",
+         "ROMAN(Moves!$A$7)"},
+        {"row 5 removed", 0, 0, "ROMAN(#REF!)", "GCD(#REF!,Other!A5,#REF!)", "GCD(SUM(Moves:Other!A5),#REF!)",
+         "ROMAN(#REF!)"},
+        {"a column before C", 0, 0, "ROMAN(A5)", "GCD(D5,Other!A5,A$5)", "GCD(SUM(Moves:Other!A5),A5)",
+         "ROMAN(Moves!$A$5)"},
+        {"a row before row 1", 1, 0, "ROMAN(A6)", "GCD(C6,Other!A5,A$6)", "GCD(SUM(Moves:Other!A5),A6)",
+         "ROMAN(Moves!$A$6)"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.change);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        ASSERT_TRUE(sheet);
+        const std::string change = shape.change;
+        if (change == "two rows before row 5")
+            sheet->GetRows().InsertRange(2, 2);
+        else if (change == "row 5 removed")
+            sheet->GetRows().RemoveRange(4, 1);
+        else if (change == "a column before C")
+            sheet->GetColumns().InsertRange(1, 1);
+        else
+            sheet->GetRows().InsertRange(0, 1);
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        const int32_t shift = change == "a column before C" ? 1 : 0;
+        const std::pair<int32_t, const char*> expected[] = {
+            {0, shape.a1}, {shift ? 2 : 1, shape.b1}, {shift ? 3 : 2, shape.c1}};
+        for (const auto& [column, text] : expected) {
+            const Spreadsheet::Cell* cell = sheet->FindCell(shape.row, column);
+            ASSERT_TRUE(cell) << column;
+            EXPECT_FALSE(cell->HasFormula()) << column;
+            EXPECT_EQ(Utils::ToUtf8(cell->UnreadFormula()), text) << column;
+        }
+        EXPECT_EQ(sheet->FindCell(shape.row, 0)->Value(), _st_variant(u"V"));
+        const Spreadsheet::DefinedName* name = book->GetNames().Find(u"Rn");
+        ASSERT_TRUE(name);
+        EXPECT_EQ(Utils::ToUtf8(name->UnreadFormula()), shape.name);
+    }
 }
 
 } // namespace XlsxTest
