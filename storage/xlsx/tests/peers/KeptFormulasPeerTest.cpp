@@ -135,7 +135,8 @@ with zipfile.ZipFile(sys.argv[1] + ".tmp") as source, zipfile.ZipFile(sys.argv[1
         data = source.read(item.filename)
         if item.filename == "xl/worksheets/sheet1.xml":
             data = data.replace(b'<c r="C4" t="n"><v>',
-                                b'<c r="C4" t="n"><f t="dataTable" ref="C4:C8" dt2D="0" dtr="0" r1="A1"/><v>')
+                                b'<c r="C4" t="n"><f t="dataTable" ref="C4:C8" dt2D="0" dtr="0" r1="%s"/><v>'
+                                % sys.argv[2].encode())
         target.writestr(item, data)
 )PY";
 
@@ -378,7 +379,7 @@ TEST_F(XlsxKeptFormulaPeers, WhatIfDataTablesKeepTheirCellsAndAreWrittenBack)
     if (!KeptPeersInstalled())
         BRINDLE_PEER_MISSING("python3-openpyxl");
     const std::string source = folder + "/what-if.xlsx";
-    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "what-if", kWriteDataTable, "'" + source + "'"));
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "what-if", kWriteDataTable, "'" + source + "' A1"));
     const std::string expected = "table C4:C8 A1 0 0\nC3=20\nC4=10\nC5=20\nC6=30\nC7=40\nC8=\n";
     for (const bool viaOwnFormat : {false, true}) {
         SCOPED_TRACE(viaOwnFormat ? "via own format" : "xlsx");
@@ -418,6 +419,25 @@ TEST_F(XlsxKeptFormulaPeers, WhatIfDataTablesKeepTheirCellsAndAreWrittenBack)
                       .value_or(""),
                   expected);
     }
+}
+
+// A data table whose input cell is no cell reference (a hostile file's
+// text) keeps its cells' values; the save writes them, and no table, as a
+// document the peers read.
+TEST_F(XlsxKeptFormulaPeers, AWhatIfDataTableOfNoInputCellIsSavedAsValues)
+{
+    if (!KeptPeersInstalled())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/what-if-hostile.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "what-if-hostile", kWriteDataTable,
+                                    "'" + source + "' 'A1&quot; dtr=&quot;1&quot;&gt;&lt;x'"));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    const std::u16string saved = PathOf("what-if-hostile-saved.xlsx");
+    ASSERT_EQ(Save(*book, saved), u"");
+    EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-what-if-hostile", kReadDataTable,
+                                  "'" + Utils::ToUtf8(saved) + "'")
+                  .value_or(""),
+              "C3=20\nC4=10\nC5=20\nC6=30\nC7=40\nC8=\n");
 }
 
 // A book of more different formulas than the book's table holds keeps the
