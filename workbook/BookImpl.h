@@ -308,7 +308,8 @@ private:
     void CompileModules();
     void ReportUnknownFunctions();
     // Tells the user once which cells close the cycles a calculation met:
-    // in the open's message while the book opens, else in a message box.
+    // in the open's message while the book opens, else in one message box
+    // once the program's loop is idle.
     void TellCycles();
 
     Spreadsheet::Book& m_book;

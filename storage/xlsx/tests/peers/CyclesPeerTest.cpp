@@ -11,6 +11,8 @@
 #include "model/Datasheet.h"
 #include "model/Rows.h"
 #include "model/Sheets.h"
+#include "platform/RealWindow.h"
+#include "platform/Timeouts.h"
 #include "platform/tests/PeerTool.h"
 
 #include <cmath>
@@ -152,8 +154,15 @@ TEST_F(XlsxCyclesPeers, CycleGetsZeroThatStaysAndIsToldOnce)
     EXPECT_EQ(screenNotes(), 1u);
 
     // A cycle made after the open is told on screen when it is calculated.
+    // Under a display the box waits for the program's loop: none opens
+    // inside the calculation (without one, no loop runs and it is told at
+    // once).
     sheet.GetCell(20, 0, true)->SetFormula(u"=A21*3");
     book->Calculate(false, Spreadsheet::Book::NoSheet);
+    if (Platform::RealWindowsAvailable()) {
+        EXPECT_EQ(screenNotes(), 1u);
+        Platform::HandlePendingEvents();
+    }
     ASSERT_EQ(screenNotes(), 2u);
     EXPECT_NE(messages->back().find(u"the cycle closes at: Loops!A21"), std::u16string::npos)
         << Utils::ToUtf8(messages->back());
