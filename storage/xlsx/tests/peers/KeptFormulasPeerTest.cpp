@@ -10,6 +10,7 @@
 
 #include "storage/xls/Storage.h"
 #include "storage/xml/book/Storage.h"
+#include "workbook/Clipboard.h"
 
 #include "foundation/Utf.h"
 #include "model/Cell.h"
@@ -557,6 +558,31 @@ TEST_F(XlsxKeptFormulaPeers, KeptFormulasFollowInsertedAndRemovedRowsAndColumns)
         ASSERT_TRUE(name);
         EXPECT_EQ(Utils::ToUtf8(name->UnreadFormula()), shape.name);
     }
+}
+
+// A kept formula cut and pasted on its sheet keeps its text and value at
+// its new place (a move does not change what it reads); the cell it left
+// is empty.
+TEST_F(XlsxKeptFormulaPeers, AKeptFormulaMovedOnItsSheetKeepsItsText)
+{
+    if (!KeptPeersInstalled())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/moved.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "moved", kWriteKeptReaders, "'" + source + "'"));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+    ASSERT_TRUE(sheet);
+    ClipboardLib::CopyRange(*sheet, _st_range::FromText("A1:B1"), _st_ref(sheet->SheetIndex(), _st_range::FromText("D2")),
+                            true);
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    const Spreadsheet::Cell* left = sheet->FindCell(0, 0);
+    EXPECT_TRUE(!left || (left->UnreadFormula().empty() && left->Value().IsEmpty()));
+    const Spreadsheet::Cell* moved = sheet->FindCell(1, 3);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(Utils::ToUtf8(moved->UnreadFormula()), "ROMAN(A5)");
+    EXPECT_EQ(moved->Value(), _st_variant(u"V"));
+    ASSERT_TRUE(sheet->FindCell(1, 4));
+    EXPECT_EQ(Utils::ToUtf8(sheet->FindCell(1, 4)->UnreadFormula()), "GCD(C5,Other!A5,A$5)");
 }
 
 } // namespace XlsxTest
