@@ -205,6 +205,10 @@ public:
     // relative parts counted from the sheet's first cell) after the change;
     // the text itself when nothing in it moved or it does not compile.
     std::u16string AdjustFormulaText(const CReferenceChange& change, std::u16string_view text, std::uint16_t sheet);
+    // A kept formula's text (not calculated) as it reads at another cell,
+    // as a copy of its formula would: relative references move, absolute
+    // ones stay. The text itself when it does not compile.
+    std::u16string KeptFormulaTextAt(std::u16string_view text, const _st_origin& from, const _st_origin& to);
     // The cells of the source area move to the target area (the same
     // shape): references that lie wholly inside the source follow the
     // cells, and the formulas of the moving cells are encoded for their new

@@ -725,6 +725,25 @@ std::u16string CBookImpl::AdjustFormulaText(const CReferenceChange& change, std:
     return equals ? u"=" + written : written;
 }
 
+std::u16string CBookImpl::KeptFormulaTextAt(std::u16string_view text, const _st_origin& from, const _st_origin& to)
+{
+    using namespace reference_adjust_detail;
+    if (text.empty() || from == to)
+        return std::u16string(text);
+    const std::string utf8 = Utils::ToUtf8(u"=" + std::u16string(text));
+    FormulaCompiler::CCompiled compiled;
+    m_compiler->Compile(from, Utils::CStringRef(utf8), compiled, true);
+    if (compiled.length == 0)
+        return std::u16string(text);
+    // The compiled items count relative references from their cell: read
+    // at the new cell, they name the places the copy would.
+    const CDetachedFormula detached(std::vector<uint8_t>(compiled.data, compiled.data + compiled.length), to);
+    std::u16string written;
+    if (!FormulaCompiler::GetFormulaText(*m_registry, *this, detached, written))
+        return std::u16string(text);
+    return written;
+}
+
 void CBookImpl::AdjustRules(const CReferenceChange& change)
 {
     using namespace reference_adjust_detail;

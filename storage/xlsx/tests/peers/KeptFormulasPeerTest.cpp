@@ -11,6 +11,7 @@
 #include "storage/xls/Storage.h"
 #include "storage/xml/book/Storage.h"
 #include "workbook/Clipboard.h"
+#include "workbook/extractors/Filter.h"
 
 #include "foundation/Utf.h"
 #include "model/Cell.h"
@@ -489,11 +490,13 @@ ws["C5"] = 9
 ws["A1"] = "=ROMAN(A5)"
 ws["B1"] = "=GCD(C5,Other!A5,A$5)"
 ws["C1"] = "=GCD(SUM(Moves:Other!A5),A5)"
+ws["D1"] = 0
 from openpyxl.workbook.defined_name import DefinedName
 wb.defined_names.append(DefinedName("Rn", attr_text="ROMAN(Moves!$A$5)"))
 wb.save(sys.argv[1] + ".tmp")
 cached = {"A1": ' t="str"><f>ROMAN(A5)</f><v>V</v>', "B1": "><f>GCD(C5,Other!A5,A$5)</f><v>1</v>",
-          "C1": "><f>GCD(SUM(Moves:Other!A5),A5)</f><v>1</v>"}
+          "C1": "><f>GCD(SUM(Moves:Other!A5),A5)</f><v>1</v>",
+          "D1": ' t="str"><f>_xlfn.ARRAYTOTEXT(A5)</f><v>5</v>'}
 with zipfile.ZipFile(sys.argv[1] + ".tmp") as source, zipfile.ZipFile(sys.argv[1], "w") as target:
     for item in source.infolist():
         data = source.read(item.filename)
@@ -519,15 +522,16 @@ TEST_F(XlsxKeptFormulaPeers, KeptFormulasFollowInsertedAndRemovedRowsAndColumns)
         const char* b1;
         const char* c1;
         const char* name;  // the kept name Rn
+        const char* d1;    // a newer function keeps its file prefix
     } cases[] = {
         {"two rows before row 5", 0, 0, "ROMAN(A7)", "GCD(C7,Other!A5,A$7)", "GCD(SUM(Moves:Other!A5),A7)",
-         "ROMAN(Moves!$A$7)"},
+         "ROMAN(Moves!$A$7)", "_xlfn.ARRAYTOTEXT(A7)"},
         {"row 5 removed", 0, 0, "ROMAN(#REF!)", "GCD(#REF!,Other!A5,#REF!)", "GCD(SUM(Moves:Other!A5),#REF!)",
-         "ROMAN(#REF!)"},
+         "ROMAN(#REF!)", "_xlfn.ARRAYTOTEXT(#REF!)"},
         {"a column before C", 0, 0, "ROMAN(A5)", "GCD(D5,Other!A5,A$5)", "GCD(SUM(Moves:Other!A5),A5)",
-         "ROMAN(Moves!$A$5)"},
+         "ROMAN(Moves!$A$5)", "_xlfn.ARRAYTOTEXT(A5)"},
         {"a row before row 1", 1, 0, "ROMAN(A6)", "GCD(C6,Other!A5,A$6)", "GCD(SUM(Moves:Other!A5),A6)",
-         "ROMAN(Moves!$A$6)"},
+         "ROMAN(Moves!$A$6)", "_xlfn.ARRAYTOTEXT(A6)"},
     };
     for (const auto& shape : cases) {
         SCOPED_TRACE(shape.change);
@@ -546,7 +550,7 @@ TEST_F(XlsxKeptFormulaPeers, KeptFormulasFollowInsertedAndRemovedRowsAndColumns)
         book->Calculate(true, Spreadsheet::Book::NoSheet);
         const int32_t shift = change == "a column before C" ? 1 : 0;
         const std::pair<int32_t, const char*> expected[] = {
-            {0, shape.a1}, {shift ? 2 : 1, shape.b1}, {shift ? 3 : 2, shape.c1}};
+            {0, shape.a1}, {shift ? 2 : 1, shape.b1}, {shift ? 3 : 2, shape.c1}, {shift ? 4 : 3, shape.d1}};
         for (const auto& [column, text] : expected) {
             const Spreadsheet::Cell* cell = sheet->FindCell(shape.row, column);
             ASSERT_TRUE(cell) << column;
@@ -583,6 +587,60 @@ TEST_F(XlsxKeptFormulaPeers, AKeptFormulaMovedOnItsSheetKeepsItsText)
     EXPECT_EQ(moved->Value(), _st_variant(u"V"));
     ASSERT_TRUE(sheet->FindCell(1, 4));
     EXPECT_EQ(Utils::ToUtf8(sheet->FindCell(1, 4)->UnreadFormula()), "GCD(C5,Other!A5,A$5)");
+}
+
+// Sorted rows take their kept formulas along as they take compiled ones:
+// a relative reference reads the formula's own row at its new place, an
+// absolute one the same cell.
+const char* const kWriteSortedKept = R"PY(
+import sys, re, zipfile, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Sorted"
+for r, (key, value) in enumerate(((3, 30), (1, 10), (2, 20)), 1):
+    ws.cell(row=r, column=1, value=key)
+    ws.cell(row=r, column=2, value=value)
+    ws.cell(row=r, column=3, value=0)
+    ws.cell(row=r, column=4, value=0)
+wb.save(sys.argv[1] + ".tmp")
+roman = {1: "XXX", 2: "X", 3: "XX"}
+with zipfile.ZipFile(sys.argv[1] + ".tmp") as source, zipfile.ZipFile(sys.argv[1], "w") as target:
+    for item in source.infolist():
+        data = source.read(item.filename)
+        if item.filename == "xl/worksheets/sheet1.xml":
+            text = data.decode()
+            for r in (1, 2, 3):
+                text = re.sub(r'<c r="C%d"[^>]*>.*?</c>' % r,
+                              '<c r="C%d" t="str"><f>ROMAN(B%d)</f><v>%s</v></c>' % (r, r, roman[r]), text)
+                text = re.sub(r'<c r="D%d"[^>]*>.*?</c>' % r,
+                              '<c r="D%d" t="str"><f>ROMAN($B$1)</f><v>XXX</v></c>' % r, text)
+            data = text.encode()
+        target.writestr(item, data)
+)PY";
+
+TEST_F(XlsxKeptFormulaPeers, SortedRowsTakeTheirKeptFormulasAlong)
+{
+    if (!KeptPeersInstalled())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/sorted.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "sorted", kWriteSortedKept, "'" + source + "'"));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+    ASSERT_TRUE(sheet);
+    SpreadsheetExtractors::Sort::SortRange({0}, *sheet, {true, 0, 2});
+    const struct {
+        const char* relative;
+        const char* value;
+    } rows[] = {{"ROMAN(B1)", "X"}, {"ROMAN(B2)", "XX"}, {"ROMAN(B3)", "XXX"}};
+    for (int32_t row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        const Spreadsheet::Cell* relative = sheet->FindCell(row, 2);
+        const Spreadsheet::Cell* absolute = sheet->FindCell(row, 3);
+        ASSERT_TRUE(relative && absolute);
+        EXPECT_EQ(Utils::ToUtf8(relative->UnreadFormula()), rows[row].relative);
+        EXPECT_EQ(Utils::ToUtf8(relative->Value().ToString()), rows[row].value);
+        EXPECT_EQ(Utils::ToUtf8(absolute->UnreadFormula()), "ROMAN($B$1)");
+    }
 }
 
 } // namespace XlsxTest
