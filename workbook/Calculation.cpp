@@ -9,6 +9,7 @@
 #include "workbook/Engine.h"
 #include "workbook/Guards.h"
 #include "workbook/LoadNotes.h"
+#include "workbook/WhenIdle.h"
 #include "workbook/extractors/Styles.h"
 #include "workbook/formats/FormatCode.h"
 
@@ -26,8 +27,6 @@
 #include "model/NumberFormats.h"
 #include "model/Sheets.h"
 #include "model/Style.h"
-#include "platform/RealWindow.h"
-#include "platform/Timeouts.h"
 
 #include <algorithm>
 #include <string>
@@ -120,11 +119,8 @@ void CBookImpl::TellCycles()
     std::vector<std::u16string>& waiting = calculation_detail::CyclesAwaitingBox();
     const bool scheduled = !waiting.empty();
     waiting.insert(waiting.end(), found.begin(), found.end());
-    // Without a display no loop runs nested: the box is told at once.
-    if (!Platform::RealWindowsAvailable())
-        calculation_detail::ShowCyclesAwaitingBox();
-    else if (!scheduled)
-        Platform::StartTimeout(0, calculation_detail::ShowCyclesAwaitingBox);
+    if (!scheduled)
+        RunWhenIdle(calculation_detail::ShowCyclesAwaitingBox);
 }
 
 void CBookImpl::CalculatePass(bool full, std::uint16_t sheet)
