@@ -11,6 +11,7 @@
 #include "app/VbaErrorDialog.h"
 #include "tools/PrintPreviewDialog.h"
 #include "workbook/Serialization.h"
+#include "workbook/WhenIdle.h"
 
 #include "foundation/CharCase.h"
 #include "foundation/FilePaths.h"
@@ -125,9 +126,11 @@ CApplication::CApplication()
     VBE::InstallObjectModel(VBE::CEngine::Instance());
     VBE::CEngine::Instance().SetInterruptCheck(UserStopsRunningCode);
     // Only a display's loop comes back to idle.
-    if (Platform::RealWindowsAvailable())
+    if (Platform::RealWindowsAvailable()) {
         VBE::CEngine::Instance().SetWhenIdle(
             [](std::function<void()> callback) { Platform::StartTimeout(0, std::move(callback)); });
+        WbLib::SetWhenIdle([](std::function<void()> callback) { Platform::StartTimeout(0, std::move(callback)); });
+    }
 }
 
 CApplication::~CApplication()
@@ -135,6 +138,7 @@ CApplication::~CApplication()
     KillTimer();
     VBE::CEngine::Instance().SetInterruptCheck(nullptr);
     VBE::CEngine::Instance().SetWhenIdle(nullptr);
+    WbLib::SetWhenIdle(nullptr);
 }
 
 Spreadsheet::Book* CApplication::OpenBook(const std::u16string& path)

@@ -212,6 +212,10 @@ public:
     // relative parts counted from the sheet's first cell) after the change;
     // the text itself when nothing in it moved or it does not compile.
     std::u16string AdjustFormulaText(const CReferenceChange& change, std::u16string_view text, std::uint16_t sheet);
+    // A kept formula's text (not calculated) as it reads at another cell,
+    // as a copy of its formula would: relative references move, absolute
+    // ones stay. The text itself when it does not compile.
+    std::u16string KeptFormulaTextAt(std::u16string_view text, const _st_origin& from, const _st_origin& to);
     // The cells of the source area move to the target area (the same
     // shape): references that lie wholly inside the source follow the
     // cells, and the formulas of the moving cells are encoded for their new
@@ -312,10 +316,15 @@ private:
     // the function changes, then orders and calculates the rewritten ones.
     void RewriteReferences(std::uint16_t sheet, const std::function<bool(_st_variant&)>& rewrite);
     void AdjustChartSeries(const CReferenceChange& change);
+    // Kept formulas (of cells and names) name cells by their places: their
+    // texts follow inserted and removed rows and columns as far as the
+    // book can read them.
+    void AdjustKeptFormulas(const CReferenceChange& change);
     void CompileModules();
     void ReportUnknownFunctions();
     // Tells the user once which cells close the cycles a calculation met:
-    // in the open's message while the book opens, else in a message box.
+    // in the open's message while the book opens, else in one message box
+    // once the program's loop is idle.
     void TellCycles();
 
     Spreadsheet::Book& m_book;

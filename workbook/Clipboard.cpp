@@ -101,7 +101,14 @@ bool MoveRange(Spreadsheet::Book& book, const _st_ref& source, const _st_ref& ta
             std::reverse(placed.begin(), placed.end());
         std::unordered_set<std::uint64_t> written;
         for (const auto& [cell, at] : placed) {
-            SpreadsheetExtractors::Copy::Cell(to->GetCell(at.row, at.column, true), cell);
+            // A kept formula (the file's text, not calculated) moved on its
+            // sheet still reads what it read: its text goes with its value.
+            const std::u16string kept =
+                sameSheet && !cell->HasFormula() ? std::u16string(cell->UnreadFormula()) : std::u16string();
+            Spreadsheet::Cell* moved = to->GetCell(at.row, at.column, true);
+            SpreadsheetExtractors::Copy::Cell(moved, cell);
+            if (!kept.empty() && moved && !moved->HasFormula())
+                moved->Extra().unreadFormula = kept;
             written.insert(SpreadsheetExtractors::PointKey(at));
         }
         arrays.Lay(written);

@@ -195,4 +195,33 @@ void CBookImpl::KeepUncalculableFormulas()
         m_book.SetModified(false, true);
 }
 
+void CBookImpl::AdjustKeptFormulas(const CReferenceChange& change)
+{
+    using namespace kept_formulas_detail;
+    const Spreadsheet::Sheets& sheets = m_book.GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i));
+        if (!sheet)
+            continue;
+        sheet->ForEachCell([&](Spreadsheet::Cell& cell) {
+            const std::u16string_view text = cell.UnreadFormula();
+            if (text.empty())
+                return;
+            std::u16string adjusted = AdjustFormulaText(change, text, sheet->SheetIndex());
+            if (adjusted != text)
+                cell.Extra().unreadFormula = std::move(adjusted);
+        });
+    }
+    ForEachDefinedName(m_book, [&](Spreadsheet::DefinedName& name) {
+        if (!IsKeptName(name))
+            return;
+        const std::u16string& text = name.UnreadFormula().empty() ? name.unreadFormula : name.UnreadFormula();
+        std::u16string adjusted = AdjustFormulaText(change, text, _st_ref::NoSheet);
+        if (adjusted == text)
+            return;
+        name.SetUnreadFormula(adjusted);
+        name.unreadFormula = std::move(adjusted);
+    });
+}
+
 } // namespace WbLib

@@ -540,6 +540,7 @@ void CBookImpl::AdjustFormulas(const CReferenceChange& change)
             m_engine->AddFormula(*formula);
     AdjustRules(change);
     AdjustChartSeries(change);
+    AdjustKeptFormulas(change);
     if (!recalculate.empty() && m_ready)
         RequestCalculation();
 }
@@ -722,6 +723,25 @@ std::u16string CBookImpl::AdjustFormulaText(const CReferenceChange& change, std:
     if (!FormulaCompiler::GetFormulaText(*m_registry, *this, detached, written))
         return std::u16string(text);
     return equals ? u"=" + written : written;
+}
+
+std::u16string CBookImpl::KeptFormulaTextAt(std::u16string_view text, const _st_origin& from, const _st_origin& to)
+{
+    using namespace reference_adjust_detail;
+    if (text.empty() || from == to)
+        return std::u16string(text);
+    const std::string utf8 = Utils::ToUtf8(u"=" + std::u16string(text));
+    FormulaCompiler::CCompiled compiled;
+    m_compiler->Compile(from, Utils::CStringRef(utf8), compiled, true);
+    if (compiled.length == 0)
+        return std::u16string(text);
+    // The compiled items count relative references from their cell: read
+    // at the new cell, they name the places the copy would.
+    const CDetachedFormula detached(std::vector<uint8_t>(compiled.data, compiled.data + compiled.length), to);
+    std::u16string written;
+    if (!FormulaCompiler::GetFormulaText(*m_registry, *this, detached, written))
+        return std::u16string(text);
+    return written;
 }
 
 void CBookImpl::AdjustRules(const CReferenceChange& change)

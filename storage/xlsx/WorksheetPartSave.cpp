@@ -366,8 +366,21 @@ private:
         const size_t close = text.rfind(u')');
         if (comma == std::u16string_view::npos || close == std::u16string_view::npos || close < comma)
             return {};
-        const std::string rowInput = Xml::Narrow(text.substr(6, comma - 6));
-        const std::string columnInput = Xml::Narrow(text.substr(comma + 1, close - comma - 1));
+        // The input cells as cell references of this writer's own making:
+        // a text that names no cell (a hostile file's) writes no table.
+        const auto input = [](std::u16string_view part, std::string& written) {
+            if (part.empty())
+                return true;
+            const _st_range cell = _st_range::FromText(Xml::Narrow(part));
+            if (!cell.IsValid() || cell.first != cell.last)
+                return false;
+            written = XlsxA1(cell);
+            return true;
+        };
+        std::string rowInput, columnInput;
+        if (!input(text.substr(6, comma - 6), rowInput) || !input(text.substr(comma + 1, close - comma - 1), columnInput) ||
+            (rowInput.empty() && columnInput.empty()))
+            return {};
         std::string attributes = " t=\"dataTable\" ref=\"" + XlsxA1(_st_range({row, column}, {lastRow, lastColumn})) + "\"";
         if (!rowInput.empty() && !columnInput.empty())
             attributes += " dt2D=\"1\" dtr=\"1\" r1=\"" + rowInput + "\" r2=\"" + columnInput + "\"";

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 namespace SpreadsheetExtractors {
 
@@ -273,6 +274,10 @@ void SortRange(const std::vector<std::int32_t>& keys, Spreadsheet::Datasheet& sh
         // their dependents there.
         std::vector<CFormula*> formulas;
         std::vector<Spreadsheet::Row*> order;
+        // Kept formulas (the file's texts, not calculated) read their own
+        // rows after the sort as the compiled ones do: (cell, old row, new
+        // row).
+        std::vector<std::tuple<Spreadsheet::Cell*, std::int32_t, std::int32_t>> kept;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const CEntry& entry = entries[i];
             // A shared formula's members stay in its range: one that moves
@@ -287,6 +292,9 @@ void SortRange(const std::vector<std::int32_t>& keys, Spreadsheet::Datasheet& sh
                     own->SetSharedFormula(Spreadsheet::Cell::NoIndex);
                 if (CFormula* formula = own->Formula())
                     formulas.push_back(formula);
+                else if (moves && !cell->UnreadFormula().empty())
+                    kept.emplace_back(cell, static_cast<std::int32_t>(numbers[entry.from]),
+                                      static_cast<std::int32_t>(numbers[i]));
             });
         }
         for (const sort_rows_detail::CArrayMove& move : arrayMoves)
@@ -296,6 +304,13 @@ void SortRange(const std::vector<std::int32_t>& keys, Spreadsheet::Datasheet& sh
             for (CFormula* formula : formulas)
                 impl->Engine().RemoveFormula(*formula);
         rows.Reorder(numbers, order);
+        if (impl)
+            for (const auto& [cell, from, to] : kept) {
+                const std::uint16_t at = sheet.SheetIndex();
+                std::u16string text = impl->KeptFormulaTextAt(cell->UnreadFormula(), _st_origin(at, from, cell->ColumnIndex()),
+                                                              _st_origin(at, to, cell->ColumnIndex()));
+                cell->Extra().unreadFormula = std::move(text);
+            }
         for (const sort_rows_detail::CArrayMove& move : arrayMoves)
             sheet.GetArrayFormulas().MoveWithCells(*move.array, move.range);
         if (impl) {

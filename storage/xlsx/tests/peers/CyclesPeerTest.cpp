@@ -11,11 +11,14 @@
 #include "model/Datasheet.h"
 #include "model/Rows.h"
 #include "model/Sheets.h"
+#include "workbook/WhenIdle.h"
 #include "platform/tests/PeerTool.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace XlsxTest {
 
@@ -152,10 +155,21 @@ TEST_F(XlsxCyclesPeers, CycleGetsZeroThatStaysAndIsToldOnce)
     EXPECT_EQ(screenNotes(), 1u);
 
     // A cycle made after the open is told on screen when it is calculated.
+    // The box waits for the program's loop to be idle: none opens inside
+    // the calculation, and the cycles two calculations meet meanwhile are
+    // told in one.
+    std::vector<std::function<void()>> idle;
+    WbLib::SetWhenIdle([&](std::function<void()> callback) { idle.push_back(std::move(callback)); });
     sheet.GetCell(20, 0, true)->SetFormula(u"=A21*3");
     book->Calculate(false, Spreadsheet::Book::NoSheet);
+    sheet.GetCell(21, 0, true)->SetFormula(u"=A22*3");
+    book->Calculate(false, Spreadsheet::Book::NoSheet);
+    WbLib::SetWhenIdle(nullptr);
+    EXPECT_EQ(screenNotes(), 1u);
+    ASSERT_EQ(idle.size(), 1u);
+    idle.front()();
     ASSERT_EQ(screenNotes(), 2u);
-    EXPECT_NE(messages->back().find(u"the cycle closes at: Loops!A21"), std::u16string::npos)
+    EXPECT_NE(messages->back().find(u"the cycle closes at: Loops!A21, Loops!A22"), std::u16string::npos)
         << Utils::ToUtf8(messages->back());
     book->Calculate(true, Spreadsheet::Book::NoSheet);
     EXPECT_EQ(screenNotes(), 2u);

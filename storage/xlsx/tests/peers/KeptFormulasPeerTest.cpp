@@ -10,10 +10,15 @@
 
 #include "storage/xls/Storage.h"
 #include "storage/xml/book/Storage.h"
+#include "workbook/Clipboard.h"
+#include "workbook/extractors/Filter.h"
 
 #include "foundation/Utf.h"
 #include "model/Cell.h"
+#include "model/Columns.h"
 #include "model/Datasheet.h"
+#include "model/Names.h"
+#include "model/Rows.h"
 #include "model/Sheets.h"
 #include "platform/tests/PeerTool.h"
 #include "platform/tests/TestBound.h"
@@ -132,7 +137,8 @@ with zipfile.ZipFile(sys.argv[1] + ".tmp") as source, zipfile.ZipFile(sys.argv[1
         data = source.read(item.filename)
         if item.filename == "xl/worksheets/sheet1.xml":
             data = data.replace(b'<c r="C4" t="n"><v>',
-                                b'<c r="C4" t="n"><f t="dataTable" ref="C4:C8" dt2D="0" dtr="0" r1="A1"/><v>')
+                                b'<c r="C4" t="n"><f t="dataTable" ref="C4:C8" dt2D="0" dtr="0" r1="%s"/><v>'
+                                % sys.argv[2].encode())
         target.writestr(item, data)
 )PY";
 
@@ -375,7 +381,7 @@ TEST_F(XlsxKeptFormulaPeers, WhatIfDataTablesKeepTheirCellsAndAreWrittenBack)
     if (!KeptPeersInstalled())
         BRINDLE_PEER_MISSING("python3-openpyxl");
     const std::string source = folder + "/what-if.xlsx";
-    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "what-if", kWriteDataTable, "'" + source + "'"));
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "what-if", kWriteDataTable, "'" + source + "' A1"));
     const std::string expected = "table C4:C8 A1 0 0\nC3=20\nC4=10\nC5=20\nC6=30\nC7=40\nC8=\n";
     for (const bool viaOwnFormat : {false, true}) {
         SCOPED_TRACE(viaOwnFormat ? "via own format" : "xlsx");
@@ -417,6 +423,25 @@ TEST_F(XlsxKeptFormulaPeers, WhatIfDataTablesKeepTheirCellsAndAreWrittenBack)
     }
 }
 
+// A data table whose input cell is no cell reference (a hostile file's
+// text) keeps its cells' values; the save writes them, and no table, as a
+// document the peers read.
+TEST_F(XlsxKeptFormulaPeers, AWhatIfDataTableOfNoInputCellIsSavedAsValues)
+{
+    if (!KeptPeersInstalled())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/what-if-hostile.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "what-if-hostile", kWriteDataTable,
+                                    "'" + source + "' 'A1&quot; dtr=&quot;1&quot;&gt;&lt;x'"));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    const std::u16string saved = PathOf("what-if-hostile-saved.xlsx");
+    ASSERT_EQ(Save(*book, saved), u"");
+    EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-what-if-hostile", kReadDataTable,
+                                  "'" + Utils::ToUtf8(saved) + "'")
+                  .value_or(""),
+              "C3=20\nC4=10\nC5=20\nC6=30\nC7=40\nC8=\n");
+}
+
 // A book of more different formulas than the book's table holds keeps the
 // formulas past it as kept formulas: their values and texts survive the
 // open, a calculation and a save, also where the file caches no value.
@@ -448,6 +473,174 @@ TEST_F(XlsxKeptFormulaPeers, FormulasPastTheFormulaTableAreKeptAndSaved)
               "1 =A1+1 2 None None\n65536 =A65536+65536 131072 None None\n"
               "69001 =A69001+69001 138002 =INDIRECT(\"A69001\")+1 None\n"
               "70000 =A70000+70000 140000 =INDIRECT(\"A70000\")+1 None\n70000 1000\n");
+}
+
+// A kept formula names cells by their places: rows and columns inserted or
+// removed before what it reads move its references as they move those of
+// any formula, so that a save writes the text that still reads the same
+// cells. A reference across several sheets stays as it is.
+const char* const kWriteKeptReaders = R"PY(
+import sys, re, zipfile, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Moves"
+wb.create_sheet("Other")["A5"] = 7
+ws["A5"] = 5
+ws["C5"] = 9
+ws["A1"] = "=ROMAN(A5)"
+ws["B1"] = "=GCD(C5,Other!A5,A$5)"
+ws["C1"] = "=GCD(SUM(Moves:Other!A5),A5)"
+ws["D1"] = 0
+from openpyxl.workbook.defined_name import DefinedName
+wb.defined_names.append(DefinedName("Rn", attr_text="ROMAN(Moves!$A$5)"))
+wb.save(sys.argv[1] + ".tmp")
+cached = {"A1": ' t="str"><f>ROMAN(A5)</f><v>V</v>', "B1": "><f>GCD(C5,Other!A5,A$5)</f><v>1</v>",
+          "C1": "><f>GCD(SUM(Moves:Other!A5),A5)</f><v>1</v>",
+          "D1": ' t="str"><f>_xlfn.ARRAYTOTEXT(A5)</f><v>5</v>'}
+with zipfile.ZipFile(sys.argv[1] + ".tmp") as source, zipfile.ZipFile(sys.argv[1], "w") as target:
+    for item in source.infolist():
+        data = source.read(item.filename)
+        if item.filename == "xl/worksheets/sheet1.xml":
+            text = data.decode()
+            for ref, body in cached.items():
+                text = re.sub(r'<c r="%s"[^>]*>.*?</c>' % ref, '<c r="%s"%s</c>' % (ref, body), text)
+            data = text.encode()
+        target.writestr(item, data)
+)PY";
+
+TEST_F(XlsxKeptFormulaPeers, KeptFormulasFollowInsertedAndRemovedRowsAndColumns)
+{
+    if (!KeptPeersInstalled())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/moves.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "moves", kWriteKeptReaders, "'" + source + "'"));
+    // The change, then where the three kept cells are and their texts.
+    const struct {
+        const char* change;
+        int32_t row, column;
+        const char* a1;
+        const char* b1;
+        const char* c1;
+        const char* name;  // the kept name Rn
+        const char* d1;    // a newer function keeps its file prefix
+    } cases[] = {
+        {"two rows before row 5", 0, 0, "ROMAN(A7)", "GCD(C7,Other!A5,A$7)", "GCD(SUM(Moves:Other!A5),A7)",
+         "ROMAN(Moves!$A$7)", "_xlfn.ARRAYTOTEXT(A7)"},
+        {"row 5 removed", 0, 0, "ROMAN(#REF!)", "GCD(#REF!,Other!A5,#REF!)", "GCD(SUM(Moves:Other!A5),#REF!)",
+         "ROMAN(#REF!)", "_xlfn.ARRAYTOTEXT(#REF!)"},
+        {"a column before C", 0, 0, "ROMAN(A5)", "GCD(D5,Other!A5,A$5)", "GCD(SUM(Moves:Other!A5),A5)",
+         "ROMAN(Moves!$A$5)", "_xlfn.ARRAYTOTEXT(A5)"},
+        {"a row before row 1", 1, 0, "ROMAN(A6)", "GCD(C6,Other!A5,A$6)", "GCD(SUM(Moves:Other!A5),A6)",
+         "ROMAN(Moves!$A$6)", "_xlfn.ARRAYTOTEXT(A6)"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.change);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        ASSERT_TRUE(sheet);
+        const std::string change = shape.change;
+        if (change == "two rows before row 5")
+            sheet->GetRows().InsertRange(2, 2);
+        else if (change == "row 5 removed")
+            sheet->GetRows().RemoveRange(4, 1);
+        else if (change == "a column before C")
+            sheet->GetColumns().InsertRange(1, 1);
+        else
+            sheet->GetRows().InsertRange(0, 1);
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        const int32_t shift = change == "a column before C" ? 1 : 0;
+        const std::pair<int32_t, const char*> expected[] = {
+            {0, shape.a1}, {shift ? 2 : 1, shape.b1}, {shift ? 3 : 2, shape.c1}, {shift ? 4 : 3, shape.d1}};
+        for (const auto& [column, text] : expected) {
+            const Spreadsheet::Cell* cell = sheet->FindCell(shape.row, column);
+            ASSERT_TRUE(cell) << column;
+            EXPECT_FALSE(cell->HasFormula()) << column;
+            EXPECT_EQ(Utils::ToUtf8(cell->UnreadFormula()), text) << column;
+        }
+        EXPECT_EQ(sheet->FindCell(shape.row, 0)->Value(), _st_variant(u"V"));
+        const Spreadsheet::DefinedName* name = book->GetNames().Find(u"Rn");
+        ASSERT_TRUE(name);
+        EXPECT_EQ(Utils::ToUtf8(name->UnreadFormula()), shape.name);
+    }
+}
+
+// A kept formula cut and pasted on its sheet keeps its text and value at
+// its new place (a move does not change what it reads); the cell it left
+// is empty.
+TEST_F(XlsxKeptFormulaPeers, AKeptFormulaMovedOnItsSheetKeepsItsText)
+{
+    if (!KeptPeersInstalled())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/moved.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "moved", kWriteKeptReaders, "'" + source + "'"));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+    ASSERT_TRUE(sheet);
+    ClipboardLib::CopyRange(*sheet, _st_range::FromText("A1:B1"), _st_ref(sheet->SheetIndex(), _st_range::FromText("D2")),
+                            true);
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    const Spreadsheet::Cell* left = sheet->FindCell(0, 0);
+    EXPECT_TRUE(!left || (left->UnreadFormula().empty() && left->Value().IsEmpty()));
+    const Spreadsheet::Cell* moved = sheet->FindCell(1, 3);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(Utils::ToUtf8(moved->UnreadFormula()), "ROMAN(A5)");
+    EXPECT_EQ(moved->Value(), _st_variant(u"V"));
+    ASSERT_TRUE(sheet->FindCell(1, 4));
+    EXPECT_EQ(Utils::ToUtf8(sheet->FindCell(1, 4)->UnreadFormula()), "GCD(C5,Other!A5,A$5)");
+}
+
+// Sorted rows take their kept formulas along as they take compiled ones:
+// a relative reference reads the formula's own row at its new place, an
+// absolute one the same cell.
+const char* const kWriteSortedKept = R"PY(
+import sys, re, zipfile, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Sorted"
+for r, (key, value) in enumerate(((3, 30), (1, 10), (2, 20)), 1):
+    ws.cell(row=r, column=1, value=key)
+    ws.cell(row=r, column=2, value=value)
+    ws.cell(row=r, column=3, value=0)
+    ws.cell(row=r, column=4, value=0)
+wb.save(sys.argv[1] + ".tmp")
+roman = {1: "XXX", 2: "X", 3: "XX"}
+with zipfile.ZipFile(sys.argv[1] + ".tmp") as source, zipfile.ZipFile(sys.argv[1], "w") as target:
+    for item in source.infolist():
+        data = source.read(item.filename)
+        if item.filename == "xl/worksheets/sheet1.xml":
+            text = data.decode()
+            for r in (1, 2, 3):
+                text = re.sub(r'<c r="C%d"[^>]*>.*?</c>' % r,
+                              '<c r="C%d" t="str"><f>ROMAN(B%d)</f><v>%s</v></c>' % (r, r, roman[r]), text)
+                text = re.sub(r'<c r="D%d"[^>]*>.*?</c>' % r,
+                              '<c r="D%d" t="str"><f>ROMAN($B$1)</f><v>XXX</v></c>' % r, text)
+            data = text.encode()
+        target.writestr(item, data)
+)PY";
+
+TEST_F(XlsxKeptFormulaPeers, SortedRowsTakeTheirKeptFormulasAlong)
+{
+    if (!KeptPeersInstalled())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/sorted.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "sorted", kWriteSortedKept, "'" + source + "'"));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+    ASSERT_TRUE(sheet);
+    SpreadsheetExtractors::Sort::SortRange({0}, *sheet, {true, 0, 2});
+    const struct {
+        const char* relative;
+        const char* value;
+    } rows[] = {{"ROMAN(B1)", "X"}, {"ROMAN(B2)", "XX"}, {"ROMAN(B3)", "XXX"}};
+    for (int32_t row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        const Spreadsheet::Cell* relative = sheet->FindCell(row, 2);
+        const Spreadsheet::Cell* absolute = sheet->FindCell(row, 3);
+        ASSERT_TRUE(relative && absolute);
+        EXPECT_EQ(Utils::ToUtf8(relative->UnreadFormula()), rows[row].relative);
+        EXPECT_EQ(Utils::ToUtf8(relative->Value().ToString()), rows[row].value);
+        EXPECT_EQ(Utils::ToUtf8(absolute->UnreadFormula()), "ROMAN($B$1)");
+    }
 }
 
 } // namespace XlsxTest
