@@ -104,6 +104,23 @@ TEST_F(VbaRange, RowsAndColumnsCountHideAndInsert)
     EXPECT_FALSE(Sheet1().GetRows().IsHidden(3));
 }
 
+// A formula written over a block at once reaches the readers of its cells,
+// as one written into a single cell does: the direct reader and one that
+// names a cell by text see the new values, not the value the cell held.
+TEST_F(VbaRange, FormulaWrittenOverABlockReachesItsCellsReaders)
+{
+    Load("Sub Main()\n"
+         "    Range(\"E1\").Formula = \"=D5+0\"\n"
+         "    Range(\"E2\").Formula = \"=INDIRECT(\"\"D6\"\")\"\n"
+         "    Range(\"D5:D6\").Formula = \"=A1+7\"\n"
+         "    Out.Log Range(\"E1\").Value, Range(\"E2\").Value\n"
+         "    Range(\"A2\").Value = 3\n"
+         "    Out.Log Range(\"E1\").Value, Range(\"E2\").Value\n"
+         "End Sub\n",
+         "<c c=\"3\" r=\"4\" v=\"1\" /><c c=\"3\" r=\"5\" v=\"2\" />");
+    EXPECT_EQ(Run("Main"), "7 7\n7 10\n");
+}
+
 // Rows, columns and cells kept after their worksheet is deleted answer
 // with a run-time error, and reach no sheet that later takes its place.
 TEST_F(VbaRange, RowsColumnsAndCellsOfADeletedSheetRaiseErrors)
