@@ -104,6 +104,23 @@ TEST_F(VbaRange, RowsAndColumnsCountHideAndInsert)
     EXPECT_FALSE(Sheet1().GetRows().IsHidden(3));
 }
 
+// Rows and Columns given one line as text take the whole line, not its
+// first cell: a column cut onto another moves every cell of it, and the
+// formula below the first cell follows.
+TEST_F(VbaRange, ALineNamedAsTextIsTheWholeLine)
+{
+    Load("Sub Main()\n"
+         "    Out.Log Columns(\"D\").Address, Rows(\"3\").Address, Columns(\"B:C\").Address\n"
+         "    Columns(\"D\").Cut Columns(\"E\")\n"
+         "    Out.Log Range(\"E1\").Value, Range(\"E2\").Formula, Range(\"E2\").Value, Range(\"D2\").Formula = \"\"\n"
+         "    Rows(\"1\").Delete\n"
+         "    Out.Log Range(\"E1\").Formula\n"
+         "End Sub\n",
+         "<c c=\"3\" r=\"0\" v=\"5\" />");
+    Sheet1().GetCell(1, 3, true)->SetFormula(u"=D1+1");
+    EXPECT_EQ(Run("Main"), "$D:$D $3:$3 $B:$C\n5 =E1+1 6 True\n=#REF!+1\n");
+}
+
 // A formula written over a block at once reaches the readers of its cells,
 // as one written into a single cell does: the direct reader and one that
 // names a cell by text see the new values, not the value the cell held.
