@@ -138,6 +138,28 @@ TEST_F(VbaRange, FormulaWrittenOverABlockReachesItsCellsReaders)
     EXPECT_EQ(Run("Main"), "7 7\n7 10\n");
 }
 
+// A cycle the book iterates settles on the values its members agree on after
+// each edit its members read, and a formula after it reads the settled value.
+TEST_F(VbaRange, AnIteratedCycleSettlesAfterEachEditItReads)
+{
+    Load("Sub Make()\n"
+         "    Range(\"A1\").Value = 3\n"
+         "    Range(\"B1\").Formula = \"=(A1+C1)/2\": Range(\"C1\").Formula = \"=B1/2\"\n"
+         "    Range(\"D1\").Formula = \"=C1*3\"\n"
+         "End Sub\n"
+         "Sub Edit()\n"
+         "    Range(\"A1\").Value = Range(\"A1\").Value + 3\n"
+         "End Sub\n");
+    book->GetCalculationProperties().iterate = 1;
+    EXPECT_EQ(Run("Make"), "");
+    for (const double a : {6.0, 9.0, 12.0, 15.0}) {
+        EXPECT_EQ(Run("Edit"), "");
+        EXPECT_NEAR(Cell("B1").ToDouble(), a * 2 / 3, 0.01) << a;
+        EXPECT_NEAR(Cell("C1").ToDouble(), a / 3, 0.01) << a;
+        EXPECT_NEAR(Cell("D1").ToDouble(), a, 0.03) << a;
+    }
+}
+
 // Rows, columns and cells kept after their worksheet is deleted answer
 // with a run-time error, and reach no sheet that later takes its place.
 TEST_F(VbaRange, RowsColumnsAndCellsOfADeletedSheetRaiseErrors)
