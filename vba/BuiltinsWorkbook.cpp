@@ -221,6 +221,12 @@ void LinesBuiltin(const CArguments& arguments, _st_variant& result, bool rows)
         areas = {book, sheet->SheetIndex(), {rows ? _st_range::EntireRows(index) : _st_range::EntireColumns(index)}};
     } else {
         areas = ParseAreas(*book, sheet->SheetIndex(), value.ToString());
+        // The lines the text spans, whole: "D" and "3" are read as one cell
+        // of the line (D1, A3), which a move or a deletion must not take
+        // for the column or row.
+        for (_st_range& range : areas.ranges)
+            range = rows ? _st_range::EntireRows(range.first.row, range.last.row)
+                         : _st_range::EntireColumns(range.first.column, range.last.column);
     }
     if (areas.ranges.empty())
         return Fail(name + u": Invalid address");

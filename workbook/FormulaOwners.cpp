@@ -386,6 +386,10 @@ void SetSharedFormula(Spreadsheet::Datasheet& sheet, const _st_range& range, con
     // Binding makes the cells that are missing.
     sheet.GetSharedFormulas().Add(created);
     created->SetModified(true);
+    // The cells' readers learn of their new values, as they do of a formula
+    // typed into one cell; a book still being filled has none to tell.
+    if (impl->IsReady())
+        impl->RecalculateRange(_st_ref(sheet.SheetIndex(), range), false);
 }
 
 // ---- Expressions.

@@ -104,6 +104,62 @@ TEST_F(VbaRange, RowsAndColumnsCountHideAndInsert)
     EXPECT_FALSE(Sheet1().GetRows().IsHidden(3));
 }
 
+// Rows and Columns given one line as text take the whole line, not its
+// first cell: a column cut onto another moves every cell of it, and the
+// formula below the first cell follows.
+TEST_F(VbaRange, ALineNamedAsTextIsTheWholeLine)
+{
+    Load("Sub Main()\n"
+         "    Out.Log Columns(\"D\").Address, Rows(\"3\").Address, Columns(\"B:C\").Address\n"
+         "    Columns(\"D\").Cut Columns(\"E\")\n"
+         "    Out.Log Range(\"E1\").Value, Range(\"E2\").Formula, Range(\"E2\").Value, Range(\"D2\").Formula = \"\"\n"
+         "    Rows(\"1\").Delete\n"
+         "    Out.Log Range(\"E1\").Formula\n"
+         "End Sub\n",
+         "<c c=\"3\" r=\"0\" v=\"5\" />");
+    Sheet1().GetCell(1, 3, true)->SetFormula(u"=D1+1");
+    EXPECT_EQ(Run("Main"), "$D:$D $3:$3 $B:$C\n5 =E1+1 6 True\n=#REF!+1\n");
+}
+
+// A formula written over a block at once reaches the readers of its cells,
+// as one written into a single cell does: the direct reader and one that
+// names a cell by text see the new values, not the value the cell held.
+TEST_F(VbaRange, FormulaWrittenOverABlockReachesItsCellsReaders)
+{
+    Load("Sub Main()\n"
+         "    Range(\"E1\").Formula = \"=D5+0\"\n"
+         "    Range(\"E2\").Formula = \"=INDIRECT(\"\"D6\"\")\"\n"
+         "    Range(\"D5:D6\").Formula = \"=A1+7\"\n"
+         "    Out.Log Range(\"E1\").Value, Range(\"E2\").Value\n"
+         "    Range(\"A2\").Value = 3\n"
+         "    Out.Log Range(\"E1\").Value, Range(\"E2\").Value\n"
+         "End Sub\n",
+         "<c c=\"3\" r=\"4\" v=\"1\" /><c c=\"3\" r=\"5\" v=\"2\" />");
+    EXPECT_EQ(Run("Main"), "7 7\n7 10\n");
+}
+
+// A cycle the book iterates settles on the values its members agree on after
+// each edit its members read, and a formula after it reads the settled value.
+TEST_F(VbaRange, AnIteratedCycleSettlesAfterEachEditItReads)
+{
+    Load("Sub Make()\n"
+         "    Range(\"A1\").Value = 3\n"
+         "    Range(\"B1\").Formula = \"=(A1+C1)/2\": Range(\"C1\").Formula = \"=B1/2\"\n"
+         "    Range(\"D1\").Formula = \"=C1*3\"\n"
+         "End Sub\n"
+         "Sub Edit()\n"
+         "    Range(\"A1\").Value = Range(\"A1\").Value + 3\n"
+         "End Sub\n");
+    book->GetCalculationProperties().iterate = 1;
+    EXPECT_EQ(Run("Make"), "");
+    for (const double a : {6.0, 9.0, 12.0, 15.0}) {
+        EXPECT_EQ(Run("Edit"), "");
+        EXPECT_NEAR(Cell("B1").ToDouble(), a * 2 / 3, 0.01) << a;
+        EXPECT_NEAR(Cell("C1").ToDouble(), a / 3, 0.01) << a;
+        EXPECT_NEAR(Cell("D1").ToDouble(), a, 0.03) << a;
+    }
+}
+
 // Rows, columns and cells kept after their worksheet is deleted answer
 // with a run-time error, and reach no sheet that later takes its place.
 TEST_F(VbaRange, RowsColumnsAndCellsOfADeletedSheetRaiseErrors)
