@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 using namespace CalculationTree;
 using CalculationEngine::CPrecedent;
@@ -54,6 +55,24 @@ void CCalculationEngine::DropDynamicPrecedents(CFormula& formula)
         m_freeDynamicSlots.push_back(slot);
     }
     formula.dynamicPrecedentSlot = Utils::Invalid<uint32_t>;
+}
+
+void CCalculationEngine::ForgetDynamicReads(const std::function<bool(const CFormula*)>& left)
+{
+    if (m_freeDynamicSlots.size() == m_dynamicSlots)
+        return;
+    std::vector<CalculationEngine::CPrecedent> gone;
+    for (uint32_t slot = 0; slot < m_dynamicSlots; ++slot) {
+        CDynamicPrecedents& entry = DynamicEntry(slot);
+        if (!entry.owner)
+            continue;
+        gone.clear();
+        for (const CalculationEngine::CPrecedent& p : entry.precedents)
+            if (p.kind == CalculationEngine::CPrecedent::KindFormula && left(p.formula))
+                gone.push_back(p);
+        for (const CalculationEngine::CPrecedent& p : gone)
+            entry.precedents.Remove(p);
+    }
 }
 
 void CCalculationEngine::CallUserFunction(const CItem&, FunctionFactory::CCallContext& context)
@@ -144,6 +163,7 @@ void CCalculationEngine::RemoveFormula(CFormula& formula)
         InvalidateDependents();
         formula.rank = Utils::Invalid<uint32_t>;
         DropDynamicPrecedents(formula);
+        ForgetDynamicReads([&](const CFormula* read) { return read == &formula; });
         m_formulas.erase(m_formulas.begin() + rank);
         for (size_t k = rank; k < m_formulas.size(); ++k)
             m_formulas[k]->rank = static_cast<uint32_t>(k);
@@ -190,6 +210,7 @@ void CCalculationEngine::RemoveFormulas(const _st_ref& area)
 {
     CloseHoles();
     InvalidateDependents();
+    std::unordered_set<const CFormula*> left;
     size_t kept = 0;
     for (CFormula* formula : m_formulas) {
         Utils::Assert(formula != nullptr, u"RemoveFormulas: Formula is NULL");
@@ -200,6 +221,7 @@ void CCalculationEngine::RemoveFormulas(const _st_ref& area)
             m_cycleMembers.erase(formula);
             formula->rank = Utils::Invalid<uint32_t>;
             DropDynamicPrecedents(*formula);
+            left.insert(formula);
             continue;
         }
         if (formula->rank != Utils::Invalid<uint32_t>)
@@ -207,6 +229,8 @@ void CCalculationEngine::RemoveFormulas(const _st_ref& area)
         m_formulas[kept++] = formula;
     }
     m_formulas.resize(kept);
+    if (!left.empty())
+        ForgetDynamicReads([&](const CFormula* read) { return left.count(read) != 0; });
 }
 
 CUnpacked CCalculationEngine::UnpackChecked(const CFormula& formula, const _st_origin& origin) const

@@ -351,6 +351,9 @@ private:
     // The formula leaves the engine, and may be destroyed: its slot serves
     // the next formula that needs one.
     void DropDynamicPrecedents(CFormula& formula);
+    // Formulas leaving the engine may be destroyed: no formula's dynamic
+    // precedents may still name one, or the next ordering reads it.
+    void ForgetDynamicReads(const std::function<bool(const CFormula*)>& left);
     std::vector<std::unique_ptr<CDynamicPrecedents[]>> m_dynamicBlocks;
     // Slots handed out so far, and those given back.
     uint32_t m_dynamicSlots = 0;

@@ -121,6 +121,28 @@ TEST_F(VbaRange, ALineNamedAsTextIsTheWholeLine)
     EXPECT_EQ(Run("Main"), "$D:$D $3:$3 $B:$C\n5 =E1+1 6 True\n=#REF!+1\n");
 }
 
+// A formula that another reads through OFFSET or INDIRECT may go with its
+// column or row: the reader's precedents found while calculating must not
+// keep naming it, or the next ordering reads a formula already freed.
+TEST_F(VbaRange, AFormulaReadThroughAReferenceFunctionGoesWithItsLine)
+{
+    Load("Sub Main()\n"
+         "    Range(\"B3\").Formula = \"=8\"\n"
+         "    Range(\"C3\").Formula = \"=OFFSET(A1,2,1)\"\n"
+         "    Range(\"D2\").Formula = \"=B2*2\"\n"
+         "    Range(\"D4\").Formula = \"=INDIRECT(\"\"B2\"\")+1\"\n"
+         "    Out.Log Range(\"C3\").Value, Range(\"D2\").Value, Range(\"D4\").Value\n"
+         "    Columns(2).Delete\n"
+         "    Out.Log Range(\"B3\").Formula, Range(\"C2\").Formula\n"
+         "    Range(\"B2\").Formula = \"=5\"\n"
+         "    Rows(2).Delete\n"
+         "    Out.Log Range(\"C3\").Value\n"
+         "End Sub\n",
+         "<c c=\"1\" r=\"1\" v=\"4\" />");
+    Sheet1().GetCell(1, 1, true)->SetFormula(u"=4");
+    EXPECT_EQ(Run("Main"), "8 8 5\n=OFFSET(A1,2,1) =#REF!*2\n1\n");
+}
+
 // A formula written over a block at once reaches the readers of its cells,
 // as one written into a single cell does: the direct reader and one that
 // names a cell by text see the new values, not the value the cell held.
