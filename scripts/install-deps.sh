@@ -11,6 +11,7 @@ packages=(
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core
   xvfb xauth xdotool imagemagick x11-apps x11-utils poppler-utils xclip
   libgsf-bin python3 python3-olefile python3-xlrd python3-openpyxl python3-xlwt python3-xlsxwriter gnumeric
+  libreoffice-calc-nogui
 )
 
 missing=()
