@@ -13,6 +13,7 @@
 #include "platform/FileSystem.h"
 
 #include <exception>
+#include <functional>
 #include <new>
 #include <optional>
 
@@ -96,6 +97,40 @@ bool Guarded(const std::u16string& refusal, Body&& body)
     return false;
 }
 
+// The open sequence of every load: the notes of an earlier load forgotten,
+// the storage read with events off and nothing drawn (the calculation mode
+// held when the book keeps its own), then the book's load, its built-in
+// styles, its name, Open with events on, and the load notes told. A refused
+// read throws the refusal and tells no notes.
+bool OpenBook(Spreadsheet::Book& book, const std::u16string& refusal, bool keepCalculationMode,
+              const std::function<bool()>& read, const std::function<void()>& name)
+{
+    ForgetLoadNotes(book);
+    const bool loaded = Guarded(refusal, [&] {
+        {
+            const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
+            const SpreadsheetExtractors::CEnableEventsLock events;
+            // Ends first, setting the mode back.
+            std::optional<SpreadsheetExtractors::CCalculationLock> calculation;
+            if (keepCalculationMode)
+                calculation.emplace(&book);
+            const SpreadsheetExtractors::CModuleOrderHold modules(book);
+            // A storage that answers false has loaded nothing the book can show.
+            if (!read())
+                throw CException(refusal);
+        }
+        book.Load();
+        book.BuildBuiltinCellStyles();
+        name();
+        book.Open();
+        TellLoadNotes(book);
+        return true;
+    });
+    if (!loaded)
+        ForgetLoadNotes(book);
+    return loaded;
+}
+
 } // namespace serialization_detail
 
 std::int32_t FindStorageIndex(std::u16string_view key)
@@ -121,35 +156,20 @@ bool CDispatch::Load(Spreadsheet::Book& book, const std::u16string& path)
     Spreadsheet::Storage* storage = serialization_detail::StorageForPath(path);
     if (!storage)
         return false;
+    // The whole open, Open's handlers included, draws nothing.
     const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
-    std::optional<SpreadsheetExtractors::CEnableEventsLock> events(std::in_place);
-    serialization_detail::ForgetLoadNotes(book);
-    const std::u16string refusal = u"Can't load file '" + path + u"'";
-    const bool loaded = serialization_detail::Guarded(refusal, [&] {
-        // A storage that answers false has loaded nothing the book can show.
-        {
-            const SpreadsheetExtractors::CModuleOrderHold modules(book);
-            if (!storage->Load(path, book))
-                throw CException(refusal);
-        }
-        events.reset(); // the open sequence runs with events on
-        book.Load();
-        book.BuildBuiltinCellStyles();
-        // A bare file name names the book as it stands; the book keeps the
-        // file's full path, which a save reads the source from again.
-        if (path.find(u'/') == std::u16string::npos) {
-            book.SetFullPath(Utils::DecodeUtf8(Platform::AbsolutePath(Utils::ToUtf8(path))));
-            book.SetName(path);
-        } else {
-            SetSourcePath(book, path);
-        }
-        book.Open();
-        serialization_detail::TellLoadNotes(book);
-        return true;
-    });
-    if (!loaded)
-        serialization_detail::ForgetLoadNotes(book);
-    return loaded;
+    return serialization_detail::OpenBook(
+        book, u"Can't load file '" + path + u"'", false, [&] { return storage->Load(path, book); },
+        [&] {
+            // A bare file name names the book as it stands; the book keeps
+            // the file's full path, which a save reads the source from again.
+            if (path.find(u'/') == std::u16string::npos) {
+                book.SetFullPath(Utils::DecodeUtf8(Platform::AbsolutePath(Utils::ToUtf8(path))));
+                book.SetName(path);
+            } else {
+                SetSourcePath(book, path);
+            }
+        });
 }
 
 bool CDispatch::Load(Spreadsheet::Book& book, Spreadsheet::Stream& stream, const std::u16string& format,
@@ -159,29 +179,11 @@ bool CDispatch::Load(Spreadsheet::Book& book, Spreadsheet::Stream& stream, const
     auto* readable = static_cast<Spreadsheet::ReadableStream*>(stream.Cast(Spreadsheet::ReadableStream::TypeId()));
     if (!storage || !readable)
         return false;
-    serialization_detail::ForgetLoadNotes(book);
-    const std::u16string refusal = u"Can't load '" + name + u"'";
-    const bool loaded = serialization_detail::Guarded(refusal, [&] {
-        {
-            const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
-            const SpreadsheetExtractors::CEnableEventsLock events;
-            // Ends first: the book keeps the mode it had before, not one the
-            // stored book asked for.
-            const SpreadsheetExtractors::CCalculationLock calculation(&book);
-            const SpreadsheetExtractors::CModuleOrderHold modules(book);
-            if (!storage->LoadFromStream(*readable, book))
-                throw CException(refusal);
-        }
-        book.Load();
-        book.BuildBuiltinCellStyles();
-        book.SetName(name);
-        book.Open();
-        serialization_detail::TellLoadNotes(book);
-        return true;
-    });
-    if (!loaded)
-        serialization_detail::ForgetLoadNotes(book);
-    return loaded;
+    // The book keeps the calculation mode it had before, not one the stored
+    // book asked for.
+    return serialization_detail::OpenBook(
+        book, u"Can't load '" + name + u"'", true, [&] { return storage->LoadFromStream(*readable, book); },
+        [&] { book.SetName(name); });
 }
 
 bool CDispatch::Import(Spreadsheet::Book& book, const std::u16string& requested)

@@ -31,27 +31,6 @@ enum AggregateFunctionIds : uint16_t {
     IdSumProduct = 240, IdSumSq = 241, IdSubtotal = 244, IdMMult = 247,
 };
 
-// Visits the numbers of every argument as CollectNumbers gathers them,
-// without a list; an error or refused text ends the visit as the result.
-bool VisitNumbers(CCallContext& c, uint16_t id, CFunctionRef<void(double)> take)
-{
-    for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
-        bool failed = false;
-        VisitArgument(c, i, id, [&](const _st_variant& value, EValueOrigin origin) {
-            double x = 0;
-            switch (ListNumber(c, value, origin, x)) {
-            case EListNumber::Number: take(x); return true;
-            case EListNumber::PassedOver: return true;
-            case EListNumber::Refused: failed = true; return false;
-            }
-            return true;
-        });
-        if (failed || c.ResultIsError() || !c.CanContinue())
-            return false;
-    }
-    return true;
-}
-
 uint8_t Sum(CCallContext& c)
 {
     double sum = 0;

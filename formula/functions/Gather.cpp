@@ -202,14 +202,14 @@ EListNumber ListNumber(CCallContext& c, const _st_variant& value, EValueOrigin o
     return kind;
 }
 
-bool CollectNumbers(CCallContext& c, uint16_t functionId, std::vector<double>& numbers)
+bool VisitNumbers(CCallContext& c, uint16_t functionId, CFunctionRef<void(double)> take)
 {
     for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
         bool failed = false;
         VisitArgument(c, i, functionId, [&](const _st_variant& value, EValueOrigin origin) {
             double x = 0;
             switch (ListNumber(c, value, origin, x)) {
-            case EListNumber::Number: numbers.push_back(x); return true;
+            case EListNumber::Number: take(x); return true;
             case EListNumber::PassedOver: return true;
             case EListNumber::Refused: failed = true; return false;
             }
@@ -219,6 +219,11 @@ bool CollectNumbers(CCallContext& c, uint16_t functionId, std::vector<double>& n
             return false;
     }
     return true;
+}
+
+bool CollectNumbers(CCallContext& c, uint16_t functionId, std::vector<double>& numbers)
+{
+    return VisitNumbers(c, functionId, [&](double x) { numbers.push_back(x); });
 }
 
 } // namespace FunctionFactory

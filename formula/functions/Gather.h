@@ -70,6 +70,10 @@ EListNumber ReadListNumber(const CCallContext& c, const _st_variant& value, EVal
 // #VALUE! for text) the result.
 EListNumber ListNumber(CCallContext& c, const _st_variant& value, EValueOrigin origin, double& x);
 
+// Calls take(x) for the numbers of every argument by ListNumber, without
+// a list. An error, wherever it stands, or refused text becomes the result,
+// ends the visit and gives false.
+bool VisitNumbers(CCallContext& c, uint16_t functionId, CFunctionRef<void(double)> take);
 // The numbers of every argument by ListNumber. An error, wherever it
 // stands, or refused text becomes the result and gives false.
 bool CollectNumbers(CCallContext& c, uint16_t functionId, std::vector<double>& numbers);
