@@ -245,15 +245,57 @@ void Datasheet::MarkMerged(const _st_range& range, int32_t slot)
     ForEachCellOfArea(range.Intersection(m_usedRange.range), [&](Cell& cell) { cell.SetMergedIndex(slot); });
 }
 
-void Datasheet::ForEachCellOfArea(const _st_range& range, const std::function<void(Cell&)>& f) const
+bool Datasheet::WalkCellsOfArea(const _st_range& range, const std::function<bool(Cell&)>& f) const
 {
     if (!range.IsValid())
-        return;
+        return true;
+    // Where cells are gathered before they are visited, each is found again
+    // when its turn comes: what f empties on its way is not visited as it
+    // was.
+    std::vector<_st_point> found;
+    auto visit = [&] {
+        for (const _st_point& at : found)
+            if (Cell* cell = FindCell(at.row, at.column); cell && !f(*cell))
+                return false;
+        found.clear();
+        return true;
+    };
+    const auto byPosition = [](const _st_point& a, const _st_point& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    };
     const int64_t height = int64_t{range.last.row} - range.first.row + 1;
     const int64_t width = int64_t{range.last.column} - range.first.column + 1;
     if (height <= width * CellGrid::kLeafHeight) {
-        ForEachCellIn(range, f);
-        return;
+        // Only the rows there are, each up to its last used column. A filled
+        // area has most of its rows: the next row is looked up where it
+        // would be, and only a gap is searched past.
+        const unsigned lastRow = static_cast<unsigned>(range.last.row);
+        for (unsigned number = static_cast<unsigned>(std::max(range.first.row, 0)); number <= lastRow; ++number) {
+            const Row* row = m_rows->Item(number);
+            if (!row) {
+                if (!m_rows->FindNext(number, number) || number > lastRow)
+                    break;
+                row = m_rows->Item(number);
+            }
+            const int32_t last = std::min(range.last.column, row->LastUsedColumn());
+            if (last - range.first.column < 64) {
+                for (int32_t c = range.first.column; c <= last; ++c)
+                    if (Cell* cell = FindCell(row, c); cell && !f(*cell))
+                        return false;
+            } else {
+                m_grid.ForEachInRow(row->StorageIndex(), [&](Cell* cell, int32_t) {
+                    const int32_t c = cell->ColumnIndex();
+                    if (c >= range.first.column && c <= last)
+                        found.emplace_back(static_cast<int32_t>(number), c);
+                });
+                std::sort(found.begin(), found.end(), byPosition);
+                if (!visit())
+                    return false;
+            }
+            if (number >= static_cast<unsigned>(LastRow))
+                break;
+        }
+        return true;
     }
     // A tall area (whole columns) is walked down its columns: the grid
     // finds a column's cells without visiting the rows between them, which
@@ -268,9 +310,11 @@ void Datasheet::ForEachCellOfArea(const _st_range& range, const std::function<vo
         m_grid.ForEachInColumn(column->StorageIndex(), [&](Cell* cell, int32_t) {
             const int32_t row = cell->RowIndex();
             if (row >= range.first.row && row <= range.last.row)
-                f(*cell);
+                found.emplace_back(row, static_cast<int32_t>(number));
         });
     }
+    std::sort(found.begin(), found.end(), byPosition);
+    return visit();
 }
 
 const _st_range* Datasheet::MergedRangeAt(int32_t row, int32_t column) const

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <type_traits>
 #include <map>
 #include <set>
 #include <cstdint>
@@ -161,10 +162,14 @@ public:
     // cost follows the rows and cells there are, never the range's area.
     template <typename F>
     void ForEachCellIn(const _st_range& range, F&& f) const;
-    // Every cell of the area in no set order, at the cost of the cells
-    // there: a tall area (whole columns) is walked down its columns, not
-    // across every row of the sheet.
-    void ForEachCellOfArea(const _st_range& range, const std::function<void(Cell&)>& f) const;
+    // The one walk over the cells of an area that exist: f(cell) for each,
+    // row by row and left to right, at the cost of the cells there (a tall
+    // area, whole columns, is walked down its columns, not across every row
+    // of the sheet). Each cell is found again just before f sees it, so f
+    // may empty the cells it passes. f may answer false to end the walk;
+    // the answer is whether the walk ran to its end.
+    template <typename F>
+    bool ForEachCellOfArea(const _st_range& range, F&& f) const;
 
     // Called by the row and column collections when an object is removed:
     // its cells leave the grid and are cleared.
@@ -172,6 +177,7 @@ public:
     void DropColumnCells(Column& column);
 
 private:
+    bool WalkCellsOfArea(const _st_range& range, const std::function<bool(Cell&)>& f) const;
     // The deep clear of MarkModified(false): the sheet's array formulas,
     // rows and cells.
     [[gnu::noinline]] void ClearModifiedMarks();
@@ -270,6 +276,19 @@ void Datasheet::ForEachCellIn(const _st_range& range, F&& f) const
         }
         cursor = number + 1;
     }
+}
+
+template <typename F>
+bool Datasheet::ForEachCellOfArea(const _st_range& range, F&& f) const
+{
+    return WalkCellsOfArea(range, [&](Cell& cell) {
+        if constexpr (std::is_void_v<std::invoke_result_t<F&, Cell&>>) {
+            f(cell);
+            return true;
+        } else {
+            return static_cast<bool>(f(cell));
+        }
+    });
 }
 
 } // namespace Spreadsheet

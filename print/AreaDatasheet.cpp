@@ -673,81 +673,79 @@ void CAreaDatasheet::DrawCells(CCmdRecordingDC& dc)
     if (!sheet.UsedRange().range.Intersects(m_printed.range))
         return;
     const _st_range cells = sheet.UsedRange().range.Intersection(m_printed.range);
-    for (std::int32_t row = cells.first.row; row <= cells.last.row; ++row) {
-        const Spreadsheet::Row* rowObject = sheet.FindRow(row);
-        if (!rowObject || sheet.GetRows().IsHidden(row))
-            continue;
-        const std::int32_t lastColumn = std::min(cells.last.column, static_cast<std::int32_t>(rowObject->LastUsedColumn()));
-        for (std::int32_t column = cells.first.column; column <= lastColumn; ++column) {
-            if (sheet.GetColumns().IsHidden(column))
-                continue;
-            Spreadsheet::Cell* cell = sheet.FindCell(rowObject, column);
-            if (!cell)
-                continue; // its conditional fill is DrawEmptyPositionFills'
+    const Spreadsheet::Rows& rows = sheet.GetRows();
+    const Spreadsheet::Columns& columns = sheet.GetColumns();
+    // Positions without a cell have their conditional fills drawn by
+    // DrawEmptyPositionFills.
+    sheet.ForEachCellOfArea(cells, [&](Spreadsheet::Cell& existing) {
+        const std::int32_t row = existing.RowIndex();
+        const std::int32_t column = existing.ColumnIndex();
+        if (rows.IsHidden(row) || columns.IsHidden(column))
+            return;
+        Spreadsheet::Cell* cell = &existing;
 
-            _st_range range(_st_point(row, column));
-            if (cell->IsMerged()) {
-                const _st_range* merged = sheet.MergedRange(cell->MergedIndex());
-                if (merged && merged->IsValid()) {
-                    if (merged->first != range.first)
-                        continue;
-                    range = *merged;
-                }
-            }
-            const CRect rect = RangeRect(range);
-
-            // The fill first, so that the text and the borders lie on it.
-            const Spreadsheet::Fill* fill = nullptr;
-            if (const auto* partial = cell->Overlay())
-                fill = partial->fill.Get();
-            if (!fill)
-                fill = ad::FormatFill(book, cell->StyleIndex());
-            ad::DrawFill(dc, book, fill, rect);
-
-            // The looks of conditional formats, under the text as on the grid.
-            DrawingLib::DrawCellDataBar(dc, book, *cell, rect, ad::DoubleLineGap());
-            if (const std::int32_t icon = DrawingLib::CellIcon(*cell); icon != Spreadsheet::IncrementalStyle::NoIcon)
-                dc.DrawIcon({rect.left + 40, rect.top, rect.right + 40, rect.bottom}, static_cast<std::uint32_t>(icon),
-                            0x21);
-
-            Spreadsheet::FormattedValue value;
-            book.FormatValue(value, SpreadsheetExtractors::NumberFormatId(cell), cell->Value());
-            // The grid's insets, so that the printout shows what the grid
-            // shows.
-            CRect box{0, 0, rect.right - rect.left, rect.bottom - rect.top};
-            if (SpreadsheetExtractors::HorizontalAlignment(cell) &
-                (Spreadsheet::Alignment::Left | Spreadsheet::Alignment::Right))
-                box.right -= static_cast<int>(80 * m_scale);
-            if (!ad::DrawRichText(dc, book, *cell, rect, m_scale)) {
-                TextDrawingUtils::CText text;
-                TextDrawingUtils::BuildCellText(*cell, dc, &value, box, text, m_scale);
-                TextDrawingUtils::DrawText(text, dc, {rect.left + 40, rect.top, rect.right + 40, rect.bottom}, m_scale);
-            }
-
-            const Spreadsheet::SharedPtr<Spreadsheet::Border> border = SpreadsheetExtractors::Border(cell);
-            if (!border)
-                continue;
-            // inward: the way to the cell's inside, where a double edge
-            // draws its second line, so that both stay on the cell's page.
-            auto edge = [&](const Spreadsheet::Border::Edge& e, CPoint a, CPoint b, CPoint inward) {
-                if (!e || e->Style() == 0)
+        _st_range range(_st_point(row, column));
+        if (cell->IsMerged()) {
+            const _st_range* merged = sheet.MergedRange(cell->MergedIndex());
+            if (merged && merged->IsValid()) {
+                if (merged->first != range.first)
                     return;
-                const std::uint32_t colour = DrawingLib::ResolveModelColour(book, e->GetColor()) & 0xFFFFFF;
-                const int width = DrawingLib::BorderLineWidth(*e);
-                dc.DrawLine(a, b, width, colour, DrawingLib::BorderPenStyle(*e));
-                if (e->Style() != Spreadsheet::BorderElement::Double)
-                    return;
-                // Two thin lines two pixels apart, as the grid draws them.
-                const int gap = ad::DoubleLineGap();
-                const CPoint shift{inward.x * gap, inward.y * gap};
-                dc.DrawLine({a.x + shift.x, a.y + shift.y}, {b.x + shift.x, b.y + shift.y}, width, colour, 0);
-            };
-            edge(border->Top(), {rect.left, rect.top}, {rect.right, rect.top}, {0, -1});
-            edge(border->Right(), {rect.right, rect.top}, {rect.right, rect.bottom}, {-1, 0});
-            edge(border->Bottom(), {rect.left, rect.bottom}, {rect.right, rect.bottom}, {0, 1});
-            edge(border->Left(), {rect.left, rect.top}, {rect.left, rect.bottom}, {1, 0});
+                range = *merged;
+            }
         }
-    }
+        const CRect rect = RangeRect(range);
+
+        // The fill first, so that the text and the borders lie on it.
+        const Spreadsheet::Fill* fill = nullptr;
+        if (const auto* partial = cell->Overlay())
+            fill = partial->fill.Get();
+        if (!fill)
+            fill = ad::FormatFill(book, cell->StyleIndex());
+        ad::DrawFill(dc, book, fill, rect);
+
+        // The looks of conditional formats, under the text as on the grid.
+        DrawingLib::DrawCellDataBar(dc, book, *cell, rect, ad::DoubleLineGap());
+        if (const std::int32_t icon = DrawingLib::CellIcon(*cell); icon != Spreadsheet::IncrementalStyle::NoIcon)
+            dc.DrawIcon({rect.left + 40, rect.top, rect.right + 40, rect.bottom}, static_cast<std::uint32_t>(icon),
+                        0x21);
+
+        Spreadsheet::FormattedValue value;
+        book.FormatValue(value, SpreadsheetExtractors::NumberFormatId(cell), cell->Value());
+        // The grid's insets, so that the printout shows what the grid
+        // shows.
+        CRect box{0, 0, rect.right - rect.left, rect.bottom - rect.top};
+        if (SpreadsheetExtractors::HorizontalAlignment(cell) &
+            (Spreadsheet::Alignment::Left | Spreadsheet::Alignment::Right))
+            box.right -= static_cast<int>(80 * m_scale);
+        if (!ad::DrawRichText(dc, book, *cell, rect, m_scale)) {
+            TextDrawingUtils::CText text;
+            TextDrawingUtils::BuildCellText(*cell, dc, &value, box, text, m_scale);
+            TextDrawingUtils::DrawText(text, dc, {rect.left + 40, rect.top, rect.right + 40, rect.bottom}, m_scale);
+        }
+
+        const Spreadsheet::SharedPtr<Spreadsheet::Border> border = SpreadsheetExtractors::Border(cell);
+        if (!border)
+            return;
+        // inward: the way to the cell's inside, where a double edge
+        // draws its second line, so that both stay on the cell's page.
+        auto edge = [&](const Spreadsheet::Border::Edge& e, CPoint a, CPoint b, CPoint inward) {
+            if (!e || e->Style() == 0)
+                return;
+            const std::uint32_t colour = DrawingLib::ResolveModelColour(book, e->GetColor()) & 0xFFFFFF;
+            const int width = DrawingLib::BorderLineWidth(*e);
+            dc.DrawLine(a, b, width, colour, DrawingLib::BorderPenStyle(*e));
+            if (e->Style() != Spreadsheet::BorderElement::Double)
+                return;
+            // Two thin lines two pixels apart, as the grid draws them.
+            const int gap = ad::DoubleLineGap();
+            const CPoint shift{inward.x * gap, inward.y * gap};
+            dc.DrawLine({a.x + shift.x, a.y + shift.y}, {b.x + shift.x, b.y + shift.y}, width, colour, 0);
+        };
+        edge(border->Top(), {rect.left, rect.top}, {rect.right, rect.top}, {0, -1});
+        edge(border->Right(), {rect.right, rect.top}, {rect.right, rect.bottom}, {-1, 0});
+        edge(border->Bottom(), {rect.left, rect.bottom}, {rect.right, rect.bottom}, {0, 1});
+        edge(border->Left(), {rect.left, rect.top}, {rect.left, rect.bottom}, {1, 0});
+    });
 }
 
 int CAreaDatasheet::Scaled(int length) const

@@ -614,27 +614,10 @@ void CBookImpl::ForEachCellIn(const _st_ref& area, const std::function<void(Calc
     const _st_range range = area.range.Intersection(sheet->UsedRange().range);
     if (!range.IsValid() || !sheet->UsedRange().range.IsValid())
         return;
-    // Only the rows there are, each up to its last used column: a used
-    // range reaching the sheet's far corner must not mean a walk over
-    // every position.
-    // A filled area has most of its rows: the next row is looked up where
-    // it would be, and only a gap is searched past.
-    Spreadsheet::Rows& rows = sheet->GetRows();
-    const unsigned lastRow = static_cast<unsigned>(range.last.row);
-    for (unsigned number = static_cast<unsigned>(range.first.row); number <= lastRow; ++number) {
-        const Spreadsheet::Row* rowObject = rows.Item(number);
-        if (!rowObject) {
-            if (!rows.FindNext(number, number) || number > lastRow)
-                break;
-            rowObject = rows.Item(number);
-        }
-        const int32_t last = std::min(range.last.column, rowObject->LastUsedColumn());
-        for (int32_t column = range.first.column; column <= last; ++column)
-            if (CCell* cell = book_cells_detail::AsWorkbookCell(sheet->FindCell(rowObject, column)))
-                visit(*cell);
-        if (number >= static_cast<unsigned>(_st_range::LastRow))
-            break;
-    }
+    sheet->ForEachCellOfArea(range, [&](Spreadsheet::Cell& cell) {
+        if (CCell* own = book_cells_detail::AsWorkbookCell(&cell))
+            visit(*own);
+    });
 }
 
 // ---- Defined names.

@@ -47,6 +47,10 @@ class DefinedName;
 class Sheet;
 } // namespace Spreadsheet
 
+namespace CalculationTree {
+class CItem;
+}
+
 namespace WbLib {
 
 class CConditionFormattingEngine;
@@ -216,6 +220,10 @@ public:
     // as a copy of its formula would: relative references move, absolute
     // ones stay. The text itself when it does not compile.
     std::u16string KeptFormulaTextAt(std::u16string_view text, const _st_origin& from, const _st_origin& to);
+    // A kept formula's text as it reads when its cell moves to another
+    // place: every reference names the cell it named, on the sheet it was
+    // read on. The text itself when it does not compile.
+    std::u16string MovedKeptFormulaText(std::u16string_view text, const _st_origin& from, const _st_origin& to);
     // The cells of the source area move to the target area (the same
     // shape): references that lie wholly inside the source follow the
     // cells, and the formulas of the moving cells are encoded for their new
@@ -303,6 +311,12 @@ public:
 
 private:
     class CFormulaWatcher;
+
+    // The text compiled at from, its references resolved to positions,
+    // changed by change (false: nothing changed) and written at to; the text
+    // itself when a step fails or nothing changed.
+    std::u16string RewriteFormulaText(std::u16string_view text, const _st_origin& from, const _st_origin& to,
+                                      const std::function<bool(CalculationTree::CItem*, uint16_t)>& change);
 
     class CSheetWatcher;
 

@@ -76,16 +76,8 @@ bool MoveRange(Spreadsheet::Book& book, const _st_ref& source, const _st_ref& ta
     SpreadsheetExtractors::CCalculationLock calculation(&book);
     auto moveCells = [&] {
         std::vector<Spreadsheet::Cell*> cells;
-        const _st_range part = SpreadsheetExtractors::UsedPart(*from, range);
-        for (std::int32_t row = part.first.row; part.IsValid() && row <= part.last.row; ++row) {
-            const Spreadsheet::Row* rowObject = from->FindRow(row);
-            if (!rowObject)
-                continue;
-            const std::int32_t last = std::min(part.last.column, rowObject->LastUsedColumn());
-            for (std::int32_t column = part.first.column; column <= last; ++column)
-                if (Spreadsheet::Cell* cell = from->FindCell(rowObject, column))
-                    cells.push_back(cell);
-        }
+        from->ForEachCellOfArea(SpreadsheetExtractors::UsedPart(*from, range),
+                                [&](Spreadsheet::Cell& cell) { cells.push_back(&cell); });
         const bool sameSheet = from == to;
         std::vector<_st_point> left;
         for (Spreadsheet::Cell* cell : cells)
@@ -94,33 +86,11 @@ bool MoveRange(Spreadsheet::Book& book, const _st_ref& source, const _st_ref& ta
         SpreadsheetExtractors::Copy::CArrayLift::CPlaced placed;
         for (Spreadsheet::Cell* cell : cells)
             placed.emplace_back(cell, _st_point(cell->RowIndex() + rows, cell->ColumnIndex() + columns));
-        SpreadsheetExtractors::Copy::CArrayLift arrays(*from, *to, placed, landing, true);
-        // A block moved down or right over itself is copied from its far
-        // end, so that no cell is overwritten before it has been read.
-        if (sameSheet && (rows > 0 || (rows == 0 && columns > 0)))
-            std::reverse(placed.begin(), placed.end());
-        std::unordered_set<std::uint64_t> written;
-        for (const auto& [cell, at] : placed) {
-            // A kept formula (the file's text, not calculated) moved on its
-            // sheet still reads what it read: its text goes with its value.
-            const std::u16string kept =
-                sameSheet && !cell->HasFormula() ? std::u16string(cell->UnreadFormula()) : std::u16string();
-            Spreadsheet::Cell* moved = to->GetCell(at.row, at.column, true);
-            SpreadsheetExtractors::Copy::Cell(moved, cell);
-            if (!kept.empty() && moved && !moved->HasFormula())
-                moved->Extra().unreadFormula = kept;
-            written.insert(SpreadsheetExtractors::PointKey(at));
-        }
-        arrays.Lay(written);
+        SpreadsheetExtractors::Copy::Place(*from, *to, std::move(placed), landing, {rows, columns},
+                                           SpreadsheetExtractors::Copy::Arrival::Move);
         for (const _st_point& at : left)
             if (Spreadsheet::Cell* cell = from->FindCell(at.row, at.column))
                 ClearCell(*from, cell, ClearAll);
-        // Where the source has no cell, the landing keeps none of its own
-        // (nor of the source cells that moved on from there).
-        for (const _st_point& at : SpreadsheetExtractors::ExistingCells(*to, landing))
-            if (!written.count(SpreadsheetExtractors::PointKey(at)))
-                if (Spreadsheet::Cell* cell = to->FindCell(at.row, at.column))
-                    SpreadsheetExtractors::Copy::Empty(*cell);
     };
     if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(&book))
         impl->MoveReferences(source, _st_ref(target.sheet, landing), moveCells);
@@ -200,11 +170,10 @@ std::u16string RenderText(Spreadsheet::Book& book, const _st_ref& source)
     const bool protectedSheet = Protected(*sheet);
     std::u16string text;
     _st_point previous(0, 0);
-    SpreadsheetExtractors::ForEachVisiblePosition(*sheet, range, [&](Spreadsheet::Row& row, std::int32_t column) {
-        const Spreadsheet::Cell* cell = sheet->FindCell(&row, column);
-        if (!cell)
-            return;
-        const _st_point at(row.Index() - range.first.row, column - range.first.column);
+    SpreadsheetExtractors::ForEachVisibleCell(*sheet, range, [&](const Spreadsheet::Cell& cell) {
+        const std::int32_t row = cell.RowIndex();
+        const std::int32_t column = cell.ColumnIndex();
+        const _st_point at(row - range.first.row, column - range.first.column);
         if (at.row == previous.row) {
             text.append(static_cast<std::size_t>(at.column - previous.column), u'\t');
         } else {
@@ -214,9 +183,9 @@ std::u16string RenderText(Spreadsheet::Book& book, const _st_ref& source)
             text.append(static_cast<std::size_t>(at.column), u'\t');
         }
         previous = at;
-        if (protectedSheet && SpreadsheetExtractors::IsLocked(*sheet, row.Index(), column))
+        if (protectedSheet && SpreadsheetExtractors::IsLocked(*sheet, row, column))
             return;
-        cell->Value().AppendTo(text);
+        cell.Value().AppendTo(text);
     });
     return text;
 }

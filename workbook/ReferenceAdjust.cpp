@@ -693,36 +693,45 @@ void CBookImpl::BindPlaceholderReaders(std::uint16_t placeholder, std::uint16_t 
     });
 }
 
-std::u16string CBookImpl::AdjustFormulaText(const CReferenceChange& change, std::u16string_view text, std::uint16_t sheet)
+std::u16string CBookImpl::RewriteFormulaText(std::u16string_view text, const _st_origin& from, const _st_origin& to,
+                                             const std::function<bool(CalculationTree::CItem*, uint16_t)>& change)
 {
     using namespace reference_adjust_detail;
     if (text.empty())
         return std::u16string(text);
     const bool equals = text.front() == u'=';
     const std::string utf8 = Utils::ToUtf8(equals ? text : u"=" + std::u16string(text));
-    // Positions of the sheet's first cell stand still: the references are
-    // adjusted as the positions they name.
-    const _st_origin origin(sheet, 0, 0);
     FormulaCompiler::CCompiled compiled;
-    m_compiler->Compile(origin, Utils::CStringRef(utf8), compiled, true);
+    m_compiler->Compile(from, Utils::CStringRef(utf8), compiled, true);
     if (compiled.length == 0)
         return std::u16string(text);
     const CalculationTree::CUnpacked unpacked =
-        CalculationTree::Unpack({compiled.data, compiled.length}, origin);
+        CalculationTree::Unpack({compiled.data, compiled.length}, from);
     if (!unpacked.valid)
         return std::u16string(text);
-    CalculationTree::ResolveRelativeReferences(unpacked.items, unpacked.count, origin);
-    if (!AdjustItems(change, unpacked.items, unpacked.count, {}).changed)
+    CalculationTree::ResolveRelativeReferences(unpacked.items, unpacked.count, from);
+    if (!change(unpacked.items, unpacked.count))
         return std::u16string(text);
-    MakeRelative(unpacked.items, unpacked.count, origin);
+    MakeRelative(unpacked.items, unpacked.count, to);
     std::vector<uint8_t> bytes;
-    if (!CalculationTree::Pack(unpacked.items, unpacked.count, _st_ref(origin), bytes))
+    if (!CalculationTree::Pack(unpacked.items, unpacked.count, _st_ref(to), bytes))
         return std::u16string(text);
-    const CDetachedFormula detached(std::move(bytes), origin);
+    const CDetachedFormula detached(std::move(bytes), to);
     std::u16string written;
     if (!FormulaCompiler::GetFormulaText(*m_registry, *this, detached, written))
         return std::u16string(text);
     return equals ? u"=" + written : written;
+}
+
+std::u16string CBookImpl::AdjustFormulaText(const CReferenceChange& change, std::u16string_view text, std::uint16_t sheet)
+{
+    using namespace reference_adjust_detail;
+    // Positions of the sheet's first cell stand still: the references are
+    // adjusted as the positions they name.
+    const _st_origin origin(sheet, 0, 0);
+    return RewriteFormulaText(text, origin, origin, [&](CalculationTree::CItem* items, uint16_t count) {
+        return AdjustItems(change, items, count, {}).changed;
+    });
 }
 
 std::u16string CBookImpl::KeptFormulaTextAt(std::u16string_view text, const _st_origin& from, const _st_origin& to)
@@ -742,6 +751,15 @@ std::u16string CBookImpl::KeptFormulaTextAt(std::u16string_view text, const _st_
     if (!FormulaCompiler::GetFormulaText(*m_registry, *this, detached, written))
         return std::u16string(text);
     return written;
+}
+
+std::u16string CBookImpl::MovedKeptFormulaText(std::u16string_view text, const _st_origin& from, const _st_origin& to)
+{
+    // The positions the references name stay: counted again from the new
+    // cell, they name the same cells of the sheet they were read on.
+    if (from == to)
+        return std::u16string(text);
+    return RewriteFormulaText(text, from, to, [](CalculationTree::CItem*, uint16_t) { return true; });
 }
 
 void CBookImpl::AdjustRules(const CReferenceChange& change)

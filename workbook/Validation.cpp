@@ -121,18 +121,8 @@ bool TestList(Spreadsheet::Validation::RuleList& rule, const _st_variant& value)
     if (!source || !source->UsedRange().IsArea())
         return false;
     const _st_range part = area.range.Intersection(source->UsedRange().range);
-    if (!part.IsValid())
-        return false;
-    for (int32_t r = part.first.row; r <= part.last.row; ++r) {
-        const Spreadsheet::Row* row = source->FindRow(r);
-        if (!row)
-            continue;
-        const int32_t last = std::min(part.last.column, row->LastUsedColumn());
-        for (int32_t c = part.first.column; c <= last; ++c)
-            if (const Spreadsheet::Cell* found = source->FindCell(row, c); found && found->Value() == value)
-                return true;
-    }
-    return false;
+    // The walk ends at the first cell holding the value.
+    return !source->ForEachCellOfArea(part, [&](const Spreadsheet::Cell& found) { return !(found.Value() == value); });
 }
 
 Spreadsheet::Validation::Rule* NewRule(std::int32_t kind)

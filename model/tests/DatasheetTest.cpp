@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 using namespace Spreadsheet;
 using Spreadsheet::Testing::FakeBook;
@@ -259,6 +262,55 @@ TEST_F(SheetFixture, TallMergedAreasMarkExactlyTheirCells)
         EXPECT_GT(marked, 0);
         sheet->Unmerge(c.area);
         sheet->ForEachCellIn(sheet->UsedRange().range, [&](Cell& cell) { EXPECT_EQ(cell.MergedIndex(), -1); });
+    }
+}
+
+// The one walk over an area's cells visits exactly the cells inside, row
+// by row and left to right, whatever the area's shape takes: a tall area
+// walked down its columns, a wide one along the grid's rows, a narrow one
+// cell by cell. The cells are made in another order than their positions
+// (the last row and the far column first, then a row inserted above), so
+// that the grid's order is not theirs. A visit that answers false ends the
+// walk there.
+TEST_F(SheetFixture, TheWalkOverAnAreaGoesRowByRowWhateverItsShape)
+{
+    const int32_t rows[] = {_st_range::LastRow - 1, 300001, 300000, 5000, 100, 99, 0};
+    const int32_t columns[] = {70, 3, 2, 1, 0};
+    for (int32_t row : rows)
+        for (int32_t column : columns)
+            sheet->GetCell(row, column, true);
+    sheet->GetRows().InsertRange(50, 1);  // every row from 50 on moves down one
+    std::vector<_st_point> cells;
+    for (int32_t row : rows)
+        for (int32_t column : columns)
+            cells.emplace_back(row < 50 ? row : row + 1, column);
+    std::sort(cells.begin(), cells.end(),
+              [](const _st_point& a, const _st_point& b) { return std::pair(a.row, a.column) < std::pair(b.row, b.column); });
+    const struct {
+        const char* shape;
+        _st_range area;
+    } cases[] = {
+        {"whole columns", _st_range::EntireColumns(1, 70)},
+        {"a tall block", Range(100, 0, 300001, 2)},
+        {"wide rows", Range(0, 1, 5001, _st_range::LastColumn)},
+        {"a narrow block", Range(0, 0, 101, 3)},
+        {"the whole sheet", _st_range::EntireColumns(0, _st_range::LastColumn)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        std::vector<_st_point> expected, visited;
+        std::copy_if(cells.begin(), cells.end(), std::back_inserter(expected),
+                     [&](const _st_point& at) { return c.area.Contains(at); });
+        ASSERT_GT(expected.size(), 3u);
+        EXPECT_TRUE(sheet->ForEachCellOfArea(c.area, [&](Cell& cell) { visited.emplace_back(cell.RowIndex(), cell.ColumnIndex()); }));
+        EXPECT_EQ(visited, expected);
+
+        visited.clear();
+        EXPECT_FALSE(sheet->ForEachCellOfArea(c.area, [&](Cell& cell) {
+            visited.emplace_back(cell.RowIndex(), cell.ColumnIndex());
+            return visited.size() < 3;
+        }));
+        EXPECT_EQ(visited, std::vector<_st_point>(expected.begin(), expected.begin() + 3));
     }
 }
 

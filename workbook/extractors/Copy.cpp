@@ -1,5 +1,6 @@
 #include "workbook/extractors/Copy.h"
 
+#include "workbook/BookImpl.h"
 #include "workbook/Cell.h"
 #include "workbook/Guards.h"
 #include "workbook/extractors/Editing.h"
@@ -229,60 +230,79 @@ void Range(const _st_ref& target, Spreadsheet::Book& targetBook, Spreadsheet::Bo
     Spreadsheet::Rows& rows = from->GetRows();
     Spreadsheet::Columns& columns = from->GetColumns();
     const _st_range& area = source.range;
-    // Where each visible source row and column lands: hidden ones close up.
+    // Where each visible source column lands: hidden ones close up.
     std::vector<std::int32_t> targetColumns(static_cast<std::size_t>(area.last.column - area.first.column + 1), -1);
     std::int32_t width = 0;
     for (std::int32_t column = area.first.column; column <= area.last.column; ++column)
         if (!columns.IsHidden(column))
             targetColumns[static_cast<std::size_t>(column - area.first.column)] = target.range.first.column + width++;
-    std::int32_t height = 0;
-    const _st_range part = UsedPart(*from, area);
-    CArrayLift::CPlaced placed;
-    for (std::int32_t row = area.first.row; row <= area.last.row; ++row) {
-        if (rows.IsHidden(row))
-            continue;
-        const std::int32_t targetRow = target.range.first.row + height++;
-        const Spreadsheet::Row* rowObject = part.IsValid() && row >= part.first.row && row <= part.last.row
-                                                ? from->FindRow(row)
-                                                : nullptr;
-        if (!rowObject)
-            continue;
-        const std::int32_t last = std::min(part.last.column, rowObject->LastUsedColumn());
-        for (std::int32_t column = part.first.column; column <= last; ++column) {
-            const std::int32_t targetColumn = targetColumns[static_cast<std::size_t>(column - area.first.column)];
-            if (targetColumn < 0 || targetRow > _st_range::LastRow || targetColumn > _st_range::LastColumn)
-                continue;
-            if (Spreadsheet::Cell* cell = from->FindCell(rowObject, column))
-                placed.emplace_back(cell, _st_point(targetRow, targetColumn));
+    // Rows close up the same way: a row lands below the visible rows above
+    // it in the area, the hidden ones counted run by run as the walk, row by
+    // row, comes to them.
+    const Spreadsheet::IntervalValues<bool>& hidden = rows.Hidden();
+    std::int32_t counted = area.first.row;
+    std::int32_t hiddenAbove = 0;
+    auto hiddenBefore = [&](std::int32_t row) {
+        while (counted < row) {
+            const std::int32_t end = std::min(hidden.RunLast(counted), row - 1);
+            if (hidden.Get(counted))
+                hiddenAbove += end - counted + 1;
+            counted = end + 1;
         }
-    }
+        return hiddenAbove;
+    };
+    CArrayLift::CPlaced placed;
+    from->ForEachCellOfArea(UsedPart(*from, area), [&](Spreadsheet::Cell& cell) {
+        const std::int32_t row = cell.RowIndex();
+        if (rows.IsHidden(row))
+            return;
+        const std::int32_t targetColumn = targetColumns[static_cast<std::size_t>(cell.ColumnIndex() - area.first.column)];
+        const std::int32_t targetRow = target.range.first.row + (row - area.first.row) - hiddenBefore(row);
+        if (targetColumn < 0 || targetRow > _st_range::LastRow || targetColumn > _st_range::LastColumn)
+            return;
+        placed.emplace_back(&cell, _st_point(targetRow, targetColumn));
+    });
+    const std::int32_t height = area.last.row - area.first.row + 1 - hiddenBefore(area.last.row + 1);
     if (width == 0 || height == 0)
         return;
     const _st_range landing(target.range.first,
                             {std::min(target.range.first.row + height - 1, _st_range::LastRow),
                              std::min(target.range.first.column + width - 1, _st_range::LastColumn)});
-    CArrayLift arrays(*from, *to, placed, landing, false);
-    // A block copied down or right over itself is copied from its far end,
-    // so that no cell is overwritten before it has been read.
-    const bool forward = to != from || target.range.first.row < area.first.row ||
-                         (target.range.first.row == area.first.row && target.range.first.column <= area.first.column);
-    if (!forward)
+    Place(*from, *to, std::move(placed), landing,
+          {target.range.first.row - area.first.row, target.range.first.column - area.first.column}, Arrival::Copy);
+}
+
+void Place(Spreadsheet::Datasheet& from, Spreadsheet::Datasheet& to, CArrayLift::CPlaced placed, const _st_range& landing,
+           const _st_point& shift, Arrival arrival)
+{
+    CArrayLift arrays(from, to, placed, landing, arrival == Arrival::Move);
+    if (&from == &to && (shift.row > 0 || (shift.row == 0 && shift.column > 0)))
         std::reverse(placed.begin(), placed.end());
+    WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(from.GetBook());
     std::unordered_set<std::uint64_t> written;
     for (const auto& [cell, at] : placed) {
-        Cell(to->GetCell(at.row, at.column, true), cell);
+        // A kept formula has no compiled form to copy: its text goes with
+        // its value, read from where it lands.
+        std::u16string kept;
+        if (!cell->HasFormula() && !cell->UnreadFormula().empty()) {
+            kept = cell->UnreadFormula();
+            const _st_origin origin(from.SheetIndex(), cell->RowIndex(), cell->ColumnIndex());
+            if (impl && arrival == Arrival::Copy)
+                kept = impl->KeptFormulaTextAt(kept, origin, _st_origin(from.SheetIndex(), at.row, at.column));
+            else if (impl && &from != &to)
+                kept = impl->MovedKeptFormulaText(kept, origin, _st_origin(to.SheetIndex(), at.row, at.column));
+        }
+        Spreadsheet::Cell* placedCell = to.GetCell(at.row, at.column, true);
+        Cell(placedCell, cell);
+        if (!kept.empty() && placedCell && !placedCell->HasFormula())
+            placedCell->Extra().unreadFormula = std::move(kept);
         written.insert(PointKey(at));
     }
     arrays.Lay(written);
-    // The target equals the source, its empty cells included: a target cell
-    // no source cell was copied to is emptied.
-    std::vector<_st_point> stale;
-    for (const _st_point& at : ExistingCells(*to, landing))
+    for (const _st_point& at : ExistingCells(to, landing))
         if (!written.count(PointKey(at)))
-            stale.push_back(at);
-    for (const _st_point& at : stale)
-        if (Spreadsheet::Cell* cell = to->FindCell(at.row, at.column))
-            Empty(*cell);
+            if (Spreadsheet::Cell* cell = to.FindCell(at.row, at.column))
+                Empty(*cell);
 }
 
 } // namespace Copy

@@ -158,10 +158,8 @@ void TakeLineFormat(Spreadsheet::Datasheet& sheet, Spreadsheet::Cell& cell)
 std::vector<_st_point> ExistingCells(Spreadsheet::Datasheet& sheet, const _st_range& range)
 {
     std::vector<_st_point> found;
-    ForEachUsedPosition(sheet, range, [&](Spreadsheet::Row& row, std::int32_t column) {
-        if (sheet.FindCell(&row, column))
-            found.push_back({row.Index(), column});
-    });
+    sheet.ForEachCellOfArea(UsedPart(sheet, range),
+                            [&](Spreadsheet::Cell& cell) { found.emplace_back(cell.RowIndex(), cell.ColumnIndex()); });
     return found;
 }
 
@@ -323,36 +321,26 @@ _st_ref FindNext(Spreadsheet::Datasheet& sheet, const _st_ref& start, std::u16st
     const std::u16string search = Lower(text);
     const _st_range& used = sheet.UsedRange().range;
     const _st_point from = start.IsArea() ? start.range.first : used.first;
-    Spreadsheet::Rows& rows = sheet.GetRows();
-    Spreadsheet::Columns& columns = sheet.GetColumns();
-
-    // Columns first..last of the row, both inclusive, capped at its last used column.
-    auto scanRow = [&](std::int32_t row, std::int32_t first, std::int32_t last) -> std::int32_t {
-        if (rows.IsHidden(row))
-            return -1;
-        const Spreadsheet::Row* rowObject = sheet.FindRow(row);
-        if (!rowObject)
-            return -1;
-        last = std::min(last, rowObject->LastUsedColumn());
-        for (std::int32_t column = std::max(first, used.first.column); column <= last; ++column) {
-            if (columns.IsHidden(column))
-                continue;
-            if (const Spreadsheet::Cell* cell = sheet.FindCell(rowObject, column); cell && Matches(*cell, search))
-                return column;
-        }
-        return -1;
+    const Spreadsheet::Rows& rows = sheet.GetRows();
+    const Spreadsheet::Columns& columns = sheet.GetColumns();
+    _st_ref found;
+    // Whether a visible cell of the part matches: the first one is found.
+    auto look = [&](const _st_range& part) {
+        return !sheet.ForEachCellOfArea(UsedPart(sheet, part), [&](Spreadsheet::Cell& cell) {
+            if (rows.IsHidden(cell.RowIndex()) || columns.IsHidden(cell.ColumnIndex()) || !Matches(cell, search))
+                return true;
+            found = _st_ref(sheet.SheetIndex(), cell.RowIndex(), cell.ColumnIndex());
+            return false;
+        });
     };
-    const std::int32_t firstRow = std::max(from.row, used.first.row);
-    for (std::int32_t row = firstRow; row <= used.last.row; ++row) {
-        const std::int32_t first = row == from.row ? from.column + 1 : used.first.column;
-        if (const std::int32_t found = scanRow(row, first, used.last.column); found >= 0)
-            return _st_ref(sheet.SheetIndex(), row, found);
-    }
-    for (std::int32_t row = used.first.row; row <= std::min(from.row, used.last.row); ++row) {
-        const std::int32_t last = row == from.row ? from.column : used.last.column;
-        if (const std::int32_t found = scanRow(row, used.first.column, last); found >= 0)
-            return _st_ref(sheet.SheetIndex(), row, found);
-    }
+    // The rest of the start's row and the rows below it, then from the top
+    // round to the start itself.
+    const std::int32_t lastColumn = _st_range::LastColumn;
+    const std::int32_t lastRow = _st_range::LastRow;
+    if (look(_st_range({from.row, from.column + 1}, {from.row, lastColumn})) ||
+        look(_st_range({from.row + 1, 0}, {lastRow, lastColumn})) || look(_st_range({0, 0}, {from.row - 1, lastColumn})) ||
+        look(_st_range({from.row, 0}, {from.row, from.column})))
+        return found;
     return {};
 }
 
@@ -399,9 +387,8 @@ std::int32_t ReplaceInRange(const _st_range& range, Spreadsheet::Datasheet& shee
     CScreenUpdatingLock screen;
     CCalculationLock calculation(sheet.GetBook());
     std::int32_t changed = 0;
-    ForEachVisiblePosition(sheet, range, [&](Spreadsheet::Row& row, std::int32_t column) {
-        if (Spreadsheet::Cell* cell = sheet.FindCell(&row, column))
-            changed += ReplaceInCell(search, *cell, replacement, matchCase, skipFormulas) ? 1 : 0;
+    ForEachVisibleCell(sheet, range, [&](Spreadsheet::Cell& cell) {
+        changed += ReplaceInCell(search, cell, replacement, matchCase, skipFormulas) ? 1 : 0;
     });
     return changed;
 }

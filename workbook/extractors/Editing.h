@@ -50,18 +50,10 @@ std::int32_t ReplaceInRange(const _st_range& range, Spreadsheet::Datasheet& shee
 
 // The part of the range inside the sheet's used range; invalid when none.
 _st_range UsedPart(const Spreadsheet::Datasheet& sheet, const _st_range& range);
-// Calls f(row object, column) for each visible column of each visible,
-// existing row of the used part of the range, each row up to the smaller of
-// the range's last column and the row's last used column.
-// Rows without a row object hold no cell and are never made, so that an
-// entire column of an empty sheet costs nothing.
-template <typename F>
-void ForEachVisiblePosition(Spreadsheet::Datasheet& sheet, const _st_range& range, F&& f);
-// The same positions, hidden rows and columns included.
-template <typename F>
-void ForEachUsedPosition(Spreadsheet::Datasheet& sheet, const _st_range& range, F&& f);
-// Calls f(cell) for the existing cell at each position ForEachVisiblePosition
-// reaches.
+// Calls f(cell) for each cell of the used part of the range whose row and
+// column are visible, row by row, by the sheet's one walk over an area's
+// cells: no row or cell is made, so an entire column of an empty sheet
+// costs nothing.
 template <typename F>
 void ForEachVisibleCell(Spreadsheet::Datasheet& sheet, const _st_range& range, F&& f);
 // The positions of the cells the sheet holds in the range, hidden ones
@@ -74,11 +66,6 @@ inline std::uint64_t PointKey(const _st_point& at)
            static_cast<std::uint32_t>(at.column);
 }
 
-namespace EditingDetail {
-template <bool VisibleOnly, typename F>
-void ForEachPositionOfUsedPart(Spreadsheet::Datasheet& sheet, const _st_range& range, F&& f);
-}
-
 } // namespace SpreadsheetExtractors
 
 #include "model/Columns.h"
@@ -89,46 +76,13 @@ void ForEachPositionOfUsedPart(Spreadsheet::Datasheet& sheet, const _st_range& r
 #include <algorithm>
 #include <utility>
 
-template <bool VisibleOnly, typename F>
-void SpreadsheetExtractors::EditingDetail::ForEachPositionOfUsedPart(Spreadsheet::Datasheet& sheet,
-                                                                     const _st_range& range, F&& f)
-{
-    const _st_range part = UsedPart(sheet, range);
-    if (!part.IsValid())
-        return;
-    Spreadsheet::Rows& rows = sheet.GetRows();
-    Spreadsheet::Columns& columns = sheet.GetColumns();
-    unsigned number = 0;
-    for (unsigned cursor = static_cast<unsigned>(part.first.row);
-         rows.FindNext(cursor, number) && number <= static_cast<unsigned>(part.last.row); cursor = number + 1) {
-        const auto row = static_cast<std::int32_t>(number);
-        if (VisibleOnly && rows.IsHidden(row))
-            continue;
-        Spreadsheet::Row* rowObject = rows.Item(number);
-        const std::int32_t last = std::min(part.last.column, rowObject->LastUsedColumn());
-        for (std::int32_t column = part.first.column; column <= last; ++column)
-            if (!VisibleOnly || !columns.IsHidden(column))
-                f(*rowObject, column);
-    }
-}
-
-template <typename F>
-void SpreadsheetExtractors::ForEachVisiblePosition(Spreadsheet::Datasheet& sheet, const _st_range& range, F&& f)
-{
-    EditingDetail::ForEachPositionOfUsedPart<true>(sheet, range, std::forward<F>(f));
-}
-
-template <typename F>
-void SpreadsheetExtractors::ForEachUsedPosition(Spreadsheet::Datasheet& sheet, const _st_range& range, F&& f)
-{
-    EditingDetail::ForEachPositionOfUsedPart<false>(sheet, range, std::forward<F>(f));
-}
-
 template <typename F>
 void SpreadsheetExtractors::ForEachVisibleCell(Spreadsheet::Datasheet& sheet, const _st_range& range, F&& f)
 {
-    ForEachVisiblePosition(sheet, range, [&](Spreadsheet::Row& row, std::int32_t column) {
-        if (Spreadsheet::Cell* cell = sheet.FindCell(&row, column))
-            f(*cell);
+    const Spreadsheet::Rows& rows = sheet.GetRows();
+    const Spreadsheet::Columns& columns = sheet.GetColumns();
+    sheet.ForEachCellOfArea(UsedPart(sheet, range), [&](Spreadsheet::Cell& cell) {
+        if (!rows.IsHidden(cell.RowIndex()) && !columns.IsHidden(cell.ColumnIndex()))
+            f(cell);
     });
 }

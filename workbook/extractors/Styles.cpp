@@ -1,5 +1,7 @@
 #include "workbook/extractors/Styles.h"
 
+#include "workbook/extractors/Editing.h"
+
 #include "workbook/Guards.h"
 
 #include "foundation/Assert.h"
@@ -38,36 +40,6 @@ const Spreadsheet::IncrementalStyle* PartialFormat(Spreadsheet::Book* book, cons
 std::uint16_t FindOrAdd(Spreadsheet::DynamicArray<Spreadsheet::Style>& table, const Spreadsheet::Style& format)
 {
     return table.FindOrAdd(format);
-}
-
-// The part of the range inside the used range, rows and columns not hidden,
-// each row up to the smaller of the range's last column and its last used
-// column. Cells are created only when asked.
-template <class F>
-void ForEachVisibleCell(Spreadsheet::Datasheet& sheet, const _st_range& range, bool create, F&& visit)
-{
-    const _st_ref& used = sheet.UsedRange();
-    if (!used.IsArea() || !used.range.IsValid() || !range.IsValid())
-        return;
-    const _st_range part = range.Intersection(used.range);
-    if (!part.IsValid())
-        return;
-    Spreadsheet::Rows& rows = sheet.GetRows();
-    Spreadsheet::Columns& columns = sheet.GetColumns();
-    for (std::int32_t r = part.first.row; r <= part.last.row; ++r) {
-        if (rows.IsHidden(r))
-            continue;
-        const Spreadsheet::Row* row = sheet.FindRow(r);
-        if (!row)
-            continue;
-        const std::int32_t last = std::min(part.last.column, row->LastUsedColumn());
-        for (std::int32_t c = part.first.column; c <= last; ++c) {
-            if (columns.IsHidden(c))
-                continue;
-            if (Spreadsheet::Cell* cell = create ? sheet.GetCell(r, c, true) : sheet.FindCell(r, c))
-                visit(*cell);
-        }
-    }
 }
 
 } // namespace styles_detail
@@ -611,7 +583,7 @@ void ApplyCellStyle(const _st_range& range, Spreadsheet::Datasheet& sheet, std::
         return;
     const std::uint16_t parent = chosen->xf;
     CScreenUpdatingLock screen;
-    styles_detail::ForEachVisibleCell(sheet, range, false, [&](Spreadsheet::Cell& cell) {
+    ForEachVisibleCell(sheet, range, [&](Spreadsheet::Cell& cell) {
         const Spreadsheet::Style* own = Style(book, cell.StyleIndex());
         Spreadsheet::Style copy = own ? *own : Spreadsheet::Style();
         OverlayStyle(copy, *styleFormat);

@@ -185,8 +185,8 @@ TEST_F(CellClearing, AnEntireColumnOfAnEmptySheetMakesNoRows)
 {
     Spreadsheet::Datasheet& empty = static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Empty"));
     int visits = 0;
-    SpreadsheetExtractors::ForEachVisiblePosition(empty, _st_range::EntireColumns(0, 0),
-                                                  [&](Spreadsheet::Row&, std::int32_t) { ++visits; });
+    SpreadsheetExtractors::ForEachVisibleCell(empty, _st_range::EntireColumns(0, 0),
+                                              [&](Spreadsheet::Cell&) { ++visits; });
     CL::ClearRange(empty, _st_range::EntireColumns(0, 0), CL::ClearAll);
     EXPECT_EQ(visits, 0);
     unsigned cursor = 0, number = 0;

@@ -150,4 +150,35 @@ TEST_F(CopyCellsTest, RangeClosesHiddenRowsButKeepsMissingCells)
     EXPECT_EQ(target.FindCell(21, 4)->Value(), _st_variant(4.0));
 }
 
+// Whole columns copied close up their hidden rows, counted run by run: each
+// visible cell lands as far up as the hidden rows above it in the area, a
+// cell in a hidden row stays behind, and the landing keeps no cell the
+// source has no cell for.
+TEST_F(CopyCellsTest, WholeColumnsCloseUpTheirHiddenRuns)
+{
+    const struct {
+        std::int32_t row;   // of A in the source
+        std::int32_t lands; // the row of D it lands in; -1: hidden, left behind
+    } cells[] = {{0, 0}, {1, -1}, {2, 1}, {3, -1}, {5, 2}, {9, 6}, {200000, 199987}, {_st_range::LastRow, 1048562}};
+    for (const auto& cell : cells)
+        At(cell.row, 0)->SetValue(static_cast<double>(cell.row + 1));
+    // Hidden: row 1, rows 3-4, and rows 1000-1009.
+    sheet.GetRows().SetHidden(1, 1, true);
+    sheet.GetRows().SetHidden(3, 4, true);
+    sheet.GetRows().SetHidden(1000, 1009, true);
+    At(7, 3)->SetValue(_st_variant(u"stale")); // no source cell lands on D8
+    SE::Copy::Range(_st_ref(sheet.SheetIndex(), 0, 3), *book, *book,
+                    _st_ref(sheet.SheetIndex(), _st_range::EntireColumns(0, 0)));
+    for (const auto& cell : cells) {
+        SCOPED_TRACE(cell.row);
+        if (cell.lands < 0)
+            continue;
+        const Spreadsheet::Cell* landed = sheet.FindCell(cell.lands, 3);
+        ASSERT_NE(landed, nullptr);
+        EXPECT_EQ(landed->Value(), _st_variant(static_cast<double>(cell.row + 1)));
+    }
+    const Spreadsheet::Cell* stale = sheet.FindCell(7, 3);
+    EXPECT_TRUE(!stale || stale->Value().IsEmpty());
+}
+
 } // namespace

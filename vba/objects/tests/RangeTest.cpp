@@ -445,6 +445,67 @@ TEST_F(VbaRange, InteriorOfWholeRowsGoesIntoTheRowFormatsAndSkipsHiddenRows)
     EXPECT_EQ(book->Fills().Item(style->fill)->Foreground().Type, Spreadsheet::Color::Indexed);
 }
 
+// A 3x3 block moved one cell in each of the eight directions, over itself,
+// by every route that lays cells (a copy or a cut with a destination, and
+// through the clipboard): each cell of the landing holds what the source
+// cell held, read before anything overwrote it; the landing cell under the
+// block's empty middle is emptied; a cut empties what it left; nothing
+// around changes.
+TEST_F(VbaRange, ABlockMovedOverItselfArrivesWholeInEveryDirection)
+{
+    // Rows and columns 0..4: the block is B2:D4 (its middle C3 empty), the
+    // ring around it holds other numbers.
+    const auto original = [](int row, int column) -> std::string {
+        if (row == 2 && column == 2)
+            return "Empty";
+        const bool ring = row == 0 || row == 4 || column == 0 || column == 4;
+        return std::to_string((ring ? 100 : 0) + (row + 1) * 10 + column + 1);
+    };
+    std::string cells;
+    for (int row = 0; row < 5; ++row)
+        for (int column = 0; column < 5; ++column)
+            if (original(row, column) != "Empty")
+                cells += "<c r=\"" + std::to_string(row) + "\" c=\"" + std::to_string(column) + "\" v=\"" +
+                         original(row, column) + "\" />";
+    const auto address = [](int row, int column) {
+        return std::string(1, static_cast<char>('A' + column)) + std::to_string(row + 1);
+    };
+    const struct {
+        const char* route;
+        const char* before; // the statement up to the destination's address
+        const char* after;
+        bool cut;
+    } routes[] = {
+        {"Copy Destination", "Range(\"B2:D4\").Copy Range(\"", "\")", false},
+        {"Cut Destination", "Range(\"B2:D4\").Cut Range(\"", "\")", true},
+        {"copy and paste", "Range(\"B2:D4\").Copy\n    Sheet1.Paste Destination:=Range(\"", "\")", false},
+        {"cut and paste", "Range(\"B2:D4\").Cut\n    Sheet1.Paste Destination:=Range(\"", "\")", true},
+    };
+    const int directions[][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
+    for (const auto& route : routes)
+        for (const auto& [down, right] : directions) {
+            const std::string statement = route.before + address(1 + down, 1 + right) + route.after;
+            SCOPED_TRACE(statement);
+            LoadXml(BookXml("Sub Move()\n    " + statement + "\nEnd Sub\n", cells));
+            ASSERT_EQ(Run("Move"), "");
+            std::string expected, found;
+            for (int row = 0; row < 5; ++row) {
+                for (int column = 0; column < 5; ++column) {
+                    const int fromRow = row - down, fromColumn = column - right;
+                    const bool landed = fromRow >= 1 && fromRow <= 3 && fromColumn >= 1 && fromColumn <= 3;
+                    const bool left = row >= 1 && row <= 3 && column >= 1 && column <= 3;
+                    expected += (landed                ? original(fromRow, fromColumn)
+                                 : route.cut && left ? std::string("Empty")
+                                                     : original(row, column)) + " ";
+                    found += Text(address(row, column).c_str()) + " ";
+                }
+                expected += "\n";
+                found += "\n";
+            }
+            EXPECT_EQ(found, expected);
+        }
+}
+
 // A price list as the program's own format keeps it (the formulas packed,
 // with the ranks they were saved with; TaxRate a constant name): a macro
 // that cuts or copies its formulas with a destination finds them right in

@@ -589,6 +589,58 @@ TEST_F(XlsxKeptFormulaPeers, AKeptFormulaMovedOnItsSheetKeepsItsText)
     EXPECT_EQ(Utils::ToUtf8(sheet->FindCell(1, 4)->UnreadFormula()), "GCD(C5,Other!A5,A$5)");
 }
 
+// A kept formula copied, or cut to another sheet, arrives as its text with
+// its value, still kept, and a save writes both back: a copy reads from
+// where it lands, as a copied formula does (a relative reference moves, an
+// absolute part stays); a cut reads the cells it read, named on their sheet.
+TEST_F(XlsxKeptFormulaPeers, KeptFormulasCopiedOrCutElsewhereArriveWithTheirText)
+{
+    if (!KeptPeersInstalled())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/elsewhere.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "elsewhere", kWriteKeptReaders, "'" + source + "'"));
+    const struct {
+        const char* what;
+        const char* to; // the sheet of D2, where A1:B1 goes
+        bool cut;
+        const char* d2; // A1's text there
+        const char* e2; // B1's
+    } cases[] = {
+        {"copied on its sheet", "Moves", false, "ROMAN(D6)", "GCD(F6,Other!D6,D$5)"},
+        {"copied to another sheet", "Other", false, "ROMAN(D6)", "GCD(F6,Other!D6,D$5)"},
+        {"cut to another sheet", "Other", true, "ROMAN(Moves!A5)", "GCD(Moves!C5,A5,Moves!A$5)"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.what);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        auto* to = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(Utils::DecodeUtf8(shape.to)));
+        ASSERT_TRUE(sheet && to);
+        ClipboardLib::CopyRange(*sheet, _st_range::FromText("A1:B1"), _st_ref(to->SheetIndex(), _st_range::FromText("D2")),
+                                shape.cut);
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        const Spreadsheet::Cell* a1 = sheet->FindCell(0, 0);
+        EXPECT_EQ(a1 && !a1->UnreadFormula().empty(), !shape.cut) << "the source keeps its cell unless cut";
+        const struct {
+            int32_t column;
+            const char* text;
+            const char* value;
+        } arrived[] = {{3, shape.d2, "V"}, {4, shape.e2, "1"}};
+        for (const auto& cell : arrived) {
+            const Spreadsheet::Cell* found = to->FindCell(1, cell.column);
+            ASSERT_TRUE(found) << cell.text;
+            EXPECT_FALSE(found->HasFormula()) << cell.text;
+            EXPECT_EQ(Utils::ToUtf8(found->UnreadFormula()), cell.text);
+            EXPECT_EQ(Utils::ToUtf8(found->Value().ToString()), cell.value) << cell.text;
+        }
+        const std::u16string saved = PathOf("elsewhere-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        const auto output = PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read", kReadBack,
+                                                "'" + Utils::ToUtf8(saved) + "' " + shape.to + " D2,E2");
+        EXPECT_EQ(output.value_or(""), std::string("D2|") + shape.d2 + "|V\nE2|" + shape.e2 + "|1\n");
+    }
+}
+
 // Sorted rows take their kept formulas along as they take compiled ones:
 // a relative reference reads the formula's own row at its new place, an
 // absolute one the same cell.
