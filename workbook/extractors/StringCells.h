@@ -6,7 +6,6 @@
 #include "model/Book.h"
 #include "model/Cell.h"
 #include "model/Datasheet.h"
-#include "model/Row.h"
 #include "model/Sheets.h"
 
 #include <cstdint>
@@ -23,16 +22,10 @@ void ForEachStringCell(const Spreadsheet::Book& book, Visit&& visit)
         const _st_ref& used = sheet ? sheet->UsedRange() : _st_ref();
         if (!sheet || !used.IsArea() || !used.range.IsValid())
             continue;
-        for (std::int32_t r = used.range.first.row; r <= used.range.last.row; ++r) {
-            const Spreadsheet::Row* row = sheet->FindRow(r);
-            if (!row)
-                continue;
-            for (std::int32_t c = used.range.first.column; c <= row->LastUsedColumn(); ++c) {
-                const Spreadsheet::Cell* cell = sheet->FindCell(row, c);
-                if (cell && !cell->HasFormula() && cell->Value().IsString())
-                    visit(*cell);
-            }
-        }
+        sheet->ForEachCellOfArea(used.range, [&](const Spreadsheet::Cell& cell) {
+            if (!cell.HasFormula() && cell.Value().IsString())
+                visit(cell);
+        });
     }
 }
 
