@@ -86,7 +86,7 @@ bool MoveRange(Spreadsheet::Book& book, const _st_ref& source, const _st_ref& ta
         SpreadsheetExtractors::Copy::CArrayLift::CPlaced placed;
         for (Spreadsheet::Cell* cell : cells)
             placed.emplace_back(cell, _st_point(cell->RowIndex() + rows, cell->ColumnIndex() + columns));
-        SpreadsheetExtractors::Copy::Place(*from, *to, std::move(placed), landing, {rows, columns},
+        SpreadsheetExtractors::Copy::Place(*from, *to, std::move(placed), landing,
                                            SpreadsheetExtractors::Copy::Arrival::Move);
         for (const _st_point& at : left)
             if (Spreadsheet::Cell* cell = from->FindCell(at.row, at.column))

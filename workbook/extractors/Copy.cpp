@@ -19,6 +19,7 @@
 #include "model/Style.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -268,16 +269,51 @@ void Range(const _st_ref& target, Spreadsheet::Book& targetBook, Spreadsheet::Bo
     const _st_range landing(target.range.first,
                             {std::min(target.range.first.row + height - 1, _st_range::LastRow),
                              std::min(target.range.first.column + width - 1, _st_range::LastColumn)});
-    Place(*from, *to, std::move(placed), landing,
-          {target.range.first.row - area.first.row, target.range.first.column - area.first.column}, Arrival::Copy);
+    Place(*from, *to, std::move(placed), landing, Arrival::Copy);
 }
 
+// The placed cells of a block laid over itself on its sheet, ordered so that
+// each is read before another is written over it: a cell goes after the
+// cell standing where it lands. Hidden lines closing up make the cells of
+// one block move by different steps (some up, some down), so no single
+// direction of the walk serves.
+namespace {
+
+CArrayLift::CPlaced ReadBeforeWritten(CArrayLift::CPlaced placed)
+{
+    std::unordered_map<std::uint64_t, std::size_t> standing;
+    for (std::size_t i = 0; i < placed.size(); ++i)
+        standing.emplace(PointKey(_st_point(placed[i].first->RowIndex(), placed[i].first->ColumnIndex())), i);
+    CArrayLift::CPlaced ordered;
+    ordered.reserve(placed.size());
+    std::vector<bool> taken(placed.size(), false);
+    std::vector<std::size_t> chain;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        // The chain of cells each standing where the one before lands, up to
+        // a landing no unordered cell stands on; laid from its far end.
+        chain.clear();
+        for (std::size_t next = i; !taken[next];) {
+            taken[next] = true;
+            chain.push_back(next);
+            const auto under = standing.find(PointKey(placed[next].second));
+            if (under == standing.end())
+                break;
+            next = under->second;
+        }
+        for (auto one = chain.rbegin(); one != chain.rend(); ++one)
+            ordered.push_back(placed[*one]);
+    }
+    return ordered;
+}
+
+} // namespace
+
 void Place(Spreadsheet::Datasheet& from, Spreadsheet::Datasheet& to, CArrayLift::CPlaced placed, const _st_range& landing,
-           const _st_point& shift, Arrival arrival)
+           Arrival arrival)
 {
     CArrayLift arrays(from, to, placed, landing, arrival == Arrival::Move);
-    if (&from == &to && (shift.row > 0 || (shift.row == 0 && shift.column > 0)))
-        std::reverse(placed.begin(), placed.end());
+    if (&from == &to)
+        placed = ReadBeforeWritten(std::move(placed));
     WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(from.GetBook());
     std::unordered_set<std::uint64_t> written;
     for (const auto& [cell, at] : placed) {

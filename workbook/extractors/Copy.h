@@ -69,12 +69,13 @@ enum class Arrival { Copy, Move };
 
 // Writes each placed source cell at its point of the target sheet: the one
 // order and landing rule of every paste, cut and copy. A block laid over
-// itself on one sheet (shift: where its first cell goes) is written from the
-// end it moves towards, so that no cell is overwritten before it is read;
-// arrays are lifted first and laid after; every cell of the landing that no
-// source cell reached is emptied, so that the target equals the source.
+// itself on one sheet is written in an order that reads each cell before
+// another is written over it (its cells need not all move by one step:
+// hidden lines close up); arrays are lifted first and laid after; every cell
+// of the landing that no source cell reached is emptied, so that the target
+// equals the source.
 void Place(Spreadsheet::Datasheet& from, Spreadsheet::Datasheet& to, CArrayLift::CPlaced placed, const _st_range& landing,
-           const _st_point& shift, Arrival arrival);
+           Arrival arrival);
 
 // Content and format; a formula keeps its relative references relative to
 // the target. A member of an array formula makes an array of the same size

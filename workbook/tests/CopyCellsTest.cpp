@@ -6,6 +6,7 @@
 
 #include "foundation/Assert.h"
 #include "model/Book.h"
+#include "model/Columns.h"
 #include "model/Datasheet.h"
 #include "model/Fill.h"
 #include "model/Font.h"
@@ -15,6 +16,8 @@
 #include "model/Style.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -179,6 +182,56 @@ TEST_F(CopyCellsTest, WholeColumnsCloseUpTheirHiddenRuns)
     }
     const Spreadsheet::Cell* stale = sheet.FindCell(7, 3);
     EXPECT_TRUE(!stale || stale->Value().IsEmpty());
+}
+
+// A block with hidden rows or columns copied over itself on its sheet: the
+// hidden lines close up, so the cells do not all move by one step, and some
+// land above or left of where they stood while others land below or right.
+// Each landing cell holds what its source cell held before the copy.
+TEST_F(CopyCellsTest, ABlockClosingUpItsHiddenLinesOverItselfLandsWhatItHeld)
+{
+    const struct {
+        const char* what;
+        _st_range source;
+        _st_point to;
+        bool hideRows; // rows 2-3 (else columns B-C) hidden
+    } cases[] = {
+        {"down a row", _st_range({0, 0}, {5, 1}), {1, 0}, true},
+        {"right a column, rows hidden", _st_range({0, 0}, {5, 1}), {0, 1}, true},
+        {"down and right", _st_range({0, 0}, {5, 1}), {1, 1}, true},
+        {"right a column", _st_range({0, 0}, {1, 5}), {0, 1}, false},
+        {"down a row, columns hidden", _st_range({0, 0}, {1, 5}), {1, 0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (std::int32_t row = 0; row < 8; ++row)
+            for (std::int32_t column = 0; column < 8; ++column)
+                At(row, column)->SetValue(static_cast<double>(row * 10 + column));
+        sheet.GetRows().SetHidden(0, 7, false);
+        sheet.GetColumns().SetHidden(0, 7, false);
+        if (c.hideRows)
+            sheet.GetRows().SetHidden(1, 2, true);
+        else
+            sheet.GetColumns().SetHidden(1, 2, true);
+        // Where each visible source line lands: the visible ones in turn.
+        std::vector<std::int32_t> rows, columns;
+        for (std::int32_t row = c.source.first.row; row <= c.source.last.row; ++row)
+            if (!c.hideRows || row < 1 || row > 2)
+                rows.push_back(row);
+        for (std::int32_t column = c.source.first.column; column <= c.source.last.column; ++column)
+            if (c.hideRows || column < 1 || column > 2)
+                columns.push_back(column);
+        SE::Copy::Range(_st_ref(sheet.SheetIndex(), c.to.row, c.to.column), *book, *book,
+                        _st_ref(sheet.SheetIndex(), c.source));
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            for (std::size_t k = 0; k < columns.size(); ++k) {
+                const Spreadsheet::Cell* landed =
+                    sheet.FindCell(c.to.row + static_cast<std::int32_t>(r), c.to.column + static_cast<std::int32_t>(k));
+                ASSERT_NE(landed, nullptr);
+                EXPECT_EQ(landed->Value(), _st_variant(static_cast<double>(rows[r] * 10 + columns[k])))
+                    << "at row " << c.to.row + r << ", column " << c.to.column + k;
+            }
+    }
 }
 
 } // namespace
