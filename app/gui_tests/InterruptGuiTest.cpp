@@ -383,30 +383,45 @@ std::string OkFormModuleXml(const std::string& okCode)
 }
 
 // Ctrl+Break in a modal form a macro showed closes the form and stops the
-// macro with the interrupt error, right after its Show.
+// macro with the interrupt error, right after its Show: at once, and after
+// a message box of the form's button was answered (the box's own watch for
+// the key gives the form's back).
 TEST_F(InterruptGui, CtrlBreakInAModalFormStopsTheMacroThatShowedIt)
 {
     const std::string code = "Sub Modal()\n    UserForm1.Show 1\n    MsgBox \"after\", 0, \"Ran on\"\nEnd Sub\n";
-    const std::string program =
-        PackProgram(BookXml("", code, {{"Modal", "Modal"}}, OkFormXml(), OkFormModuleXml("Beep")));
+    const std::string program = PackProgram(
+        BookXml("", code, {{"Modal", "Modal"}}, OkFormXml(), OkFormModuleXml("MsgBox \"ok\", 0, \"Answered\"")));
     ASSERT_FALSE(program.empty()) << "the program was not packed";
     CRunningProgram running(program);
     const std::string id = Start(running);
     ASSERT_FALSE(id.empty()) << "no window";
-    std::string form;
-    for (int attempt = 0; attempt < 2 && form.empty(); ++attempt) {
-        ClickButton(id, 0);
-        form = WaitForTitle("Order", 5000);
+    for (const bool boxFirst : {false, true}) {
+        SCOPED_TRACE(boxFirst ? "after a box" : "at once");
+        std::string form;
+        for (int attempt = 0; attempt < 2 && form.empty(); ++attempt) {
+            ClickButton(id, 0);
+            form = WaitForTitle("Order", 5000);
+        }
+        ASSERT_FALSE(form.empty()) << "no form";
+        Pause(300);
+        if (boxFirst) {
+            // OK spans 0.1 to 1.1 inch across and 0.1 to 0.5 inch down.
+            Shell(program_gui::PointerTo(form, 30, 25) + " click 1");
+            const std::string box = WaitForTitle("Answered", 5000);
+            ASSERT_FALSE(box.empty()) << "no box of the form's button";
+            Key(box, "Return");
+            for (int waited = 0; waited < 3000 && Viewable(box); waited += 100)
+                Pause(100);
+            ASSERT_FALSE(WaitForTitle("Order", 1000).empty()) << "the form went with the box";
+        }
+        Key(form, "ctrl+Break");
+        const std::string error = WaitForTitle("Error", 5000);
+        ASSERT_FALSE(error.empty()) << "Ctrl+Break did not stop the macro";
+        EXPECT_TRUE(WaitForTitle("Order", 100).empty()) << "the form stays";
+        EXPECT_TRUE(WaitForTitle("Ran on", 100).empty()) << "the macro ran on";
+        Key(error, "Escape");
+        ASSERT_TRUE(running.WaitForOnly(id, 10000)) << "the error window stays";
     }
-    ASSERT_FALSE(form.empty()) << "no form";
-    Pause(300);
-    Key(form, "ctrl+Break");
-    const std::string error = WaitForTitle("Error", 5000);
-    ASSERT_FALSE(error.empty()) << "Ctrl+Break did not stop the macro";
-    EXPECT_TRUE(WaitForTitle("Order", 100).empty()) << "the form stays";
-    EXPECT_TRUE(WaitForTitle("Ran on", 100).empty()) << "the macro ran on";
-    Key(error, "Escape");
-    ASSERT_TRUE(running.WaitForOnly(id, 10000)) << "the error window stays";
 }
 
 // A macro waiting in a DoEvents loop for the user's typing gets it: the keys

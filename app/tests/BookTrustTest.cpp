@@ -559,8 +559,10 @@ TEST_F(BookTrust, YesCalculatesOtherBooksCellsThatLookedForItsFunctions)
 TEST_F(BookTrust, ACloseOrQuitInsideBeforeCloseRunsEachHandlerOnce)
 {
     enum class Way { Program, Window, Macro };
+    // A close asked in the handler closes the book even where the handler
+    // then sets Cancel.
     const char* const insides[] = {"ThisWorkbook.Close", "Application.Quit", "Workbooks(ThisWorkbook.Name).Close",
-                                   "ActiveWindow.Close"};
+                                   "ActiveWindow.Close", "ThisWorkbook.Close\n    Cancel = True"};
     Platform::SetMessageScript([this](const Platform::MessageRequest& request) {
         messages.push_back(request.text);
         if (request.text.starts_with(kQuestion))

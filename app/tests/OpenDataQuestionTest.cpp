@@ -31,11 +31,17 @@ namespace {
 constexpr int kOpenDataYes = 6, kOpenDataCancel = 2;
 constexpr const char16_t* kOpenDataQuestion = u"File 'Price list' was changed. Do you want to save the changes?";
 
-// The test book with a title, as the packer's books have.
+// The test book with a title, as the packer's books have, and a close
+// procedure that keeps the book while its B1 says "keep".
 std::string TitledBook()
 {
     std::string xml = kBookXml;
     xml.replace(xml.find("serial="), 0, "title=\"Price list\" ");
+    xml.replace(xml.rfind("</Book>"), 0,
+                "<Project><Modules><ObjectModule name=\"ThisWorkbook\"><Code>"
+                "Private Sub Workbook_BeforeClose(Cancel As Boolean)\n"
+                "    Cancel = (ThisWorkbook.Sheets(1).Range(&quot;B1&quot;).Value = &quot;keep&quot;)\nEnd Sub\n"
+                "</Code><Owner class=\"book\" /></ObjectModule></Modules></Project>");
     return xml;
 }
 
@@ -115,6 +121,32 @@ TEST_F(OpenDataQuestion, CancelKeepsTheChangedBookAndOpensNothing)
     messages.clear();
     EXPECT_FALSE(Quillan::CFrames::Main()->RequestClose());
     EXPECT_EQ(messages, std::vector<std::u16string>{kOpenDataQuestion});
+}
+
+// No to the question closes the book for the file; its close procedure
+// keeping it keeps it shown, as it was, and opens nothing.
+TEST_F(OpenDataQuestion, ABookItsCloseProcedureKeepsStaysShownAndOpensNothing)
+{
+    opened = Path("data.xml");
+    Spreadsheet::Book& book = Change(u"in the file");
+    ASSERT_TRUE(book.ExportData(Utils::DecodeUtf8(opened)));
+    FirstSheet(book).GetCell(0, 0, true)->SetValue(_st_variant(u"typed"));
+    FirstSheet(book).GetCell(0, 1, true)->SetValue(_st_variant(u"keep"));
+    answer = 7;
+    Program().ExecuteShellCommand(u"OpenData");
+    EXPECT_EQ(messages, std::vector<std::u16string>{kOpenDataQuestion});
+    ASSERT_EQ(Program().GetBooks().Count(), 1u);
+    EXPECT_EQ(Program().ActiveBook(), &book);
+    EXPECT_EQ(A1(book), u"typed");
+    ASSERT_NE(Quillan::CFrames::Main(), nullptr);
+    ASSERT_NE(Quillan::CFrames::Main()->AttachedWindow(), nullptr);
+    EXPECT_EQ(Quillan::CFrames::Main()->AttachedWindow()->GetBook(), &book);
+
+    // Once the procedure lets it go, the same answer opens the file.
+    FirstSheet(book).GetCell(0, 1, true)->SetValue(_st_variant(u""));
+    Program().ExecuteShellCommand(u"OpenData");
+    EXPECT_EQ(A1(*Program().ActiveBook()), u"in the file");
+    EXPECT_EQ(Program().GetBooks().Count(), 1u);
 }
 
 TEST_F(OpenDataQuestion, YesSavesTheDataFileTheBookWasOpenedFromAndOpenReadsItBack)

@@ -78,6 +78,10 @@ TEST_F(AreaTest, ThePrintedRangeStartsAtA1AndTakesInTheCellsShapesCover)
     // height, within column E.
     AddShapeAt(*sheet, "E8", 500, 500);
     EXPECT_EQ(Text(Compiled()->PrintedRange()), "A1:E10");
+    // Hidden rows under it take no room: the same half inch reaches two
+    // rows further.
+    sheet->GetRows().SetHidden(8, 9, true);
+    EXPECT_EQ(Text(Compiled()->PrintedRange()), "A1:E12");
 }
 
 TEST_F(AreaTest, APrintAreaPrintsFromItsOwnFirstCell)
@@ -442,6 +446,8 @@ TEST_F(AreaTest, EmptyPositionFillsPaintTheUnionOfTheRangesOnce)
         {{{"B2:B5", "B3:D3", "D1:D6"}}, 4 + 2 + 6 - 1},
         {{{"A1:C2"}, {"A1:C2", "B2:D2"}}, 7 - 1},
         {{{"G7:Z99", "A1:A3"}}, 4 - 1 + 2},
+        // A range inside another of the same rows: the outer one's width.
+        {{{"B2:E2", "C2:C2"}}, 4},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.painted);

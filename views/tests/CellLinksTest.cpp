@@ -5,6 +5,7 @@
 
 #include "views/CellLinkFactory.h"
 
+#include "foundation/Utf.h"
 #include "model/Cell.h"
 #include "model/RichText.h"
 #include "model/ShapeList.h"
@@ -241,6 +242,31 @@ TEST(CellLinks, ListsTogetherStayWithinTheItemBudget)
     EXPECT_EQ(combos[0]->Rows()->Count(), 5u);
     combos[3]->SetRowSource(u"Sheet1!$A$1:$A$4");
     EXPECT_EQ(combos[3]->Rows()->Count(), 4u);
+}
+
+// A list over two columns costs a value of the budget for each cell it
+// shows, not one for each row: of 100, a list over $A:$B of 30 rows takes
+// 60, so a second such list no longer fits while one over $A:$A does.
+TEST(CellLinks, ListsOverSeveralColumnsCostEachValueTheyHold)
+{
+    CLinkedBook f;
+    struct CBudgetBack {
+        ~CBudgetBack() { WbLib::SetLoadItemBudget(WbLib::DefaultLoadItemBudget); }
+    } restore;
+    WbLib::SetLoadItemBudget(100);
+    for (int row = 0; row < 30; ++row)
+        for (int column = 0; column < 2; ++column)
+            f.sheet->GetCell(row, column, true)->SetValue(_st_variant(double(row * 2 + column)));
+    const struct {
+        const char16_t* source;
+        std::uint32_t items;
+    } lists[] = {{u"Sheet1!$A:$B", 30}, {u"Sheet1!$A:$B", 0}, {u"Sheet1!$A:$A", 30}};
+    for (const auto& list : lists) {
+        CList* made = f.Make<CList>(S::ListControl::KindCode, u"");
+        made->SetRowSource(list.source);
+        ASSERT_NE(made->Rows(), nullptr);
+        EXPECT_EQ(made->Rows()->Count(), list.items) << Utils::ToUtf8(list.source);
+    }
 }
 
 // What a list holds of the budget goes back when the list goes (deleted

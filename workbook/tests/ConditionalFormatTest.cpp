@@ -481,6 +481,24 @@ TEST_F(ConditionalFormatFixture, IconSetsPickTheLastThresholdReached)
     AddPoint(same, ValueObject::TypePercent, 50, true);
     ApplyAll(flat);
     EXPECT_EQ(OverlayAt(0, 1).icon, WbLib::ConditionalFormatting::IconImage(9, 0));
+
+    // A threshold that is not "or equal" (gte="0") leaves a value exactly
+    // on it in the class below, by number and by percent alike.
+    for (const std::uint16_t type : {ValueObject::TypeNumber, ValueObject::TypePercent}) {
+        SCOPED_TRACE(type);
+        const std::int32_t column = type == ValueObject::TypeNumber ? 2 : 3;
+        Column(column, {0, 5, 6, 10});
+        CF::Item& strict = NewItem({_st_range({0, column}, {3, column})});
+        auto& above = AddRule(strict, app->GetFactory().CreateIconSet(), None, 1);
+        above.icons = 1;
+        AddPoint(above, type, 0, true);
+        AddPoint(above, type, type == ValueObject::TypeNumber ? 5 : 50, false);
+        ApplyAll(strict);
+        const unsigned strictSlots[] = {0, 0, 1, 1};
+        for (int32_t row = 0; row < 4; ++row)
+            EXPECT_EQ(OverlayAt(row, column).icon, WbLib::ConditionalFormatting::IconImage(1, strictSlots[row]))
+                << "row " << row;
+    }
 }
 
 TEST(ConditionalFormatIcons, EachClassOfASetHasAnImageOfItsOwn)

@@ -93,6 +93,9 @@ TEST(NumberFormatValue, NumbersByCode)
         {150, u"[>100]\"big\";\"small\"", u"big"},
         {50, u"[>100]\"big\";\"small\"", u"small"},
         {-3, u"[>100]0;0", u"-3"},
+        // Digits past the seventeenth significant one are zeros under group
+        // separators and decimals too, as LibreOffice shows them.
+        {1e30, u"#,##0.00", u"1,000,000,000,000,000,000,000,000,000,000.00"},
         {1e-13, u"General", u"1E-13"},
         {-2.5, u"General", u"-2.5"},
         {-2.5, u"General;(General)", u"(2.5)"},

@@ -130,8 +130,10 @@ TEST_F(CXlsStyleExport, RecordsFromTheTables)
     EXPECT_EQ(fonts[0]->fontName.flags & 1, 1);
     EXPECT_EQ(fonts[0]->fontName.Text(), u"Face0");
     // A theme colour is written as the palette entry nearest it (blue for
-    // the accent), not as black.
+    // the accent), not as black; a font of no colour of its own as the
+    // automatic colour, not as black either.
     EXPECT_EQ(fonts[5]->icv, 4);
+    EXPECT_EQ(fonts[0]->icv, 0x7FFF);
     const auto formats = All<Records::CFormat>(out);
     ASSERT_FALSE(formats.empty());
     EXPECT_EQ(formats.back()->ifmt, 164);

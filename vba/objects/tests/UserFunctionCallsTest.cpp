@@ -47,6 +47,7 @@ TEST_F(VbaUserFunctionCalls, OnlyTheArgumentACallNeedsRuns)
         {"=IFNA(1/0,F(6))", "= #DIV/0!"},
         // Every argument runs where the call itself decides.
         {"=CHOOSE(4,F(1),F(2))", "F1 F2 = #VALUE!"},
+        {"=CHOOSE(3,F(1),F(2))", "F1 F2 = #VALUE!"},
         {"=CHOOSE(\"x\",F(1),F(2))", "F1 F2 = #VALUE!"},
         {"=CHOOSE(1/0,F(1),F(2))", "F1 F2 = #DIV/0!"},
     };

@@ -17,6 +17,7 @@
 #include "model/Names.h"
 #include "model/Sheets.h"
 #include "workbook/Factory.h"
+#include "workbook/LoadNotes.h"
 #include "platform/CompoundFile.h"
 #include "platform/tests/PeerTool.h"
 
@@ -286,7 +287,8 @@ for row, column, content in re.findall(r'<gnm:Cell Row="(\d+)" Col="(\d+)"[^>]*>
 // for every cell format) whose XFCRC checksum names other XF records than
 // the book holds (xlwt's book, edited). Every font, number format and column
 // width counts and the stale extensions do not: our save gives xlrd the
-// source's fonts, fills, number formats and column widths.
+// source's fonts (one of the automatic colour), fills, number formats and
+// column widths.
 TEST_F(XlsRealBookPeers, InterleavedFormattingRecordsAllCount)
 {
     if (!HasModules())
@@ -298,7 +300,7 @@ import sys, struct, xlwt, olefile
 book = xlwt.Workbook()
 sheet = book.add_sheet('Styles')
 styles = ['font: bold on, colour red', 'font: italic on, colour blue; pattern: pattern solid, fore_colour yellow',
-          'font: colour green', 'font: bold on, colour orange']
+          'font: colour green', 'font: bold on, colour orange', 'font: bold on, italic on']
 for row, text in enumerate(styles):
     sheet.write(row, 0, 'cell %d' % row, xlwt.easyxf(text))
     sheet.write(row, 1, 40000 + row, xlwt.easyxf(text, num_format_str='yyyy-mm-dd' if row % 2 else '0.000%'))
@@ -356,6 +358,7 @@ for c in range(4):
     const auto before = Python(formatsScript, source);
     ASSERT_TRUE(before);
     ASSERT_NE(before->find("width 3 6000"), std::string::npos) << *before;
+    ASSERT_NE(before->find("4 0 1 1 32767 "), std::string::npos) << *before;
     ASSERT_EQ(LoadAndSave(source, saved), u"");
     EXPECT_EQ(Python(formatsScript, saved), before);
     // The save copies the column records; the book's own widths are the
@@ -601,10 +604,11 @@ TEST_F(XlsRealBookPeers, ReferencesAcrossSheetsKeepTheFilesValue)
     for (int k = 1; k <= 3; ++k)
         out << "<gnm:Sheet><gnm:Name>Sheet" << k << R"(</gnm:Name><gnm:MaxCol>1</gnm:MaxCol><gnm:MaxRow>1</gnm:MaxRow>)"
             << R"(<gnm:Cells><gnm:Cell Row="0" Col="0" ValueType="40">)" << 11 * k << "</gnm:Cell></gnm:Cells></gnm:Sheet>";
-    out << R"(<gnm:Sheet><gnm:Name>Total</gnm:Name><gnm:MaxCol>2</gnm:MaxCol><gnm:MaxRow>2</gnm:MaxRow><gnm:Cells>
+    out << R"(<gnm:Sheet><gnm:Name>Total</gnm:Name><gnm:MaxCol>2</gnm:MaxCol><gnm:MaxRow>3</gnm:MaxRow><gnm:Cells>
       <gnm:Cell Row="0" Col="0">=SUM(Sheet1:Sheet3!A1)</gnm:Cell>
       <gnm:Cell Row="0" Col="1" ValueType="40">5</gnm:Cell>
       <gnm:Cell Row="1" Col="0">=Sheet2!A1*2</gnm:Cell>
+      <gnm:Cell Row="2" Col="0">=IF(SUM(Sheet1:Sheet3!A1)&gt;50,"big","small")</gnm:Cell>
     </gnm:Cells></gnm:Sheet></gnm:Sheets></gnm:Workbook>
 )";
     out.close();
@@ -612,7 +616,8 @@ TEST_F(XlsRealBookPeers, ReferencesAcrossSheetsKeepTheFilesValue)
               0);
     const auto before = Python(kXlsNamesAndValues, source);
     ASSERT_TRUE(before);
-    ASSERT_NE(before->find("Total 0 [66.0, 5.0]\nTotal 1 [44.0, ''"), std::string::npos) << *before;
+    ASSERT_NE(before->find("Total 0 [66.0, 5.0]\nTotal 1 [44.0, '']\nTotal 2 ['big', '']\n"), std::string::npos)
+        << *before;
     auto book = XlsPeers::LoadCalculated(*app, source);
     ASSERT_TRUE(book);
     auto* total = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{3}));
@@ -623,6 +628,15 @@ TEST_F(XlsRealBookPeers, ReferencesAcrossSheetsKeepTheFilesValue)
     EXPECT_EQ(across->UnreadFormula(), u"SUM(Sheet1:Sheet3!A1)");
     EXPECT_EQ(across->Value(), _st_variant(66.0));
     EXPECT_EQ(CellFormula(*book, 3, 1, 0), u"=Sheet2!A1*2");
+    // The open names both cells that keep the file's values.
+    const WbLib::CLoadNotes* notes = WbLib::LoadNotesOf(*book);
+    ASSERT_NE(notes, nullptr);
+    const std::string message = Utils::ToUtf8(notes->Message());
+    EXPECT_NE(message.find(Utils::ToUtf8(WbLib::UncompiledFormulaNote) + " (2): Total!A1, Total!A3"), std::string::npos)
+        << message;
+    // A kept formula of a text result: the text follows its record.
+    ASSERT_NE(total->FindCell(2, 0), nullptr);
+    EXPECT_EQ(total->FindCell(2, 0)->Value(), _st_variant(u"big"));
     ASSERT_EQ(SaveTo(*book, saved), u"");
     EXPECT_EQ(Python(kXlsNamesAndValues, saved), before);
     EXPECT_EQ(book->GetConsole().Text().find(u"saved as its value"), std::u16string::npos)
@@ -654,7 +668,8 @@ TEST_F(XlsRealBookPeers, NamesAcrossSheetsKeepTheirSheets)
     for (const char* name : {"Jan", "Feb", "Mar", "Total"})
         out << R"(<gnm:SheetName gnm:Cols="256" gnm:Rows="65536">)" << name << "</gnm:SheetName>";
     out << "</gnm:SheetNameIndex><gnm:Names>";
-    for (const auto& [name, value] : {std::pair{"Cube", "Jan:Mar!$A$1"}, {"Twice", "SUM(Cube)*2"}, {"Rate", "Jan!$A$1"}})
+    for (const auto& [name, value] : {std::pair{"Cube", "Jan:Mar!$A$1"}, {"Twice", "SUM(Cube)*2"}, {"Four", "Twice*2"},
+                                     {"Rate", "Jan!$A$1"}})
         out << "<gnm:Name><gnm:name>" << name << "</gnm:name><gnm:value>" << value
             << "</gnm:value><gnm:position>A1</gnm:position></gnm:Name>";
     out << "</gnm:Names><gnm:Sheets>";
@@ -663,13 +678,14 @@ TEST_F(XlsRealBookPeers, NamesAcrossSheetsKeepTheirSheets)
         out << "<gnm:Sheet><gnm:Name>" << name << R"(</gnm:Name><gnm:MaxCol>1</gnm:MaxCol><gnm:MaxRow>1</gnm:MaxRow>)"
             << R"(<gnm:Cells><gnm:Cell Row="0" Col="0" ValueType="40">)" << 11 * ++month
             << "</gnm:Cell></gnm:Cells></gnm:Sheet>";
-    out << R"(<gnm:Sheet><gnm:Name>Total</gnm:Name><gnm:MaxCol>2</gnm:MaxCol><gnm:MaxRow>4</gnm:MaxRow>
+    out << R"(<gnm:Sheet><gnm:Name>Total</gnm:Name><gnm:MaxCol>2</gnm:MaxCol><gnm:MaxRow>5</gnm:MaxRow>
       <gnm:Names><gnm:Name><gnm:name>Part</gnm:name><gnm:value>SUM(Feb:Mar!$A$1)</gnm:value><gnm:position>A1</gnm:position></gnm:Name></gnm:Names><gnm:Cells>
       <gnm:Cell Row="0" Col="0">=SUM(Cube)</gnm:Cell>
       <gnm:Cell Row="0" Col="1" ValueType="40">5</gnm:Cell>
       <gnm:Cell Row="1" Col="0">=Twice+1</gnm:Cell>
       <gnm:Cell Row="2" Col="0">=Rate*2</gnm:Cell>
       <gnm:Cell Row="3" Col="0">=Part</gnm:Cell>
+      <gnm:Cell Row="4" Col="0">=Four</gnm:Cell>
     </gnm:Cells></gnm:Sheet></gnm:Sheets></gnm:Workbook>
 )";
     out.close();
@@ -679,7 +695,7 @@ TEST_F(XlsRealBookPeers, NamesAcrossSheetsKeepTheirSheets)
     ASSERT_TRUE(before);
     ASSERT_NE(before->find("name Cube -1 0 Jan:Mar!$A$1\n"), std::string::npos) << *before;
     ASSERT_NE(before->find("name Part 3 0 SUM(Feb:Mar!$A$1)\n"), std::string::npos) << *before;
-    ASSERT_NE(before->find("Total 0 [66.0, 5.0]\nTotal 1 [133.0, '']\nTotal 2 [22.0, '']\nTotal 3 [55.0, '']\n"),
+    ASSERT_NE(before->find("Total 0 [66.0, 5.0]\nTotal 1 [133.0, '']\nTotal 2 [22.0, '']\nTotal 3 [55.0, '']\nTotal 4 [264.0, '']\n"),
               std::string::npos)
         << *before;
 
@@ -691,13 +707,17 @@ TEST_F(XlsRealBookPeers, NamesAcrossSheetsKeepTheirSheets)
         EXPECT_EQ(cube->FormulaIndex(), Spreadsheet::DefinedName::NoFormula);
         EXPECT_EQ(book.NameFormulaText(*cube), u"=Jan:Mar!$A$1") << "shown as the file has it";
         EXPECT_EQ(twice->UnreadFormula(), u"SUM(Cube)*2");
+        // Two steps from the name over several sheets: kept as well.
+        const Spreadsheet::DefinedName* four = book.GetNames().Find(u"Four");
+        ASSERT_NE(four, nullptr);
+        EXPECT_EQ(four->UnreadFormula(), u"Twice*2");
         auto* total = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(std::uint32_t{3}));
         ASSERT_NE(total, nullptr);
         const Spreadsheet::DefinedName* part = total->GetNames().Find(u"Part");
         ASSERT_NE(part, nullptr);
         EXPECT_EQ(part->UnreadFormula(), u"SUM(Feb:Mar!$A$1)");
         for (const auto& [row, text, value] :
-             {std::tuple{0, u"SUM(Cube)", 66.0}, {1, u"Twice+1", 133.0}, {2, u"", 22.0}, {3, u"Part", 55.0}}) {
+             {std::tuple{0, u"SUM(Cube)", 66.0}, {1, u"Twice+1", 133.0}, {2, u"", 22.0}, {3, u"Part", 55.0}, {4, u"Four", 264.0}}) {
             const Spreadsheet::Cell* cell = total->FindCell(row, 0);
             ASSERT_NE(cell, nullptr) << row;
             EXPECT_EQ(cell->HasFormula(), *text == u'\0') << row;
@@ -714,9 +734,9 @@ TEST_F(XlsRealBookPeers, NamesAcrossSheetsKeepTheirSheets)
         << Utils::ToUtf8(book->GetConsole().Text());
     const auto after = Python(kXlsNamesAndValues, saved);
     ASSERT_TRUE(after);
-    for (const char* line : {"name Cube -1 0 Jan:Mar!$A$1\n", "name Twice -1 0 SUM(Cube)*2.0\n",
+    for (const char* line : {"name Cube -1 0 Jan:Mar!$A$1\n", "name Twice -1 0 SUM(Cube)*2.0\n", "name Four -1 0 Twice*2.0\n",
                              "name Rate -1 0 Jan!$A$1\n", "name Part 3 0 SUM(Feb:Mar!$A$1)\n",
-                             "Total 0 [66.0, 5.0]\nTotal 1 [133.0, '']\nTotal 2 [22.0, '']\nTotal 3 [55.0, '']\n"})
+                             "Total 0 [66.0, 5.0]\nTotal 1 [133.0, '']\nTotal 2 [22.0, '']\nTotal 3 [55.0, '']\nTotal 4 [264.0, '']\n"})
         EXPECT_NE(after->find(line), std::string::npos) << line << *after;
     auto again = XlsPeers::LoadCalculated(*app, saved);
     ASSERT_TRUE(again);

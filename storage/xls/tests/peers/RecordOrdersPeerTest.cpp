@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 #include <algorithm>
 
 namespace {
@@ -318,27 +319,34 @@ TEST_F(XlsRecordOrderPeers, AFormulaTheReaderCannotSizeKeepsItsValueThroughTheSa
     EXPECT_NE(before->find("0 2 0 n 7"), std::string::npos) << *before;
     EXPECT_EQ(*after, *before);
     EXPECT_EQ(OurCells(*book), *before);
+    // The bodies of the Formula records a saved book writes for A3.
+    const auto formulasOfA3 = [](const std::string& path) {
+        const Platform::CompoundFile copy = Platform::CompoundFile::Open(path, Platform::CompoundAccess::Read);
+        Platform::CompoundStream stream = copy.Root().OpenStream(u"Workbook", Platform::CompoundAccess::Read);
+        Bytes written(stream.Size());
+        stream.Read(written.data(), written.size());
+        std::vector<Bytes> bodies;
+        for (std::size_t at = 0; at + 4 <= written.size(); at += 4 + (written[at + 2] | written[at + 3] << 8))
+            if (written[at] == 0x06 && written[at + 1] == 0 && written[at + 4] == 2 && written[at + 6] == 0)
+                bodies.emplace_back(
+                    written.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                    written.begin() + static_cast<std::ptrdiff_t>(at + 4 + (written[at + 2] | written[at + 3] << 8)));
+        return bodies;
+    };
     // The record goes back with the value: its tokens as the file had them.
-    const Platform::CompoundFile copy = Platform::CompoundFile::Open(saved, Platform::CompoundAccess::Read);
-    Platform::CompoundStream stream = copy.Root().OpenStream(u"Workbook", Platform::CompoundAccess::Read);
-    Bytes written(stream.Size());
-    stream.Read(written.data(), written.size());
-    bool found = false;
-    for (std::size_t at = 0; at + 4 <= written.size(); at += 4 + (written[at + 2] | written[at + 3] << 8))
-        if (written[at] == 0x06 && written[at + 1] == 0 && written[at + 4] == 2 && written[at + 6] == 0) {
-            const Bytes body(written.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                             written.begin() + static_cast<std::ptrdiff_t>(at + 4 + (written[at + 2] | written[at + 3] << 8)));
-            EXPECT_EQ(Bytes(body.begin() + 20, body.end()), Bytes(formula.begin() + 20, formula.end()));
-            found = true;
-        }
-    EXPECT_TRUE(found) << "no Formula record for A3";
-    // A number typed over the formula is what the next save writes.
+    const std::vector<Bytes> kept = formulasOfA3(saved);
+    ASSERT_EQ(kept.size(), 1u) << "Formula records for A3";
+    EXPECT_EQ(Bytes(kept[0].begin() + 20, kept[0].end()), Bytes(formula.begin() + 20, formula.end()));
+    // A number typed over the formula is what the next save writes, and
+    // the old formula record goes: a reader that takes the last record of
+    // a cell would otherwise hide which one it shows.
     const std::string typed = folder + "/label-token-typed.xls";
     FirstSheet(*book).FindCell(2, 0)->SetValue(_st_variant(8.0));
     ASSERT_NO_THROW(Xls::CStorage().Save(Utils::DecodeUtf8(typed), *book));
     const auto retyped = PeerTool::RunPython(XLS_PEER_PYTHON, folder, "cells", kXlrdCells, "'" + typed + "'");
     ASSERT_TRUE(retyped.has_value());
     EXPECT_NE(retyped->find("0 2 0 n 8\n"), std::string::npos) << *retyped;
+    EXPECT_EQ(formulasOfA3(typed).size(), 0u) << "Formula records for A3 after a number was typed over it";
 }
 
 } // namespace

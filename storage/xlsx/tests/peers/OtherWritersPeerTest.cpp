@@ -12,6 +12,7 @@
 #include "model/Cell.h"
 #include "model/Columns.h"
 #include "model/Datasheet.h"
+#include "model/Fill.h"
 #include "model/Font.h"
 #include "model/Names.h"
 #include "model/Rows.h"
@@ -103,7 +104,8 @@ print('protected', ws.protection.sheet)
 // with another value in A1, or of a relationship or a defined name, as a
 // hostile package would. Names Python's zipfile cannot write (a NUL byte in
 // it, code page 437 without the UTF-8 flag) are written as placeholders of
-// their length and put in place in the archive's bytes. openpyxl's reading
+// their length and put in place in the archive's bytes (the code page 437
+// twin once after the part it doubles, once before). openpyxl's reading
 // of each case follows, one line each.
 const char* const kOtherWritersTwins = R"py(
 import sys, warnings, zipfile, openpyxl
@@ -137,6 +139,7 @@ cases = [  # name, parts, twin entry name, bytes that take the placeholder's pla
     ('backslash', parts, 'xl\\worksheets\\sheet1.xml', None),
     ('nul', parts, 'xl/worksheets/sheet1.xmlZ', b'xl/worksheets/sheet1.xml\0'),
     ('cp437', renamed('xl/worksheets/sheet1.xml', accented), 'xl/worksheets/shXet1.xml', accented.encode('cp437')),
+    ('cp437-first', renamed('xl/worksheets/sheet1.xml', accented), 'xl/worksheets/shXet1.xml', accented.encode('cp437')),
     ('later-id', dict(parts, **later_rel), None, None),
     ('cased-id', dict(parts, **cased_rel), None, None),
     ('later-name', dict(parts, **{'xl/workbook.xml': names}), None, None),
@@ -145,9 +148,11 @@ warnings.simplefilter('ignore')
 for case, files, twin, placed in cases:
     path = folder + '/' + case + '.xlsx'
     with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as out:
+        if twin and case.endswith('-first'):
+            out.writestr(twin, other)
         for n, data in files.items():
             out.writestr(n, data)
-        if twin:
+        if twin and not case.endswith('-first'):
             out.writestr(twin, other)
     if placed:
         data = open(path, 'rb').read()
@@ -163,7 +168,7 @@ for case, files, twin, placed in cases:
 // and numeric attribute of the sheet part with one spelling of white space,
 // which XML Schema collapses (a shared string index included).
 const char* const kOtherWritersPaddedValues = R"py(
-import re, sys, xlsxwriter
+import datetime, re, sys, xlsxwriter
 plain, folder = sys.argv[1], sys.argv[2]
 book = xlsxwriter.Workbook(plain)
 ws = book.add_worksheet()
@@ -182,6 +187,21 @@ for case, pad in (('blank', b' '), ('tab', b'\n\t'), ('crlf', b'\r\n  ')):
         assert values == 4 and attributes >= 2, (values, attributes)
         return data
     rewrite(plain, folder + '/' + case + '.xlsx', change)
+# A date as ISO text (t="d"), as writers that keep dates as text write
+# it, padded: openpyxl reads no padded date, so xlsxwriter's own cell of
+# that date (a serial under a date format) in B1 of the plain book is what
+# it should read as.
+book = xlsxwriter.Workbook(plain)
+ws = book.add_worksheet()
+ws.write_datetime('B1', datetime.datetime(2023, 3, 15, 6), book.add_format({'num_format': 'yyyy-mm-dd hh:mm'}))
+book.close()
+def iso(name, data):
+    if name != 'xl/worksheets/sheet1.xml':
+        return data
+    data, cells = re.subn(rb'<c r="B1" s="1"><v>[^<]*</v>', b'<c r="B1" s="1" t="d"><v>\r\n 2023-03-15T06:00:00 </v>', data)
+    assert cells == 1, data
+    return data
+rewrite(plain, folder + '/iso.xlsx', iso)
 )py";
 
 // The cells of the first sheet as openpyxl reads them, with the values
@@ -191,6 +211,59 @@ const char* const kOtherWritersDescribePadded = R"py(
 import sys, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1], data_only=True).active
 print([ws[name].value for name in ('A1', 'A2', 'A3', 'A4')], ws['A1'].font.b, round(ws.row_dimensions[1].height or 0))
+)py";
+
+// openpyxl writes a first row of count numbers (1, 2, ...) and a text in
+// A2; the copy leaves out the places of row 1's cells, as writers that
+// give a cell's place by its order write them, so a row longer than the
+// text read at a time places its cells by their count alone.
+const char* const kOtherWritersLongRow = R"py(
+import re, sys, openpyxl
+plain, source, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+wb = openpyxl.Workbook()
+wb.active.append(list(range(1, count + 1)))
+wb.active['A2'] = 'end'
+wb.save(plain)
+def change(name, data):
+    if name != 'xl/worksheets/sheet1.xml':
+        return data
+    data, cells = re.subn(rb'<c r="[A-Z]+1" ', b'<c ', data)
+    assert cells == count, cells
+    return data
+rewrite(plain, source, change)
+)py";
+
+// Row 1 as openpyxl reads it: how many cells, the first and the last
+// value, and whether each holds its place's number; then A2.
+const char* const kOtherWritersDescribeLongRow = R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+row = [cell.value for cell in next(ws.iter_rows(min_row=1, max_row=1))]
+print(len(row), row[0], row[-1], all(value == at + 1 for at, value in enumerate(row)), ws['A2'].value)
+)py";
+
+// openpyxl writes cells filled with gradients: one along 90 degrees from
+// orange to blue, one from the centre out of three stops, green, white and
+// red. The stops of each cell's gradient as openpyxl reads them follow.
+const char* const kOtherWritersGradients = R"py(
+import sys, openpyxl
+from openpyxl.styles import GradientFill
+source = sys.argv[1]
+if len(sys.argv) > 2:
+    wb = openpyxl.Workbook()
+    wb.active['A1'].fill = GradientFill(degree=90, stop=('FFC000', '4472C4'))
+    wb.active['A2'].fill = GradientFill(type='path', stop=('00B050', 'FFFFFF', 'FF0000'))
+    wb.save(source)
+ws = openpyxl.load_workbook(source).active
+for name in ('A1', 'A2'):
+    fill = ws[name].fill
+    print(name, fill.type, [stop.color.rgb[-6:] for stop in fill.stop])
+)py";
+
+// B1 of the first sheet as openpyxl reads it.
+const char* const kOtherWritersDescribeDate = R"py(
+import sys, openpyxl
+print(openpyxl.load_workbook(sys.argv[1]).active['B1'].value)
 )py";
 
 // xlsxwriter writes references across several sheets in each spelling
@@ -286,9 +359,10 @@ for row in wb.active.iter_rows():
 )py";
 
 // openpyxl writes a cell of a named style with a bold red font, a
-// border, a fill and a 0.0 % format; each copy marks the cell's format as
-// not applying them (its look is its style's), as LibreOffice writes it,
-// in one spelling of false.
+// border, a fill and a 0.0 % format; each copy drops the cell format's own
+// font, fill, border and number-format ids (a reader that takes them as
+// set reads the plain look, as openpyxl does) and marks them as not
+// applied (its look is its style's), in one spelling of false.
 const char* const kOtherWritersStyleLook = R"py(
 import sys, openpyxl
 from openpyxl.styles import Border, Font, NamedStyle, PatternFill, Side
@@ -300,12 +374,13 @@ wb.active['B1'] = 0.25
 wb.active['B1'].style = look
 wb.save(plain)
 own = b'<xf numFmtId="164" fontId="1" fillId="2" borderId="1" pivotButton="0" quotePrefix="0" xfId="1"/>'
+bare = b'<xf pivotButton="0" quotePrefix="0" xfId="1"/>'
 for case, false in (('false', b'false'), ('zero', b'0')):
     def change(name, data):
         if name == 'xl/styles.xml':
             cells = data.index(b'<cellXfs')
             assert data.index(own, cells)
-            data = data[:cells] + data[cells:].replace(own, own[:-2] + b''.join(
+            data = data[:cells] + data[cells:].replace(own, bare[:-2] + b''.join(
                 b' apply%s="%s"' % (part, false) for part in (b'Font', b'Border', b'Fill', b'NumberFormat')) + b'/>')
         return data
     rewrite(plain, folder + '/' + case + '.xlsx', change)
@@ -900,8 +975,8 @@ TEST_F(XlsxOtherWritersPeers, TwinEntriesIdsAndNamesAreRefusedOrReadAsOtherReade
     // openpyxl shows the twin entry where its zipfile takes the names as
     // one; of twin Ids and names it takes the first.
     ASSERT_EQ(OtherWritersPython(folder, kOtherWritersTwins, folder).value_or(""),
-              "same 2 \ncapitals 1 \nbackslash 1 \nnul 2 \ncp437 2 \nlater-id 1 \ncased-id 1 \nlater-name 1 1\n");
-    for (const char* name : {"same", "capitals", "backslash", "nul", "cp437"}) {
+              "same 2 \ncapitals 1 \nbackslash 1 \nnul 2 \ncp437 2 \ncp437-first 1 \nlater-id 1 \ncased-id 1 \nlater-name 1 1\n");
+    for (const char* name : {"same", "capitals", "backslash", "nul", "cp437", "cp437-first"}) {
         SCOPED_TRACE(name);
         messages->clear();
         auto book = LoadFile(PathOf(std::string(name) + ".xlsx"));
@@ -948,6 +1023,77 @@ TEST_F(XlsxOtherWritersPeers, ValuesPaddedWithWhiteSpaceReadAsTheirValues)
         ASSERT_EQ(Save(*book, target), u"");
         EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribePadded, Utils::ToUtf8(target)).value_or(""), expected);
     }
+    // The padded ISO date reads as the date xlsxwriter wrote as a serial.
+    const auto date = PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "date", kOtherWritersDescribeDate, folder + "/plain.xlsx");
+    ASSERT_EQ(date.value_or(""), "2023-03-15 06:00:00\n");
+    messages->clear();
+    auto book = LoadFile(PathOf("iso.xlsx"));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    ASSERT_NE(OtherWritersSheet(*book).FindCell(0, 1), nullptr);
+    EXPECT_EQ(OtherWritersSheet(*book).FindCell(0, 1)->Value().ToDouble(), 45000.25);
+    const std::u16string target = PathOf("iso-saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "date", kOtherWritersDescribeDate, Utils::ToUtf8(target)), date);
+}
+
+// A row of 12,000 cells without their places is read in several pieces:
+// each piece goes on from the column the last one reached.
+TEST_F(XlsxOtherWritersPeers, ALongRowOfCellsWithoutPlacesGoesOnAcrossThePiecesItIsReadIn)
+{
+    if (!OtherWritersHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    constexpr int32_t count = 12000;
+    const std::string source = folder + "/long.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersLongRow,
+                                   folder + "/plain.xlsx " + source + " " + std::to_string(count)));
+    const std::string expected = "12000 1 12000 True end\n";
+    ASSERT_EQ(OtherWritersPython(folder, kOtherWritersDescribeLongRow, source).value_or(""), expected);
+    const TestBound::CBound bound("a row of 12,000 cells", std::chrono::seconds(120), size_t{1} << 30);
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    EXPECT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    auto& sheet = OtherWritersSheet(*book);
+    int32_t misplaced = 0;
+    for (int32_t column = 0; column < count; ++column) {
+        const Spreadsheet::Cell* cell = sheet.FindCell(0, column);
+        misplaced += !cell || cell->Value().ToDouble() != column + 1.0;
+    }
+    EXPECT_EQ(misplaced, 0);
+    EXPECT_EQ(sheet.FindCell(0, count), nullptr);
+    const std::u16string target = PathOf("long-saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeLongRow, Utils::ToUtf8(target)).value_or(""), expected);
+}
+
+// A gradient shows from its first stop's colour to its last one's: each
+// a colour of its own, neither the white a fill without stops shows.
+TEST_F(XlsxOtherWritersPeers, GradientFillsRunFromTheirFirstStopToTheirLast)
+{
+    if (!OtherWritersHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/gradients.xlsx";
+    ASSERT_EQ(OtherWritersPython(folder, kOtherWritersGradients, source + " write").value_or(""),
+              "A1 linear ['FFC000', '4472C4']\nA2 path ['00B050', 'FFFFFF', 'FF0000']\n");
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    auto& sheet = OtherWritersSheet(*book);
+    const struct {
+        int32_t row;
+        uint32_t first, last;
+    } cells[] = {{0, 0xFFC000, 0x4472C4}, {1, 0x00B050, 0xFF0000}};
+    for (const auto& cell : cells) {
+        SCOPED_TRACE(cell.row);
+        ASSERT_NE(sheet.FindCell(cell.row, 0), nullptr);
+        const Spreadsheet::Style* style = book->Styles().Item(sheet.FindCell(cell.row, 0)->StyleIndex());
+        ASSERT_NE(style, nullptr);
+        const Spreadsheet::Fill* fill = book->Fills().Item(style->fill);
+        ASSERT_NE(fill, nullptr);
+        EXPECT_EQ(fill->Background().Clr & 0xFFFFFF, Spreadsheet::ColorRefFromHex(cell.first));
+        EXPECT_EQ(fill->Foreground().Clr & 0xFFFFFF, Spreadsheet::ColorRefFromHex(cell.last));
+    }
+    const std::u16string target = PathOf("gradients-saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, kOtherWritersGradients, Utils::ToUtf8(target)).value_or(""),
+              "A1 linear ['FFC000', '4472C4']\nA2 path ['00B050', 'FF0000']\n");
 }
 
 TEST_F(XlsxOtherWritersPeers, ReferencesAcrossSheetsKeepTheFilesValuesAndTexts)
@@ -1038,10 +1184,15 @@ TEST_F(XlsxOtherWritersPeers, FormatsThatLeaveTheirLookToTheirStyleShowTheStyles
         BRINDLE_PEER_MISSING("python3-openpyxl");
     ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersStyleLook, folder + "/plain.xlsx " + folder));
     const std::string expected = "0.25 True FFFF0000 thin solid FFFFFF00 0.0%\n";
+    ASSERT_EQ(OtherWritersPython(folder, kOtherWritersDescribeLook, folder + "/plain.xlsx").value_or(""), expected);
     for (const char* name : {"false", "zero"}) {
         SCOPED_TRACE(name);
         const std::string source = folder + "/" + name + ".xlsx";
-        ASSERT_EQ(OtherWritersPython(folder, kOtherWritersDescribeLook, source).value_or(""), expected);
+        // The cell format's own entries, all unset, are not the style's.
+        const auto own = OtherWritersPython(folder, kOtherWritersDescribeLook, source);
+        ASSERT_TRUE(own.has_value());
+        ASSERT_NE(*own, expected);
+        ASSERT_NE(own->find(" General\n"), std::string::npos) << *own;
         messages->clear();
         auto book = LoadFile(Utils::DecodeUtf8(source));
         ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
