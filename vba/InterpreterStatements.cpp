@@ -681,6 +681,8 @@ void ExecuteOther(const CNode& statement)
     RunBlock(statement);
 }
 
+double LoopNumberOf(const _st_variant& value, const CNode& loop) { return NumberOrRaise(value, &loop); }
+
 void RunBody(CFunction& procedure)
 {
     CEngine& engine = Engine();
