@@ -215,6 +215,38 @@ bool ArithmeticOrValue(const CBinOpr& expression, char16_t op, double& number, _
     return false;
 }
 
+// Mod of two well-formed operands, else null: counters taken Mod a
+// length pick pieces in text-building loops.
+const CBinOpr* ModuloOf(const CNode& expression)
+{
+    const auto& op = static_cast<const CBinOpr&>(expression);
+    return op.op.size() == 1 && op.op[0] == u'%' && expression.ChildCount() == 2 && expression.Child(0) &&
+                   expression.Child(1)
+               ? &op
+               : nullptr;
+}
+
+// Mod as the operator rules give it, two plain numbers kept out of values.
+bool ModuloOrValue(const CBinOpr& expression, double& number, _st_variant& value)
+{
+    double a = 0;
+    double b = 0;
+    _st_variant left;
+    _st_variant right;
+    const bool leftNumber = NumberOrValue(*expression.Child(0), a, left);
+    const bool rightNumber = NumberOrValue(*expression.Child(1), b, right);
+    if (leftNumber && rightNumber) {
+        number = WholeDivision(true, a, b, expression);
+        return true;
+    }
+    if (leftNumber)
+        left = a;
+    if (rightNumber)
+        right = b;
+    value = ApplyOperator(expression.op, left, right, expression);
+    return false;
+}
+
 bool NumberOrValueByKind(const CNode& expression, double& number, _st_variant& value)
 {
     switch (expression.Kind()) {
@@ -247,6 +279,8 @@ bool NumberOrValueByKind(const CNode& expression, double& number, _st_variant& v
     case NodeKind::BinaryOperator:
         if (const char16_t op = ArithmeticOf(expression))
             return ArithmeticOrValue(static_cast<const CBinOpr&>(expression), op, number, value);
+        if (const CBinOpr* modulo = ModuloOf(expression))
+            return ModuloOrValue(*modulo, number, value);
         break;
     default: break;
     }
@@ -421,6 +455,13 @@ _st_variant Evaluate(const CNode& expression)
             double number = 0;
             _st_variant value;
             if (ArithmeticOrValue(static_cast<const CBinOpr&>(expression), op, number, value))
+                return _st_variant(number);
+            return value;
+        }
+        if (const CBinOpr* modulo = ModuloOf(expression)) {
+            double number = 0;
+            _st_variant value;
+            if (ModuloOrValue(*modulo, number, value))
                 return _st_variant(number);
             return value;
         }
