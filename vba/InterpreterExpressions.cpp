@@ -139,7 +139,10 @@ _st_variant FirstItem(const CCall& call)
                 values[i] = Evaluate(*child);
         CArguments arguments;
         for (std::size_t i = 0; i < values.size(); ++i) {
-            const auto* named = NodeAs<CNamedArgument>(call.Child(i));
+            const CNode* child = call.Child(i);
+            const auto* named = child && child->Kind() == NodeKind::NamedArgument
+                                    ? static_cast<const CNamedArgument*>(child)
+                                    : nullptr;
             arguments.Add(&values[i], named ? &named->name : nullptr);
         }
         _st_variant result;
@@ -448,6 +451,12 @@ _st_variant Evaluate(const CNode& expression)
         }
         if (const _st_variant* local = PlainLocalByItems(path))
             return *local;
+        // A built-in's call alone (Chr(n)) needs none of the path's walk.
+        if (first && first->Kind() == NodeKind::Call &&
+            static_cast<const CCall*>(first)->builtin != CBuiltinFunctions::InvalidId &&
+            static_cast<const CCall*>(first)->variableIndex == InvalidIndex &&
+            !static_cast<const CCall*>(first)->enumType && !static_cast<const CCall*>(first)->enumField)
+            return FirstItem(*static_cast<const CCall*>(first));
         return EvaluatePath(path);
     }
     if (kind == NodeKind::BinaryOperator) {
