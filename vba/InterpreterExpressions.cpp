@@ -196,8 +196,8 @@ _st_variant* PlainLocalByItems(const CObject& path)
     return LocalOf(item);
 }
 
-// + - * of two operands as the operator rules give it, with plain numbers
-// kept out of values; the operands must be there.
+// + - * or Mod (op '%') of two operands as the operator rules give it,
+// with plain numbers kept out of values; the operands must be there.
 bool ArithmeticOrValue(const CBinOpr& expression, char16_t op, double& number, _st_variant& value)
 {
     double a = 0;
@@ -207,7 +207,7 @@ bool ArithmeticOrValue(const CBinOpr& expression, char16_t op, double& number, _
     const bool leftNumber = NumberOrValue(*expression.Child(0), a, left);
     const bool rightNumber = NumberOrValue(*expression.Child(1), b, right);
     if (leftNumber && rightNumber) {
-        number = op == u'+' ? a + b : op == u'-' ? a - b : a * b;
+        number = op == u'+' ? a + b : op == u'-' ? a - b : op == u'*' ? a * b : WholeDivision(true, a, b, expression);
         return true;
     }
     if (leftNumber)
@@ -227,27 +227,6 @@ const CBinOpr* ModuloOf(const CNode& expression)
                    expression.Child(1)
                ? &op
                : nullptr;
-}
-
-// Mod as the operator rules give it, two plain numbers kept out of values.
-bool ModuloOrValue(const CBinOpr& expression, double& number, _st_variant& value)
-{
-    double a = 0;
-    double b = 0;
-    _st_variant left;
-    _st_variant right;
-    const bool leftNumber = NumberOrValue(*expression.Child(0), a, left);
-    const bool rightNumber = NumberOrValue(*expression.Child(1), b, right);
-    if (leftNumber && rightNumber) {
-        number = WholeDivision(true, a, b, expression);
-        return true;
-    }
-    if (leftNumber)
-        left = a;
-    if (rightNumber)
-        right = b;
-    value = ApplyOperator(expression.op, left, right, expression);
-    return false;
 }
 
 bool NumberOrValueByKind(const CNode& expression, double& number, _st_variant& value)
@@ -283,7 +262,7 @@ bool NumberOrValueByKind(const CNode& expression, double& number, _st_variant& v
         if (const char16_t op = ArithmeticOf(expression))
             return ArithmeticOrValue(static_cast<const CBinOpr&>(expression), op, number, value);
         if (const CBinOpr* modulo = ModuloOf(expression))
-            return ModuloOrValue(*modulo, number, value);
+            return ArithmeticOrValue(*modulo, u'%', number, value);
         break;
     default: break;
     }
@@ -470,7 +449,7 @@ _st_variant Evaluate(const CNode& expression)
         if (const CBinOpr* modulo = ModuloOf(expression)) {
             double number = 0;
             _st_variant value;
-            if (ModuloOrValue(*modulo, number, value))
+            if (ArithmeticOrValue(*modulo, u'%', number, value))
                 return _st_variant(number);
             return value;
         }
