@@ -200,9 +200,11 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
         CFrameRelease release{frames, callee, count};
         // The starting values own nothing (aliases, numbers, Empty), over
         // slots that own nothing: copied as they are, as a move relocates
-        // a value.
-        std::memcpy(static_cast<void*>(callee), static_cast<const void*>(body->startFrame.data()),
-                    count * sizeof(_st_variant));
+        // a value. Slot by slot: the arguments read their slots back at
+        // once, which one wide copy over several slots would stall.
+        const _st_variant* image = body->startFrame.data();
+        for (std::size_t i = 0; i < count; ++i)
+            std::memcpy(static_cast<void*>(callee + i), static_cast<const void*>(image + i), sizeof(_st_variant));
         for (std::uint32_t i : body->copySlots)
             if (const _st_variant& start = *(*slots)[i].source; !start.IsEmpty())
                 callee[i] = start;
