@@ -1,8 +1,9 @@
 // The VBA interpreter on small programs (a numeric loop, string building,
-// appends of computed pieces, recursive calls, a keyed Collection), each
-// anchored in the same run by the same program in CPython, timed inside the
-// interpreter and reported as manual time. The loop and the calls run once
-// more with a stop-key check installed the way the program installs its own.
+// appends of computed pieces, calls of a one-line Function, recursive calls,
+// a keyed Collection), each anchored in the same run by the same program in
+// CPython, timed inside the interpreter and reported as manual time. The
+// loop and the calls run once more with a stop-key check installed the way
+// the program installs its own.
 
 #include "vba/Compiler.h"
 #include "vba/Engine.h"
