@@ -116,10 +116,12 @@ private:
             }
             FlatArgument& flat = expression.arguments.emplace_back();
             flat.node = argument;
-            // A plain variable passes an alias of itself, as the tree binds it.
+            // A plain variable passes an alias of itself, as the tree binds
+            // it; a constant passes its value.
             if (argument->Kind() == NodeKind::Object) {
                 const std::uint32_t slot = static_cast<const CObject&>(*argument).plainVariable;
-                if (slot < m_body.slotCount) {
+                const CVariable* variable = slot < m_body.slotCount ? m_scope.At(slot) : nullptr;
+                if (variable && !variable->isConstant) {
                     flat.aliasSlot = slot;
                     expression.treeArguments = true;
                     continue;
