@@ -1,8 +1,9 @@
 // The VBA interpreter on small programs (a numeric loop, string building,
-// appends of computed pieces, recursive calls, a keyed Collection), each
-// anchored in the same run by the same program in CPython, timed inside the
-// interpreter and reported as manual time. The loop and the calls run once
-// more with a stop-key check installed the way the program installs its own.
+// appends of computed pieces, calls of a one-line Function, recursive calls,
+// a keyed Collection), each anchored in the same run by the same program in
+// CPython, timed inside the interpreter and reported as manual time. The
+// loop and the calls run once more with a stop-key check installed the way
+// the program installs its own.
 
 #include "vba/Compiler.h"
 #include "vba/Engine.h"
@@ -152,6 +153,22 @@ const char* const Fib27Vba = "Function Main()\nMain = Fib(27)\nEnd Function\n"
 const char* const Fib27Python = "import time\ndef fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\n"
                                 "t = time.perf_counter()\nassert fib(27) == 196418\nprint(time.perf_counter() - t)\n";
 
+// A million calls of a one-line Function, its argument a loop variable
+// passed by reference.
+const char* const CallsVba = "Function Main()\nDim i As Long, s As Double\nFor i = 1 To 1000000\n"
+                             "s = s + Half(i)\nNext\nMain = s\nEnd Function\n"
+                             "Function Half(x)\nHalf = x * 0.5\nEnd Function\n";
+const char* const CallsPython = "import time\ndef half(x):\n    return x * 0.5\ndef run():\n    s = 0.0\n"
+                                "    for i in range(1, 1000001):\n        s = s + half(i)\n    return s\n"
+                                "t = time.perf_counter()\nassert run() == 250000250000\nprint(time.perf_counter() - t)\n";
+
+// A hundred thousand appends of a computed piece to a text variable.
+const char* const AppendChr100kVba = "Function Main()\nDim s As String, i As Long\nFor i = 1 To 100000\n"
+                                     "s = s & Chr(65 + i Mod 26)\nNext\nMain = s\nEnd Function\n";
+const char* const AppendChr100kPython = "import time\ndef build():\n    s = \"\"\n    for i in range(1, 100001):\n"
+                                        "        s = s + chr(65 + i % 26)\n    return s\nt = time.perf_counter()\n"
+                                        "assert len(build()) == 100000\nprint(time.perf_counter() - t)\n";
+
 // A million appends of a computed piece to a text variable.
 const char* const AppendChrVba = "Function Main()\nDim s As String, i As Long\nFor i = 1 To 1000000\n"
                                  "s = s & Chr(65 + i Mod 26)\nNext\nMain = s\nEnd Function\n";
@@ -199,6 +216,11 @@ BENCHMARK_CAPTURE(RunVba, keyed_collection, CollectionVba, 10000100000.0)->Unit(
 BENCHMARK_CAPTURE(RunPython, keyed_collection_python, CollectionPython)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVba, fib27, Fib27Vba, 196418.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunPython, fib27_python, Fib27Python)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVba, one_line_calls, CallsVba, 250000250000.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVbaWatched, one_line_calls_watched, CallsVba, 250000250000.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunPython, one_line_calls_python, CallsPython)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVba, append_chr_100k, AppendChr100kVba, 100000.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunPython, append_chr_100k_python, AppendChr100kPython)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVba, append_chr, AppendChrVba, 1000000.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunPython, append_chr_python, AppendChrPython)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVba, append_mid, AppendMidVba, 1000000.0)->Unit(benchmark::kMillisecond);

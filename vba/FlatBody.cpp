@@ -7,6 +7,7 @@
 #include "vba/Interpreter.h"
 #include "vba/Operators.h"
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -103,7 +104,10 @@ bool ArithmeticOperands(const Expr& expression, _st_variant* frame, double& numb
     return CompareValues(expression, frame);
 }
 
-void RunStatements(const CFlatBody& body, _st_variant* frame, CCallContext& context);
+// Runs the statements from `at` up to `end`; true when an Exit For ended
+// them.
+bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _st_variant* frame,
+                   CCallContext& context);
 
 // The body's statements as the running procedure; Exit Function, Property
 // or Sub ends them.
@@ -116,7 +120,9 @@ void RunStatements(const CFlatBody& body, _st_variant* frame, CCallContext& cont
         ~PopFunction() { engine.PushFunction(nullptr); }
     } pop{engine};
     try {
-        RunStatements(body, frame, context);
+        RunStatements(body, 0, static_cast<std::uint32_t>(body.statements.size()), frame, context);
+        if (body.last)
+            context.currentStatement = body.last;
     } catch (const CExitException& exit) {
         if (exit.kind != ExitFunction && exit.kind != ExitProperty && exit.kind != ExitSub)
             throw;
@@ -192,16 +198,23 @@ void RunStatements(const CFlatBody& body, _st_variant* frame, CCallContext& cont
         CFrameStack& frames = engine.Frames();
         _st_variant* callee = frames.Push(count);
         CFrameRelease release{frames, callee, count};
-        for (std::uint32_t i : body->startSlots) {
-            const CFrameSlot& start = (*slots)[i];
-            if (start.alias)
-                callee[i].SetIndirect(const_cast<_st_variant&>(*start.source));
-            else if (!start.source->IsEmpty())
-                callee[i] = *start.source;
-        }
+        // The starting values own nothing (aliases, numbers, Empty), over
+        // slots that own nothing: copied as they are, as a move relocates
+        // a value. Slot by slot: the arguments read their slots back at
+        // once, which one wide copy over several slots would stall.
+        const _st_variant* image = body->startFrame.data();
+        for (std::size_t i = 0; i < count; ++i)
+            std::memcpy(static_cast<void*>(callee + i), static_cast<const void*>(image + i), sizeof(_st_variant));
+        for (std::uint32_t i : body->copySlots)
+            if (const _st_variant& start = *(*slots)[i].source; !start.IsEmpty())
+                callee[i] = start;
         for (std::size_t i = 0; i < expression.arguments.size(); ++i) {
             const FlatArgument& argument = expression.arguments[i];
             _st_variant& slot = callee[procedure->parameterIndexes[i]];
+            if (argument.aliasSlot != InvalidIndex) {
+                slot.SetIndirect(frame[argument.aliasSlot]);
+                continue;
+            }
             if (!argument.flat) {
                 BindArgumentInto(argument.node, slot);
                 continue;
@@ -281,19 +294,59 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
     StoreAssigned(target, value, *statement.node);
 }
 
-void RunStatements(const CFlatBody& body, _st_variant* frame, CCallContext& context)
+// A bound or the counter of a For as a number, as the tree reads it.
+[[gnu::always_inline]] inline double LoopNumber(const Expr& expression, _st_variant* frame, const CNode& loop)
+{
+    double number = 0;
+    _st_variant value;
+    if (Evaluate(expression, frame, number, value))
+        return number;
+    return LoopNumberOf(value, loop);
+}
+
+// For counter = start To end [Step step]: the bounds and the step are read
+// once, in that order; a step of 0 or less counts down.
+[[gnu::noinline]] void RunFor(const CFlatBody& body, const Statement& loop, std::uint32_t from, _st_variant* frame,
+                              CCallContext& context)
+{
+    const double start = LoopNumber(*loop.expression, frame, *loop.node);
+    const double end = LoopNumber(*loop.end, frame, *loop.node);
+    const double step = loop.step ? LoopNumber(*loop.step, frame, *loop.node) : 1.0;
+    _st_variant& counter = frame[loop.slot];
+    counter = start;
+    CEngine& engine = CEngine::Instance();
+    for (;;) {
+        const double value =
+            counter.Type() == VariantType::Number ? counter.ToDouble() : LoopNumberOf(counter, *loop.node);
+        if (step > 0 ? end < value : value < end)
+            break;
+        engine.Step();
+        const bool exited = RunStatements(body, from, loop.target, frame, context);
+        context.currentStatement = loop.node;
+        if (exited)
+            break;
+        counter = (counter.Type() == VariantType::Number ? counter.ToDouble() : LoopNumberOf(counter, *loop.node)) +
+                  step;
+    }
+}
+
+bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _st_variant* frame,
+                   CCallContext& context)
 {
     const Statement* statements = body.statements.data();
-    const auto end = static_cast<std::uint32_t>(body.statements.size());
-    std::uint32_t at = 0;
+    CEngine& engine = CEngine::Instance();
     while (at < end) {
         const Statement& statement = statements[at];
         if (statement.current)
             context.currentStatement = statement.node;
         switch (statement.op) {
-        case StatementOp::Branch: at = Holds(*statement.expression, frame) ? at + 1 : statement.target; continue;
+        case StatementOp::Branch:
+            engine.EndIfAsked();
+            at = Holds(*statement.expression, frame) ? at + 1 : statement.target;
+            continue;
         case StatementOp::Jump: at = statement.target; continue;
         case StatementOp::Assign: {
+            engine.EndIfAsked();
             double number = 0;
             _st_variant value;
             const bool isNumber = Evaluate(*statement.expression, frame, number, value);
@@ -305,22 +358,25 @@ void RunStatements(const CFlatBody& body, _st_variant* frame, CCallContext& cont
                 StoreValue(statement, frame, isNumber, number, value);
             break;
         }
+        case StatementOp::For:
+            engine.EndIfAsked();
+            RunFor(body, statement, at + 1, frame, context);
+            at = statement.target;
+            continue;
+        case StatementOp::ExitFor: engine.EndIfAsked(); return true;
         case StatementOp::Tree: Execute(*statement.node); break;
         }
         ++at;
     }
-    if (body.last)
-        context.currentStatement = body.last;
+    return false;
 }
 
 } // namespace vba_flat_detail
 
-CFlatBody* FlatBodyOf(Nodes::CFunction& procedure)
+CFlatBody* MakeFlatBodyOf(Nodes::CFunction& procedure)
 {
-    if (!procedure.flatChecked) {
-        procedure.flatBody = vba_flat_detail::MakeFlatBody(procedure);
-        procedure.flatChecked = true;
-    }
+    procedure.flatBody = vba_flat_detail::MakeFlatBody(procedure);
+    procedure.flatChecked = true;
     return procedure.flatBody.get();
 }
 

@@ -13,9 +13,15 @@ namespace VBE::Interpreter {
 
 class CFlatBody;
 
+// The flat form of the procedure's body made now, once after linking.
+CFlatBody* MakeFlatBodyOf(Nodes::CFunction& procedure);
+
 // The flat form of the procedure's body, made on first use after linking;
-// null when the body has none.
-CFlatBody* FlatBodyOf(Nodes::CFunction& procedure);
+// null when the body has none. Asked on every call.
+inline CFlatBody* FlatBodyOf(Nodes::CFunction& procedure)
+{
+    return procedure.flatChecked ? procedure.flatBody.get() : MakeFlatBodyOf(procedure);
+}
 
 // Runs the body in its flat form, as the running procedure, in the current
 // context, which the caller set up for it; false when the context or the

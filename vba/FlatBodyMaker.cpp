@@ -4,6 +4,8 @@
 
 #include "vba/Interpreter.h"
 
+#include <utility>
+
 namespace VBE::Interpreter::vba_flat_detail {
 
 using namespace VBE::Nodes;
@@ -20,6 +22,20 @@ bool NeedsTree(const CNode& node)
     }
     for (const auto& child : node.Children())
         if (child && NeedsTree(*child))
+            return true;
+    return false;
+}
+
+// Whether an Exit For in the subtree leaves a loop around it: one inside a
+// For or For Each of its own ends that loop.
+bool ExitsEnclosingFor(const CNode& node)
+{
+    if (node.Kind() == NodeKind::Exit)
+        return static_cast<const CExit&>(node).kind == ExitFor;
+    if (NodeAs<CFor>(&node) || NodeAs<CForEach>(&node))
+        return false;
+    for (const auto& child : node.Children())
+        if (child && ExitsEnclosingFor(*child))
             return true;
     return false;
 }
@@ -100,6 +116,17 @@ private:
             }
             FlatArgument& flat = expression.arguments.emplace_back();
             flat.node = argument;
+            // A plain variable passes an alias of itself, as the tree binds
+            // it; a constant passes its value.
+            if (argument->Kind() == NodeKind::Object) {
+                const std::uint32_t slot = static_cast<const CObject&>(*argument).plainVariable;
+                const CVariable* variable = slot < m_body.slotCount ? m_scope.At(slot) : nullptr;
+                if (variable && !variable->isConstant) {
+                    flat.aliasSlot = slot;
+                    expression.treeArguments = true;
+                    continue;
+                }
+            }
             // Operators and number literals give plain values, as the tree
             // binds them; the rest may pass an alias or an object.
             if (IsArithmetic(*argument) ||
@@ -114,9 +141,19 @@ private:
     {
         if (node.Kind() == NodeKind::Block && NodeAs<CIf>(&node) && MakeIf(node, current))
             return;
+        if (node.Kind() == NodeKind::Block && NodeAs<CFor>(&node) && MakeFor(static_cast<const CFor&>(node), current))
+            return;
         Statement& statement = m_body.statements.emplace_back();
         statement.node = &node;
         statement.current = current;
+        if (m_loops && node.Kind() == NodeKind::Exit && static_cast<const CExit&>(node).kind == ExitFor) {
+            statement.op = StatementOp::ExitFor;
+            return;
+        }
+        // An Exit For the tree throws from inside this statement would pass
+        // the flat loop by.
+        if (m_loops && ExitsEnclosingFor(node))
+            m_exitsLoop = true;
         if (node.Kind() != NodeKind::Assign)
             return;
         const auto& assign = static_cast<const CAssign&>(node);
@@ -179,6 +216,44 @@ private:
         return true;
     }
 
+    // False for a loop the tree runs: a malformed one, a counter that is no
+    // plain variable of the call, or an Exit For the tree would throw from
+    // inside a statement of its body.
+    bool MakeFor(const CFor& loop, bool current)
+    {
+        const bool hasStep = loop.ChildCount() == 4;
+        const CNode* block = loop.ChildCount() >= 3 ? loop.Child(hasStep ? 3 : 2) : nullptr;
+        if (loop.ChildCount() < 3 || loop.ChildCount() > 4 || !loop.Child(0) || !loop.Child(1) ||
+            (hasStep && !loop.Child(2)) || !block || HasNull(*block) || loop.counterIndex >= m_body.slotCount)
+            return false;
+        const std::size_t mark = m_body.statements.size();
+        const auto at = static_cast<std::uint32_t>(mark);
+        {
+            Statement& statement = m_body.statements.emplace_back();
+            statement.op = StatementOp::For;
+            statement.node = &loop;
+            statement.current = current;
+            statement.slot = loop.counterIndex;
+        }
+        const Expr* start = MakeExpression(*loop.Child(0));
+        const Expr* end = MakeExpression(*loop.Child(1));
+        const Expr* step = hasStep ? MakeExpression(*loop.Child(2)) : nullptr;
+        const bool outerExits = std::exchange(m_exitsLoop, false);
+        ++m_loops;
+        MakeBlock(block->Children());
+        --m_loops;
+        if (std::exchange(m_exitsLoop, outerExits)) {
+            m_body.statements.resize(mark);
+            return false;
+        }
+        Statement& statement = m_body.statements[at];
+        statement.expression = start;
+        statement.end = end;
+        statement.step = step;
+        statement.target = static_cast<std::uint32_t>(m_body.statements.size());
+        return true;
+    }
+
     static bool HasNull(const CNode& block)
     {
         for (const auto& child : block.Children())
@@ -189,7 +264,24 @@ private:
 
     CFlatBody& m_body;
     const CVariableContainer& m_scope;
+    // Flat For loops around the statement being made.
+    unsigned m_loops = 0;
+    // A statement of the innermost flat loop's body throws an Exit For.
+    bool m_exitsLoop = false;
 };
+
+// Values that hold no text, reference, array or object of their own.
+bool OwnsNothing(const _st_variant& value)
+{
+    switch (value.Type()) {
+    case VariantType::Number:
+    case VariantType::Boolean:
+    case VariantType::Date:
+    case VariantType::Error:
+    case VariantType::Empty: return true;
+    default: return false;
+    }
+}
 
 std::shared_ptr<CFlatBody> MakeFlatBody(CFunction& procedure)
 {
@@ -205,9 +297,19 @@ std::shared_ptr<CFlatBody> MakeFlatBody(CFunction& procedure)
         if (index >= body->slotCount)
             return nullptr;
     const std::vector<CFrameSlot>& slots = procedure.scope->FrameTemplate();
-    for (std::uint32_t i = 0; i < slots.size(); ++i)
-        if (slots[i].alias || !slots[i].source->IsEmpty())
-            body->startSlots.push_back(i);
+    if (slots.size() != body->slotCount)
+        return nullptr;
+    body->startFrame.resize(slots.size());
+    for (std::uint32_t i = 0; i < slots.size(); ++i) {
+        const CFrameSlot& start = slots[i];
+        const CVariable* variable = procedure.scope->At(i);
+        if (start.alias)
+            body->startFrame[i].SetIndirect(const_cast<_st_variant&>(*start.source));
+        else if (!variable || start.source == &variable->value || !OwnsNothing(*start.source))
+            body->copySlots.push_back(i);
+        else
+            body->startFrame[i] = *start.source;
+    }
     CFlatMaker maker(*body, *procedure.scope);
     maker.MakeBlock(procedure.Children());
     body->last = procedure.ChildCount() ? procedure.Child(procedure.ChildCount() - 1) : nullptr;

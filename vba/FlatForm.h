@@ -17,9 +17,11 @@ enum class ExprOp : std::uint8_t { Number, Local, Add, Subtract, Multiply, Compa
 struct Expr;
 
 // An argument of a call: a flat expression whose result is a plain value,
-// or a node bound as the tree binds it (a variable passes an alias).
+// a plain variable of the caller (its slot), which passes an alias of
+// itself, or a node bound as the tree binds it.
 struct FlatArgument {
     const Expr* flat = nullptr;
+    std::uint32_t aliasSlot = InvalidIndex;
     const CNode* node = nullptr;
 };
 
@@ -27,7 +29,7 @@ struct Expr {
     ExprOp op = ExprOp::Tree;
     // The comparison code.
     std::uint8_t code = 0;
-    // Some argument binds through the tree and may pass an alias.
+    // Some argument may pass an alias (a variable, or one the tree binds).
     bool treeArguments = false;
     // The call needs what only the tree's call does (an omitted argument).
     bool treeCall = false;
@@ -42,8 +44,11 @@ struct Expr {
 };
 
 // The body's statements in one list run from the top: an If is a branch
-// over its Then part, with a jump over the Else part at the Then part's end.
-enum class StatementOp : std::uint8_t { Branch, Jump, Assign, Tree };
+// over its Then part, with a jump over the Else part at the Then part's end;
+// a For over a plain variable is followed by its body, which it runs on
+// every pass, and an Exit For in that body (outside any other loop) ends
+// the pass and the loop.
+enum class StatementOp : std::uint8_t { Branch, Jump, Assign, For, ExitFor, Tree };
 
 struct Statement {
     StatementOp op = StatementOp::Tree;
@@ -54,11 +59,16 @@ struct Statement {
     // variable that is no constant).
     bool numberInPlace = false;
     std::uint32_t slot = 0;
-    // Branch: where to go when the condition fails; Jump: where to go.
+    // Branch: where to go when the condition fails; Jump: where to go;
+    // For: the statement after the loop's body. Assign and For: the
+    // variable's slot.
     std::uint32_t target = 0;
     const CNode* node = nullptr;
-    // Branch: the condition; Assign: the value.
+    // Branch: the condition; Assign: the value; For: the start.
     const Expr* expression = nullptr;
+    // For: the end, and the step when it is given.
+    const Expr* end = nullptr;
+    const Expr* step = nullptr;
 };
 
 } // namespace vba_flat_detail
@@ -74,11 +84,15 @@ public:
     // The scope's size when the form was made; a call whose frame differs
     // goes through the tree.
     std::size_t slotCount = 0;
-    // The slots a call's frame does not start empty in: aliases of shared
-    // variables and copies of typed, constant or array starting values.
-    // Linking alone sets these starting values, and linking makes the form
-    // again.
-    std::vector<std::uint32_t> startSlots;
+    // The frame as every call starts it, but for copySlots: aliases of
+    // shared variables and the typed empty values that own nothing (0,
+    // False), copied in one pass. Linking alone sets these, and linking
+    // makes the form again.
+    std::vector<_st_variant> startFrame;
+    // The slots that start as a copy of their variable's value when it is
+    // not Empty (an untyped local, a constant, an array), or of an empty
+    // text.
+    std::vector<std::uint32_t> copySlots;
 };
 
 namespace vba_flat_detail {

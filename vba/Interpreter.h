@@ -47,6 +47,9 @@ void CallLinkedProcedure(Nodes::CFunction& procedure, const Nodes::CCall& call, 
 // Binds one argument expression into a parameter's slot as a call does (a
 // plain variable passes an alias); false for an omitted one.
 bool BindArgumentInto(const CNode* node, _st_variant& slot);
+// A For's bound, step or counter as a number; "Type mismatch" against the
+// loop when the value has none.
+double LoopNumberOf(const _st_variant& value, const CNode& loop);
 // An object's default member value; any other value as it is.
 _st_variant DefaultMemberValue(const _st_variant& value);
 // Stores a computed value as an assignment statement does.

@@ -7,6 +7,15 @@ namespace VBE::Interpreter {
 
 namespace vba_interpreter_detail {
 
+// The storage a plain variable or array passes by reference; null for a
+// constant, which passes its value: the callee changes its own copy, never
+// the constant.
+_st_variant* PassedStorage(const CCall& item)
+{
+    const CVariable* variable = VariableOf(item);
+    return variable && variable->isConstant ? nullptr : LocalOf(item);
+}
+
 std::vector<Argument> ProcedureArguments(const CCall& call)
 {
     std::vector<Argument> arguments(call.ChildCount());
@@ -21,7 +30,7 @@ std::vector<Argument> ProcedureArguments(const CCall& call)
         if (path && path->ChildCount() == 1 && !path->startsWithDot) {
             const auto* item = NodeAs<CCall>(path->Child(0));
             if (item && !item->target && !item->enumField && !item->enumType) {
-                if (_st_variant* local = LocalOf(*item)) {
+                if (_st_variant* local = PassedStorage(*item)) {
                     if (item->ChildCount() == 0) {
                         arguments[i].value.SetIndirect(*local);
                         continue;
@@ -52,7 +61,7 @@ bool BindArgument(const CNode* node, _st_variant& slot)
         if (first && first->Kind() == NodeKind::Call) {
             const auto& item = static_cast<const CCall&>(*first);
             if (!item.target && !item.enumField && !item.enumType) {
-                if (_st_variant* local = LocalOf(item)) {
+                if (_st_variant* local = PassedStorage(item)) {
                     if (item.ChildCount() == 0) {
                         slot.SetIndirect(*local);
                         return true;

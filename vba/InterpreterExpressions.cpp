@@ -139,7 +139,10 @@ _st_variant FirstItem(const CCall& call)
                 values[i] = Evaluate(*child);
         CArguments arguments;
         for (std::size_t i = 0; i < values.size(); ++i) {
-            const auto* named = NodeAs<CNamedArgument>(call.Child(i));
+            const CNode* child = call.Child(i);
+            const auto* named = child && child->Kind() == NodeKind::NamedArgument
+                                    ? static_cast<const CNamedArgument*>(child)
+                                    : nullptr;
             arguments.Add(&values[i], named ? &named->name : nullptr);
         }
         _st_variant result;
@@ -193,8 +196,8 @@ _st_variant* PlainLocalByItems(const CObject& path)
     return LocalOf(item);
 }
 
-// + - * of two operands as the operator rules give it, with plain numbers
-// kept out of values; the operands must be there.
+// + - * or Mod (op '%') of two operands as the operator rules give it,
+// with plain numbers kept out of values; the operands must be there.
 bool ArithmeticOrValue(const CBinOpr& expression, char16_t op, double& number, _st_variant& value)
 {
     double a = 0;
@@ -204,7 +207,7 @@ bool ArithmeticOrValue(const CBinOpr& expression, char16_t op, double& number, _
     const bool leftNumber = NumberOrValue(*expression.Child(0), a, left);
     const bool rightNumber = NumberOrValue(*expression.Child(1), b, right);
     if (leftNumber && rightNumber) {
-        number = op == u'+' ? a + b : op == u'-' ? a - b : a * b;
+        number = op == u'+' ? a + b : op == u'-' ? a - b : op == u'*' ? a * b : WholeDivision(true, a, b, expression);
         return true;
     }
     if (leftNumber)
@@ -213,6 +216,17 @@ bool ArithmeticOrValue(const CBinOpr& expression, char16_t op, double& number, _
         right = b;
     value = ApplyOperator(expression.op, left, right, expression);
     return false;
+}
+
+// Mod of two well-formed operands, else null: counters taken Mod a
+// length pick pieces in text-building loops.
+const CBinOpr* ModuloOf(const CNode& expression)
+{
+    const auto& op = static_cast<const CBinOpr&>(expression);
+    return op.op.size() == 1 && op.op[0] == u'%' && expression.ChildCount() == 2 && expression.Child(0) &&
+                   expression.Child(1)
+               ? &op
+               : nullptr;
 }
 
 bool NumberOrValueByKind(const CNode& expression, double& number, _st_variant& value)
@@ -247,6 +261,8 @@ bool NumberOrValueByKind(const CNode& expression, double& number, _st_variant& v
     case NodeKind::BinaryOperator:
         if (const char16_t op = ArithmeticOf(expression))
             return ArithmeticOrValue(static_cast<const CBinOpr&>(expression), op, number, value);
+        if (const CBinOpr* modulo = ModuloOf(expression))
+            return ArithmeticOrValue(*modulo, u'%', number, value);
         break;
     default: break;
     }
@@ -414,6 +430,12 @@ _st_variant Evaluate(const CNode& expression)
         }
         if (const _st_variant* local = PlainLocalByItems(path))
             return *local;
+        // A built-in's call alone (Chr(n)) needs none of the path's walk.
+        if (first && first->Kind() == NodeKind::Call &&
+            static_cast<const CCall*>(first)->builtin != CBuiltinFunctions::InvalidId &&
+            static_cast<const CCall*>(first)->variableIndex == InvalidIndex &&
+            !static_cast<const CCall*>(first)->enumType && !static_cast<const CCall*>(first)->enumField)
+            return FirstItem(*static_cast<const CCall*>(first));
         return EvaluatePath(path);
     }
     if (kind == NodeKind::BinaryOperator) {
@@ -421,6 +443,13 @@ _st_variant Evaluate(const CNode& expression)
             double number = 0;
             _st_variant value;
             if (ArithmeticOrValue(static_cast<const CBinOpr&>(expression), op, number, value))
+                return _st_variant(number);
+            return value;
+        }
+        if (const CBinOpr* modulo = ModuloOf(expression)) {
+            double number = 0;
+            _st_variant value;
+            if (ArithmeticOrValue(*modulo, u'%', number, value))
                 return _st_variant(number);
             return value;
         }

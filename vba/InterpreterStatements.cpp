@@ -475,6 +475,27 @@ bool AppendInPlace(const CObject& target, const CNode& expression, const CNode& 
             return true;
         }
     }
+    // One computed piece that runs no code (Chr(65 + i Mod 26)) goes on the
+    // end without the bookkeeping of longer chains.
+    const auto* join = static_cast<const CBinOpr*>(&expression);
+    if (count == 1 && PiecesRunNoCode(*join, &join, 1)) {
+        _st_variant piece = EvaluateValue(*expression.Child(1));
+        if (!piece.IsError()) {
+            // "&" writes every other value as its text.
+            if (!piece.IsString())
+                piece = _st_variant(std::u16string_view(ConcatText(piece)));
+            if (storage->GetString().size() + piece.GetString().size() <= CEngine::Instance().maxStringLength) {
+                try {
+                    storage->AppendText(piece.GetString());
+                } catch (const std::bad_alloc&) {
+                    Raise(OutOfStringSpace, &expression, 14);
+                }
+                return true;
+            }
+        }
+        Store(target, ApplyOperator(u"&", *storage, piece, expression), false, statement);
+        return true;
+    }
     // Short chains, the common ones, allocate nothing of their own.
     constexpr std::size_t FewJoins = 8;
     std::array<const CBinOpr*, FewJoins> fewJoins;
@@ -484,9 +505,9 @@ bool AppendInPlace(const CObject& target, const CNode& expression, const CNode& 
     const CBinOpr** joins = count > FewJoins ? manyJoins.data() : fewJoins.data();
     CCallValues pieces(count);
     // Innermost (leftmost) join first.
-    const CNode* join = &expression;
-    for (std::size_t i = count; i-- > 0; join = join->Child(0))
-        joins[i] = static_cast<const CBinOpr*>(join);
+    const CNode* inner = &expression;
+    for (std::size_t i = count; i-- > 0; inner = inner->Child(0))
+        joins[i] = static_cast<const CBinOpr*>(inner);
     const bool pure = PiecesRunNoCode(static_cast<const CBinOpr&>(expression), joins, count);
     // Shares the text's block: the block cannot be reused while held.
     _st_variant held;
@@ -680,6 +701,8 @@ void ExecuteOther(const CNode& statement)
         return RunFileStatement(*file);
     RunBlock(statement);
 }
+
+double LoopNumberOf(const _st_variant& value, const CNode& loop) { return NumberOrRaise(value, &loop); }
 
 void RunBody(CFunction& procedure)
 {

@@ -288,17 +288,22 @@ _st_variant ApplyOperator(std::u16string_view op, const _st_variant& left, const
         RaiseAt(u"Unsupported binary operation", &node);
         return _st_variant(0.0);
     }
+    return _st_variant(WholeDivision(op == u"%", a, b, node));
+}
+
+double WholeDivision(bool modulo, double a, double b, const CNode& node)
+{
     std::int64_t x = 0;
     std::int64_t y = 0;
     if (!RoundToInt32(a, x) || !RoundToInt32(b, y)) {
         RaiseAt(u"Overflow", &node, 6);
-        return _st_variant(0.0);
+        return 0;
     }
     if (y == 0) {
         RaiseAt(u"Division by zero", &node);
-        return _st_variant(0.0);
+        return 0;
     }
-    return _st_variant(static_cast<double>(op == u"\\" ? x / y : x % y));
+    return static_cast<double>(modulo ? x % y : x / y);
 }
 
 bool Compare(const _st_variant& left, std::uint8_t code, const _st_variant& right)

@@ -40,6 +40,10 @@ bool FitsStringSpace(std::size_t length, const CNode* node);
 // The binary operators "+", "-", "*", "/", "\", "^", "&" and "%" (Mod).
 _st_variant ApplyOperator(std::u16string_view op, const _st_variant& left, const _st_variant& right,
                           const CNode& node);
+// a \ b, or a Mod b, of two numbers, each rounded to a whole number
+// first: "Overflow" beyond the Long range and "Division by zero" are raised
+// against the node, and 0 is the result when the code goes on.
+double WholeDivision(bool modulo, double a, double b, const CNode& node);
 // The comparison codes of Nodes::CompareCode.
 bool Compare(const _st_variant& left, std::uint8_t code, const _st_variant& right);
 // Compare for two numbers, within the tolerance of equal numbers; not for
