@@ -16,8 +16,10 @@
 #include "model/Sheets.h"
 #include "platform/tests/PeerTool.h"
 #include "platform/tests/TestBound.h"
+#include "storage/xml/book/Storage.h"
 #include "workbook/ConditionalFormatEval.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -326,6 +328,34 @@ TEST_F(XlsxRulesPeers, SeventyThousandRulesOfTheirOwnFormulasOpen)
                                      u"a book holds, kept as the file has them and not applied (4465): Rules"),
               std::u16string::npos)
         << Utils::ToUtf8(messages->front());
+}
+
+// The rules' formula texts, a function the program does not have among
+// them, go through the program's own format as the file wrote them.
+TEST_F(XlsxRulesPeers, RuleTextsCallingAnUnknownFunctionLastThroughTheOwnFormat)
+{
+    if (!RulesPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    XmlStorage::Register(*app);
+    const std::string source = folder + "/unknown-rules.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "unknown-rules", kWriteMovedRulesBook, source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    const std::u16string own = PathOf("unknown-rules.xml");
+    book->SetModified(true, false);
+    ASSERT_TRUE(book->SaveAs(own));
+    book = NewBook();
+    ASSERT_TRUE(book->LoadFromPath(own));
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+    ASSERT_TRUE(sheet);
+    std::vector<std::string> texts;
+    const auto& items = sheet->GetConditionalFormats();
+    for (unsigned i = 0; i < items.Count(); ++i)
+        for (const auto& rule : items.Item(i)->GetRules())
+            for (const Spreadsheet::Expression* formula : rule->Formulas())
+                if (formula)
+                    texts.push_back(Utils::ToUtf8(formula->FormulaText()));
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"$C$4", "$C$5", "A1>0", "A3>$C$4", "ROMAN(E2)=\"II\""}));
 }
 
 } // namespace XlsxTest
