@@ -9,8 +9,10 @@
 
 #include "model/Application.h"
 #include "model/vba/Form.h"
+#include "platform/Timeouts.h"
 #include "vba/VbObject.h"
 
+#include <algorithm>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -116,6 +118,7 @@ private:
         Platform::RealWindow* window = m_dialog->DialogWindow();
         const bool exists = window && window->HasHandle();
         if (!modal) {
+            m_dialog->SetOwnLoopDepth(std::max(1, Platform::LoopDepth()));
             if (exists)
                 window->Show();
             else
@@ -132,6 +135,7 @@ private:
             m_retired = std::move(m_dialog);
             m_dialog = NewDialog();
         }
+        m_dialog->SetOwnLoopDepth(Platform::LoopDepth() + 1);
         Quillan::RunModalOfCode([this] { m_dialog->DoModal(); });
         return 0;
     }

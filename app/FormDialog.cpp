@@ -2,6 +2,7 @@
 
 #include "model/Application.h"
 #include "model/vba/Form.h"
+#include "platform/Timeouts.h"
 
 namespace WinLib {
 
@@ -110,6 +111,15 @@ int CFormDlg::OnFormActivate()
     return 0;
 }
 
-bool CFormDlg::OnCloseRequest() { return !m_events || m_events->QueryClose(); }
+bool CFormDlg::OnCloseRequest()
+{
+    // The close button pressed while another loop runs inside this form's
+    // (a message box, another modal window): that loop runs no other code,
+    // so the form's QueryClose does not run there and the form stays; the
+    // user closes it again once that loop has ended.
+    if (!Platform::OwnLoopIsInnermost(m_ownLoopDepth))
+        return false;
+    return !m_events || m_events->QueryClose();
+}
 
 } // namespace WinLib

@@ -60,6 +60,10 @@ public:
     void OnTimer(int id) override;
     // The form's Activate, from the loop once the window is up.
     int OnFormActivate();
+    // The depth of the loop that handles the form's events (see
+    // Platform::LoopDepth): its own modal loop, or the loop it was shown
+    // from for a modeless form.
+    void SetOwnLoopDepth(int depth) { m_ownLoopDepth = depth; }
 
 private:
     Platform::IntRect Placement();
@@ -67,6 +71,7 @@ private:
     Spreadsheet::Vba::Form* m_form; // not owned
     IFormEvents* m_events;
     bool m_activatePending = false;
+    int m_ownLoopDepth = 1;
 };
 
 } // namespace WinLib

@@ -143,6 +143,7 @@ public:
     // The column object holding a storage index of the cell grid.
     Column* ColumnAtStorage(int32_t storageIndex) const { return m_columns.Get() ? m_columns->AtStorage(storageIndex) : nullptr; }
     ArrayFormulas& GetArrayFormulas() { return *m_arrayFormulas; }
+    const ArrayFormulas& GetArrayFormulas() const { return *m_arrayFormulas; }
     ConditionalFormatting::Items& GetConditionalFormats() const { return *m_conditionalFormats; }
     Hyperlinks& GetHyperlinks() const { return *m_hyperlinks; }
     Validation::Rules& GetValidationRules() const { return *m_validationRules; }

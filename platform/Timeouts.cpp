@@ -214,4 +214,14 @@ bool TimedCodeMayRun()
     return depth <= 1 || depth == timeouts_detail::TimedCodeDepth();
 }
 
+int LoopDepth() { return RealWindowsAvailable() ? g_main_depth() : 0; }
+
+bool OwnLoopIsInnermost(int depth)
+{
+    if (!RealWindowsAvailable())
+        return true;
+    const int now = g_main_depth();
+    return now <= depth || now == timeouts_detail::TimedCodeDepth();
+}
+
 } // namespace Platform

@@ -39,6 +39,15 @@ bool InNestedLoop();
 // or inside the running code's own DoEvents when that is the innermost
 // loop; never in a stop check, a message box or another modal window.
 bool TimedCodeMayRun();
+// How deep the loops handling events now stand: 1 in a callback of the main
+// loop, one more for each loop run inside a callback; 0 outside any, and
+// without a display.
+int LoopDepth();
+// Whether a window whose own loop handles its events at that depth may run
+// code for them now: no deeper loop (a message box, another modal window,
+// a stop check) is running, unless it is the running code's own DoEvents.
+// True without a display.
+bool OwnLoopIsInnermost(int depth);
 
 // While alive, a break key (Break, Ctrl+Break, Ctrl+Pause) pressed in any
 // window closes that window's top-level window, as its close button would,

@@ -549,6 +549,14 @@ void CEngine::CallMacro(CCallContext& context, const std::u16string& name, const
     FinishOutermostRun();
 }
 
+bool CEngine::RefusesObjectOfClosedBook(const Spreadsheet::Object& object, const CNode* node)
+{
+    if (!m_host->IsOfClosedBook(object))
+        return false;
+    RaiseError(ClosedBookMessage(), node, ClosedBookError);
+    return true;
+}
+
 bool CEngine::RefusesCodeOf(const Nodes::CFunction& procedure)
 {
     // Code of one project calls only its own project's procedures directly;

@@ -396,6 +396,11 @@ public:
     // Builds the error (call stack, failing statement) and applies the On
     // Error state: throws it, jumps to the handler, or returns (resume next).
     void RaiseError(const std::u16string& message, const CNode* node, std::int32_t number);
+    // The one gate of every use of an object (a member called, written or
+    // read, a default value taken): an object of a closed or gone book
+    // raises the disconnected object's error; true then, also when the
+    // caller's On Error resumed it.
+    bool RefusesObjectOfClosedBook(const Spreadsheet::Object& object, const CNode* node);
     void ThrowError(const Spreadsheet::Vba::Error& error);
 
     // Runs by name in a new context of the book; quiet leaves an unknown

@@ -58,12 +58,9 @@ bool RefusedMember(const _st_variant& objectValue, const std::u16string& member,
     const Spreadsheet::Object* object = objectValue.GetObject();
     if (!object)
         return false;
-    CHost& host = Engine().Host();
-    if (host.IsOfClosedBook(*object)) {
-        Raise(ClosedBookMessage(), &node, ClosedBookError);
+    if (Engine().RefusesObjectOfClosedBook(*object, &node))
         return true;
-    }
-    if (Engine().CellCallRunning() && host.ChangesBook(*object, member, write))
+    if (Engine().CellCallRunning() && Engine().Host().ChangesBook(*object, member, write))
         throw CChangeFromCell();
     return false;
 }
@@ -382,6 +379,8 @@ _st_variant ApplyDefaultMember(const _st_variant& value)
     const std::u16string name = object->DefaultMember();
     if (name.empty())
         return value;
+    if (Engine().RefusesObjectOfClosedBook(*value.GetObject(), nullptr))
+        return {};
     // A default member that is no readable property (a Collection's Item
     // needs its index) gives no value: the object stands for itself, so
     // obj.Items = aCollection passes the collection, not Empty.

@@ -53,6 +53,8 @@ const _st_variant* Resolve(const _st_variant* value, _st_variant& holder)
                 CEngine::Instance().RaiseError(u"Invalid type", nullptr, 95);
                 return nullptr;
             }
+            if (CEngine::Instance().RefusesObjectOfClosedBook(*value->GetObject(), nullptr))
+                return nullptr;
             _st_variant read;
             if (!object->GetProperty(member, read))
                 return nullptr;
@@ -105,6 +107,8 @@ _st_variant ResolveValue(const _st_variant* value, bool followObjects)
             CEngine::Instance().RaiseError(u"Invalid Object", nullptr, 95);
             return *value;
         }
+        if (CEngine::Instance().RefusesObjectOfClosedBook(*value->GetObject(), nullptr))
+            return {};
         _st_variant read;
         object->GetProperty(member, read);
         return read;

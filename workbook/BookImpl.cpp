@@ -199,6 +199,7 @@ private:
             });
         }
         m_book.BreakSheetReferences(sheet.SheetIndex());
+        m_book.ForgetSourceChangesOf(sheet);
         ReleaseFormulasOf(sheet);
     }
 
@@ -449,9 +450,13 @@ void CBookImpl::CompleteLoad()
         ReportUnknownFunctions();
     }
     KeepUncalculableFormulas();
+    // The file just read is where the changes a save follows start.
+    ForgetSourceChanges();
     m_watcher->RejoinReadersOfRemovedArrays();
     m_engine->Rebuild();
     RefreshConditionalFormats();
+    m_rulesPastTheTable.clear();
+    m_sheetsOfRulesPastTheTable.clear();
 }
 
 void CBookImpl::RejoinReadersOfRemovedArrays() { m_watcher->RejoinReadersOfRemovedArrays(); }

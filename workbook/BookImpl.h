@@ -44,6 +44,7 @@ class Cell;
 class Condition;
 class Datasheet;
 class DefinedName;
+class Expression;
 class Sheet;
 } // namespace Spreadsheet
 
@@ -250,6 +251,24 @@ public:
     // name the book keeps uncalculated) keep the file's text and value and
     // are named in the open's message.
     void KeepUncalculableFormulas();
+    // A rule's formula the full table of different formulas could not take
+    // while the book loads: noted once for the open's message, by its sheet.
+    void NoteRuleFormulaPastTheTable(const Spreadsheet::Expression& expression, std::uint16_t sheet);
+
+    // ---- Where the parts a save copies from the source file now stand.
+    // A save of the book's own file format copies the parts the book does
+    // not write from the file it was opened from (conditional formats and
+    // validations as the file wrote them, among them rules this program
+    // does not know); the rows and columns inserted and removed since are
+    // kept so that the copied references name the same cells again.
+    void ForgetSourceChanges() noexcept { m_sourceChanges.clear(); }
+    bool HasSourceChanges() const noexcept { return !m_sourceChanges.empty(); }
+    // A formula text of the source on the sheet, as the changes since the
+    // open have moved its references.
+    std::u16string SourceFormulaNow(std::u16string_view text, const Spreadsheet::Sheet& sheet);
+    // Ranges of the source on the sheet after those changes; the ranges
+    // removed whole are left out.
+    std::vector<_st_range> SourceRangesNow(std::vector<_st_range> ranges, const Spreadsheet::Sheet& sheet) const;
 
     // ---- IBookLogic.
     _st_ref ReferenceFromText(Utils::CStringRef text, uint16_t defaultSheet) const override;
@@ -334,6 +353,8 @@ private:
     // texts follow inserted and removed rows and columns as far as the
     // book can read them.
     void AdjustKeptFormulas(const CReferenceChange& change);
+    void NoteSourceChange(const CReferenceChange& change);
+    void ForgetSourceChangesOf(const Spreadsheet::Sheet& sheet);
     void CompileModules();
     void ReportUnknownFunctions();
     // Tells the user once which cells close the cycles a calculation met:
@@ -412,6 +433,16 @@ private:
     // formulas, which it decided on when it saved them.
     std::unordered_set<const std::uint8_t*> m_loadedTexts;
     bool m_keepingDecided = false;
+    // The rows and columns inserted and removed since the open, in order,
+    // each with the sheet it changed.
+    struct CSourceChange {
+        const Spreadsheet::Sheet* sheet = nullptr;
+        CReferenceChange change;
+    };
+    std::vector<CSourceChange> m_sourceChanges;
+    // The rule formulas past the table this load noted, and their sheets.
+    std::unordered_set<const Spreadsheet::Expression*> m_rulesPastTheTable;
+    std::unordered_set<std::uint16_t> m_sheetsOfRulesPastTheTable;
     // The formulas closing the reference cycles the running calculation
     // met, told to the user when it ends (see TellCycles).
     std::vector<std::u16string> m_cyclesFound;

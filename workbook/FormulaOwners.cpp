@@ -3,6 +3,7 @@
 #include "workbook/BookImpl.h"
 #include "workbook/Cell.h"
 #include "workbook/Engine.h"
+#include "workbook/LoadNotes.h"
 #include "workbook/PackedFormulaTable.h"
 #include "workbook/Serialization.h"
 
@@ -442,7 +443,19 @@ void CExpression<Spreadsheet::Expression>::Compile()
     if (!impl || FormulaText().empty())
         return;
     uint16_t flags = 0;
-    const uint16_t identifier = impl->CompileFormula(Origin(), FormulaText(), true, flags);
+    uint16_t identifier = CPackedFormulaTable::NoFormula;
+    try {
+        identifier = impl->CompileFormula(Origin(), FormulaText(), true, flags);
+    } catch (const Spreadsheet::Exception&) {
+        // A book of more different rule formulas than its table holds still
+        // opens: the formulas past it keep their text (which a save writes)
+        // and are not applied, and the open says so. An edit past the
+        // limit is refused.
+        if (impl->IsReady() || !impl->FormulaTable().Full())
+            throw;
+        impl->NoteRuleFormulaPastTheTable(*this, m_sheet);
+        return;
+    }
     if (identifier == CPackedFormulaTable::NoFormula)
         return;
     TakeFormulaIndex(*impl, identifier);

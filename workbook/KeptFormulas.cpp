@@ -195,6 +195,15 @@ void CBookImpl::KeepUncalculableFormulas()
         m_book.SetModified(false, true);
 }
 
+void CBookImpl::NoteRuleFormulaPastTheTable(const Spreadsheet::Expression& expression, std::uint16_t sheet)
+{
+    if (!m_rulesPastTheTable.insert(&expression).second)
+        return;
+    const Spreadsheet::Sheet* found = m_book.GetSheets().Item(sheet);
+    const bool named = found && m_sheetsOfRulesPastTheTable.insert(sheet).second;
+    NoteLoadLoss(m_book, RuleFormulasPastTheTable, named ? found->Name() : std::u16string());
+}
+
 void CBookImpl::AdjustKeptFormulas(const CReferenceChange& change)
 {
     using namespace kept_formulas_detail;

@@ -35,6 +35,8 @@ public:
     // it. A table that is full throws Spreadsheet::Exception and stays as
     // it was.
     std::uint16_t Intern(const std::uint8_t* bytes, std::uint32_t length);
+    // Whether no new bytes fit: Intern of any not stored throws.
+    bool Full() const noexcept { return m_free.empty() && m_entries.size() >= Capacity; }
     // Whether equal bytes are stored, without storing them: what an import
     // would add is counted before any of it is applied.
     bool Contains(const std::uint8_t* bytes, std::uint32_t length) const

@@ -541,6 +541,7 @@ void CBookImpl::AdjustFormulas(const CReferenceChange& change)
     AdjustRules(change);
     AdjustChartSeries(change);
     AdjustKeptFormulas(change);
+    NoteSourceChange(change);
     if (!recalculate.empty() && m_ready)
         RequestCalculation();
 }

@@ -447,6 +447,61 @@ TEST_F(InterruptGui, DoEventsLetsTheUsersTypingReachTheSheet)
     EXPECT_FALSE(WaitForTitle("Typed 4217", 5000).empty()) << "the typing did not reach the sheet";
 }
 
+// The close button of a user form pressed while another procedure runs
+// reaches the form inside that procedure's message box (its loop handles
+// what waits before the box shows): the form's QueryClose does not run
+// there and the form stays; closed again once the box is answered, its
+// QueryClose runs and it closes.
+TEST_F(InterruptGui, AFormsCloseInsideAnotherLoopRunsNoneOfItsCodeThere)
+{
+    const std::string code = "Declare Function usleep Lib \"libc.so.6\" (ByVal micros As Long) As Long\n"
+                             "Sub Modeless()\n    UserForm1.Show 0\nEnd Sub\n"
+                             "Sub Box()\n    usleep 2000000\n    MsgBox \"waiting\", 0, \"Waiting\"\nEnd Sub\n";
+    const std::string formModule =
+        "<ObjectModule name=\"UserForm1\"><Code>" +
+        XmlText("Sub UserForm_QueryClose(Cancel As Integer, CloseMode As Integer)\n"
+                "    MsgBox \"asked\", 0, \"Queried\"\nEnd Sub\n") +
+        "</Code><Owner class=\"form\" name=\"UserForm1\" /></ObjectModule>";
+    const std::string program =
+        PackProgram(BookXml("", code, {{"Modeless", "Modeless"}, {"Box", "Box"}}, OkFormXml(), formModule));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    CRunningProgram running(program);
+    const std::string id = Start(running);
+    ASSERT_FALSE(id.empty()) << "no window";
+    std::string form;
+    for (int attempt = 0; attempt < 2 && form.empty(); ++attempt) {
+        ClickButton(id, 0);
+        form = WaitForTitle("Order", 5000);
+    }
+    ASSERT_FALSE(form.empty()) << "no form";
+    Pause(500);
+    // The close asked while Box sleeps waits for the next loop: its box's.
+    ClickButton(id, 1);
+    Pause(500);
+    ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(form)));
+    const std::string waiting = WaitForTitle("Waiting", 5000);
+    ASSERT_FALSE(waiting.empty()) << "no message box (the form's QueryClose ran first: "
+                                  << !WaitForTitle("Queried", 100).empty() << ")";
+    Pause(500);
+    EXPECT_TRUE(WaitForTitle("Queried", 100).empty()) << "the form's QueryClose ran inside the box's loop";
+    EXPECT_FALSE(WaitForTitle("Order", 100).empty()) << "the form closed inside the box's loop";
+    if (const std::string queried = WaitForTitle("Queried", 100); !queried.empty())
+        Key(queried, "Return");
+    Key(waiting, "Return");
+    for (int waited = 0; waited < 3000 && Viewable(waiting); waited += 100)
+        Pause(100);
+    ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(form)));
+    const std::string queried = WaitForTitle("Queried", 5000);
+    ASSERT_FALSE(queried.empty()) << "the form's QueryClose did not run";
+    Key(queried, "Return");
+    for (int waited = 0; waited < 3000 && Viewable(form); waited += 100)
+        Pause(100);
+    EXPECT_TRUE(WaitForTitle("Order", 100).empty()) << "the form stays";
+    ASSERT_TRUE(running.WaitForOnly(id, 10000));
+    ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+    EXPECT_EQ(running.WaitForExit(10000), std::optional<int>(0));
+}
+
 // Application.Quit or the book's own close from the button of a user form
 // shown modeless (the macro that showed it has ended) or modal (that macro
 // waits in its Show): the changed book asks its save question once and the

@@ -163,6 +163,25 @@ Sub UseKeptObjects(how)
     Err.Clear
     KeptWindow.Zoom = 50
     MsgBox how & " window: " & Err.Number
+    Err.Clear
+    Dim x
+    x = KeptRange
+    MsgBox how & " range read: " & Err.Number
+    Err.Clear
+    x = "<" & KeptRange & ">"
+    MsgBox how & " range in a text: " & Err.Number
+    Err.Clear
+    x = KeptRange.Value
+    MsgBox how & " range value: " & Err.Number
+    Err.Clear
+    x = KeptName.RefersTo
+    MsgBox how & " name read: " & Err.Number
+    Err.Clear
+    x = KeptRows.Count
+    MsgBox how & " rows read: " & Err.Number
+    Err.Clear
+    x = KeptPageSetup.Zoom
+    MsgBox how & " page setup read: " & Err.Number
 End Sub
 Sub CloseBook(name)
     Workbooks(name).Close
@@ -697,8 +716,8 @@ TEST_F(BookTrust, YesRunsNothingOfABookClosedWhileTheQuestionShowed)
 
 // A trusted book's objects that a macro kept (its sheet and workbook, an
 // instance of its class, a range, rows, columns, names, a name, shapes, a
-// page setup, a window) run none of the book's code and take no write once the book
-// is closed, also after the same file was opened again and answered No, and
+// page setup, a window) run none of the book's code and take no write and
+// give no value (read by name or as a default value) once the book is closed, also after the same file was opened again and answered No, and
 // once nothing holds the closed book any more: they refuse with the error of
 // a disconnected object. The instance let go runs no Class_Terminate.
 TEST_F(BookTrust, ObjectsOfAClosedBookRefuseCodeAndWrites)
@@ -732,7 +751,8 @@ TEST_F(BookTrust, ObjectsOfAClosedBookRefuseCodeAndWrites)
                                          u"kept book: -2147221080"};
     for (const char16_t* how : {u"closed", u"gone"})
         for (const char16_t* what : {u"class code", u"class write", u"range", u"rows", u"columns", u"names", u"name",
-                                     u"shapes", u"page setup", u"window"})
+                                     u"shapes", u"page setup", u"window", u"range read", u"range in a text",
+                                     u"range value", u"name read", u"rows read", u"page setup read"})
             expected.push_back(std::u16string(how) + u" " + what + u": -2147221080");
     EXPECT_EQ(messages, expected);
     EXPECT_TRUE(watched.Gone());

@@ -67,6 +67,11 @@ void LeftWorksheet(CDataFile& part, const std::vector<std::u16string>& sourceStr
 std::string ColumnWidthText(int32_t width);
 std::string RowHeightText(int32_t height);
 std::string NumberText(double value);
+// The source's conditional formats and validations moved by the rows and
+// columns inserted and removed since the open (see
+// WbLib::CBookImpl::SourceRangesNow); those whose cells all went are
+// dropped.
+void MoveSourceRules(CDataFile& part, Spreadsheet::Datasheet& sheet);
 } // namespace Save
 
 } // namespace Xlsm

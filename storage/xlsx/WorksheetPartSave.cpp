@@ -630,6 +630,7 @@ void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedString
         data->RemoveChildren();
     }
     part.Document()->Text();
+    MoveSourceRules(part, sheet);
     Xml::CPart trimmed(part.Document());
     CElement worksheet = trimmed.Root(MainNs, "worksheet");
     NodePtr worksheetNode = Xml::NodeOf(worksheet);

@@ -26,6 +26,7 @@
 #include "model/SortSettings.h"
 #include "model/Table.h"
 #include "model/Window.h"
+#include "model/vba/Module.h"
 #include "model/Windows.h"
 #include "vba/Nodes.h"
 #include "vba/Variables.h"
@@ -207,6 +208,15 @@ void CObjectHost::DeclareGlobals(CModuleImpl&, CVariableContainer& scope, Spread
 
 void CObjectHost::DeclareModuleObjects(CModuleImpl& module, CVariableContainer& scope)
 {
+    // A document module's Me is the sheet or the book that owns it; a
+    // form's, the form.
+    const auto* document = dynamic_cast<const Spreadsheet::Vba::ObjectModule*>(&module);
+    Spreadsheet::Vba::ModuleOwner* owner = document ? document->Owner() : nullptr;
+    Spreadsheet::Object* me = dynamic_cast<Spreadsheet::Sheet*>(owner);
+    if (!me)
+        me = dynamic_cast<Spreadsheet::Book*>(owner);
+    if (me && scope.Find(u"ME") == InvalidIndex)
+        scope.Get(scope.Declare(u"ME", u"Object"))->value.SetObject(me, true);
     DeclareUserFormObjects(module, scope);
 }
 

@@ -24,7 +24,21 @@ void WritePacked(Writer& writer, const Spreadsheet::Book& book, const Packed::CA
     writer.WriteAttribute("f", XmlLib::ScrambleFormula(book, packed.data, packed.length));
 }
 
-void WriteCell(Writer& writer, CContext& context, const Spreadsheet::Cell& cell, bool full)
+// A cell whose formula is kept as text: one without a formula of its own,
+// or a member of an array formula that holds none.
+bool IsKept(const Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell)
+{
+    if (!cell.HasFormula())
+        return true;
+    if (!(cell.GetFlags() & Spreadsheet::Cell::ArrayMember))
+        return false;
+    const Spreadsheet::ArrayFormula* array = sheet.GetArrayFormulas().OfCell(cell);
+    const auto* owner = dynamic_cast<const WbLib::CArrayFormula<Spreadsheet::ArrayFormula>*>(array);
+    return owner && !HasItems(owner->PackedItems());
+}
+
+void WriteCell(Writer& writer, CContext& context, const Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell,
+               bool full)
 {
     writer.WriteElement("c", [&] {
         writer.WriteAttribute("c", cell.ColumnIndex());
@@ -45,8 +59,9 @@ void WriteCell(Writer& writer, CContext& context, const Spreadsheet::Cell& cell,
             writer.WriteAttribute("v", XmlLib::VariantText(value));
             break;
         }
-        // A formula kept as the file gave it, not calculated: its text.
-        if (const std::u16string_view kept = cell.UnreadFormula(); !kept.empty() && !cell.HasFormula())
+        // A formula kept as the file gave it, not calculated: its text (an
+        // array's with its first cell, the array giving the range).
+        if (const std::u16string_view kept = cell.UnreadFormula(); !kept.empty() && IsKept(sheet, cell))
             writer.WriteAttribute("kf", std::u16string(kept));
         const auto* owner = WbLib::CCell::Of(&cell);
         if (!owner || !cell.HasFormula() || (cell.GetFlags() & Spreadsheet::Cell::ArrayMember))
@@ -75,7 +90,7 @@ void WriteCells(Writer& writer, CContext& context, const Spreadsheet::Datasheet&
     writer.WriteElement("Cells", [] {}, [&] {
         sheet.ForEachCell([&](const Spreadsheet::Cell& cell) {
             if (full || cell.IsModified())
-                cells_writer_detail::WriteCell(writer, context, cell, full);
+                cells_writer_detail::WriteCell(writer, context, sheet, cell, full);
         });
     });
 }

@@ -89,6 +89,33 @@ TEST_F(VbaSheet, VisibilityDeletionAndPrinting)
     EXPECT_EQ(app->prints[2].substr(0, 1), " ") << "To without From prints every page";
 }
 
+// Me in a document module is the sheet or the book that owns the module,
+// whichever sheet is active; a sheet module deleting its own sheet through
+// Me has it deleted as any deletion of a running module's sheet is: the
+// running code ends there and the sheet goes once no code runs.
+TEST_F(VbaSheet, MeInADocumentModuleIsItsSheetOrBook)
+{
+    Load("Sub Main()\n"
+         "    Sheet2.Activate\n"
+         "    Sheet1.Report\n"
+         "    ThisWorkbook.Report\n"
+         "    Sheet2.Gone\n"
+         "    Out.Log \"back\", Worksheets.Count\n"
+         "End Sub\n",
+         "", "",
+         DocumentModuleXml("Sheet1", "Sub Report()\n    Out.Log Me.Name, Me.Index, ActiveSheet.Name\nEnd Sub\n") +
+             DocumentModuleXml("ThisWorkbook",
+                               "Sub Report()\n    Out.Log Me.Name = ThisWorkbook.Name, Me.Worksheets.Count\nEnd Sub\n") +
+             DocumentModuleXml("Sheet2", "Sub Gone()\n    Out.Log Me.Name\n    Me.Delete\n    Out.Log \"asked\"\nEnd Sub\n"));
+    // The code of the sheet's module ends at the deletion, which is
+    // carried out once no code runs.
+    EXPECT_EQ(Run("Main"), "Sheet1 1 Data\n"
+                           "True 2\n"
+                           "Data\n");
+    ASSERT_EQ(book->GetSheets().Count(), 1u);
+    EXPECT_EQ(book->GetSheets().Item(uint32_t{0})->Name(), u"Sheet1");
+}
+
 } // namespace VbaObjectsTest
 
 namespace VbaObjectsTest {

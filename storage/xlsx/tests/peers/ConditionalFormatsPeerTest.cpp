@@ -10,11 +10,16 @@
 #include "model/Cell.h"
 #include "model/ConditionalFormatItems.h"
 #include "model/ConditionalFormatRule.h"
+#include "model/Columns.h"
 #include "model/Datasheet.h"
+#include "model/Rows.h"
 #include "model/Sheets.h"
 #include "platform/tests/PeerTool.h"
+#include "platform/tests/TestBound.h"
+#include "storage/xml/book/Storage.h"
 #include "workbook/ConditionalFormatEval.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -171,6 +176,186 @@ TEST_F(XlsxRulesPeers, FixedAndMovingBoundsFormatTheirCellsAfterLoadAndEdits)
                              evenRows,
                              texts,
                              {less, none, none, none, none, none}});
+}
+
+namespace {
+
+// Formats and validations over cells that rows and columns inserted or
+// removed move: A3:A8 reads its own cells and C4, B3:B8 lies between C4
+// and C5, A1 and D1 (a validation) go with row 1, E2:E5 calls a function
+// the program does not have; D3:D8 picks from F3:F5.
+const char* const kWriteMovedRulesBook = R"(
+import sys, openpyxl
+from openpyxl.formatting.rule import CellIsRule, FormulaRule
+from openpyxl.styles import Font
+from openpyxl.worksheet.datavalidation import DataValidation
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Rules"
+for row in range(1, 11):
+    ws.cell(row, 1, row)
+ws["C4"] = 3
+ws["C5"] = 7
+for row, text in enumerate(("x", "y", "z"), start=3):
+    ws.cell(row, 6, text)
+ws.conditional_formatting.add("A3:A8", FormulaRule(formula=["A3>$C$4"], font=Font(bold=True)))
+ws.conditional_formatting.add("B3:B8", CellIsRule(operator="between", formula=["$C$4", "$C$5"], font=Font(italic=True)))
+ws.conditional_formatting.add("A1", FormulaRule(formula=["A1>0"], font=Font(size=14)))
+ws.conditional_formatting.add("E2:E5", FormulaRule(formula=['ROMAN(E2)="II"'], font=Font(size=15)))
+listed = DataValidation(type="list", formula1="$F$3:$F$5")
+listed.add("D3:D8")
+ws.add_data_validation(listed)
+bounded = DataValidation(type="whole", operator="between", formula1="$C$4", formula2="$C$5")
+bounded.add("D1")
+ws.add_data_validation(bounded)
+wb.save(sys.argv[1])
+)";
+
+// "format <ranges> <formulas>" and "valid <ranges> <formula1> <formula2>"
+// lines, sorted, as openpyxl reads the saved book.
+const char* const kReadMovedRules = R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["Rules"]
+lines = []
+for cf in ws.conditional_formatting:
+    for rule in cf.rules:
+        lines.append("format %s %s" % (cf.sqref, " ".join(rule.formula)))
+for dv in ws.data_validations.dataValidation:
+    lines.append("valid %s %s %s" % (dv.sqref, dv.formula1, dv.formula2 or ""))
+print("\n".join(sorted(lines)))
+)";
+
+} // namespace
+
+// The save writes a book's conditional formats and validations where rows
+// and columns inserted or removed since the open put them, reading the
+// cells they read; those whose cells all went are not written.
+TEST_F(XlsxRulesPeers, SavedRulesStandWhereInsertedAndRemovedLinesPutThem)
+{
+    if (!RulesPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/moved-rules.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "moved-rules", kWriteMovedRulesBook, source));
+    const struct {
+        const char* change;
+        const char* expected;
+    } cases[] = {
+        {"two rows before row 3",
+         "format A1 A1>0\nformat A5:A10 A5>$C$6\nformat B5:B10 $C$6 $C$7\nformat E2:E7 ROMAN(E2)=\"II\"\n"
+         "valid D1 $C$6 $C$7\nvalid D5:D10 $F$5:$F$7 \n"},
+        {"row 1 removed",
+         "format A2:A7 A2>$C$3\nformat B2:B7 $C$3 $C$4\nformat E1:E4 ROMAN(E1)=\"II\"\n"
+         "valid D2:D7 $F$2:$F$4 \n"},
+        {"a column before B",
+         "format A1 A1>0\nformat A3:A8 A3>$D$4\nformat C3:C8 $D$4 $D$5\nformat F2:F5 ROMAN(F2)=\"II\"\n"
+         "valid E1 $D$4 $D$5\nvalid E3:E8 $G$3:$G$5 \n"},
+        {"rows 1 to 10 removed", "\n"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.change);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        ASSERT_TRUE(sheet);
+        const std::string change = shape.change;
+        if (change == "two rows before row 3")
+            sheet->GetRows().InsertRange(2, 2);
+        else if (change == "row 1 removed")
+            sheet->GetRows().RemoveRange(0, 1);
+        else if (change == "a column before B")
+            sheet->GetColumns().InsertRange(1, 1);
+        else
+            sheet->GetRows().RemoveRange(0, 10);
+        const std::u16string saved = PathOf("moved-rules-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-moved-rules", kReadMovedRules,
+                                      Utils::ToUtf8(saved))
+                      .value_or("(unread)"),
+                  shape.expected);
+    }
+}
+
+namespace {
+
+// 70,000 rules, each over its own cell of column A with its own formula
+// ($A<r> > r-1, true for none of the cells), as xlsxwriter writes them.
+const char* const kWriteManyRulesBook = R"(
+import sys, xlsxwriter
+book = xlsxwriter.Workbook(sys.argv[1], {"constant_memory": True})
+ws = book.add_worksheet("Rules")
+bold = book.add_format({"bold": True})
+for r in range(70000):
+    ws.write_number(r, 0, r)
+for r in range(70000):
+    ws.conditional_format(r, 0, r, 0, {"type": "formula", "criteria": "=$A%d>%d" % (r + 1, r), "format": bold})
+book.close()
+)";
+
+} // namespace
+
+// A book of more rules of their own formulas than the book's table of
+// different formulas holds opens whole (each rule weighs its bytes, far
+// below the load's budget): every rule keeps its text, and the open names
+// the sheet whose rules past the table are not applied.
+TEST_F(XlsxRulesPeers, SeventyThousandRulesOfTheirOwnFormulasOpen)
+{
+    if (!RulesPeerHasOpenpyxl() ||
+        std::system((std::string(XLSX_PEER_PYTHON) + " -c 'import xlsxwriter' > /dev/null 2>&1").c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-xlsxwriter");
+    const std::string source = folder + "/many-rules.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "many-rules", kWriteManyRulesBook, source));
+    const TestBound::CBound bound("a book of 70,000 rules", std::chrono::seconds(240), size_t{2} << 30);
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(book);
+    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+    ASSERT_TRUE(sheet);
+    const auto& items = sheet->GetConditionalFormats();
+    ASSERT_EQ(items.Count(), 70000u);
+    const Spreadsheet::ConditionalFormatting::Item* last = nullptr;
+    for (unsigned i = 0; i < items.Count() && !last; ++i)
+        if (items.Item(i)->Ranges() == std::vector<_st_range>{_st_range({69999, 0}, {69999, 0})})
+            last = items.Item(i).Get();
+    ASSERT_TRUE(last);
+    ASSERT_EQ(last->GetRules().Count(), 1u);
+    const std::vector<Spreadsheet::Expression*> formulas = last->GetRules().Item(0)->Formulas();
+    ASSERT_FALSE(formulas.empty());
+    ASSERT_TRUE(formulas[0]);
+    EXPECT_EQ(Utils::ToUtf8(formulas[0]->FormulaText()), "$A70000>69999");
+    // The rules past the book's table of different formulas are kept as
+    // text, and the open says so.
+    ASSERT_FALSE(messages->empty());
+    EXPECT_NE(messages->front().find(u"Conditional format and validation formulas past the 65,535 different formulas "
+                                     u"a book holds, kept as the file has them and not applied (4465): Rules"),
+              std::u16string::npos)
+        << Utils::ToUtf8(messages->front());
+}
+
+// The rules' formula texts, a function the program does not have among
+// them, go through the program's own format as the file wrote them.
+TEST_F(XlsxRulesPeers, RuleTextsCallingAnUnknownFunctionLastThroughTheOwnFormat)
+{
+    if (!RulesPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    XmlStorage::Register(*app);
+    const std::string source = folder + "/unknown-rules.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "unknown-rules", kWriteMovedRulesBook, source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    const std::u16string own = PathOf("unknown-rules.xml");
+    book->SetModified(true, false);
+    ASSERT_TRUE(book->SaveAs(own));
+    book = NewBook();
+    ASSERT_TRUE(book->LoadFromPath(own));
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+    ASSERT_TRUE(sheet);
+    std::vector<std::string> texts;
+    const auto& items = sheet->GetConditionalFormats();
+    for (unsigned i = 0; i < items.Count(); ++i)
+        for (const auto& rule : items.Item(i)->GetRules())
+            for (const Spreadsheet::Expression* formula : rule->Formulas())
+                if (formula)
+                    texts.push_back(Utils::ToUtf8(formula->FormulaText()));
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"$C$4", "$C$5", "A1>0", "A3>$C$4", "ROMAN(E2)=\"II\""}));
 }
 
 } // namespace XlsxTest

@@ -14,6 +14,7 @@
 #include "workbook/extractors/Filter.h"
 
 #include "foundation/Utf.h"
+#include "model/ArrayFormulas.h"
 #include "model/Cell.h"
 #include "model/Columns.h"
 #include "model/Datasheet.h"
@@ -692,6 +693,72 @@ TEST_F(XlsxKeptFormulaPeers, SortedRowsTakeTheirKeptFormulasAlong)
         EXPECT_EQ(Utils::ToUtf8(relative->UnreadFormula()), rows[row].relative);
         EXPECT_EQ(Utils::ToUtf8(relative->Value().ToString()), rows[row].value);
         EXPECT_EQ(Utils::ToUtf8(absolute->UnreadFormula()), "ROMAN($B$1)");
+    }
+}
+
+} // namespace XlsxTest
+
+namespace XlsxTest {
+
+namespace {
+
+// An array formula over B1:B2 calling a function the program lacks, with
+// the values a calculating writer caches (IV, IX), and a cell reading its
+// second cell.
+const char* const kWriteKeptArray = R"PY(
+import sys, zipfile, xlsxwriter
+book = xlsxwriter.Workbook(sys.argv[1] + ".tmp")
+ws = book.add_worksheet("Arr")
+ws.write_number("A1", 4)
+ws.write_number("A2", 9)
+ws.write_array_formula("B1:B2", "{=ROMAN(A1:A2)}", None, "IV")
+ws.write_formula("C1", '=B2&"!"', None, "IX!")
+book.close()
+with zipfile.ZipFile(sys.argv[1] + ".tmp") as source, zipfile.ZipFile(sys.argv[1], "w") as target:
+    for item in source.infolist():
+        data = source.read(item.filename)
+        if item.filename == "xl/worksheets/sheet1.xml":
+            data = data.replace(b'<c r="B2"><v>0</v>', b'<c r="B2" t="str"><v>IX</v>')
+        target.writestr(item, data)
+)PY";
+
+
+} // namespace
+
+// A kept array formula goes through the program's own format whole: its
+// text, its range and the file's values.
+TEST_F(XlsxKeptFormulaPeers, AKeptArrayFormulaLastsThroughTheOwnFormat)
+{
+    if (!KeptPeersInstalled() || std::system((std::string(XLSX_PEER_PYTHON) + " -c 'import xlsxwriter'").c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlsxwriter");
+    const std::string source = folder + "/kept-array.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "kept-array", kWriteKeptArray, "'" + source + "'"));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    for (const char* name : {"", "kept-array.xml", "kept-array-again.xml"}) {
+        SCOPED_TRACE(*name ? name : "as opened");
+        if (*name) {
+            const std::u16string own = PathOf(name);
+            book->SetModified(true, false);
+            ASSERT_TRUE(book->SaveAs(own)) << Utils::ToUtf8(messages->back());
+            book = NewBook();
+            ASSERT_TRUE(book->LoadFromPath(own)) << Utils::ToUtf8(messages->back());
+        }
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        ASSERT_TRUE(sheet);
+        const Spreadsheet::Cell* first = sheet->FindCell(0, 1);
+        const Spreadsheet::Cell* second = sheet->FindCell(1, 1);
+        const Spreadsheet::Cell* reader = sheet->FindCell(0, 2);
+        ASSERT_TRUE(first && second && reader);
+        EXPECT_EQ(Utils::ToUtf8(first->UnreadFormula()), "ROMAN(A1:A2)");
+        EXPECT_EQ(Utils::ToUtf8(first->Value().ToString()), "IV");
+        EXPECT_EQ(Utils::ToUtf8(second->Value().ToString()), "IX");
+        EXPECT_EQ(Utils::ToUtf8(reader->Value().ToString()), "IX!");
+        // The array keeps its range: its cells are one block, as the file
+        // made them.
+        const Spreadsheet::ArrayFormula* array = sheet->GetArrayFormulas().OfCell(*second);
+        ASSERT_TRUE(array);
+        EXPECT_EQ(array->Range(), _st_range({0, 1}, {1, 1}));
     }
 }
 

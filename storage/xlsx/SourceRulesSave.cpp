@@ -1,0 +1,226 @@
+// The conditional formats and validations of a worksheet part are copied
+// from the source file: rows and columns inserted or removed since the
+// open move their ranges and formulas as the book moved its own, so that
+// the saved rules cover and read the cells they covered and read. A rule
+// whose cells all went goes too.
+
+#include "storage/xlsx/Package.h"
+#include "storage/xlsx/SheetFormulas.h"
+#include "storage/xlsx/WorksheetPart.h"
+
+#include "model/Book.h"
+#include "model/Datasheet.h"
+#include "workbook/BookImpl.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Xlsm {
+
+using Xml::CElement;
+using Xml::MainNs;
+using Xml::NoNs;
+using XmlLib::Parser::NodePtr;
+
+namespace {
+
+// The edits of one part, made from its last element back to its first, so
+// that no edit moves an element a later one names.
+class CSourceRulesMover {
+public:
+    CSourceRulesMover(Spreadsheet::Datasheet& sheet, WbLib::CBookImpl& impl) : m_sheet(sheet), m_impl(impl) {}
+
+    void Collect(const CElement& worksheet)
+    {
+        for (const CElement& element : worksheet.Children(MainNs, "conditionalFormatting")) {
+            RangesAttribute(element);
+            for (const CElement& rule : element.Children(MainNs, "cfRule")) {
+                for (const CElement& formula : rule.Children(MainNs, "formula"))
+                    Text(formula);
+                for (const CElement& kind : rule.Children())
+                    for (const CElement& value : kind.Children(MainNs, "cfvo"))
+                        ValueAttribute(value);
+            }
+        }
+        if (const CElement validations = worksheet.Child(MainNs, "dataValidations")) {
+            const std::vector<CElement> list = validations.Children(MainNs, "dataValidation");
+            std::size_t left = list.size();
+            for (const CElement& element : list) {
+                if (!RangesAttribute(element))
+                    --left;
+                for (const char* name : {"formula1", "formula2"})
+                    for (const CElement& formula : element.Children(MainNs, name))
+                        Text(formula);
+            }
+            if (left == 0)
+                Remove(validations);
+            else if (left != list.size())
+                m_edits.push_back({validations.Entry(), EKind::Count, std::to_string(left)});
+        }
+        for (const CElement& ext : worksheet.Child(MainNs, "extLst").Children())
+            for (const CElement& child : ext.Children()) {
+                const bool formats = child.Is(Xml::X14Ns, "conditionalFormattings");
+                if (!formats && !child.Is(Xml::X14Ns, "dataValidations"))
+                    continue;
+                for (const CElement& element :
+                     child.Children(Xml::X14Ns, formats ? "conditionalFormatting" : "dataValidation")) {
+                    if (!RangesText(element))
+                        continue;
+                    if (formats) {
+                        for (const CElement& rule : element.Children(Xml::X14Ns, "cfRule"))
+                            for (const CElement& formula : rule.Children(Xml::XmNs, "f"))
+                                Text(formula);
+                    } else {
+                        for (const char* name : {"formula1", "formula2"})
+                            for (const CElement& formula : element.Child(Xml::X14Ns, name).Children(Xml::XmNs, "f"))
+                                Text(formula);
+                    }
+                }
+            }
+    }
+
+    // Nodes are taken as each edit comes, from the last entry back.
+    void Apply(const Xml::CPart& part)
+    {
+        std::stable_sort(m_edits.begin(), m_edits.end(),
+                         [](const CEdit& a, const CEdit& b) { return a.entry > b.entry; });
+        for (const CEdit& edit : m_edits) {
+            NodePtr node = Xml::NodeOf(CElement(&part, edit.entry));
+            if (!node || !node->IsValid())
+                continue;
+            switch (edit.kind) {
+            case EKind::Remove:
+                if (NodePtr parent = node->Parent())
+                    parent->RemoveChild(node);
+                continue;
+            case EKind::Sqref:
+                node->SetAttributeText("sqref", Xml::Wide(edit.text));
+                break;
+            case EKind::Count:
+                node->SetAttributeText("count", Xml::Wide(edit.text));
+                break;
+            case EKind::Val:
+                node->SetAttributeText("val", Xml::Wide(edit.text));
+                break;
+            case EKind::Text:
+                node->SetValue(_st_variant(Xml::Wide(edit.text)));
+                break;
+            }
+            node->Commit();
+        }
+    }
+
+    bool Empty() const { return m_edits.empty(); }
+
+private:
+    enum class EKind { Remove, Sqref, Count, Val, Text };
+    struct CEdit {
+        std::uint32_t entry;
+        EKind kind;
+        std::string text;
+    };
+
+    // The ranges now, as a list of references; empty when none is left.
+    std::string RangesNow(std::string_view sqref)
+    {
+        const std::vector<_st_range> ranges = m_impl.SourceRangesNow(
+            Load::SheetRanges(*m_sheet.GetBook(), m_sheet.SheetIndex(), sqref), m_sheet);
+        std::string text;
+        for (const _st_range& range : ranges)
+            text += (text.empty() ? "" : " ") + Xml::Narrow(range.ToString());
+        return text;
+    }
+
+    // False when the element goes with its cells.
+    bool RangesAttribute(const CElement& element)
+    {
+        const std::string sqref = element.AttributeOr(NoNs, "sqref");
+        if (sqref.empty())
+            return true;
+        const std::string now = RangesNow(sqref);
+        if (now.empty()) {
+            Remove(element);
+            return false;
+        }
+        if (now != sqref)
+            m_edits.push_back({element.Entry(), EKind::Sqref, now});
+        return true;
+    }
+
+    bool RangesText(const CElement& element)
+    {
+        const CElement sqref = element.Child(Xml::XmNs, "sqref");
+        if (!sqref)
+            return true;
+        const std::string text = sqref.Text();
+        const std::string now = RangesNow(text);
+        if (now.empty()) {
+            Remove(element);
+            return false;
+        }
+        if (now != text)
+            m_edits.push_back({sqref.Entry(), EKind::Text, now});
+        return true;
+    }
+
+    void Text(const CElement& element)
+    {
+        const std::string text = element.Text();
+        if (std::string now = FormulaNow(text); now != text)
+            m_edits.push_back({element.Entry(), EKind::Text, std::move(now)});
+    }
+
+    void ValueAttribute(const CElement& element)
+    {
+        const auto value = element.Attribute(NoNs, "val");
+        if (!value)
+            return;
+        if (std::string now = FormulaNow(*value); now != *value)
+            m_edits.push_back({element.Entry(), EKind::Val, std::move(now)});
+    }
+
+    // Rules copied down a column share their texts: each is moved once.
+    std::string FormulaNow(const std::string& text)
+    {
+        if (text.empty())
+            return text;
+        const auto found = m_moved.find(text);
+        if (found != m_moved.end())
+            return found->second;
+        std::string now = Xml::Narrow(m_impl.SourceFormulaNow(Xml::Wide(text), m_sheet));
+        m_moved.emplace(text, now);
+        return now;
+    }
+
+    void Remove(const CElement& element) { m_edits.push_back({element.Entry(), EKind::Remove, {}}); }
+
+    Spreadsheet::Datasheet& m_sheet;
+    WbLib::CBookImpl& m_impl;
+    std::vector<CEdit> m_edits;
+    std::unordered_map<std::string, std::string> m_moved;
+};
+
+} // namespace
+
+void Save::MoveSourceRules(CDataFile& part, Spreadsheet::Datasheet& sheet)
+{
+    WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(sheet.GetBook());
+    if (!impl || !impl->HasSourceChanges() || !part.Document())
+        return;
+    CSourceRulesMover mover(sheet, *impl);
+    {
+        const Xml::CPart parsed(part.Document());
+        const CElement worksheet = parsed.Root(MainNs, "worksheet");
+        if (!worksheet)
+            return;
+        mover.Collect(worksheet);
+        if (mover.Empty())
+            return;
+        mover.Apply(parsed);
+    }
+    part.Document()->Text();
+}
+
+} // namespace Xlsm

@@ -1,0 +1,70 @@
+#include "workbook/BookImpl.h"
+
+#include "model/Book.h"
+#include "model/RangeShift.h"
+#include "model/Sheet.h"
+#include "model/Sheets.h"
+
+#include <algorithm>
+
+namespace WbLib {
+
+namespace source_changes_detail {
+
+// The sheet's index in the book now; NoSheet once it has gone.
+std::uint16_t IndexOf(const Spreadsheet::Book& book, const Spreadsheet::Sheet* sheet)
+{
+    const Spreadsheet::Sheets& sheets = book.GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i)
+        if (sheets.Item(i) == sheet)
+            return sheet->SheetIndex();
+    return _st_ref::NoSheet;
+}
+
+} // namespace source_changes_detail
+
+void CBookImpl::NoteSourceChange(const CReferenceChange& change)
+{
+    if (const Spreadsheet::Sheet* sheet = m_book.GetSheets().Item(change.sheet))
+        m_sourceChanges.push_back({sheet, change});
+}
+
+void CBookImpl::ForgetSourceChangesOf(const Spreadsheet::Sheet& sheet)
+{
+    std::erase_if(m_sourceChanges, [&](const CSourceChange& noted) { return noted.sheet == &sheet; });
+}
+
+std::u16string CBookImpl::SourceFormulaNow(std::u16string_view text, const Spreadsheet::Sheet& sheet)
+{
+    using namespace source_changes_detail;
+    std::u16string now(text);
+    const std::uint16_t index = IndexOf(m_book, &sheet);
+    if (index == _st_ref::NoSheet)
+        return now;
+    // Sheets added, moved or removed since a change count from where its
+    // sheet stands now.
+    for (const CSourceChange& noted : m_sourceChanges) {
+        CReferenceChange change = noted.change;
+        change.sheet = IndexOf(m_book, noted.sheet);
+        if (change.sheet != _st_ref::NoSheet)
+            now = AdjustFormulaText(change, now, index);
+    }
+    return now;
+}
+
+std::vector<_st_range> CBookImpl::SourceRangesNow(std::vector<_st_range> ranges, const Spreadsheet::Sheet& sheet) const
+{
+    for (const CSourceChange& noted : m_sourceChanges) {
+        if (noted.sheet != &sheet)
+            continue;
+        const Spreadsheet::RangeShift shift{noted.change.first, noted.change.count, noted.change.rows,
+                                            !noted.change.inserted};
+        for (_st_range& range : ranges)
+            if (range.IsValid())
+                range = shift.Apply(range);
+    }
+    std::erase_if(ranges, [](const _st_range& range) { return !range.IsValid(); });
+    return ranges;
+}
+
+} // namespace WbLib
