@@ -439,6 +439,10 @@ private:
         _st_ref reference;
         uint16_t call;
         uint16_t position;
+        // A range read from its top-left cell with the shape of another
+        // argument of its call (SUMIF's sum range takes its criteria
+        // range's): that argument's index, else Invalid.
+        uint16_t shapeOf = Utils::Invalid<uint16_t>;
     };
     struct CArgumentShape {
         std::vector<uint8_t> bytes;
@@ -480,6 +484,8 @@ private:
     static void ListCellArguments(CArgumentShape& shape);
     std::vector<CArgumentShape> m_argumentShapes;
     std::vector<CArgument> m_uncachedArguments;
+    // Scratch storage of ResolveArguments: each argument as resolved.
+    std::vector<_st_ref> m_resolvedArguments;
 
     // Who depends on what, for the walk over marked formulas: formulas by
     // the cell or formula they read, and by range index. Entries may be
