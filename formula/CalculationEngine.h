@@ -354,6 +354,15 @@ private:
     // Formulas leaving the engine may be destroyed: no formula's dynamic
     // precedents may still name one, or the next ordering reads it.
     void ForgetDynamicReads(const std::function<bool(const CFormula*)>& left);
+    // The same for one formula, through the slots that named it: its readers
+    // follow its cell from now on, as the reader lists do.
+    void ForgetDynamicReadsOf(CFormula& formula);
+    // A formula precedent placed among the reader's dynamic precedents is
+    // noted, so that the formula leaving finds the readers that name it.
+    void NoteDynamicRead(const CFormula& reader, const CalculationEngine::CPrecedent& p);
+    // The slots whose precedents named each formula (some may have dropped
+    // it since; a slot may serve another owner by now: both only cost a look).
+    std::unordered_map<const CFormula*, std::vector<uint32_t>> m_dynamicReaders;
     std::vector<std::unique_ptr<CDynamicPrecedents[]>> m_dynamicBlocks;
     // Slots handed out so far, and those given back.
     uint32_t m_dynamicSlots = 0;
