@@ -529,4 +529,20 @@ TEST_F(VbaRange, AReferenceBrokenByACopyOrADeleteReadsAsTypedRefError)
                            "#REF! =SUM(#REF!) #REF! =SUM(#REF!) #REF!\n");
 }
 
+// SUMIF and AVERAGEIF read a sum range narrower or shorter than their
+// criteria range in the criteria range's shape: a cell changed beyond the
+// written range is read, and the formula follows it.
+TEST_F(VbaRange, ASumRangeReadInTheCriteriaShapeFollowsItsCells)
+{
+    Load("Sub Main()\n"
+         "    For i = 1 To 4: Cells(i, 1).Value = i: Cells(i, 3).Value = 10 * i: Next\n"
+         "    Range(\"E1\").Formula = \"=SUMIF(A:A,\"\">2\"\",C1)\"\n"
+         "    Range(\"E2\").Formula = \"=AVERAGEIF(A1:A4,\"\">1\"\",C1:C2)\"\n"
+         "    Out.Log Range(\"E1\").Value, Range(\"E2\").Value\n"
+         "    Range(\"C4\").Value = 100\n"
+         "    Out.Log Range(\"E1\").Value, Range(\"E2\").Value\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "70 30\n130 50\n");
+}
+
 } // namespace VbaObjectsTest
