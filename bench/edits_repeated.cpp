@@ -8,8 +8,8 @@
 // the recalculation after one edit: of a cell nothing reads in a book of n
 // formulas (flat in n) and of the head of a chain of n (linear), and the
 // edits of a column of n formulas: each cleared or replaced in turn, rows
-// inserted and deleted above it, its rows sorted, and a cell beside it read
-// by a cycle edited a hundred times.
+// inserted and deleted above it or one by one below it, its rows sorted,
+// and a cell beside it read by a cycle edited a hundred times.
 
 #include "bench/Growth.h"
 #include "bench/VbaBook.h"
@@ -87,6 +87,16 @@ const char* const Programs =
     "    Dim i As Long\n"
     "    For i = 1 To n\n        Rows(1).EntireRow.Delete\n    Next\n"
     "    DeleteRows = 1\n"
+    "End Function\n"
+    "Function InsertRowsBelow(n)\n"
+    "    Dim i As Long\n"
+    "    For i = 1 To n\n        Rows(n + 1).EntireRow.Insert\n    Next\n"
+    "    InsertRowsBelow = Cells(n, 2).Value\n"
+    "End Function\n"
+    "Function DeleteRowsBelow(n)\n"
+    "    Dim i As Long\n"
+    "    For i = 1 To n\n        Rows(n + 1).EntireRow.Delete\n    Next\n"
+    "    DeleteRowsBelow = Cells(n, 2).Value\n"
     "End Function\n"
     "Function ClearFormulas(n)\n"
     "    Dim i As Long\n"
@@ -479,6 +489,23 @@ void BM_RowsDeletedAboveFormulas(benchmark::State& state)
     });
 }
 
+// n rows inserted one by one below the column, then deleted again: no
+// formula moves or reads what moves, so each edit should cost its own work,
+// not the book's.
+void BM_RowsInsertedOneByOneBelowFormulas(benchmark::State& state)
+{
+    RunEditFamily(state, "rows inserted one by one below formulas", FillFormulasOverA, [](CEditBook& b, long n) {
+        return b.Call(u"InsertRowsBelow", n) == 2.0 * double(n);
+    });
+}
+
+void BM_RowsDeletedOneByOneBelowFormulas(benchmark::State& state)
+{
+    RunEditFamily(state, "rows deleted one by one below formulas", FillFormulasOverA, [](CEditBook& b, long n) {
+        return b.Call(u"DeleteRowsBelow", n) == 2.0 * double(n);
+    });
+}
+
 // The rows of values and formulas sorted the other way round once.
 void BM_FormulaRowsSorted(benchmark::State& state)
 {
@@ -534,5 +561,7 @@ BENCH_GROWTH(BM_FormulasCleared, 10000);
 BENCH_GROWTH(BM_FormulasReplaced, 10000);
 BENCH_GROWTH(BM_RowsInsertedAboveFormulas, 10000);
 BENCH_GROWTH(BM_RowsDeletedAboveFormulas, 10000);
+BENCH_GROWTH(BM_RowsInsertedOneByOneBelowFormulas, 1000);
+BENCH_GROWTH(BM_RowsDeletedOneByOneBelowFormulas, 1000);
 BENCH_GROWTH(BM_FormulaRowsSorted, 10000);
 BENCH_GROWTH(BM_EditReadByCycle, 10000);

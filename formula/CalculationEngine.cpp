@@ -75,6 +75,44 @@ void CCalculationEngine::ForgetDynamicReads(const std::function<bool(const CForm
     }
 }
 
+void CCalculationEngine::NoteDynamicRead(const CFormula& reader, const CPrecedent& p)
+{
+    if (p.kind != CPrecedent::KindFormula || !HeldDynamic(reader))
+        return;
+    std::vector<uint32_t>& slots = m_dynamicReaders[p.formula];
+    const uint32_t slot = reader.dynamicPrecedentSlot;
+    if (std::find(slots.begin(), slots.end(), slot) == slots.end())
+        slots.push_back(slot);
+}
+
+void CCalculationEngine::ForgetDynamicReadsOf(CFormula& formula)
+{
+    const auto found = m_dynamicReaders.find(&formula);
+    if (found == m_dynamicReaders.end())
+        return;
+    const std::vector<uint32_t> slots = std::move(found->second);
+    m_dynamicReaders.erase(found);
+    const _st_origin o = formula.Origin();
+    CalculationEngine::ICell* cell = o.IsValid() ? m_book.CellAt(o.sheet, o.row, o.column) : nullptr;
+    std::vector<CPrecedent> gone;
+    for (const uint32_t slot : slots) {
+        if (slot >= m_dynamicSlots)
+            continue;
+        CDynamicPrecedents& entry = DynamicEntry(slot);
+        if (!entry.owner)
+            continue;
+        gone.clear();
+        for (const CPrecedent& p : entry.precedents)
+            if (p.kind == CPrecedent::KindFormula && p.formula == &formula)
+                gone.push_back(p);
+        for (const CPrecedent& p : gone)
+            entry.precedents.Remove(p);
+        // The reader keeps following the place: the value the cell holds now.
+        if (!gone.empty() && cell)
+            entry.precedents.Insert(CPrecedent::Cell(*cell, {o.sheet, {o.row, o.column}}));
+    }
+}
+
 void CCalculationEngine::CallUserFunction(const CItem&, FunctionFactory::CCallContext& context)
 {
     *context.result = Spreadsheet::ErrorName;
@@ -163,7 +201,7 @@ void CCalculationEngine::RemoveFormula(CFormula& formula)
         InvalidateDependents();
         formula.rank = Utils::Invalid<uint32_t>;
         DropDynamicPrecedents(formula);
-        ForgetDynamicReads([&](const CFormula* read) { return read == &formula; });
+        ForgetDynamicReadsOf(formula);
         m_formulas.erase(m_formulas.begin() + rank);
         for (size_t k = rank; k < m_formulas.size(); ++k)
             m_formulas[k]->rank = static_cast<uint32_t>(k);
@@ -183,6 +221,7 @@ void CCalculationEngine::RemoveFormula(CFormula& formula)
             m_dependentsState = Dependents::Stale;
     }
     DropDynamicPrecedents(formula);
+    ForgetDynamicReadsOf(formula);
     // The place stays empty until the next walk closes every hole in one
     // sweep: removing the formulas of a column one by one (a fill-down
     // joined into one shared formula, a range given new formulas) would
@@ -231,6 +270,8 @@ void CCalculationEngine::RemoveFormulas(const _st_ref& area)
     m_formulas.resize(kept);
     if (!left.empty())
         ForgetDynamicReads([&](const CFormula* read) { return left.count(read) != 0; });
+    for (const CFormula* formula : left)
+        m_dynamicReaders.erase(formula);
 }
 
 CUnpacked CCalculationEngine::UnpackChecked(const CFormula& formula, const _st_origin& origin) const
@@ -302,6 +343,7 @@ bool CCalculationEngine::CalculateFormula(CCallContext& context, CFormula& formu
             if (!dynamic)
                 dynamic = &NewDynamicPrecedents(formula);
             dynamic->Insert(p);
+            NoteDynamicRead(formula, p);
         }
     }
     const bool overflow = !plain && context.collectionOverflow;

@@ -354,6 +354,15 @@ private:
     // Formulas leaving the engine may be destroyed: no formula's dynamic
     // precedents may still name one, or the next ordering reads it.
     void ForgetDynamicReads(const std::function<bool(const CFormula*)>& left);
+    // The same for one formula, through the slots that named it: its readers
+    // follow its cell from now on, as the reader lists do.
+    void ForgetDynamicReadsOf(CFormula& formula);
+    // A formula precedent placed among the reader's dynamic precedents is
+    // noted, so that the formula leaving finds the readers that name it.
+    void NoteDynamicRead(const CFormula& reader, const CalculationEngine::CPrecedent& p);
+    // The slots whose precedents named each formula (some may have dropped
+    // it since; a slot may serve another owner by now: both only cost a look).
+    std::unordered_map<const CFormula*, std::vector<uint32_t>> m_dynamicReaders;
     std::vector<std::unique_ptr<CDynamicPrecedents[]>> m_dynamicBlocks;
     // Slots handed out so far, and those given back.
     uint32_t m_dynamicSlots = 0;
@@ -439,6 +448,10 @@ private:
         _st_ref reference;
         uint16_t call;
         uint16_t position;
+        // A range read from its top-left cell with the shape of another
+        // argument of its call (SUMIF's sum range takes its criteria
+        // range's): that argument's index, else Invalid.
+        uint16_t shapeOf = Utils::Invalid<uint16_t>;
     };
     struct CArgumentShape {
         std::vector<uint8_t> bytes;
@@ -480,6 +493,8 @@ private:
     static void ListCellArguments(CArgumentShape& shape);
     std::vector<CArgumentShape> m_argumentShapes;
     std::vector<CArgument> m_uncachedArguments;
+    // Scratch storage of ResolveArguments: each argument as resolved.
+    std::vector<_st_ref> m_resolvedArguments;
 
     // Who depends on what, for the walk over marked formulas: formulas by
     // the cell or formula they read, and by range index. Entries may be

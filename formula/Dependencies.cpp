@@ -15,6 +15,33 @@ using namespace CalculationTree;
 using CalculationEngine::CPrecedent;
 using CalculationEngine::CPrecedentArray;
 
+namespace {
+
+// The calls that read their sum or average range (at position 2) from its
+// top-left cell with the shape of their criteria range (at position 0).
+bool ReadsRangeInShapeOfCriteria(uint16_t call)
+{
+    constexpr uint16_t kSumIf = 238, kAverageIf = 302;
+    return call == kSumIf || call == kAverageIf;
+}
+
+// The area a reader of the range in the shape of another reads, beyond the
+// range as written where the other is the larger; a sheet's end bounds it.
+void ExtendToShapeOf(_st_ref& range, const _st_ref& shape)
+{
+    if (!range.IsArea() || !shape.IsArea() || range.IsRefError() || shape.IsRefError() ||
+        range.sheet == _st_ref::NoSheet || !range.range.IsValid() || !shape.range.IsValid())
+        return;
+    const int64_t rows = int64_t{shape.range.last.row} - shape.range.first.row;
+    const int64_t columns = int64_t{shape.range.last.column} - shape.range.first.column;
+    const int64_t lastRow = std::min<int64_t>(range.range.first.row + rows, _st_range::LastRow);
+    const int64_t lastColumn = std::min<int64_t>(range.range.first.column + columns, _st_range::LastColumn);
+    range.range.last.row = std::max(range.range.last.row, static_cast<int32_t>(lastRow));
+    range.range.last.column = std::max(range.range.last.column, static_cast<int32_t>(lastColumn));
+}
+
+} // namespace
+
 void CCalculationEngine::CollectArguments(CFormula& formula, std::set<_st_ref>& references, bool skipIfBranches)
 {
     std::vector<_st_ref> collected;
@@ -28,6 +55,7 @@ void CCalculationEngine::CollectArguments(CFormula& formula, std::set<_st_ref>& 
 void CCalculationEngine::ListArguments(const CItem* items, uint16_t count, bool skipIfBranches, std::vector<CArgument>& arguments)
 {
     arguments.clear();
+    std::vector<uint16_t> parents;
     std::vector<CTreeLink>& links = m_links;
     LinkTree(items, count, links);
     for (uint16_t i = 0; i < count; ++i) {
@@ -50,6 +78,16 @@ void CCalculationEngine::ListArguments(const CItem* items, uint16_t count, bool 
         const uint16_t id = parent != CTreeLink::NoParent && items[parent].Kind() == ItemCall
             ? items[parent].id : Utils::Invalid<uint16_t>;
         arguments.push_back({*ref, id, links[i].position});
+        parents.push_back(parent);
+    }
+    // A range read in the shape of its call's criteria range names that
+    // argument, listed before it as the call's arguments come in order.
+    for (size_t k = 0; k < arguments.size(); ++k) {
+        if (arguments[k].position != 2 || !ReadsRangeInShapeOfCriteria(arguments[k].call))
+            continue;
+        for (size_t j = 0; j < k; ++j)
+            if (parents[j] == parents[k] && arguments[j].position == 0)
+                arguments[k].shapeOf = static_cast<uint16_t>(j);
     }
 }
 
@@ -130,11 +168,16 @@ void CCalculationEngine::ResolveArguments(CFormula& formula, const _st_origin& o
                                           const std::vector<CArgument>& arguments, std::vector<_st_ref>& references)
 {
     references.clear();
+    std::vector<_st_ref>& resolved = m_resolvedArguments;
+    resolved.clear();
     for (const CArgument& argument : arguments) {
         // Made absolute against the cell, as a calculation reads it.
         _st_ref reference = argument.reference.IsArea() ? argument.reference.Resolve(origin) : argument.reference;
         if (reference.IsTable())
             reference = m_book.ResolveReference(reference, formula.Extent());
+        resolved.push_back(reference);
+        if (argument.shapeOf < resolved.size())
+            ExtendToShapeOf(reference, resolved[argument.shapeOf]);
         if (CalculationEngine::AdmitPrecedent(argument.call, argument.position, reference))
             references.push_back(reference);
     }
@@ -191,6 +234,12 @@ void CCalculationEngine::ListCellArguments(CArgumentShape& shape)
     shape.onlyCells = true;
     for (const CArgument& argument : shape.arguments) {
         const _st_ref& r = argument.reference;
+        // Read in another argument's shape: resolved on the general path.
+        if (argument.shapeOf != Utils::Invalid<uint16_t>) {
+            shape.onlyCells = false;
+            shape.cells.clear();
+            return;
+        }
         // One corner: the first and last parts agree in place and anchoring.
         const bool single = r.IsArea() && r.book == _st_ref::ThisBook && r.sheet != _st_ref::NoSheet &&
                             r.range.IsSingleCell() && r.IsFirstRowAbsolute() == r.IsLastRowAbsolute() &&

@@ -582,8 +582,16 @@ void ResolveRelativeReferences(CItem* items, size_t count, const _st_origin& ori
         if (item.Kind() != ItemOperand && item.Kind() != ItemZeroShortCircuit)
             continue;
         const _st_ref* ref = item.value.GetRef();
-        if (ref != nullptr && ref->IsArea())
-            item.value = ref->Resolve(origin);
+        if (ref == nullptr || !ref->IsArea())
+            continue;
+        // A reference moved off the sheet (a copy, a fill) is the #REF!
+        // a user types or a deleted line leaves: every function reads
+        // the one value, not a reference to no cell.
+        const _st_ref resolved = ref->Resolve(origin);
+        if (resolved.IsRefError())
+            item.value = Spreadsheet::ErrorRef;
+        else
+            item.value = resolved;
     }
 }
 

@@ -66,7 +66,7 @@ public:
 };
 
 // Makes the area references of operands (and short-circuit items) absolute
-// against the origin.
+// against the origin; one moved off the sheet becomes the #REF! error.
 void ResolveRelativeReferences(CItem* items, size_t count, const _st_origin& origin);
 
 // Moves the relative parts of a reference; false when all four parts are

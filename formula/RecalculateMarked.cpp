@@ -195,6 +195,7 @@ void CCalculationEngine::TakeOverCellReaders(CFormula& formula, bool withReaderL
                     continue;
                 if (array->Remove(named)) {
                     array->Insert(taken);
+                    NoteDynamicRead(*reader, taken);
                     moved = true;
                 }
                 // A formula the cell held before, which left the engine (an
@@ -205,6 +206,7 @@ void CCalculationEngine::TakeOverCellReaders(CFormula& formula, bool withReaderL
                         const CPrecedent earlier = p;
                         array->Remove(earlier);
                         array->Insert(taken);
+                        NoteDynamicRead(*reader, taken);
                         moved = true;
                         break;
                     }
@@ -277,6 +279,7 @@ void CCalculationEngine::SettleCellReaders()
                 CFormula& owner = *m_book.CellFormula(*p.cell);
                 array->Remove(p);
                 array->Insert(CPrecedent::Formula(owner));
+                NoteDynamicRead(*reader, CPrecedent::Formula(owner));
             }
         }
 }

@@ -172,8 +172,10 @@ void CConditionFormattingEngine::AddRulePrecedents(Item& item, const Spreadsheet
             _st_ref resolved = *found;
             CalculationTree::CItem single = unpacked.items[i];
             CalculationTree::ResolveRelativeReferences(&single, 1, origin);
-            if (const _st_ref* absolute = single.value.GetRef())
-                resolved = *absolute;
+            const _st_ref* absolute = single.value.GetRef();
+            if (absolute == nullptr)
+                continue;  // moved off the sheet: #REF!, reading no cell
+            resolved = *absolute;
             if (resolved.IsRefError() || resolved.range.first.row < 0 || resolved.range.first.column < 0)
                 continue;
             const std::uint16_t target = resolved.sheet == _st_ref::NoSheet ? sheet : resolved.sheet;

@@ -212,3 +212,41 @@ TEST(DependencyTest, DynamicPrecedentsLeaveWithTheirFormula)
     EXPECT_EQ(book.Value(0, 2, 0).ToDouble(), 25);
     EXPECT_EQ(book.Value(0, 1, 0).ToDouble(), 2);
 }
+
+// SUMIF and AVERAGEIF read their sum range from its top-left cell in the
+// shape of the criteria range: a change in the part beyond the range as
+// written reaches the formula as a change inside it does.
+TEST(DependencyTest, ASumRangeNarrowerThanItsCriteriaFollowsEveryCellRead)
+{
+    struct Case {
+        const char* formula;
+        int32_t row, column;  // the cell changed, outside the written sum range
+        double before, after;
+    };
+    // A1:B4 = 1..8 row by row; C1:E4 = 10, 20, ... 120 row by row.
+    const Case cases[] = {
+        {"=SUMIF(A1:A4,\">1\",C1)", 2, 2, 40 + 70 + 100, 40 + 300 + 100},
+        {"=AVERAGEIF(A1:A4,\">4\",C1:C2)", 3, 2, (70 + 100) / 2.0, (70 + 300) / 2.0},
+        {"=SUMIF(A1:B2,\">0\",D1)", 1, 4, 20 + 30 + 50 + 60, 20 + 30 + 50 + 300},
+        {"=SUMIF($A$1:$A$4,\">6\",$C$1)", 3, 2, 100, 300},
+        {"=SUMIF(A1:A4,\">1\",C1)+AVERAGEIF(B1:B4,\"<5\",D1)", 1, 3, 210 + (20 + 50) / 2.0,
+         210 + (20 + 300) / 2.0},
+    };
+    for (const Case& test : cases) {
+        CTestBook book;
+        book.engine->Rebuild();
+        for (int32_t row = 0; row < 4; ++row) {
+            for (int32_t column = 0; column < 2; ++column)
+                book.SetValue(0, row, column, double(row * 2 + column + 1));
+            for (int32_t column = 2; column < 5; ++column)
+                book.SetValue(0, row, column, double(10 * (row * 3 + column - 1)));
+        }
+        ASSERT_TRUE(book.SetFormula(0, 0, 7, test.formula)) << test.formula;
+        book.engine->Calculate();
+        book.engine->Calculate();
+        EXPECT_EQ(book.Value(0, 0, 7).ToDouble(), test.before) << test.formula;
+        book.SetValue(0, test.row, test.column, 300.0);
+        book.engine->Calculate();
+        EXPECT_EQ(book.Value(0, 0, 7).ToDouble(), test.after) << test.formula;
+    }
+}

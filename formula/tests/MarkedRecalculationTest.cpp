@@ -144,3 +144,25 @@ TEST_F(MarkedRecalculation, ReaderBeforeItsPrecedentInTheOrder)
         EXPECT_EQ(book.Value(0, 0, 4).ToDouble(), 2 * value * 100 + 1);
     }
 }
+
+// A formula read by text (INDIRECT) that is replaced by a value leaves its
+// reader's found precedents at once, as its owner may free it: the reader
+// follows the cell's values from then on.
+TEST_F(MarkedRecalculation, AFormulaReadByTextLeavesItsReaderWhenItGoes)
+{
+    ASSERT_TRUE(book.SetFormula(0, 0, 3, "=A1*2"));                   // D1
+    ASSERT_TRUE(book.SetFormula(0, 1, 3, "=INDIRECT(\"D1\")+1"));     // D2
+    book.engine->Calculate();
+    book.engine->Calculate();
+    EXPECT_EQ(book.Value(0, 1, 3).ToDouble(), 3);
+    const CFormula* gone = book.FormulaAt(0, 0, 3);
+    const CFormula& reader = *book.FormulaAt(0, 1, 3);
+    book.SetValue(0, 0, 3, 5.0);
+    for (const CalculationEngine::CPrecedent& p : book.engine->DynamicPrecedents(reader))
+        EXPECT_FALSE(p.kind == CalculationEngine::CPrecedent::KindFormula && p.formula == gone);
+    book.engine->Calculate();
+    EXPECT_EQ(book.Value(0, 1, 3).ToDouble(), 6);
+    book.SetValue(0, 0, 3, 7.0);
+    ExpectSameAsFull("the value that replaced the formula changed");
+    EXPECT_EQ(book.Value(0, 1, 3).ToDouble(), 8);
+}

@@ -212,7 +212,7 @@ TEST(Packed, RelativeReferencesResolveAndMove)
     CItem items[] = {Operand(Area(0, -1, 1, -1, 1)), Operand(Area(0, -5, 0, -5, 0)), Operand(5.0)};
     ResolveRelativeReferences(items, 3, kHome);
     EXPECT_EQ(*items[0].value.GetRef(), Area(0, 3, 3, 3, 3));
-    EXPECT_EQ(*items[1].value.GetRef(), _st_ref());  // above the first row
+    EXPECT_TRUE(items[1].value == _st_variant(Spreadsheet::ErrorRef));  // above the first row: #REF!
     EXPECT_EQ(items[2].value.ToDouble(), 5);
 
     _st_ref ref = Area(0, 1, 16383, 2, 16383, _st_ref::KindArea | _st_ref::FirstRowAbsolute);

@@ -562,4 +562,48 @@ TEST_F(VbaRange, FormulasCutOrCopiedToADestinationReadOneAnotherThere)
     }
 }
 
+// A reference a copy moves off the sheet, one a deleted column takes, and
+// #REF! typed are one value to every function: COUNT passes over it as it
+// passes over any error given directly (0, as other engines count it) and
+// SUMIF gives it as its result.
+TEST_F(VbaRange, AReferenceBrokenByACopyOrADeleteReadsAsTypedRefError)
+{
+    Load("Sub Main()\n"
+         "    For i = 1 To 4: Cells(i, 1).Value = i: Cells(i, 2).Value = 10 * i: Next\n"
+         "    f = Array(\"=COUNT(#)\", \"=COUNTA(#)\", \"=SUMIF(#,1)\", \"=SUMIF($A$1:$A$4,\"\">1\"\",#)\", _\n"
+         "              \"=COUNT($A$1,#)\", \"=SUM(#)\")\n"
+         "    For k = 0 To 5\n"
+         "        Cells(k + 1, 4).Formula = Replace(f(k), \"#\", \"#REF!\")\n"
+         "        Cells(k + 5, 8).Formula = Replace(f(k), \"#\", \"G1\")\n"
+         "    Next\n"
+         "    Range(\"H5:H10\").Copy Range(\"J1\")\n"
+         "    Columns(7).Delete\n"
+         "    For k = 1 To 6\n"
+         "        Out.Log Cells(k, 4).Text, Cells(k, 9).Formula, Cells(k, 9).Text, Cells(k + 4, 7).Formula, Cells(k + 4, 7).Text\n"
+         "    Next\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "0 =COUNT(#REF!) 0 =COUNT(#REF!) 0\n"
+                           "1 =COUNTA(#REF!) 1 =COUNTA(#REF!) 1\n"
+                           "#REF! =SUMIF(#REF!,1) #REF! =SUMIF(#REF!,1) #REF!\n"
+                           "#REF! =SUMIF($A$1:$A$4,\">1\",#REF!) #REF! =SUMIF($A$1:$A$4,\">1\",#REF!) #REF!\n"
+                           "1 =COUNT($A$1,#REF!) 1 =COUNT($A$1,#REF!) 1\n"
+                           "#REF! =SUM(#REF!) #REF! =SUM(#REF!) #REF!\n");
+}
+
+// SUMIF and AVERAGEIF read a sum range narrower or shorter than their
+// criteria range in the criteria range's shape: a cell changed beyond the
+// written range is read, and the formula follows it.
+TEST_F(VbaRange, ASumRangeReadInTheCriteriaShapeFollowsItsCells)
+{
+    Load("Sub Main()\n"
+         "    For i = 1 To 4: Cells(i, 1).Value = i: Cells(i, 3).Value = 10 * i: Next\n"
+         "    Range(\"E1\").Formula = \"=SUMIF(A:A,\"\">2\"\",C1)\"\n"
+         "    Range(\"E2\").Formula = \"=AVERAGEIF(A1:A4,\"\">1\"\",C1:C2)\"\n"
+         "    Out.Log Range(\"E1\").Value, Range(\"E2\").Value\n"
+         "    Range(\"C4\").Value = 100\n"
+         "    Out.Log Range(\"E1\").Value, Range(\"E2\").Value\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "70 30\n130 50\n");
+}
+
 } // namespace VbaObjectsTest
