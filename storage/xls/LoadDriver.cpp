@@ -221,6 +221,11 @@ std::vector<std::uint32_t> SubstreamStarts(CComStreamWrapper& stream, const CSub
     for (const Records::Ptr& shared : globals.All())
         if (const auto* record = Records::Cast<Records::CBoundSheet8>(shared.Get()); record && byRecord.size() < count)
             byRecord.push_back(record->lbPlyPos);
+    // Positions in the list's order already are either the stream's own or
+    // not each one's: the sheets are read one after another either way, and
+    // the pass over every record of the book is spared.
+    if (std::is_sorted(byRecord.begin(), byRecord.end()))
+        return {};
     const std::uint32_t end = stream.Tell();
     std::vector<std::uint32_t> inOrder;
     // One pass over the record headers, as the sequential read would go.
