@@ -147,20 +147,51 @@ void CreateWindows(Spreadsheet::Book& book, const CSubstream& globals)
 }
 
 // Passes over a substream the book has no sheet for: BOF, then every record
-// up to and including its EOF (embedded BOF ... EOF pairs included).
+// up to and including its EOF (embedded BOF ... EOF pairs included). The
+// records whole in the bytes at hand are walked in place, with one seek for
+// the run; one near the end of those bytes or of the stream is read the
+// ordinary way, which stops where a record runs past the stream.
 void SkipSubstream(CComStreamWrapper& stream)
 {
     const auto fits = [&](std::uint64_t n) { return stream.Tell() + n <= stream.Size(); };
-    if (!fits(2) || stream.ReadU16() != Bof)
-        return;
-    std::uint32_t depth = 0;
-    for (;;) {
+    const auto passBody = [&]() {
         if (!fits(2))
-            return;
+            return false;
         const std::uint16_t size = stream.ReadU16();
         if (!fits(size))
-            return;
+            return false;
         stream.Seek(stream.Tell() + size);
+        return true;
+    };
+    if (!fits(2) || stream.ReadU16() != Bof || !passBody())
+        return;
+    // At a record's header from here on.
+    std::uint32_t depth = 0;
+    for (;;) {
+        std::uint32_t available = 0;
+        const std::uint8_t* const held = stream.Ahead(4, &available);
+        std::uint32_t walked = 0;
+        while (held && walked + 4 <= available) {
+            const std::uint8_t* header = held + walked;
+            const auto id = static_cast<std::uint16_t>(header[0] | header[1] << 8);
+            const std::uint32_t next = walked + 4 + static_cast<std::uint32_t>(header[2] | header[3] << 8);
+            if (next > available)
+                break;
+            walked = next;
+            if (id == Bof) {
+                ++depth;
+            } else if (id == Eof) {
+                if (depth == 0) {
+                    stream.Seek(stream.Tell() + walked);
+                    return;
+                }
+                --depth;
+            }
+        }
+        if (walked != 0) {
+            stream.Seek(stream.Tell() + walked);
+            continue;
+        }
         if (!fits(2))
             return;
         const std::uint16_t id = stream.ReadU16();
@@ -176,6 +207,8 @@ void SkipSubstream(CComStreamWrapper& stream)
             }
             --depth;
         }
+        if (!passBody())
+            return;
     }
 }
 
@@ -188,6 +221,11 @@ std::vector<std::uint32_t> SubstreamStarts(CComStreamWrapper& stream, const CSub
     for (const Records::Ptr& shared : globals.All())
         if (const auto* record = Records::Cast<Records::CBoundSheet8>(shared.Get()); record && byRecord.size() < count)
             byRecord.push_back(record->lbPlyPos);
+    // Positions in the list's order already are either the stream's own or
+    // not each one's: the sheets are read one after another either way, and
+    // the pass over every record of the book is spared.
+    if (std::is_sorted(byRecord.begin(), byRecord.end()))
+        return {};
     const std::uint32_t end = stream.Tell();
     std::vector<std::uint32_t> inOrder;
     // One pass over the record headers, as the sequential read would go.

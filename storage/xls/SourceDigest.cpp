@@ -3,39 +3,110 @@
 #include "foundation/Utf.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace Xls {
 
 namespace {
 
-constexpr std::uint64_t DigestBasis = 14695981039346656037ull;
-constexpr std::uint64_t DigestPrime = 1099511628211ull;
+// Four lanes of 64-bit words, each step a bijection of its lane (xor,
+// odd multiply, xor-shift), so that a change to any one word always reaches
+// the result; the lanes run side by side, a word a step, rather than a byte
+// at a time in one chain. Not meant to withstand a forger, only to tell one
+// book's bytes from another's.
+constexpr std::uint64_t DigestLaneBasis[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+                                        0xD6E8FEB86659FD93ull};
+constexpr std::uint64_t DigestLanePrime = 0x9FB21C651E98DF25ull;
+constexpr std::size_t DigestBlockBytes = 32;
 
-// 64-bit FNV-1a: not meant to withstand a forger, only to tell one book's
-// bytes from another's.
-std::uint64_t MixBytes(std::uint64_t digest, const std::uint8_t* bytes, std::size_t size)
+std::uint64_t DigestStep(std::uint64_t lane, std::uint64_t word)
 {
-    for (std::size_t i = 0; i < size; ++i)
-        digest = (digest ^ bytes[i]) * DigestPrime;
-    return digest;
+    lane = (lane ^ word) * DigestLanePrime;
+    return lane ^ (lane >> 29);
 }
 
-std::uint64_t Finish(std::uint64_t digest, std::uint64_t size)
+std::uint64_t DigestWord(const std::uint8_t* bytes)
 {
-    // The size too: a file cut short after bytes that hash alike still differs.
-    for (int shift = 0; shift < 64; shift += 8)
-        digest = (digest ^ ((size >> shift) & 0xFF)) * DigestPrime;
-    return digest == 0 ? 1 : digest;
+    std::uint64_t word = 0;
+    for (int i = 7; i >= 0; --i)
+        word = word << 8 | bytes[i];
+    return word;
 }
+
+// The digest of bytes given in pieces of any sizes: the same as of the
+// bytes given at once.
+class CBytesDigest {
+public:
+    void Add(const std::uint8_t* bytes, std::size_t size)
+    {
+        if (size == 0)
+            return;
+        m_size += size;
+        if (m_pending != 0) {
+            const std::size_t take = std::min(size, DigestBlockBytes - m_pending);
+            std::memcpy(m_block + m_pending, bytes, take);
+            m_pending += take;
+            bytes += take;
+            size -= take;
+            if (m_pending < DigestBlockBytes)
+                return;
+            Blocks(m_block, 1);
+            m_pending = 0;
+        }
+        const std::size_t whole = size / DigestBlockBytes;
+        Blocks(bytes, whole);
+        m_pending = size - whole * DigestBlockBytes;
+        std::memcpy(m_block, bytes + whole * DigestBlockBytes, m_pending);
+    }
+
+    std::uint64_t Finish() const
+    {
+        // The bytes past the last whole block, then the size: a file cut
+        // short after bytes that hash alike still differs.
+        std::uint8_t tail[DigestBlockBytes] = {};
+        std::memcpy(tail, m_block, m_pending);
+        std::uint64_t lanes[4];
+        std::copy(std::begin(m_lanes), std::end(m_lanes), lanes);
+        for (int i = 0; i < 4; ++i)
+            lanes[i] = DigestStep(lanes[i], DigestWord(tail + 8 * i));
+        std::uint64_t digest = DigestStep(lanes[0], m_size);
+        for (int i = 1; i < 4; ++i)
+            digest = DigestStep(digest, lanes[i]);
+        digest = DigestStep(digest, m_pending);
+        return digest == 0 ? 1 : digest;
+    }
+
+private:
+    void Blocks(const std::uint8_t* bytes, std::size_t count)
+    {
+        std::uint64_t a = m_lanes[0], b = m_lanes[1], c = m_lanes[2], d = m_lanes[3];
+        for (std::size_t i = 0; i < count; ++i, bytes += DigestBlockBytes) {
+            a = DigestStep(a, DigestWord(bytes));
+            b = DigestStep(b, DigestWord(bytes + 8));
+            c = DigestStep(c, DigestWord(bytes + 16));
+            d = DigestStep(d, DigestWord(bytes + 24));
+        }
+        m_lanes[0] = a, m_lanes[1] = b, m_lanes[2] = c, m_lanes[3] = d;
+    }
+
+    std::uint64_t m_lanes[4] = {DigestLaneBasis[0], DigestLaneBasis[1], DigestLaneBasis[2], DigestLaneBasis[3]};
+    std::uint8_t m_block[DigestBlockBytes] = {};
+    std::size_t m_pending = 0;
+    std::uint64_t m_size = 0;
+};
 
 } // namespace
 
 std::uint64_t BytesDigest(const std::uint8_t* bytes, std::size_t size)
 {
-    return Finish(MixBytes(DigestBasis, bytes, size), size);
+    CBytesDigest digest;
+    digest.Add(bytes, size);
+    return digest.Finish();
 }
 
 std::uint64_t FileDigest(const std::string& path)
@@ -44,15 +115,12 @@ std::uint64_t FileDigest(const std::string& path)
     if (!file)
         return 0;
     std::vector<char> chunk(1 << 16);
-    std::uint64_t digest = DigestBasis;
-    std::uint64_t size = 0;
+    CBytesDigest digest;
     while (file) {
         file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        const auto got = static_cast<std::size_t>(file.gcount());
-        digest = MixBytes(digest, reinterpret_cast<const std::uint8_t*>(chunk.data()), got);
-        size += got;
+        digest.Add(reinterpret_cast<const std::uint8_t*>(chunk.data()), static_cast<std::size_t>(file.gcount()));
     }
-    return Finish(digest, size);
+    return digest.Finish();
 }
 
 std::u16string DigestPath(const std::u16string& path)

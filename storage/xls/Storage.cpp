@@ -12,6 +12,7 @@
 #include "foundation/Utf.h"
 #include "model/Application.h"
 #include "model/Exception.h"
+#include "platform/FileSystem.h"
 
 #include <filesystem>
 #include <fstream>
@@ -107,14 +108,22 @@ bool CStorage::Load(const std::u16string& path, Spreadsheet::Book& book)
         book.SetSourceDigest(DigestPath(path), BytesDigest(bytes.data(), bytes.size()));
         return true;
     }
-    // Taken before the read: a file replaced while it is read then differs
-    // at the save rather than matching the replacement.
-    const std::uint64_t digest = FileDigest(Utils::ToUtf8(path));
-    Guarded(path, u"loading", [&] {
-        const Platform::CompoundFile file =
-            Platform::CompoundFile::Open(Utils::ToUtf8(path), Platform::CompoundAccess::Read);
-        Load::Book(file, path, book);
-    });
+    // The file is read once: the digest is of the very bytes loaded, so a
+    // file replaced after the read differs at the save rather than matching
+    // the replacement.
+    std::uint64_t digest = 0;
+    const std::string where = Utils::ToUtf8(path);
+    const auto open = [&] {
+        Platform::BulkBytes bytes;
+        std::size_t size = 0;
+        // A file that cannot be read is refused with the compound layer's
+        // own message.
+        if (!Platform::ReadWholeFile(where, bytes, size))
+            return Platform::CompoundFile::Open(where, Platform::CompoundAccess::Read);
+        digest = BytesDigest(bytes.get(), size);
+        return Platform::CompoundFile::FromBytes(std::move(bytes), size, Platform::CompoundAccess::Read);
+    };
+    Guarded(path, u"loading", [&] { Load::Book(open(), path, book); });
     book.SetSourceDigest(DigestPath(path), digest);
     return true;
 }

@@ -148,6 +148,11 @@ const std::uint8_t* CComStreamWrapper::Run(std::uint32_t want, std::uint32_t* av
 {
     if (m_releasesPassed && !m_holdWrites && m_position >= m_released + std::uint64_t{ReleaseStep})
         ReleasePassed();
+    return Ahead(want, available);
+}
+
+const std::uint8_t* CComStreamWrapper::Ahead(std::uint32_t want, std::uint32_t* available)
+{
     const std::uint32_t left = Available();
     *available = 0;
     if (left == 0)

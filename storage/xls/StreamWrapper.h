@@ -57,6 +57,9 @@ public:
     // bound and the stream; the window is refilled from the position first
     // when it holds fewer than want of them and the stream has more.
     const std::uint8_t* Run(std::uint32_t want, std::uint32_t* available);
+    // The same bytes without giving any back: for a pass over the records
+    // that comes back to where it started.
+    const std::uint8_t* Ahead(std::uint32_t want, std::uint32_t* available);
     // n bytes into a new vector, checked against the bound first.
     std::vector<std::uint8_t> ReadBytes(std::uint32_t n);
     // Throws CUnexpectedEndOfData unless n more bytes can be read.

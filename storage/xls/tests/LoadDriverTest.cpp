@@ -2,6 +2,10 @@
 
 #include "storage/xls/tests/XlsLoadSupport.h"
 
+#include "storage/xls/GlobalsGrammar.h"
+#include "storage/xls/LoadDriver.h"
+#include "storage/xls/Substream.h"
+
 #include "foundation/Utf.h"
 #include "model/Window.h"
 #include "model/Windows.h"
@@ -81,6 +85,52 @@ TEST_F(XlsLoadDriver, SheetsTakeTheirIndexesFromRRTabIdAndSkipMacroSheets)
     ASSERT_NE(third->FindCell(0, 0), nullptr);
     EXPECT_EQ(third->FindCell(0, 0)->Value(), _st_variant(2.0));
     EXPECT_EQ(FirstSheet(*book).FindCell(0, 0)->Value(), _st_variant(1.0));
+}
+
+// The sheets' substreams are found by passing over their records; the
+// list names them in another order than the stream's. A long substream's
+// records lie beyond the bytes read at a time (64 KB) and cross their edge,
+// and there it holds nothing but embedded BOF ... EOF pairs: shifted three
+// ways, the record across the edge is a BOF, read the slow way, for one of
+// them at least. Each pass ends at its own EOF.
+TEST_F(XlsLoadDriver, SubstreamsAreFoundPastEmbeddedPairsAcrossTheReadEdge)
+{
+    const Bytes filler = Record(0x1234, Bytes(37, 0x0A));
+    const Bytes pair = Join({BofRecord(0x20), Record(10)});
+    for (const std::size_t shift : {0, 8, 16}) {
+        Bytes longSheet = BofRecord(0x40);
+        const auto add = [&longSheet](const Bytes& record, int times) {
+            for (int i = 0; i < times; ++i)
+                longSheet.insert(longSheet.end(), record.begin(), record.end());
+        };
+        add(Record(0x1234, Bytes(shift, 0x0B)), 1);
+        add(filler, 1400);
+        add(pair, 1000);
+        add(filler, 600);
+        add(Record(10), 1);
+        const Bytes shortSheet = Worksheet({});
+        const auto sheetAt = [](const char* name, std::uint32_t position) {
+            Bytes record = BoundSheet(name);
+            for (int i = 0; i < 4; ++i)
+                record[4 + i] = static_cast<std::uint8_t>(position >> (8 * i));
+            return record;
+        };
+        CBookParts parts;
+        parts.sheets = Join({sheetAt("Short", 0), sheetAt("Long", 0)});
+        const auto longAt = static_cast<std::uint32_t>(parts.Globals().size());
+        const auto shortAt = static_cast<std::uint32_t>(longAt + longSheet.size());
+        parts.sheets = Join({sheetAt("Short", shortAt), sheetAt("Long", longAt)});
+        const Bytes globals = parts.Globals();
+        ASSERT_EQ(globals.size(), longAt);
+
+        CMemoryStream stream(Join({globals, longSheet, shortSheet}));
+        Xls::CSubstream read(u"Globals");
+        Xls::Load::ReadGlobals(stream.Wrapper(), read);
+        ASSERT_EQ(stream.Wrapper().Tell(), longAt);
+        EXPECT_EQ(Xls::Load::SubstreamStarts(stream.Wrapper(), read), (std::vector<std::uint32_t>{shortAt, longAt}))
+            << shift;
+        EXPECT_EQ(stream.Wrapper().Tell(), longAt);
+    }
 }
 
 TEST_F(XlsLoadDriver, WithoutRRTabIdEverySheetLoads)

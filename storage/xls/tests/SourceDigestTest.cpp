@@ -1,0 +1,77 @@
+// The digest a save compares to tell the loaded file from one put in its
+// place: any change of one byte, a cut or an added byte gives another
+// digest, and a file read in pieces digests as its bytes do at once.
+
+#include "storage/xls/SourceDigest.h"
+
+#include "platform/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <stdlib.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::uint8_t> PatternBytes(std::size_t size)
+{
+    std::vector<std::uint8_t> bytes(size);
+    std::uint32_t state = 12345;
+    for (std::uint8_t& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<std::uint8_t>(state >> 16);
+    }
+    return bytes;
+}
+
+std::uint64_t DigestOf(const std::vector<std::uint8_t>& bytes)
+{
+    return Xls::BytesDigest(bytes.data(), bytes.size());
+}
+
+} // namespace
+
+TEST(XlsSourceDigest, EveryChangedByteCutAndAdditionGivesAnotherDigest)
+{
+    // Whole blocks of words and a tail past them; each byte changed by one
+    // bit, low and high, and to zero.
+    const std::vector<std::uint8_t> original = PatternBytes(203);
+    const std::uint64_t digest = DigestOf(original);
+    for (std::size_t at = 0; at < original.size(); ++at)
+        for (const std::uint8_t mask : {0x01, 0x80, 0xFF}) {
+            std::vector<std::uint8_t> changed = original;
+            changed[at] = mask == 0xFF ? static_cast<std::uint8_t>(~changed[at]) : changed[at] ^ mask;
+            EXPECT_NE(DigestOf(changed), digest) << "byte " << at << " mask " << int(mask);
+        }
+    for (const std::size_t size : {0, 1, 31, 32, 33, 200, 202}) {
+        const std::vector<std::uint8_t> cut(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(size));
+        EXPECT_NE(DigestOf(cut), digest) << size;
+    }
+    // Zero bytes added: a tail padded with zeros is not the shorter tail.
+    std::vector<std::uint8_t> longer = original;
+    longer.push_back(0);
+    EXPECT_NE(DigestOf(longer), digest);
+    std::vector<std::uint8_t> zeros(5, 0);
+    EXPECT_NE(DigestOf(zeros), DigestOf(std::vector<std::uint8_t>(6, 0)));
+    EXPECT_NE(DigestOf({}), 0u);
+}
+
+TEST(XlsSourceDigest, AFileDigestsAsItsBytes)
+{
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/xls-digest-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::string path = pattern + "/book.xls";
+    // Sizes around the pieces the file is read in and the blocks of words.
+    for (const std::size_t size : {std::size_t{0}, std::size_t{7}, std::size_t{64}, std::size_t{65535},
+                                   std::size_t{65536}, std::size_t{65537}, std::size_t{2 * 65536 + 45}}) {
+        const std::vector<std::uint8_t> bytes = PatternBytes(size);
+        ASSERT_TRUE(Platform::WriteWholeFile(path, bytes.data(), bytes.size()));
+        EXPECT_EQ(Xls::FileDigest(path), DigestOf(bytes)) << size;
+    }
+    EXPECT_EQ(Xls::FileDigest(pattern + "/absent.xls"), 0u);
+    std::error_code ignored;
+    std::filesystem::remove_all(pattern, ignored);
+}
