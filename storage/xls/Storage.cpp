@@ -4,7 +4,7 @@
 #include "storage/xls/LoadContext.h"
 #include "storage/xls/LoadDriver.h"
 #include "storage/xls/SaveDriver.h"
-#include "storage/xls/SourceDigest.h"
+#include "model/SourceDigest.h"
 
 #include "foundation/Assert.h"
 #include "foundation/ComUtils.h"
@@ -104,18 +104,18 @@ bool CStorage::Load(const std::u16string& path, Spreadsheet::Book& book)
         std::ifstream file(std::filesystem::u8path(Utils::ToUtf8(path)), std::ios::binary);
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         Guarded(path, u"loading", [&] { Load::Book(Load::WrapBareStream(bytes.data(), bytes.size()), path, book); });
-        book.SetSourceDigest(DigestPath(path), BytesDigest(bytes.data(), bytes.size()));
+        book.SetSourceDigest(Spreadsheet::DigestPath(path), Spreadsheet::BytesDigest(bytes.data(), bytes.size()));
         return true;
     }
     // Taken before the read: a file replaced while it is read then differs
     // at the save rather than matching the replacement.
-    const std::uint64_t digest = FileDigest(Utils::ToUtf8(path));
+    const std::uint64_t digest = Spreadsheet::FileDigest(Utils::ToUtf8(path));
     Guarded(path, u"loading", [&] {
         const Platform::CompoundFile file =
             Platform::CompoundFile::Open(Utils::ToUtf8(path), Platform::CompoundAccess::Read);
         Load::Book(file, path, book);
     });
-    book.SetSourceDigest(DigestPath(path), digest);
+    book.SetSourceDigest(Spreadsheet::DigestPath(path), digest);
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include "model/Exception.h"
 #include "model/RichText.h"
 #include "model/Sheets.h"
+#include "model/SourceDigest.h"
 #include "platform/CompoundFile.h"
 
 #include <algorithm>
@@ -52,6 +53,9 @@ CXlsmStgLoader::CXlsmStgLoader(Spreadsheet::Book& book, const Platform::ZipLimit
 
 void CXlsmStgLoader::Load(const std::u16string& path)
 {
+    // Taken before the read: a file replaced while it is read then differs
+    // at the save rather than matching the replacement.
+    const std::uint64_t digest = Spreadsheet::FileDigest(Xlsm::Xml::Narrow(path));
     try {
         m_zip.emplace(Platform::ZipReader::OpenFile(Xlsm::Xml::Narrow(path), m_limits));
     } catch (const Platform::ZipError& error) {
@@ -61,6 +65,7 @@ void CXlsmStgLoader::Load(const std::u16string& path)
         throw Serialization::CException(u"Can't open file: '" + path + u"'.\n" + Xlsm::Xml::Wide(error.what()));
     }
     Run();
+    book.SetSourceDigest(Spreadsheet::DigestPath(path), digest);
 }
 
 void CXlsmStgLoader::Load(std::vector<uint8_t> bytes, const std::u16string& where)

@@ -587,11 +587,12 @@ void Load::ReadPackage(Platform::ZipReader& zip, CRoot& root)
     }
 }
 
-void Load::ReadPackage(const std::u16string& path, CRoot& root, const Platform::ZipLimits& limits)
+void Load::ReadPackage(std::vector<uint8_t> bytes, const std::u16string& path, CRoot& root,
+                       const Platform::ZipLimits& limits)
 {
     std::optional<Platform::ZipReader> zip;
     try {
-        zip.emplace(Platform::ZipReader::OpenFile(Xml::Narrow(path), limits));
+        zip.emplace(Platform::ZipReader::FromBytes(std::move(bytes), limits));
     } catch (const Platform::ZipError&) {
         throw Spreadsheet::Exception(u"File can't be opened: '" + path + u"'");
     }

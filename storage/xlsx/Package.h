@@ -271,7 +271,9 @@ void RefuseTwinEntries(const Platform::ZipReader& zip);
 // Worksheet parts keep their rows in the archive until they are needed
 // (CXmlFile::HoldRows): the tree shares the archive.
 void ReadPackage(Platform::ZipReader& zip, CRoot& root);
-void ReadPackage(const std::u16string& path, CRoot& root, const Platform::ZipLimits& limits = {});
+// The package of a file's bytes (`path` names it in the message).
+void ReadPackage(std::vector<uint8_t> bytes, const std::u16string& path, CRoot& root,
+                 const Platform::ZipLimits& limits = {});
 std::shared_ptr<CItem> CreateItem(Platform::ZipReader& zip, size_t entry);
 std::shared_ptr<CItem> CreateItem(const std::shared_ptr<Platform::ZipReader>& zip, size_t entry);
 } // namespace Load
