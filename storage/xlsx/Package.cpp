@@ -288,7 +288,7 @@ void CRelationsFile::Rebuild()
         if (!id.empty())
             m_map.try_emplace(id, Relationship{Xml::Wide(element.AttributeOr(Xml::NoNs, "Type")),
                          Xml::Wide(element.AttributeOr(Xml::NoNs, "Target")),
-                         Xml::Wide(element.AttributeOr(Xml::NoNs, "TargetMode"))});
+                         Xml::Wide(element.AttributeOr(Xml::NoNs, "TargetMode")), m_map.size()});
     }
 }
 
@@ -300,7 +300,7 @@ std::u16string CRelationsFile::Add(const std::u16string& type, const std::u16str
         if (!m_map.count(id))
             break;
     }
-    m_map[id] = {type, target, {}};
+    m_map[id] = {type, target, {}, m_map.size()};
     if (!Document())
         return id;
     const Xml::CPart part(Document());

@@ -184,6 +184,8 @@ struct Relationship {
     std::u16string type;
     std::u16string target;
     std::u16string targetMode;
+    // Where it stands in the part: the map is by Id, readers go by order.
+    size_t order = 0;
 };
 
 class CRelationsFile : public CXmlFile {

@@ -151,6 +151,54 @@ for case, change, added, first in cases:
         print(case, 'error')
 )py";
 
+// openpyxl writes A1 = 0.25 as "0.0%" and A2 = 'one' (moved to a shared
+// string); each case puts before the relationship of a kind another of that
+// kind whose part the package lacks (an Id sorting first too). "read"
+// prints openpyxl's reading of A1, A2 and A1's number format.
+const char* const kReadersAgreeDanglingFirst = R"py(
+import re, sys, warnings, zipfile, openpyxl
+warnings.simplefilter('ignore')
+def show(path):
+    ws = openpyxl.load_workbook(path).worksheets[0]
+    print(ws['A1'].value, ws['A2'].value, ws['A1'].number_format)
+if sys.argv[1] == 'read':
+    for path in sys.argv[2:]:
+        show(path)
+    sys.exit(0)
+folder = sys.argv[2]
+wb = openpyxl.Workbook()
+wb.active['A1'] = 0.25
+wb.active['A1'].number_format = '0.0%'
+wb.active['A2'] = 'one'
+wb.save(folder + '/plain.xlsx')
+p = parts(folder + '/plain.xlsx')
+inline = re.search(rb'<c r="A2"[^>]*t="inlineStr"[^>]*><is><t>one</t></is></c>', p['xl/worksheets/sheet1.xml']).group(0)
+p['xl/worksheets/sheet1.xml'] = p['xl/worksheets/sheet1.xml'].replace(inline, b'<c r="A2" t="s"><v>0</v></c>')
+p['xl/sharedStrings.xml'] = (b'<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="1" '
+                             b'uniqueCount="1"><si><t>one</t></si></sst>')
+R = b'http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+p['xl/_rels/workbook.xml.rels'] = p['xl/_rels/workbook.xml.rels'].replace(b'</Relationships>',
+    b'<Relationship Id="rIdS1" Type="' + R + b'sharedStrings" Target="sharedStrings.xml"/></Relationships>')
+p['[Content_Types].xml'] = p['[Content_Types].xml'].replace(b'</Types>', b'<Override PartName="/xl/sharedStrings.xml" '
+    b'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/></Types>')
+with zipfile.ZipFile(folder + '/plain.xlsx', 'w', zipfile.ZIP_DEFLATED) as out:
+    for name, data in p.items():
+        out.writestr(name, data)
+def dangling_first(rels_name, kind, target):
+    relation = b'<Relationship Id="rId0" Type="' + R + kind + b'" Target="' + target + b'"/>'
+    data = p[rels_name].replace(b'<Relationship ', relation + b'<Relationship ', 1)
+    return lambda n, d: data if n == rels_name else d
+cases = [
+    ('strings', dangling_first('xl/_rels/workbook.xml.rels', b'sharedStrings', b'gone/sharedStrings.xml')),
+    ('styles', dangling_first('xl/_rels/workbook.xml.rels', b'styles', b'gone/styles.xml')),
+    ('workbook', dangling_first('_rels/.rels', b'officeDocument', b'gone/workbook.xml')),
+]
+for case, change in cases:
+    rewrite(folder + '/plain.xlsx', folder + '/' + case + '.xlsx', change)
+    print(case, end=' ')
+    show(folder + '/' + case + '.xlsx')
+)py";
+
 // openpyxl writes a protected sheet whose cells each have a format of their
 // own; the style part is then changed to the shapes other writers use: a
 // protection flag without a protection element, spelled 0 or false, or
@@ -569,6 +617,42 @@ TEST_F(XlsxReadersAgreePeers, SecondPartsOtherReadersWouldShowAreRefused)
         EXPECT_TRUE(messages->empty()) << Utils::ToUtf8(messages->empty() ? u"" : messages->front());
         ASSERT_EQ(plain->GetSheets().Count(), 1u);
         EXPECT_EQ(ReadersAgreeSheet(*plain).FindCell(0, 0)->Value().ToDouble(), 1.0);
+    }
+}
+
+// Of two relationships of a single part's kind, the first names a part the
+// package lacks: the part of the second is read, as openpyxl reads it, and
+// the save writes into that part rather than the missing one.
+TEST_F(XlsxReadersAgreePeers, ARelationshipWhosePartIsMissingGivesWayToTheNextOfItsKind)
+{
+    if (!ReadersAgreeHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    ASSERT_EQ(ReadersAgreePython(folder, kReadersAgreeDanglingFirst, "write " + folder).value_or(""),
+              "strings 0.25 one 0.0%\nstyles 0.25 one 0.0%\nworkbook 0.25 one 0.0%\n");
+    for (const char* name : {"strings", "styles", "workbook"}) {
+        SCOPED_TRACE(name);
+        messages->clear();
+        auto book = LoadFile(PathOf(std::string(name) + ".xlsx"));
+        ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+        ASSERT_EQ(book->GetSheets().Count(), 1u);
+        const auto describe = [](Spreadsheet::Book& shown) {
+            Spreadsheet::Datasheet& sheet = ReadersAgreeSheet(shown);
+            const Spreadsheet::Cell* a1 = sheet.FindCell(0, 0);
+            const Spreadsheet::Cell* a2 = sheet.FindCell(1, 0);
+            const Spreadsheet::Style* style = a1 ? shown.Styles().Item(a1->StyleIndex()) : nullptr;
+            return std::to_string(a1 ? a1->Value().ToDouble() : -1) + " " +
+                   (a2 ? Utils::ToUtf8(a2->Value().ToString()) : "none") + " " +
+                   (style ? Utils::ToUtf8(shown.GetNumberFormats().Text(style->numFmt)) : "General");
+        };
+        EXPECT_EQ(describe(*book), "0.250000 one 0.0%");
+        const std::u16string saved = PathOf(std::string(name) + "-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(ReadersAgreePython(folder, kReadersAgreeDanglingFirst, "read " + Utils::ToUtf8(saved)).value_or(""),
+                  "0.25 one 0.0%\n");
+        messages->clear();
+        auto again = LoadFile(saved);
+        ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+        EXPECT_EQ(describe(*again), "0.250000 one 0.0%");
     }
 }
 
