@@ -25,6 +25,7 @@
 #include "model/vba/Module.h"
 #include "platform/tests/PeerTool.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -197,6 +198,33 @@ for case, change in cases:
     rewrite(folder + '/plain.xlsx', folder + '/' + case + '.xlsx', change)
     print(case, end=' ')
     show(folder + '/' + case + '.xlsx')
+)py";
+
+// openpyxl writes four cells with a left edge and a diagonal line: up, down,
+// both ways, and one whose diagonal draws neither way. "read" prints what
+// openpyxl reads of each: the two flags, the diagonal's line and colour and
+// the left edge.
+const char* const kReadersAgreeDiagonals = R"py(
+import sys, openpyxl
+from openpyxl.styles import Border, Side
+cells = ['A1', 'B1', 'C1', 'D1']
+if sys.argv[1] == 'write':
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    looks = [(True, False, 'thin', 'FFFF0000'), (False, True, 'medium', 'FF0000FF'),
+             (True, True, 'double', 'FF00FF00'), (False, False, 'thick', 'FF000000')]
+    for ref, (up, down, style, colour) in zip(cells, looks):
+        ws[ref] = ref
+        ws[ref].border = Border(left=Side(style='thin'), diagonal=Side(style=style, color=colour),
+                                diagonalUp=up, diagonalDown=down)
+    wb.save(sys.argv[2])
+else:
+    ws = openpyxl.load_workbook(sys.argv[2]).active
+    for ref in cells:
+        b = ws[ref].border
+        shown = b.diagonalUp or b.diagonalDown
+        print(ref, bool(b.diagonalUp), bool(b.diagonalDown), b.diagonal.style if shown else '-',
+              b.diagonal.color.rgb if shown else '-', b.left.style)
 )py";
 
 // openpyxl writes a protected sheet whose cells each have a format of their
@@ -654,6 +682,56 @@ TEST_F(XlsxReadersAgreePeers, ARelationshipWhosePartIsMissingGivesWayToTheNextOf
         ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
         EXPECT_EQ(describe(*again), "0.250000 one 0.0%");
     }
+}
+
+// Diagonal lines open as openpyxl reads them (up, down, both, or drawn
+// neither way), and the .xlsx save and the program's own format keep them.
+TEST_F(XlsxReadersAgreePeers, DiagonalBordersOpenAndSaveAsOpenpyxlReadsThem)
+{
+    if (!ReadersAgreeHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    XmlStorage::Register(*app);
+    const std::string source = folder + "/diagonals.xlsx";
+    const std::string expected = "A1 True False thin FFFF0000 thin\nB1 False True medium FF0000FF thin\n"
+                                 "C1 True True double FF00FF00 thin\nD1 False False - - thin\n";
+    ASSERT_TRUE(ReadersAgreePython(folder, kReadersAgreeDiagonals, "write " + source));
+    ASSERT_EQ(ReadersAgreePython(folder, kReadersAgreeDiagonals, "read " + source).value_or(""), expected);
+    using Spreadsheet::BorderElement;
+    const auto describe = [](Spreadsheet::Book& shown) {
+        std::string text;
+        for (int32_t column = 0; column < 4; ++column) {
+            const Spreadsheet::Cell* cell = ReadersAgreeSheet(shown).FindCell(0, column);
+            const Spreadsheet::Style* style = cell ? shown.Styles().Item(cell->StyleIndex()) : nullptr;
+            const Spreadsheet::Border* border = style ? shown.Borders().Item(style->border) : nullptr;
+            const auto edge = [](const Spreadsheet::Border::Edge& line) {
+                if (!line || line->Style() == BorderElement::None)
+                    return std::string("-");
+                char colour[8];
+                std::snprintf(colour, sizeof colour, "%06X",
+                              static_cast<unsigned>(line->GetColor().Clr & 0xFFFFFF));
+                return std::to_string(line->Style()) + ":" + colour;
+            };
+            text += border ? edge(border->DiagonalUp()) + " " + edge(border->DiagonalDown()) + "\n" : "none\n";
+        }
+        return text;
+    };
+    // Thin 1, medium 2, double 4; colours as the model holds them (blue
+    // in the low byte).
+    const std::string shown = "1:0000FF -\n- 2:FF0000\n4:00FF00 4:00FF00\n- -\n";
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    EXPECT_EQ(describe(*book), shown);
+
+    const std::u16string saved = PathOf("diagonals-saved.xlsx");
+    ASSERT_EQ(Save(*book, saved), u"");
+    EXPECT_EQ(ReadersAgreePython(folder, kReadersAgreeDiagonals, "read " + Utils::ToUtf8(saved)).value_or(""),
+              expected);
+    const std::u16string own = PathOf("diagonals.xml");
+    book->SetModified(true, false);
+    ASSERT_TRUE(book->SaveAs(own));
+    auto again = NewBook();
+    ASSERT_TRUE(again->LoadFromPath(own));
+    EXPECT_EQ(describe(*again), shown);
 }
 
 TEST_F(XlsxReadersAgreePeers, AProtectionFlagAloneLeavesCellsAsLockedAsOtherReadersRead)
