@@ -52,13 +52,15 @@ Border::Border(std::int32_t style, const Color& color)
 
 bool Border::IsEmpty() const noexcept
 {
-    return !DrawsLine(m_bottom) && !DrawsLine(m_left) && !DrawsLine(m_top) && !DrawsLine(m_right);
+    return !DrawsLine(m_bottom) && !DrawsLine(m_left) && !DrawsLine(m_top) && !DrawsLine(m_right) &&
+           !DrawsLine(m_diagonalUp) && !DrawsLine(m_diagonalDown);
 }
 
 bool operator==(const Border& a, const Border& b)
 {
     return SameEdge(a.m_bottom, b.m_bottom) && SameEdge(a.m_left, b.m_left) && SameEdge(a.m_top, b.m_top) &&
-           SameEdge(a.m_right, b.m_right);
+           SameEdge(a.m_right, b.m_right) && SameEdge(a.m_diagonalUp, b.m_diagonalUp) &&
+           SameEdge(a.m_diagonalDown, b.m_diagonalDown);
 }
 
 } // namespace Spreadsheet

@@ -1,5 +1,6 @@
 #pragma once
-// Cell borders: four shared, immutable edges (bottom, left, top, right).
+// Cell borders: four shared, immutable edges (bottom, left, top, right) and
+// the two diagonals across the cell.
 
 #include "foundation/Object.h"
 #include "foundation/SharedPtr.h"
@@ -70,6 +71,12 @@ public:
     void SetLeft(Edge edge) { m_left = std::move(edge); }
     void SetTop(Edge edge) { m_top = std::move(edge); }
     void SetRight(Edge edge) { m_right = std::move(edge); }
+    // From the bottom left corner to the top right one, and from the top
+    // left to the bottom right.
+    const Edge& DiagonalUp() const noexcept { return m_diagonalUp; }
+    const Edge& DiagonalDown() const noexcept { return m_diagonalDown; }
+    void SetDiagonalUp(Edge edge) { m_diagonalUp = std::move(edge); }
+    void SetDiagonalDown(Edge edge) { m_diagonalDown = std::move(edge); }
 
     // No present edge draws a line.
     bool IsEmpty() const noexcept;
@@ -82,6 +89,8 @@ private:
     Edge m_left;
     Edge m_top;
     Edge m_right;
+    Edge m_diagonalUp;
+    Edge m_diagonalDown;
 };
 
 } // namespace Spreadsheet

@@ -745,6 +745,8 @@ void CAreaDatasheet::DrawCells(CCmdRecordingDC& dc)
         edge(border->Right(), {rect.right, rect.top}, {rect.right, rect.bottom}, {-1, 0});
         edge(border->Bottom(), {rect.left, rect.bottom}, {rect.right, rect.bottom}, {0, 1});
         edge(border->Left(), {rect.left, rect.top}, {rect.left, rect.bottom}, {1, 0});
+        edge(border->DiagonalUp(), {rect.left, rect.bottom}, {rect.right, rect.top}, {0, -1});
+        edge(border->DiagonalDown(), {rect.left, rect.top}, {rect.right, rect.bottom}, {0, -1});
     });
 }
 

@@ -232,6 +232,8 @@ void CDatasheetView::DrawBorders(DrawingLib::IDeviceContext& dc, const CDrawInfo
     draw(info.right, {r.right, r.top}, {r.right, r.bottom}, true);
     draw(info.top, {r.left, r.top}, {r.right, r.top}, false);
     draw(info.bottom, {r.left, r.bottom}, {r.right, r.bottom}, false);
+    draw(info.diagonalUp, {r.left, r.bottom}, {r.right, r.top}, false);
+    draw(info.diagonalDown, {r.left, r.top}, {r.right, r.bottom}, false);
 }
 
 void CDatasheetView::DrawHandle(DrawingLib::IDeviceContext& dc, CPoint at, std::uint32_t colour)

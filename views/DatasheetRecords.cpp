@@ -46,8 +46,9 @@ const Spreadsheet::Fill* FormatFill(Spreadsheet::Book* book, std::uint16_t index
     return format ? SpreadsheetExtractors::Fill(book, format->fill) : nullptr;
 }
 
-// Each edge the border sets replaces the record's.
-void TakeEdges(CDatasheetView::CDrawInfo& info, const Spreadsheet::Border* border)
+// Each edge the border sets replaces the record's; the diagonals only when
+// the border's cell owns the record's corners (a merge's first cell).
+void TakeEdges(CDatasheetView::CDrawInfo& info, const Spreadsheet::Border* border, bool diagonals = true)
 {
     if (!border)
         return;
@@ -59,6 +60,10 @@ void TakeEdges(CDatasheetView::CDrawInfo& info, const Spreadsheet::Border* borde
     take(info.left, border->Left());
     take(info.top, border->Top());
     take(info.right, border->Right());
+    if (diagonals) {
+        take(info.diagonalUp, border->DiagonalUp());
+        take(info.diagonalDown, border->DiagonalDown());
+    }
 }
 
 // The cell's own border record: its partial format's, else its format's,
@@ -217,7 +222,7 @@ CstSharedPtr<CDatasheetView::CDrawInfo> CDatasheetView::BuildRecord(DrawingLib::
         if (first)
             rd::TakeEdges(*info, rd::OwnBorder(book, *first));
         if (const Spreadsheet::Cell* last = worksheet->FindCell(merged->last.row, merged->last.column))
-            rd::TakeEdges(*info, rd::OwnBorder(book, *last));
+            rd::TakeEdges(*info, rd::OwnBorder(book, *last), false);
         if (!first)
             return info;
         cell = first;

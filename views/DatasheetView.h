@@ -69,6 +69,8 @@ public:
     const Spreadsheet::BorderElement* left = nullptr;
     const Spreadsheet::BorderElement* right = nullptr;
     const Spreadsheet::BorderElement* top = nullptr;
+    const Spreadsheet::BorderElement* diagonalUp = nullptr;
+    const Spreadsheet::BorderElement* diagonalDown = nullptr;
     Spreadsheet::Cell* cell = nullptr;
     const Spreadsheet::Fill* fill = nullptr;
     CRect cellRect;

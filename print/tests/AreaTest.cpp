@@ -260,6 +260,37 @@ TEST_F(AreaTest, ADoubleBorderIsTwoLinesInsideItsCell)
     EXPECT_TRUE(has({cell.right - gap, cell.top}, {cell.right - gap, cell.bottom}));
 }
 
+// A diagonal runs from corner to corner of its cell the way it says: up
+// from the bottom left, down from the top left.
+TEST_F(AreaTest, DiagonalLinesCrossTheirCellsTheWayTheySay)
+{
+    const auto diagonal = [&](bool up) {
+        Spreadsheet::Border border;
+        const Spreadsheet::Border::Edge line =
+            Spreadsheet::MakeShared<Spreadsheet::BorderElement>(Spreadsheet::BorderElement::Thin,
+                                                                Spreadsheet::Color::FromRgb(0));
+        up ? border.SetDiagonalUp(line) : border.SetDiagonalDown(line);
+        Spreadsheet::Style format;
+        format.SetBorder(book->Borders().FindOrAdd(border));
+        return book->Styles().FindOrAdd(format);
+    };
+    Put("B2", 1.0).SetStyle(diagonal(true), false);
+    Put("D2", 1.0).SetStyle(diagonal(false), false);
+    auto area = Compiled();
+    ASSERT_EQ(area->PageCount(), 1u);
+    std::vector<std::pair<CPoint, CPoint>> lines;
+    for (const auto& command : area->GetPage(0).commands->Items())
+        if (command->GetKind() == PrintLib::Commands::LineKind) {
+            const auto& line = static_cast<const PrintLib::Commands::CLine&>(*command);
+            lines.emplace_back(line.from, line.to);
+        }
+    const CRect b2 = area->RangeRect(_st_range::FromText("B2"));
+    const CRect d2 = area->RangeRect(_st_range::FromText("D2"));
+    const std::vector<std::pair<CPoint, CPoint>> expected = {{{b2.left, b2.bottom}, {b2.right, b2.top}},
+                                                             {{d2.left, d2.top}, {d2.right, d2.bottom}}};
+    EXPECT_EQ(lines, expected);
+}
+
 TEST_F(AreaTest, AScaleTruncatesEachColumn)
 {
     sheet->GetColumns().SetWidth(0, 0, 1000);

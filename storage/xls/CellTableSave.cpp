@@ -556,8 +556,9 @@ void AppendCells(CContext& context, const CRowCells& cells, std::int32_t row, CR
         const Spreadsheet::Cell* cell = cells.Find(*object, c);
         if (!cell)
             continue;
+        // Past the file's grid: left out, the worksheet's save tells which.
         if (c > 0xFF || row > 0xFFFF)
-            throw CAssertException(u"Cell " + CellName(row, c) + u" lies past row 65536 or column IV and cannot be saved.");
+            break;
         // Runs of blank cells and of RK numbers in adjacent columns, each
         // member's field taken as the run is found.
         std::uint32_t rk = 0;

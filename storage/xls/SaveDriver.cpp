@@ -7,9 +7,9 @@
 #include "storage/xls/LoadDriver.h"
 #include "storage/xls/WorksheetGrammar.h"
 #include "storage/xls/RecordSaver.h"
-#include "storage/xls/SourceDigest.h"
 #include "storage/xls/SstRecords.h"
 #include "storage/xls/WorksheetSave.h"
+#include "model/SourceDigest.h"
 #include "storage/vbaproject/ProjectStorage.h"
 
 #include "foundation/ComUtils.h"
@@ -200,11 +200,7 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     // The save takes the sheets' drawings, charts and kept records from the
     // file again: a file another program replaced since the open would put
     // its book's into this one.
-    if (book.SourceDigest() != 0 && book.SourceDigestPath() == DigestPath(source) &&
-        BytesDigest(bytes.get(), size) != book.SourceDigest())
-        throw Spreadsheet::Exception(u"The file '" + source +
-                                     u"' was changed by another program after the book was opened; saving it "
-                                     u"would mix that file's contents into this book. The book was not saved.");
+    Spreadsheet::RefuseReplacedSource(book, source, bytes.get(), size);
     // The document keeps the file's bytes: streams the save leaves alone
     // are written from them, never copied first.
     const Platform::CompoundFile file =
@@ -253,7 +249,7 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     });
     // The file just written is the book's from now on: saved in place, or
     // under the name the book then takes.
-    book.SetSourceDigest(DigestPath(path), FileDigest(Utils::ToUtf8(path)));
+    book.SetSourceDigest(Spreadsheet::DigestPath(path), Spreadsheet::FileDigest(Utils::ToUtf8(path)));
 }
 
 } // namespace Xls::Save

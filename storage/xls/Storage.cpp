@@ -4,7 +4,7 @@
 #include "storage/xls/LoadContext.h"
 #include "storage/xls/LoadDriver.h"
 #include "storage/xls/SaveDriver.h"
-#include "storage/xls/SourceDigest.h"
+#include "model/SourceDigest.h"
 
 #include "foundation/Assert.h"
 #include "foundation/ComUtils.h"
@@ -105,7 +105,7 @@ bool CStorage::Load(const std::u16string& path, Spreadsheet::Book& book)
         std::ifstream file(std::filesystem::u8path(Utils::ToUtf8(path)), std::ios::binary);
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         Guarded(path, u"loading", [&] { Load::Book(Load::WrapBareStream(bytes.data(), bytes.size()), path, book); });
-        book.SetSourceDigest(DigestPath(path), BytesDigest(bytes.data(), bytes.size()));
+        book.SetSourceDigest(Spreadsheet::DigestPath(path), Spreadsheet::BytesDigest(bytes.data(), bytes.size()));
         return true;
     }
     // The file is read once: the digest is of the very bytes loaded, so a
@@ -120,11 +120,11 @@ bool CStorage::Load(const std::u16string& path, Spreadsheet::Book& book)
         // own message.
         if (!Platform::ReadWholeFile(where, bytes, size))
             return Platform::CompoundFile::Open(where, Platform::CompoundAccess::Read);
-        digest = BytesDigest(bytes.get(), size);
+        digest = Spreadsheet::BytesDigest(bytes.get(), size);
         return Platform::CompoundFile::FromBytes(std::move(bytes), size, Platform::CompoundAccess::Read);
     };
     Guarded(path, u"loading", [&] { Load::Book(open(), path, book); });
-    book.SetSourceDigest(DigestPath(path), digest);
+    book.SetSourceDigest(Spreadsheet::DigestPath(path), digest);
     return true;
 }
 

@@ -126,6 +126,17 @@ void PutBorders(Spreadsheet::Book& book, const Spreadsheet::Style& style, Record
     }
     body.SetSides(dg[0], dg[1], dg[2], dg[3]);
     body.SetSideColors(icv[0], icv[1], icv[2], icv[3]);
+    // One diagonal line, drawn either way or both: the upward one's look
+    // where both are set.
+    const auto draws = [](const Spreadsheet::Border::Edge& edge) {
+        return edge && edge->Style() != Spreadsheet::BorderElement::None;
+    };
+    const bool up = draws(border->DiagonalUp()), down = draws(border->DiagonalDown());
+    if (!up && !down)
+        return;
+    const Spreadsheet::Border::Edge& line = up ? border->DiagonalUp() : border->DiagonalDown();
+    body.SetDiagonal((up ? 2u : 0u) | (down ? 1u : 0u), PaletteIndex(book, line->GetColor(), AutomaticFore) & 0x7F,
+                     line->FileStyle() != 0 ? static_cast<unsigned>(line->FileStyle()) : LineStyle(line->Style()));
 }
 
 void PutFill(Spreadsheet::Book& book, const Spreadsheet::Style& style, Records::CXfBody& body, ExtItems& items)

@@ -86,7 +86,8 @@ void ApplyBody(Spreadsheet::Book& book, Spreadsheet::Style& style, const Records
     style.align = (style.align & ~0xFFFu) | alignment;
     style.mask |= Spreadsheet::Style::MaskAlign;
     style.SetWrap(body.Wrap());
-    if (body.IcvTop() == 0 && body.IcvBottom() == 0 && body.IcvLeft() == 0 && body.IcvRight() == 0)
+    const bool diagonal = body.GrbitDiag() != 0 && body.DgDiag() != 0;
+    if (body.IcvTop() == 0 && body.IcvBottom() == 0 && body.IcvLeft() == 0 && body.IcvRight() == 0 && !diagonal)
         return;
     const auto edge = [](unsigned dg, unsigned icv) {
         const auto code = static_cast<std::int32_t>(dg);
@@ -99,6 +100,13 @@ void ApplyBody(Spreadsheet::Book& book, Spreadsheet::Style& style, const Records
     border.SetBottom(edge(body.DgBottom(), body.IcvBottom()));
     border.SetLeft(edge(body.DgLeft(), body.IcvLeft()));
     border.SetRight(edge(body.DgRight(), body.IcvRight()));
+    if (diagonal) {
+        const auto line = edge(body.DgDiag(), body.IcvDiag());
+        if (body.GrbitDiag() & 2)
+            border.SetDiagonalUp(line);
+        if (body.GrbitDiag() & 1)
+            border.SetDiagonalDown(line);
+    }
     style.SetBorder(book.Borders().FindOrAdd(border));
 }
 
@@ -175,10 +183,7 @@ void ApplyXFExt(Spreadsheet::Book& book, Spreadsheet::Style& style, const Record
         static_cast<const Structures::ExtProps::Prop&>(*item).Accept(applier);
 
     const Spreadsheet::Border& border = applier.border;
-    bool drawsLine = false;
-    for (const Spreadsheet::Border::Edge* edge : {&border.Top(), &border.Bottom(), &border.Left(), &border.Right()})
-        drawsLine = drawsLine || (*edge && (*edge)->Style() != Spreadsheet::BorderElement::None);
-    if (drawsLine)
+    if (!border.IsEmpty())
         style.SetBorder(book.Borders().FindOrAdd(border));
     if (applier.foreground.Type != Color::Automatic || applier.background.Type != Color::Automatic)
         style.SetFill(book.Fills().FindOrAdd(

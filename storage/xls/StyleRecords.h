@@ -328,6 +328,10 @@ struct CXfBody {
     unsigned IcvBottom() const { return (colorsFill >> 7) & 0x7F; }
     bool HasXFExt() const { return (colorsFill >> 25) & 1; }
     unsigned Fls() const { return colorsFill >> 26; }
+    // grbitDiag: 1 from the top left down, 2 from the bottom left up.
+    unsigned GrbitDiag() const { return sideColors >> 14; }
+    unsigned IcvDiag() const { return (colorsFill >> 14) & 0x7F; }
+    unsigned DgDiag() const { return (colorsFill >> 21) & 0x0F; }
     unsigned IcvFore() const { return fillColors & 0x7F; }
     unsigned IcvBack() const { return (fillColors >> 7) & 0x7F; }
 
@@ -344,6 +348,11 @@ struct CXfBody {
     {
         sideColors = static_cast<std::uint16_t>((sideColors & 0xC000) | (left & 0x7F) | ((right & 0x7F) << 7));
         colorsFill = (colorsFill & ~0x3FFFu) | (top & 0x7F) | ((bottom & 0x7F) << 7);
+    }
+    void SetDiagonal(unsigned grbit, unsigned icv, unsigned dg)
+    {
+        sideColors = static_cast<std::uint16_t>((sideColors & 0x3FFF) | ((grbit & 3) << 14));
+        colorsFill = (colorsFill & ~(0x7Fu << 14) & ~(0x0Fu << 21)) | ((icv & 0x7F) << 14) | ((dg & 0x0F) << 21);
     }
     void SetHasXFExt(bool on) { colorsFill = (colorsFill & ~(1u << 25)) | (on ? 1u << 25 : 0u); }
     void SetFls(unsigned fls) { colorsFill = (colorsFill & 0x03FFFFFFu) | ((fls & 0x3F) << 26); }

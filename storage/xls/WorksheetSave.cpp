@@ -9,12 +9,16 @@
 #include "storage/xls/WorksheetRecords.h"
 
 #include "foundation/Assert.h"
+#include "foundation/Console.h"
+#include "foundation/Utf.h"
 #include "model/Book.h"
+#include "model/Cell.h"
 #include "model/Datasheet.h"
 #include "model/Rows.h"
 #include "model/Sheets.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace Xls::Save {
@@ -74,17 +78,80 @@ bool SameNoCase(std::u16string_view a, std::u16string_view b)
            });
 }
 
-std::vector<Records::Ptr> MergeRecords(const Spreadsheet::Datasheet& sheet)
+// The console's line for what of a sheet the file's grid cannot hold: how
+// many and the first few.
+void TellLeftOut(CContext& context, const Spreadsheet::Datasheet& sheet, std::u16string_view what,
+                 const std::vector<std::u16string>& places, std::size_t count)
+{
+    if (count == 0 || !context.book)
+        return;
+    std::u16string line = u"The sheet '" + sheet.Name() + u"' holds " + std::u16string(what) +
+                          u" past row 65536 or column IV, which this format cannot hold; " +
+                          Utils::DecodeUtf8(std::to_string(count)) + u" not saved: ";
+    for (std::size_t i = 0; i < places.size(); ++i)
+        line += (i ? u", " : u"") + places[i];
+    if (count > places.size())
+        line += u", ...";
+    context.book->GetConsole().WriteLine(line);
+}
+
+constexpr std::size_t LeftOutPlacesNamed = 5;
+constexpr std::int32_t LastFileColumn = 0xFF;
+constexpr std::int32_t LastFileRow = 0xFFFF;
+
+// The range of the sheet's cells the file's grid holds (invalid when none);
+// the cells past it are told on the console.
+_st_range CellsTheFileHolds(CContext& context, Spreadsheet::Datasheet& sheet)
+{
+    const _st_ref& used = sheet.UsedRange();
+    if (!used.IsValid())
+        return {};
+    const _st_range& r = used.range;
+    if (r.last.row <= LastFileRow && r.last.column <= LastFileColumn)
+        return r;
+    _st_range held;
+    bool any = false;
+    std::vector<std::u16string> places;
+    std::size_t count = 0;
+    sheet.ForEachCell([&](const Spreadsheet::Cell& cell) {
+        const std::int32_t row = cell.RowIndex(), column = cell.ColumnIndex();
+        if (row > LastFileRow || column > LastFileColumn) {
+            if (places.size() < LeftOutPlacesNamed)
+                places.push_back(_st_range({row, column}, {row, column}).ToString());
+            ++count;
+            return;
+        }
+        if (!any) {
+            held.first.row = held.last.row = row;
+            held.first.column = held.last.column = column;
+            any = true;
+        }
+        held.first.row = std::min(held.first.row, row);
+        held.last.row = std::max(held.last.row, row);
+        held.first.column = std::min(held.first.column, column);
+        held.last.column = std::max(held.last.column, column);
+    });
+    TellLeftOut(context, sheet, u"cells", places, count);
+    return any ? held : _st_range{};
+}
+
+std::vector<Records::Ptr> MergeRecords(CContext& context, const Spreadsheet::Datasheet& sheet)
 {
     std::vector<Records::Ptr> records;
     Records::CMergeCells* current = nullptr;
+    std::vector<std::u16string> places;
+    std::size_t count = 0;
     for (const auto& [slot, range] : sheet.MergedRanges()) {
         if (!range.IsValid())
             continue;
-        const bool rowsFit = range.IsEntireColumn() || range.last.row <= 0xFFFF;
-        const bool columnsFit = range.IsEntireRow() || range.last.column <= 0xFF;
-        Utils::Assert(rowsFit && columnsFit, u"The merged range " + _st_ref(0, range).ToString() +
-                                                 u" lies past row 65536 or column IV and cannot be saved.");
+        const bool rowsFit = range.IsEntireColumn() || range.last.row <= LastFileRow;
+        const bool columnsFit = range.IsEntireRow() || range.last.column <= LastFileColumn;
+        if (!rowsFit || !columnsFit) {
+            if (places.size() < LeftOutPlacesNamed)
+                places.push_back(range.ToString());
+            ++count;
+            continue;
+        }
         if (!current || current->rgref.size() == MaxMergesPerRecord) {
             current = new Records::CMergeCells;
             records.emplace_back(current);
@@ -94,6 +161,7 @@ std::vector<Records::Ptr> MergeRecords(const Spreadsheet::Datasheet& sheet)
         current->rgref.push_back({static_cast<std::uint16_t>(range.first.row), lastRow,
                                   static_cast<std::uint16_t>(range.first.column), lastColumn});
     }
+    TellLeftOut(context, sheet, u"merged ranges", places, count);
     return records;
 }
 
@@ -174,13 +242,14 @@ void WriteCellTable(CContext& context, const CCellTablePlan& table, std::vector<
     }
 }
 
-constexpr std::int32_t LastFileRow = 0xFFFF;
-
 // The rows the file can hold that need a Row record: those with a row
-// object, and those hidden or of another height than the standard one. The
-// row objects and the runs of heights and hidden flags are walked, not every
-// row the file can hold: a book of many sheets pays for what they have.
-std::vector<std::int32_t> RowsToWrite(Spreadsheet::Datasheet& sheet)
+// object, those hidden or of another height than the standard one, and
+// those the file gave a Row record (an empty row whose height rounds to the
+// standard one keeps its own). The row objects, the runs of heights and
+// hidden flags and the file's rows are walked, not every row the file can
+// hold: a book of many sheets pays for what they have.
+std::vector<std::int32_t> RowsToWrite(Spreadsheet::Datasheet& sheet,
+                                      const std::map<std::int32_t, const Records::CRow*>& fileRows)
 {
     Spreadsheet::Rows& rows = sheet.GetRows();
     std::vector<std::int32_t> numbers;
@@ -199,6 +268,8 @@ std::vector<std::int32_t> RowsToWrite(Spreadsheet::Datasheet& sheet)
     for (const auto& [interval, hidden] : rows.Hidden().GetRuns())
         if (hidden)
             addRun(interval.first, interval.last);
+    for (const auto& [row, record] : fileRows)
+        addRun(row, row);
     if (numbers.size() != objects) {
         std::sort(numbers.begin(), numbers.end());
         numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
@@ -242,15 +313,14 @@ CCellTablePlan BuildWorksheet(CContext& context, CSubstream& out, const CSubstre
         out = std::move(rebuilt);
     }
 
-    const _st_ref& used = sheet->UsedRange();
-    const bool hasCells = used.IsValid();
-    // Held at once: a sheet the file cannot hold throws below.
+    // Cells past the file's grid (a file may hold a cell at column 256, and
+    // a book may grow) are left out, the rest saved and the console told.
+    const _st_range inFile = CellsTheFileHolds(context, *sheet);
+    const bool hasCells = inFile.IsValid();
     auto* dimensions = new Records::CDimensions;
     const Records::Ptr dimensionsHeld(dimensions);
     if (hasCells) {
-        const _st_range& r = used.range;
-        Utils::Assert(r.last.row <= 0xFFFF && r.last.column <= 0xFF,
-                      u"The sheet '" + sheet->Name() + u"' holds cells past row 65536 or column IV.");
+        const _st_range& r = inFile;
         dimensions->rwMic = static_cast<std::uint32_t>(r.first.row);
         dimensions->rwMac = static_cast<std::uint32_t>(r.last.row + 1);
         dimensions->colMic = static_cast<std::uint16_t>(r.first.column);
@@ -277,10 +347,10 @@ CCellTablePlan BuildWorksheet(CContext& context, CSubstream& out, const CSubstre
     // Rows beyond the cells keep their height, format and hidden flag:
     // every row the file can hold that has any, not only those of the cells.
     table.at = out.Size();
-    table.rows = RowsToWrite(*sheet);
     for (std::uint32_t i = 0; i < in.Size(); ++i)
         if (const auto* row = Records::Cast<Records::CRow>(in.Item(i)))
             table.fileRows[static_cast<std::int32_t>(row->rw)] = row;
+    table.rows = RowsToWrite(*sheet, table.fileRows);
     if (!table.rows.empty()) {
         index->rwMic = std::min(index->rwMic, static_cast<std::uint32_t>(table.rows.front()));
         index->rwMac = std::max(index->rwMac, static_cast<std::uint32_t>(table.rows.back() + 1));
@@ -323,7 +393,7 @@ CCellTablePlan BuildWorksheet(CContext& context, CSubstream& out, const CSubstre
         }
     for (std::size_t i = 0; i <= rest.size(); ++i) {
         if (i == mergesAt)
-            for (const Records::Ptr& merge : MergeRecords(*sheet))
+            for (const Records::Ptr& merge : MergeRecords(context, *sheet))
                 out.Append(merge);
         if (i == codeNameAt && !sheet->CodeName().empty() && !SameNoCase(sheet->CodeName(), sheet->Name())) {
             auto* codeName = new Records::CCodeName;

@@ -18,6 +18,7 @@
 #include "model/Exception.h"
 #include "model/RichText.h"
 #include "model/Sheets.h"
+#include "model/SourceDigest.h"
 #include "platform/CompoundFile.h"
 
 #include <algorithm>
@@ -52,6 +53,9 @@ CXlsmStgLoader::CXlsmStgLoader(Spreadsheet::Book& book, const Platform::ZipLimit
 
 void CXlsmStgLoader::Load(const std::u16string& path)
 {
+    // Taken before the read: a file replaced while it is read then differs
+    // at the save rather than matching the replacement.
+    const std::uint64_t digest = Spreadsheet::FileDigest(Xlsm::Xml::Narrow(path));
     try {
         m_zip.emplace(Platform::ZipReader::OpenFile(Xlsm::Xml::Narrow(path), m_limits));
     } catch (const Platform::ZipError& error) {
@@ -61,6 +65,7 @@ void CXlsmStgLoader::Load(const std::u16string& path)
         throw Serialization::CException(u"Can't open file: '" + path + u"'.\n" + Xlsm::Xml::Wide(error.what()));
     }
     Run();
+    book.SetSourceDigest(Spreadsheet::DigestPath(path), digest);
 }
 
 void CXlsmStgLoader::Load(std::vector<uint8_t> bytes, const std::u16string& where)
@@ -346,12 +351,24 @@ std::u16string CXlsmStgLoader::RelatedPart(std::u16string_view source,
                                            const XlsmRelations& map,
                                            std::u16string_view typeName, std::u16string_view usual)
 {
-    // The first of the type in the part's order, as other readers take it.
+    // The first of the type in the part's order whose part the package
+    // holds, as other readers take it; else the first of the type at all
+    // (its part then reported missing).
     const XlsmRelation* first = nullptr;
-    for (const auto& [id, relation] : map)
-        if (relation.typeName == typeName && !Xlsm::Xml::EqualsNoCase(Xlsm::Xml::Narrow(relation.targetMode), "External"))
-            if (!Xlsm::ResolveTarget(source, relation.target).empty() && (!first || relation.order < first->order))
-                first = &relation;
+    const XlsmRelation* dangling = nullptr;
+    for (const auto& [id, relation] : map) {
+        if (relation.typeName != typeName || Xlsm::Xml::EqualsNoCase(Xlsm::Xml::Narrow(relation.targetMode), "External"))
+            continue;
+        const std::u16string path = Xlsm::ResolveTarget(source, relation.target);
+        if (path.empty())
+            continue;
+        const std::optional<size_t> entry = m_zip->FindIgnoringCase(Xlsm::Xml::Narrow(path));
+        const XlsmRelation*& kept = entry && !m_zip->Entry(*entry).isDirectory ? first : dangling;
+        if (!kept || relation.order < kept->order)
+            kept = &relation;
+    }
+    if (!first)
+        first = dangling;
     return first ? Xlsm::ResolveTarget(source, first->target) : std::u16string(usual);
 }
 

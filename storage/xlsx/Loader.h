@@ -111,8 +111,9 @@ public:
     // Replaces the relationship map with the relationships of the part.
     void LoadRelations(std::u16string_view partPath);
     // The package path of the first relationship of the type in the map of
-    // the source part's relationships; usual when it has none.
-    static std::u16string RelatedPart(std::u16string_view source, const XlsmRelations& map,
+    // the source part's relationships whose part the package holds (of none
+    // that does, the first); usual when it has none.
+    std::u16string RelatedPart(std::u16string_view source, const XlsmRelations& map,
                                       std::u16string_view typeName, std::u16string_view usual);
     const XlsmRelation* FindRelation(std::u16string_view id) const;
     static const XlsmRelation* FindRelation(const XlsmRelations& map, std::u16string_view id) { return map.Find(id); }

@@ -288,7 +288,7 @@ void CRelationsFile::Rebuild()
         if (!id.empty())
             m_map.try_emplace(id, Relationship{Xml::Wide(element.AttributeOr(Xml::NoNs, "Type")),
                          Xml::Wide(element.AttributeOr(Xml::NoNs, "Target")),
-                         Xml::Wide(element.AttributeOr(Xml::NoNs, "TargetMode"))});
+                         Xml::Wide(element.AttributeOr(Xml::NoNs, "TargetMode")), m_map.size()});
     }
 }
 
@@ -300,7 +300,7 @@ std::u16string CRelationsFile::Add(const std::u16string& type, const std::u16str
         if (!m_map.count(id))
             break;
     }
-    m_map[id] = {type, target, {}};
+    m_map[id] = {type, target, {}, m_map.size()};
     if (!Document())
         return id;
     const Xml::CPart part(Document());
@@ -587,11 +587,12 @@ void Load::ReadPackage(Platform::ZipReader& zip, CRoot& root)
     }
 }
 
-void Load::ReadPackage(const std::u16string& path, CRoot& root, const Platform::ZipLimits& limits)
+void Load::ReadPackage(std::vector<uint8_t> bytes, const std::u16string& path, CRoot& root,
+                       const Platform::ZipLimits& limits)
 {
     std::optional<Platform::ZipReader> zip;
     try {
-        zip.emplace(Platform::ZipReader::OpenFile(Xml::Narrow(path), limits));
+        zip.emplace(Platform::ZipReader::FromBytes(std::move(bytes), limits));
     } catch (const Platform::ZipError&) {
         throw Spreadsheet::Exception(u"File can't be opened: '" + path + u"'");
     }

@@ -184,6 +184,8 @@ struct Relationship {
     std::u16string type;
     std::u16string target;
     std::u16string targetMode;
+    // Where it stands in the part: the map is by Id, readers go by order.
+    size_t order = 0;
 };
 
 class CRelationsFile : public CXmlFile {
@@ -271,7 +273,9 @@ void RefuseTwinEntries(const Platform::ZipReader& zip);
 // Worksheet parts keep their rows in the archive until they are needed
 // (CXmlFile::HoldRows): the tree shares the archive.
 void ReadPackage(Platform::ZipReader& zip, CRoot& root);
-void ReadPackage(const std::u16string& path, CRoot& root, const Platform::ZipLimits& limits = {});
+// The package of a file's bytes (`path` names it in the message).
+void ReadPackage(std::vector<uint8_t> bytes, const std::u16string& path, CRoot& root,
+                 const Platform::ZipLimits& limits = {});
 std::shared_ptr<CItem> CreateItem(Platform::ZipReader& zip, size_t entry);
 std::shared_ptr<CItem> CreateItem(const std::shared_ptr<Platform::ZipReader>& zip, size_t entry);
 } // namespace Load

@@ -4,6 +4,8 @@
 #include "storage/xlsx/PartXml.h"
 #include "storage/xlsx/Targets.h"
 
+#include <cstdint>
+
 namespace Xlsm {
 
 namespace {
@@ -11,17 +13,30 @@ namespace {
 std::u16string XlsxRelatedPath(const CRoot& root, std::u16string_view source, std::u16string_view typeName,
                                std::u16string_view usual)
 {
+    // The first of the type in the part's order whose part the package
+    // holds, as the load takes it; else the first of the type at all.
+    std::u16string found, dangling;
+    size_t foundOrder = SIZE_MAX, danglingOrder = SIZE_MAX;
     if (const CRelationsFile* relations = AsRelationsFile(Utils::FindItem(root, Load::RelsPath(source)))) {
         for (const auto& [id, relation] : relations->Map()) {
             const std::u16string_view type = relation.type;
             if (type.substr(type.rfind(u'/') + 1) != typeName ||
                 Xml::EqualsNoCase(Xml::Narrow(relation.targetMode), "External"))
                 continue;
-            if (std::u16string path = ResolveTarget(source, relation.target); !path.empty())
-                return path;
+            std::u16string path = ResolveTarget(source, relation.target);
+            if (path.empty())
+                continue;
+            if (CItem* item = Utils::FindItem(root, path); item && !AsFolder(item)) {
+                if (relation.order < foundOrder)
+                    foundOrder = relation.order, found = std::move(path);
+            } else if (relation.order < danglingOrder) {
+                danglingOrder = relation.order, dangling = std::move(path);
+            }
         }
     }
-    return std::u16string(usual);
+    if (!found.empty())
+        return found;
+    return dangling.empty() ? std::u16string(usual) : dangling;
 }
 
 } // namespace

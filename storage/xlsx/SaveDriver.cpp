@@ -11,6 +11,7 @@
 #include "model/Book.h"
 #include "workbook/extractors/SharedStrings.h"
 #include "model/Exception.h"
+#include "model/SourceDigest.h"
 #include "platform/CompoundFile.h"
 #include "platform/FileSystem.h"
 
@@ -73,8 +74,16 @@ std::u16string XlsxVbaProjectPath(const CRoot& root)
 
 void Save::Book(const std::u16string& target, Spreadsheet::Book& book, const Platform::ZipLimits& limits)
 {
+    // The parts the save does not model are taken from the book's file
+    // again: a file another program put in its place since the open would
+    // mix that book's parts into this one.
+    const std::u16string& source = book.FullPath();
+    std::vector<uint8_t> bytes;
+    if (!Platform::ReadWholeFile(Xml::Narrow(source), bytes))
+        throw Spreadsheet::Exception(u"File can't be opened: '" + source + u"'");
+    Spreadsheet::RefuseReplacedSource(book, source, bytes.data(), bytes.size());
     CRoot root;
-    Load::ReadPackage(book.FullPath(), root, limits);
+    Load::ReadPackage(std::move(bytes), source, root, limits);
     DefinedNames(root, book);
     Styles(root, book);
     const std::vector<std::u16string> sourceStrings =
@@ -90,6 +99,9 @@ void Save::Book(const std::u16string& target, Spreadsheet::Book& book, const Pla
         DropVbaProject(root);
     WorkbookContentType(root, macros);
     WritePackage(root, target);
+    // The file just written is the book's from now on: saved in place, or
+    // under the name the book then takes.
+    book.SetSourceDigest(Spreadsheet::DigestPath(target), Spreadsheet::FileDigest(Xml::Narrow(target)));
 }
 
 void Save::RemoveCalcChain(CRoot& root)

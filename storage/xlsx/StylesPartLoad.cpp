@@ -275,6 +275,13 @@ Spreadsheet::SharedPtr<Spreadsheet::Border> Border(const CElement& element)
     border->SetRight(element.Child(MainNs, "right") ? Edge(element, "right") : Edge(element, "end"));
     border->SetTop(Edge(element, "top"));
     border->SetBottom(Edge(element, "bottom"));
+    // One diagonal line drawn each way the flags name.
+    if (auto diagonal = Edge(element, "diagonal")) {
+        if (element.BoolAttribute("diagonalUp", false))
+            border->SetDiagonalUp(diagonal);
+        if (element.BoolAttribute("diagonalDown", false))
+            border->SetDiagonalDown(diagonal);
+    }
     return border;
 }
 

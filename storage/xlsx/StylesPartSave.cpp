@@ -221,7 +221,20 @@ void XlsxWriteBorder(const XlsxStyleWriter& w, const NodePtr& borders, const Spr
     XlsxWriteEdge(w, node, border.Right(), "right");
     XlsxWriteEdge(w, node, border.Top(), "top");
     XlsxWriteEdge(w, node, border.Bottom(), "bottom");
-    w.Append(node, "diagonal");
+    // The format has one diagonal line, drawn either way or both: the
+    // upward one's look where both are set.
+    const auto draws = [](const Spreadsheet::Border::Edge& edge) {
+        return edge && edge->Style() != Spreadsheet::BorderElement::None;
+    };
+    const bool up = draws(border.DiagonalUp()), down = draws(border.DiagonalDown());
+    if (up)
+        node->SetAttributeText("diagonalUp", u"1");
+    if (down)
+        node->SetAttributeText("diagonalDown", u"1");
+    if (up || down)
+        XlsxWriteEdge(w, node, up ? border.DiagonalUp() : border.DiagonalDown(), "diagonal");
+    else
+        w.Append(node, "diagonal");
 }
 
 void XlsxWriteXf(const XlsxStyleWriter& w, const NodePtr& table, const Spreadsheet::Style& style, bool cellFormat)

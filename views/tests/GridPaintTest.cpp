@@ -181,6 +181,43 @@ TEST(GridPaintZoom, AThickBorderIsOnePixelZoomedOutAndThreeAtFullSize)
     }
 }
 
+// A diagonal crosses its cell the way it says: dark along the line from
+// the bottom left up (or the top left down) and not along the other.
+TEST_F(GridPaint, DiagonalBordersCrossTheirCellsTheWayTheySay)
+{
+    const auto diagonal = [&](bool up) {
+        Spreadsheet::Border border;
+        const Spreadsheet::Border::Edge line =
+            Spreadsheet::MakeShared<Spreadsheet::BorderElement>(Spreadsheet::BorderElement::Thin,
+                                                                Spreadsheet::Color::FromRgb(0));
+        up ? border.SetDiagonalUp(line) : border.SetDiagonalDown(line);
+        Spreadsheet::Style format;
+        format.SetBorder(book->Borders().FindOrAdd(border));
+        return book->Styles().FindOrAdd(format);
+    };
+    Put("B2", 1.0).SetStyle(diagonal(true), false);
+    Put("D2", 1.0).SetStyle(diagonal(false), false);
+    auto& grid = Show();
+    Paint();
+    // Dark within a pixel of the point a quarter of the way across the cell
+    // on the line up (or down).
+    const auto darkAt = [&](const char* a1, bool up) {
+        const CRect r = grid.RangeToRect(Cell(a1));
+        const int x = r.left + (r.right - r.left) / 4;
+        const int rise = (r.top - r.bottom) / 4;
+        const Platform::IntPoint at = At({x, up ? r.bottom + rise : r.top - rise});
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (Channel(window.LastPaint()->Pixel(at.x + dx, at.y + dy), 0) < 0x80)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(darkAt("B2", true));
+    EXPECT_FALSE(darkAt("B2", false));
+    EXPECT_TRUE(darkAt("D2", false));
+    EXPECT_FALSE(darkAt("D2", true));
+}
+
 TEST_F(GridPaint, DataBarsRunFromNothingAtTheMinimumToTheCellLessTwoPixelsAndNeverBeyond)
 {
     Put("B2", 10.0);

@@ -296,6 +296,10 @@ void MergeBorder(Spreadsheet::Border& target, const Spreadsheet::Border* source)
         target.SetRight(source->Right());
     if (!target.Top() && source->Top())
         target.SetTop(source->Top());
+    if (!target.DiagonalUp() && source->DiagonalUp())
+        target.SetDiagonalUp(source->DiagonalUp());
+    if (!target.DiagonalDown() && source->DiagonalDown())
+        target.SetDiagonalDown(source->DiagonalDown());
 }
 
 void OverlayStyle(Spreadsheet::Style& format, const Spreadsheet::Style& other)

@@ -53,6 +53,10 @@ public:
             set = &Spreadsheet::Border::SetRight;
         else if (name.EqualsNoCase("Top"))
             set = &Spreadsheet::Border::SetTop;
+        else if (name.EqualsNoCase("DiagonalUp"))
+            set = &Spreadsheet::Border::SetDiagonalUp;
+        else if (name.EqualsNoCase("DiagonalDown"))
+            set = &Spreadsheet::Border::SetDiagonalDown;
         else
             return;
         CEdgeReader edge(m_parser);

@@ -45,6 +45,8 @@ void WriteBorder(Writer& writer, const Spreadsheet::Border& border)
         WriteEdge(writer, "Left", border.Left());
         WriteEdge(writer, "Right", border.Right());
         WriteEdge(writer, "Top", border.Top());
+        WriteEdge(writer, "DiagonalUp", border.DiagonalUp());
+        WriteEdge(writer, "DiagonalDown", border.DiagonalDown());
     });
 }
 

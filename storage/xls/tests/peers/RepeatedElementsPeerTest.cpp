@@ -279,6 +279,105 @@ else:
     EXPECT_EQ(Python(script, "read " + again), "241 256 301 333 720 487 1001 255 14\n");
 }
 
+// Empty rows xlwt writes at heights a screen shows as the standard one (and
+// one at the standard height itself): their Row records stay in the copy,
+// with the file's twips, as xlrd reads them in the source.
+TEST_F(XlsRepeatedElementPeers, EmptyRowsAtHeightsNearTheStandardKeepTheirRecords)
+{
+    if (!PythonImports("xlrd, xlwt"))
+        BRINDLE_PEER_MISSING("python3-xlrd and python3-xlwt");
+    const std::string source = folder + "/empty-rows.xls", saved = folder + "/empty-rows-saved.xls";
+    const char* const script = R"(
+import sys, xlrd, xlwt
+heights = {2: 256, 3: 260, 4: 255, 40: 269}
+if sys.argv[1] == 'write':
+    book = xlwt.Workbook()
+    sheet = book.add_sheet('Rows')
+    sheet.write(0, 0, 'cell')
+    for r, height in heights.items():
+        sheet.row(r).height_mismatch = True
+        sheet.row(r).height = height
+    book.save(sys.argv[2])
+else:
+    rows = xlrd.open_workbook(sys.argv[2], formatting_info=True).sheet_by_index(0).rowinfo_map
+    print(' '.join(str(rows[r].height) if r in rows else '-' for r in [1] + sorted(heights)))
+)";
+    ASSERT_TRUE(Python(script, "write " + source));
+    ASSERT_EQ(Python(script, "read " + source), "- 256 260 255 269\n");
+    auto book = Load(source);
+    ASSERT_TRUE(book);
+    ASSERT_TRUE(Save(*book, saved));
+    EXPECT_EQ(Python(script, "read " + saved), "- 256 260 255 269\n");
+}
+
+// xlwt writes cells and a merge up to column IV; the file is then edited
+// so that one cell and the merge reach column IW, past the format's last
+// column (other readers load such files). The save writes every other cell
+// and merge, as xlrd reads the copy, and tells the console which it left
+// out rather than refusing the book.
+TEST_F(XlsRepeatedElementPeers, CellsPastTheLastColumnAreLeftOutOfTheSaveAndNamed)
+{
+    if (!PythonImports("xlrd, xlwt, olefile"))
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-olefile");
+    const std::string source = folder + "/past.xls", saved = folder + "/past-saved.xls";
+    const char* const script = R"(
+import sys, struct, olefile, xlrd, xlwt
+def records(data):
+    at = 0
+    while at + 8 <= len(data):
+        rid, size = struct.unpack_from('<HH', data, at)
+        yield rid, at
+        at += 4 + size
+if sys.argv[1] == 'write':
+    book = xlwt.Workbook()
+    sheet = book.add_sheet('Data')
+    sheet.write(0, 0, 'kept')
+    sheet.write(1, 1, 2.5)
+    sheet.write(2, 255, 'last')
+    sheet.write(3, 255, 7)
+    sheet.write(3, 0, 'row kept')
+    sheet.write_merge(5, 5, 254, 255, 'merged')
+    sheet.write_merge(7, 7, 1, 2, 'inside')
+    book.save(sys.argv[2])
+    ole = olefile.OleFileIO(sys.argv[2], write_mode=True)
+    data = bytearray(ole.openstream('Workbook').read())
+    for rid, at in records(bytes(data)):
+        row, column = struct.unpack_from('<HH', data, at + 4)
+        if rid in (0x203, 0x27E) and (row, column) == (3, 255):
+            struct.pack_into('<H', data, at + 6, 256)
+        if rid == 0xE5:
+            for k in range(struct.unpack_from('<H', data, at + 4)[0]):
+                if struct.unpack_from('<H', data, at + 6 + 8 * k + 6)[0] == 255:
+                    struct.pack_into('<H', data, at + 6 + 8 * k + 6, 256)
+    ole.write_stream('Workbook', bytes(data))
+    ole.close()
+else:
+    sheet = xlrd.open_workbook(sys.argv[2], formatting_info=True).sheet_by_index(0)
+    print(' '.join('%s=%s' % (xlrd.cellname(r, c), sheet.cell_value(r, c))
+                   for r in range(sheet.nrows) for c in range(sheet.ncols)
+                   if sheet.cell_type(r, c) not in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK)))
+    print(sorted(sheet.merged_cells))
+)";
+    ASSERT_TRUE(Python(script, "write " + source));
+    auto book = Load(source);
+    ASSERT_TRUE(book);
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->FindCell(3, 256), nullptr) << "the load places the cell past column IV";
+    ASSERT_TRUE(Save(*book, saved));
+    EXPECT_EQ(Python(script, "read " + saved),
+              "A1=kept B2=2.5 IV3=last A4=row kept IU6=merged B8=inside\n[(7, 8, 1, 3)]\n");
+    const std::string console = Utils::ToUtf8(book->GetConsole().Text());
+    EXPECT_NE(console.find("The sheet 'Data' holds cells past row 65536 or column IV, which this format cannot "
+                           "hold; 1 not saved: IW4"),
+              std::string::npos)
+        << console;
+    EXPECT_NE(console.find("The sheet 'Data' holds merged ranges past row 65536 or column IV, which this format "
+                           "cannot hold; 1 not saved: IU6:IW6"),
+              std::string::npos)
+        << console;
+}
+
 // Merges xlwt writes up to the format's last row or column, a whole row
 // and others: each loads and saves back as the file has it, the whole row
 // whole in the program's grid (to its last column), the others ending where

@@ -25,6 +25,7 @@
 #include "model/vba/Module.h"
 #include "platform/tests/PeerTool.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -149,6 +150,81 @@ for case, change, added, first in cases:
         print(case, ws['A1'].value, ws['A2'].value, ws['A1'].number_format, len(ws.merged_cells.ranges), ','.join(wb.sheetnames))
     except Exception as e:
         print(case, 'error')
+)py";
+
+// openpyxl writes A1 = 0.25 as "0.0%" and A2 = 'one' (moved to a shared
+// string); each case puts before the relationship of a kind another of that
+// kind whose part the package lacks (an Id sorting first too). "read"
+// prints openpyxl's reading of A1, A2 and A1's number format.
+const char* const kReadersAgreeDanglingFirst = R"py(
+import re, sys, warnings, zipfile, openpyxl
+warnings.simplefilter('ignore')
+def show(path):
+    ws = openpyxl.load_workbook(path).worksheets[0]
+    print(ws['A1'].value, ws['A2'].value, ws['A1'].number_format)
+if sys.argv[1] == 'read':
+    for path in sys.argv[2:]:
+        show(path)
+    sys.exit(0)
+folder = sys.argv[2]
+wb = openpyxl.Workbook()
+wb.active['A1'] = 0.25
+wb.active['A1'].number_format = '0.0%'
+wb.active['A2'] = 'one'
+wb.save(folder + '/plain.xlsx')
+p = parts(folder + '/plain.xlsx')
+inline = re.search(rb'<c r="A2"[^>]*t="inlineStr"[^>]*><is><t>one</t></is></c>', p['xl/worksheets/sheet1.xml']).group(0)
+p['xl/worksheets/sheet1.xml'] = p['xl/worksheets/sheet1.xml'].replace(inline, b'<c r="A2" t="s"><v>0</v></c>')
+p['xl/sharedStrings.xml'] = (b'<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="1" '
+                             b'uniqueCount="1"><si><t>one</t></si></sst>')
+R = b'http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+p['xl/_rels/workbook.xml.rels'] = p['xl/_rels/workbook.xml.rels'].replace(b'</Relationships>',
+    b'<Relationship Id="rIdS1" Type="' + R + b'sharedStrings" Target="sharedStrings.xml"/></Relationships>')
+p['[Content_Types].xml'] = p['[Content_Types].xml'].replace(b'</Types>', b'<Override PartName="/xl/sharedStrings.xml" '
+    b'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/></Types>')
+with zipfile.ZipFile(folder + '/plain.xlsx', 'w', zipfile.ZIP_DEFLATED) as out:
+    for name, data in p.items():
+        out.writestr(name, data)
+def dangling_first(rels_name, kind, target):
+    relation = b'<Relationship Id="rId0" Type="' + R + kind + b'" Target="' + target + b'"/>'
+    data = p[rels_name].replace(b'<Relationship ', relation + b'<Relationship ', 1)
+    return lambda n, d: data if n == rels_name else d
+cases = [
+    ('strings', dangling_first('xl/_rels/workbook.xml.rels', b'sharedStrings', b'gone/sharedStrings.xml')),
+    ('styles', dangling_first('xl/_rels/workbook.xml.rels', b'styles', b'gone/styles.xml')),
+    ('workbook', dangling_first('_rels/.rels', b'officeDocument', b'gone/workbook.xml')),
+]
+for case, change in cases:
+    rewrite(folder + '/plain.xlsx', folder + '/' + case + '.xlsx', change)
+    print(case, end=' ')
+    show(folder + '/' + case + '.xlsx')
+)py";
+
+// openpyxl writes four cells with a left edge and a diagonal line: up, down,
+// both ways, and one whose diagonal draws neither way. "read" prints what
+// openpyxl reads of each: the two flags, the diagonal's line and colour and
+// the left edge.
+const char* const kReadersAgreeDiagonals = R"py(
+import sys, openpyxl
+from openpyxl.styles import Border, Side
+cells = ['A1', 'B1', 'C1', 'D1']
+if sys.argv[1] == 'write':
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    looks = [(True, False, 'thin', 'FFFF0000'), (False, True, 'medium', 'FF0000FF'),
+             (True, True, 'double', 'FF00FF00'), (False, False, 'thick', 'FF000000')]
+    for ref, (up, down, style, colour) in zip(cells, looks):
+        ws[ref] = ref
+        ws[ref].border = Border(left=Side(style='thin'), diagonal=Side(style=style, color=colour),
+                                diagonalUp=up, diagonalDown=down)
+    wb.save(sys.argv[2])
+else:
+    ws = openpyxl.load_workbook(sys.argv[2]).active
+    for ref in cells:
+        b = ws[ref].border
+        shown = b.diagonalUp or b.diagonalDown
+        print(ref, bool(b.diagonalUp), bool(b.diagonalDown), b.diagonal.style if shown else '-',
+              b.diagonal.color.rgb if shown else '-', b.left.style)
 )py";
 
 // openpyxl writes a protected sheet whose cells each have a format of their
@@ -570,6 +646,92 @@ TEST_F(XlsxReadersAgreePeers, SecondPartsOtherReadersWouldShowAreRefused)
         ASSERT_EQ(plain->GetSheets().Count(), 1u);
         EXPECT_EQ(ReadersAgreeSheet(*plain).FindCell(0, 0)->Value().ToDouble(), 1.0);
     }
+}
+
+// Of two relationships of a single part's kind, the first names a part the
+// package lacks: the part of the second is read, as openpyxl reads it, and
+// the save writes into that part rather than the missing one.
+TEST_F(XlsxReadersAgreePeers, ARelationshipWhosePartIsMissingGivesWayToTheNextOfItsKind)
+{
+    if (!ReadersAgreeHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    ASSERT_EQ(ReadersAgreePython(folder, kReadersAgreeDanglingFirst, "write " + folder).value_or(""),
+              "strings 0.25 one 0.0%\nstyles 0.25 one 0.0%\nworkbook 0.25 one 0.0%\n");
+    for (const char* name : {"strings", "styles", "workbook"}) {
+        SCOPED_TRACE(name);
+        messages->clear();
+        auto book = LoadFile(PathOf(std::string(name) + ".xlsx"));
+        ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+        ASSERT_EQ(book->GetSheets().Count(), 1u);
+        const auto describe = [](Spreadsheet::Book& shown) {
+            Spreadsheet::Datasheet& sheet = ReadersAgreeSheet(shown);
+            const Spreadsheet::Cell* a1 = sheet.FindCell(0, 0);
+            const Spreadsheet::Cell* a2 = sheet.FindCell(1, 0);
+            const Spreadsheet::Style* style = a1 ? shown.Styles().Item(a1->StyleIndex()) : nullptr;
+            return std::to_string(a1 ? a1->Value().ToDouble() : -1) + " " +
+                   (a2 ? Utils::ToUtf8(a2->Value().ToString()) : "none") + " " +
+                   (style ? Utils::ToUtf8(shown.GetNumberFormats().Text(style->numFmt)) : "General");
+        };
+        EXPECT_EQ(describe(*book), "0.250000 one 0.0%");
+        const std::u16string saved = PathOf(std::string(name) + "-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(ReadersAgreePython(folder, kReadersAgreeDanglingFirst, "read " + Utils::ToUtf8(saved)).value_or(""),
+                  "0.25 one 0.0%\n");
+        messages->clear();
+        auto again = LoadFile(saved);
+        ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+        EXPECT_EQ(describe(*again), "0.250000 one 0.0%");
+    }
+}
+
+// Diagonal lines open as openpyxl reads them (up, down, both, or drawn
+// neither way), and the .xlsx save and the program's own format keep them.
+TEST_F(XlsxReadersAgreePeers, DiagonalBordersOpenAndSaveAsOpenpyxlReadsThem)
+{
+    if (!ReadersAgreeHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    XmlStorage::Register(*app);
+    const std::string source = folder + "/diagonals.xlsx";
+    const std::string expected = "A1 True False thin FFFF0000 thin\nB1 False True medium FF0000FF thin\n"
+                                 "C1 True True double FF00FF00 thin\nD1 False False - - thin\n";
+    ASSERT_TRUE(ReadersAgreePython(folder, kReadersAgreeDiagonals, "write " + source));
+    ASSERT_EQ(ReadersAgreePython(folder, kReadersAgreeDiagonals, "read " + source).value_or(""), expected);
+    using Spreadsheet::BorderElement;
+    const auto describe = [](Spreadsheet::Book& shown) {
+        std::string text;
+        for (int32_t column = 0; column < 4; ++column) {
+            const Spreadsheet::Cell* cell = ReadersAgreeSheet(shown).FindCell(0, column);
+            const Spreadsheet::Style* style = cell ? shown.Styles().Item(cell->StyleIndex()) : nullptr;
+            const Spreadsheet::Border* border = style ? shown.Borders().Item(style->border) : nullptr;
+            const auto edge = [](const Spreadsheet::Border::Edge& line) {
+                if (!line || line->Style() == BorderElement::None)
+                    return std::string("-");
+                char colour[8];
+                std::snprintf(colour, sizeof colour, "%06X",
+                              static_cast<unsigned>(line->GetColor().Clr & 0xFFFFFF));
+                return std::to_string(line->Style()) + ":" + colour;
+            };
+            text += border ? edge(border->DiagonalUp()) + " " + edge(border->DiagonalDown()) + "\n" : "none\n";
+        }
+        return text;
+    };
+    // Thin 1, medium 2, double 4; colours as the model holds them (blue
+    // in the low byte).
+    const std::string shown = "1:0000FF -\n- 2:FF0000\n4:00FF00 4:00FF00\n- -\n";
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    EXPECT_EQ(describe(*book), shown);
+
+    const std::u16string saved = PathOf("diagonals-saved.xlsx");
+    ASSERT_EQ(Save(*book, saved), u"");
+    EXPECT_EQ(ReadersAgreePython(folder, kReadersAgreeDiagonals, "read " + Utils::ToUtf8(saved)).value_or(""),
+              expected);
+    const std::u16string own = PathOf("diagonals.xml");
+    book->SetModified(true, false);
+    ASSERT_TRUE(book->SaveAs(own));
+    auto again = NewBook();
+    ASSERT_TRUE(again->LoadFromPath(own));
+    EXPECT_EQ(describe(*again), shown);
 }
 
 TEST_F(XlsxReadersAgreePeers, AProtectionFlagAloneLeavesCellsAsLockedAsOtherReadersRead)

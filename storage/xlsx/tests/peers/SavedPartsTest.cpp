@@ -13,6 +13,7 @@
 #include "model/Datasheet.h"
 #include "model/Font.h"
 #include "model/Sheets.h"
+#include "model/SourceDigest.h"
 #include "model/Style.h"
 #include "platform/FileSystem.h"
 #include "platform/tests/PeerTool.h"
@@ -461,6 +462,9 @@ TEST_F(XlsxSavedPartsPeers, OddSourceStringTablesSaveTheBooksTexts)
         SCOPED_TRACE(odd);
         const std::vector<uint8_t> bytes = ReadFile(Utils::DecodeUtf8(folder + "/" + odd + ".xlsx"));
         ASSERT_EQ(Platform::ReplaceFile(source, bytes.data(), bytes.size()), 0);
+        // The book takes the odd file as the one it came from: a file
+        // replaced behind the book's back is refused by the save.
+        book->SetSourceDigest(Spreadsheet::DigestPath(Utils::DecodeUtf8(source)), Spreadsheet::FileDigest(source));
         const std::u16string target = PathOf(std::string(odd) + "-saved.xlsx");
         ASSERT_EQ(Save(*book, target), u"");
         EXPECT_EQ(SavedPartsPython(folder, kSavedPartsDescribeCells, Utils::ToUtf8(target)), expected);

@@ -2,7 +2,7 @@
 // place: any change of one byte, a cut or an added byte gives another
 // digest, and a file read in pieces digests as its bytes do at once.
 
-#include "storage/xls/SourceDigest.h"
+#include "model/SourceDigest.h"
 
 #include "platform/FileSystem.h"
 
@@ -29,7 +29,7 @@ std::vector<std::uint8_t> PatternBytes(std::size_t size)
 
 std::uint64_t DigestOf(const std::vector<std::uint8_t>& bytes)
 {
-    return Xls::BytesDigest(bytes.data(), bytes.size());
+    return Spreadsheet::BytesDigest(bytes.data(), bytes.size());
 }
 
 } // namespace
@@ -69,9 +69,9 @@ TEST(XlsSourceDigest, AFileDigestsAsItsBytes)
                                    std::size_t{65536}, std::size_t{65537}, std::size_t{2 * 65536 + 45}}) {
         const std::vector<std::uint8_t> bytes = PatternBytes(size);
         ASSERT_TRUE(Platform::WriteWholeFile(path, bytes.data(), bytes.size()));
-        EXPECT_EQ(Xls::FileDigest(path), DigestOf(bytes)) << size;
+        EXPECT_EQ(Spreadsheet::FileDigest(path), DigestOf(bytes)) << size;
     }
-    EXPECT_EQ(Xls::FileDigest(pattern + "/absent.xls"), 0u);
+    EXPECT_EQ(Spreadsheet::FileDigest(pattern + "/absent.xls"), 0u);
     std::error_code ignored;
     std::filesystem::remove_all(pattern, ignored);
 }

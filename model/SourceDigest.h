@@ -1,13 +1,15 @@
 #pragma once
 // A digest of a book file's bytes: taken as the load reads the file and
-// again as the save reads it, so that a save never mixes the records of a
-// file another program put in its place into the book.
+// again as a save reads it for what it keeps, so that a save never mixes the
+// contents of a file another program put in its place into the book.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-namespace Xls {
+namespace Spreadsheet {
+
+class Book;
 
 // Never 0, which stands for "no file read".
 std::uint64_t BytesDigest(const std::uint8_t* bytes, std::size_t size);
@@ -16,5 +18,10 @@ std::uint64_t FileDigest(const std::string& path);
 // The path a digest is kept under: made absolute, so that a book opened by a
 // bare file name and saved by its full path match.
 std::u16string DigestPath(const std::u16string& path);
+// Throws the save's refusal when the bytes a save read again from the
+// book's file (`source`) are not those the open read or the last save there
+// wrote.
+void RefuseReplacedSource(const Book& book, const std::u16string& source, const std::uint8_t* bytes,
+                          std::size_t size);
 
-} // namespace Xls
+} // namespace Spreadsheet

@@ -1,4 +1,7 @@
-#include "storage/xls/SourceDigest.h"
+#include "model/SourceDigest.h"
+
+#include "model/Book.h"
+#include "model/Exception.h"
 
 #include "foundation/Utf.h"
 #include "platform/FileSystem.h"
@@ -10,7 +13,7 @@
 #include <iterator>
 #include <vector>
 
-namespace Xls {
+namespace Spreadsheet {
 
 namespace {
 
@@ -128,4 +131,14 @@ std::u16string DigestPath(const std::u16string& path)
     return Utils::DecodeUtf8(Platform::AbsolutePath(Utils::ToUtf8(path)));
 }
 
-} // namespace Xls
+void RefuseReplacedSource(const Book& book, const std::u16string& source, const std::uint8_t* bytes,
+                          std::size_t size)
+{
+    if (book.SourceDigest() != 0 && book.SourceDigestPath() == DigestPath(source) &&
+        BytesDigest(bytes, size) != book.SourceDigest())
+        throw Exception(u"The file '" + source +
+                        u"' was changed by another program after the book was opened; saving it "
+                        u"would mix that file's contents into this book. The book was not saved.");
+}
+
+} // namespace Spreadsheet
