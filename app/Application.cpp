@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 #include <unistd.h>
 
@@ -127,7 +128,9 @@ bool CApplication::UserStopsRunningCode()
         bool& checking;
         ~CChecked() { checking = false; }
     } checked{m_checkingForStop};
-    return Platform::HandlePendingEventsWatchingForStop();
+    // Code that called DoEvents since the last check takes the user's input
+    // itself: what arrives during the check waits for its next DoEvents.
+    return Platform::HandlePendingEventsWatchingForStop(std::exchange(m_codeTookEvents, false));
 }
 
 CApplication::~CApplication()
@@ -170,6 +173,7 @@ Spreadsheet::Book* CApplication::OpenBook(const std::u16string& path)
 void CApplication::DoEvents()
 {
     CScreenUpdatingHeld held(*this, true);
+    m_codeTookEvents = true;
     // The stop keys stop the code that let the window have its events.
     if (Platform::HandlePendingEventsTakingStop())
         VBE::CEngine::Instance().RequestStop();

@@ -111,6 +111,8 @@ private:
     unsigned m_timer = 0;
     // While the stop check handles the pending events.
     bool m_checkingForStop = false;
+    // The running code called DoEvents since the last stop check.
+    bool m_codeTookEvents = false;
 };
 
 // A file-dialog filter from the form VBA passes ("Text (*.txt), *.txt"):
