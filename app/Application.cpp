@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 #include <unistd.h>
 
@@ -87,22 +88,6 @@ Spreadsheet::Book* FindOpenBook(Spreadsheet::Application& application, const std
     return nullptr;
 }
 
-// Asked by the engine every few tens of milliseconds of running code: the
-// windows repaint and follow size changes and the stop keys are read, so a
-// long macro neither freezes the window nor keeps the user from stopping it.
-bool UserStopsRunningCode()
-{
-    static bool handling = false;
-    // Code run by a repaint asks again from inside; it waits for the next turn.
-    if (handling)
-        return false;
-    struct Handling {
-        Handling() { handling = true; }
-        ~Handling() { handling = false; }
-    } scope;
-    return Platform::HandlePendingEventsWatchingForStop();
-}
-
 } // namespace
 
 std::u16string ConvertFileFilter(const std::u16string& filter)
@@ -124,13 +109,28 @@ CApplication::CApplication()
     SetFactory(Spreadsheet::SharedPtr<Spreadsheet::Factory>::Adopt(new CFactory));
     WinLib::InstallComBridge();
     VBE::InstallObjectModel(VBE::CEngine::Instance());
-    VBE::CEngine::Instance().SetInterruptCheck(UserStopsRunningCode);
+    VBE::CEngine::Instance().SetInterruptCheck([this] { return UserStopsRunningCode(); });
     // Only a display's loop comes back to idle.
     if (Platform::RealWindowsAvailable()) {
         VBE::CEngine::Instance().SetWhenIdle(
             [](std::function<void()> callback) { Platform::StartTimeout(0, std::move(callback)); });
         WbLib::SetWhenIdle([](std::function<void()> callback) { Platform::StartTimeout(0, std::move(callback)); });
     }
+}
+
+bool CApplication::UserStopsRunningCode()
+{
+    // Code run by a repaint asks again from inside; it waits for the next turn.
+    if (m_checkingForStop)
+        return false;
+    m_checkingForStop = true;
+    struct CChecked {
+        bool& checking;
+        ~CChecked() { checking = false; }
+    } checked{m_checkingForStop};
+    // Code that called DoEvents since the last check takes the user's input
+    // itself: what arrives during the check waits for its next DoEvents.
+    return Platform::HandlePendingEventsWatchingForStop(std::exchange(m_codeTookEvents, false));
 }
 
 CApplication::~CApplication()
@@ -173,6 +173,7 @@ Spreadsheet::Book* CApplication::OpenBook(const std::u16string& path)
 void CApplication::DoEvents()
 {
     CScreenUpdatingHeld held(*this, true);
+    m_codeTookEvents = true;
     // The stop keys stop the code that let the window have its events.
     if (Platform::HandlePendingEventsTakingStop())
         VBE::CEngine::Instance().RequestStop();

@@ -98,12 +98,21 @@ public:
 
 private:
     void KillTimer();
+    // Asked by the engine every few tens of milliseconds of running code:
+    // the windows repaint and follow size changes and the stop keys are
+    // read, so a long macro neither freezes the window nor keeps the user
+    // from stopping it.
+    bool UserStopsRunningCode();
     // The timed procedure fell due: it runs now, or a little later when the
     // program is inside another's nested loop.
     void TimerDue();
 
     std::u16string m_procedure;
     unsigned m_timer = 0;
+    // While the stop check handles the pending events.
+    bool m_checkingForStop = false;
+    // The running code called DoEvents since the last stop check.
+    bool m_codeTookEvents = false;
 };
 
 // A file-dialog filter from the form VBA passes ("Text (*.txt), *.txt"):

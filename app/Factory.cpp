@@ -19,7 +19,7 @@
 
 namespace Quillan {
 
-Spreadsheet::Book* CFactory::CreateBook() { return new CBook; }
+Spreadsheet::Book* CFactory::CreateBook() { return Made(new CBook); }
 
 Spreadsheet::SharedPtr<Spreadsheet::Window> CFactory::CreateWindow(Spreadsheet::WindowServices& book)
 {

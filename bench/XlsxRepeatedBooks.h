@@ -722,9 +722,11 @@ inline std::string WriteTemp(const std::vector<uint8_t>& bytes, const std::strin
     return file;
 }
 
-inline Spreadsheet::SharedPtr<Spreadsheet::Book> Load(const std::string& path)
+// Loads under the given bounds (the defaults unless a benchmark lowers them).
+inline Spreadsheet::SharedPtr<Spreadsheet::Book> Load(const std::string& path, const WbLib::CLoadLimits& limits = {})
 {
     auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(App().GetFactory().CreateBook());
+    WbLib::SetLoadLimits(*book, limits);
     book->SetFullPath(std::u16string(path.begin(), path.end()));
     CXlsmStgLoader loader(*book);
     loader.Load(std::u16string(path.begin(), path.end()));

@@ -123,18 +123,16 @@ void LinksPastTheBudget(benchmark::State& state, const std::string& family, Make
 {
     const int n = static_cast<int>(state.range(0));
     const CMadeFile file(make, n, family);
-    WbLib::SetLoadItemBudget(1000);
     double seconds = 0;
     for (auto _ : state) {
         const double start = BenchGrowth::ProcessSeconds();
         try {
-            Load(file.path);
+            Load(file.path, {.items = 1000});
             state.SkipWithError("loaded past the budget");
         } catch (const Serialization::CException&) {
         }
         seconds += BenchGrowth::ProcessSeconds() - start;
     }
-    WbLib::SetLoadItemBudget(WbLib::DefaultLoadItemBudget);
     BenchGrowth::Record(state, family, seconds, n);
     state.counters["ms"] = seconds * 1000;
 }

@@ -46,6 +46,9 @@ struct StopWatch {
     int depth = 0;
     // Input other than the stop keys is dropped; otherwise it is handled.
     bool dropInput = true;
+    // Input not handled is kept for the code's own DoEvents, not dropped.
+    bool keepInput = false;
+    std::vector<GdkEvent*> kept;
     bool stop = false;
     // Closes asked for while input is dropped: they stop the code and are
     // asked again once the loop is over, so that the window's own handling
@@ -104,6 +107,8 @@ void FilterBusyEvent(GdkEvent* event, gpointer data)
             watch->stop = true;
         else if (!watch->dropInput)
             gtk_main_do_event(event);
+        else if (watch->keepInput)
+            watch->kept.push_back(gdk_event_copy(event));
         return;
     case GDK_KEY_RELEASE:
     case GDK_BUTTON_PRESS:
@@ -118,6 +123,8 @@ void FilterBusyEvent(GdkEvent* event, gpointer data)
     case GDK_TOUCH_CANCEL:
         if (!watch->dropInput)
             gtk_main_do_event(event);
+        else if (watch->keepInput)
+            watch->kept.push_back(gdk_event_copy(event));
         return;
     case GDK_DELETE:
         // A close asked for (alt+F4, the close button) while code runs
@@ -134,12 +141,13 @@ void FilterBusyEvent(GdkEvent* event, gpointer data)
     }
 }
 
-bool HandleWatchingForStop(bool dropInput, bool timedCodeRuns)
+bool HandleWatchingForStop(bool dropInput, bool timedCodeRuns, bool keepInput)
 {
     if (!RealWindowsAvailable())
         return false;
     StopWatch watch;
     watch.dropInput = dropInput;
+    watch.keepInput = keepInput;
     // Events are dispatched one level below the caller's depth.
     watch.depth = g_main_depth() + 1;
     gdk_event_handler_set(FilterBusyEvent, &watch, nullptr);
@@ -154,6 +162,12 @@ bool HandleWatchingForStop(bool dropInput, bool timedCodeRuns)
     TimedCodeDepth() = timedCodeRuns ? watch.depth : 0;
     while (g_main_context_pending(nullptr))
         g_main_context_iteration(nullptr, FALSE);
+    // Put back in the order they came, after this loop: its next DoEvents
+    // handles them.
+    for (GdkEvent* input : watch.kept) {
+        gdk_event_put(input);
+        gdk_event_free(input);
+    }
     for (GdkEvent* close : watch.closes) {
         gdk_event_put(close);
         gdk_event_free(close);
@@ -197,11 +211,14 @@ void HandlePendingEvents()
         g_main_context_iteration(nullptr, FALSE);
 }
 
-bool HandlePendingEventsWatchingForStop() { return timeouts_detail::HandleWatchingForStop(true, false); }
+bool HandlePendingEventsWatchingForStop(bool keepInput)
+{
+    return timeouts_detail::HandleWatchingForStop(true, false, keepInput);
+}
 
 bool HandlePendingEventsTakingStop(bool timedCodeRuns)
 {
-    return timeouts_detail::HandleWatchingForStop(false, timedCodeRuns);
+    return timeouts_detail::HandleWatchingForStop(false, timedCodeRuns, false);
 }
 
 bool InNestedLoop() { return RealWindowsAvailable() && g_main_depth() > 1; }

@@ -23,7 +23,11 @@ void HandlePendingEvents();
 // (which stops the code, and reaches the window again after this returns,
 // to be carried out once nothing runs). Dialogs that the handled
 // events open take their input as usual. False without a display.
-bool HandlePendingEventsWatchingForStop();
+// keepInput: the running code lets the windows have their input itself
+// (it called DoEvents since the last check), so the keys and clicks are
+// put back for its next DoEvents rather than dropped: a user typing into a
+// sheet a macro waits on loses none to the check, whenever they arrive.
+bool HandlePendingEventsWatchingForStop(bool keepInput);
 // The same while running code lets the windows have their input (VBA's
 // DoEvents): everything is handled as usual but Escape and Ctrl+Break,
 // which are taken as the user's stop; true when one was pressed. Timed

@@ -16,6 +16,7 @@
 #include "foundation/CellReference.h"
 #include "foundation/Variant.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -327,6 +328,13 @@ public:
     // by their items' weight; a book no load filled has the whole default.
     std::uint64_t ListBytesLeft() const noexcept { return m_listBytesLeft; }
     void SetListBytesLeft(std::uint64_t bytes) noexcept { m_listBytesLeft = bytes; }
+    // The bounds this book's loads and lists spend against (see CLoadLimits).
+    const CLoadLimits& LoadLimits() const noexcept { return m_loadLimits; }
+    void SetLoadLimits(const CLoadLimits& limits) noexcept
+    {
+        m_loadLimits = limits;
+        m_listBytesLeft = std::min(m_listBytesLeft, limits.bytes);
+    }
 
 private:
     class CFormulaWatcher;
@@ -393,6 +401,7 @@ private:
     CLoadNotes m_loadNotes;
     std::shared_ptr<std::uint64_t> m_listItemsCount = std::make_shared<std::uint64_t>(0);
     std::uint64_t m_listBytesLeft = DefaultLoadByteBudget;
+    CLoadLimits m_loadLimits;
     int m_formatRefreshHolds = 0;
     // Compiled formulas by the shape of their text (see CompileFormula).
     // An entry holds no use of its identifier: the generation tells whether

@@ -9,7 +9,13 @@
 
 namespace WbLib {
 
-Spreadsheet::Book* CFactory::CreateBook() { return new CLayeredBook; }
+Spreadsheet::Book* CFactory::CreateBook() { return Made(new CLayeredBook); }
+
+Spreadsheet::Book* CFactory::Made(Spreadsheet::Book* book) const
+{
+    SetLoadLimits(*book, m_newBooksLoadLimits);
+    return book;
+}
 
 Spreadsheet::Datasheet* CFactory::CreateDatasheet(Spreadsheet::BookServices* book, std::uint32_t sheetNumber)
 {

@@ -7,6 +7,7 @@
 
 #include "workbook/Book.h"
 #include "workbook/FormatBook.h"
+#include "workbook/LoadBudget.h"
 #include "workbook/Serialization.h"
 
 #include "model/Factory.h"
@@ -31,6 +32,18 @@ public:
     Spreadsheet::Clipboard* CreateClipboard() override;
     Spreadsheet::Tables::Table* CreateTable() override;
     Spreadsheet::Tables::Style* CreateTableStyle(Spreadsheet::Tables::Table* owner) override;
+
+    // The load bounds each book made from now on starts with (the books
+    // made before keep theirs).
+    void SetNewBooksLoadLimits(const CLoadLimits& limits) { m_newBooksLoadLimits = limits; }
+
+protected:
+    // A book just made, given the bounds new books start with: every
+    // factory deriving from this one makes its books through it.
+    Spreadsheet::Book* Made(Spreadsheet::Book* book) const;
+
+private:
+    CLoadLimits m_newBooksLoadLimits;
 };
 
 } // namespace WbLib

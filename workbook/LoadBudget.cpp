@@ -12,9 +12,6 @@ namespace WbLib {
 
 namespace {
 
-std::uint64_t g_loadItemBudget = DefaultLoadItemBudget;
-std::uint64_t g_loadTextBudget = DefaultLoadTextBudget;
-
 std::u16string LoadBudgetNumber(std::uint64_t value)
 {
     const std::string digits = std::to_string(value);
@@ -45,22 +42,28 @@ constexpr std::array<CLoadKindEntry, std::size_t(LoadKind::Count)> LoadKinds{{
     {1, u"addresses and tooltips of hyperlinks"},
     {512, u"defined names"},
     {1, u"texts of shapes"},
+    {256, u"runs of rich texts"},
 }};
 
 } // namespace
 
-std::uint64_t LoadItemBudget() { return g_loadItemBudget; }
-void SetLoadItemBudget(std::uint64_t items) { g_loadItemBudget = items; }
-std::uint64_t LoadTextBudget() { return g_loadTextBudget; }
-void SetLoadTextBudget(std::uint64_t bytes) { g_loadTextBudget = bytes; }
+CLoadLimits LoadLimitsOf(const Spreadsheet::Book& book)
+{
+    const CBookImpl* impl = CBookImpl::Of(&book);
+    return impl ? impl->LoadLimits() : CLoadLimits{};
+}
+
+void SetLoadLimits(Spreadsheet::Book& book, const CLoadLimits& limits)
+{
+    if (CBookImpl* impl = CBookImpl::Of(&book))
+        impl->SetLoadLimits(limits);
+}
 
 std::uint64_t LoadWeight(LoadKind kind) { return LoadKinds[std::size_t(kind)].weight; }
 std::u16string_view LoadKindName(LoadKind kind) { return LoadKinds[std::size_t(kind)].name; }
 
-CLoadBudget::CLoadBudget() : CLoadBudget(DefaultLoadByteBudget) {}
-
-CLoadBudget::CLoadBudget(std::uint64_t bytes)
-    : m_itemLimit(g_loadItemBudget), m_textLimit(g_loadTextBudget), m_byteLimit(bytes)
+CLoadBudget::CLoadBudget(const CLoadLimits& limits)
+    : m_itemLimit(limits.items), m_textLimit(limits.textBytes), m_byteLimit(limits.bytes)
 {
 }
 
@@ -95,17 +98,19 @@ void CLoadBudget::SpendText(std::uint64_t bytes)
     Spend(LoadKind::CellTexts, bytes);
 }
 
-void CLoadBudget::HandOver(Spreadsheet::Book& book) const
+void LeaveToLists(Spreadsheet::Book& book, std::uint64_t spent)
 {
-    if (CBookImpl* impl = CBookImpl::Of(&book))
-        impl->SetListBytesLeft(m_byteLimit - m_bytes);
+    if (CBookImpl* impl = CBookImpl::Of(&book)) {
+        const std::uint64_t limit = impl->LoadLimits().bytes;
+        impl->SetListBytesLeft(limit - std::min(spent, limit));
+    }
 }
 
 bool CListItemsHold::HoldInAll(Spreadsheet::Book& book, std::uint64_t items)
 {
     CBookImpl* impl = CBookImpl::Of(&book);
     if (!impl)
-        return items <= g_loadItemBudget && items <= DefaultLoadByteBudget / LoadWeight(LoadKind::ListItems);
+        return items <= DefaultLoadItemBudget && items <= DefaultLoadByteBudget / LoadWeight(LoadKind::ListItems);
     if (m_count != impl->ListItemsCount()) {
         Release();
         m_count = impl->ListItemsCount();
@@ -116,7 +121,7 @@ bool CListItemsHold::HoldInAll(Spreadsheet::Book& book, std::uint64_t items)
     std::uint64_t& count = *m_count;
     // All the book's lists by their weight, against what its load left.
     const std::uint64_t byWeight = impl->ListBytesLeft() / LoadWeight(LoadKind::ListItems);
-    const std::uint64_t limit = std::min(g_loadItemBudget, byWeight);
+    const std::uint64_t limit = std::min(impl->LoadLimits().items, byWeight);
     if (more > limit || count > limit - more)
         return false;
     count += more;

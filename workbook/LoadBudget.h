@@ -5,8 +5,10 @@
 // shapes and texts of every kind. A file of a few kilobytes must not be able
 // to ask for gigabytes: a load past the budget is refused with a message
 // that names what passed it. The count of cells and shared strings and the
-// bytes of cells' texts keep their own older bounds beside it. The defaults
-// are process-wide, as the XML book's budget is; a load may set its own.
+// bytes of cells' texts keep their own older bounds beside it. The bounds
+// are the book's: each book holds its own, which its loads, the data files
+// it imports and the lists it fills later spend, so lowering them for one
+// book changes no other.
 
 #include "foundation/CellRange.h"
 
@@ -25,11 +27,20 @@ inline constexpr std::uint64_t DefaultLoadTextBudget = std::uint64_t{256} << 20;
 // Well inside a desktop's memory, with room for the program and the views.
 inline constexpr std::uint64_t DefaultLoadByteBudget = std::uint64_t{2} << 30;
 
-std::uint64_t LoadItemBudget();
-void SetLoadItemBudget(std::uint64_t items);
-// Bytes of text, counted as the book holds it (two a character).
-std::uint64_t LoadTextBudget();
-void SetLoadTextBudget(std::uint64_t bytes);
+// The bounds a load spends against.
+struct CLoadLimits {
+    std::uint64_t items = DefaultLoadItemBudget;
+    // Bytes of text, counted as the book holds it (two a character).
+    std::uint64_t textBytes = DefaultLoadTextBudget;
+    std::uint64_t bytes = DefaultLoadByteBudget;
+};
+// The book's own bounds; the defaults for a book of another layer.
+CLoadLimits LoadLimitsOf(const Spreadsheet::Book& book);
+void SetLoadLimits(Spreadsheet::Book& book, const CLoadLimits& limits);
+// A load or a data file's import that made `spent` bytes into the book
+// renews what the book's lists filled from ranges may take: the rest of
+// the book's bytes.
+void LeaveToLists(Spreadsheet::Book& book, std::uint64_t spent);
 
 // What a load makes, each kind with what one of it weighs in memory.
 enum class LoadKind : std::uint8_t {
@@ -48,6 +59,7 @@ enum class LoadKind : std::uint8_t {
     LinkTexts,          // links' addresses, places and tooltips
     Names,              // defined names, one each (their formulas as formulas)
     ShapeTexts,         // the texts shapes show, by bytes
+    TextRuns,           // runs of rich texts, one each (their texts by bytes)
     Count
 };
 // The bytes one item of the kind takes; 1 for the kinds spent by bytes.
@@ -58,9 +70,8 @@ std::u16string_view LoadKindName(LoadKind kind);
 // One load's spending. Throws Serialization::CException past a budget.
 class CLoadBudget {
 public:
-    // The load's own bound in bytes; the process-wide default without one.
-    CLoadBudget();
-    explicit CLoadBudget(std::uint64_t bytes);
+    // The bounds of the book the load fills (LoadLimitsOf).
+    explicit CLoadBudget(const CLoadLimits& limits = {});
     // Inline: a load spends one item a cell.
     void SpendItems(std::uint64_t items)
     {
@@ -104,9 +115,9 @@ public:
     std::uint64_t Items() const noexcept { return m_items; }
     std::uint64_t Bytes() const noexcept { return m_bytes; }
     std::uint64_t ByteLimit() const noexcept { return m_byteLimit; }
-    // What lists the book fills later may still take: the rest of this
-    // load's bytes, kept by the book once the load is done.
-    void HandOver(Spreadsheet::Book& book) const;
+    // What lists the book fills later may still take: the rest of the
+    // book's bytes, once the load is done (LeaveToLists).
+    void HandOver(Spreadsheet::Book& book) const { LeaveToLists(book, m_bytes); }
 
 private:
     [[noreturn]] void RefuseItems() const;

@@ -47,8 +47,9 @@ void ApplyStyleName(Spreadsheet::Tables::Style& style, Spreadsheet::Tables::Tabl
 enum class TableRows { Filter, Keep };
 
 // Rebuilds the table and answers its resolved range (the invalid reference
-// when the table has none).
-_st_ref RebuildTable(Spreadsheet::Tables::Table& table, TableRows rows = TableRows::Filter);
+// when the table has none). Every caller says which rows it wants: a
+// re-filter shows the rows hidden by hand.
+_st_ref RebuildTable(Spreadsheet::Tables::Table& table, TableRows rows);
 
 // Asks every table of every worksheet of the book to rebuild (after a load),
 // its rows kept: the file's hidden rows are those its filters hid and those
@@ -69,8 +70,8 @@ private:
 template <class T>
 class CTable : public T {
 public:
-    void OnFilterChanged() override { OnRebuild(); }
-    void OnRebuild(TableRows rows = TableRows::Filter)
+    void OnFilterChanged() override { OnRebuild(TableRows::Filter); }
+    void OnRebuild(TableRows rows)
     {
         const _st_ref range = RebuildTable(*this, rows);
         if (range.IsArea())

@@ -12,10 +12,12 @@
 #include "model/Names.h"
 #include "model/PrintSettings.h"
 #include "model/Rows.h"
+#include "platform/tests/TestBound.h"
 #include "print/Printer.h"
 #include "workbook/ConditionalFormatEval.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <tuple>
 
@@ -422,6 +424,7 @@ TEST_F(AreaTest, ADataBarOfAnItemFarDownTheListDrawsWithItsOwnBounds)
 // formats, cost what one range over the same cells costs.
 TEST_F(AreaTest, EmptyPositionFillsCostTheirPositionsHoweverManyRangesSpellThem)
 {
+    const TestBound::CBound bound("filling empty positions", std::chrono::seconds(60), std::size_t{256} << 20);
     namespace CF = Spreadsheet::ConditionalFormatting;
     constexpr std::int32_t kRows = 2000, kColumns = 50;
     const _st_range block(_st_point(0, 0), _st_point(kRows - 1, kColumns - 1));

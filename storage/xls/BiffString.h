@@ -3,6 +3,7 @@
 // (16-bit count) and XLUnicodeStringNoCch (count kept elsewhere). A record
 // holds the characters as raw bytes with the count and the flags byte.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ struct CXlString {
     // 16-bit characters as UTF-16LE, 8-bit ones as the low bytes of UTF-16
     // units (U+0000-U+00FF); the text ends at the first zero character.
     std::u16string Text() const;
+    // The bytes Text() takes at most, as the book holds it (two a character).
+    std::size_t HeldBytes() const { return characters.size() * (IsWide() ? 1 : 2); }
 
     // Encodes at most maxCount characters. 8-bit characters are written only
     // when every character comes back unchanged through the ANSI code page

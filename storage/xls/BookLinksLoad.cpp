@@ -111,6 +111,11 @@ void DefinedNames(CContext& context, const CSubstream& globals)
         const auto* lbl = Records::Cast<Records::CLbl>(held.Get());
         if (!lbl || ++k > 0xFFFF)
             continue;
+        // Spent before the name is made, by its weight and its name's
+        // characters (its formula's text when it is written): a book of
+        // millions of names is refused as one of millions of cells is.
+        context.budget.Spend(WbLib::LoadKind::Names, 1);
+        context.budget.SpendChars(WbLib::LoadKind::Formulas, lbl->name.count);
         auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
             Spreadsheet::Factory::Current().CreateDefinedName(static_cast<std::uint16_t>(k)));
         const std::u16string text = lbl->name.Text();
@@ -161,8 +166,10 @@ void DefinedNames(CContext& context, const CSubstream& globals)
                                       : static_cast<std::uint16_t>(context.sheets[itab - 1u]->SheetIndex());
         const std::u16string* text = writer.Write(bytes, _st_ref::MakeName(entry.name->Identifier()), context);
         context.nameSheet = _st_ref::NoSheet;
-        if (text)
+        if (text) {
+            context.budget.SpendChars(WbLib::LoadKind::Formulas, text->size());
             texts[i] = *text;
+        }
         if (writer.Uncompiled() && !texts[i].empty()) {
             kept[i] = true;
             pending.push_back(i);

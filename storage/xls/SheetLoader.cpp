@@ -611,6 +611,8 @@ void CCellLoader::Visit(Records::CLabel& record)
     Spreadsheet::Cell* cell = Place(record.cell.rw, record.cell.col);
     if (!cell)
         return;
+    // A cell's own text spends the text budget as a shared string does.
+    m_context.budget.SpendText(record.value.HeldBytes());
     cell->Load(record.cell.ixfe, _st_variant(record.value.Text()));
     if (record.damaged)
         WbLib::NoteLoadLoss(m_context.book, u"Text cells damaged in the file: the readable part kept",
@@ -946,6 +948,7 @@ void CCellLoader::Visit(Records::CString& record)
     // The cached text of the formula before it: a value the cell keeps
     // with the formula's text, not one that replaces it.
     std::u16string unread(m_lastFormulaCell->UnreadFormula());
+    m_context.budget.SpendText(record.value.HeldBytes());
     m_lastFormulaCell->SetValue(_st_variant(record.value.Text()));
     if (!unread.empty())
         m_lastFormulaCell->Extra().unreadFormula = std::move(unread);

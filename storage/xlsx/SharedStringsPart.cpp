@@ -33,19 +33,21 @@ std::u16string XlsxSharedStringsPath(const CRoot& root)
 void XlsxSharedString(CXlsmStgLoader& loader, const Xml::CElement& entry, size_t index)
 {
     std::u16string text;
-    bool runs = false;
+    std::uint64_t runs = 0;
     for (const Xml::CElement& child : entry.Children()) {
         if (child.Is(Xml::MainNs, "t")) {
             text += Xml::CellText(child.Text());
         } else if (child.Is(Xml::MainNs, "r")) {
-            runs = true;
+            ++runs;
             text += Xml::CellText(child.Child(Xml::MainNs, "t").Text());
         }
     }
     loader.budget.SpendText(text.size() * sizeof(char16_t));
     loader.strings[index] = std::move(text);
-    if (!runs)
+    if (runs == 0)
         return;
+    // Each run is an object of its own, however short its text.
+    loader.budget.Spend(WbLib::LoadKind::TextRuns, runs);
     auto rich = Spreadsheet::MakeShared<Spreadsheet::RichText::Text>();
     auto block = Spreadsheet::MakeShared<Spreadsheet::RichText::Block>();
     rich->Insert(block);

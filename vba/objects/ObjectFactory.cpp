@@ -19,7 +19,7 @@ namespace VBE {
 
 Spreadsheet::Book* CFactory::CreateBook()
 {
-    return new Serialization::CBook<FormatProcessor::CBook<WbLib::CBook<CBook<Spreadsheet::Book>>>>;
+    return Made(new Serialization::CBook<FormatProcessor::CBook<WbLib::CBook<CBook<Spreadsheet::Book>>>>);
 }
 
 Spreadsheet::Vba::Project* CFactory::CreateProject(Spreadsheet::Vba::BookLink* book) { return new CVbaProject(book); }

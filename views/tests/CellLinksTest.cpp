@@ -10,10 +10,12 @@
 #include "model/RichText.h"
 #include "model/ShapeList.h"
 #include "model/vba/ListModel.h"
+#include "platform/tests/TestBound.h"
 #include "workbook/Factory.h"
 #include "workbook/LoadBudget.h"
 #include "workbook/LoadNotes.h"
 
+#include <chrono>
 #include <string>
 
 namespace S = Spreadsheet::Shapes;
@@ -211,11 +213,9 @@ TEST(CellLinks, RowSourceFillsTheItemsAndCaptions)
 // list that lets go of its items gives them back.
 TEST(CellLinks, ListsTogetherStayWithinTheItemBudget)
 {
+    const TestBound::CBound bound("lists over whole columns", std::chrono::seconds(60), std::size_t{256} << 20);
     CLinkedBook f;
-    struct CBudgetBack {
-        ~CBudgetBack() { WbLib::SetLoadItemBudget(WbLib::DefaultLoadItemBudget); }
-    } restore;
-    WbLib::SetLoadItemBudget(100);
+    WbLib::SetLoadLimits(*f.book, {.items = 100});
     for (int row = 0; row < 30; ++row)
         f.sheet->GetCell(row, 0, true)->SetValue(_st_variant(double(row)));
     std::vector<CCombo*> combos;
@@ -249,11 +249,9 @@ TEST(CellLinks, ListsTogetherStayWithinTheItemBudget)
 // 60, so a second such list no longer fits while one over $A:$A does.
 TEST(CellLinks, ListsOverSeveralColumnsCostEachValueTheyHold)
 {
+    const TestBound::CBound bound("lists over two columns", std::chrono::seconds(60), std::size_t{256} << 20);
     CLinkedBook f;
-    struct CBudgetBack {
-        ~CBudgetBack() { WbLib::SetLoadItemBudget(WbLib::DefaultLoadItemBudget); }
-    } restore;
-    WbLib::SetLoadItemBudget(100);
+    WbLib::SetLoadLimits(*f.book, {.items = 100});
     for (int row = 0; row < 30; ++row)
         for (int column = 0; column < 2; ++column)
             f.sheet->GetCell(row, column, true)->SetValue(_st_variant(double(row * 2 + column)));
@@ -269,17 +267,47 @@ TEST(CellLinks, ListsOverSeveralColumnsCostEachValueTheyHold)
     }
 }
 
+// Each book's lists spend that book's own budget: a book whose bounds were
+// lowered cuts its lists short, while another open book, at the default,
+// fills as many lists over the same rows in full, whichever fills first.
+TEST(CellLinks, EachBookKeepsItsOwnItemBudget)
+{
+    const TestBound::CBound bound("lists over whole columns", std::chrono::seconds(60), std::size_t{256} << 20);
+    CLinkedBook f;
+    WbLib::SetLoadLimits(*f.book, {.items = 100});
+    auto other = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(f.app->GetFactory().CreateBook());
+    auto otherSheet = Spreadsheet::SharedPtr<Spreadsheet::Datasheet>::Adopt(
+        f.app->GetFactory().CreateDatasheet(other.Get(), 0));
+    otherSheet->SetName(u"Sheet1");
+    other->GetSheets().Add(otherSheet.Get());
+    other->Open();
+    for (Spreadsheet::Datasheet* on : {f.sheet.Get(), otherSheet.Get()})
+        for (int row = 0; row < 30; ++row)
+            on->GetCell(row, 0, true)->SetValue(_st_variant(double(row)));
+    const auto fill = [&](Spreadsheet::Datasheet* on) {
+        std::vector<unsigned> counts;
+        for (int n = 0; n < 4; ++n) {
+            CCombo* combo = f.Make<CCombo>(S::ComboBox::KindCode, u"", on);
+            combo->SetRowSource(u"Sheet1!$A:$A");
+            counts.push_back(combo->Rows()->Count());
+        }
+        return counts;
+    };
+    EXPECT_EQ(fill(otherSheet.Get()), (std::vector<unsigned>{30, 30, 30, 30}));
+    EXPECT_EQ(fill(f.sheet.Get()), (std::vector<unsigned>{30, 30, 30, 0}));
+    EXPECT_EQ(fill(otherSheet.Get()), (std::vector<unsigned>{30, 30, 30, 30}));
+    EXPECT_EQ(WbLib::LoadLimitsOf(*other).items, WbLib::DefaultLoadItemBudget);
+}
+
 // What a list holds of the budget goes back when the list goes (deleted
 // from its sheet, as a macro that adds and deletes drop-downs does) and is
 // never taken twice for the same rows (items VBA removed, then refilled):
 // however often that happens, a new list over the column still fills.
 TEST(CellLinks, ListsGoneOrRefilledGiveTheirItemsBack)
 {
+    const TestBound::CBound bound("lists over whole columns", std::chrono::seconds(60), std::size_t{256} << 20);
     CLinkedBook f;
-    struct CBudgetBack {
-        ~CBudgetBack() { WbLib::SetLoadItemBudget(WbLib::DefaultLoadItemBudget); }
-    } restore;
-    WbLib::SetLoadItemBudget(100);
+    WbLib::SetLoadLimits(*f.book, {.items = 100});
     for (int row = 0; row < 30; ++row)
         f.sheet->GetCell(row, 0, true)->SetValue(_st_variant(double(row)));
     Spreadsheet::ShapeList& shapes = f.sheet->GetShapes();
@@ -312,8 +340,10 @@ TEST(CellLinks, ListsGoneOrRefilledGiveTheirItemsBack)
 // count.
 TEST(CellLinks, ListsSpendWhatTheLoadLeftOfItsBytes)
 {
+    const TestBound::CBound bound("lists over whole columns", std::chrono::seconds(60), std::size_t{256} << 20);
     CLinkedBook f;
-    WbLib::CLoadBudget(70 * WbLib::LoadWeight(WbLib::LoadKind::ListItems)).HandOver(*f.book);
+    WbLib::SetLoadLimits(*f.book, {.bytes = 70 * WbLib::LoadWeight(WbLib::LoadKind::ListItems)});
+    WbLib::LeaveToLists(*f.book, 0);
     for (int row = 0; row < 30; ++row)
         f.sheet->GetCell(row, 0, true)->SetValue(_st_variant(double(row)));
     std::vector<CCombo*> combos;

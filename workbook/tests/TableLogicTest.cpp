@@ -125,7 +125,7 @@ TEST_F(TableLogicTest, RebuildFiltersBandsAndWritesTotals)
     table->GetStyle().showRowStripes = 1;
     Select(0, {_st_variant(u"X")});
     table->SetRange(u"A1:B7");
-    Table().OnRebuild(); // as a change of a filter rebuilds it
+    Table().OnRebuild(TablesLib::TableRows::Filter); // as a change of a filter rebuilds it
 
     EXPECT_EQ(Table().ResolvedRange().range, _st_range({0, 0}, {6, 1}));
     EXPECT_EQ(Table().ResolvedRange().sheet, sheet.SheetIndex());
@@ -145,13 +145,13 @@ TEST_F(TableLogicTest, RebuildFiltersBandsAndWritesTotals)
 
     sheet.GetCell(6, 1, true)->SetValue(_st_variant(u"typed over"));
     Select(0, {});
-    Table().OnRebuild();
+    Table().OnRebuild(TablesLib::TableRows::Filter);
     EXPECT_FALSE(rows.IsHidden(2));
     EXPECT_EQ(sheet.FindCell(6, 1)->Value(), _st_variant(u"Sum"));
 
     table->GetColumns().Insert(nullptr);
     try {
-        Table().OnRebuild();
+        Table().OnRebuild(TablesLib::TableRows::Filter);
         FAIL() << "a missing column was passed over";
     } catch (const CAssertException& failure) {
         EXPECT_EQ(failure.Message(), u"OnRebuild: Invalid column");
@@ -199,7 +199,7 @@ TEST_F(TableLogicTest, RowStripesFollowPlacesNotTheRowsThatExist)
         sheet.GetCell(row, 0, true)->SetValue(_st_variant(row == 5 ? u"out" : u"in"));
     Select(0, {_st_variant(u"in")});
     table->SetRange(u"A1:A8");
-    Table().OnRebuild();
+    Table().OnRebuild(TablesLib::TableRows::Filter);
     const auto stripe = Spreadsheet::Color::FromTheme(4, 0.7999816888943144);
     const struct {
         std::int32_t row;
@@ -232,7 +232,7 @@ TEST_F(TableLogicTest, WideTallTableStylesAndFiltersTheCellsThere)
     table->GetStyle().showRowStripes = 1;
     Select(41, {_st_variant(u"in")});
     table->SetRange(u"A1:BS" + Utils::DecodeUtf8(std::to_string(_st_range::LastRow + 1)));
-    Table().OnRebuild();
+    Table().OnRebuild(TablesLib::TableRows::Filter);
 
     const Spreadsheet::Rows& rows = sheet.GetRows();
     EXPECT_TRUE(rows.IsHidden(2));
@@ -279,7 +279,7 @@ TEST_F(TableLogicTest, EachColumnsOwnFormatsReachItsCells)
     table->GetStyle().SetName(u"TableStyleMedium2");
     table->GetStyle().showRowStripes = 1;
     table->SetRange(u"A1:F5");
-    Table().OnRebuild();
+    Table().OnRebuild(TablesLib::TableRows::Filter);
 
     auto numberFormat = [&](std::int32_t row, std::int32_t column) {
         const IncrementalStyle* format = CellFormat(row, column);

@@ -7,6 +7,7 @@
 
 #include "foundation/Utf.h"
 #include "model/Cell.h"
+#include "platform/tests/TestBound.h"
 #include "workbook/LoadBudget.h"
 
 #include <chrono>
@@ -15,13 +16,11 @@ using namespace XlsTesting;
 
 namespace {
 
+// Each test within a bound of time and memory far below what a lost refusal
+// or a walk over a whole area would cost.
 class XlsHostileSizes : public CXlsBookFixture {
 protected:
-    ~XlsHostileSizes() override
-    {
-        WbLib::SetLoadItemBudget(WbLib::DefaultLoadItemBudget);
-        WbLib::SetLoadTextBudget(WbLib::DefaultLoadTextBudget);
-    }
+    const TestBound::CBound bound{"loading hostile sizes", std::chrono::seconds(60), std::size_t{512} << 20};
 };
 
 // MergeCells with one Ref8: rows and columns, first and last.
@@ -49,9 +48,7 @@ TEST_F(XlsHostileSizes, AMergeOverTheWholeSheetCostsItsCellsNotItsArea)
     // ends where the file says.
     const Bytes cells = Record(0x00FD, Words({1, 1, 15, 0, 0}));
     Spreadsheet::SharedPtr<Spreadsheet::Book> book;
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(Load(Join({CBookParts().Globals(), Worksheet(cells, {}, XlsHostileMerge(1, 65535, 1, 255))}), book), u"");
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
     Spreadsheet::Datasheet& sheet = FirstSheet(*book);
     EXPECT_LE(sheet.CellCount(), 2u);
     const _st_range merged({1, 1}, {65535, 255});
@@ -84,8 +81,8 @@ TEST_F(XlsHostileSizes, CellsAndSharedStringsPastTheBudgetAreRefusedByName)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Utils::ToUtf8(c.message));
-        WbLib::SetLoadItemBudget(c.items);
-        WbLib::SetLoadTextBudget(c.text);
+        loadLimits.items = c.items;
+        loadLimits.textBytes = c.text;
         Spreadsheet::SharedPtr<Spreadsheet::Book> book;
         EXPECT_EQ(Load(workbook, book), c.message);
         if (c.message.empty())
@@ -145,9 +142,7 @@ TEST_F(XlsHostileSizes, WholeSheetRecordsLoadBoundedOrAreRefusedByTheBudget)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);
         Spreadsheet::SharedPtr<Spreadsheet::Book> book;
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(Load(Join({CBookParts().Globals(), Worksheet(c.cells, {}, c.afterWindow)}), book), c.message);
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
         if (!c.message.empty())
             continue;
         Spreadsheet::Datasheet& sheet = FirstSheet(*book);
@@ -196,7 +191,7 @@ TEST_F(XlsHostileSizes, HyperlinksNotesObjectsAndValidationsCountAgainstTheBudge
         {"six drawing objects", objects(6), u""},    {"seven drawing objects", objects(7), refused},
         {"six validations", validations(6), u""},    {"seven validations", validations(7), refused},
     };
-    WbLib::SetLoadItemBudget(9);
+    loadLimits.items = 9;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);
         Spreadsheet::SharedPtr<Spreadsheet::Book> book;

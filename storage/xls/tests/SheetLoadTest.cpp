@@ -259,11 +259,18 @@ TEST_F(XlsSheetLoad, CellsLeftUnreadAreNamedInTheOpensMessage)
     // formats, which make no cell anywhere.
     EXPECT_NE(message.find("Cells past the sheet's last row or column, not read (9): Sheet1"), std::string::npos)
         << message;
-    EXPECT_EQ(FirstSheet(*book).FindCell(9, 256)->Value(), _st_variant(1.0));
+    // Each cell checked before it is read: a cell the load lost fails
+    // this test, not the whole binary.
+    const auto value = [&](std::int32_t row, std::int32_t column) {
+        const Spreadsheet::Cell* cell = FirstSheet(*book).FindCell(row, column);
+        return cell ? cell->Value() : _st_variant(u"no cell");
+    };
+    EXPECT_EQ(value(9, 256), _st_variant(1.0));
+    ASSERT_NE(FirstSheet(*book).FindCell(7, 0), nullptr);
     EXPECT_EQ(FirstSheet(*book).FindCell(7, 0)->FormulaText(), u"");
-    EXPECT_EQ(FirstSheet(*book).FindCell(7, 0)->Value(), _st_variant(4.0));
-    EXPECT_EQ(FirstSheet(*book).FindCell(3, 1)->Value(), _st_variant(7.0));
-    EXPECT_EQ(FirstSheet(*book).FindCell(5, 1)->Value(), _st_variant(9.0));
+    EXPECT_EQ(value(7, 0), _st_variant(4.0));
+    EXPECT_EQ(value(3, 1), _st_variant(7.0));
+    EXPECT_EQ(value(5, 1), _st_variant(9.0));
 }
 
 // Text records their bodies do not hold whole keep the characters they do

@@ -12,6 +12,7 @@
 #include "model/Datasheet.h"
 #include "model/Sheets.h"
 #include "workbook/Factory.h"
+#include "workbook/LoadBudget.h"
 
 #include <optional>
 
@@ -103,9 +104,13 @@ protected:
     }
     ~CXlsBookFixture() override { Spreadsheet::Application::SetInstance(nullptr); }
 
+    // Each book made here takes loadLimits: a test lowers the bounds of
+    // the books it loads, no other's.
     Spreadsheet::SharedPtr<Spreadsheet::Book> NewBook()
     {
-        return Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+        auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+        WbLib::SetLoadLimits(*book, loadLimits);
+        return book;
     }
 
     // Loads the workbook stream; the failure text, or empty.
@@ -126,6 +131,7 @@ protected:
     }
 
     Spreadsheet::Application* app;
+    WbLib::CLoadLimits loadLimits;
 };
 
 } // namespace XlsTesting

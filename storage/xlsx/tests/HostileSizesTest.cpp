@@ -29,12 +29,6 @@ struct XlsxHostileCost {
 
 class XlsxHostileSizes : public CXlsxFixture {
 protected:
-    ~XlsxHostileSizes() override
-    {
-        WbLib::SetLoadItemBudget(WbLib::DefaultLoadItemBudget);
-        WbLib::SetLoadTextBudget(WbLib::DefaultLoadTextBudget);
-    }
-
     Spreadsheet::SharedPtr<Spreadsheet::Book> Measured(const Entries& entries, XlsxHostileCost& cost)
     {
         const std::u16string path = WriteFile("hostile.xlsx", MakePackage(entries));
@@ -156,6 +150,7 @@ TEST_F(XlsxHostileSizes, WholeSheetRangesLoadBoundedOrAreRefusedByTheBudget)
 // the same budget for texts as the shared strings, before it is made.
 TEST_F(XlsxHostileSizes, CellsOwnTextsCountAgainstTheTextBudget)
 {
+    const TestBound::CBound bound("loading past the budget", std::chrono::seconds(60), std::size_t{256} << 20);
     const std::string text(1000, 'x');
     const struct {
         const char* shape;
@@ -178,7 +173,7 @@ TEST_F(XlsxHostileSizes, CellsOwnTextsCountAgainstTheTextBudget)
         // The book's five shared strings take 38 bytes; five texts of a
         // thousand characters, 10,000 more.
         for (const uint64_t budget : {uint64_t{12000}, uint64_t{8000}}) {
-            WbLib::SetLoadTextBudget(budget);
+            loadLimits.textBytes = budget;
             messages->clear();
             auto book = LoadEntries(entries);
             if (budget == 12000) {
@@ -197,6 +192,7 @@ TEST_F(XlsxHostileSizes, CellsOwnTextsCountAgainstTheTextBudget)
 
 TEST_F(XlsxHostileSizes, CellsAndSharedStringsPastTheBudgetAreRefusedByName)
 {
+    const TestBound::CBound bound("loading past the budget", std::chrono::seconds(60), std::size_t{256} << 20);
     std::string row;
     for (char column = 'A'; column <= 'J'; ++column)
         row += std::string("<c r=\"") + column + "1\" t=\"s\"><v>" + std::to_string((column - 'A') % 5) + "</v></c>";
@@ -212,8 +208,8 @@ TEST_F(XlsxHostileSizes, CellsAndSharedStringsPastTheBudgetAreRefusedByName)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refusal);
-        WbLib::SetLoadItemBudget(c.items);
-        WbLib::SetLoadTextBudget(c.text);
+        loadLimits.items = c.items;
+        loadLimits.textBytes = c.text;
         messages->clear();
         auto book = LoadEntries(entries);
         if (c.refusal.empty()) {
@@ -235,6 +231,7 @@ TEST_F(XlsxHostileSizes, CellsAndSharedStringsPastTheBudgetAreRefusedByName)
 // of fifteen, a seventh is refused with a message that names them.
 TEST_F(XlsxHostileSizes, HyperlinksValidationsAndCommentsCountAgainstTheBudget)
 {
+    const TestBound::CBound bound("loading past the budget", std::chrono::seconds(60), std::size_t{256} << 20);
     const std::string cells = "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c>"
                               "<c r=\"C1\"><v>3</v></c><c r=\"D1\"><v>4</v></c></row></sheetData>";
     const auto repeated = [](int count, const std::string& head, const std::string& tail) {
@@ -320,7 +317,7 @@ TEST_F(XlsxHostileSizes, HyperlinksValidationsAndCommentsCountAgainstTheBudget)
         {"three formats of one rule", formats(3, 1), true}, {"two formats of three rules", formats(2, 3), false},
         {"three x14 formats of one rule", x14Formats(3), true}, {"four x14 formats", x14Formats(4), false},
     };
-    WbLib::SetLoadItemBudget(15);
+    loadLimits.items = 15;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);
         messages->clear();
@@ -338,6 +335,7 @@ TEST_F(XlsxHostileSizes, HyperlinksValidationsAndCommentsCountAgainstTheBudget)
 // entry's size does not refuse it; the cells count against the budget.
 TEST_F(XlsxHostileSizes, AWorksheetPartPastTheEntryLimitLoadsInPieces)
 {
+    const TestBound::CBound bound("loading past the budget", std::chrono::seconds(60), std::size_t{256} << 20);
     std::string rows;
     for (int r = 1; r <= 4000; ++r)
         rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r) +
@@ -352,7 +350,7 @@ TEST_F(XlsxHostileSizes, AWorksheetPartPastTheEntryLimitLoadsInPieces)
     EXPECT_EQ(Data(*book, 0)->CellCount(), 4000u);
     EXPECT_EQ(Data(*book, 0)->FindCell(3999, 0)->Value().ToDouble(), 4000.0);
 
-    WbLib::SetLoadItemBudget(3000);
+    loadLimits.items = 3000;
     auto refused = NewBook();
     CXlsmStgLoader budgeted(*refused, limits);
     try {
@@ -411,6 +409,7 @@ TEST_F(XlsxHostileSizes, APartPastThePackageLimitIsRefusedByItsSize)
 // place: the load says how many cells it left out.
 TEST_F(XlsxHostileSizes, CellsPastTheGridAreCountedInANote)
 {
+    const TestBound::CBound bound("loading cells off the grid", std::chrono::seconds(60), std::size_t{256} << 20);
     auto book = LoadEntries(OneSheetBook(
         "<sheetData><row r=\"1\"><c r=\"XFD1\"><v>1</v></c><c r=\"XFE1\"><v>2</v></c></row>"
         "<row r=\"1048576\"><c r=\"A1048576\"><v>3</v></c></row>"
@@ -431,6 +430,7 @@ TEST_F(XlsxHostileSizes, CellsPastTheGridAreCountedInANote)
 // were left out.
 TEST_F(XlsxHostileSizes, CellsOffTheGridAreLeftOutAndTheRowsOtherCellsLoad)
 {
+    const TestBound::CBound bound("loading cells off the grid", std::chrono::seconds(60), std::size_t{256} << 20);
     // Cells past the last column, as many as the grid has columns and more.
     const auto past = [](int count) {
         std::string cells;

@@ -27,8 +27,8 @@ protected:
     std::u16string Load(Spreadsheet::Book& book, const Entries& entries, std::uint64_t bytes)
     {
         const TestBound::CBound bound("loading under a byte budget", std::chrono::seconds(60), size_t{1} << 30);
+        WbLib::SetLoadLimits(book, {.bytes = bytes});
         CXlsmStgLoader loader(book);
-        loader.budget = WbLib::CLoadBudget(bytes);
         try {
             loader.Load(MakePackage(entries), u"budget.xlsx");
         } catch (const Serialization::CException& error) {
@@ -93,6 +93,15 @@ TEST_F(XlsxLoadByteBudget, EachKindIsRefusedByWhatItWeighsWithItsName)
          "cx=\"914400\" cy=\"457200\"/><xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"2\" name=\"Box\"/><xdr:cNvSpPr/>"
          "</xdr:nvSpPr><xdr:spPr><a:prstGeom prst=\"rect\"/></xdr:spPr><xdr:txBody><a:bodyPr/><a:p><a:r><a:t>" +
              longText + "</a:t></a:r></a:p></xdr:txBody></xdr:sp><xdr:clientData/></xdr:oneCellAnchor></xdr:wsDr>"});
+    // Five hundred runs of one character each: their texts are nothing,
+    // the runs themselves are objects.
+    std::string runs;
+    for (int run = 0; run < 500; ++run)
+        runs += std::string("<r>") + (run % 2 ? "<rPr><b/></rPr>" : "") + "<t>x</t></r>";
+    Entries richShared = OneSheetBook(kCells);
+    for (auto& [name, text] : richShared)
+        if (name == "xl/sharedStrings.xml")
+            text.insert(text.find("</sst>"), "<si>" + runs + "</si>");
     std::string sharedText = "<si><t>" + longText + "</t></si>";
     Entries sharedString = OneSheetBook(kCells);
     for (auto& [name, text] : sharedString)
@@ -151,6 +160,10 @@ TEST_F(XlsxLoadByteBudget, EachKindIsRefusedByWhatItWeighsWithItsName)
         {"a long shared string", sharedString, u"texts of shared strings and cells"},
         {"two hundred defined names", OneSheetBook(kCells, "", "<sheetData/>", names), u"defined names"},
         {"a shape's long text", shapeText, u"texts of shapes"},
+        {"a shared string of five hundred runs", richShared, u"runs of rich texts"},
+        {"an inline string of five hundred runs",
+         OneSheetBook("<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" + runs + "</is></c></row></sheetData>"),
+         u"runs of rich texts"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);

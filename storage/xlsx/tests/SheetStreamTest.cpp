@@ -17,9 +17,11 @@
 #include "model/RichText.h"
 #include "model/Rows.h"
 #include "model/Sheets.h"
+#include "platform/tests/TestBound.h"
 #include "workbook/LoadBudget.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <tuple>
@@ -145,6 +147,7 @@ protected:
 // loads it and one less refuses it, naming the links.
 TEST_F(XlsxSheetStream, LinksAreSpentAlikeWhereverThePiecesEnd)
 {
+    const TestBound::CBound bound("links in pieces", std::chrono::seconds(60), std::size_t{256} << 20);
     const std::string cells = "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c>"
                               "<c r=\"C1\"><v>3</v></c><c r=\"D1\"><v>4</v></c></row></sheetData>";
     const std::string aside = "<!-- <hyperlink ref=\"G1\"/> <x:hyperlink ref=\"G2\"/> --><![CDATA[<hyperlink ref=\"G3\"/>]]>";
@@ -163,19 +166,16 @@ TEST_F(XlsxSheetStream, LinksAreSpentAlikeWhereverThePiecesEnd)
         {"without rows", links, 8},
         {"beside empty rows", "<sheetData/>" + links, 8},
     };
-    struct CBudgetBack {
-        ~CBudgetBack() { WbLib::SetLoadItemBudget(WbLib::DefaultLoadItemBudget); }
-    } budgetBack;
     for (const auto& layout : layouts) {
         const Entries entries = OneSheetBook(layout.worksheet);
         for (size_t pieceSize = 1; pieceSize <= 24; ++pieceSize) {
             SCOPED_TRACE(std::string(layout.layout) + ", pieces of " + std::to_string(pieceSize));
-            WbLib::SetLoadItemBudget(layout.items);
+            loadLimits.items = layout.items;
             auto book = LoadPieces(entries, pieceSize);
             ASSERT_TRUE(book);
             const auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
             EXPECT_EQ(sheet.GetHyperlinks().Count(), 3u);
-            WbLib::SetLoadItemBudget(layout.items - 1);
+            loadLimits.items = layout.items - 1;
             std::u16string failure;
             EXPECT_FALSE(LoadPieces(entries, pieceSize, &failure));
             EXPECT_NE(failure.find(u"cells, shared strings, hyperlinks"), std::u16string::npos) << Utils::ToUtf8(failure);

@@ -155,7 +155,9 @@ CXlsxFixture::~CXlsxFixture()
 
 Spreadsheet::SharedPtr<Spreadsheet::Book> CXlsxFixture::NewBook()
 {
-    return Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+    auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+    WbLib::SetLoadLimits(*book, loadLimits);
+    return book;
 }
 
 Spreadsheet::SharedPtr<Spreadsheet::Book> CXlsxFixture::LoadFile(const std::u16string& path)

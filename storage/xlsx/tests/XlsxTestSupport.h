@@ -7,6 +7,7 @@
 
 #include "model/Application.h"
 #include "model/Book.h"
+#include "workbook/LoadBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,8 @@ protected:
     CXlsxFixture();
     ~CXlsxFixture() override;
 
+    // Each book made here takes loadLimits: a test lowers the bounds of
+    // the books it loads, no other's.
     Spreadsheet::SharedPtr<Spreadsheet::Book> NewBook();
     // Loads through the book's load from a path, as the program does; the
     // message box texts land in messages.
@@ -67,6 +70,7 @@ protected:
     Spreadsheet::Application* app;
     std::vector<std::u16string>* messages;
     std::string folder;
+    WbLib::CLoadLimits loadLimits;
 };
 
 } // namespace XlsxTest

@@ -59,6 +59,8 @@ enum class Level {
     Columns, Rows, ColumnRuns, RowRuns, ColumnRun, RowRun,
     ConditionalFormats, ConditionalFormat,
     Hyperlinks, Comments, ValidationRules,
+    // Inside a link, a comment or a validation rule: its texts.
+    LinkTexts, CommentTexts, PromptTexts,
     Other
 };
 
@@ -84,9 +86,6 @@ struct CArea {
     std::int32_t first[2] = {-1, -1};  // row, column
     std::int32_t last[2] = {-1, -1};
 };
-
-std::uint64_t g_creationBudget = DefaultCreationBudget;
-std::uint64_t g_creationByteBudget = WbLib::DefaultLoadByteBudget;
 
 // What the whole document asks for so far: the sheet names its contents
 // create, so that a second sheet of a name (compared as the book compares
@@ -120,6 +119,8 @@ struct CSheetNames {
         nameOf[id] = name;
         idsNamed.emplace(Utils::ToUpper(name), id);
     }
+    // The bounds of the book the document fills.
+    WbLib::CLoadLimits limits;
     std::uint64_t spent = 0;
     std::uint64_t bytes = 0; // what the items weigh, against the budget in bytes
     // Of a data file: the compiled formulas it carries that the book's
@@ -182,6 +183,13 @@ public:
             break;
         case Level::Sheet:
             OnSheetAttribute(name, value);
+            break;
+        case Level::LinkTexts:
+        case Level::CommentTexts:
+        case Level::PromptTexts:
+            // A rule's formulas are weighed as formulas where they compile.
+            if (m_level != Level::PromptTexts || !name.View().starts_with("formula"))
+                WeighText(value);
             break;
         case Level::Area:
             if (name.EqualsNoCase("ref")) {
@@ -356,15 +364,24 @@ public:
             else if (name.EqualsNoCase("Rules"))
                 next = Level::ValidationRules;
             break;
-        // Links, comments and validation rules weigh what they make.
+        // Links, comments and validation rules weigh what they make, and
+        // their texts by their bytes.
         case Level::Hyperlinks:
             Weigh(WbLib::LoadKind::Hyperlinks, 1);
+            next = Level::LinkTexts;
             break;
         case Level::Comments:
             Weigh(WbLib::LoadKind::Comments, 1);
+            next = Level::CommentTexts;
             break;
         case Level::ValidationRules:
             Weigh(WbLib::LoadKind::Validations, 1);
+            next = Level::PromptTexts;
+            break;
+        case Level::LinkTexts:
+        case Level::CommentTexts:
+        case Level::PromptTexts:
+            next = m_level;
             break;
         // Each conditional format and each of its rules is an item the
         // load makes, as a cell is.
@@ -512,10 +529,25 @@ private:
     void Spend(std::uint64_t units, WbLib::LoadKind kind = WbLib::LoadKind::Cells)
     {
         m_names.spent += units;
-        if (m_names.spent > g_creationBudget)
-            Fail("the document makes more than " + std::to_string(g_creationBudget) +
+        if (m_names.spent > m_names.limits.items)
+            Fail("the document makes more than " + std::to_string(m_names.limits.items) +
                  " cells, chart points and point slots, conditional formats and their rules");
         Weigh(kind, units);
+    }
+
+    // The text inside a link, a comment or a rule, as the book will hold
+    // it: at most two bytes a byte of its UTF-8.
+    void OnText(Utils::CStringRef text)
+    {
+        if (m_level == Level::LinkTexts || m_level == Level::CommentTexts || m_level == Level::PromptTexts)
+            WeighText(text);
+    }
+    void WeighText(Utils::CStringRef text)
+    {
+        const WbLib::LoadKind kind = m_level == Level::LinkTexts      ? WbLib::LoadKind::LinkTexts
+                                     : m_level == Level::CommentTexts ? WbLib::LoadKind::CommentTexts
+                                                                      : WbLib::LoadKind::PromptTexts;
+        Weigh(kind, std::uint64_t(text.View().size()) * 2);
     }
 
     // Everything the document makes, by what it weighs, against one budget
@@ -523,8 +555,9 @@ private:
     void Weigh(WbLib::LoadKind kind, std::uint64_t units)
     {
         const std::uint64_t weight = WbLib::LoadWeight(kind);
-        if (units > (g_creationByteBudget - std::min(m_names.bytes, g_creationByteBudget)) / weight)
-            Fail("the document needs more than " + std::to_string(g_creationByteBudget) + " bytes of memory: its " +
+        const std::uint64_t budget = m_names.limits.bytes;
+        if (units > (budget - std::min(m_names.bytes, budget)) / weight)
+            Fail("the document needs more than " + std::to_string(budget) + " bytes of memory: its " +
                  Utils::ToUtf8(std::u16string(WbLib::LoadKindName(kind))) + " take too much");
         m_names.bytes += units * weight;
     }
@@ -674,21 +707,15 @@ private:
 
 } // namespace document_check_detail
 
-std::uint64_t CreationBudget() { return document_check_detail::g_creationBudget; }
-
-void SetCreationBudget(std::uint64_t budget) { document_check_detail::g_creationBudget = budget; }
-
-std::uint64_t CreationByteBudget() { return document_check_detail::g_creationByteBudget; }
-
-void SetCreationByteBudget(std::uint64_t bytes) { document_check_detail::g_creationByteBudget = bytes; }
-
-void CheckDocument(Load::Parser& parser, const Spreadsheet::Book& book, bool dataFile)
+std::uint64_t CheckDocument(Load::Parser& parser, const Spreadsheet::Book& book, bool dataFile)
 {
     document_check_detail::CSheetNames names;
+    names.limits = WbLib::LoadLimitsOf(book);
     document_check_detail::CWalker top(parser, book, dataFile, document_check_detail::Level::Document, names);
     XmlLib::Stream::Read::ReadDocument(parser, top);
     if (dataFile)
         document_check_detail::CheckFormulaRoom(book, names);
+    return names.bytes;
 }
 
 } // namespace XmlStorage

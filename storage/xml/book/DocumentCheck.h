@@ -10,22 +10,17 @@
 
 namespace XmlStorage {
 
-// How many cells, chart points and data-point slots one document may make,
-// counted over the whole document (a book, or a data file on import): a
-// small file must not be able to ask for gigabytes through a few large
-// array areas or sparse point indexes. Process-wide; tests lower it.
-std::uint64_t CreationBudget();
-void SetCreationBudget(std::uint64_t budget);
-inline constexpr std::uint64_t DefaultCreationBudget = 8'000'000;
-// What all it makes (cells, points, conditional formats, links, comments,
-// validation rules) may weigh in bytes, as a package's load weighs them.
-std::uint64_t CreationByteBudget();
-void SetCreationByteBudget(std::uint64_t bytes);
-
 // Throws the reader's exceptions for a malformed document, and
 // Serialization::CException for a data file whose docID differs from the
-// book's or that holds an element a data file does not carry. A document
-// that would make more than the creation budget is refused as malformed.
-void CheckDocument(Load::Parser& parser, const Spreadsheet::Book& book, bool dataFile);
+// book's or that holds an element a data file does not carry.
+// The document (a book, or a data file on import) spends the book's load
+// bounds (WbLib::LoadLimitsOf) over the whole of it: its cells, chart points
+// and data-point slots count against the items, so that a small file cannot
+// ask for gigabytes through a few large array areas or sparse point indexes,
+// and all it makes (cells, points, conditional formats, links, comments,
+// validation rules and their texts) weighs against the bytes, as a
+// package's load weighs them. A document past either is refused as
+// malformed. Answers the bytes the document makes.
+std::uint64_t CheckDocument(Load::Parser& parser, const Spreadsheet::Book& book, bool dataFile);
 
 } // namespace XmlStorage

@@ -12,6 +12,7 @@
 #include "model/Factory.h"
 #include "platform/FileSystem.h"
 #include "workbook/Guards.h"
+#include "workbook/LoadBudget.h"
 
 #include <cstring>
 
@@ -38,16 +39,20 @@ void CheckThenApply(const std::uint8_t* data, std::size_t size, XmlLib::Stream::
                     Spreadsheet::Book& book, bool dataFile, const std::u16string& where, bool checkOnly = false)
 {
     try {
+        std::uint64_t spent = 0;
         {
             XmlLib::Stream::Read::CMemory source(data, size);
             Load::Parser parser(source);
-            CheckDocument(parser, book, dataFile);
+            spent = CheckDocument(parser, book, dataFile);
         }
         if (checkOnly)
             return;
         Load::Parser parser(lastReading);
         Load::CContext context{book, dataFile, nullptr, {}};
         Load::ReadDocument(parser, context);
+        // A data file's rows, as a book's, leave the rest to the lists
+        // filled from them.
+        WbLib::LeaveToLists(book, spent);
     } catch (const XmlLib::Stream::Exceptions::CReaderException& failure) {
         throw Serialization::CException(LoadFailure(where, failure.what()));
     } catch (const Spreadsheet::Exception& failure) {

@@ -1709,10 +1709,7 @@ TEST_F(XlsxOtherWritersPeers, LinksPastTheBudgetAreRefusedBeforeTheRestIsRead)
                                      " 1000000")
                   .value_or(""),
               "1000000\n1000000\n1000000\n");
-    struct CBudgetBack {
-        ~CBudgetBack() { WbLib::SetLoadItemBudget(WbLib::DefaultLoadItemBudget); }
-    } budgetBack;
-    WbLib::SetLoadItemBudget(1000);
+    loadLimits.items = 1000;
     for (const std::string& path : {links, bare, first, dataless}) {
         SCOPED_TRACE(path);
         messages->clear();

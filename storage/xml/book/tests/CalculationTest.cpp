@@ -527,7 +527,7 @@ TEST_F(XmlBookCalculation, RowsHiddenInOneChangeRecalculateOnce)
     table->SetRange(u"A1:A6");
     hiddenLog.intervals = hiddenLog.lists = 0;
     before = log.calculates;
-    TablesLib::RebuildTable(*table);
+    TablesLib::RebuildTable(*table, TablesLib::TableRows::Filter);
     EXPECT_EQ(Value(*book, "A8"), _st_variant(6.0));
     EXPECT_EQ(log.calculates, before + 1);
     EXPECT_EQ(hiddenLog.lists, 1);

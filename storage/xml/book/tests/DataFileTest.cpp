@@ -8,6 +8,7 @@
 #include "model/Comment.h"
 #include "model/Datasheet.h"
 #include "model/Factory.h"
+#include "model/Hyperlink.h"
 #include "model/Names.h"
 #include "model/Rows.h"
 #include "model/ShapeList.h"
@@ -16,6 +17,7 @@
 #include "model/vba/Module.h"
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
+#include "platform/tests/TestBound.h"
 #include "workbook/FormulaOwners.h"
 #include "workbook/BookImpl.h"
 #include "workbook/Cell.h"
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <csignal>
@@ -950,6 +953,7 @@ TEST_F(XmlDataFile, SheetNamesTakenTwiceAreRefusedWithTheName)
 
 TEST_F(XmlDataFile, WhatADocumentMakesIsBoundedOverTheWholeDocument)
 {
+    const TestBound::CBound bound("documents past the budget", std::chrono::seconds(60), std::size_t{512} << 20);
     // Four array formulas, each within the bound of one area, and a thousand
     // series whose one data point opens the last slot of its list.
     std::string arrays = "<ArrayFormulas>";
@@ -993,21 +997,18 @@ TEST_F(XmlDataFile, WhatADocumentMakesIsBoundedOverTheWholeDocument)
     const std::vector<Case> cases = {{cells, 2},         {points, 6}, {cells + area, 3}, {points + cells + area, 9},
                                      {formats, 5}, {cells + formats, 7}};
     const std::u16string path = PathOf("budget.xml");
-    // Put back for the other tests however this one ends.
-    const std::unique_ptr<void, void (*)(void*)> restore(
-        &app, [](void*) { XmlStorage::SetCreationBudget(XmlStorage::DefaultCreationBudget); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.children);
         WriteText(path, head + c.children + "</Datasheet></Sheets></Book>");
         auto book = LoadText(DemoBook);
-        XmlStorage::SetCreationBudget(c.spent - 1);
+        WbLib::SetLoadLimits(*book, {.items = c.spent - 1});
         app->messages.clear();
         EXPECT_FALSE(book->Import(path));
         ASSERT_EQ(app->messages.size(), 1u);
         EXPECT_NE(app->messages[0].find(u"the document makes more than"), std::u16string::npos);
         EXPECT_EQ(book->GetSheets().Item(uint16_t{3}), nullptr);
         EXPECT_FALSE(book->IsModified());
-        XmlStorage::SetCreationBudget(c.spent);
+        WbLib::SetLoadLimits(*book, {.items = c.spent});
         EXPECT_TRUE(book->Import(path)) << Utils::ToUtf8(app->messages.back());
     }
 }
@@ -1018,6 +1019,7 @@ TEST_F(XmlDataFile, WhatADocumentMakesIsBoundedOverTheWholeDocument)
 // and leaves the book as it was, and one within it goes in.
 TEST_F(XmlDataFile, ADocumentsItemsWeighOnOneBudgetInBytes)
 {
+    const TestBound::CBound bound("documents past the byte budget", std::chrono::seconds(60), std::size_t{256} << 20);
     const std::string head = "<?xml version=\"1.0\"?><Book docID=\"demo-book-0001\"><Contents><Sheets>"
                              "<Datasheet id=\"3\" name=\"Sheet3\" /></Sheets></Contents><Sheets><Datasheet id=\"3\">";
     const auto repeated = [](const std::string& element, const std::string& attribute) {
@@ -1039,15 +1041,13 @@ TEST_F(XmlDataFile, ADocumentsItemsWeighOnOneBudgetInBytes)
          WbLib::LoadKind::ConditionalFormats},
     };
     const std::u16string path = PathOf("weights.xml");
-    const std::unique_ptr<void, void (*)(void*)> restore(
-        &app, [](void*) { XmlStorage::SetCreationByteBudget(WbLib::DefaultLoadByteBudget); });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.children);
         WriteText(path, head + c.children + "</Datasheet></Sheets></Book>");
         auto book = LoadText(DemoBook);
         // Room for four of the kind: the ten links, comments or rules, and
         // the three formats of one rule each (six), pass it.
-        XmlStorage::SetCreationByteBudget(4 * WbLib::LoadWeight(c.kind));
+        WbLib::SetLoadLimits(*book, {.bytes = 4 * WbLib::LoadWeight(c.kind)});
         app->messages.clear();
         EXPECT_FALSE(book->Import(path));
         ASSERT_EQ(app->messages.size(), 1u);
@@ -1058,9 +1058,88 @@ TEST_F(XmlDataFile, ADocumentsItemsWeighOnOneBudgetInBytes)
                   std::u16string::npos)
             << Utils::ToUtf8(app->messages[0]);
         EXPECT_EQ(book->GetSheets().Item(uint16_t{3}), nullptr);
-        XmlStorage::SetCreationByteBudget(WbLib::DefaultLoadByteBudget);
+        WbLib::SetLoadLimits(*book, {});
         EXPECT_TRUE(book->Import(path)) << Utils::ToUtf8(app->messages.back());
     }
+}
+
+// The texts of links, comments and validation prompts weigh by their bytes
+// on the book's budget, beside the objects that hold them: one long text
+// passes a budget the object alone fits, the import is refused naming the
+// texts, and under the default budget the same import goes in whole.
+TEST_F(XmlDataFile, LongTextsOfLinksCommentsAndPromptsWeighByTheirBytes)
+{
+    const TestBound::CBound bound("importing long texts", std::chrono::seconds(60), std::size_t{256} << 20);
+    const std::string head = "<?xml version=\"1.0\"?><Book docID=\"demo-book-0001\"><Contents><Sheets>"
+                             "<Datasheet id=\"3\" name=\"Sheet3\" /></Sheets></Contents><Sheets><Datasheet id=\"3\">";
+    const std::string text(100000, 'x');  // 200,000 bytes as the book holds it
+    const struct {
+        std::string children;
+        WbLib::LoadKind kind;
+    } cases[] = {
+        {"<Hyperlinks><Link cell=\"A1\" displayText=\"site\" target=\"" + text + "\" type=\"1\" /></Hyperlinks>",
+         WbLib::LoadKind::LinkTexts},
+        {"<Comments><Comment author=\"Ann\" ref=\"$A$1\"><Text><Block><P text=\"" + text +
+             "\" /></Block></Text></Comment></Comments>",
+         WbLib::LoadKind::CommentTexts},
+        {"<Rules><List ref=\"A1\" allowBlank=\"1\" dataRange=\"&quot;a,b&quot;\"><Prompt enabled=\"1\" "
+         "title=\"Pick\" text=\"" + text + "\" /></List></Rules>",
+         WbLib::LoadKind::PromptTexts},
+    };
+    const std::u16string path = PathOf("texts.xml");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utils::ToUtf8(std::u16string(WbLib::LoadKindName(c.kind))));
+        WriteText(path, head + "<Cells><c c=\"0\" r=\"0\" v=\"1\" /></Cells>" + c.children +
+                            "</Datasheet></Sheets></Book>");
+        auto book = LoadText(DemoBook);
+        WbLib::SetLoadLimits(*book, {.bytes = 100000});
+        app->messages.clear();
+        EXPECT_FALSE(book->Import(path));
+        ASSERT_EQ(app->messages.size(), 1u);
+        EXPECT_NE(app->messages[0].find(u"the document needs more than 100000 bytes of memory: its " +
+                                        std::u16string(WbLib::LoadKindName(c.kind)) + u" take too much"),
+                  std::u16string::npos)
+            << Utils::ToUtf8(app->messages[0]);
+        EXPECT_EQ(book->GetSheets().Item(uint16_t{3}), nullptr);
+        WbLib::SetLoadLimits(*book, {});
+        ASSERT_TRUE(book->Import(path)) << Utils::ToUtf8(app->messages.back());
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint16_t{3}));
+        ASSERT_NE(sheet, nullptr);
+        const Spreadsheet::Cell* a1 = sheet->FindCell(0, 0);
+        ASSERT_NE(a1, nullptr);
+        switch (c.kind) {
+        case WbLib::LoadKind::LinkTexts:
+            ASSERT_NE(sheet->GetHyperlinks().Item(a1), nullptr);
+            EXPECT_EQ(sheet->GetHyperlinks().Item(a1)->address.size(), text.size());
+            break;
+        case WbLib::LoadKind::CommentTexts:
+            EXPECT_NE(sheet->FindComment(*a1), nullptr);
+            break;
+        default:
+            ASSERT_EQ(sheet->GetValidationRules().Count(), 1u);
+            EXPECT_EQ(sheet->GetValidationRules().Item(0)->GetPrompt().text.size(), text.size());
+        }
+    }
+}
+
+// An import renews what the book's lists filled from ranges may take, as a
+// load does: the rest of the book's budget once the data is in, whatever an
+// earlier load or import left.
+TEST_F(XmlDataFile, AnImportLeavesTheRestOfTheBudgetToTheBooksLists)
+{
+    constexpr std::uint64_t kBudget = 1 << 20;
+    const std::u16string path = PathOf("rows.xml");
+    WriteText(path, "<?xml version=\"1.0\"?><Book docID=\"demo-book-0001\"><Contents><Sheets>"
+                    "<Datasheet id=\"3\" name=\"Sheet3\" /></Sheets></Contents><Sheets><Datasheet id=\"3\"><Cells>"
+                    "<c c=\"0\" r=\"0\" v=\"1\" /><c c=\"0\" r=\"1\" v=\"2\" /></Cells></Datasheet></Sheets></Book>");
+    auto book = LoadText(DemoBook);
+    WbLib::SetLoadLimits(*book, {.bytes = kBudget});
+    WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(book.Get());
+    ASSERT_NE(impl, nullptr);
+    impl->SetListBytesLeft(0);  // as a load that spent it all would leave it
+    ASSERT_TRUE(book->Import(path)) << Utils::ToUtf8(app->messages.back());
+    EXPECT_LT(impl->ListBytesLeft(), kBudget);
+    EXPECT_GT(impl->ListBytesLeft(), kBudget - 4096);
 }
 
 TEST_F(XmlDataFile, LoadFailuresAreReportedWithPathLineAndColumn)
@@ -1247,10 +1326,7 @@ namespace XmlBookTest {
 // A save writes nothing the load would refuse: what the book holds past a
 // limit of the load refuses the save with a message and leaves the file as
 // it was; merges, which make no cells, reopen whatever they cover.
-class XmlSaveReopens : public XmlDataFile {
-protected:
-    ~XmlSaveReopens() override { XmlStorage::SetCreationBudget(XmlStorage::DefaultCreationBudget); }
-};
+class XmlSaveReopens : public XmlDataFile {};
 
 // A sheet without cells whose rows are hidden from row 4 on (as a sheet
 // whose format hides the rows its file does not list opens) and whose
@@ -1311,7 +1387,7 @@ TEST_F(XmlSaveReopens, ABookPastTheLoadsBudgetIsNotSaved)
     const std::u16string data = PathOf("data.xml"), whole = PathOf("whole.xml");
     WriteText(data, "old data");
     WriteText(whole, "old book");
-    XmlStorage::SetCreationBudget(2);
+    WbLib::SetLoadLimits(*book, {.items = 2});
     struct Case {
         std::u16string path;
         bool dataFile;
@@ -1330,7 +1406,7 @@ TEST_F(XmlSaveReopens, ABookPastTheLoadsBudgetIsNotSaved)
     EXPECT_EQ(book->FullPath(), u"");
 
     // Within the budget the same book saves and opens again.
-    XmlStorage::SetCreationBudget(3);
+    WbLib::SetLoadLimits(*book, {.items = 3});
     app->messages.clear();
     ASSERT_TRUE(book->SaveAs(whole));
     ASSERT_TRUE(NewBook()->LoadFromPath(whole));

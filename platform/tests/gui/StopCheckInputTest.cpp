@@ -1,0 +1,64 @@
+// The stop check that running code asks for drops the user's keys, unless
+// the code takes its input itself (it called DoEvents since the last
+// check): then the keys wait for its next DoEvents, whenever they came.
+
+#include "platform/RealWindow.h"
+#include "platform/Timeouts.h"
+#include "platform/tests/gui/RealDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+class CTypedKeys : public Platform::WindowHandler {
+public:
+    void OnChar(char16_t character, unsigned, unsigned) override { typed += character; }
+    std::u16string typed;
+};
+
+bool RunQuietlyForStopCheck(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+} // namespace
+
+TEST(StopCheckInput, KeysTypedDuringTheCheckReachTheCodesNextDoEventsOrAreDropped)
+{
+    BRINDLE_REQUIRE_DISPLAY();
+    for (const bool keepInput : {true, false}) {
+        SCOPED_TRACE(keepInput ? "code that takes its input" : "code that does not");
+        Platform::RealWindowOptions options;
+        options.title = u"Typing";
+        options.clientSize = {120, 80};
+        options.position = {30, 30};
+        auto window = Platform::RealWindow::Create(options);
+        ASSERT_NE(window, nullptr);
+        CTypedKeys handler;
+        window->SetHandler(&handler);
+        window->Show();
+        ASSERT_TRUE(Platform::PumpEvents([&] { return window->IsVisible() && window->NativeId() != 0; }, 3000));
+        const std::string id = std::to_string(window->NativeId());
+        ASSERT_TRUE(Platform::PumpEvents([&] {
+            RunQuietlyForStopCheck("xdotool windowfocus " + id);
+            return Platform::PumpEvents([&] { return window->HasFocus(); }, 100);
+        }, 3000));
+        // Typed while no loop runs; every one of them is read by the checks
+        // below, the first of which takes what the display has sent.
+        ASSERT_TRUE(RunQuietlyForStopCheck("xdotool type --delay 5 'abc'"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (int check = 0; check < 3; ++check)
+            EXPECT_FALSE(Platform::HandlePendingEventsWatchingForStop(keepInput));
+        EXPECT_EQ(handler.typed, u"") << "a check handles no input";
+        EXPECT_FALSE(Platform::HandlePendingEventsTakingStop(false));
+        EXPECT_EQ(handler.typed, keepInput ? u"abc" : u"");
+        window->SetHandler(nullptr);
+        window->Close();
+    }
+}
