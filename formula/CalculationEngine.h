@@ -455,9 +455,11 @@ private:
         uint16_t position;
         // A range read from its top-left cell with the shape of another
         // argument of its call (SUMIF's sum range takes its criteria
-        // range's): that argument's index, else Invalid.
+        // range's): that argument's index, ShapeUnknown when that argument
+        // is no plain reference, else Invalid.
         uint16_t shapeOf = Utils::Invalid<uint16_t>;
     };
+    static constexpr uint16_t ShapeUnknown = Utils::Invalid<uint16_t> - 1;
     struct CArgumentShape {
         std::vector<uint8_t> bytes;
         const FunctionFactory::CRegistry* registry = nullptr;
