@@ -442,6 +442,50 @@ void BM_EditChainHead(benchmark::State& state)
         });
 }
 
+// n formulas reading one formula by text (INDIRECT): volatile, each is
+// calculated again at every edit; ten edits of the cell the read formula
+// reads.
+void BM_EditReadByTextFromManyCells(benchmark::State& state)
+{
+    RunEditFamily(
+        state, "edit read by text",
+        [](CEditBook& b, long n) {
+            b.sheet->GetCell(0, 1, true)->SetFormula(u"=A1*2");
+            for (long i = 0; i < n; ++i)
+                b.sheet->GetCell(int32_t(i), 2, true)->SetFormula(u"=INDIRECT(\"B1\")+1");
+            b.book->Calculate(true, Spreadsheet::Book::NoSheet);
+        },
+        [](CEditBook& b, long n) {
+            for (int k = 1; k <= 10; ++k)
+                b.sheet->GetCell(0, 0, true)->SetValue(_st_variant(double(k)));
+            return b.sheet->FindCell(int32_t(n - 1), 2)->Value().ToDouble() == 21;
+        });
+}
+
+// n SUMIF formulas over column A whose sum range is one cell of B, read in
+// the shape of the whole column, written and calculated, then ten edits of
+// a cell they all read: the dependency index holds each sum range as one
+// range, as it holds the criteria column, not a cell per row.
+void BM_SumIfOverColumnsFromOneCell(benchmark::State& state)
+{
+    RunEditFamily(
+        state, "sumif whole column from one cell",
+        [](CEditBook& b, long n) {
+            for (long i = 0; i < 100; ++i) {
+                b.sheet->GetCell(int32_t(i), 0, true)->SetValue(_st_variant(double(i % 10)));
+                b.sheet->GetCell(int32_t(i), 1, true)->SetValue(_st_variant(1.0));
+            }
+        },
+        [](CEditBook& b, long n) {
+            for (long i = 0; i < n; ++i)
+                b.sheet->GetCell(int32_t(i), 3, true)->SetFormula(u"=SUMIF(A:A," + Utils::DecodeUtf8(std::to_string(i % 10)) + u",B1)");
+            b.book->Calculate(true, Spreadsheet::Book::NoSheet);
+            for (int k = 1; k <= 10; ++k)
+                b.sheet->GetCell(99, 1, true)->SetValue(_st_variant(double(k)));
+            return b.sheet->FindCell(int32_t(n - 1), 3)->Value().ToDouble() == ((n - 1) % 10 == 9 ? 19 : 10);
+        });
+}
+
 // Column B of n formulas reading column A, calculated: the book the edits
 // below work on.
 void FillFormulasOverA(CEditBook& b, long n)
@@ -556,6 +600,8 @@ BENCH_GROWTH(BM_ShapesReadByIndex, 2000);
 BENCH_GROWTH(BM_ValidationAddThenRemoveFromFront, 10000);
 BENCH_GROWTH(BM_ConditionalFormatsAddThenRemoveFromFront, 5000);
 BENCH_GROWTH(BM_EditUnreadCell, 10000);
+BENCH_GROWTH(BM_EditReadByTextFromManyCells, 5000);
+BENCH_GROWTH(BM_SumIfOverColumnsFromOneCell, 5000);
 BENCH_GROWTH(BM_EditChainHead, 10000);
 BENCH_GROWTH(BM_FormulasCleared, 10000);
 BENCH_GROWTH(BM_FormulasReplaced, 10000);

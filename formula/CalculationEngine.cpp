@@ -79,10 +79,21 @@ void CCalculationEngine::NoteDynamicRead(const CFormula& reader, const CPreceden
 {
     if (p.kind != CPrecedent::KindFormula || !HeldDynamic(reader))
         return;
-    std::vector<uint32_t>& slots = m_dynamicReaders[p.formula];
+    CDynamicReaders& readers = m_dynamicReaders[p.formula];
+    std::vector<uint32_t>& slots = readers.slots;
     const uint32_t slot = reader.dynamicPrecedentSlot;
-    if (std::find(slots.begin(), slots.end(), slot) == slots.end())
-        slots.push_back(slot);
+    if (!slots.empty() && slots.back() == slot)
+        return;
+    // Every reader notes the formula again at each of its calculations (a
+    // volatile INDIRECT at every edit): a search of the list would make n
+    // readers cost n each. Repeats are dropped in one pass when they have
+    // doubled the list instead.
+    slots.push_back(slot);
+    if (slots.size() >= 2 * readers.distinct + 8) {
+        std::sort(slots.begin(), slots.end());
+        slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+        readers.distinct = slots.size();
+    }
 }
 
 void CCalculationEngine::ForgetDynamicReadsOf(CFormula& formula)
@@ -90,7 +101,9 @@ void CCalculationEngine::ForgetDynamicReadsOf(CFormula& formula)
     const auto found = m_dynamicReaders.find(&formula);
     if (found == m_dynamicReaders.end())
         return;
-    const std::vector<uint32_t> slots = std::move(found->second);
+    std::vector<uint32_t> slots = std::move(found->second.slots);
+    std::sort(slots.begin(), slots.end());
+    slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
     m_dynamicReaders.erase(found);
     const _st_origin o = formula.Origin();
     CalculationEngine::ICell* cell = o.IsValid() ? m_book.CellAt(o.sheet, o.row, o.column) : nullptr;

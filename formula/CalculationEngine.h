@@ -362,7 +362,12 @@ private:
     void NoteDynamicRead(const CFormula& reader, const CalculationEngine::CPrecedent& p);
     // The slots whose precedents named each formula (some may have dropped
     // it since; a slot may serve another owner by now: both only cost a look).
-    std::unordered_map<const CFormula*, std::vector<uint32_t>> m_dynamicReaders;
+    // Repeats are kept until they make half the list.
+    struct CDynamicReaders {
+        std::vector<uint32_t> slots;
+        size_t distinct = 0;
+    };
+    std::unordered_map<const CFormula*, CDynamicReaders> m_dynamicReaders;
     std::vector<std::unique_ptr<CDynamicPrecedents[]>> m_dynamicBlocks;
     // Slots handed out so far, and those given back.
     uint32_t m_dynamicSlots = 0;
@@ -450,9 +455,11 @@ private:
         uint16_t position;
         // A range read from its top-left cell with the shape of another
         // argument of its call (SUMIF's sum range takes its criteria
-        // range's): that argument's index, else Invalid.
+        // range's): that argument's index, ShapeUnknown when that argument
+        // is no plain reference, else Invalid.
         uint16_t shapeOf = Utils::Invalid<uint16_t>;
     };
+    static constexpr uint16_t ShapeUnknown = Utils::Invalid<uint16_t> - 1;
     struct CArgumentShape {
         std::vector<uint8_t> bytes;
         const FunctionFactory::CRegistry* registry = nullptr;

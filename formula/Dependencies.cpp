@@ -85,6 +85,9 @@ void CCalculationEngine::ListArguments(const CItem* items, uint16_t count, bool 
     for (size_t k = 0; k < arguments.size(); ++k) {
         if (arguments[k].position != 2 || !ReadsRangeInShapeOfCriteria(arguments[k].call))
             continue;
+        // A criteria range given by a name or a function's result has a
+        // shape only the calculation knows.
+        arguments[k].shapeOf = ShapeUnknown;
         for (size_t j = 0; j < k; ++j)
             if (parents[j] == parents[k] && arguments[j].position == 0)
                 arguments[k].shapeOf = static_cast<uint16_t>(j);
@@ -176,8 +179,13 @@ void CCalculationEngine::ResolveArguments(CFormula& formula, const _st_origin& o
         if (reference.IsTable())
             reference = m_book.ResolveReference(reference, formula.Extent());
         resolved.push_back(reference);
-        if (argument.shapeOf < resolved.size())
-            ExtendToShapeOf(reference, resolved[argument.shapeOf]);
+        if (argument.shapeOf != Utils::Invalid<uint16_t>) {
+            // A shape known only to the calculation (a name, a function's
+            // result) may reach as far as the sheet does.
+            const bool known = argument.shapeOf < resolved.size() && resolved[argument.shapeOf].IsArea();
+            ExtendToShapeOf(reference, known ? resolved[argument.shapeOf]
+                                             : _st_ref(reference.sheet, 0, _st_range::LastRow, 0, _st_range::LastColumn));
+        }
         if (CalculationEngine::AdmitPrecedent(argument.call, argument.position, reference))
             references.push_back(reference);
     }

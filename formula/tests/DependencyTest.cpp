@@ -231,9 +231,14 @@ TEST(DependencyTest, ASumRangeNarrowerThanItsCriteriaFollowsEveryCellRead)
         {"=SUMIF($A$1:$A$4,\">6\",$C$1)", 3, 2, 100, 300},
         {"=SUMIF(A1:A4,\">1\",C1)+AVERAGEIF(B1:B4,\"<5\",D1)", 1, 3, 210 + (20 + 50) / 2.0,
          210 + (20 + 300) / 2.0},
+        // A criteria range whose shape only the calculation knows: a name,
+        // a function's result.
+        {"=AVERAGEIF(crit,\">4\",C1)", 3, 2, (70 + 100) / 2.0, (70 + 300) / 2.0},
+        {"=SUMIF(CHOOSE(1,A1:A4),\">1\",C1)", 2, 2, 210, 440},
     };
     for (const Case& test : cases) {
         CTestBook book;
+        ASSERT_TRUE(book.SetNameFormula(u"crit", "=Sheet1!$A$1:$A$4"));
         book.engine->Rebuild();
         for (int32_t row = 0; row < 4; ++row) {
             for (int32_t column = 0; column < 2; ++column)

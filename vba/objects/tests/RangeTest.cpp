@@ -606,4 +606,59 @@ TEST_F(VbaRange, ASumRangeReadInTheCriteriaShapeFollowsItsCells)
     EXPECT_EQ(Run("Main"), "70 30\n130 50\n");
 }
 
+// Random edits of a sheet whose formulas read one another by text
+// (INDIRECT, OFFSET), directly, and through a SUMIF sum range narrower
+// than its criteria: formulas written, cleared, typed over, pasted over,
+// array formulas entered and cleared, rows inserted and deleted. After
+// each round every value is what a full calculation gives, and nothing the
+// engine still names was freed.
+TEST_F(VbaRange, RandomEditsAroundFormulasReadByTextKeepEveryValue)
+{
+    Load("Dim steps As Long\n"
+         "Sub Edits()\n"
+         "    Dim k As Long, r As Long, r2 As Long, x\n"
+         "    On Error Resume Next\n"
+         "    If steps = 0 Then x = Rnd(-1): Randomize 11\n"
+         "    For k = 1 To 8\n"
+         "        steps = steps + 1\n"
+         "        r = Int(Rnd * 12) + 1: r2 = Int(Rnd * 12) + 1\n"
+         "        Select Case Int(Rnd * 12)\n"
+         "        Case 0: Cells(r, 3).Formula = \"=INDIRECT(\"\"\" & Mid(\"BE\", 1 + Int(Rnd * 2), 1) & r2 & \"\"\")+1\"\n"
+         "        Case 1: Cells(r, 2).Formula = \"=A\" & r2 & \"*2+C\" & r2\n"
+         "        Case 2: Range(\"B\" & r & \":C\" & r).ClearContents\n"
+         "        Case 3: Rows(r).Delete\n"
+         "        Case 4: Rows(r).Insert\n"
+         "        Case 5: Range(\"B\" & r & \":D\" & (r + 2)).Copy Range(\"B\" & r2)\n"
+         "        Case 6: Cells(r, 1).Value = Int(Rnd * 100)\n"
+         "        Case 7: Cells(r, 2).Value = Int(Rnd * 100)\n"
+         "        Case 8: Cells(r, 4).Formula = \"=SUM(INDIRECT(\"\"B1:C\" & r2 & \"\"\"))+OFFSET(B1,\" & (r2 - 1) & \",0)\"\n"
+         "        Case 9: Range(\"C\" & r).Copy Range(\"B\" & r2)\n"
+         "        Case 10: Range(\"E\" & r & \":E\" & (r + 1)).ClearContents\n"
+         "        Case 11: Cells(r, 4).Formula = \"=SUMIF(A$1:A$12,\"\">\" & (r2 * 5) & \"\"\",B\" & r2 & \")\"\n"
+         "        End Select\n"
+         "    Next\n"
+         "End Sub\n");
+    const char* const columns = "ABCDE";
+    const std::uint16_t sheet = Sheet1().SheetIndex();
+    for (int round = 0; round < 40; ++round) {
+        const int32_t top = (round * 5) % 12;
+        // Only where the edits left no cell: no array is entered over part of another.
+        if (round % 3 == 0 && Sheet1().FindCell(top, 4) == nullptr && Sheet1().FindCell(top + 1, 4) == nullptr)
+            SpreadsheetExtractors::SetArrayFormula(_st_ref(sheet, top, top + 1, 4, 4), *book,
+                                                   u"=INDIRECT(\"B1:B2\")*3+A" + Utils::DecodeUtf8(std::to_string(top + 1)));
+        EXPECT_EQ(Run("Edits"), "");
+        std::vector<std::string> seen;
+        for (int row = 1; row <= 16; ++row)
+            for (const char* c = columns; *c; ++c)
+                seen.push_back(Text((std::string(1, *c) + std::to_string(row)).c_str()));
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        size_t k = 0;
+        for (int row = 1; row <= 16; ++row)
+            for (const char* c = columns; *c; ++c, ++k) {
+                const std::string address = std::string(1, *c) + std::to_string(row);
+                EXPECT_EQ(seen[k], Text(address.c_str())) << "round " << round << " " << address << " " << Formula(address.c_str());
+            }
+    }
+}
+
 } // namespace VbaObjectsTest
