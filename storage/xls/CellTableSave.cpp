@@ -317,7 +317,6 @@ void AppendFormula(CContext& context, Spreadsheet::Datasheet& sheet, const Sprea
         }
     }
     if (writtenAsValues()) {
-        formula->grbit = 0;
         formula->formula.rgce = ValueTokens(cell.Value());
         formula->formula.rgcb.clear();
     }
