@@ -381,7 +381,8 @@ else:
         << console;
 }
 
-// What a user adds to a loaded book past column IV besides cells: a
+// What a user adds to a loaded book past column IV besides cells (and a
+// cell and row heights past row 65536): a
 // formula written over a block (kept as one shared formula) and an array
 // formula, each reading a cell there, an array formula spanning columns IV
 // and IW, and a name over a range reaching IW. The save writes the rest
@@ -415,6 +416,9 @@ else:
     auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
     ASSERT_NE(sheet, nullptr);
     sheet->GetCell(0, 256, true)->SetValue(_st_variant(4.0));
+    // A cell and a tall row past row 65536.
+    sheet->GetCell(70000, 1, true)->SetValue(_st_variant(9.0));
+    sheet->GetRows().SetHeight(70000, 70001, 600);
     WbLib::SetSharedFormula(*sheet, _st_range({0, 2}, {1, 2}), u"=IW$1*2");
     ASSERT_EQ(sheet->GetSharedFormulas().Count(), 1u);
     SpreadsheetExtractors::SetArrayFormula(_st_ref(sheet->SheetIndex(), _st_range({0, 3}, {1, 3})), *book,
@@ -439,7 +443,7 @@ else:
     ASSERT_NE(reread, nullptr);
     EXPECT_EQ(reread->GetArrayFormulas().Count(), 0u) << "no array formula is left to write";
     const std::string console = Utils::ToUtf8(book->GetConsole().Text());
-    for (const char* told : {"IW1", "C1:C2", "D1:D2", "IV4:IW4", "'Far'"})
+    for (const char* told : {"IW1", "B70001", "C1:C2", "D1:D2", "IV4:IW4", "'Far'"})
         EXPECT_NE(console.find(told), std::string::npos) << told << " in " << console;
 }
 
