@@ -277,8 +277,13 @@ void AppendNames(CContext& context, CSubstream& out)
             try {
                 CompileFormula(bookImpl->NameFileText(name), context, origin, lbl->formula, false, true);
             } catch (const CAssertException& failed) {
-                throw CAssertException(u"The formula of the name '" + name.Name() +
-                                       u"' cannot be saved in this format: " + failed.Message());
+                // One name the format cannot hold (a range past column IV)
+                // must not cost the book its save: it goes without its
+                // formula, as a name whose formula could not be kept does.
+                lbl->formula = {};
+                book.GetConsole().WriteLine(u"The formula of the name '" + name.Name() +
+                                            u"' cannot be written in this format and is saved without it: " +
+                                            failed.Message());
             }
         }
         out.Append(held);

@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace Xls::Save {
 
@@ -235,6 +236,14 @@ void PutCachedText(const Spreadsheet::Cell& cell, CRecordSink& out)
     out.Put(text);
 }
 
+// An array or shared formula's own record holds its range, which must lie
+// in the file's grid; its member cells point at it.
+void CheckGroupRange(const _st_range& range)
+{
+    Utils::Assert(range.last.row <= 0xFFFF && range.last.column <= 0xFF,
+                  u"Its cells reach past row 65536 or column IV.");
+}
+
 void AppendFormula(CContext& context, Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell, CRecordSink& out)
 {
     const std::int32_t row = cell.RowIndex(), column = cell.ColumnIndex();
@@ -244,45 +253,70 @@ void AppendFormula(CContext& context, Spreadsheet::Datasheet& sheet, const Sprea
     formula->cell = {static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column), Ixfe(cell.StyleIndex())};
     CachedValue(cell.Value(), formula->value);
     const _st_origin origin(static_cast<std::uint16_t>(sheet.SheetIndex()), row, column);
+    const std::uint16_t sheetIndex = static_cast<std::uint16_t>(sheet.SheetIndex());
+    // The array or shared formula the cell belongs to (its first cell), if
+    // any: the first cell is written first, and when that formula cannot be
+    // written each of its cells goes as its value.
+    std::optional<_st_range> group;
+    const auto writtenAsValues = [&] {
+        return group && context.formulasAsValues.count({sheetIndex, group->first.row, group->first.column}) != 0;
+    };
     Records::Ptr anchor;
     try {
         if (cell.GetFlags() & Spreadsheet::Cell::ArrayMember) {
             const Spreadsheet::ArrayFormula* array = ArrayOf(sheet, cell);
             Utils::Assert(array != nullptr, u"the cell's array formula is missing");
-            const _st_range& range = array->Range();
-            formula->formula.rgce.push_back(ExpToken(range.first.row, range.first.column));
+            group = array->Range();
+            const _st_range& range = *group;
             if (range.first.row == row && range.first.column == column) {
+                CheckGroupRange(range);
                 auto* record = new Records::CArray;
                 anchor = Records::Ptr(record);
                 record->range = RefU(range);
                 CompileFormula(book ? book->ArrayFormulaTextOf(*array, true) : std::u16string(), context, origin,
                                record->formula, false, false);
             }
+            if (!writtenAsValues())
+                formula->formula.rgce.push_back(ExpToken(range.first.row, range.first.column));
         } else if (const Spreadsheet::SharedFormula* shared = AnchoredSharedOf(sheet, cell)) {
-            const _st_range& range = shared->Range();
-            formula->grbit |= Records::CFormula::ShrFmla;
-            formula->formula.rgce.push_back(ExpToken(range.first.row, range.first.column));
+            group = shared->Range();
+            const _st_range& range = *group;
             if (range.first.row == row && range.first.column == column) {
+                CheckGroupRange(range);
                 auto* record = new Records::CShrFmla;
                 anchor = Records::Ptr(record);
                 record->range = RefU(range);
                 record->cUse = SharedUses(sheet, *shared);
                 CompileFormula(book ? book->CellFormulaTextOf(cell, true) : cell.FormulaText(), context, origin, record->formula, true, false);
             }
+            if (!writtenAsValues()) {
+                formula->grbit |= Records::CFormula::ShrFmla;
+                formula->formula.rgce.push_back(ExpToken(range.first.row, range.first.column));
+            }
         } else {
             CompileFormula(book ? book->CellFormulaTextOf(cell, true) : cell.FormulaText(), context, origin, formula->formula, false, false);
         }
     } catch (const CAssertException& failed) {
-        // A formula of its own cell is saved as its value, as a formula the
-        // book could not read is; array and shared formulas, which other
-        // cells point at, refuse the save.
-        if (anchor || !formula->formula.rgce.empty())
-            throw CAssertException(u"The formula of cell " + CellName(row, column) + u" cannot be saved: " +
-                                   failed.Message());
-        if (context.book)
-            context.book->GetConsole().WriteLine(u"The formula of cell " + CellName(row, column) +
-                                                 u" cannot be written in this format and is saved as its value: " +
-                                                 failed.Message());
+        // A formula the format cannot hold (one reading a cell past column
+        // IV) is saved as its value, and the console says so: an array or
+        // shared formula's cells all go so, told once at its first cell.
+        anchor = Records::Ptr();
+        if (group) {
+            context.formulasAsValues.insert({sheetIndex, group->first.row, group->first.column});
+            if (context.book)
+                context.book->GetConsole().WriteLine(u"The formula of cells " + _st_range(*group).ToString() +
+                                                     u" cannot be written in this format and each is saved as its "
+                                                     u"value: " + failed.Message());
+        } else {
+            if (context.book)
+                context.book->GetConsole().WriteLine(u"The formula of cell " + CellName(row, column) +
+                                                     u" cannot be written in this format and is saved as its value: " +
+                                                     failed.Message());
+            formula->formula.rgce = ValueTokens(cell.Value());
+            formula->formula.rgcb.clear();
+        }
+    }
+    if (writtenAsValues()) {
         formula->formula.rgce = ValueTokens(cell.Value());
         formula->formula.rgcb.clear();
     }

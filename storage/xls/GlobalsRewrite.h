@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace Spreadsheet {
@@ -63,6 +64,9 @@ struct CContext {
     const CKeptFormulas* keptFormulas = nullptr;
     std::set<std::pair<std::uint16_t, std::uint16_t>> sheetRanges;
     std::map<std::pair<std::uint16_t, std::uint16_t>, std::uint16_t> xtiBySheetRange;
+    // The array and shared formulas written as their cells' values (the
+    // format cannot hold them), by sheet and first cell.
+    std::set<std::tuple<std::uint16_t, std::int32_t, std::int32_t>> formulasAsValues;
     // Whether the saved file keeps a VBA project: its ObProj record stays.
     bool hasVbaProject = false;
 };

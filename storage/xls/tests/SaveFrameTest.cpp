@@ -6,7 +6,8 @@
 #include "foundation/Utf.h"
 #include "model/Cell.h"
 #include "model/Datasheet.h"
-#include "workbook/extractors/Editing.h"
+#include "model/Factory.h"
+#include "model/Sheets.h"
 #include "platform/FileSystem.h"
 #include "platform/tests/FileSizeLimit.h"
 
@@ -114,20 +115,21 @@ TEST_F(XlsSaveFrame, ALoadedBookSavesAFileThatLoadsAlike)
 }
 
 // The workbook stream goes into the new file as it is made: a sheet the
-// format cannot hold (an array formula reading a cell past column IV), met
-// after tens of kilobytes are in the file, still fails the save with its
-// reason, and the target and its folder are left as they were.
+// format cannot save (one added since the open), met after tens of
+// kilobytes are in the file, still fails the save with its reason, and the
+// target and its folder are left as they were.
 TEST_F(XlsSaveFrame, ASheetTheFileCannotHoldFailsTheSaveMidWay)
 {
     auto book = FilledTwoSheets(3000);
-    auto& second = *dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{1}));
-    SpreadsheetExtractors::SetArrayFormula(_st_ref(second.SheetIndex(), _st_range({10, 2}, {11, 2})), *book,
-                                           u"=IW1*2");
+    auto added = Spreadsheet::SharedPtr<Spreadsheet::Datasheet>::Adopt(
+        Spreadsheet::Factory::Current().CreateDatasheet(book.Get(), book->GetSheets().NextFreeIndex()));
+    added->SetName(u"Added");
+    book->GetSheets().Add(added.Get());
     const Bytes old = {'o', 'l', 'd'};
     const std::u16string target = Write("target.xls", old);
 
-    EXPECT_EQ(Save(*book, target), u"The formula of cell $C$11 cannot be saved: A formula refers to a cell past "
-                                   u"row 65536 or column IV.");
+    EXPECT_EQ(Save(*book, target), u"The sheet 'Added' was added after the file was opened; this file format "
+                                   u"cannot save it.");
     EXPECT_EQ(Read(target), old);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))

@@ -251,9 +251,9 @@ TEST_F(XlsWorksheetSave, UnreadFormulasSaveTheirValues)
 }
 
 // A formula this format cannot hold (a text constant past 255 characters):
-// a cell's is saved as its value, and the console says so; a name's
-// refuses the save with a message naming it. Neither leaks.
-TEST_F(XlsWorksheetSave, FormulasThisFormatCannotHoldSaveTheirValueOrRefuse)
+// a cell's is saved as its value, a name goes without it, and the console
+// says so of each; the rest of the book is saved. Neither leaks.
+TEST_F(XlsWorksheetSave, FormulasThisFormatCannotHoldSaveTheirValueOrGoWithout)
 {
     const std::u16string longText(300, u'a');
     const auto records = SaveFirstSheet([&](Spreadsheet::Datasheet& sheet) {
@@ -275,19 +275,16 @@ TEST_F(XlsWorksheetSave, FormulasThisFormatCannotHoldSaveTheirValueOrRefuse)
               std::u16string::npos)
         << Utils::ToUtf8(book->GetConsole().Text());
 
-    try {
-        SaveFirstSheet([&](Spreadsheet::Datasheet& sheet) {
-            auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
-                app->GetFactory().CreateDefinedName(900));
-            name->SetName(u"Long");
-            sheet.GetBook()->GetNames().Add(name);
-            name->SetFormula(u"=\"" + longText + u"\"");
-        });
-        ADD_FAILURE() << "the save went through";
-    } catch (const Serialization::CException& error) {
-        EXPECT_EQ(error.Message().rfind(u"The formula of the name 'Long' cannot be saved in this format: ", 0), 0u)
-            << Utils::ToUtf8(error.Message());
-    }
+    SaveFirstSheet([&](Spreadsheet::Datasheet& sheet) {
+        auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(app->GetFactory().CreateDefinedName(900));
+        name->SetName(u"Long");
+        sheet.GetBook()->GetNames().Add(name);
+        name->SetFormula(u"=\"" + longText + u"\"");
+    });
+    EXPECT_NE(book->GetConsole().Text().find(u"The formula of the name 'Long' cannot be written in this format and is "
+                                             u"saved without it"),
+              std::u16string::npos)
+        << Utils::ToUtf8(book->GetConsole().Text());
 }
 
 // Names given a constant rather than a formula (as the object model gives

@@ -17,11 +17,14 @@
 #include "model/Cell.h"
 #include "model/Datasheet.h"
 #include "model/Rows.h"
+#include "model/Names.h"
+#include "model/SharedFormulas.h"
 #include "model/Sheets.h"
 #include "platform/tests/PeerTool.h"
 #include "workbook/Clipboard.h"
 #include "workbook/Factory.h"
 #include "workbook/FormulaOwners.h"
+#include "workbook/extractors/Editing.h"
 #include "workbook/extractors/Filter.h"
 
 #include <gtest/gtest.h>
@@ -376,6 +379,72 @@ else:
                            "cannot hold; 1 not saved: IU6:IW6"),
               std::string::npos)
         << console;
+}
+
+// What a user adds to a loaded book past column IV besides cells (and a
+// cell and row heights past row 65536): a
+// formula written over a block (kept as one shared formula) and an array
+// formula, each reading a cell there, an array formula spanning columns IV
+// and IW, and a name over a range reaching IW. The save writes the rest
+// (the formulas' cells as their values, the name without its range, the
+// array's cell in column IV as its value), as xlrd reads the copy, and
+// tells the console of each rather than refusing the book.
+TEST_F(XlsRepeatedElementPeers, FormulasAndNamesReachingPastTheLastColumnLeaveTheRestSaved)
+{
+    if (!PythonImports("xlrd, xlwt"))
+        BRINDLE_PEER_MISSING("python3-xlrd and python3-xlwt");
+    const std::string source = folder + "/reach.xls", saved = folder + "/reach-saved.xls";
+    const char* const script = R"(
+import sys, xlrd, xlwt
+if sys.argv[1] == 'write':
+    book = xlwt.Workbook()
+    sheet = book.add_sheet('Data')
+    sheet.write(0, 0, 'kept')
+    sheet.write(1, 1, 2.5)
+    book.save(sys.argv[2])
+else:
+    book = xlrd.open_workbook(sys.argv[2])
+    sheet = book.sheet_by_index(0)
+    print(' '.join('%s=%s' % (xlrd.cellname(r, c), sheet.cell_value(r, c))
+                   for r in range(sheet.nrows) for c in range(sheet.ncols)
+                   if sheet.cell_type(r, c) not in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK)))
+    print(' '.join('%s:%d' % (n.name, len(n.raw_formula)) for n in book.name_obj_list))
+)";
+    ASSERT_TRUE(Python(script, "write " + source));
+    auto book = Load(source);
+    ASSERT_TRUE(book);
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+    ASSERT_NE(sheet, nullptr);
+    sheet->GetCell(0, 256, true)->SetValue(_st_variant(4.0));
+    // A cell and a tall row past row 65536.
+    sheet->GetCell(70000, 1, true)->SetValue(_st_variant(9.0));
+    sheet->GetRows().SetHeight(70000, 70001, 600);
+    WbLib::SetSharedFormula(*sheet, _st_range({0, 2}, {1, 2}), u"=IW$1*2");
+    ASSERT_EQ(sheet->GetSharedFormulas().Count(), 1u);
+    SpreadsheetExtractors::SetArrayFormula(_st_ref(sheet->SheetIndex(), _st_range({0, 3}, {1, 3})), *book,
+                                           u"=IW1*3");
+    SpreadsheetExtractors::SetArrayFormula(_st_ref(sheet->SheetIndex(), _st_range({3, 255}, {3, 256})), *book,
+                                           u"=B2*2");
+    for (const auto& [name, text] : {std::pair{u"Far", u"=Data!$A$1:$IW$2"}, std::pair{u"Near", u"=Data!$B$2"}}) {
+        auto defined = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+            app->GetFactory().CreateDefinedName(book->NewNameId()));
+        defined->SetName(name);
+        book->GetNames().Add(defined);
+        defined->SetFormula(text);
+    }
+    book->Calculate(true, 0xFFFF);
+    ASSERT_TRUE(Save(*book, saved));
+    EXPECT_EQ(Python(script, "read " + saved),
+              "A1=kept C1=8.0 D1=12.0 B2=2.5 C2=8.0 D2=12.0 IV4=5.0\nFar:0 Near:7\n");
+    auto again = Load(saved);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->GetConsole().Text(), u"");
+    auto* reread = dynamic_cast<Spreadsheet::Datasheet*>(again->GetSheets().Item(std::uint32_t{0}));
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->GetArrayFormulas().Count(), 0u) << "no array formula is left to write";
+    const std::string console = Utils::ToUtf8(book->GetConsole().Text());
+    for (const char* told : {"IW1", "B70001", "C1:C2", "D1:D2", "IV4:IW4", "'Far'"})
+        EXPECT_NE(console.find(told), std::string::npos) << told << " in " << console;
 }
 
 // Merges xlwt writes up to the format's last row or column, a whole row

@@ -194,6 +194,12 @@ cases = [
     ('styles', dangling_first('xl/_rels/workbook.xml.rels', b'styles', b'gone/styles.xml')),
     ('workbook', dangling_first('_rels/.rels', b'officeDocument', b'gone/workbook.xml')),
 ]
+# An external relationship of the kind before the part's, whose target is
+# spelt as a part the package holds (the theme): it names no part.
+workbook_rels = 'xl/_rels/workbook.xml.rels'
+external = p[workbook_rels].replace(b'<Relationship ', b'<Relationship Id="rId0" Type="' + R + b'styles" '
+                            b'Target="theme/theme1.xml" TargetMode="External"/><Relationship ', 1)
+cases.append(('external', lambda n, d: external if n == workbook_rels else d))
 for case, change in cases:
     rewrite(folder + '/plain.xlsx', folder + '/' + case + '.xlsx', change)
     print(case, end=' ')
@@ -656,8 +662,8 @@ TEST_F(XlsxReadersAgreePeers, ARelationshipWhosePartIsMissingGivesWayToTheNextOf
     if (!ReadersAgreeHave("openpyxl"))
         BRINDLE_PEER_MISSING("python3-openpyxl");
     ASSERT_EQ(ReadersAgreePython(folder, kReadersAgreeDanglingFirst, "write " + folder).value_or(""),
-              "strings 0.25 one 0.0%\nstyles 0.25 one 0.0%\nworkbook 0.25 one 0.0%\n");
-    for (const char* name : {"strings", "styles", "workbook"}) {
+              "strings 0.25 one 0.0%\nstyles 0.25 one 0.0%\nworkbook 0.25 one 0.0%\nexternal 0.25 one 0.0%\n");
+    for (const char* name : {"strings", "styles", "workbook", "external"}) {
         SCOPED_TRACE(name);
         messages->clear();
         auto book = LoadFile(PathOf(std::string(name) + ".xlsx"));
