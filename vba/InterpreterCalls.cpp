@@ -125,6 +125,9 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
         else if (!slots[i].source->IsEmpty())
             frame[i] = *slots[i].source;
     }
+    const CMemberBinding* members = MembersOfCall(&caller, procedure);
+    if (members)
+        members->BindMembers(*procedure.scope, frame, count);
     // Arguments are evaluated in the caller's context, left to right; a
     // named one binds to the parameter of its name.
     std::uint64_t bound = 0;
@@ -154,6 +157,7 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
         return;
     CCallContext context(caller.book);
     context.scope = procedure.scope.get();
+    context.members = members;
     context.locals.View(frame, count);
     CContextScope pushed(engine, context);
     COnErrorRestore restore(engine);
@@ -252,6 +256,10 @@ void CallProcedure(CFunction& procedure, std::vector<Argument>& arguments, _st_v
         return CallImportedFunction(*imported, arguments, result, callNode);
     CCallContext context(Context().book);
     context.InitLocals(procedure.scope);
+    if (const CMemberBinding* members = MembersOfCall(&Context(), procedure); members && !context.locals.empty()) {
+        members->BindMembers(*procedure.scope, &context.locals[0], context.locals.size());
+        context.members = members;
+    }
     RunCall(procedure, context, &arguments, result, true, true);
 }
 
