@@ -2,6 +2,7 @@
 // An instance of a VBA class module: its own copy of the module's variables,
 // with member calls running the module's procedures on them.
 
+#include "vba/Engine.h"
 #include "vba/ModuleImpl.h"
 #include "vba/VbObject.h"
 
