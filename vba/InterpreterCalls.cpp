@@ -10,10 +10,13 @@ namespace vba_interpreter_detail {
 // The storage a plain variable or array passes by reference; null for a
 // constant, which passes its value: the callee changes its own copy, never
 // the constant.
-_st_variant* PassedStorage(const CCall& item)
+[[gnu::always_inline]] inline _st_variant* PassedStorage(const CCall& item)
 {
-    const CVariable* variable = VariableOf(item);
-    return variable && variable->isConstant ? nullptr : LocalOf(item);
+    CCallContext& context = Context();
+    if (item.variableIndex >= context.locals.size())
+        return nullptr;
+    const CVariable* variable = context.scope ? context.scope->At(item.variableIndex) : nullptr;
+    return variable && variable->isConstant ? nullptr : &context.locals[item.variableIndex];
 }
 
 std::vector<Argument> ProcedureArguments(const CCall& call)
