@@ -77,7 +77,7 @@ _st_variant* CFrameStack::PushIntoNewBlock(std::size_t count)
 }
 
 CCallContext::CCallContext(const CCallContext& other)
-    : scope(other.scope), book(other.book), m_heldScope(other.m_heldScope)
+    : scope(other.scope), book(other.book), members(other.members), m_heldScope(other.m_heldScope)
 {
     locals.Own(other.locals.size());
     for (std::size_t i = 0; i < other.locals.size(); ++i) {

@@ -177,6 +177,20 @@ private:
     std::size_t m_size = 0;
 };
 
+// The members an object's procedures work on (a class instance's
+// variables): the module-level slots of a call the object makes stand for
+// them, and so do those of the calls its procedures make to others of their
+// module.
+class CMemberBinding {
+public:
+    virtual ~CMemberBinding() = default;
+    // The root of the module whose procedures the members belong to.
+    virtual const CNode* Module() const = 0;
+    // Points the module-level slots of a call's locals, made from that
+    // scope, at the members; a local of a member's name keeps its slot.
+    virtual void BindMembers(const CVariableContainer& scope, _st_variant* locals, std::size_t count) const = 0;
+};
+
 class CCallContext {
 public:
     explicit CCallContext(Spreadsheet::Book* book) : book(book) {}
@@ -204,6 +218,9 @@ public:
     bool inErrorHandler = false;
     // The objects of the enclosing With blocks, innermost last.
     std::vector<_st_variant> withObjects;
+    // The object whose members the module-level slots stand for; null
+    // when they stand for the module's own variables.
+    const CMemberBinding* members = nullptr;
 
 private:
     std::shared_ptr<CVariableContainer> m_heldScope;

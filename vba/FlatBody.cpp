@@ -132,8 +132,9 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
 // The procedure's frame is pushed and its arguments bound; runs it in a
 // context of its own and takes the result.
 [[gnu::always_inline]] inline bool RunCall(CEngine& engine, CFunction& procedure, CFlatBody& body,
-                                           const Expr& expression, Spreadsheet::Book* book, _st_variant* frame,
-                                           double& number, _st_variant& value)
+                                           const Expr& expression, Spreadsheet::Book* book,
+                                           const CMemberBinding* members, _st_variant* frame, double& number,
+                                           _st_variant& value)
 {
     const std::size_t count = body.slotCount;
     const CCallLevel level(engine);
@@ -146,6 +147,7 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
     context.currentStatement = nullptr;
     context.inErrorHandler = false;
     context.withObjects.clear();
+    context.members = members;
     CContextScope pushed(engine, context);
     COnErrorRestore restore(engine);
     if (expression.treeArguments) {
@@ -208,6 +210,9 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
         for (std::uint32_t i : body->copySlots)
             if (const _st_variant& start = *(*slots)[i].source; !start.IsEmpty())
                 callee[i] = start;
+        const CMemberBinding* members = MembersOfCall(caller, *procedure);
+        if (members) [[unlikely]]
+            members->BindMembers(*procedure->scope, callee, count);
         for (std::size_t i = 0; i < expression.arguments.size(); ++i) {
             const FlatArgument& argument = expression.arguments[i];
             _st_variant& slot = callee[procedure->parameterIndexes[i]];
@@ -225,7 +230,7 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
             if (Evaluate(*argument.flat, frame, given, slot))
                 slot = given;
         }
-        if (RunCall(engine, *procedure, *body, expression, caller->book, callee, number, value))
+        if (RunCall(engine, *procedure, *body, expression, caller->book, members, callee, number, value))
             return true;
     }
     if (value.Type() == VariantType::Number) {

@@ -47,6 +47,13 @@ void CallLinkedProcedure(Nodes::CFunction& procedure, const Nodes::CCall& call, 
 // Binds one argument expression into a parameter's slot as a call does (a
 // plain variable passes an alias); false for an omitted one.
 bool BindArgumentInto(const CNode* node, _st_variant& slot);
+// The members a call of the procedure from the running one works on: the
+// running object's, when the procedure belongs to its module; else null.
+[[gnu::always_inline]] inline const CMemberBinding* MembersOfCall(const CCallContext* caller,
+                                                                  const Nodes::CFunction& procedure)
+{
+    return caller && caller->members && caller->members->Module() == procedure.Parent() ? caller->members : nullptr;
+}
 // A For's bound, step or counter as a number; "Type mismatch" against the
 // loop when the value has none.
 double LoopNumberOf(const _st_variant& value, const CNode& loop);

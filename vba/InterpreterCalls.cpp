@@ -10,10 +10,13 @@ namespace vba_interpreter_detail {
 // The storage a plain variable or array passes by reference; null for a
 // constant, which passes its value: the callee changes its own copy, never
 // the constant.
-_st_variant* PassedStorage(const CCall& item)
+[[gnu::always_inline]] inline _st_variant* PassedStorage(const CCall& item)
 {
-    const CVariable* variable = VariableOf(item);
-    return variable && variable->isConstant ? nullptr : LocalOf(item);
+    CCallContext& context = Context();
+    if (item.variableIndex >= context.locals.size())
+        return nullptr;
+    const CVariable* variable = context.scope ? context.scope->At(item.variableIndex) : nullptr;
+    return variable && variable->isConstant ? nullptr : &context.locals[item.variableIndex];
 }
 
 std::vector<Argument> ProcedureArguments(const CCall& call)
@@ -125,6 +128,9 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
         else if (!slots[i].source->IsEmpty())
             frame[i] = *slots[i].source;
     }
+    const CMemberBinding* members = MembersOfCall(&caller, procedure);
+    if (members)
+        members->BindMembers(*procedure.scope, frame, count);
     // Arguments are evaluated in the caller's context, left to right; a
     // named one binds to the parameter of its name.
     std::uint64_t bound = 0;
@@ -154,6 +160,7 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
         return;
     CCallContext context(caller.book);
     context.scope = procedure.scope.get();
+    context.members = members;
     context.locals.View(frame, count);
     CContextScope pushed(engine, context);
     COnErrorRestore restore(engine);
@@ -252,6 +259,10 @@ void CallProcedure(CFunction& procedure, std::vector<Argument>& arguments, _st_v
         return CallImportedFunction(*imported, arguments, result, callNode);
     CCallContext context(Context().book);
     context.InitLocals(procedure.scope);
+    if (const CMemberBinding* members = MembersOfCall(&Context(), procedure); members && !context.locals.empty()) {
+        members->BindMembers(*procedure.scope, &context.locals[0], context.locals.size());
+        context.members = members;
+    }
     RunCall(procedure, context, &arguments, result, true, true);
 }
 

@@ -105,16 +105,25 @@ bool CVbaClass::Run(const std::u16string& name, unsigned kinds, const CArguments
     const CCallContext* current = engine.CurrentContext();
     CCallContext context(current ? current->book : m_module->Book());
     context.InitLocals(procedure->scope);
-    // The procedure's module-level slots stand for this instance's values;
-    // a local of the same name keeps its own slot.
-    for (auto& member : m_members) {
-        const std::uint32_t index = procedure->scope->Find(member.upperName);
-        const CVariable* variable = procedure->scope->At(index);
-        if (variable && !variable->perCall && index < context.locals.size())
-            context.locals[index].SetIndirect(member.value);
-    }
+    if (!context.locals.empty())
+        BindMembers(*procedure->scope, &context.locals[0], context.locals.size());
+    context.members = this;
     engine.CallProcedureWithArguments(*procedure, arguments, result, &context);
     return true;
+}
+
+const CNode* CVbaClass::Module() const { return m_module ? &m_module->Root() : nullptr; }
+
+void CVbaClass::BindMembers(const CVariableContainer& scope, _st_variant* locals, std::size_t count) const
+{
+    // The procedure's module-level slots stand for this instance's values;
+    // a local of the same name keeps its own slot.
+    for (const auto& member : m_members) {
+        const std::uint32_t index = scope.Find(member.upperName);
+        const CVariable* variable = scope.At(index);
+        if (variable && !variable->perCall && index < count)
+            locals[index].SetIndirect(const_cast<_st_variant&>(member.value));
+    }
 }
 
 bool CVbaClass::Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result)

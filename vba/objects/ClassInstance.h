@@ -2,6 +2,7 @@
 // An instance of a VBA class module: its own copy of the module's variables,
 // with member calls running the module's procedures on them.
 
+#include "vba/Engine.h"
 #include "vba/ModuleImpl.h"
 #include "vba/VbObject.h"
 
@@ -13,7 +14,7 @@
 
 namespace VBE {
 
-class CVbaClass : public Spreadsheet::Object, public CVbObject {
+class CVbaClass : public Spreadsheet::Object, public CVbObject, public CMemberBinding {
 public:
     // Runs Class_Initialize when the module has one.
     explicit CVbaClass(Spreadsheet::Object& moduleObject);
@@ -27,6 +28,8 @@ public:
     bool SetProperty(const std::u16string& name, const _st_variant& value) override;
     // The book of the class module, which the instance may outlive.
     const Spreadsheet::BookHandle* HomeBook() const override { return m_module ? &m_module->Home() : nullptr; }
+    const CNode* Module() const override;
+    void BindMembers(const CVariableContainer& scope, _st_variant* locals, std::size_t count) const override;
 
 private:
     struct Member {

@@ -13,6 +13,7 @@ Sub Main()
     Out.Log Exits(9) & " " & ExitsT(9)
     Out.Log Nested() & " " & NestedT()
     Out.Log CaseExit() & " " & CaseExitT()
+    Out.Log DoExit() & " " & DoExitT()
     Out.Log Shared1() & " " & Shared1T()
     Out.Log Typed() & " " & TypedT()
     Out.Log Moves() & " " & MovesT()
@@ -141,6 +142,37 @@ T:
         End Select
     Next
     CaseExitT = i & " " & s
+End Function
+
+'' An Exit For inside a Do or a With leaves the For around them.
+Function DoExit()
+    Dim i, s, k
+    For i = 1 To 5
+        k = 0
+        Do
+            k = k + 1
+            With Err
+                If i * k = 6 Then Exit For
+            End With
+        Loop While k < 2
+        s = s & i
+    Next
+    DoExit = s & " " & i & " " & k
+End Function
+Function DoExitT()
+T:
+    Dim i, s, k
+    For i = 1 To 5
+        k = 0
+        Do
+            k = k + 1
+            With Err
+                If i * k = 6 Then Exit For
+            End With
+        Loop While k < 2
+        s = s & i
+    Next
+    DoExitT = s & " " & i & " " & k
 End Function
 
 ' A module variable as the counter.
