@@ -113,7 +113,9 @@ void ClearCell(Spreadsheet::Datasheet& sheet, Spreadsheet::Cell* cell, std::uint
         // A member of an array formula refuses here and keeps its value.
         if (cell->HasFormula())
             cell->SetFormula(u"");
-        if (!cell->Value().IsEmpty())
+        // A kept formula (the file's text, not calculated) goes with its
+        // value, also where the file cached none.
+        if (!cell->Value().IsEmpty() || !cell->UnreadFormula().empty())
             cell->SetValue(_st_variant());
     }
     if (!(flags & (ClearFill | ClearBorder)))
