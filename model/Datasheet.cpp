@@ -245,7 +245,7 @@ void Datasheet::MarkMerged(const _st_range& range, int32_t slot)
     ForEachCellOfArea(range.Intersection(m_usedRange.range), [&](Cell& cell) { cell.SetMergedIndex(slot); });
 }
 
-bool Datasheet::WalkCellsOfArea(const _st_range& range, const std::function<bool(Cell&)>& f) const
+bool Datasheet::WalkCellsOfArea(const _st_range& range, bool mayStop, const std::function<bool(Cell&)>& f) const
 {
     if (!range.IsValid())
         return true;
@@ -265,7 +265,7 @@ bool Datasheet::WalkCellsOfArea(const _st_range& range, const std::function<bool
     };
     const int64_t height = int64_t{range.last.row} - range.first.row + 1;
     const int64_t width = int64_t{range.last.column} - range.first.column + 1;
-    if (height <= width * CellGrid::kLeafHeight) {
+    if (mayStop || height <= width * CellGrid::kLeafHeight) {
         // Only the rows there are, each up to its last used column. A filled
         // area has most of its rows: the next row is looked up where it
         // would be, and only a gap is searched past.

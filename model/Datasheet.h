@@ -168,7 +168,11 @@ public:
     // area, whole columns, is walked down its columns, not across every row
     // of the sheet). Each cell is found again just before f sees it, so f
     // may empty the cells it passes. f may answer false to end the walk;
-    // the answer is whether the walk ran to its end.
+    // the answer is whether the walk ran to its end. Such a walk goes by
+    // the rows there are whatever the area's shape, so that its cost ends
+    // where it stops: down the columns, every cell of the area would be
+    // gathered before the first one is seen, and a search repeated from
+    // each cell it finds would pay for the rest of the sheet every time.
     template <typename F>
     bool ForEachCellOfArea(const _st_range& range, F&& f) const;
 
@@ -178,7 +182,7 @@ public:
     void DropColumnCells(Column& column);
 
 private:
-    bool WalkCellsOfArea(const _st_range& range, const std::function<bool(Cell&)>& f) const;
+    bool WalkCellsOfArea(const _st_range& range, bool mayStop, const std::function<bool(Cell&)>& f) const;
     // The deep clear of MarkModified(false): the sheet's array formulas,
     // rows and cells.
     [[gnu::noinline]] void ClearModifiedMarks();
@@ -282,7 +286,8 @@ void Datasheet::ForEachCellIn(const _st_range& range, F&& f) const
 template <typename F>
 bool Datasheet::ForEachCellOfArea(const _st_range& range, F&& f) const
 {
-    return WalkCellsOfArea(range, [&](Cell& cell) {
+    constexpr bool mayStop = !std::is_void_v<std::invoke_result_t<F&, Cell&>>;
+    return WalkCellsOfArea(range, mayStop, [&](Cell& cell) {
         if constexpr (std::is_void_v<std::invoke_result_t<F&, Cell&>>) {
             f(cell);
             return true;

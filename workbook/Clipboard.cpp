@@ -113,7 +113,9 @@ void ClearCell(Spreadsheet::Datasheet& sheet, Spreadsheet::Cell* cell, std::uint
         // A member of an array formula refuses here and keeps its value.
         if (cell->HasFormula())
             cell->SetFormula(u"");
-        if (!cell->Value().IsEmpty())
+        // A kept formula (the file's text, not calculated) goes with its
+        // value, also where the file cached none.
+        if (!cell->Value().IsEmpty() || !cell->UnreadFormula().empty())
             cell->SetValue(_st_variant());
     }
     if (!(flags & (ClearFill | ClearBorder)))
@@ -293,23 +295,25 @@ void DeleteRange(Spreadsheet::Datasheet& sheet, const _st_range& range)
     }
 }
 
-void CopyRange(Spreadsheet::Datasheet& sheet, const _st_range& range, const _st_ref& destination, bool cut)
+bool CopyRange(Spreadsheet::Datasheet& sheet, const _st_range& range, const _st_ref& destination, bool cut)
 {
     Spreadsheet::Book* book = sheet.GetBook();
     if (!book)
-        return;
+        return true;
     const _st_ref source(sheet.SheetIndex(), range);
     if (!destination.IsArea()) {
         Spreadsheet::Clipboard& clipboard = Spreadsheet::Application::Instance().GetClipboard();
         clipboard.SetCut(cut);
         clipboard.SetSource(book, source);
-        return;
+        return true;
     }
-    if (cut && MoveRange(*book, source, destination))
-        return;
-    SpreadsheetExtractors::Copy::Range(destination, *book, *book, source);
+    // A cut within the book moves its cells or nothing: a copy cut short at
+    // the sheet's edge, then the source cleared, would lose the cells that
+    // did not fit and, over itself, those that landed.
     if (cut)
-        ClearRange(sheet, range, ClearAll);
+        return MoveRange(*book, source, destination);
+    SpreadsheetExtractors::Copy::Range(destination, *book, *book, source);
+    return true;
 }
 
 void PasteRange(Spreadsheet::Datasheet& sheet, const _st_range& range, std::int32_t pasteType)
@@ -351,10 +355,12 @@ void CClipboard<Spreadsheet::Clipboard>::Paste(Spreadsheet::Book& target, const 
     if (HasSource()) {
         Spreadsheet::Book& source = *SourceBook();
         const _st_ref from = SourceReference();
-        // Within one book a cut moves the cells; into another book it can
-        // only copy them and clear the source.
-        if (IsCut() && &source == &target && MoveRange(target, from, reference)) {
-            Clear();
+        // Within one book a cut moves the cells, or nothing when the block
+        // would leave the sheet there; into another book it can only copy
+        // them and clear the source.
+        if (IsCut() && &source == &target) {
+            if (MoveRange(target, from, reference))
+                Clear();
             return;
         }
         SpreadsheetExtractors::Copy::Range(reference, target, source, from);

@@ -80,9 +80,10 @@ void ClearFormats(Spreadsheet::Datasheet& sheet, const _st_range& range);
 // any other range is left alone.
 void DeleteRange(Spreadsheet::Datasheet& sheet, const _st_range& range);
 // Without a destination (not an area) the range is recorded on the
-// application's clipboard; with one it is copied there at once, then
-// cleared when cut.
-void CopyRange(Spreadsheet::Datasheet& sheet, const _st_range& range, const _st_ref& destination, bool cut);
+// application's clipboard; with one it is copied there at once, or moved
+// when cut. False, with nothing changed, for a cut whose block would leave
+// the sheet there.
+bool CopyRange(Spreadsheet::Datasheet& sheet, const _st_range& range, const _st_ref& destination, bool cut);
 // The application clipboard's paste onto the range of the sheet.
 void PasteRange(Spreadsheet::Datasheet& sheet, const _st_range& range, std::int32_t pasteType);
 

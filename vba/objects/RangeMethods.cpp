@@ -407,8 +407,9 @@ bool CRange::InvokeMember(const std::u16string& name, const CArguments& argument
         return true;
     }
     if (IsMethod(name, u"Copy") || IsMethod(name, u"Cut")) {
-        if (sheet && hasAreas)
-            ClipboardLib::CopyRange(*sheet, first, ReferenceOf(arguments.Value(0)), IsMethod(name, u"Cut"));
+        if (sheet && hasAreas &&
+            !ClipboardLib::CopyRange(*sheet, first, ReferenceOf(arguments.Value(0)), IsMethod(name, u"Cut")))
+            RaiseMemberError(u"Range.Cut: The cut cells do not fit on the sheet there");
         return true;
     }
     if (IsMethod(name, u"PasteSpecial")) {

@@ -194,6 +194,48 @@ TEST_F(ClipboardPasteTest, CutThenPasteMovesAndEndsTheSource)
     EXPECT_EQ(At(7, 0).Value(), _st_variant(u"other"));
 }
 
+// A cut within the book whose block would reach past the sheet's last row
+// or column there moves nothing, with a destination or through the
+// clipboard: no cell is pushed off the sheet and none is lost, neither
+// those it would have left nor those it would have landed on itself.
+TEST_F(ClipboardPasteTest, ACutThatWouldLeaveTheSheetMovesNothing)
+{
+    const std::int32_t lastRow = _st_range::LastRow, lastColumn = _st_range::LastColumn;
+    const struct {
+        const char* what;
+        _st_point first; // of the three cells, down or across to the edge
+        _st_point step;
+        _st_point to;
+        bool clipboard;
+    } cases[] = {
+        {"down past the last row", {lastRow - 2, 0}, {1, 0}, {lastRow - 1, 0}, false},
+        {"right past the last column", {0, lastColumn - 2}, {0, 1}, {0, lastColumn}, false},
+        {"down past the last row, pasted", {lastRow - 2, 0}, {1, 0}, {lastRow - 1, 0}, true},
+        {"right past the last column, pasted", {0, lastColumn - 2}, {0, 1}, {0, lastColumn}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<_st_point> cells;
+        for (std::int32_t i = 0; i < 3; ++i)
+            cells.emplace_back(c.first.row + c.step.row * i, c.first.column + c.step.column * i);
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            At(cells[i].row, cells[i].column).SetValue(static_cast<double>(i + 1));
+        const _st_range block(cells.front(), cells.back());
+        if (c.clipboard) {
+            EXPECT_TRUE(CL::CopyRange(sheet, block, _st_ref(), true));
+            Paste(c.to.row, c.to.column);
+        } else {
+            EXPECT_FALSE(CL::CopyRange(sheet, block, _st_ref(sheet.SheetIndex(), c.to.row, c.to.column), true));
+        }
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const Spreadsheet::Cell* cell = sheet.FindCell(cells[i].row, cells[i].column);
+            ASSERT_NE(cell, nullptr) << i;
+            EXPECT_EQ(cell->Value(), _st_variant(static_cast<double>(i + 1))) << i;
+        }
+        app->GetClipboard().Clear();
+    }
+}
+
 // Cut and paste moves: formulas keep reading the same cells, references
 // wholly inside the cut block follow it (a range reaching out of it stays),
 // and a block moved over itself, down, up, right or left, arrives whole.

@@ -506,6 +506,24 @@ TEST_F(VbaRange, ABlockMovedOverItselfArrivesWholeInEveryDirection)
         }
 }
 
+// A cut whose block would reach past the sheet's last row moves nothing
+// and says so: no cell is pushed off the sheet, none is lost; the same
+// block cut one row up moves.
+TEST_F(VbaRange, ACutPastTheSheetsEdgeIsRefusedAndLosesNothing)
+{
+    Load("Sub Main()\n"
+         "    On Error Resume Next\n"
+         "    Range(\"A1048574:A1048576\").Cut Range(\"A1048575\")\n"
+         "    Out.Log Err.Description\n"
+         "    Out.Log Range(\"A1048574\").Value, Range(\"A1048575\").Value, Range(\"A1048576\").Value\n"
+         "    Err.Clear\n"
+         "    Range(\"A1048574:A1048576\").Cut Range(\"A1048573\")\n"
+         "    Out.Log Err.Number, Range(\"A1048573\").Value, Range(\"A1048575\").Value, IsEmpty(Range(\"A1048576\").Value)\n"
+         "End Sub\n",
+         "<c r=\"1048573\" c=\"0\" v=\"1\" /><c r=\"1048574\" c=\"0\" v=\"2\" /><c r=\"1048575\" c=\"0\" v=\"3\" />");
+    EXPECT_EQ(Run("Main"), "Range.Cut: The cut cells do not fit on the sheet there\n1 2 3\n0 1 3 True\n");
+}
+
 // A price list as the program's own format keeps it (the formulas packed,
 // with the ranks they were saved with; TaxRate a constant name): a macro
 // that cuts or copies its formulas with a destination finds them right in

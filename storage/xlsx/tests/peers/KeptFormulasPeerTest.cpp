@@ -642,6 +642,62 @@ TEST_F(XlsxKeptFormulaPeers, KeptFormulasCopiedOrCutElsewhereArriveWithTheirText
     }
 }
 
+// A kept formula cleared leaves nothing for a save to write back, whether
+// the file cached a value for it or not (openpyxl caches none), one cell
+// alone or a block, contents alone or everything.
+const char* const kWriteKeptUncached = R"PY(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws["A5"] = 5
+for ref in ("A1", "B1", "C1", "D1"):
+    ws[ref] = "=ROMAN(A5)"
+wb.save(sys.argv[1])
+)PY";
+
+TEST_F(XlsxKeptFormulaPeers, AClearedKeptFormulaIsNotSavedBack)
+{
+    if (!KeptPeersInstalled())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string uncached = folder + "/uncached.xlsx";
+    const std::string cached = folder + "/cached.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "uncached", kWriteKeptUncached, "'" + uncached + "'"));
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "cached", kWriteKeptReaders, "'" + cached + "'"));
+    const struct {
+        const char* what;
+        const std::string& path;
+        const char* cleared; // what the clear takes
+        std::uint32_t flags;
+        const char* kept; // the kept cell left beside it
+    } cases[] = {
+        {"no cached value, one cell", uncached, "A1", ClipboardLib::ClearContents, "D1"},
+        {"no cached value, a block", uncached, "A1:C1", ClipboardLib::ClearContents, "D1"},
+        {"no cached value, everything", uncached, "A1:C1", ClipboardLib::ClearAll, "D1"},
+        {"a cached value, one cell", cached, "A1", ClipboardLib::ClearContents, "B1"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.what);
+        auto book = LoadFile(Utils::DecodeUtf8(shape.path));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        ASSERT_TRUE(sheet);
+        const _st_range cleared = _st_range::FromText(shape.cleared);
+        ASSERT_FALSE(sheet->FindCell(0, 0)->UnreadFormula().empty());
+        ClipboardLib::ClearRange(*sheet, cleared, shape.flags);
+        for (int32_t column = cleared.first.column; column <= cleared.last.column; ++column) {
+            const Spreadsheet::Cell* cell = sheet->FindCell(0, column);
+            EXPECT_TRUE(!cell || (cell->UnreadFormula().empty() && cell->Value().IsEmpty())) << column;
+        }
+        const std::u16string saved = PathOf("cleared-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        const std::string keptText = std::string(shape.kept) + "|" + (&shape.path == &uncached ? "ROMAN(A5)|\n" : "GCD(C5,Other!A5,A$5)|1\n");
+        EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read", kReadBack,
+                                      "'" + Utils::ToUtf8(saved) + "' " + Utils::ToUtf8(book->GetSheets().Item(uint32_t{0})->Name()) +
+                                          " A1," + shape.kept)
+                      .value_or(""),
+                  "A1||\n" + keptText);
+    }
+}
+
 // Sorted rows take their kept formulas along as they take compiled ones:
 // a relative reference reads the formula's own row at its new place, an
 // absolute one the same cell.
