@@ -62,3 +62,42 @@ TEST(StopCheckInput, KeysTypedDuringTheCheckReachTheCodesNextDoEventsOrAreDroppe
         window->Close();
     }
 }
+
+// Keys kept for the code's next DoEvents whose window the code closed in
+// between reach nothing: neither the window's handler, gone with it, nor
+// another window.
+TEST(StopCheckInput, KeysKeptForAWindowClosedBeforeTheNextDoEventsReachNothing)
+{
+    BRINDLE_REQUIRE_DISPLAY();
+    Platform::RealWindowOptions options;
+    options.title = u"Typing";
+    options.clientSize = {120, 80};
+    options.position = {30, 30};
+    auto window = Platform::RealWindow::Create(options);
+    ASSERT_NE(window, nullptr);
+    auto handler = std::make_unique<CTypedKeys>();
+    window->SetHandler(handler.get());
+    window->Show();
+    ASSERT_TRUE(Platform::PumpEvents([&] { return window->IsVisible() && window->NativeId() != 0; }, 3000));
+    const std::string id = std::to_string(window->NativeId());
+    ASSERT_TRUE(Platform::PumpEvents([&] {
+        RunQuietlyForStopCheck("xdotool windowfocus " + id);
+        return Platform::PumpEvents([&] { return window->HasFocus(); }, 100);
+    }, 3000));
+    ASSERT_TRUE(RunQuietlyForStopCheck("xdotool type --delay 5 'abc'"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(Platform::HandlePendingEventsWatchingForStop(true));
+    EXPECT_EQ(handler->typed, u"");
+    // The code closes the window and lets go of what handled it.
+    window.reset();
+    handler.reset();
+    CTypedKeys other;
+    options.title = u"Other";
+    auto second = Platform::RealWindow::Create(options);
+    ASSERT_NE(second, nullptr);
+    second->SetHandler(&other);
+    second->Show();
+    EXPECT_FALSE(Platform::HandlePendingEventsTakingStop(false));
+    EXPECT_EQ(other.typed, u"");
+    second->SetHandler(nullptr);
+}
