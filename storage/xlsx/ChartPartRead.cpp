@@ -102,10 +102,10 @@ private:
                 title.overlay = Load::Charts::Flag(child);
             } else if (child.Is(ChartNs, "tx")) {
                 auto text = Spreadsheet::MakeShared<Spreadsheet::RichText::Text>();
-                Load::Text::ChartText(child, *text, m_loader.book);
+                Load::Text::ChartText(child, *text, m_loader.book, m_loader.budget);
                 title.SetText(text);
             } else if (child.Is(ChartNs, "txPr")) {
-                Load::Text::Rich(child, title.TextProps());
+                Load::Text::Rich(child, title.TextProps(), m_loader.budget);
             }
         }
     }
@@ -125,7 +125,7 @@ private:
             } else if (child.Is(ChartNs, "spPr")) {
                 Load::Shapes::Impl::Style(m_loader, child, legend.ShapeStyle(), nullptr);
             } else if (child.Is(ChartNs, "txPr")) {
-                Load::Text::Rich(child, legend.TextProps());
+                Load::Text::Rich(child, legend.TextProps(), m_loader.budget);
             }
         }
     }
@@ -350,7 +350,7 @@ void Load::Charts::ChartPart(CXlsmStgLoader& loader, const Xml::CPart& part, C::
     if (const CElement rounded = space.Child(ChartNs, "roundedCorners"))
         area.roundedCorners = Flag(rounded);
     if (const CElement text = space.Child(ChartNs, "txPr"))
-        Load::Text::Rich(text, area.TextProps());
+        Load::Text::Rich(text, area.TextProps(), loader.budget);
     if (const CElement view = chart.Child(ChartNs, "view3D"))
         area.SetView3D(XlsxView3D(view));
 }

@@ -164,7 +164,7 @@ SharedPtr<C::DataLabels::Labels> XlsxDataLabels(CXlsmStgLoader& loader, const CE
         } else if (child.Is(ChartNs, "spPr")) {
             Load::Shapes::Impl::Style(loader, child, labels->GetStyle(), nullptr);
         } else if (child.Is(ChartNs, "txPr")) {
-            Load::Text::Rich(child, labels->TextProps());
+            Load::Text::Rich(child, labels->TextProps(), loader.budget);
         } else {
             for (const auto& [name, bit] : shown) {
                 if (!child.Is(ChartNs, name))
@@ -345,7 +345,7 @@ void XlsxAxisChild(CXlsmStgLoader& loader, const CElement& child, C::Axis& axis)
             if (Load::Charts::ValueIs(child, name))
                 axis.tickLabelPosition = value;
     } else if (child.Is(ChartNs, "txPr")) {
-        Load::Text::Rich(child, axis.TextProps());
+        Load::Text::Rich(child, axis.TextProps(), loader.budget);
     }
 }
 
@@ -391,7 +391,7 @@ void Load::Charts::Serie(CXlsmStgLoader& loader, const CElement& element, C::Cha
     }
     if (name) {
         auto text = Spreadsheet::MakeShared<Spreadsheet::RichText::Text>();
-        Load::Text::ChartText(name, *text, loader.book);
+        Load::Text::ChartText(name, *text, loader.book, loader.budget);
         serie->SetName(text);
     }
 }

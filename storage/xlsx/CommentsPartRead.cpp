@@ -75,7 +75,7 @@ void Load::LoadCommentsPart(const Xml::CPart& part, Spreadsheet::Datasheet& shee
         const auto author = Xml::ToInteger(element.AttributeOr(NoNs, "authorId"));
         if (author && *author >= 0 && static_cast<uint64_t>(*author) < authors.size())
             comment->SetAuthor(authors[static_cast<size_t>(*author)]);
-        Text::Comment(element, *comment->GetText());
+        Text::Comment(element, *comment->GetText(), budget);
     }
 }
 

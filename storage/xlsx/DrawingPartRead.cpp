@@ -225,7 +225,7 @@ private:
             shape.SetControlSource(Xml::Wide(*link));
         if (const CElement body = element.Child(SheetDrawingNs, "txBody")) {
             m_loader.budget.SpendChars(WbLib::LoadKind::ShapeTexts, XlsxShapeTextLength(body));
-            Load::Text::Body(body, shape.GetText());
+            Load::Text::Body(body, shape.GetText(), m_loader.budget);
         }
         if (const CElement properties = element.Child(SheetDrawingNs, "spPr")) {
             ShapeProperties(properties, shape);

@@ -8,6 +8,7 @@
 
 #include "model/Book.h"
 #include "model/RichText.h"
+#include "workbook/LoadBudget.h"
 
 #include <cmath>
 
@@ -47,12 +48,15 @@ bool Text::IsErrorLiteral(std::u16string_view text)
     return false;
 }
 
-void Text::Runs(const Xml::CElement& element, Items& items, std::string_view ns)
+void Text::Runs(const Xml::CElement& element, Items& items, std::string_view ns, WbLib::CLoadBudget& budget)
 {
     for (const Xml::CElement& child : element.Children()) {
+        const bool plain = ns == Xml::MainNs && child.Is(ns, "t");
+        if (plain || child.Is(ns, "p") || child.Is(ns, "r") || child.Is(ns, "fld"))
+            budget.Spend(WbLib::LoadKind::TextRuns, 1);
         if (child.Is(ns, "p")) {
             auto paragraph = Spreadsheet::MakeShared<RT::P>();
-            Paragraph(child, *paragraph, ns);
+            Paragraph(child, *paragraph, ns, budget);
             items.Insert(paragraph);
         } else if (child.Is(ns, "r")) {
             auto run = Spreadsheet::MakeShared<RT::Div>();
@@ -64,7 +68,7 @@ void Text::Runs(const Xml::CElement& element, Items& items, std::string_view ns)
             if (const Xml::CElement properties = child.Child(ns, "pPr"))
                 ParagraphProperties(properties, *field, ns);
             items.Insert(field);
-        } else if (ns == Xml::MainNs && child.Is(ns, "t")) {
+        } else if (plain) {
             // SpreadsheetML text outside any run (a comment's or a string's
             // leading plain text) is part of the text too.
             const std::u16string text = Xml::CellText(child.Text());
@@ -74,9 +78,9 @@ void Text::Runs(const Xml::CElement& element, Items& items, std::string_view ns)
     }
 }
 
-void Text::Paragraph(const Xml::CElement& paragraph, RT::Item& item, std::string_view ns)
+void Text::Paragraph(const Xml::CElement& paragraph, RT::Item& item, std::string_view ns, WbLib::CLoadBudget& budget)
 {
-    Runs(paragraph, item, ns);
+    Runs(paragraph, item, ns, budget);
     if (const Xml::CElement properties = paragraph.Child(ns, "pPr"))
         ParagraphProperties(properties, item, ns);
 }
@@ -197,7 +201,7 @@ void Text::Run(const Xml::CElement& run, RT::Item& item, std::string_view ns)
         item.SetText(text);
 }
 
-void Text::Body(const Xml::CElement& body, RT::Text& text)
+void Text::Body(const Xml::CElement& body, RT::Text& text, WbLib::CLoadBudget& budget)
 {
     auto block = Spreadsheet::MakeShared<RT::Block>();
     text.Insert(block);
@@ -209,21 +213,22 @@ void Text::Body(const Xml::CElement& body, RT::Text& text)
         XlsxSetAlign(word, 0x10 | 0x40, 0x20);
     else if (Xml::EqualsNoCase(anchor, "b"))
         XlsxSetAlign(word, 0x10 | 0x20, 0x40);
-    Runs(body, *block, Xml::DrawingNs);
+    Runs(body, *block, Xml::DrawingNs, budget);
 }
 
-void Text::Rich(const Xml::CElement& element, RT::Text& text)
+void Text::Rich(const Xml::CElement& element, RT::Text& text, WbLib::CLoadBudget& budget)
 {
     auto block = Spreadsheet::MakeShared<RT::Block>();
     text.Insert(block);
-    Runs(element, *block, Xml::DrawingNs);
+    Runs(element, *block, Xml::DrawingNs, budget);
 }
 
-void Text::ChartText(const Xml::CElement& element, RT::Text& text, Spreadsheet::Book& book)
+void Text::ChartText(const Xml::CElement& element, RT::Text& text, Spreadsheet::Book& book,
+                     WbLib::CLoadBudget& budget)
 {
     for (const Xml::CElement& child : element.Children()) {
         if (child.Is(Xml::ChartNs, "rich")) {
-            Body(child, text);
+            Body(child, text, budget);
         } else if (child.Is(Xml::ChartNs, "strRef")) {
             const std::u16string formula = Xml::Wide(child.Child(Xml::ChartNs, "f").Text());
             if (formula.empty())
@@ -253,14 +258,14 @@ void Text::ChartText(const Xml::CElement& element, RT::Text& text, Spreadsheet::
     }
 }
 
-void Text::Comment(const Xml::CElement& comment, RT::Text& text)
+void Text::Comment(const Xml::CElement& comment, RT::Text& text, WbLib::CLoadBudget& budget)
 {
     const Xml::CElement body = comment.Child(Xml::MainNs, "text");
     if (!body)
         return;
     auto block = Spreadsheet::MakeShared<RT::Block>();
     text.Insert(block);
-    Runs(body, *block, Xml::MainNs);
+    Runs(body, *block, Xml::MainNs, budget);
 }
 
 } // namespace Xlsm::Load

@@ -33,25 +33,23 @@ std::u16string XlsxSharedStringsPath(const CRoot& root)
 void XlsxSharedString(CXlsmStgLoader& loader, const Xml::CElement& entry, size_t index)
 {
     std::u16string text;
-    std::uint64_t runs = 0;
+    bool runs = false;
     for (const Xml::CElement& child : entry.Children()) {
         if (child.Is(Xml::MainNs, "t")) {
             text += Xml::CellText(child.Text());
         } else if (child.Is(Xml::MainNs, "r")) {
-            ++runs;
+            runs = true;
             text += Xml::CellText(child.Child(Xml::MainNs, "t").Text());
         }
     }
     loader.budget.SpendText(text.size() * sizeof(char16_t));
     loader.strings[index] = std::move(text);
-    if (runs == 0)
+    if (!runs)
         return;
-    // Each run is an object of its own, however short its text.
-    loader.budget.Spend(WbLib::LoadKind::TextRuns, runs);
     auto rich = Spreadsheet::MakeShared<Spreadsheet::RichText::Text>();
     auto block = Spreadsheet::MakeShared<Spreadsheet::RichText::Block>();
     rich->Insert(block);
-    Load::Text::Runs(entry, *block, Xml::MainNs);
+    Load::Text::Runs(entry, *block, Xml::MainNs, loader.budget);
     loader.richStrings[index] = rich;
 }
 

@@ -33,6 +33,10 @@ class Text;
 } // namespace RichText
 } // namespace Spreadsheet
 
+namespace WbLib {
+class CLoadBudget;
+}
+
 namespace Xlsm::Load {
 
 // ---- Theme.
@@ -49,20 +53,25 @@ void ThemePackage(Spreadsheet::Book& book, const std::vector<uint8_t>& bytes);
 // ---- Rich text.
 namespace Text {
 // ns is the vocabulary of the run elements: DrawingNs or MainNs.
-// The items go into a block, or into a paragraph's own items.
+// The items go into a block, or into a paragraph's own items. Each item
+// (run, paragraph, field) spends the load's budget before it is made,
+// whatever part the text comes from: a text of millions of runs is refused
+// as one of millions of cells is.
 using Items = Spreadsheet::Collection<Spreadsheet::SharedPtr<Spreadsheet::RichText::Item>>;
-void Runs(const Xml::CElement& element, Items& items, std::string_view ns);
+void Runs(const Xml::CElement& element, Items& items, std::string_view ns, WbLib::CLoadBudget& budget);
 void Run(const Xml::CElement& run, Spreadsheet::RichText::Item& item, std::string_view ns);
-void Paragraph(const Xml::CElement& paragraph, Spreadsheet::RichText::Item& item, std::string_view ns);
+void Paragraph(const Xml::CElement& paragraph, Spreadsheet::RichText::Item& item, std::string_view ns,
+               WbLib::CLoadBudget& budget);
 void ParagraphProperties(const Xml::CElement& properties, Spreadsheet::RichText::Item& item, std::string_view ns);
 void DefaultRunProperties(const Xml::CElement& properties, Spreadsheet::RichText::Style& style);
 // A DrawingML text body (a:bodyPr, a:p) into one new block.
-void Body(const Xml::CElement& body, Spreadsheet::RichText::Text& text);
-void Rich(const Xml::CElement& element, Spreadsheet::RichText::Text& text);
+void Body(const Xml::CElement& body, Spreadsheet::RichText::Text& text, WbLib::CLoadBudget& budget);
+void Rich(const Xml::CElement& element, Spreadsheet::RichText::Text& text, WbLib::CLoadBudget& budget);
 // A chart's text element: rich text, a cell reference with its cached
 // text, or a literal.
-void ChartText(const Xml::CElement& element, Spreadsheet::RichText::Text& text, Spreadsheet::Book& book);
-void Comment(const Xml::CElement& comment, Spreadsheet::RichText::Text& text);
+void ChartText(const Xml::CElement& element, Spreadsheet::RichText::Text& text, Spreadsheet::Book& book,
+               WbLib::CLoadBudget& budget);
+void Comment(const Xml::CElement& comment, Spreadsheet::RichText::Text& text, WbLib::CLoadBudget& budget);
 // True for a text that is an error literal ("#N/A", "#REF!" ...).
 bool IsErrorLiteral(std::u16string_view text);
 } // namespace Text

@@ -168,9 +168,10 @@ bool XlsxVmlBlank(std::string_view text)
 }
 
 // The children of a text box level into the items; a level that starts
-// with text of its own holds no further items.
+// with text of its own holds no further items. Each item spends the load's
+// budget before it is made, as the runs of other texts do.
 template <class Items>
-void XlsxVmlTextItems(const CElement& element, Items& items, unsigned depth)
+void XlsxVmlTextItems(const CElement& element, Items& items, unsigned depth, WbLib::CLoadBudget& budget)
 {
     namespace RT = Spreadsheet::RichText;
     if (depth > 32 || !XlsxVmlBlank(element.Text()))
@@ -194,9 +195,11 @@ void XlsxVmlTextItems(const CElement& element, Items& items, unsigned depth)
         } else {
             continue;
         }
+        budget.Spend(WbLib::LoadKind::TextRuns, 1);
+        budget.SpendChars(WbLib::LoadKind::ShapeTexts, child.Text().size());
         item->SetText(Xml::Wide(child.Text()));
         items.Insert(item);
-        XlsxVmlTextItems(child, *item, depth + 1);
+        XlsxVmlTextItems(child, *item, depth + 1, budget);
     }
 }
 
@@ -228,7 +231,7 @@ public:
         if (const CElement box = element.Child(VmlNs, "textbox")) {
             auto block = Spreadsheet::MakeShared<Spreadsheet::RichText::Block>();
             shape->GetText().Insert(block);
-            XlsxVmlTextItems(box, *block, 0);
+            XlsxVmlTextItems(box, *block, 0, m_loader.budget);
         }
         SShapes::Style::Style& style = shape->GetStyle();
         if (!style.GetLine())

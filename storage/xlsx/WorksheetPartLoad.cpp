@@ -558,20 +558,15 @@ private:
         std::u16string text;
         if (const CElement t = element.Child(MainNs, "t"))
             text = Xml::CellText(t.Text());
-        std::uint64_t runs = 0;
-        for (const CElement& run : element.Children(MainNs, "r")) {
-            ++runs;
+        for (const CElement& run : element.Children(MainNs, "r"))
             text += Xml::CellText(run.Child(MainNs, "t").Text());
-        }
         KeepFileValue(cell, _st_variant(text));
-        if (runs == 0)
+        if (!element.Child(MainNs, "r"))
             return;
-        // Each run is an object of its own, however short its text.
-        m_loader.budget.Spend(WbLib::LoadKind::TextRuns, runs);
         auto rich = Spreadsheet::MakeShared<Spreadsheet::RichText::Text>();
         auto block = Spreadsheet::MakeShared<Spreadsheet::RichText::Block>();
         rich->Insert(block);
-        Load::Text::Runs(element, *block, MainNs);
+        Load::Text::Runs(element, *block, MainNs, m_loader.budget);
         cell.Extra().richText = rich;
     }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 // The first statement of a test or of its SetUp: returns from it when the
@@ -25,3 +26,44 @@
             GTEST_SKIP() << "no display";                                         \
         }                                                                         \
     } while (false)
+
+namespace RealDisplay {
+
+inline bool RunQuietly(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A small window shown with its handler and given the keyboard focus, so
+// that what xdotool types or clicks reaches it; null, with the test failed,
+// when the display shows or focuses none.
+inline std::unique_ptr<Platform::RealWindow> FocusedWindow(const std::u16string& title,
+                                                           Platform::WindowHandler* handler)
+{
+    Platform::RealWindowOptions options;
+    options.title = title;
+    options.clientSize = {120, 80};
+    options.position = {30, 30};
+    auto window = Platform::RealWindow::Create(options);
+    if (!window) {
+        ADD_FAILURE() << "no window made";
+        return nullptr;
+    }
+    window->SetHandler(handler);
+    window->Show();
+    if (!Platform::PumpEvents([&] { return window->IsVisible() && window->NativeId() != 0; }, 3000)) {
+        ADD_FAILURE() << "the window was not shown";
+        return nullptr;
+    }
+    const std::string id = std::to_string(window->NativeId());
+    if (!Platform::PumpEvents([&] {
+            RunQuietly("xdotool windowfocus " + id);
+            return Platform::PumpEvents([&] { return window->HasFocus(); }, 100);
+        }, 3000)) {
+        ADD_FAILURE() << "the window did not take the focus";
+        return nullptr;
+    }
+    return window;
+}
+
+} // namespace RealDisplay

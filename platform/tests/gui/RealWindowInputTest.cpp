@@ -20,8 +20,6 @@ public:
     std::optional<bool> shift;
 };
 
-bool RunQuietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
 } // namespace
 
 TEST(RealWindowInput, ShiftHeldOnAClickIsSeenBesideAHeadlessClock)
@@ -34,23 +32,11 @@ TEST(RealWindowInput, ShiftHeldOnAClickIsSeenBesideAHeadlessClock)
         auto clock = std::make_unique<Platform::VirtualClock>();
         if (!clockAlive)
             clock.reset();
-        Platform::RealWindowOptions options;
-        options.title = u"Keys";
-        options.clientSize = {120, 80};
-        options.position = {30, 30};
-        auto window = Platform::RealWindow::Create(options);
-        ASSERT_NE(window, nullptr);
         CKeysAtClick handler;
-        window->SetHandler(&handler);
-        window->Show();
-        ASSERT_TRUE(Platform::PumpEvents([&] { return window->IsVisible() && window->NativeId() != 0; }, 3000));
-        const std::string id = std::to_string(window->NativeId());
-        ASSERT_TRUE(Platform::PumpEvents([&] {
-            RunQuietly("xdotool windowfocus " + id);
-            return Platform::PumpEvents([&] { return window->HasFocus(); }, 100);
-        }, 3000));
+        auto window = RealDisplay::FocusedWindow(u"Keys", &handler);
+        ASSERT_NE(window, nullptr);
         const Platform::IntPoint at = window->ClientToScreen({60, 40});
-        ASSERT_TRUE(RunQuietly("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+        ASSERT_TRUE(RealDisplay::RunQuietly("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
                                " keydown shift click 1 keyup shift"));
         EXPECT_TRUE(Platform::PumpEvents([&] { return handler.shift.has_value(); }, 3000));
         EXPECT_EQ(handler.shift, std::optional<bool>(true));

@@ -22,11 +22,6 @@ public:
     std::u16string typed;
 };
 
-bool RunQuietlyForStopCheck(const std::string& command)
-{
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 } // namespace
 
 TEST(StopCheckInput, KeysTypedDuringTheCheckReachTheCodesNextDoEventsOrAreDropped)
@@ -34,24 +29,12 @@ TEST(StopCheckInput, KeysTypedDuringTheCheckReachTheCodesNextDoEventsOrAreDroppe
     BRINDLE_REQUIRE_DISPLAY();
     for (const bool keepInput : {true, false}) {
         SCOPED_TRACE(keepInput ? "code that takes its input" : "code that does not");
-        Platform::RealWindowOptions options;
-        options.title = u"Typing";
-        options.clientSize = {120, 80};
-        options.position = {30, 30};
-        auto window = Platform::RealWindow::Create(options);
-        ASSERT_NE(window, nullptr);
         CTypedKeys handler;
-        window->SetHandler(&handler);
-        window->Show();
-        ASSERT_TRUE(Platform::PumpEvents([&] { return window->IsVisible() && window->NativeId() != 0; }, 3000));
-        const std::string id = std::to_string(window->NativeId());
-        ASSERT_TRUE(Platform::PumpEvents([&] {
-            RunQuietlyForStopCheck("xdotool windowfocus " + id);
-            return Platform::PumpEvents([&] { return window->HasFocus(); }, 100);
-        }, 3000));
+        auto window = RealDisplay::FocusedWindow(u"Typing", &handler);
+        ASSERT_NE(window, nullptr);
         // Typed while no loop runs; every one of them is read by the checks
         // below, the first of which takes what the display has sent.
-        ASSERT_TRUE(RunQuietlyForStopCheck("xdotool type --delay 5 'abc'"));
+        ASSERT_TRUE(RealDisplay::RunQuietly("xdotool type --delay 5 'abc'"));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         for (int check = 0; check < 3; ++check)
             EXPECT_FALSE(Platform::HandlePendingEventsWatchingForStop(keepInput));
@@ -61,4 +44,28 @@ TEST(StopCheckInput, KeysTypedDuringTheCheckReachTheCodesNextDoEventsOrAreDroppe
         window->SetHandler(nullptr);
         window->Close();
     }
+}
+
+// Keys kept for the code's next DoEvents whose window the code closed in
+// between reach nothing: neither the window's handler, gone with it, nor
+// another window.
+TEST(StopCheckInput, KeysKeptForAWindowClosedBeforeTheNextDoEventsReachNothing)
+{
+    BRINDLE_REQUIRE_DISPLAY();
+    CTypedKeys other;
+    auto second = RealDisplay::FocusedWindow(u"Other", &other);
+    ASSERT_NE(second, nullptr);
+    auto handler = std::make_unique<CTypedKeys>();
+    auto window = RealDisplay::FocusedWindow(u"Typing", handler.get());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(RealDisplay::RunQuietly("xdotool type --delay 5 'abc'"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(Platform::HandlePendingEventsWatchingForStop(true));
+    EXPECT_EQ(handler->typed, u"");
+    // The code closes the window and lets go of what handled it.
+    window.reset();
+    handler.reset();
+    EXPECT_FALSE(Platform::HandlePendingEventsTakingStop(false));
+    EXPECT_EQ(other.typed, u"");
+    second->SetHandler(nullptr);
 }

@@ -9,6 +9,7 @@
 #include "foundation/Utf.h"
 #include "model/RichText.h"
 #include "model/Theme.h"
+#include "workbook/LoadBudget.h"
 
 namespace XlsxTest {
 
@@ -248,7 +249,8 @@ TEST(XlsxRichText, BodiesAndParagraphs)
                                   "<a:fld type=\"slidenum\"><a:t>2</a:t></a:fld></a:p>"
                                   "<a:p><a:pPr algn=\"just\"><a:defRPr sz=\"1400\" b=\"1\"/></a:pPr></a:p></xdr:txBody>");
     RT::Text text;
-    Xlsm::Load::Text::Body(body.Root(), text);
+    WbLib::CLoadBudget budget;
+    Xlsm::Load::Text::Body(body.Root(), text, budget);
     ASSERT_EQ(text.Count(), 1u);
     EXPECT_EQ(text.GetStyle().textAlign & 0x70, 0x20);
     const RT::Block& block = *text.Item(0);
@@ -271,7 +273,8 @@ TEST(XlsxRichText, CommentsKeepPlainTextBesideRuns)
     const FormattingFragment comment("<comment" + kMainXmlns + " ref=\"A1\"><text><t>plain </t>"
                                      "<r><rPr><b/></rPr><t>bold</t></r></text></comment>");
     RT::Text text;
-    Xlsm::Load::Text::Comment(comment.Root(), text);
+    WbLib::CLoadBudget budget;
+    Xlsm::Load::Text::Comment(comment.Root(), text, budget);
     ASSERT_EQ(text.Count(), 1u);
     const RT::Block& block = *text.Item(0);
     ASSERT_EQ(block.Count(), 2u);
@@ -280,7 +283,7 @@ TEST(XlsxRichText, CommentsKeepPlainTextBesideRuns)
     EXPECT_TRUE(block.Item(1)->GetStyle().fontBold);
 
     RT::Text none;
-    Xlsm::Load::Text::Comment(FormattingFragment("<comment" + kMainXmlns + "/>").Root(), none);
+    Xlsm::Load::Text::Comment(FormattingFragment("<comment" + kMainXmlns + "/>").Root(), none, budget);
     EXPECT_EQ(none.Count(), 0u);
 }
 
@@ -295,7 +298,8 @@ TEST_F(XlsxChartText, ReferencesAndLiterals)
                                        "<c:pt idx=\"0\"><c:v>first</c:v></c:pt><c:pt idx=\"1\"><c:v>second</c:v></c:pt>"
                                        "</c:strCache></c:strRef></c:tx>");
     RT::Text text;
-    Xlsm::Load::Text::ChartText(reference.Root(), text, *book);
+    WbLib::CLoadBudget budget;
+    Xlsm::Load::Text::ChartText(reference.Root(), text, *book, budget);
     ASSERT_EQ(text.Count(), 1u);
     ASSERT_EQ(text.Item(0)->Count(), 1u);
     const auto& item = *text.Item(0)->Item(0);
@@ -308,7 +312,7 @@ TEST_F(XlsxChartText, ReferencesAndLiterals)
 
     const FormattingFragment literal("<c:tx" + C + "><c:v>Sales</c:v><c:strRef><c:f></c:f></c:strRef></c:tx>");
     RT::Text plain;
-    Xlsm::Load::Text::ChartText(literal.Root(), plain, *book);
+    Xlsm::Load::Text::ChartText(literal.Root(), plain, *book, budget);
     ASSERT_EQ(plain.Count(), 1u);
     ASSERT_EQ(plain.Item(0)->Count(), 1u);
     EXPECT_EQ(plain.Item(0)->Item(0)->GetKind(), RT::Item::KindDiv);

@@ -102,6 +102,34 @@ TEST_F(XlsxLoadByteBudget, EachKindIsRefusedByWhatItWeighsWithItsName)
     for (auto& [name, text] : richShared)
         if (name == "xl/sharedStrings.xml")
             text.insert(text.find("</sst>"), "<si>" + runs + "</si>");
+    // The same runs in a comment and, in the drawing vocabulary, in a
+    // shape's text: made by the one reader of runs, spent there.
+    std::string drawingRuns;
+    for (int run = 0; run < 500; ++run)
+        drawingRuns += std::string("<a:r>") + (run % 2 ? "<a:rPr b=\"1\"/>" : "") + "<a:t>x</a:t></a:r>";
+    Entries shapeRuns = shapeText;
+    for (auto& [name, text] : shapeRuns)
+        if (name == "xl/drawings/drawing1.xml")
+            text.replace(text.find("<a:p>"), text.find("</a:p>") + 6 - text.find("<a:p>"),
+                         "<a:p>" + drawingRuns + "</a:p>");
+    // A legacy note's text box: its items are made by a reader of their own.
+    const auto note = [&](const std::string& box) {
+        Entries entries = OneSheetBook(
+            kCells + "<legacyDrawing r:id=\"rIdV\"/>",
+            "<Relationship Id=\"rIdV\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+            "relationships/vmlDrawing\" Target=\"../drawings/vmlDrawing1.vml\"/>");
+        entries.push_back(
+            {"xl/drawings/vmlDrawing1.vml",
+             "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+             "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><v:shape id=\"_x0000_s1025\" "
+             "style=\"position:absolute\"><v:textbox><div>" + box + "</div></v:textbox><x:ClientData "
+             "ObjectType=\"Note\"><x:Anchor>1, 15, 2, 10, 3, 15, 5, 0</x:Anchor><x:Row>3</x:Row><x:Column>1"
+             "</x:Column></x:ClientData></v:shape></xml>"});
+        return entries;
+    };
+    std::string fonts;
+    for (int run = 0; run < 500; ++run)
+        fonts += "<font face=\"Tahoma\">x</font>";
     std::string sharedText = "<si><t>" + longText + "</t></si>";
     Entries sharedString = OneSheetBook(kCells);
     for (auto& [name, text] : sharedString)
@@ -164,6 +192,11 @@ TEST_F(XlsxLoadByteBudget, EachKindIsRefusedByWhatItWeighsWithItsName)
         {"an inline string of five hundred runs",
          OneSheetBook("<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" + runs + "</is></c></row></sheetData>"),
          u"runs of rich texts"},
+        {"a comment of five hundred runs",
+         comments("<comment ref=\"F1\" authorId=\"0\"><text>" + runs + "</text></comment>"), u"runs of rich texts"},
+        {"a shape's text of five hundred runs", shapeRuns, u"runs of rich texts"},
+        {"a legacy note of five hundred fonts", note(fonts), u"runs of rich texts"},
+        {"a legacy note's long text", note(longText), u"texts of shapes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);
