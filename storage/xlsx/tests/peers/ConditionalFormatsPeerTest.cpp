@@ -18,9 +18,11 @@
 #include "platform/tests/TestBound.h"
 #include "storage/xml/book/Storage.h"
 #include "workbook/ConditionalFormatEval.h"
+#include "workbook/Serialization.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -271,6 +273,126 @@ TEST_F(XlsxRulesPeers, SavedRulesStandWhereInsertedAndRemovedLinesPutThem)
                                       Utils::ToUtf8(saved))
                       .value_or("(unread)"),
                   shape.expected);
+    }
+}
+
+// The file a save copies the rules from is the one the book was last opened
+// from or saved as: a second save after a Save As moves them no further,
+// and lines inserted after it move them once more, from the saved file.
+TEST_F(XlsxRulesPeers, ASaveAsIsWhereLaterSavesMoveTheRulesFrom)
+{
+    if (!RulesPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/resaved-rules.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "resaved-rules", kWriteMovedRulesBook, source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+    ASSERT_TRUE(sheet);
+    const auto rulesOf = [&](const std::u16string& path) {
+        return PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-resaved-rules", kReadMovedRules, Utils::ToUtf8(path))
+            .value_or("(unread)");
+    };
+    const char* const twoRowsIn =
+        "format A1 A1>0\nformat A5:A10 A5>$C$6\nformat B5:B10 $C$6 $C$7\nformat E2:E7 ROMAN(E2)=\"II\"\n"
+        "valid D1 $C$6 $C$7\nvalid D5:D10 $F$5:$F$7 \n";
+    // The program's save refuses this format; a save of it is what the
+    // program's Save As would make of one it allowed.
+    auto* xlsx = static_cast<Serialization::CStorage*>(Serialization::FindStorage(u".xlsx"));
+    ASSERT_TRUE(xlsx);
+    xlsx->SetLoadOnly(false);
+    struct CLoadOnlyAgain {
+        Serialization::CStorage* storage;
+        ~CLoadOnlyAgain() { storage->SetLoadOnly(true); }
+    } again{xlsx};
+    sheet->GetRows().InsertRange(2, 2);
+    const std::u16string first = PathOf("resaved-first.xlsx");
+    ASSERT_TRUE(book->SaveAs(first));
+    EXPECT_EQ(rulesOf(first), twoRowsIn);
+    book->SetModified(true, false);
+    ASSERT_TRUE(book->Save());
+    EXPECT_EQ(rulesOf(first), twoRowsIn);
+    sheet->GetRows().RemoveRange(0, 1);
+    const std::u16string second = PathOf("resaved-second.xlsx");
+    ASSERT_TRUE(book->SaveAs(second));
+    EXPECT_EQ(rulesOf(second), "format A4:A9 A4>$C$5\nformat B4:B9 $C$5 $C$6\nformat E1:E6 ROMAN(E1)=\"II\"\n"
+                               "valid D4:D9 $F$4:$F$6 \n");
+}
+
+// Lines inserted or removed one by one, as a macro's loop makes them, move
+// the rules as one change of them all does, and lines changed apart as the
+// same lines changed in another order do.
+TEST_F(XlsxRulesPeers, LinesChangedOneByOneMoveTheRulesAsOneChangeDoes)
+{
+    if (!RulesPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/stepped-rules.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "stepped-rules", kWriteMovedRulesBook, source));
+    const auto savedRules = [&](const std::function<void(Spreadsheet::Datasheet&)>& change) {
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        if (!sheet)
+            return std::string("(no sheet)");
+        change(*sheet);
+        const std::u16string saved = PathOf("stepped-rules-saved.xlsx");
+        if (!Save(*book, saved).empty())
+            return std::string("(unsaved)");
+        return PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-stepped-rules", kReadMovedRules,
+                                   Utils::ToUtf8(saved))
+            .value_or("(unread)");
+    };
+    const struct {
+        const char* shape;
+        std::function<void(Spreadsheet::Datasheet&)> steps;
+        std::function<void(Spreadsheet::Datasheet&)> once;
+    } cases[] = {
+        {"rows inserted at one place",
+         [](Spreadsheet::Datasheet& s) { for (int i = 0; i < 40; ++i) s.GetRows().InsertRange(3, 1); },
+         [](Spreadsheet::Datasheet& s) { s.GetRows().InsertRange(3, 40); }},
+        {"rows inserted each below the last",
+         [](Spreadsheet::Datasheet& s) { for (int i = 0; i < 40; ++i) s.GetRows().InsertRange(3 + i, 1); },
+         [](Spreadsheet::Datasheet& s) { s.GetRows().InsertRange(3, 40); }},
+        {"rows removed at one place",
+         [](Spreadsheet::Datasheet& s) { for (int i = 0; i < 4; ++i) s.GetRows().RemoveRange(3, 1); },
+         [](Spreadsheet::Datasheet& s) { s.GetRows().RemoveRange(3, 4); }},
+        {"rows removed each above the last",
+         [](Spreadsheet::Datasheet& s) { for (int i = 3; i >= 0; --i) s.GetRows().RemoveRange(3 + i, 1); },
+         [](Spreadsheet::Datasheet& s) { s.GetRows().RemoveRange(3, 4); }},
+        // Not one change: the same lines changed in an order that no join
+        // can take.
+        {"rows inserted one apart",
+         [](Spreadsheet::Datasheet& s) {
+             s.GetRows().InsertRange(2, 1);
+             s.GetRows().InsertRange(4, 1);
+         },
+         [](Spreadsheet::Datasheet& s) {
+             s.GetRows().InsertRange(3, 1);
+             s.GetRows().InsertRange(2, 1);
+         }},
+        {"rows removed one apart",
+         [](Spreadsheet::Datasheet& s) {
+             s.GetRows().RemoveRange(2, 1);
+             s.GetRows().RemoveRange(3, 1);
+         },
+         [](Spreadsheet::Datasheet& s) {
+             s.GetRows().RemoveRange(4, 1);
+             s.GetRows().RemoveRange(2, 1);
+         }},
+        {"columns inserted and rows removed in turn",
+         [](Spreadsheet::Datasheet& s) {
+             for (int i = 0; i < 3; ++i) {
+                 s.GetColumns().InsertRange(1, 1);
+                 s.GetRows().RemoveRange(0, 1);
+             }
+         },
+         [](Spreadsheet::Datasheet& s) {
+             s.GetColumns().InsertRange(1, 3);
+             s.GetRows().RemoveRange(0, 3);
+         }},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.shape);
+        const std::string once = savedRules(shape.once);
+        EXPECT_EQ(savedRules(shape.steps), once);
     }
 }
 
