@@ -7,6 +7,16 @@ namespace VBE::Interpreter {
 
 namespace vba_interpreter_detail {
 
+namespace {
+
+bool NamesAConstant(const CCall& item)
+{
+    const CVariable* variable = VariableOf(item);
+    return variable && variable->isConstant;
+}
+
+} // namespace
+
 std::vector<Argument> ProcedureArguments(const CCall& call)
 {
     std::vector<Argument> arguments(call.ChildCount());
@@ -16,11 +26,12 @@ std::vector<Argument> ProcedureArguments(const CCall& call)
             arguments[i].omitted = true;
             continue;
         }
-        // A plain variable or array element passes its storage.
+        // A plain variable or array element passes its storage; a
+        // constant (Me among them) passes its value.
         const auto* path = NodeAs<CObject>(node);
         if (path && path->ChildCount() == 1 && !path->startsWithDot) {
             const auto* item = NodeAs<CCall>(path->Child(0));
-            if (item && !item->target && !item->enumField && !item->enumType) {
+            if (item && !item->target && !item->enumField && !item->enumType && !NamesAConstant(*item)) {
                 if (_st_variant* local = LocalOf(*item)) {
                     if (item->ChildCount() == 0) {
                         arguments[i].value.SetIndirect(*local);
@@ -51,7 +62,7 @@ bool BindArgument(const CNode* node, _st_variant& slot)
         const CNode* first = path.ChildCount() == 1 && !path.startsWithDot ? path.Child(0) : nullptr;
         if (first && first->Kind() == NodeKind::Call) {
             const auto& item = static_cast<const CCall&>(*first);
-            if (!item.target && !item.enumField && !item.enumType) {
+            if (!item.target && !item.enumField && !item.enumType && !NamesAConstant(item)) {
                 if (_st_variant* local = LocalOf(item)) {
                     if (item.ChildCount() == 0) {
                         slot.SetIndirect(*local);
