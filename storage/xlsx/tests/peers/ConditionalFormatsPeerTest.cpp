@@ -276,6 +276,107 @@ TEST_F(XlsxRulesPeers, SavedRulesStandWhereInsertedAndRemovedLinesPutThem)
     }
 }
 
+namespace {
+
+// Rules reading another sheet: Rules' format reads Data!$B$5 and its
+// validation lists Data!$B$5:$B$7; Data's format reads Rules!$C$4. Other
+// stands between them.
+const char* const kWriteCrossSheetRulesBook = R"(
+import sys, openpyxl
+from openpyxl.formatting.rule import FormulaRule
+from openpyxl.styles import Font
+from openpyxl.worksheet.datavalidation import DataValidation
+wb = openpyxl.Workbook()
+rules = wb.active
+rules.title = "Rules"
+other = wb.create_sheet("Other")
+data = wb.create_sheet("Data")
+for row in range(1, 11):
+    rules.cell(row, 3, row)
+    data.cell(row, 2, row)
+other["A1"] = 1
+rules.conditional_formatting.add("A1:A3", FormulaRule(formula=["A1>Data!$B$5"], font=Font(bold=True)))
+listed = DataValidation(type="list", formula1="Data!$B$5:$B$7")
+listed.add("D1")
+rules.add_data_validation(listed)
+data.conditional_formatting.add("B5:B7", FormulaRule(formula=["B5>Rules!$C$4"], font=Font(bold=True)))
+wb.save(sys.argv[1])
+)";
+
+// "<sheet> format <ranges> <formulas>" and "<sheet> valid <ranges>
+// <formula1>" lines of Rules and Data.
+const char* const kReadCrossSheetRules = R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+lines = []
+for name in ("Rules", "Data"):
+    ws = wb[name]
+    for cf in ws.conditional_formatting:
+        for rule in cf.rules:
+            lines.append("%s format %s %s" % (name, cf.sqref, " ".join(rule.formula)))
+    for dv in ws.data_validations.dataValidation:
+        lines.append("%s valid %s %s" % (name, dv.sqref, dv.formula1))
+print("\n".join(lines))
+)";
+
+} // namespace
+
+// A rule's formula that reads another sheet follows the rows inserted and
+// removed there, whatever sheets were added or removed between the change
+// and the save.
+TEST_F(XlsxRulesPeers, SavedRulesReadingAnotherSheetFollowItsLines)
+{
+    if (!RulesPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/cross-rules.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "cross-rules", kWriteCrossSheetRulesBook, source));
+    const struct {
+        const char* change;
+        const char* expected;
+    } cases[] = {
+        {"two rows inserted on Data",
+         "Rules format A1:A3 A1>Data!$B$7\nRules valid D1 Data!$B$7:$B$9\nData format B7:B9 B7>Rules!$C$4\n"},
+        {"two rows inserted on Data, then Other removed",
+         "Rules format A1:A3 A1>Data!$B$7\nRules valid D1 Data!$B$7:$B$9\nData format B7:B9 B7>Rules!$C$4\n"},
+        {"Other removed, then two rows inserted on Data",
+         "Rules format A1:A3 A1>Data!$B$7\nRules valid D1 Data!$B$7:$B$9\nData format B7:B9 B7>Rules!$C$4\n"},
+        {"row 4 removed on Rules",
+         "Rules format A1:A3 A1>Data!$B$5\nRules valid D1 Data!$B$5:$B$7\nData format B5:B7 B5>#REF!\n"},
+        {"row 3 removed on Rules",
+         "Rules format A1:A2 A1>Data!$B$5\nRules valid D1 Data!$B$5:$B$7\nData format B5:B7 B5>Rules!$C$3\n"},
+        {"rows 6 and 7 removed on Data",
+         "Rules format A1:A3 A1>Data!$B$5\nRules valid D1 Data!$B$5\nData format B5 B5>Rules!$C$4\n"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.change);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        Spreadsheet::Sheets& sheets = book->GetSheets();
+        auto* rules = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(std::u16string_view(u"Rules")));
+        auto* data = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(std::u16string_view(u"Data")));
+        Spreadsheet::Sheet* other = sheets.Item(std::u16string_view(u"Other"));
+        ASSERT_TRUE(rules && data && other);
+        const std::string change = shape.change;
+        if (change.starts_with("Other removed"))
+            sheets.Remove(other);
+        if (change.starts_with("two rows inserted on Data") || change.ends_with("two rows inserted on Data"))
+            data->GetRows().InsertRange(1, 2);
+        if (change.ends_with("then Other removed"))
+            sheets.Remove(other);
+        if (change == "row 4 removed on Rules")
+            rules->GetRows().RemoveRange(3, 1);
+        if (change == "row 3 removed on Rules")
+            rules->GetRows().RemoveRange(2, 1);
+        if (change == "rows 6 and 7 removed on Data")
+            data->GetRows().RemoveRange(5, 2);
+        const std::u16string saved = PathOf("cross-rules-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-cross-rules", kReadCrossSheetRules,
+                                      Utils::ToUtf8(saved))
+                      .value_or("(unread)"),
+                  shape.expected);
+    }
+}
+
 // The file a save copies the rules from is the one the book was last opened
 // from or saved as: a second save after a Save As moves them no further,
 // and lines inserted after it move them once more, from the saved file.
