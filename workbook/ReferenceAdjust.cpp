@@ -471,6 +471,28 @@ private:
     std::u16string m_key;
 };
 
+// The cell a conditional format's relative references count from (its
+// first range's first cell) after a removal, where it stood before it: a
+// later cell when the removal takes the rows or columns of the old one and
+// the format keeps cells. The old cell itself when it stays or nothing is
+// left.
+_st_point AnchorBeforeRemoval(const std::vector<_st_range>& ranges, const Spreadsheet::RangeShift& shift)
+{
+    if (ranges.empty())
+        return {};
+    for (const _st_range& range : ranges) {
+        const _st_range after = shift.Apply(range);
+        if (!after.IsValid())
+            continue;
+        _st_point anchor = after.first;
+        std::int32_t& along = shift.rows ? anchor.row : anchor.column;
+        if (along >= shift.position)
+            along += shift.count;
+        return anchor;
+    }
+    return ranges.front().first;
+}
+
 } // namespace reference_adjust_detail
 
 void CBookImpl::AdjustFormulas(const CReferenceChange& change)
@@ -791,6 +813,21 @@ void CBookImpl::AdjustRules(const CReferenceChange& change)
             Spreadsheet::ConditionalFormatting::Item* item = items.Item(k).Get();
             if (!item)
                 continue;
+            // Rows or columns removed under the format's first cell: its
+            // formulas read from the cell that is first now, as they did
+            // for it before (not from a removed cell).
+            if (sheet == change.sheet && !change.inserted) {
+                const _st_point before = item->Ranges().empty() ? _st_point() : item->Ranges().front().first;
+                const _st_point after = AnchorBeforeRemoval(item->Ranges(), shift);
+                if (before != after)
+                    for (const auto& rule : item->GetRules())
+                        if (rule)
+                            for (Spreadsheet::Expression* expression : rule->Formulas())
+                                if (expression && !expression->FormulaText().empty())
+                                    expression->SetFormula(KeptFormulaTextAt(expression->FormulaText(),
+                                                                             {sheet, before.row, before.column},
+                                                                             {sheet, after.row, after.column}));
+            }
             CRuleTexts::CEntry summary;
             for (const auto& rule : item->GetRules())
                 if (rule)

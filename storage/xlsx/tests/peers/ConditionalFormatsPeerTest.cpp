@@ -377,6 +377,68 @@ TEST_F(XlsxRulesPeers, SavedRulesReadingAnotherSheetFollowItsLines)
     }
 }
 
+// A format's formula reads from the format's first cell: rows removed
+// under that cell leave it reading from the cell that is first now, as it
+// did for that cell before, rather than from a removed one.
+TEST_F(XlsxRulesPeers, AFormatWhoseFirstRowGoesReadsFromItsNewFirstCell)
+{
+    if (!RulesPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    XmlStorage::Register(*app);
+    const std::string source = folder + "/first-row-rules.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "first-row-rules", kWriteMovedRulesBook, source));
+    // A3:A8 holds 3 to 8 and is bold where it is greater than C4 (3).
+    const struct {
+        const char* change;
+        bool rows;
+        int first;
+        int count;
+        const char* text;
+        std::vector<bool> bold; // A1 to A8
+    } cases[] = {
+        {"row 2 removed", true, 1, 1, "A2>$C$3", {false, false, true, true, true, true, true, false}},
+        {"row 3 removed", true, 2, 1, "A3>$C$3", {false, false, true, true, true, true, true, false}},
+        // (The cells' marks are left out: they still show the rule as
+        // before the removal until the book is opened again.)
+        {"rows 3 and 4 removed", true, 2, 2, "A3>#REF!", {}},
+        {"column B removed", false, 1, 1, "A3>$B$4", {false, false, false, true, true, true, true, true}},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.change);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        CRulesSheet rules(*book);
+        const std::uint16_t bold = rules.Format("A3 formula");
+        if (shape.rows)
+            rules.sheet.GetRows().RemoveRange(shape.first, shape.count);
+        else
+            rules.sheet.GetColumns().RemoveRange(shape.first, shape.count);
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        std::string text = "(no format)";
+        const auto& items = rules.sheet.GetConditionalFormats();
+        for (unsigned i = 0; i < items.Count(); ++i)
+            for (const auto& rule : items.Item(i)->GetRules())
+                if (dynamic_cast<const Spreadsheet::ConditionalFormatting::Rules::Formula*>(rule.Get()) &&
+                    rule->dxf == bold)
+                    text = Utils::ToUtf8(rule->Formulas().front()->FormulaText());
+        EXPECT_EQ(text, shape.text);
+        if (shape.bold.empty())
+            continue;
+        for (int row = 0; row < 8; ++row)
+            EXPECT_EQ(rules.Shown(row, 0) == bold, shape.bold[row]) << "A" << row + 1;
+        // The program's own format keeps the rule as its text reads.
+        const std::u16string own = PathOf("first-row-rules.xml");
+        book->SetModified(true, false);
+        ASSERT_TRUE(book->SaveAs(own));
+        book = NewBook();
+        ASSERT_TRUE(book->LoadFromPath(own));
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        CRulesSheet reopened(*book);
+        const std::uint16_t boldAgain = reopened.Format(std::string(1, 'A') + (shape.change == std::string("row 2 removed") ? "2" : "3") + " formula");
+        for (int row = 0; row < 8; ++row)
+            EXPECT_EQ(reopened.Shown(row, 0) == boldAgain, shape.bold[row]) << "reopened A" << row + 1;
+    }
+}
+
 // The file a save copies the rules from is the one the book was last opened
 // from or saved as: a second save after a Save As moves them no further,
 // and lines inserted after it move them once more, from the saved file.
