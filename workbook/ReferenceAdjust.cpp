@@ -471,28 +471,6 @@ private:
     std::u16string m_key;
 };
 
-// The cell a conditional format's relative references count from (its
-// first range's first cell) after a removal, where it stood before it: a
-// later cell when the removal takes the rows or columns of the old one and
-// the format keeps cells. The old cell itself when it stays or nothing is
-// left.
-_st_point AnchorBeforeRemoval(const std::vector<_st_range>& ranges, const Spreadsheet::RangeShift& shift)
-{
-    if (ranges.empty())
-        return {};
-    for (const _st_range& range : ranges) {
-        const _st_range after = shift.Apply(range);
-        if (!after.IsValid())
-            continue;
-        _st_point anchor = after.first;
-        std::int32_t& along = shift.rows ? anchor.row : anchor.column;
-        if (along >= shift.position)
-            along += shift.count;
-        return anchor;
-    }
-    return ranges.front().first;
-}
-
 } // namespace reference_adjust_detail
 
 void CBookImpl::AdjustFormulas(const CReferenceChange& change)
@@ -818,7 +796,7 @@ void CBookImpl::AdjustRules(const CReferenceChange& change)
             // for it before (not from a removed cell).
             if (sheet == change.sheet && !change.inserted) {
                 const _st_point before = item->Ranges().empty() ? _st_point() : item->Ranges().front().first;
-                const _st_point after = AnchorBeforeRemoval(item->Ranges(), shift);
+                const _st_point after = shift.FirstCellLeftBefore(item->Ranges());
                 if (before != after)
                     for (const auto& rule : item->GetRules())
                         if (rule)

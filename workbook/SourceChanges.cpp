@@ -102,4 +102,33 @@ std::vector<_st_range> CBookImpl::SourceRangesNow(std::vector<_st_range> ranges,
     return ranges;
 }
 
+void CBookImpl::SourceFormatNow(std::vector<_st_range>& ranges, std::vector<std::u16string>& texts,
+                                const Spreadsheet::Sheet& sheet)
+{
+    using namespace source_changes_detail;
+    const std::uint16_t index = IndexOf(m_book, &sheet);
+    if (index == _st_ref::NoSheet)
+        return;
+    for (const CSourceChange& noted : m_sourceChanges) {
+        CReferenceChange change = noted.change;
+        change.sheet = IndexOf(m_book, noted.sheet);
+        if (change.sheet == _st_ref::NoSheet)
+            continue;
+        if (noted.sheet == &sheet && !ranges.empty()) {
+            const Spreadsheet::RangeShift shift{change.first, change.count, change.rows, !change.inserted};
+            const _st_point before = ranges.front().first;
+            const _st_point after = shift.removal ? shift.FirstCellLeftBefore(ranges) : before;
+            if (after != before)
+                for (std::u16string& text : texts)
+                    text = KeptFormulaTextAt(text, {index, before.row, before.column}, {index, after.row, after.column});
+            for (_st_range& range : ranges)
+                if (range.IsValid())
+                    range = shift.Apply(range);
+            std::erase_if(ranges, [](const _st_range& range) { return !range.IsValid(); });
+        }
+        for (std::u16string& text : texts)
+            text = AdjustFormulaText(change, text, index);
+    }
+}
+
 } // namespace WbLib

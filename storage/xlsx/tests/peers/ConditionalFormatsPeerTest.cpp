@@ -251,6 +251,11 @@ TEST_F(XlsxRulesPeers, SavedRulesStandWhereInsertedAndRemovedLinesPutThem)
         {"a column before B",
          "format A1 A1>0\nformat A3:A8 A3>$D$4\nformat C3:C8 $D$4 $D$5\nformat F2:F5 ROMAN(F2)=\"II\"\n"
          "valid E1 $D$4 $D$5\nvalid E3:E8 $G$3:$G$5 \n"},
+        // The first row of a format's cells goes: its formula still reads
+        // from the format's first cell.
+        {"row 3 removed",
+         "format A1 A1>0\nformat A3:A7 A3>$C$3\nformat B3:B7 $C$3 $C$4\nformat E2:E4 ROMAN(E2)=\"II\"\n"
+         "valid D1 $C$3 $C$4\nvalid D3:D7 $F$3:$F$4 \n"},
         {"rows 1 to 10 removed", "\n"},
     };
     for (const auto& shape : cases) {
@@ -263,6 +268,8 @@ TEST_F(XlsxRulesPeers, SavedRulesStandWhereInsertedAndRemovedLinesPutThem)
             sheet->GetRows().InsertRange(2, 2);
         else if (change == "row 1 removed")
             sheet->GetRows().RemoveRange(0, 1);
+        else if (change == "row 3 removed")
+            sheet->GetRows().RemoveRange(2, 1);
         else if (change == "a column before B")
             sheet->GetColumns().InsertRange(1, 1);
         else
