@@ -50,4 +50,23 @@ _st_range RangeShift::Apply(const _st_range& range) const
     return result;
 }
 
+_st_point RangeShift::FirstCellLeftBefore(const std::vector<_st_range>& ranges) const
+{
+    if (ranges.empty())
+        return {};
+    for (const _st_range& range : ranges) {
+        const _st_range after = Apply(range);
+        if (!after.IsValid())
+            continue;
+        _st_point first = after.first;
+        std::int32_t& along = rows ? first.row : first.column;
+        if (!removal)
+            along = along >= position + count ? along - count : along;
+        else if (along >= position)
+            along += count;
+        return first;
+    }
+    return ranges.front().first;
+}
+
 } // namespace Spreadsheet

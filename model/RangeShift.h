@@ -8,6 +8,7 @@
 #include "foundation/CellRange.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Spreadsheet {
 
@@ -26,6 +27,11 @@ struct RangeShift {
     // A row or column number after the change; -1 when it was removed, or
     // pushed past the end.
     std::int32_t ApplyTo(std::int32_t index) const;
+    // The first cell of the first range the change leaves of the list,
+    // where that cell stood before the change: what relative references
+    // counted from the list's first cell count from afterwards. The list's
+    // own first cell when nothing is left; no point for an empty list.
+    _st_point FirstCellLeftBefore(const std::vector<_st_range>& ranges) const;
 };
 
 } // namespace Spreadsheet

@@ -270,6 +270,12 @@ public:
     // Ranges of the source on the sheet after those changes; the ranges
     // removed whole are left out.
     std::vector<_st_range> SourceRangesNow(std::vector<_st_range> ranges, const Spreadsheet::Sheet& sheet) const;
+    // A conditional format of the source on the sheet after those changes:
+    // its ranges (those removed whole left out) and its formulas, whose
+    // relative references count from its first cell, so that one removed
+    // from under them counts from the cell that is first after it.
+    void SourceFormatNow(std::vector<_st_range>& ranges, std::vector<std::u16string>& texts,
+                         const Spreadsheet::Sheet& sheet);
 
     // ---- IBookLogic.
     _st_ref ReferenceFromText(Utils::CStringRef text, uint16_t defaultSheet) const override;

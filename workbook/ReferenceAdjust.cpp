@@ -809,6 +809,21 @@ void CBookImpl::AdjustRules(const CReferenceChange& change)
             Spreadsheet::ConditionalFormatting::Item* item = items.Item(k).Get();
             if (!item)
                 continue;
+            // Rows or columns removed under the format's first cell: its
+            // formulas read from the cell that is first now, as they did
+            // for it before (not from a removed cell).
+            if (sheet == change.sheet && !change.inserted) {
+                const _st_point before = item->Ranges().empty() ? _st_point() : item->Ranges().front().first;
+                const _st_point after = shift.FirstCellLeftBefore(item->Ranges());
+                if (before != after)
+                    for (const auto& rule : item->GetRules())
+                        if (rule)
+                            for (Spreadsheet::Expression* expression : rule->Formulas())
+                                if (expression && !expression->FormulaText().empty())
+                                    expression->SetFormula(KeptFormulaTextAt(expression->FormulaText(),
+                                                                             {sheet, before.row, before.column},
+                                                                             {sheet, after.row, after.column}));
+            }
             CRuleTexts::CEntry summary;
             for (const auto& rule : item->GetRules())
                 if (rule)

@@ -1,5 +1,6 @@
 #include "workbook/Serialization.h"
 
+#include "workbook/BookImpl.h"
 #include "workbook/Guards.h"
 #include "workbook/LoadNotes.h"
 
@@ -149,6 +150,10 @@ void CDispatch::SetSourcePath(Spreadsheet::Book& book, const std::u16string& pat
 {
     book.SetFullPath(path);
     book.SetName(serialization_detail::FileTitle(path));
+    // A later save copies what it does not write from this file, which
+    // already stands where the rows and columns changed so far put it.
+    if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(&book))
+        impl->ForgetSourceChanges();
 }
 
 bool CDispatch::Load(Spreadsheet::Book& book, const std::u16string& path)

@@ -35,14 +35,15 @@ public:
     void Collect(const CElement& worksheet)
     {
         for (const CElement& element : worksheet.Children(MainNs, "conditionalFormatting")) {
-            RangesAttribute(element);
+            std::vector<CFormulaPlace> places;
             for (const CElement& rule : element.Children(MainNs, "cfRule")) {
                 for (const CElement& formula : rule.Children(MainNs, "formula"))
-                    Text(formula);
+                    places.push_back({formula, false});
                 for (const CElement& kind : rule.Children())
                     for (const CElement& value : kind.Children(MainNs, "cfvo"))
-                        ValueAttribute(value);
+                        places.push_back({value, true});
             }
+            Format(element, CElement(), places);
         }
         if (const CElement validations = worksheet.Child(MainNs, "dataValidations")) {
             const std::vector<CElement> list = validations.Children(MainNs, "dataValidation");
@@ -66,13 +67,17 @@ public:
                     continue;
                 for (const CElement& element :
                      child.Children(Xml::X14Ns, formats ? "conditionalFormatting" : "dataValidation")) {
-                    if (!RangesText(element))
-                        continue;
                     if (formats) {
+                        std::vector<CFormulaPlace> places;
                         for (const CElement& rule : element.Children(Xml::X14Ns, "cfRule"))
                             for (const CElement& formula : rule.Children(Xml::XmNs, "f"))
-                                Text(formula);
-                    } else {
+                                places.push_back({formula, false});
+                        Format(element, element.Child(Xml::XmNs, "sqref"), places);
+                        continue;
+                    }
+                    if (!RangesText(element))
+                        continue;
+                    {
                         for (const char* name : {"formula1", "formula2"})
                             for (const CElement& formula : element.Child(Xml::X14Ns, name).Children(Xml::XmNs, "f"))
                                 Text(formula);
@@ -122,15 +127,67 @@ private:
         std::string text;
     };
 
-    // The ranges now, as a list of references; empty when none is left.
-    std::string RangesNow(std::string_view sqref)
+    // A ranges list as a sqref text.
+    static std::string SqrefOf(const std::vector<_st_range>& ranges)
     {
-        const std::vector<_st_range> ranges = m_impl.SourceRangesNow(
-            Load::SheetRanges(*m_sheet.GetBook(), m_sheet.SheetIndex(), sqref), m_sheet);
         std::string text;
         for (const _st_range& range : ranges)
             text += (text.empty() ? "" : " ") + Xml::Narrow(range.ToString());
         return text;
+    }
+
+    // The ranges now, as a list of references; empty when none is left.
+    std::string RangesNow(std::string_view sqref)
+    {
+        return SqrefOf(m_impl.SourceRangesNow(Load::SheetRanges(*m_sheet.GetBook(), m_sheet.SheetIndex(), sqref),
+                                                 m_sheet));
+    }
+
+    // A formula of a conditional format: an element's text, or a cfvo's
+    // val attribute.
+    struct CFormulaPlace {
+        CElement element;
+        bool attribute = false;
+    };
+
+    // A conditional format moves with its formulas, which count their
+    // relative references from its first cell (sqref an attribute, or the
+    // given element's text); one whose cells all went goes.
+    void Format(const CElement& element, const CElement& sqrefElement, const std::vector<CFormulaPlace>& places)
+    {
+        const std::string sqref = sqrefElement ? sqrefElement.Text() : element.AttributeOr(NoNs, "sqref");
+        std::vector<std::string> before;
+        std::vector<std::u16string> texts;
+        std::vector<const CFormulaPlace*> moved;
+        for (const CFormulaPlace& place : places) {
+            std::string text;
+            if (!place.attribute)
+                text = place.element.Text();
+            else if (const auto value = place.element.Attribute(NoNs, "val"))
+                text = *value;
+            if (text.empty())
+                continue;
+            moved.push_back(&place);
+            texts.push_back(Xml::Wide(text));
+            before.push_back(std::move(text));
+        }
+        std::vector<_st_range> ranges =
+            sqref.empty() ? std::vector<_st_range>() : Load::SheetRanges(*m_sheet.GetBook(), m_sheet.SheetIndex(), sqref);
+        const bool hadRanges = !ranges.empty();
+        m_impl.SourceFormatNow(ranges, texts, m_sheet);
+        if (hadRanges && ranges.empty()) {
+            Remove(element);
+            return;
+        }
+        if (hadRanges) {
+            if (const std::string now = SqrefOf(ranges); now != sqref)
+                m_edits.push_back(sqrefElement ? CEdit{sqrefElement.Entry(), EKind::Text, now}
+                                               : CEdit{element.Entry(), EKind::Sqref, now});
+        }
+        for (std::size_t i = 0; i < moved.size(); ++i)
+            if (std::string now = Xml::Narrow(texts[i]); now != before[i])
+                m_edits.push_back({moved[i]->element.Entry(), moved[i]->attribute ? EKind::Val : EKind::Text,
+                                   std::move(now)});
     }
 
     // False when the element goes with its cells.
@@ -170,15 +227,6 @@ private:
         const std::string text = element.Text();
         if (std::string now = FormulaNow(text); now != text)
             m_edits.push_back({element.Entry(), EKind::Text, std::move(now)});
-    }
-
-    void ValueAttribute(const CElement& element)
-    {
-        const auto value = element.Attribute(NoNs, "val");
-        if (!value)
-            return;
-        if (std::string now = FormulaNow(*value); now != *value)
-            m_edits.push_back({element.Entry(), EKind::Val, std::move(now)});
     }
 
     // Rules copied down a column share their texts: each is moved once.

@@ -215,8 +215,13 @@ void CObjectHost::DeclareModuleObjects(CModuleImpl& module, CVariableContainer& 
     Spreadsheet::Object* me = dynamic_cast<Spreadsheet::Sheet*>(owner);
     if (!me)
         me = dynamic_cast<Spreadsheet::Book*>(owner);
-    if (me && scope.Find(u"ME") == InvalidIndex)
-        scope.Get(scope.Declare(u"ME", u"Object"))->value.SetObject(me, true);
+    if (me && scope.Find(u"ME") == InvalidIndex) {
+        // A constant: no assignment and no procedure taking it by
+        // reference can make it name anything else.
+        CVariable* variable = scope.Get(scope.Declare(u"ME", u"Object"));
+        variable->value.SetObject(me, true);
+        variable->isConstant = true;
+    }
     DeclareUserFormObjects(module, scope);
 }
 

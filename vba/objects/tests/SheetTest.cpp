@@ -116,6 +116,27 @@ TEST_F(VbaSheet, MeInADocumentModuleIsItsSheetOrBook)
     EXPECT_EQ(book->GetSheets().Item(uint32_t{0})->Name(), u"Sheet1");
 }
 
+// Me names its module's sheet whatever the code does with the name: a
+// procedure taking it by reference and a Set of it change nothing, as a
+// constant taken by reference stays what it is.
+TEST_F(VbaSheet, MeStaysItsModulesSheet)
+{
+    Load("Const Five = 5\n"
+         "Sub Bump(n)\n    n = n + 1\nEnd Sub\n"
+         "Sub Main()\n"
+         "    On Error Resume Next\n"
+         "    Sheet1.Report\n"
+         "    Out.Log Err.Number <> 0\n"
+         "    Sheet1.Report\n"
+         "    Bump Five\n"
+         "    Out.Log Five\n"
+         "End Sub\n",
+         "", "",
+         DocumentModuleXml("Sheet1", "Sub Drop(o As Object)\n    Set o = Nothing\nEnd Sub\n"
+                                     "Sub Report()\n    Drop Me\n    Out.Log Me.Name\n    Set Me = Nothing\nEnd Sub\n"));
+    EXPECT_EQ(Run("Main"), "Sheet1\nTrue\nSheet1\n5\n");
+}
+
 } // namespace VbaObjectsTest
 
 namespace VbaObjectsTest {

@@ -18,9 +18,11 @@
 #include "platform/tests/TestBound.h"
 #include "storage/xml/book/Storage.h"
 #include "workbook/ConditionalFormatEval.h"
+#include "workbook/Serialization.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -249,6 +251,11 @@ TEST_F(XlsxRulesPeers, SavedRulesStandWhereInsertedAndRemovedLinesPutThem)
         {"a column before B",
          "format A1 A1>0\nformat A3:A8 A3>$D$4\nformat C3:C8 $D$4 $D$5\nformat F2:F5 ROMAN(F2)=\"II\"\n"
          "valid E1 $D$4 $D$5\nvalid E3:E8 $G$3:$G$5 \n"},
+        // The first row of a format's cells goes: its formula still reads
+        // from the format's first cell.
+        {"row 3 removed",
+         "format A1 A1>0\nformat A3:A7 A3>$C$3\nformat B3:B7 $C$3 $C$4\nformat E2:E4 ROMAN(E2)=\"II\"\n"
+         "valid D1 $C$3 $C$4\nvalid D3:D7 $F$3:$F$4 \n"},
         {"rows 1 to 10 removed", "\n"},
     };
     for (const auto& shape : cases) {
@@ -261,6 +268,8 @@ TEST_F(XlsxRulesPeers, SavedRulesStandWhereInsertedAndRemovedLinesPutThem)
             sheet->GetRows().InsertRange(2, 2);
         else if (change == "row 1 removed")
             sheet->GetRows().RemoveRange(0, 1);
+        else if (change == "row 3 removed")
+            sheet->GetRows().RemoveRange(2, 1);
         else if (change == "a column before B")
             sheet->GetColumns().InsertRange(1, 1);
         else
@@ -271,6 +280,289 @@ TEST_F(XlsxRulesPeers, SavedRulesStandWhereInsertedAndRemovedLinesPutThem)
                                       Utils::ToUtf8(saved))
                       .value_or("(unread)"),
                   shape.expected);
+    }
+}
+
+namespace {
+
+// Rules reading another sheet: Rules' format reads Data!$B$5 and its
+// validation lists Data!$B$5:$B$7; Data's format reads Rules!$C$4. Other
+// stands between them.
+const char* const kWriteCrossSheetRulesBook = R"(
+import sys, openpyxl
+from openpyxl.formatting.rule import FormulaRule
+from openpyxl.styles import Font
+from openpyxl.worksheet.datavalidation import DataValidation
+wb = openpyxl.Workbook()
+rules = wb.active
+rules.title = "Rules"
+other = wb.create_sheet("Other")
+data = wb.create_sheet("Data")
+for row in range(1, 11):
+    rules.cell(row, 3, row)
+    data.cell(row, 2, row)
+other["A1"] = 1
+rules.conditional_formatting.add("A1:A3", FormulaRule(formula=["A1>Data!$B$5"], font=Font(bold=True)))
+listed = DataValidation(type="list", formula1="Data!$B$5:$B$7")
+listed.add("D1")
+rules.add_data_validation(listed)
+data.conditional_formatting.add("B5:B7", FormulaRule(formula=["B5>Rules!$C$4"], font=Font(bold=True)))
+wb.save(sys.argv[1])
+)";
+
+// "<sheet> format <ranges> <formulas>" and "<sheet> valid <ranges>
+// <formula1>" lines of Rules and Data.
+const char* const kReadCrossSheetRules = R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+lines = []
+for name in ("Rules", "Data"):
+    ws = wb[name]
+    for cf in ws.conditional_formatting:
+        for rule in cf.rules:
+            lines.append("%s format %s %s" % (name, cf.sqref, " ".join(rule.formula)))
+    for dv in ws.data_validations.dataValidation:
+        lines.append("%s valid %s %s" % (name, dv.sqref, dv.formula1))
+print("\n".join(lines))
+)";
+
+} // namespace
+
+// A rule's formula that reads another sheet follows the rows inserted and
+// removed there, whatever sheets were added or removed between the change
+// and the save.
+TEST_F(XlsxRulesPeers, SavedRulesReadingAnotherSheetFollowItsLines)
+{
+    if (!RulesPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/cross-rules.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "cross-rules", kWriteCrossSheetRulesBook, source));
+    const struct {
+        const char* change;
+        const char* expected;
+    } cases[] = {
+        {"two rows inserted on Data",
+         "Rules format A1:A3 A1>Data!$B$7\nRules valid D1 Data!$B$7:$B$9\nData format B7:B9 B7>Rules!$C$4\n"},
+        {"two rows inserted on Data, then Other removed",
+         "Rules format A1:A3 A1>Data!$B$7\nRules valid D1 Data!$B$7:$B$9\nData format B7:B9 B7>Rules!$C$4\n"},
+        {"Other removed, then two rows inserted on Data",
+         "Rules format A1:A3 A1>Data!$B$7\nRules valid D1 Data!$B$7:$B$9\nData format B7:B9 B7>Rules!$C$4\n"},
+        {"row 4 removed on Rules",
+         "Rules format A1:A3 A1>Data!$B$5\nRules valid D1 Data!$B$5:$B$7\nData format B5:B7 B5>#REF!\n"},
+        {"row 3 removed on Rules",
+         "Rules format A1:A2 A1>Data!$B$5\nRules valid D1 Data!$B$5:$B$7\nData format B5:B7 B5>Rules!$C$3\n"},
+        {"rows 6 and 7 removed on Data",
+         "Rules format A1:A3 A1>Data!$B$5\nRules valid D1 Data!$B$5\nData format B5 B5>Rules!$C$4\n"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.change);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        Spreadsheet::Sheets& sheets = book->GetSheets();
+        auto* rules = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(std::u16string_view(u"Rules")));
+        auto* data = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(std::u16string_view(u"Data")));
+        Spreadsheet::Sheet* other = sheets.Item(std::u16string_view(u"Other"));
+        ASSERT_TRUE(rules && data && other);
+        const std::string change = shape.change;
+        if (change.starts_with("Other removed"))
+            sheets.Remove(other);
+        if (change.starts_with("two rows inserted on Data") || change.ends_with("two rows inserted on Data"))
+            data->GetRows().InsertRange(1, 2);
+        if (change.ends_with("then Other removed"))
+            sheets.Remove(other);
+        if (change == "row 4 removed on Rules")
+            rules->GetRows().RemoveRange(3, 1);
+        if (change == "row 3 removed on Rules")
+            rules->GetRows().RemoveRange(2, 1);
+        if (change == "rows 6 and 7 removed on Data")
+            data->GetRows().RemoveRange(5, 2);
+        const std::u16string saved = PathOf("cross-rules-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-cross-rules", kReadCrossSheetRules,
+                                      Utils::ToUtf8(saved))
+                      .value_or("(unread)"),
+                  shape.expected);
+    }
+}
+
+// A format's formula reads from the format's first cell: rows removed
+// under that cell leave it reading from the cell that is first now, as it
+// did for that cell before, rather than from a removed one.
+TEST_F(XlsxRulesPeers, AFormatWhoseFirstRowGoesReadsFromItsNewFirstCell)
+{
+    if (!RulesPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    XmlStorage::Register(*app);
+    const std::string source = folder + "/first-row-rules.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "first-row-rules", kWriteMovedRulesBook, source));
+    // A3:A8 holds 3 to 8 and is bold where it is greater than C4 (3).
+    const struct {
+        const char* change;
+        bool rows;
+        int first;
+        int count;
+        const char* text;
+        std::vector<bool> bold; // A1 to A8
+    } cases[] = {
+        {"row 2 removed", true, 1, 1, "A2>$C$3", {false, false, true, true, true, true, true, false}},
+        {"row 3 removed", true, 2, 1, "A3>$C$3", {false, false, true, true, true, true, true, false}},
+        // (The cells' marks are left out: they still show the rule as
+        // before the removal until the book is opened again.)
+        {"rows 3 and 4 removed", true, 2, 2, "A3>#REF!", {}},
+        {"column B removed", false, 1, 1, "A3>$B$4", {false, false, false, true, true, true, true, true}},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.change);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        CRulesSheet rules(*book);
+        const std::uint16_t bold = rules.Format("A3 formula");
+        if (shape.rows)
+            rules.sheet.GetRows().RemoveRange(shape.first, shape.count);
+        else
+            rules.sheet.GetColumns().RemoveRange(shape.first, shape.count);
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        std::string text = "(no format)";
+        const auto& items = rules.sheet.GetConditionalFormats();
+        for (unsigned i = 0; i < items.Count(); ++i)
+            for (const auto& rule : items.Item(i)->GetRules())
+                if (dynamic_cast<const Spreadsheet::ConditionalFormatting::Rules::Formula*>(rule.Get()) &&
+                    rule->dxf == bold)
+                    text = Utils::ToUtf8(rule->Formulas().front()->FormulaText());
+        EXPECT_EQ(text, shape.text);
+        if (shape.bold.empty())
+            continue;
+        for (int row = 0; row < 8; ++row)
+            EXPECT_EQ(rules.Shown(row, 0) == bold, shape.bold[row]) << "A" << row + 1;
+        // The program's own format keeps the rule as its text reads.
+        const std::u16string own = PathOf("first-row-rules.xml");
+        book->SetModified(true, false);
+        ASSERT_TRUE(book->SaveAs(own));
+        book = NewBook();
+        ASSERT_TRUE(book->LoadFromPath(own));
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        CRulesSheet reopened(*book);
+        const std::uint16_t boldAgain = reopened.Format(std::string(1, 'A') + (shape.change == std::string("row 2 removed") ? "2" : "3") + " formula");
+        for (int row = 0; row < 8; ++row)
+            EXPECT_EQ(reopened.Shown(row, 0) == boldAgain, shape.bold[row]) << "reopened A" << row + 1;
+    }
+}
+
+// The file a save copies the rules from is the one the book was last opened
+// from or saved as: a second save after a Save As moves them no further,
+// and lines inserted after it move them once more, from the saved file.
+TEST_F(XlsxRulesPeers, ASaveAsIsWhereLaterSavesMoveTheRulesFrom)
+{
+    if (!RulesPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/resaved-rules.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "resaved-rules", kWriteMovedRulesBook, source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+    ASSERT_TRUE(sheet);
+    const auto rulesOf = [&](const std::u16string& path) {
+        return PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-resaved-rules", kReadMovedRules, Utils::ToUtf8(path))
+            .value_or("(unread)");
+    };
+    const char* const twoRowsIn =
+        "format A1 A1>0\nformat A5:A10 A5>$C$6\nformat B5:B10 $C$6 $C$7\nformat E2:E7 ROMAN(E2)=\"II\"\n"
+        "valid D1 $C$6 $C$7\nvalid D5:D10 $F$5:$F$7 \n";
+    // The program's save refuses this format; a save of it is what the
+    // program's Save As would make of one it allowed.
+    auto* xlsx = static_cast<Serialization::CStorage*>(Serialization::FindStorage(u".xlsx"));
+    ASSERT_TRUE(xlsx);
+    xlsx->SetLoadOnly(false);
+    struct CLoadOnlyAgain {
+        Serialization::CStorage* storage;
+        ~CLoadOnlyAgain() { storage->SetLoadOnly(true); }
+    } again{xlsx};
+    sheet->GetRows().InsertRange(2, 2);
+    const std::u16string first = PathOf("resaved-first.xlsx");
+    ASSERT_TRUE(book->SaveAs(first));
+    EXPECT_EQ(rulesOf(first), twoRowsIn);
+    book->SetModified(true, false);
+    ASSERT_TRUE(book->Save());
+    EXPECT_EQ(rulesOf(first), twoRowsIn);
+    sheet->GetRows().RemoveRange(0, 1);
+    const std::u16string second = PathOf("resaved-second.xlsx");
+    ASSERT_TRUE(book->SaveAs(second));
+    EXPECT_EQ(rulesOf(second), "format A4:A9 A4>$C$5\nformat B4:B9 $C$5 $C$6\nformat E1:E6 ROMAN(E1)=\"II\"\n"
+                               "valid D4:D9 $F$4:$F$6 \n");
+}
+
+// Lines inserted or removed one by one, as a macro's loop makes them, move
+// the rules as one change of them all does, and lines changed apart as the
+// same lines changed in another order do.
+TEST_F(XlsxRulesPeers, LinesChangedOneByOneMoveTheRulesAsOneChangeDoes)
+{
+    if (!RulesPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/stepped-rules.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "stepped-rules", kWriteMovedRulesBook, source));
+    const auto savedRules = [&](const std::function<void(Spreadsheet::Datasheet&)>& change) {
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        if (!sheet)
+            return std::string("(no sheet)");
+        change(*sheet);
+        const std::u16string saved = PathOf("stepped-rules-saved.xlsx");
+        if (!Save(*book, saved).empty())
+            return std::string("(unsaved)");
+        return PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-stepped-rules", kReadMovedRules,
+                                   Utils::ToUtf8(saved))
+            .value_or("(unread)");
+    };
+    const struct {
+        const char* shape;
+        std::function<void(Spreadsheet::Datasheet&)> steps;
+        std::function<void(Spreadsheet::Datasheet&)> once;
+    } cases[] = {
+        {"rows inserted at one place",
+         [](Spreadsheet::Datasheet& s) { for (int i = 0; i < 40; ++i) s.GetRows().InsertRange(3, 1); },
+         [](Spreadsheet::Datasheet& s) { s.GetRows().InsertRange(3, 40); }},
+        {"rows inserted each below the last",
+         [](Spreadsheet::Datasheet& s) { for (int i = 0; i < 40; ++i) s.GetRows().InsertRange(3 + i, 1); },
+         [](Spreadsheet::Datasheet& s) { s.GetRows().InsertRange(3, 40); }},
+        {"rows removed at one place",
+         [](Spreadsheet::Datasheet& s) { for (int i = 0; i < 4; ++i) s.GetRows().RemoveRange(3, 1); },
+         [](Spreadsheet::Datasheet& s) { s.GetRows().RemoveRange(3, 4); }},
+        {"rows removed each above the last",
+         [](Spreadsheet::Datasheet& s) { for (int i = 3; i >= 0; --i) s.GetRows().RemoveRange(3 + i, 1); },
+         [](Spreadsheet::Datasheet& s) { s.GetRows().RemoveRange(3, 4); }},
+        // Not one change: the same lines changed in an order that no join
+        // can take.
+        {"rows inserted one apart",
+         [](Spreadsheet::Datasheet& s) {
+             s.GetRows().InsertRange(2, 1);
+             s.GetRows().InsertRange(4, 1);
+         },
+         [](Spreadsheet::Datasheet& s) {
+             s.GetRows().InsertRange(3, 1);
+             s.GetRows().InsertRange(2, 1);
+         }},
+        {"rows removed one apart",
+         [](Spreadsheet::Datasheet& s) {
+             s.GetRows().RemoveRange(2, 1);
+             s.GetRows().RemoveRange(3, 1);
+         },
+         [](Spreadsheet::Datasheet& s) {
+             s.GetRows().RemoveRange(4, 1);
+             s.GetRows().RemoveRange(2, 1);
+         }},
+        {"columns inserted and rows removed in turn",
+         [](Spreadsheet::Datasheet& s) {
+             for (int i = 0; i < 3; ++i) {
+                 s.GetColumns().InsertRange(1, 1);
+                 s.GetRows().RemoveRange(0, 1);
+             }
+         },
+         [](Spreadsheet::Datasheet& s) {
+             s.GetColumns().InsertRange(1, 3);
+             s.GetRows().RemoveRange(0, 3);
+         }},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.shape);
+        const std::string once = savedRules(shape.once);
+        EXPECT_EQ(savedRules(shape.steps), once);
     }
 }
 
