@@ -17,20 +17,26 @@ namespace Spreadsheet {
 
 namespace {
 
-// Four lanes of 64-bit words, each step a bijection of its lane (xor,
-// odd multiply, xor-shift), so that a change to any one word always reaches
-// the result; the lanes run side by side, a word a step, rather than a byte
-// at a time in one chain. Not meant to withstand a forger, only to tell one
+// Four lanes of 64-bit words, each step a bijection of its lane and of
+// its word (the word times an odd number added, a rotation, an odd
+// multiply), so that a change to any one word always reaches the result;
+// the lanes run side by side, a word a step, rather than a byte at a time
+// in one chain. The rotation sits between the add and the multiply: a
+// multiply passes a difference in the top bit on unchanged, so without it a
+// change there could be undone by a fixed change of the lane's next word,
+// whatever the bytes. Not meant to withstand a forger, only to tell one
 // book's bytes from another's.
 constexpr std::uint64_t DigestLaneBasis[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
                                         0xD6E8FEB86659FD93ull};
-constexpr std::uint64_t DigestLanePrime = 0x9FB21C651E98DF25ull;
+constexpr std::uint64_t DigestLanePrime = 0x9E3779B185EBCA87ull;
+constexpr std::uint64_t DigestWordPrime = 0xC2B2AE3D27D4EB4Full;
 constexpr std::size_t DigestBlockBytes = 32;
 
 std::uint64_t DigestStep(std::uint64_t lane, std::uint64_t word)
 {
-    lane = (lane ^ word) * DigestLanePrime;
-    return lane ^ (lane >> 29);
+    lane += word * DigestWordPrime;
+    lane = lane << 31 | lane >> 33;
+    return lane * DigestLanePrime;
 }
 
 std::uint64_t DigestWord(const std::uint8_t* bytes)

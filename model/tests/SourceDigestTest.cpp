@@ -59,6 +59,40 @@ TEST(XlsSourceDigest, EveryChangedByteCutAndAdditionGivesAnotherDigest)
     EXPECT_NE(DigestOf({}), 0u);
 }
 
+// Two words the same lane takes one after the other (one block apart, the
+// last one in the tail past the whole blocks): a change of the first word's
+// top bit, where a multiply passes its difference on unchanged, is never
+// undone by a change of a few bits in the second, whatever the bytes.
+TEST(XlsSourceDigest, ChangesOfTwoWordsOfOneLaneDoNotCancel)
+{
+    const std::vector<std::uint8_t> original = PatternBytes(120);
+    const std::uint64_t digest = DigestOf(original);
+    const auto flip = [](std::vector<std::uint8_t>& bytes, std::size_t word, int bit) {
+        bytes[8 * word + static_cast<std::size_t>(bit / 8)] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+    };
+    // Words 0 and 4 lie in the first two blocks; 8 and 12 in the last whole
+    // block and the tail.
+    // The second word's top bit with none, one or two of its other bits.
+    for (const std::size_t first : {std::size_t{0}, std::size_t{8}})
+        for (int a = -1; a < 63; ++a)
+            for (int b = a + 1; b < 63; ++b) {
+                std::vector<std::uint8_t> changed = original;
+                flip(changed, first, 63);
+                flip(changed, first + 4, 63);
+                for (const int bit : {a, b})
+                    if (bit >= 0)
+                        flip(changed, first + 4, bit);
+                EXPECT_NE(DigestOf(changed), digest) << "word " << first << ", bits 63 " << a << " " << b << " (-1: none)";
+            }
+    // The second word's top bit alone.
+    for (const std::size_t first : {std::size_t{0}, std::size_t{8}}) {
+        std::vector<std::uint8_t> changed = original;
+        flip(changed, first, 63);
+        flip(changed, first + 4, 63);
+        EXPECT_NE(DigestOf(changed), digest) << "word " << first;
+    }
+}
+
 TEST(XlsSourceDigest, AFileDigestsAsItsBytes)
 {
     std::string pattern = std::filesystem::temp_directory_path().string() + "/xls-digest-XXXXXX";
