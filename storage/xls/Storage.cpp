@@ -15,7 +15,6 @@
 #include "platform/FileSystem.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <new>
 
@@ -94,31 +93,25 @@ bool CStorage::Load(const std::u16string& path, Spreadsheet::Book& book)
 {
     if (!Exists(path))
         throw Serialization::CException(u"File '" + path + u"' doesn't exist.");
-    bool bare = false;
-    {
-        std::uint8_t head[6] = {};
-        std::ifstream file(std::filesystem::u8path(Utils::ToUtf8(path)), std::ios::binary);
-        file.read(reinterpret_cast<char*>(head), sizeof head);
-        bare = IsBareBiff8OrRefuseOldBiff(head, static_cast<std::size_t>(file.gcount()));
-    }
-    if (bare) {
-        std::ifstream file(std::filesystem::u8path(Utils::ToUtf8(path)), std::ios::binary);
-        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        Guarded(path, u"loading", [&] { Load::Book(Load::WrapBareStream(bytes.data(), bytes.size()), path, book); });
-        book.SetSourceDigest(Spreadsheet::DigestPath(path), Spreadsheet::BytesDigest(bytes.data(), bytes.size()));
+    // The file is read once, and only a regular file is (a pipe given as
+    // the path would wait for a writer, a device never end): its first
+    // record tells a bare stream from a compound file, and the digest is of
+    // the very bytes loaded, so a file replaced after the read differs at
+    // the save rather than matching the replacement.
+    const std::string where = Utils::ToUtf8(path);
+    Platform::BulkBytes bytes;
+    std::size_t size = 0;
+    const bool read = Platform::ReadWholeFile(where, bytes, size);
+    if (read && IsBareBiff8OrRefuseOldBiff(bytes.get(), size)) {
+        Guarded(path, u"loading", [&] { Load::Book(Load::WrapBareStream(bytes.get(), size), path, book); });
+        book.SetSourceDigest(Spreadsheet::DigestPath(path), Spreadsheet::BytesDigest(bytes.get(), size));
         return true;
     }
-    // The file is read once: the digest is of the very bytes loaded, so a
-    // file replaced after the read differs at the save rather than matching
-    // the replacement.
     std::uint64_t digest = 0;
-    const std::string where = Utils::ToUtf8(path);
     const auto open = [&] {
-        Platform::BulkBytes bytes;
-        std::size_t size = 0;
         // A file that cannot be read is refused with the compound layer's
         // own message.
-        if (!Platform::ReadWholeFile(where, bytes, size))
+        if (!read)
             return Platform::CompoundFile::Open(where, Platform::CompoundAccess::Read);
         digest = Spreadsheet::BytesDigest(bytes.get(), size);
         return Platform::CompoundFile::FromBytes(std::move(bytes), size, Platform::CompoundAccess::Read);

@@ -9,6 +9,12 @@
 #include "foundation/Utf.h"
 #include "model/Window.h"
 #include "model/Windows.h"
+#include "platform/tests/TestBound.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <stdlib.h>
 
 using namespace XlsTesting;
 
@@ -61,6 +67,30 @@ TEST_F(XlsLoadDriver, FailuresGiveTheStorageMessages)
         Spreadsheet::SharedPtr<Spreadsheet::Book> loaded;
         EXPECT_EQ(Load(c.workbook, loaded), c.message) << Utils::ToUtf8(c.message);
     }
+}
+
+// Only a regular file is read: a pipe with no writer, a device that never
+// ends and a folder are refused at once, as a file that cannot be read.
+TEST_F(XlsLoadDriver, APathThatIsNoFileIsRefusedWithoutWaiting)
+{
+    std::string folder = std::filesystem::temp_directory_path().string() + "/xls-no-file-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string pipe = folder + "/pipe.xls";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {pipe, std::string("/dev/zero"), folder}) {
+        const TestBound::CBound bound("loading " + path, std::chrono::seconds(60), std::size_t{64} << 20);
+        auto book = NewBook();
+        const std::u16string wide = Utils::DecodeUtf8(path);
+        try {
+            Xls::CStorage().Load(wide, *book);
+            ADD_FAILURE() << path;
+        } catch (const Serialization::CException& error) {
+            EXPECT_EQ(error.Message(), u"Error when loading file '" + wide + u"'. Cannot read '" + wide + u"'")
+                << path;
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 TEST_F(XlsLoadDriver, SheetsTakeTheirIndexesFromRRTabIdAndSkipMacroSheets)
