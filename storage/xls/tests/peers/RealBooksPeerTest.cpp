@@ -649,6 +649,56 @@ TEST_F(XlsRealBookPeers, ReferencesAcrossSheetsKeepTheFilesValue)
     EXPECT_EQ(reloaded->FindCell(0, 0)->Value(), _st_variant(66.0));
 }
 
+// A kept formula's cell keeps its own format in a book of more than 256
+// formats: gnumeric gives Total!A301 the 323rd, whose index needs both
+// bytes of the record's format field.
+TEST_F(XlsRealBookPeers, AKeptFormulaKeepsAFormatPastTheFirst256)
+{
+    if (!HasModules() || std::string(XLS_PEER_SSCONVERT).empty())
+        BRINDLE_PEER_MISSING("python3-xlrd and gnumeric");
+    const std::string gnumeric = folder + "/formats.gnumeric", source = folder + "/formats.xls",
+                      saved = folder + "/formats-ours.xls";
+    std::ofstream out(gnumeric);
+    out << R"(<?xml version="1.0" encoding="UTF-8"?>
+<gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd"><gnm:SheetNameIndex>)";
+    for (const char* name : {"Sheet1", "Sheet2", "Sheet3", "Total"})
+        out << R"(<gnm:SheetName gnm:Cols="256" gnm:Rows="65536">)" << name << "</gnm:SheetName>";
+    out << "</gnm:SheetNameIndex><gnm:Sheets>";
+    for (int k = 1; k <= 3; ++k)
+        out << "<gnm:Sheet><gnm:Name>Sheet" << k << R"(</gnm:Name><gnm:MaxCol>1</gnm:MaxCol><gnm:MaxRow>1</gnm:MaxRow>)"
+            << R"(<gnm:Cells><gnm:Cell Row="0" Col="0" ValueType="40">)" << 11 * k << "</gnm:Cell></gnm:Cells></gnm:Sheet>";
+    out << "<gnm:Sheet><gnm:Name>Total</gnm:Name><gnm:MaxCol>2</gnm:MaxCol><gnm:MaxRow>301</gnm:MaxRow><gnm:Styles>";
+    for (int row = 0; row < 300; ++row)
+        out << R"(<gnm:StyleRegion startCol="1" startRow=")" << row << R"(" endCol="1" endRow=")" << row
+            << R"("><gnm:Style Format="0&quot; u)" << row << R"(&quot;"/></gnm:StyleRegion>)";
+    out << R"(<gnm:StyleRegion startCol="0" startRow="300" endCol="0" endRow="300">)"
+        << R"(<gnm:Style Format="0.0&quot; kept&quot;"/></gnm:StyleRegion></gnm:Styles><gnm:Cells>)";
+    for (int row = 0; row < 300; ++row)
+        out << R"(<gnm:Cell Row=")" << row << R"(" Col="1" ValueType="40">)" << row << "</gnm:Cell>";
+    out << R"(<gnm:Cell Row="300" Col="0">=SUM(Sheet1:Sheet3!A1)</gnm:Cell></gnm:Cells></gnm:Sheet>)"
+        << "</gnm:Sheets></gnm:Workbook>\n";
+    out.close();
+    ASSERT_EQ(std::system((std::string(XLS_PEER_SSCONVERT) + " " + gnumeric + " " + source + " > /dev/null 2>&1").c_str()),
+              0);
+    const char* const describe = R"(
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+sheet = book.sheet_by_name('Total')
+cell = sheet.cell(300, 0)
+print(cell.value, cell.xf_index > 255, book.format_map[book.xf_list[cell.xf_index].format_key].format_str)
+)";
+    const std::string expected = "66.0 True 0.0\" kept\"\n";
+    ASSERT_EQ(Python(describe, source).value_or(""), expected);
+    auto book = XlsPeers::LoadCalculated(*app, source);
+    ASSERT_TRUE(book);
+    auto* total = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{3}));
+    ASSERT_NE(total, nullptr);
+    ASSERT_NE(total->FindCell(300, 0), nullptr);
+    ASSERT_EQ(total->FindCell(300, 0)->UnreadFormula(), u"SUM(Sheet1:Sheet3!A1)");
+    ASSERT_EQ(SaveTo(*book, saved), u"");
+    EXPECT_EQ(Python(describe, saved).value_or(""), expected);
+}
+
 // A defined name over several sheets (Cube = Jan:Mar!$A$1) is kept as such
 // cells' formulas are: the book would narrow it to Jan!$A$1, so the name
 // holds no formula of its own, and every formula using it, directly or
