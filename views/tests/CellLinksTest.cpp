@@ -62,6 +62,12 @@ public:
     int changes = 0;
 };
 
+// The item budget lowered for one test, the default again after it.
+struct CItemBudget {
+    explicit CItemBudget(std::uint64_t items) { WbLib::SetLoadItemBudget(items); }
+    ~CItemBudget() { WbLib::SetLoadItemBudget(WbLib::DefaultLoadItemBudget); }
+};
+
 } // namespace
 
 TEST(CellLinks, ControlSourceBindsTheCellItNamesOrNothing)
@@ -212,10 +218,7 @@ TEST(CellLinks, RowSourceFillsTheItemsAndCaptions)
 TEST(CellLinks, ListsTogetherStayWithinTheItemBudget)
 {
     CLinkedBook f;
-    struct CBudgetBack {
-        ~CBudgetBack() { WbLib::SetLoadItemBudget(WbLib::DefaultLoadItemBudget); }
-    } restore;
-    WbLib::SetLoadItemBudget(100);
+    const CItemBudget budget(100);
     for (int row = 0; row < 30; ++row)
         f.sheet->GetCell(row, 0, true)->SetValue(_st_variant(double(row)));
     std::vector<CCombo*> combos;
@@ -246,21 +249,23 @@ TEST(CellLinks, ListsTogetherStayWithinTheItemBudget)
 
 // A list over two columns costs a value of the budget for each cell it
 // shows, not one for each row: of 100, a list over $A:$B of 30 rows takes
-// 60, so a second such list no longer fits while one over $A:$A does.
+// 60, so a second such list no longer fits while one over $A:$A does, and
+// one of five rows over both columns takes the last ten values exactly.
 TEST(CellLinks, ListsOverSeveralColumnsCostEachValueTheyHold)
 {
     CLinkedBook f;
-    struct CBudgetBack {
-        ~CBudgetBack() { WbLib::SetLoadItemBudget(WbLib::DefaultLoadItemBudget); }
-    } restore;
-    WbLib::SetLoadItemBudget(100);
+    const CItemBudget budget(100);
     for (int row = 0; row < 30; ++row)
         for (int column = 0; column < 2; ++column)
             f.sheet->GetCell(row, column, true)->SetValue(_st_variant(double(row * 2 + column)));
     const struct {
         const char16_t* source;
         std::uint32_t items;
-    } lists[] = {{u"Sheet1!$A:$B", 30}, {u"Sheet1!$A:$B", 0}, {u"Sheet1!$A:$A", 30}};
+    } lists[] = {{u"Sheet1!$A:$B", 30},
+                 {u"Sheet1!$A:$B", 0},
+                 {u"Sheet1!$A:$A", 30},
+                 {u"Sheet1!$A$1:$B$5", 5},
+                 {u"Sheet1!$A$1:$A$1", 0}};
     for (const auto& list : lists) {
         CList* made = f.Make<CList>(S::ListControl::KindCode, u"");
         made->SetRowSource(list.source);
@@ -276,10 +281,7 @@ TEST(CellLinks, ListsOverSeveralColumnsCostEachValueTheyHold)
 TEST(CellLinks, ListsGoneOrRefilledGiveTheirItemsBack)
 {
     CLinkedBook f;
-    struct CBudgetBack {
-        ~CBudgetBack() { WbLib::SetLoadItemBudget(WbLib::DefaultLoadItemBudget); }
-    } restore;
-    WbLib::SetLoadItemBudget(100);
+    const CItemBudget budget(100);
     for (int row = 0; row < 30; ++row)
         f.sheet->GetCell(row, 0, true)->SetValue(_st_variant(double(row)));
     Spreadsheet::ShapeList& shapes = f.sheet->GetShapes();
