@@ -649,9 +649,11 @@ TEST_F(XlsRealBookPeers, ReferencesAcrossSheetsKeepTheFilesValue)
     EXPECT_EQ(reloaded->FindCell(0, 0)->Value(), _st_variant(66.0));
 }
 
-// A kept formula's cell keeps its own format in a book of more than 256
+// A kept formula's cell keeps its format in a book of more than 256
 // formats: gnumeric gives Total!A301 the 323rd, whose index needs both
-// bytes of the record's format field.
+// bytes of the record's format field; given B1's format (one of the
+// first 256), the saved record names that one, not one of the file's
+// high byte.
 TEST_F(XlsRealBookPeers, AKeptFormulaKeepsAFormatPastTheFirst256)
 {
     if (!HasModules() || std::string(XLS_PEER_SSCONVERT).empty())
@@ -697,6 +699,11 @@ print(cell.value, cell.xf_index > 255, book.format_map[book.xf_list[cell.xf_inde
     ASSERT_EQ(total->FindCell(300, 0)->UnreadFormula(), u"SUM(Sheet1:Sheet3!A1)");
     ASSERT_EQ(SaveTo(*book, saved), u"");
     EXPECT_EQ(Python(describe, saved).value_or(""), expected);
+    ASSERT_NE(total->FindCell(0, 1), nullptr);
+    ASSERT_LT(total->FindCell(0, 1)->StyleIndex(), 256);
+    total->FindCell(300, 0)->SetStyle(total->FindCell(0, 1)->StyleIndex(), true);
+    ASSERT_EQ(SaveTo(*book, saved), u"");
+    EXPECT_EQ(Python(describe, saved).value_or(""), "66.0 False 0\" u0\"\n");
 }
 
 // A defined name over several sheets (Cube = Jan:Mar!$A$1) is kept as such
