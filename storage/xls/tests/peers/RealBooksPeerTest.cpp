@@ -583,6 +583,20 @@ TEST_F(XlsRealBookPeers, NamesOfOtherSheetsKeepTheirSheet)
     EXPECT_EQ(reloaded->FindCell(1, 0)->Value(), _st_variant(30.0));
 }
 
+// The start of a gnumeric book of Sheet1 to Sheet3 (A1 11, 22 and 33) and
+// a sheet Total, whose own element the caller writes.
+void WriteThreeSheetsAndTotal(std::ofstream& out)
+{
+    out << R"(<?xml version="1.0" encoding="UTF-8"?>
+<gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd"><gnm:SheetNameIndex>)";
+    for (const char* name : {"Sheet1", "Sheet2", "Sheet3", "Total"})
+        out << R"(<gnm:SheetName gnm:Cols="256" gnm:Rows="65536">)" << name << "</gnm:SheetName>";
+    out << "</gnm:SheetNameIndex><gnm:Sheets>";
+    for (int k = 1; k <= 3; ++k)
+        out << "<gnm:Sheet><gnm:Name>Sheet" << k << R"(</gnm:Name><gnm:MaxCol>1</gnm:MaxCol><gnm:MaxRow>1</gnm:MaxRow>)"
+            << R"(<gnm:Cells><gnm:Cell Row="0" Col="0" ValueType="40">)" << 11 * k << "</gnm:Cell></gnm:Cells></gnm:Sheet>";
+}
+
 // A reference across several sheets (=SUM(Sheet1:Sheet3!A1)) is one the
 // book cannot compile: the cell keeps the file's value (66, not the first
 // sheet's 11), our save writes its tokens back (through an entry of the
@@ -596,14 +610,7 @@ TEST_F(XlsRealBookPeers, ReferencesAcrossSheetsKeepTheFilesValue)
     const std::string gnumeric = folder + "/across.gnumeric", source = folder + "/across.xls",
                       saved = folder + "/across-ours.xls";
     std::ofstream out(gnumeric);
-    out << R"(<?xml version="1.0" encoding="UTF-8"?>
-<gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd"><gnm:SheetNameIndex>)";
-    for (const char* name : {"Sheet1", "Sheet2", "Sheet3", "Total"})
-        out << R"(<gnm:SheetName gnm:Cols="256" gnm:Rows="65536">)" << name << "</gnm:SheetName>";
-    out << "</gnm:SheetNameIndex><gnm:Sheets>";
-    for (int k = 1; k <= 3; ++k)
-        out << "<gnm:Sheet><gnm:Name>Sheet" << k << R"(</gnm:Name><gnm:MaxCol>1</gnm:MaxCol><gnm:MaxRow>1</gnm:MaxRow>)"
-            << R"(<gnm:Cells><gnm:Cell Row="0" Col="0" ValueType="40">)" << 11 * k << "</gnm:Cell></gnm:Cells></gnm:Sheet>";
+    WriteThreeSheetsAndTotal(out);
     out << R"(<gnm:Sheet><gnm:Name>Total</gnm:Name><gnm:MaxCol>2</gnm:MaxCol><gnm:MaxRow>3</gnm:MaxRow><gnm:Cells>
       <gnm:Cell Row="0" Col="0">=SUM(Sheet1:Sheet3!A1)</gnm:Cell>
       <gnm:Cell Row="0" Col="1" ValueType="40">5</gnm:Cell>
@@ -661,14 +668,7 @@ TEST_F(XlsRealBookPeers, AKeptFormulaKeepsAFormatPastTheFirst256)
     const std::string gnumeric = folder + "/formats.gnumeric", source = folder + "/formats.xls",
                       saved = folder + "/formats-ours.xls";
     std::ofstream out(gnumeric);
-    out << R"(<?xml version="1.0" encoding="UTF-8"?>
-<gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd"><gnm:SheetNameIndex>)";
-    for (const char* name : {"Sheet1", "Sheet2", "Sheet3", "Total"})
-        out << R"(<gnm:SheetName gnm:Cols="256" gnm:Rows="65536">)" << name << "</gnm:SheetName>";
-    out << "</gnm:SheetNameIndex><gnm:Sheets>";
-    for (int k = 1; k <= 3; ++k)
-        out << "<gnm:Sheet><gnm:Name>Sheet" << k << R"(</gnm:Name><gnm:MaxCol>1</gnm:MaxCol><gnm:MaxRow>1</gnm:MaxRow>)"
-            << R"(<gnm:Cells><gnm:Cell Row="0" Col="0" ValueType="40">)" << 11 * k << "</gnm:Cell></gnm:Cells></gnm:Sheet>";
+    WriteThreeSheetsAndTotal(out);
     out << "<gnm:Sheet><gnm:Name>Total</gnm:Name><gnm:MaxCol>2</gnm:MaxCol><gnm:MaxRow>301</gnm:MaxRow><gnm:Styles>";
     for (int row = 0; row < 300; ++row)
         out << R"(<gnm:StyleRegion startCol="1" startRow=")" << row << R"(" endCol="1" endRow=")" << row
