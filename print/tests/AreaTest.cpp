@@ -84,6 +84,15 @@ TEST_F(AreaTest, ThePrintedRangeStartsAtA1AndTakesInTheCellsShapesCover)
     // rows further.
     sheet->GetRows().SetHidden(8, 9, true);
     EXPECT_EQ(Text(Compiled()->PrintedRange()), "A1:E12");
+    // A shape placed by position reaches as far across: five and a half
+    // columns end in F, and with two hidden columns before it, in H.
+    const std::int32_t width = sheet->GetColumns().Width(0);
+    auto placed = Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape>::Adopt(new Spreadsheet::Shapes::Text);
+    placed->SetAnchor(Spreadsheet::MakeShared<Spreadsheet::Anchors::Absolute>(0, 0, 5 * width + width / 2, 10));
+    sheet->GetShapes().Add(placed);
+    EXPECT_EQ(Text(Compiled()->PrintedRange()), "A1:F12");
+    sheet->GetColumns().SetHidden(1, 2, true);
+    EXPECT_EQ(Text(Compiled()->PrintedRange()), "A1:H12");
 }
 
 TEST_F(AreaTest, APrintAreaPrintsFromItsOwnFirstCell)
@@ -365,6 +374,21 @@ TEST_F(AreaTest, AnEmptyPositionPrintsTheFillItsConditionalFormatGivesIt)
     EXPECT_EQ(std::count_if(dc.fills.begin(), dc.fills.end(), [](const auto& fill) { return fill.second == 0x00FF00u; }),
               2)
         << "B1 and C1";
+
+    // Hidden rows and columns print nothing, their fills neither: of
+    // A1:D3 with row 2 and column C hidden, B1, B3 and D3 are left.
+    Put("A3", 3.0);
+    sheet->GetRows().SetHidden(1, 1, true);
+    sheet->GetColumns().SetHidden(2, 2, true);
+    WbLib::ConditionalFormatting::ApplyAll(*item);
+    auto hiding = Compiled();
+    ASSERT_EQ(hiding->PageCount(), 1u);
+    CKeepingContext shown;
+    hiding->PlayPage(shown, 0);
+    EXPECT_EQ(std::count_if(shown.fills.begin(), shown.fills.end(),
+                            [](const auto& fill) { return fill.second == 0x00FF00u; }),
+              3)
+        << "B1, B3 and D3";
 }
 
 // A data bar draws with its own item's rule however far down the sheet's

@@ -246,7 +246,8 @@ TEST(CellLinks, ListsTogetherStayWithinTheItemBudget)
 
 // A list over two columns costs a value of the budget for each cell it
 // shows, not one for each row: of 100, a list over $A:$B of 30 rows takes
-// 60, so a second such list no longer fits while one over $A:$A does.
+// 60, so a second such list no longer fits while one over $A:$A does, and
+// one of five rows over both columns takes the last ten values exactly.
 TEST(CellLinks, ListsOverSeveralColumnsCostEachValueTheyHold)
 {
     const TestBound::CBound bound("lists over two columns", std::chrono::seconds(60), std::size_t{256} << 20);
@@ -258,7 +259,11 @@ TEST(CellLinks, ListsOverSeveralColumnsCostEachValueTheyHold)
     const struct {
         const char16_t* source;
         std::uint32_t items;
-    } lists[] = {{u"Sheet1!$A:$B", 30}, {u"Sheet1!$A:$B", 0}, {u"Sheet1!$A:$A", 30}};
+    } lists[] = {{u"Sheet1!$A:$B", 30},
+                 {u"Sheet1!$A:$B", 0},
+                 {u"Sheet1!$A:$A", 30},
+                 {u"Sheet1!$A$1:$B$5", 5},
+                 {u"Sheet1!$A$1:$A$1", 0}};
     for (const auto& list : lists) {
         CList* made = f.Make<CList>(S::ListControl::KindCode, u"");
         made->SetRowSource(list.source);

@@ -499,6 +499,21 @@ TEST_F(ConditionalFormatFixture, IconSetsPickTheLastThresholdReached)
             EXPECT_EQ(OverlayAt(row, column).icon, WbLib::ConditionalFormatting::IconImage(1, strictSlots[row]))
                 << "row " << row;
     }
+
+    // A reversed set gives the lowest class the last icon and the highest
+    // the first.
+    Column(4, {-1, 5, 9});
+    CF::Item& turned = NewItem({_st_range({0, 4}, {2, 4})});
+    auto& reversed = AddRule(turned, app->GetFactory().CreateIconSet(), None, 1);
+    reversed.icons = 1;
+    reversed.reverse = true;
+    AddPoint(reversed, ValueObject::TypeNumber, 0, true);
+    AddPoint(reversed, ValueObject::TypeNumber, 5, true);
+    AddPoint(reversed, ValueObject::TypeNumber, 8, true);
+    ApplyAll(turned);
+    const unsigned reversedSlots[] = {2, 1, 0};
+    for (int32_t row = 0; row < 3; ++row)
+        EXPECT_EQ(OverlayAt(row, 4).icon, WbLib::ConditionalFormatting::IconImage(1, reversedSlots[row])) << "row " << row;
 }
 
 TEST(ConditionalFormatIcons, EachClassOfASetHasAnImageOfItsOwn)

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -231,6 +234,29 @@ TEST_F(CopyCellsTest, ABlockClosingUpItsHiddenLinesOverItselfLandsWhatItHeld)
                 EXPECT_EQ(landed->Value(), _st_variant(static_cast<double>(rows[r] * 10 + columns[k])))
                     << "at row " << c.to.row + r << ", column " << c.to.column + k;
             }
+    }
+}
+
+// A block copied over itself, one cell away in each of the eight
+// directions, arrives whole: every cell is read before it is written.
+TEST_F(CopyCellsTest, ABlockCopiedOverItselfArrivesWholeInEveryDirection)
+{
+    for (const auto& [rows, columns] : std::initializer_list<std::pair<std::int32_t, std::int32_t>>{
+             {-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}}) {
+        SCOPED_TRACE(std::to_string(rows) + "," + std::to_string(columns));
+        for (std::int32_t row = 0; row < 5; ++row)
+            for (std::int32_t column = 0; column < 5; ++column)
+                At(row, column)->SetValue(_st_variant());
+        // B2:D4 holds 11 to 33, each cell its row and column.
+        for (std::int32_t row = 1; row <= 3; ++row)
+            for (std::int32_t column = 1; column <= 3; ++column)
+                At(row, column)->SetValue(static_cast<double>(row * 10 + column));
+        SE::Copy::Range(_st_ref(sheet.SheetIndex(), 1 + rows, 1 + columns), *book, *book,
+                        _st_ref(sheet.SheetIndex(), 1, 3, 1, 3));
+        for (std::int32_t row = 1; row <= 3; ++row)
+            for (std::int32_t column = 1; column <= 3; ++column)
+                EXPECT_EQ(At(row + rows, column + columns)->Value(), _st_variant(static_cast<double>(row * 10 + column)))
+                    << "from row " << row << ", column " << column;
     }
 }
 

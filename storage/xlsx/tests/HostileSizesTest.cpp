@@ -252,6 +252,11 @@ TEST_F(XlsxHostileSizes, HyperlinksValidationsAndCommentsCountAgainstTheBudget)
     // Links commented out or in a CDATA section are none.
     const std::string asideLinks = "<!-- <hyperlink ref=\"G1\" location=\"A1\"/><x:hyperlink ref=\"G2\"/> -->"
                                    "<![CDATA[<hyperlink ref=\"G3\" location=\"A1\"/>]]>";
+    // A hyperlink element of another vocabulary, in an extension, is
+    // counted as the part streams by and is no link of the list: the list
+    // spends nothing more.
+    const std::string otherLink = "<extLst><ext uri=\"{00000000-0000-0000-0000-000000000000}\" "
+                                  "xmlns:y=\"urn:other\"><y:hyperlink ref=\"G9\"/></ext></extLst>";
     const auto validations = [&](int count) {
         return OneSheetBook(cells + "<dataValidations>" +
                             repeated(count, "<dataValidation type=\"whole\" sqref=\"",
@@ -310,6 +315,10 @@ TEST_F(XlsxHostileSizes, HyperlinksValidationsAndCommentsCountAgainstTheBudget)
         {"seven hyperlinks beside commented ones", links(7, asideLinks), false},
         {"six hyperlinks before the rows", linksFirst(6), true},
         {"seven hyperlinks before the rows", linksFirst(7), false},
+        {"five hyperlinks beside one of another vocabulary",
+         OneSheetBook(cells + "<hyperlinks>" + repeated(5, "<hyperlink ref=\"", "\" location=\"A1\"/>") +
+                      "</hyperlinks>" + otherLink),
+         true},
         {"six validations", validations(6), true},  {"seven validations", validations(7), false},
         {"six comments", comments(6), true},        {"seven comments", comments(7), false},
         {"six x14 validations", x14Validations(6), true}, {"seven x14 validations", x14Validations(7), false},

@@ -60,7 +60,9 @@ EXTRA = [("0.000005", "mm:ss.0"), ("0.00001", "mm:ss.0"), ("0.00000578697916", "
          ("-1.005", "0%"), ("0.135", "0%"), ("1.005", "0.0%"), ("2.675", "0%"), ("-0.00049", "0.0%"),
          ("-1.2345678901234567E+20", "0"), ("1.2345678901234567E+20", "0.00"),
          # An exact condition met by a negative; a small number of General's.
-         ("-1", "[=-1]0;0"), ("0.0001", "General")]
+         ("-1", "[=-1]0;0"), ("0.0001", "General"),
+         # Digits past the seventeenth: an eighteenth of 5 rounds up.
+         ("1.2345678901234577E+20", "0")]
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 

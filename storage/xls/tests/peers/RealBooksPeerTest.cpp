@@ -583,6 +583,20 @@ TEST_F(XlsRealBookPeers, NamesOfOtherSheetsKeepTheirSheet)
     EXPECT_EQ(reloaded->FindCell(1, 0)->Value(), _st_variant(30.0));
 }
 
+// The start of a gnumeric book of Sheet1 to Sheet3 (A1 11, 22 and 33) and
+// a sheet Total, whose own element the caller writes.
+void WriteThreeSheetsAndTotal(std::ofstream& out)
+{
+    out << R"(<?xml version="1.0" encoding="UTF-8"?>
+<gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd"><gnm:SheetNameIndex>)";
+    for (const char* name : {"Sheet1", "Sheet2", "Sheet3", "Total"})
+        out << R"(<gnm:SheetName gnm:Cols="256" gnm:Rows="65536">)" << name << "</gnm:SheetName>";
+    out << "</gnm:SheetNameIndex><gnm:Sheets>";
+    for (int k = 1; k <= 3; ++k)
+        out << "<gnm:Sheet><gnm:Name>Sheet" << k << R"(</gnm:Name><gnm:MaxCol>1</gnm:MaxCol><gnm:MaxRow>1</gnm:MaxRow>)"
+            << R"(<gnm:Cells><gnm:Cell Row="0" Col="0" ValueType="40">)" << 11 * k << "</gnm:Cell></gnm:Cells></gnm:Sheet>";
+}
+
 // A reference across several sheets (=SUM(Sheet1:Sheet3!A1)) is one the
 // book cannot compile: the cell keeps the file's value (66, not the first
 // sheet's 11), our save writes its tokens back (through an entry of the
@@ -596,14 +610,7 @@ TEST_F(XlsRealBookPeers, ReferencesAcrossSheetsKeepTheFilesValue)
     const std::string gnumeric = folder + "/across.gnumeric", source = folder + "/across.xls",
                       saved = folder + "/across-ours.xls";
     std::ofstream out(gnumeric);
-    out << R"(<?xml version="1.0" encoding="UTF-8"?>
-<gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd"><gnm:SheetNameIndex>)";
-    for (const char* name : {"Sheet1", "Sheet2", "Sheet3", "Total"})
-        out << R"(<gnm:SheetName gnm:Cols="256" gnm:Rows="65536">)" << name << "</gnm:SheetName>";
-    out << "</gnm:SheetNameIndex><gnm:Sheets>";
-    for (int k = 1; k <= 3; ++k)
-        out << "<gnm:Sheet><gnm:Name>Sheet" << k << R"(</gnm:Name><gnm:MaxCol>1</gnm:MaxCol><gnm:MaxRow>1</gnm:MaxRow>)"
-            << R"(<gnm:Cells><gnm:Cell Row="0" Col="0" ValueType="40">)" << 11 * k << "</gnm:Cell></gnm:Cells></gnm:Sheet>";
+    WriteThreeSheetsAndTotal(out);
     out << R"(<gnm:Sheet><gnm:Name>Total</gnm:Name><gnm:MaxCol>2</gnm:MaxCol><gnm:MaxRow>3</gnm:MaxRow><gnm:Cells>
       <gnm:Cell Row="0" Col="0">=SUM(Sheet1:Sheet3!A1)</gnm:Cell>
       <gnm:Cell Row="0" Col="1" ValueType="40">5</gnm:Cell>
@@ -647,6 +654,56 @@ TEST_F(XlsRealBookPeers, ReferencesAcrossSheetsKeepTheFilesValue)
     ASSERT_NE(reloaded->FindCell(0, 0), nullptr);
     EXPECT_EQ(reloaded->FindCell(0, 0)->UnreadFormula(), u"SUM(Sheet1:Sheet3!A1)");
     EXPECT_EQ(reloaded->FindCell(0, 0)->Value(), _st_variant(66.0));
+}
+
+// A kept formula's cell keeps its format in a book of more than 256
+// formats: gnumeric gives Total!A301 the 323rd, whose index needs both
+// bytes of the record's format field; given B1's format (one of the
+// first 256), the saved record names that one, not one of the file's
+// high byte.
+TEST_F(XlsRealBookPeers, AKeptFormulaKeepsAFormatPastTheFirst256)
+{
+    if (!HasModules() || std::string(XLS_PEER_SSCONVERT).empty())
+        BRINDLE_PEER_MISSING("python3-xlrd and gnumeric");
+    const std::string gnumeric = folder + "/formats.gnumeric", source = folder + "/formats.xls",
+                      saved = folder + "/formats-ours.xls";
+    std::ofstream out(gnumeric);
+    WriteThreeSheetsAndTotal(out);
+    out << "<gnm:Sheet><gnm:Name>Total</gnm:Name><gnm:MaxCol>2</gnm:MaxCol><gnm:MaxRow>301</gnm:MaxRow><gnm:Styles>";
+    for (int row = 0; row < 300; ++row)
+        out << R"(<gnm:StyleRegion startCol="1" startRow=")" << row << R"(" endCol="1" endRow=")" << row
+            << R"("><gnm:Style Format="0&quot; u)" << row << R"(&quot;"/></gnm:StyleRegion>)";
+    out << R"(<gnm:StyleRegion startCol="0" startRow="300" endCol="0" endRow="300">)"
+        << R"(<gnm:Style Format="0.0&quot; kept&quot;"/></gnm:StyleRegion></gnm:Styles><gnm:Cells>)";
+    for (int row = 0; row < 300; ++row)
+        out << R"(<gnm:Cell Row=")" << row << R"(" Col="1" ValueType="40">)" << row << "</gnm:Cell>";
+    out << R"(<gnm:Cell Row="300" Col="0">=SUM(Sheet1:Sheet3!A1)</gnm:Cell></gnm:Cells></gnm:Sheet>)"
+        << "</gnm:Sheets></gnm:Workbook>\n";
+    out.close();
+    ASSERT_EQ(std::system((std::string(XLS_PEER_SSCONVERT) + " " + gnumeric + " " + source + " > /dev/null 2>&1").c_str()),
+              0);
+    const char* const describe = R"(
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+sheet = book.sheet_by_name('Total')
+cell = sheet.cell(300, 0)
+print(cell.value, cell.xf_index > 255, book.format_map[book.xf_list[cell.xf_index].format_key].format_str)
+)";
+    const std::string expected = "66.0 True 0.0\" kept\"\n";
+    ASSERT_EQ(Python(describe, source).value_or(""), expected);
+    auto book = XlsPeers::LoadCalculated(*app, source);
+    ASSERT_TRUE(book);
+    auto* total = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{3}));
+    ASSERT_NE(total, nullptr);
+    ASSERT_NE(total->FindCell(300, 0), nullptr);
+    ASSERT_EQ(total->FindCell(300, 0)->UnreadFormula(), u"SUM(Sheet1:Sheet3!A1)");
+    ASSERT_EQ(SaveTo(*book, saved), u"");
+    EXPECT_EQ(Python(describe, saved).value_or(""), expected);
+    ASSERT_NE(total->FindCell(0, 1), nullptr);
+    ASSERT_LT(total->FindCell(0, 1)->StyleIndex(), 256);
+    total->FindCell(300, 0)->SetStyle(total->FindCell(0, 1)->StyleIndex(), true);
+    ASSERT_EQ(SaveTo(*book, saved), u"");
+    EXPECT_EQ(Python(describe, saved).value_or(""), "66.0 False 0\" u0\"\n");
 }
 
 // A defined name over several sheets (Cube = Jan:Mar!$A$1) is kept as such

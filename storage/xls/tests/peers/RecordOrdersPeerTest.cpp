@@ -293,7 +293,9 @@ TEST_F(XlsRecordOrderPeers, EachShapeLoadsTheCellsXlrdReads)
 // label token, ptg 0x18, without the extra data it would own) keeps the
 // file's cached value; the rest of the book loads, our save writes the
 // record back with it (also beside a number of its row), xlrd reads the
-// same values from our save, and a number typed over it saves as typed.
+// same values from our save, and a number typed over it saves as typed;
+// so does FALSE typed over one whose file value is TRUE (a value of the
+// same kind, not the same value).
 TEST_F(XlsRecordOrderPeers, AFormulaTheReaderCannotSizeKeepsItsValueThroughTheSave)
 {
     if (!HasXlrd())
@@ -303,10 +305,11 @@ TEST_F(XlsRecordOrderPeers, AFormulaTheReaderCannotSizeKeepsItsValueThroughTheSa
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(&seven);
     formula.insert(formula.end(), bytes, bytes + 8);
     formula = Join({formula, Words({0, 0, 0}), Words({11}), Bytes{0x18, 0x01, 0, 0, 0, 0, 0x44, 1, 0, 1, 0}});
+    const Bytes truth = Join({Words({3, 0, 0}), Bytes{1, 0, 1, 0, 0, 0, 0xFF, 0xFF}, Bytes(formula.begin() + 14, formula.end())});
     const std::string source = folder + "/label-token.xls", saved = folder + "/label-token-ours.xls";
     const Bytes file =
         CompoundWith(OneSheetBook(CBookParts().Globals(), SheetOf({Dimensions(), kCells, Record(0x0006, formula),
-                                                                   NumberRecord(2, 1, 4), kWindow2})));
+                                                                   NumberRecord(2, 1, 4), Record(0x0006, truth), kWindow2})));
     std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                   static_cast<std::streamsize>(file.size()));
     auto book = NewBook();
@@ -319,34 +322,42 @@ TEST_F(XlsRecordOrderPeers, AFormulaTheReaderCannotSizeKeepsItsValueThroughTheSa
     EXPECT_NE(before->find("0 2 0 n 7"), std::string::npos) << *before;
     EXPECT_EQ(*after, *before);
     EXPECT_EQ(OurCells(*book), *before);
-    // The bodies of the Formula records a saved book writes for A3.
-    const auto formulasOfA3 = [](const std::string& path) {
+    EXPECT_NE(before->find("0 3 0 b 1"), std::string::npos) << *before;
+    // The bodies of the Formula records a saved book writes for a cell of
+    // column A.
+    const auto formulasOfA = [](const std::string& path, std::uint8_t row) {
         const Platform::CompoundFile copy = Platform::CompoundFile::Open(path, Platform::CompoundAccess::Read);
         Platform::CompoundStream stream = copy.Root().OpenStream(u"Workbook", Platform::CompoundAccess::Read);
         Bytes written(stream.Size());
         stream.Read(written.data(), written.size());
         std::vector<Bytes> bodies;
         for (std::size_t at = 0; at + 4 <= written.size(); at += 4 + (written[at + 2] | written[at + 3] << 8))
-            if (written[at] == 0x06 && written[at + 1] == 0 && written[at + 4] == 2 && written[at + 6] == 0)
+            if (written[at] == 0x06 && written[at + 1] == 0 && written[at + 4] == row && written[at + 5] == 0 &&
+                written[at + 6] == 0 && written[at + 7] == 0)
                 bodies.emplace_back(
                     written.begin() + static_cast<std::ptrdiff_t>(at + 4),
                     written.begin() + static_cast<std::ptrdiff_t>(at + 4 + (written[at + 2] | written[at + 3] << 8)));
         return bodies;
     };
     // The record goes back with the value: its tokens as the file had them.
-    const std::vector<Bytes> kept = formulasOfA3(saved);
+    const std::vector<Bytes> kept = formulasOfA(saved, 2);
     ASSERT_EQ(kept.size(), 1u) << "Formula records for A3";
     EXPECT_EQ(Bytes(kept[0].begin() + 20, kept[0].end()), Bytes(formula.begin() + 20, formula.end()));
+    EXPECT_EQ(formulasOfA(saved, 3).size(), 1u) << "Formula records for A4";
     // A number typed over the formula is what the next save writes, and
     // the old formula record goes: a reader that takes the last record of
     // a cell would otherwise hide which one it shows.
     const std::string typed = folder + "/label-token-typed.xls";
     FirstSheet(*book).FindCell(2, 0)->SetValue(_st_variant(8.0));
+    ASSERT_NE(FirstSheet(*book).FindCell(3, 0), nullptr);
+    FirstSheet(*book).FindCell(3, 0)->SetValue(_st_variant(false));
     ASSERT_NO_THROW(Xls::CStorage().Save(Utils::DecodeUtf8(typed), *book));
     const auto retyped = PeerTool::RunPython(XLS_PEER_PYTHON, folder, "cells", kXlrdCells, "'" + typed + "'");
     ASSERT_TRUE(retyped.has_value());
     EXPECT_NE(retyped->find("0 2 0 n 8\n"), std::string::npos) << *retyped;
-    EXPECT_EQ(formulasOfA3(typed).size(), 0u) << "Formula records for A3 after a number was typed over it";
+    EXPECT_NE(retyped->find("0 3 0 b 0\n"), std::string::npos) << *retyped;
+    EXPECT_EQ(formulasOfA(typed, 2).size(), 0u) << "Formula records for A3 after a number was typed over it";
+    EXPECT_EQ(formulasOfA(typed, 3).size(), 0u) << "Formula records for A4 after FALSE was typed over TRUE";
 }
 
 } // namespace
@@ -386,6 +397,15 @@ std::vector<CCellShape> CellShapes()
         cells = Join({cells, SharedMember(0, 2, 2, 0, 2), SharedMember(2, 2, 6, 2, 2), TwiceTheLeftCell(2, 3, 2, 2),
                       SharedMember(3, 2, 8, 2, 2), SharedMember(1, 2, 4, 0, 2), TwiceTheLeftCell(0, 1, 2, 2)});
         shapes.push_back({"cells waiting for two shared formulas that come in the other order", cells});
+    }
+    {
+        // C1 and C2 point at C1; the formula comes after C2, the last
+        // formula cell before it, which is not the range's first.
+        Bytes cells;
+        for (std::uint16_t r = 0; r < 2; ++r)
+            cells = Join({cells, NumberRecord(r, 1, r + 1.0)});
+        cells = Join({cells, SharedMember(0, 2, 2, 0, 2), SharedMember(1, 2, 4, 0, 2), TwiceTheLeftCell(0, 1, 2, 2)});
+        shapes.push_back({"cells waiting for the first cell of a shared formula that comes after the second", cells});
     }
     shapes.push_back({"a shared formula along a row beside a Label",
                       Join({NumberRecord(7, 0, 5), SharedMember(7, 1, 10, 7, 1), TwiceTheLeftCell(7, 7, 1, 3),
@@ -449,7 +469,8 @@ protected:
 
 // Every cell record kind reads as xlrd reads it, and a shared formula is the
 // formula of the cells that point at it and of no other: after a
-// recalculation the values are still the file's.
+// recalculation the values are still the file's, and the open names no
+// formula it could not read.
 TEST_F(XlsCellRecordPeers, EachCellRecordKindAndSharedFormulaLoadsWhatXlrdReads)
 {
     if (!HasXlrd())
@@ -461,6 +482,9 @@ TEST_F(XlsCellRecordPeers, EachCellRecordKindAndSharedFormulaLoadsWhatXlrdReads)
         const auto book = XlsPeers::LoadCalculated(*app, path);
         ASSERT_TRUE(book);
         EXPECT_EQ(OurCells(*book), Xlrd(path));
+        const WbLib::CLoadNotes* notes = WbLib::LoadNotesOf(*book);
+        const std::u16string message = notes ? notes->Message() : std::u16string();
+        EXPECT_EQ(message.find(WbLib::UncompiledFormulaNote), std::u16string::npos) << Utils::ToUtf8(message);
     }
 }
 

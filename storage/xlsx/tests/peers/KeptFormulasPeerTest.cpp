@@ -59,10 +59,13 @@ ws["A5"] = "=Tot"
 ws["A6"] = "=Tot*2"
 ws["A7"] = "=Rom"
 ws["A8"] = "=SUM(Jan:Mar!B1)"
+ws["A9"] = "=Four"
 wb.defined_names.append(DefinedName("Tot", attr_text="SUM(Jan:Mar!$B$1)"))
+wb.defined_names.append(DefinedName("Twice", attr_text="Tot*2"))
+wb.defined_names.append(DefinedName("Four", attr_text="Twice*2"))
 wb.defined_names.append(DefinedName("Rom", attr_text="ROMAN(9)"))
 wb.save(folder + "/bare.xlsx")
-cached = {"A1": "IV", "A2": "IV!", "A3": "6", "A4": "60", "A5": "111", "A6": "222", "A7": "IX", "A8": "111"}
+cached = {"A1": "IV", "A2": "IV!", "A3": "6", "A4": "60", "A5": "111", "A6": "222", "A7": "IX", "A8": "111", "A9": "444"}
 with zipfile.ZipFile(folder + "/bare.xlsx") as source, zipfile.ZipFile(folder + "/openpyxl.xlsx", "w") as target:
     for item in source.infolist():
         data = source.read(item.filename)
@@ -217,12 +220,13 @@ struct CKeptBook {
 };
 
 // The openpyxl book's cells; LibreOffice writes its three-dimensional
-// references as ranges.
+// references as ranges. A9 reads a name two steps from the name over
+// several sheets.
 std::vector<CKeptCell> CalculatedBookCells(const char* spanText)
 {
     return {{"A1", "ROMAN(4)", "IV", true},  {"A2", "A1&\"!\"", "IV!", false}, {"A3", "GCD(12,18)", "6", true},
             {"A4", "A3*10", "60", false},    {"A5", "Tot", "111", true},       {"A6", "Tot*2", "222", true},
-            {"A7", "Rom", "IX", true},       {"A8", spanText, "111", true}};
+            {"A7", "Rom", "IX", true},       {"A8", spanText, "111", true},   {"A9", "Four", "444", true}};
 }
 
 const std::vector<CKeptBook>& KeptBooks()
