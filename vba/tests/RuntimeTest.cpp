@@ -110,13 +110,18 @@ TEST(VbaRuntime, StoresWithoutSetReachTheDefaultProperty)
 TEST(VbaRuntime, ForEachAsksTheHostForItemsAndRefusesArrays)
 {
     CollectionFixture test("Sub Main()\nFor Each v In Items\nOut.Log v\nNext\nEnd Sub\n"
-                           "Sub OverArray()\nDim a(2)\nOn Error Resume Next\nFor Each v In a\nNext\nOut.Log \"on\"\nEnd Sub\n");
+                           "Sub OverArray()\nDim a(2)\nOn Error Resume Next\nFor Each v In a\nNext\nOut.Log \"on\"\nEnd Sub\n"
+                           "Sub OverArrayFlat()\nDim a(2)\nFor Each v In a\nOut.Log v\nNext\nOut.Log \"on\"\nEnd Sub\n");
     test.fixture.Run("Main");
     EXPECT_EQ(test.fixture.Output(), "10\n20\n30\n");
     EXPECT_EQ(test.collection->calls, (std::vector<std::string>{"Item 1", "Item 2", "Item 3"}));
+    // The handler leaves the body on the statement walk; without one it runs
+    // on the flat form, which must refuse the array the same way, loudly.
     test.fixture.Run("OverArray");
+    test.fixture.Run("OverArrayFlat");
     EXPECT_EQ(test.fixture.Output(), "10\n20\n30\n");
-    EXPECT_EQ(test.fixture.application->messages, std::vector<std::u16string>{u"For Each: Object is missed"});
+    EXPECT_EQ(test.fixture.application->messages,
+              (std::vector<std::u16string>{u"For Each: Object is missed", u"For Each: Object is missed"}));
 }
 
 TEST(VbaRuntime, UnknownNamesAndFailingStatementsAsReported)

@@ -33,4 +33,30 @@ Sub Main()
     Err.Clear
     x = 1 + (a Mod "x")
     Out.Log x, Err.Number, Err.Description
+    ' A Boolean is no numeric operand, so True Mod 2 fails as True + 1 does
+    ' and leaves its fallback 0; an unset name such as Null is Empty, which
+    ' counts as 0. Bodies on the flat form and on the statement walk agree.
+    Err.Clear
+    x = 7
+    x = True Mod 2
+    Out.Log x, Err.Number, Err.Description
+    Err.Clear
+    x = 7
+    x = Null Mod 2
+    Out.Log x, Err.Number
+    Out.Log FlatMod(Null, 2), TreeMod(Null, 2), FlatMod(-7, 3), TreeMod(-7, 3)
+    Out.Log "flat", FlatMod(True, 2)
+    Out.Log Err.Number, Err.Description
+    Err.Clear
+    Out.Log "tree", TreeMod(True, 2)
+    Out.Log Err.Number, Err.Description
 End Sub
+
+Function FlatMod(a, b)
+    FlatMod = a Mod b
+End Function
+
+Function TreeMod(a, b)
+T:
+    TreeMod = a Mod b
+End Function
