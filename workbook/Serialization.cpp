@@ -14,6 +14,7 @@
 #include "platform/FileSystem.h"
 
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <optional>
@@ -98,6 +99,18 @@ bool Guarded(const std::u16string& refusal, Body&& body)
     return false;
 }
 
+// A path that names something other than a file (a pipe, which would wait
+// for a writer without end; a device, which never ends; a folder) is
+// refused before any storage opens it.
+void RefuseWhatIsNoFile(const std::u16string& path, const std::u16string& refusal)
+{
+    std::error_code error;
+    const std::filesystem::file_status status =
+        std::filesystem::status(std::filesystem::u8path(Utils::ToUtf8(path)), error);
+    if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw CException(refusal + u": it is not a file.");
+}
+
 // The open sequence of every load: the notes of an earlier load forgotten,
 // the storage read with events off and nothing drawn (the calculation mode
 // held when the book keeps its own), then the book's load, its built-in
@@ -164,7 +177,11 @@ bool CDispatch::Load(Spreadsheet::Book& book, const std::u16string& path)
     // The whole open, Open's handlers included, draws nothing.
     const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
     return serialization_detail::OpenBook(
-        book, u"Can't load file '" + path + u"'", false, [&] { return storage->Load(path, book); },
+        book, u"Can't load file '" + path + u"'", false,
+        [&] {
+            serialization_detail::RefuseWhatIsNoFile(path, u"Can't load file '" + path + u"'");
+            return storage->Load(path, book);
+        },
         [&] {
             // A bare file name names the book as it stands; the book keeps
             // the file's full path, which a save reads the source from again.
@@ -217,6 +234,7 @@ bool CDispatch::Import(Spreadsheet::Book& book, const std::u16string& requested)
             const SpreadsheetExtractors::CFormatRefreshHold formats(&book);
             {
                 const SpreadsheetExtractors::CCalculationLock calculation(&book);
+                serialization_detail::RefuseWhatIsNoFile(path, refusal);
                 if (!storage->LoadData(path, book))
                     throw CException(refusal);
             }

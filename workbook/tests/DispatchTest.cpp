@@ -8,7 +8,10 @@
 #include "model/Sheet.h"
 #include "model/vba/Project.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <stdlib.h>
 
 namespace WorkbookTest {
 
@@ -189,6 +192,30 @@ TEST_F(BookDispatch, SaveFailureKeepsTheBookModifiedAndItsPath)
     EXPECT_EQ(app->messages[0].prompt, u"boom");
     EXPECT_TRUE(book->IsModified());
     EXPECT_EQ(book->FullPath(), u"/old/a.xml");
+}
+
+TEST_F(BookDispatch, APathThatIsNoFileReachesNoStorage)
+{
+    auto storage = Register(u".xml");
+    std::string folder = std::filesystem::temp_directory_path().string() + "/dispatch-no-file-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string pipe = folder + "/pipe.xml";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string directory = folder + "/folder.xml";
+    std::filesystem::create_directory(directory);
+    for (const std::string& path : {pipe, directory}) {
+        const std::u16string wide = Utils::DecodeUtf8(path);
+        app->messages.clear();
+        EXPECT_FALSE(NewBook()->LoadFromPath(wide));
+        EXPECT_FALSE(NewBook()->Import(wide));
+        ASSERT_EQ(app->messages.size(), 2u) << path;
+        EXPECT_EQ(app->messages[0].prompt, u"Can't load file '" + wide + u"': it is not a file.");
+        EXPECT_EQ(app->messages[1].prompt, u"Can't import file '" + wide + u"': it is not a file.");
+    }
+    EXPECT_TRUE(storage->calls.empty());
+    EXPECT_EQ(log.opens, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 TEST_F(BookDispatch, UnregisteredFormatsAreRefusedWithTheirMessages)
