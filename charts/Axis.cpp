@@ -498,7 +498,7 @@ void CAxis2DVal::Layout()
     if (!book)
         return;
     double min = axis->Minimum();
-    const double max = axis->Maximum();
+    double max = axis->Maximum();
     const bool vertical = IsVertical();
     const int length = Length();
     // A reversed axis runs its values from the far end back.
@@ -508,6 +508,18 @@ void CAxis2DVal::Layout()
     const double zoom = GetZoom();
     if (!std::isfinite(min) || !std::isfinite(max))
         return;
+    // Equal automatic ends (values all 0, or one value) spread to a range
+    // from zero, so that the axis has its stops and labels.
+    const bool givenEnds = (axis->Scaling().Min() || (axis->Flags() & 0x01)) &&
+                           (axis->Scaling().Max() || (axis->Flags() & 0x02));
+    if (min == max && !givenEnds) {
+        if (max > 0)
+            min = 0;
+        else if (min < 0)
+            max = 0;
+        else
+            max = 1;
+    }
     if (min == max) {
         intervals.push_back({axisRect.top, axisRect.bottom, min, max});
         majorPositions.push_back(axisRect.top);

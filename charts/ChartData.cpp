@@ -169,19 +169,18 @@ C::AxisVal* ValueAxisOf(C::Chart2D& group) { return Spreadsheet::Cast::To<C::Axi
 bool GivenMinimum(const C::AxisVal& axis) { return axis.Scaling().Min().has_value() || (axis.Flags() & 0x01); }
 bool GivenMaximum(const C::AxisVal& axis) { return axis.Scaling().Max().has_value() || (axis.Flags() & 0x02); }
 
-// Bars grow from zero, so a bar group's automatic range reaches 0 unless its
-// values lie close together (their spread no more than a sixth of the end
-// farthest from 0), as the file format's charts draw them. Equal values
-// reach 0 too: a range of no length would leave the axis one stop and the
-// bars no height.
-void ExtendAutomaticRange(const C::Chart2D& group, C::AxisVal& axis, double low, double high)
+// An automatic range reaches 0 unless its values lie close together (their
+// spread no more than a sixth of the end farthest from 0), as the file
+// format's charts draw every kind: bars grow from zero, and a line or a
+// secondary axis over columns starts where they do. Equal values reach 0
+// too: a range of no length would leave the axis one stop and the bars no
+// height.
+void ExtendAutomaticRange(C::AxisVal& axis, double low, double high)
 {
-    if (dynamic_cast<const C::Bar*>(&group)) {
-        if (low > 0 && (low == high || (high - low) / high > 1.0 / 6))
-            low = 0;
-        else if (high < 0 && (low == high || (high - low) / -low > 1.0 / 6))
-            high = 0;
-    }
+    if (low > 0 && (low == high || (high - low) / high > 1.0 / 6))
+        low = 0;
+    else if (high < 0 && (low == high || (high - low) / -low > 1.0 / 6))
+        high = 0;
     ExtendMinimum(axis, low);
     ExtendMaximum(axis, high);
 }
@@ -346,7 +345,7 @@ void RangeStandard(C::Chart2D& group, const C::Data2D& data)
                 high = number;
             }
         }
-    ExtendAutomaticRange(group, *axis, low, high);
+    ExtendAutomaticRange(*axis, low, high);
 }
 
 void RangeStacked(C::Chart2D& group, const C::Data2D& data)
@@ -382,7 +381,7 @@ void RangeStacked(C::Chart2D& group, const C::Data2D& data)
         high += maxima[j];
         low += minima[j];
     }
-    ExtendAutomaticRange(group, *axis, smallest < 0 ? low : smallest, high);
+    ExtendAutomaticRange(*axis, smallest < 0 ? low : smallest, high);
 }
 
 void RangePercentStacked(C::Chart2D& group, const C::Data2D& data)
@@ -419,7 +418,7 @@ void RangePercentStacked(C::Chart2D& group, const C::Data2D& data)
             any = true;
         }
     }
-    ExtendAutomaticRange(group, *axis, low, !any || above ? 1.0 : 0.0);
+    ExtendAutomaticRange(*axis, low, !any || above ? 1.0 : 0.0);
 }
 
 double SnapDate(double serial, std::int32_t majorUnitType, const Spreadsheet::Object* owner, bool toEnd)

@@ -28,7 +28,7 @@ public:
 
 } // namespace
 
-TEST_F(CAxisRanges, EachGroupingSpansItsOwnRangeAndBarsReachZero)
+TEST_F(CAxisRanges, EachGroupingSpansItsOwnRangeAndReachesZeroUnlessItsValuesLieCloseTogether)
 {
     Put("E1", 3.0);
     Put("F1", -2.0);
@@ -57,14 +57,16 @@ TEST_F(CAxisRanges, EachGroupingSpansItsOwnRangeAndBarsReachZero)
     } cases[] = {
         {"standard", "bar", -1, {u"Sheet1!E1:G1"}, -2.0, 7.0},
         {"clustered, texts only", "bar", 0, {u"Sheet1!E3:F3"}, 0.0, 0.0},
-        // Line groups span their values' own range; bars reach 0 (below).
-        // The sum of each series' largest value, not the largest stack (6).
-        {"stacked", "line", 1, {u"Sheet1!E5:F5", u"Sheet1!E6:F6"}, 1.0, 9.0},
-        {"percent stacked", "line", 2, {u"Sheet1!E7:F7", u"Sheet1!E8:F8"}, 0.25, 1.0},
+        // Lines reach 0 as bars do (below). The sum of each series' largest
+        // value, not the largest stack (6).
+        {"stacked", "line", 1, {u"Sheet1!E5:F5", u"Sheet1!E6:F6"}, 0.0, 9.0},
+        {"percent stacked", "line", 2, {u"Sheet1!E7:F7", u"Sheet1!E8:F8"}, 0.0, 1.0},
         // One series: every category holds one value and is left out.
-        {"percent stacked, one series", "line", 2, {u"Sheet1!E7:F7"}, 1.0, 1.0},
-        {"line, spread a quarter of the maximum", "line", 0, {u"Sheet1!A1:B1"}, 3.0, 4.0},
-        {"line, one value", "line", 0, {u"Sheet1!B2"}, 6.0, 6.0},
+        {"percent stacked, one series", "line", 2, {u"Sheet1!E7:F7"}, 0.0, 1.0},
+        {"line, spread a quarter of the maximum", "line", 0, {u"Sheet1!A1:B1"}, 0.0, 4.0},
+        {"line, spread a sixth", "line", 0, {u"Sheet1!A2:B2"}, 5.0, 6.0},
+        {"line, one value", "line", 0, {u"Sheet1!B2"}, 0.0, 6.0},
+        {"line, one negative value", "line", 0, {u"Sheet1!A4"}, -4.0, 0.0},
         {"bars, spread a quarter of the maximum", "bar", 0, {u"Sheet1!A1:B1"}, 0.0, 4.0},
         // A spread of a sixth or less keeps the values' own range.
         {"bars, spread a sixth", "bar", 0, {u"Sheet1!A2:B2"}, 5.0, 6.0},
@@ -118,7 +120,7 @@ TEST_F(CAxisRanges, AGivenMaximumStaysAndGroupsOnOneAxisOnlyWiden)
     EXPECT_DOUBLE_EQ(ValueAxis(given).Maximum(), 100.0);
     EXPECT_DOUBLE_EQ(ValueAxis(given).Minimum(), -2.0);
     EXPECT_DOUBLE_EQ(ValueAxis(shared).Maximum(), 10.0);
-    EXPECT_DOUBLE_EQ(ValueAxis(shared).Minimum(), 4.0);
+    EXPECT_DOUBLE_EQ(ValueAxis(shared).Minimum(), 0.0);
 }
 
 TEST_F(CAxisRanges, ADateAxisStartsAndEndsOnItsMajorUnitsFirstAndLastDay)

@@ -95,7 +95,8 @@ TEST_F(CChartData, PointsWithoutCategoriesSitAtTheirIndexes)
     for (unsigned d = 0; d < 3; ++d)
         EXPECT_EQ(data.Categories().Item(d), _st_variant(static_cast<double>(d)));
     EXPECT_EQ(data.CategoryAt(2).Item(0), _st_variant(5.0));
-    EXPECT_EQ(ValueAxis(area).Minimum(), 1.0);
+    // 1 to 5 spread wide: the axis reaches 0.
+    EXPECT_EQ(ValueAxis(area).Minimum(), 0.0);
     EXPECT_EQ(ValueAxis(area).Maximum(), 5.0);
 }
 
@@ -153,13 +154,13 @@ TEST_F(CChartData, GroupingsSetTheValueRange)
         double low;
         double high;
     } cases[] = {
-        {0, 1.0, 4.0},
-        {1, 1.0, 7.0},
-        {2, 0.2, 1.0},
+        {0, 0.0, 4.0},
+        {1, 0.0, 7.0},
+        {2, 0.0, 1.0},
         // A grouping no file should hold is drawn as standard.
-        {3, 1.0, 4.0},
+        {3, 0.0, 4.0},
     };
-    // Line groups: their automatic range is the values' own (bars reach 0).
+    // Line groups: values spread this wide put 0 on the axis, as bars do.
     for (const Case& c : cases) {
         C::Area& area = AddChart("line");
         Group2D(area).grouping = c.grouping;

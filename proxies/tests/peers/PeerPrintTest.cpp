@@ -20,7 +20,9 @@
 // number format of their own, date axes of one date and reversed ones,
 // charts beside or below a print area left off, header font styles and
 // sizes, scatter lines at cells without a number, and percent stacks of
-// negative values alone or of one series.
+// negative values alone or of one series; line axes from zero over
+// columns, beside bars and alone, axes of zeros, a picture half left of
+// the sheet's corner, and rich text runs without looks in the cell's font.
 
 #include "views/tests/GridTestSupport.h"
 
@@ -585,6 +587,29 @@ for sheet, kind, options in (("Secondary", "line", {"y2_axis": True}), ("WithSca
     chart.set_legend({"none": True})
     chart.set_size({"width": 400})
     ws.insert_chart("E2", chart)
+# Bars with a line on a secondary axis; a line of thousands alone, and
+# one of zeros alone.
+ws = book.add_worksheet("BarsAndLine")
+ws.write_column(0, 0, ["a", "b", "c"])
+ws.write_column(0, 1, [10, 20, 30])
+ws.write_column(0, 2, [1000, 3000, 2000])
+chart = book.add_chart({"type": "bar"})
+chart.add_series({"categories": "=BarsAndLine!$A$1:$A$3", "values": "=BarsAndLine!$B$1:$B$3"})
+line = book.add_chart({"type": "line"})
+line.add_series({"categories": "=BarsAndLine!$A$1:$A$3", "values": "=BarsAndLine!$C$1:$C$3", "y2_axis": True,
+                 "line": {"color": "#C0504D"}})
+chart.combine(line)
+chart.set_legend({"none": True})
+chart.set_size({"width": 400})
+ws.insert_chart("E2", chart)
+for sheet, values in (("Thousands", [1000, 3000, 2000]), ("Zeros", [0, 0, 0])):
+    ws = book.add_worksheet(sheet)
+    ws.write_column(0, 0, values)
+    chart = book.add_chart({"type": "line"})
+    chart.add_series({"values": "=%s!$A$1:$A$3" % sheet, "line": {"color": "#C0504D"}, "marker": {"type": "none"}})
+    chart.set_legend({"none": True})
+    chart.set_size({"width": 400})
+    ws.insert_chart("C2", chart)
 book.close()
 
 # Icon sets: one written without its name (the default traffic lights)
@@ -2176,4 +2201,90 @@ TEST_F(PeerPrint, SeriesCombinedWithColumnsStandOverThemAndColumnsShowTheirValue
         ASSERT_NE(label, words.end()) << "no label " << labels[k] << " over its column";
         EXPECT_NEAR(label->MiddleY(), columns[k].top, 25) << "at the column's end";
     }
+}
+
+// The numeric words whose middles lie within 60 pixels left of x (or 150
+// right of it with right set), top to bottom: the value labels of an axis
+// on that side of a plot, and no cell's.
+std::vector<PeerPrintWord> PeerPrintNumbersBeside(const std::vector<PeerPrintWord>& words, double x, bool right)
+{
+    std::vector<PeerPrintWord> found;
+    for (const PeerPrintWord& word : words)
+        if (!word.text.empty() && word.text.find_first_not_of("-0123456789.") == std::string::npos &&
+            (right ? word.MiddleX() > x && word.MiddleX() < x + 150 : word.MiddleX() < x && word.MiddleX() > x - 60))
+            found.push_back(word);
+    std::sort(found.begin(), found.end(), [](const PeerPrintWord& a, const PeerPrintWord& b) {
+        return a.MiddleY() < b.MiddleY();
+    });
+    return found;
+}
+
+TEST_F(PeerPrint, LineValueAxesStartAtZeroAsColumnsDoAndAxesOfZerosRunToOne)
+{
+    // 1000, 3000 and 2000 on a secondary axis beside columns, and beside
+    // bars, of 10, 20 and 30: LibreOffice runs that axis from 0, its zero
+    // level with the floor the columns stand on (the plot's bottom edge
+    // beside bars), its stops level with the first axis' stops; the
+    // line's lowest point level with its 1000. (This program keeps a line
+    // beside bars running across the plot over its own categories, as the
+    // line's axes in the file say; LibreOffice turns it along the bars.)
+    for (const bool bars : {false, true}) [&] {
+        SCOPED_TRACE(bars ? "beside bars" : "over columns");
+        const std::optional<Platform::ImageSurface> page =
+            PrintedPage("lines-and-axes.xlsx", bars ? u"BarsAndLine" : u"Secondary");
+        ASSERT_TRUE(page);
+        const std::vector<PeerPrintBar> blue = PeerPrintBars(*page, bars);
+        ASSERT_EQ(blue.size(), 3u);
+        const std::vector<PeerPrintWord> words = PeerPrintWords((folder / "printed.pdf").string(), 1);
+        const int plotRight = bars ? std::max({blue[0].right, blue[1].right, blue[2].right}) : blue[2].right;
+        const std::vector<PeerPrintWord> right = PeerPrintNumbersBeside(words, plotRight, true);
+        ASSERT_GE(right.size(), 3u);
+        EXPECT_EQ(right.back().text, "0") << "the secondary axis starts above zero";
+        const double floor = right.back().MiddleY(), top = right.front().MiddleY();
+        const double topValue = std::atof(right.front().text.c_str());
+        if (!bars) {
+            const std::vector<PeerPrintWord> left = PeerPrintNumbersBeside(words, blue[0].left, false);
+            ASSERT_GE(left.size(), 3u);
+            EXPECT_NEAR(floor, left.back().MiddleY(), 2) << "the floors differ";
+            EXPECT_NEAR(top, left.front().MiddleY(), 2) << "the stops differ";
+            EXPECT_NEAR(floor, blue[0].bottom, 8) << "zero is not on the columns' floor";
+        } else {
+            // The lowest bar's bottom is a half gap above the plot's floor.
+            const int lowest = std::max({blue[0].bottom, blue[1].bottom, blue[2].bottom});
+            EXPECT_GT(floor, lowest) << "zero is not on the plot's floor";
+            EXPECT_LT(floor - lowest, 30) << "zero is not on the plot's floor";
+        }
+        // The line's lowest point, 1000, where the axis puts 1000; its
+        // markers over columns reach a few pixels below it.
+        const CRect line = PeerPrintBoxOf(*page, 0xC0504D, 40);
+        ASSERT_GE(line.right, 0) << "no line";
+        EXPECT_NEAR(line.bottom - (bars ? 0 : 5), floor - (floor - top) * 1000 / topValue, 4);
+    }();
+    // A line alone: 1000 to 3000 from 0 too; zeros alone on an axis from
+    // 0 to 1, not one label (their line lies under the category axis).
+    const struct {
+        const char16_t* sheet;
+        const char* highest;
+    } cases[] = {{u"Thousands", nullptr}, {u"Zeros", "1"}};
+    for (const auto& c : cases) [&] {
+        SCOPED_TRACE(Utils::ToUtf8(c.sheet));
+        const std::optional<Platform::ImageSurface> page = PrintedPage("lines-and-axes.xlsx", c.sheet);
+        ASSERT_TRUE(page);
+        // The value axis' labels lie within 60 pixels of the chart's left
+        // edge, column C's; the cells' values left of it.
+        PrintLib::CAreaDatasheet area(*printed);
+        area.Compile();
+        const std::vector<PeerPrintWord> labels = PeerPrintNumbersBeside(
+            PeerPrintWords((folder / "printed.pdf").string(), 1), PageCellBox(area, 1, 2, kPeerPrintDpi).left + 60, false);
+        ASSERT_GE(labels.size(), 3u) << "one label";
+        EXPECT_EQ(labels.back().text, "0");
+        if (c.highest) {
+            EXPECT_EQ(labels.front().text, c.highest);
+            return;
+        }
+        const double floor = labels.back().MiddleY(), top = labels.front().MiddleY();
+        const CRect line = PeerPrintBoxOf(*page, 0xC0504D, 40);
+        ASSERT_GE(line.right, 0) << "no line";
+        EXPECT_NEAR(line.bottom, floor - (floor - top) * 1000 / std::atof(labels.front().text.c_str()), 3);
+    }();
 }
