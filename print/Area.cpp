@@ -346,13 +346,19 @@ void CArea::PlaceShape(const CRect& rect, const CstSharedPtr<CCommands>& drawn)
     // Each page clips at the cuts to the other pages the shape covers;
     // beyond its outer edges it draws as far as the paper goes, as before.
     const CSize paper = PaperSize();
+    const std::optional<CPoint> corner = SheetCorner();
     for (int column = firstColumn; column <= lastColumn; ++column)
         for (int row = firstRow; row <= lastRow; ++row) {
             CPage& page = GridPage(column, row);
             const int width = page.rect.right - page.rect.left, height = page.rect.top - page.rect.bottom;
-            const CRect clip{column > firstColumn ? 0 : -paper.cx, row > firstRow ? 0 : paper.cy,
-                             column < lastColumn ? width : width + paper.cx,
-                             row < lastRow ? -height : -height - paper.cy};
+            CRect clip{column > firstColumn ? 0 : -paper.cx, row > firstRow ? 0 : paper.cy,
+                       column < lastColumn ? width : width + paper.cx, row < lastRow ? -height : -height - paper.cy};
+            // A shape placed partly before the sheet's corner shows the
+            // part on the sheet only, as the grid shows it.
+            if (corner) {
+                clip.left = std::max(clip.left, corner->x - page.rect.left);
+                clip.top = std::min(clip.top, corner->y - page.rect.top);
+            }
             page.commands->Add(CommandPtr(new Commands::CClipped(clip, {-page.rect.left, -page.rect.top}, drawn)));
         }
 }

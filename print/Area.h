@@ -93,6 +93,9 @@ protected:
     // The printed cells: a shape reaching into them prints on every page it
     // covers, one wholly outside them not at all; none: every shape prints.
     virtual std::optional<CRect> ShapePagesBounds() { return std::nullopt; }
+    // Where the sheet's first cell starts: nothing of a shape left of it or
+    // above it is on the sheet, so none of it prints; none: no such edge.
+    virtual std::optional<CPoint> SheetCorner() { return std::nullopt; }
 
 private:
     CPage& GridPage(int column, int row);
@@ -160,6 +163,7 @@ public:
     int ExplicitPageColumns() const override { return static_cast<int>(m_pageColumns.size()); }
     int ExplicitPageRows() const override { return static_cast<int>(m_pageRows.size()); }
     std::optional<CRect> ShapePagesBounds() override;
+    std::optional<CPoint> SheetCorner() override;
     void CompilePageHeaders(std::size_t firstJobPage, std::size_t jobPageCount) override;
 
     // The #REF! reference while nothing is printed.

@@ -526,6 +526,12 @@ std::optional<CRect> CAreaDatasheet::ShapePagesBounds()
     return RangeRect(m_printed.range);
 }
 
+std::optional<CPoint> CAreaDatasheet::SheetCorner()
+{
+    const CRect first = RangeRect(_st_range(_st_point(0, 0)));
+    return CPoint{first.left, first.top};
+}
+
 void CAreaDatasheet::Compile()
 {
     CArea::Compile();
@@ -777,7 +783,8 @@ CRect CAreaDatasheet::GetShapeRect(const Spreadsheet::Shapes::Shape& shape)
     }
     if (const auto* absolute = Spreadsheet::Cast::To<Spreadsheet::Anchors::Absolute>(anchor)) {
         // Its distances from the sheet's corner run through the columns and
-        // rows from A1 to the cell its corner lies in.
+        // rows from A1 to the cell its corner lies in; a negative one puts
+        // the corner before A1, and the page cuts what lies there.
         Spreadsheet::Datasheet& sheet = Datasheet();
         const auto [column, x] =
             ad::ItemAt(std::max(absolute->x, 0), _st_range::LastColumn, [&](std::int32_t c) {
@@ -787,8 +794,8 @@ CRect CAreaDatasheet::GetShapeRect(const Spreadsheet::Shapes::Shape& shape)
             return sheet.GetRows().IsHidden(r) ? 0 : sheet.GetRows().Height(r);
         });
         const CRect cell = RangeRect(_st_range(_st_point(row, column)));
-        const int left = cell.left + Scaled(static_cast<int>(x));
-        const int top = cell.top - Scaled(static_cast<int>(y));
+        const int left = cell.left + Scaled(static_cast<int>(x) + std::min(absolute->x, 0));
+        const int top = cell.top - Scaled(static_cast<int>(y) + std::min(absolute->y, 0));
         return {left, top, left + Scaled(std::max(absolute->width, 0)), top - Scaled(std::max(absolute->height, 0))};
     }
     if (!anchor && shape.GetGroup())

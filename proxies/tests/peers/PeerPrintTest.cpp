@@ -647,10 +647,10 @@ ws.conditional_formatting.add("A1:A3", Rule(type="iconSet", iconSet=IconSet(
     iconSet="3TrafficLights1", showValue=False, cfvo=[FormatObject(type="num", val=v) for v in (111, 222, 333)])))
 wb.save(folder + "/icon-alone.xlsx")
 
-# A picture placed at a distance from the sheet's corner, and one whose
-# right half (blue) its file cuts off: xlsxwriter anchors to cells, so its
-# drawing is rewritten to the absolute anchor and the crop other writers
-# give. A header that underlines and strikes; a cell of rich text runs.
+# A picture placed at a distance from the sheet's corner, one whose right
+# half (blue) its file cuts off, and one half left of the sheet's corner:
+# xlsxwriter anchors to cells, so its drawing is rewritten to the absolute
+# anchor and the crop other writers give. A header that underlines and strikes; a cell of rich text runs.
 def png(pixels, width, height):
     rows = b"".join(b"\x00" + b"".join(pixels(x, y) for x in range(width)) for y in range(height))
     return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
@@ -658,7 +658,7 @@ def png(pixels, width, height):
 with open(folder + "/halves.png", "wb") as f:
     f.write(png(lambda x, y: b"\xff\x00\x00" if x < 10 else b"\x00\x00\xff", 20, 10))
 book = xlsxwriter.Workbook(folder + "/pictures-raw.xlsx")
-for sheet, picture in (("Absolute", "red.png"), ("Cropped", "halves.png")):
+for sheet, picture in (("Absolute", "red.png"), ("Cropped", "halves.png"), ("Negative", "halves.png")):
     ws = book.add_worksheet(sheet)
     ws.write("A1", "over")
     ws.insert_image("B2", folder + "/" + picture, {"x_scale": 5, "y_scale": 5})
@@ -688,6 +688,11 @@ with zipfile.ZipFile(folder + "/pictures-raw.xlsx") as raw, \
             data = text.encode()
         elif item.filename == "xl/drawings/drawing2.xml":
             data = data.replace(b"<a:stretch>", b'<a:srcRect r="50000"/><a:stretch>')
+        elif item.filename == "xl/drawings/drawing3.xml":
+            text = re.sub(r'<xdr:twoCellAnchor[^>]*>.*?</xdr:to>',
+                          '<xdr:absoluteAnchor><xdr:pos x="%d" y="%d"/><xdr:ext cx="%d" cy="%d"/>'
+                          % (-50 * emu, 96 * emu, 100 * emu, 50 * emu), data.decode(), flags=re.S)
+            data = text.replace("</xdr:twoCellAnchor>", "</xdr:absoluteAnchor>").encode()
         out.writestr(item, data)
 )PY",
                                                                       "'" + where + "'");
@@ -2118,6 +2123,29 @@ TEST_F(PeerPrint, APictureAtADistanceFromTheCornerPrintsThereAndACroppedOneShows
         ASSERT_TRUE(previewed);
         EXPECT_GE(PeerPrintBoxOf(*previewed, 0xFF0000, 40).right, 0) << "not in the preview";
     }();
+}
+
+TEST_F(PeerPrint, APictureHalfLeftOfTheSheetsCornerPrintsTheHalfOnTheSheet)
+{
+    // A red and blue picture 100 pixels wide placed 50 left of the corner:
+    // the grid shows its blue half from column A's edge, and so does the
+    // paper, from the left margin, one inch down; the red half is off the
+    // sheet on both (not moved onto it).
+    const std::optional<Platform::ImageSurface> page = PrintedPage("pictures.xlsx", u"Negative");
+    ASSERT_TRUE(page);
+    const Spreadsheet::Print::Margins margins = printed->GetPageSettings().margins;
+    const CRect blue = PeerPrintBoxOf(*page, 0x0000FF, 40);
+    ASSERT_GE(blue.right, 0) << "no picture on paper";
+    EXPECT_LT(PeerPrintBoxOf(*page, 0xFF0000, 40).right, 0) << "the half off the sheet prints";
+    EXPECT_NEAR(blue.left, margins.left / 1000.0 * kPeerPrintDpi, 2) << "not cut at the sheet's edge";
+    EXPECT_NEAR(blue.right - blue.left, 50 * kPeerPrintDpi / 96.0, 3);
+    EXPECT_NEAR(blue.top, (margins.top / 1000.0 + 1) * kPeerPrintDpi, 3);
+    const Platform::ImageSurface* screen = OnScreen();
+    ASSERT_NE(screen, nullptr);
+    const CRect shown = PeerPrintBoxOf(*screen, 0x0000FF, 40);
+    ASSERT_GE(shown.right, 0) << "no picture on the grid";
+    EXPECT_NEAR(shown.right - shown.left, 50, 3);
+    EXPECT_LT(PeerPrintBoxOf(*screen, 0xFF0000, 40).right, 0);
 }
 
 TEST_F(PeerPrint, HeadersUnderlineAndStrikeTheirTextsAndRichRunsPrintWithTheirLooks)
