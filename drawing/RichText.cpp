@@ -157,6 +157,13 @@ void CTextFormat::ApplyFont(const Spreadsheet::Shapes::Style::Font& styleFont)
         SetTextColor(Resolve(styleFont.color));
 }
 
+void CTextFormat::UseCellTextFont()
+{
+    InitDefaultFonts();
+    font.face = TextFont().face;
+    SetHeight(TextFont().height);
+}
+
 void CTextFormat::ApplyDefaultFont(const Spreadsheet::Font* defaultFont)
 {
     if (!defaultFont)

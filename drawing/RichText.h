@@ -56,6 +56,10 @@ public:
     void ApplyCellFont(const Spreadsheet::Font& font);
     void ApplyFont(const Spreadsheet::Shapes::Style::Font& font);
     void ApplyDefaultFont(const Spreadsheet::Font* font);
+    // A cell's text: the face and size a cell's plain text takes where its
+    // format names none (the sheet's text font), not the interface font,
+    // so that a run without looks of its own prints as plain text does.
+    void UseCellTextFont();
 
     std::int32_t horizontal = 0;
     std::int32_t vertical = 0;

@@ -206,6 +206,7 @@ bool DrawRichText(CCmdRecordingDC& dc, Spreadsheet::Book& book, const Spreadshee
     const int width = rect.right - rect.left - 2 * inset;
     TextDrawingUtils::CTextFormat format(&book, {0, 0, width, rect.bottom - rect.top + 2 * inset});
     format.SetZoom(scale);
+    format.UseCellTextFont();
     format.ApplyDefaultFont(&font);
     format.horizontal = 1;
     format.vertical = 2;

@@ -326,6 +326,7 @@ std::shared_ptr<TextDrawingUtils::CRichTextLayout> CDatasheetView::LayoutRichTex
     SpreadsheetExtractors::BuildFont(&cell, font);
     TextDrawingUtils::CTextFormat format(book, {0, 0, rect.right - rect.left, rect.bottom - rect.top});
     format.SetZoom(GetZoom());
+    format.UseCellTextFont();
     format.ApplyDefaultFont(&font);
     format.horizontal = 1;
     format.vertical = 2;

@@ -667,6 +667,7 @@ for sheet, picture in (("Absolute", "red.png"), ("Cropped", "halves.png"), ("Neg
 ws = book.add_worksheet("Runs")
 ws.write_rich_string("A1", "plain ", book.add_format({"bold": True, "font_color": "#FF0000"}), "boldred", " ",
                      book.add_format({"font_strikeout": True, "font_color": "#0000FF"}), "struck")
+ws.write("A3", "cell")
 ws.set_column("A:A", 40)
 ws.set_header("&L&K008000&Uunderlined&U and &Sstruck&S")
 ws = book.add_worksheet("FontStyle")
@@ -2163,6 +2164,20 @@ TEST_F(PeerPrint, HeadersUnderlineAndStrikeTheirTextsAndRichRunsPrintWithTheirLo
         lines += PeerPrintLongestRun(*page, {header.left, y, header.right, y + 1}, 0x008000, 60) > 40;
     EXPECT_GE(lines, 2) << "no underline and strike";
     EXPECT_EQ(Platform::CompareWithGolden(*page, PeerPrintGoldenFolder(), "peer_print_runs", kPeerPrintTolerance), "");
+    // The run without looks of its own prints in the face and size of a
+    // cell's plain text, as LibreOffice prints it; not in the smaller
+    // interface font (another face).
+    std::optional<PeerPrintWord> plain, cell;
+    for (const PeerPrintWord& word : PeerPrintWords((folder / "printed.pdf").string(), 1)) {
+        if (word.text == "plain")
+            plain = word;
+        else if (word.text == "cell")
+            cell = word;
+    }
+    ASSERT_TRUE(plain && cell);
+    EXPECT_NEAR(plain->bottom - plain->top, cell->bottom - cell->top, 0.3) << "the plain run's size";
+    const std::string fonts = PeerTool::CommandOutput("pdffonts '" + (folder / "printed.pdf").string() + "'");
+    EXPECT_EQ(fonts.find("LiberationSans"), std::string::npos) << "the plain run's face:\n" << fonts;
     // The cell's runs, on paper and on the grid: bold red, and blue struck
     // through.
     const Platform::ImageSurface* screen = OnScreen();
