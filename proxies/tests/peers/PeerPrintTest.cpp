@@ -648,7 +648,8 @@ ws.conditional_formatting.add("A1:A3", Rule(type="iconSet", iconSet=IconSet(
 wb.save(folder + "/icon-alone.xlsx")
 
 # A picture placed at a distance from the sheet's corner, one whose right
-# half (blue) its file cuts off, and one half left of the sheet's corner:
+# half (blue) its file cuts off, one half left of the sheet's corner and
+# one half above it:
 # xlsxwriter anchors to cells, so its drawing is rewritten to the absolute
 # anchor and the crop other writers give. A header that underlines and strikes; a cell of rich text runs.
 def png(pixels, width, height):
@@ -658,7 +659,8 @@ def png(pixels, width, height):
 with open(folder + "/halves.png", "wb") as f:
     f.write(png(lambda x, y: b"\xff\x00\x00" if x < 10 else b"\x00\x00\xff", 20, 10))
 book = xlsxwriter.Workbook(folder + "/pictures-raw.xlsx")
-for sheet, picture in (("Absolute", "red.png"), ("Cropped", "halves.png"), ("Negative", "halves.png")):
+for sheet, picture in (("Absolute", "red.png"), ("Cropped", "halves.png"), ("Negative", "halves.png"),
+                         ("Above", "halves.png")):
     ws = book.add_worksheet(sheet)
     ws.write("A1", "over")
     ws.insert_image("B2", folder + "/" + picture, {"x_scale": 5, "y_scale": 5})
@@ -689,10 +691,11 @@ with zipfile.ZipFile(folder + "/pictures-raw.xlsx") as raw, \
             data = text.encode()
         elif item.filename == "xl/drawings/drawing2.xml":
             data = data.replace(b"<a:stretch>", b'<a:srcRect r="50000"/><a:stretch>')
-        elif item.filename == "xl/drawings/drawing3.xml":
+        elif item.filename in ("xl/drawings/drawing3.xml", "xl/drawings/drawing4.xml"):
+            x, y = (-50, 96) if item.filename.endswith("3.xml") else (96, -25)
             text = re.sub(r'<xdr:twoCellAnchor[^>]*>.*?</xdr:to>',
                           '<xdr:absoluteAnchor><xdr:pos x="%d" y="%d"/><xdr:ext cx="%d" cy="%d"/>'
-                          % (-50 * emu, 96 * emu, 100 * emu, 50 * emu), data.decode(), flags=re.S)
+                          % (x * emu, y * emu, 100 * emu, 50 * emu), data.decode(), flags=re.S)
             data = text.replace("</xdr:twoCellAnchor>", "</xdr:absoluteAnchor>").encode()
         out.writestr(item, data)
 )PY",
@@ -2126,7 +2129,7 @@ TEST_F(PeerPrint, APictureAtADistanceFromTheCornerPrintsThereAndACroppedOneShows
     }();
 }
 
-TEST_F(PeerPrint, APictureHalfLeftOfTheSheetsCornerPrintsTheHalfOnTheSheet)
+TEST_F(PeerPrint, APictureHalfBeforeTheSheetsCornerPrintsTheHalfOnTheSheet)
 {
     // A red and blue picture 100 pixels wide placed 50 left of the corner:
     // the grid shows its blue half from column A's edge, and so does the
@@ -2147,6 +2150,27 @@ TEST_F(PeerPrint, APictureHalfLeftOfTheSheetsCornerPrintsTheHalfOnTheSheet)
     ASSERT_GE(shown.right, 0) << "no picture on the grid";
     EXPECT_NEAR(shown.right - shown.left, 50, 3);
     EXPECT_LT(PeerPrintBoxOf(*screen, 0xFF0000, 40).right, 0);
+}
+
+TEST_F(PeerPrint, APictureHalfAboveTheSheetsCornerPrintsItsLowerHalf)
+{
+    // 50 pixels tall, 25 above the corner and one inch right of it: its
+    // lower half from the top margin, on paper as on the grid.
+    const std::optional<Platform::ImageSurface> page = PrintedPage("pictures.xlsx", u"Above");
+    ASSERT_TRUE(page);
+    const Spreadsheet::Print::Margins margins = printed->GetPageSettings().margins;
+    const CRect red = PeerPrintBoxOf(*page, 0xFF0000, 40), blue = PeerPrintBoxOf(*page, 0x0000FF, 40);
+    ASSERT_GE(red.right, 0) << "no picture on paper";
+    ASSERT_GE(blue.right, 0) << "no picture on paper";
+    EXPECT_NEAR(blue.right - red.left, 100 * kPeerPrintDpi / 96.0, 3) << "its whole width";
+    EXPECT_NEAR(red.left, (margins.left / 1000.0 + 1) * kPeerPrintDpi, 3);
+    EXPECT_NEAR(red.top, margins.top / 1000.0 * kPeerPrintDpi, 2) << "not cut at the sheet's edge";
+    EXPECT_NEAR(red.bottom - red.top, 25 * kPeerPrintDpi / 96.0, 3) << "the half above the sheet prints";
+    const Platform::ImageSurface* screen = OnScreen();
+    ASSERT_NE(screen, nullptr);
+    const CRect shown = PeerPrintBoxOf(*screen, 0xFF0000, 40);
+    ASSERT_GE(shown.right, 0) << "no picture on the grid";
+    EXPECT_NEAR(shown.bottom - shown.top, 25, 3);
 }
 
 TEST_F(PeerPrint, HeadersUnderlineAndStrikeTheirTextsAndRichRunsPrintWithTheirLooks)
