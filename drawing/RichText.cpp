@@ -241,7 +241,9 @@ void CRichTextLayout::Place(const CTextFormat& f)
             lowest = any ? std::min(lowest, run->format.rect.bottom) : run->format.rect.bottom;
             any = true;
         }
-        if (any && lowest < r.bottom - 40) {
+        // The first line stays however low the rectangle is, as a cell's
+        // plain text does; the lines past the room are dropped.
+        if (i > 0 && any && lowest < r.bottom - 40) {
             m_lines->erase(m_lines->begin() + static_cast<std::ptrdiff_t>(i), m_lines->end());
             return;
         }
