@@ -508,12 +508,19 @@ void CAxis2DVal::Layout()
     const double zoom = GetZoom();
     if (!std::isfinite(min) || !std::isfinite(max))
         return;
-    // Equal automatic ends (values all 0, or one value) spread to a range
-    // from zero, so that the axis has its stops and labels.
-    const bool givenEnds = (axis->Scaling().Min() || (axis->Flags() & 0x01)) &&
-                           (axis->Scaling().Max() || (axis->Flags() & 0x02));
-    if (min == max && !givenEnds) {
-        if (max > 0)
+    // Equal ends (values all 0, or one value) spread so that the axis has
+    // its stops and labels: both automatic, to a range from zero; one given
+    // by the file, that end stays and the other moves away from it by the
+    // value's size (by 1 from 0).
+    const bool givenMin = axis->Scaling().Min() || (axis->Flags() & 0x01);
+    const bool givenMax = axis->Scaling().Max() || (axis->Flags() & 0x02);
+    if (min == max && !(givenMin && givenMax)) {
+        const double spread = min != 0 ? std::fabs(min) : 1.0;
+        if (givenMin)
+            max = min + spread;
+        else if (givenMax)
+            min = max - spread;
+        else if (max > 0)
             min = 0;
         else if (min < 0)
             max = 0;
@@ -538,7 +545,8 @@ void CAxis2DVal::Layout()
     const auto countFor = [&](double by, double& first, double& last) {
         first = std::floor(min / by) * by;
         last = std::ceil(max / by) * by;
-        if (last < 0)
+        // Negative values reach 0 unless the file ends the axis below it.
+        if (last < 0 && !givenMax)
             last = 0;
         if (min == first && min != 0 && !axis->Scaling().Min() && !percentStack)
             first -= by;

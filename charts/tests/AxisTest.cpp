@@ -5,7 +5,9 @@
 #include "model/ShapeStyle.h"
 #include "platform/Font.h"
 
+#include <cmath>
 #include <limits>
+#include <optional>
 
 namespace chart_test {
 
@@ -68,6 +70,48 @@ TEST_F(CAxisLayout, ValueRangesGetNiceSteps)
 
     CAxis2D& negative = ValueLayout(-50, -10);
     EXPECT_EQ(negative.labels.back().text, u"0");
+}
+
+TEST_F(CAxisLayout, EqualEndsSpreadAwayFromTheEndTheFileGives)
+{
+    // Values all equal give an axis of no length. Both ends automatic: it
+    // reaches 0 (0 to 1 for zeros). One end given: that end stays and the
+    // other moves away from it by the value's size (by 1 from 0).
+    const struct {
+        double value;
+        std::optional<double> givenMin, givenMax;
+        double low;            // the axis starts here or a step below
+        const char16_t* top;   // its highest label
+    } cases[] = {
+        {0, {}, {}, 0, u"1"},
+        {7, {}, {}, 0, u"7"},
+        {-4, {}, {}, -4, u"0"},
+        {0, 0.0, {}, 0, u"1"},
+        {5, 5.0, {}, 5, u"10"},
+        {-3, -3.0, {}, -3, u"0"},
+        {0, {}, 0.0, -1, u"0"},
+        {-3, {}, -3.0, -6, u"-3"},
+        {4, {}, 4.0, 0, u"4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " min " << c.givenMin.value_or(NAN) << " max "
+                                        << c.givenMax.value_or(NAN));
+        C::Area& area = AddChart();
+        dynamic_cast<C::Bar&>(GroupOf(area)).horizontal = false;
+        C::AxisDynamic& axis = ValueAxis(area);
+        axis.SetLayoutMode(3);
+        axis.tickLabelPosition = 2;
+        axis.Scaling().SetMin(c.givenMin);
+        axis.Scaling().SetMax(c.givenMax);
+        axis.SetMinimum(c.value);
+        axis.SetMaximum(c.value);
+        CAxis2D& view = Laid(&axis, CRect{0, 100000, 600, 0});
+        ASSERT_GE(view.labels.size(), 2u);
+        const double first = view.intervals.front().startValue, step = view.intervals.front().endValue - first;
+        EXPECT_LE(first, c.low);
+        EXPECT_GT(first, c.low - step - 1e-9);
+        EXPECT_EQ(view.labels.back().text, c.top);
+    }
 }
 
 TEST_F(CAxisLayout, LabelsThatDoNotFitDoubleTheirStep)
