@@ -545,9 +545,6 @@ void CAxis2DVal::Layout()
     const auto countFor = [&](double by, double& first, double& last) {
         first = std::floor(min / by) * by;
         last = std::ceil(max / by) * by;
-        // Negative values reach 0 unless the file ends the axis below it.
-        if (last < 0 && !givenMax)
-            last = 0;
         if (min == first && min != 0 && !axis->Scaling().Min() && !percentStack)
             first -= by;
         const double count = std::ceil((last - first) / by) + 1;

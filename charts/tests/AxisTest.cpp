@@ -68,8 +68,19 @@ TEST_F(CAxisLayout, ValueRangesGetNiceSteps)
     // A minimum on a step multiple other than 0 starts one step lower.
     EXPECT_EQ(ValueLayout(20, 95).intervals.front().startValue, 10.0);
 
-    CAxis2D& negative = ValueLayout(-50, -10);
-    EXPECT_EQ(negative.labels.back().text, u"0");
+    // Negative values end the axis at their own top, as positive ones
+    // start it at their own bottom: whether it reaches 0 was settled when
+    // the range was made (close values keep theirs, as LibreOffice draws
+    // -110 to -100 from -112 to -94, not up to 0).
+    const struct {
+        double min, max;
+        const char16_t* top;
+    } negatives[] = {{-50, -10, u"-10"}, {-110, -100, u"-100"}, {-50, 0, u"0"}};
+    for (const auto& c : negatives) {
+        CAxis2D& negative = ValueLayout(c.min, c.max);
+        EXPECT_EQ(negative.labels.back().text, c.top) << c.min << " to " << c.max;
+        EXPECT_LE(negative.intervals.front().startValue, c.min);
+    }
 }
 
 TEST_F(CAxisLayout, EqualEndsSpreadAwayFromTheEndTheFileGives)
