@@ -445,6 +445,7 @@ public:
     }
 
 private:
+
     static bool ReadsRelative(const CExpression<Spreadsheet::Expression>& expression)
     {
         const Packed::CArray packed = expression.PackedItems();
@@ -754,6 +755,38 @@ std::u16string CBookImpl::KeptFormulaTextAt(std::u16string_view text, const _st_
     return written;
 }
 
+std::optional<std::pair<_st_origin, _st_origin>>
+CBookImpl::RuleFirstCellMove(const std::vector<_st_range>& ranges, const CReferenceChange& change, std::uint16_t sheet)
+{
+    if (change.inserted || ranges.empty())
+        return std::nullopt;
+    const _st_point before = ranges.front().first;
+    const _st_point after = reference_adjust_detail::ShiftOf(change).FirstCellLeftBefore(ranges);
+    if (before == after)
+        return std::nullopt;
+    return std::pair(_st_origin(sheet, before.row, before.column), _st_origin(sheet, after.row, after.column));
+}
+
+void CBookImpl::MoveValidationFirstCells(const CReferenceChange& change)
+{
+    auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(m_book.GetSheets().Item(change.sheet));
+    if (!datasheet)
+        return;
+    for (const Spreadsheet::SharedPtr<Spreadsheet::Validation::Rule>& rule : datasheet->GetValidationRules()) {
+        const auto move = rule ? RuleFirstCellMove(rule->Ranges(), change, change.sheet) : std::nullopt;
+        if (!move)
+            continue;
+        if (auto* ranged = dynamic_cast<Spreadsheet::Validation::RuleRange*>(rule.Get())) {
+            for (Spreadsheet::Expression* expression : {ranged->Formula1(), ranged->Formula2()})
+                if (expression && !expression->FormulaText().empty())
+                    expression->SetFormula(KeptFormulaTextAt(expression->FormulaText(), move->first, move->second));
+        } else if (auto* list = dynamic_cast<Spreadsheet::Validation::RuleList*>(rule.Get())) {
+            if (!list->DataRange().empty())
+                list->SetDataRange(KeptFormulaTextAt(list->DataRange(), move->first, move->second));
+        }
+    }
+}
+
 std::u16string CBookImpl::MovedKeptFormulaText(std::u16string_view text, const _st_origin& from, const _st_origin& to)
 {
     // The positions the references name stay: counted again from the new
@@ -809,21 +842,14 @@ void CBookImpl::AdjustRules(const CReferenceChange& change)
             Spreadsheet::ConditionalFormatting::Item* item = items.Item(k).Get();
             if (!item)
                 continue;
-            // Rows or columns removed under the format's first cell: its
-            // formulas read from the cell that is first now, as they did
-            // for it before (not from a removed cell).
-            if (sheet == change.sheet && !change.inserted) {
-                const _st_point before = item->Ranges().empty() ? _st_point() : item->Ranges().front().first;
-                const _st_point after = shift.FirstCellLeftBefore(item->Ranges());
-                if (before != after)
+            if (sheet == change.sheet)
+                if (const auto move = RuleFirstCellMove(item->Ranges(), change, sheet))
                     for (const auto& rule : item->GetRules())
                         if (rule)
                             for (Spreadsheet::Expression* expression : rule->Formulas())
                                 if (expression && !expression->FormulaText().empty())
-                                    expression->SetFormula(KeptFormulaTextAt(expression->FormulaText(),
-                                                                             {sheet, before.row, before.column},
-                                                                             {sheet, after.row, after.column}));
-            }
+                                    expression->SetFormula(
+                                        KeptFormulaTextAt(expression->FormulaText(), move->first, move->second));
             CRuleTexts::CEntry summary;
             for (const auto& rule : item->GetRules())
                 if (rule)
