@@ -8,6 +8,7 @@
 
 #include "workbook/Cell.h"
 #include "workbook/ConditionalFormatEngine.h"
+#include "workbook/ConditionalFormatEval.h"
 #include "workbook/Engine.h"
 #include "workbook/FormulaOwners.h"
 #include "workbook/PackedFormulaTable.h"
@@ -388,9 +389,11 @@ public:
     struct CEntry {
         std::u16string text;
         bool changed = false;
-        // Reads relative to the item's cells, or was never compiled: the
-        // item's precedents do not simply follow the shift.
+        // Reads relative to the item's cells, was never compiled, or lost a
+        // reference to the change: the item's precedents do not simply
+        // follow the shift, and its cells are judged again.
         bool relative = false;
+        bool broken = false;
         bool compiled = false;
         std::uint16_t identifier = Spreadsheet::Expression::NoFormula;
         std::uint16_t flags = 0;
@@ -422,7 +425,8 @@ public:
         if (fresh) {
             entry.text = m_book.AdjustFormulaText(m_change, expression->FormulaText(), sheet);
             entry.changed = entry.text != expression->FormulaText();
-            entry.relative = !wasCompiled;
+            entry.broken = entry.changed && BrokenReferences(entry.text) > BrokenReferences(expression->FormulaText());
+            entry.relative = !wasCompiled || entry.broken;
         }
         if (entry.changed)
             expression->SetFormula(entry.text);
@@ -440,11 +444,18 @@ public:
             }
         }
         if (fresh)
-            entry.relative = ReadsRelative(*compiled);
+            entry.relative = entry.broken || ReadsRelative(*compiled);
         return entry;
     }
 
 private:
+    static std::size_t BrokenReferences(std::u16string_view text)
+    {
+        std::size_t count = 0;
+        for (std::size_t at = text.find(u"#REF!"); at != std::u16string_view::npos; at = text.find(u"#REF!", at + 1))
+            ++count;
+        return count;
+    }
 
     static bool ReadsRelative(const CExpression<Spreadsheet::Expression>& expression)
     {
@@ -817,6 +828,9 @@ void CBookImpl::AdjustRules(const CReferenceChange& change)
         CConditionFormattingEngine& held;
     };
     std::vector<Spreadsheet::ConditionalFormatting::Item*> storeAgain;
+    // Items whose rules lost a reference: no change of a cell they read
+    // will come to set their cells' marks again, so they are set now.
+    std::vector<Spreadsheet::ConditionalFormatting::Item*> judgeAgain;
     Spreadsheet::Sheets& sheets = m_book.GetSheets();
     const CHoldItems hold(*m_conditionFormats);
     CRuleTexts ruleTexts(*this, change);
@@ -857,6 +871,7 @@ void CBookImpl::AdjustRules(const CReferenceChange& change)
                         const CRuleTexts::CEntry& entry = ruleTexts.Adjust(expression, sheet);
                         summary.changed = summary.changed || entry.changed;
                         summary.relative = summary.relative || entry.relative;
+                        summary.broken = summary.broken || entry.broken;
                     }
             bool moved = false;
             if (sheet == change.sheet) {
@@ -872,6 +887,8 @@ void CBookImpl::AdjustRules(const CReferenceChange& change)
             // The index moved the rest with the shift.
             if ((moved || summary.changed) && (summary.relative || item->Ranges().empty()))
                 storeAgain.push_back(item);
+            if (summary.broken)
+                judgeAgain.push_back(item);
         }
     }
     m_conditionFormats->Hold(false);  // the guard only covers a throw
@@ -880,6 +897,8 @@ void CBookImpl::AdjustRules(const CReferenceChange& change)
         m_conditionFormats->Reregister(*item);
     }
     m_conditionFormats->Settle();
+    for (Spreadsheet::ConditionalFormatting::Item* item : judgeAgain)
+        ConditionalFormatting::ApplyAll(*item);
 }
 
 bool CBookImpl::AdjustTables(const CReferenceChange& change, std::vector<CTableColumnChange>& tableColumns)

@@ -424,9 +424,8 @@ TEST_F(XlsxRulesPeers, AFormatWhoseFirstRowGoesReadsFromItsNewFirstCell)
     } cases[] = {
         {"row 2 removed", true, 1, 1, "A2>$C$3", {false, false, true, true, true, true, true, false}},
         {"row 3 removed", true, 2, 1, "A3>$C$3", {false, false, true, true, true, true, true, false}},
-        // (The cells' marks are left out: they still show the rule as
-        // before the removal until the book is opened again.)
-        {"rows 3 and 4 removed", true, 2, 2, "A3>#REF!", {}},
+        // The bound went: no cell meets the rule any more.
+        {"rows 3 and 4 removed", true, 2, 2, "A3>#REF!", {false, false, false, false, false, false, false, false}},
         {"column B removed", false, 1, 1, "A3>$B$4", {false, false, false, true, true, true, true, true}},
     };
     for (const auto& shape : cases) {
