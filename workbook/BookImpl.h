@@ -49,6 +49,10 @@ class Datasheet;
 class DefinedName;
 class Expression;
 class Sheet;
+namespace Charts {
+class Area;
+class Serie;
+} // namespace Charts
 } // namespace Spreadsheet
 
 namespace CalculationTree {
@@ -394,6 +398,9 @@ private:
     // the function changes, then orders and calculates the rewritten ones.
     void RewriteReferences(std::uint16_t sheet, const std::function<bool(_st_variant&)>& rewrite);
     void AdjustChartSeries(const CReferenceChange& change);
+    // Each series of the sheet's charts, with its chart.
+    static void ForEachChartSerie(const Spreadsheet::Sheet& sheet,
+                                  const std::function<void(Spreadsheet::Charts::Area&, Spreadsheet::Charts::Serie&)>& visit);
     // Kept formulas (of cells and names) name cells by their places: their
     // texts follow inserted and removed rows and columns as far as the
     // book can read them.

@@ -12,13 +12,11 @@
 #include "model/Book.h"
 #include "model/ChartArea.h"
 #include "model/ChartDataSet.h"
-#include "model/ChartPlot.h"
 #include "model/ChartSeries.h"
 #include "model/ConditionalFormatItems.h"
 #include "model/ConditionalFormatRule.h"
 #include "model/Datasheet.h"
 #include "model/Names.h"
-#include "model/ShapeList.h"
 #include "model/Sheets.h"
 #include "model/ValidationRules.h"
 
@@ -281,34 +279,21 @@ void CBookImpl::NoteUncalculableRuleTexts(const std::set<std::uint16_t>& keptNam
             }
         }
         // A chart's series by the chart's name and the series' place.
-        for (const auto& shape : sheet.GetShapes()) {
-            auto* chart = dynamic_cast<Spreadsheet::Charts::Area*>(shape.Get());
-            if (!chart)
-                continue;
-            std::uint32_t place = 0;
-            Spreadsheet::Charts::Plot& plot = chart->GetPlot();
-            for (unsigned g = 0; g < plot.Count(); ++g) {
-                const auto group = plot.Item(g);
-                if (!group)
-                    continue;
-                Spreadsheet::Charts::Series& series = group->GetSeries();
-                for (unsigned k = 0; k < series.Count(); ++k) {
-                    const auto serie = series.Item(k);
-                    if (!serie)
-                        continue;
-                    ++place;
-                    for (const auto* data : {&serie->Categories(), &serie->Values()}) {
-                        auto* reference = dynamic_cast<Spreadsheet::Charts::DataSetRef*>(data->Get());
-                        if (reference && uncalculable(reference->Reference(), {index, 0, 0})) {
-                            NoteLoadLoss(m_book, UncalculableRuleNote,
-                                         sheet.Name() + u": " + chart->Name() + u", series " +
-                                             Utils::DecodeUtf8(std::to_string(place)));
-                            break;
-                        }
-                    }
+        const Spreadsheet::Charts::Area* chart = nullptr;
+        std::uint32_t place = 0;
+        ForEachChartSerie(sheet, [&](Spreadsheet::Charts::Area& area, Spreadsheet::Charts::Serie& serie) {
+            place = &area == chart ? place + 1 : 1;
+            chart = &area;
+            for (const auto* data : {&serie.Categories(), &serie.Values()}) {
+                auto* reference = dynamic_cast<Spreadsheet::Charts::DataSetRef*>(data->Get());
+                if (reference && uncalculable(reference->Reference(), {index, 0, 0})) {
+                    NoteLoadLoss(m_book, UncalculableRuleNote,
+                                 sheet.Name() + u": " + area.Name() + u", series " +
+                                     Utils::DecodeUtf8(std::to_string(place)));
+                    return;
                 }
             }
-        }
+        });
     }
 }
 

@@ -967,45 +967,48 @@ bool CBookImpl::AdjustTables(const CReferenceChange& change, std::vector<CTableC
     return changed;
 }
 
-void CBookImpl::AdjustChartSeries(const CReferenceChange& change)
+void CBookImpl::ForEachChartSerie(const Spreadsheet::Sheet& sheet,
+                                  const std::function<void(Spreadsheet::Charts::Area&, Spreadsheet::Charts::Serie&)>& visit)
 {
-    auto adjustChart = [&](Spreadsheet::Charts::Area* area) {
+    // A chart sheet's chart is one of its shapes too.
+    for (const auto& shape : sheet.GetShapes()) {
+        auto* area = dynamic_cast<Spreadsheet::Charts::Area*>(shape.Get());
         if (!area)
-            return;
+            continue;
         Spreadsheet::Charts::Plot& plot = area->GetPlot();
         for (unsigned g = 0; g < plot.Count(); ++g) {
             const auto group = plot.Item(g);
             if (!group)
                 continue;
             Spreadsheet::Charts::Series& series = group->GetSeries();
-            for (unsigned s = 0; s < series.Count(); ++s) {
-                const auto serie = series.Item(s);
-                if (!serie)
-                    continue;
-                for (const auto* data : {&serie->Categories(), &serie->Values()}) {
-                    auto* reference = dynamic_cast<Spreadsheet::Charts::DataSetRef*>(data->Get());
-                    if (!reference || reference->Reference().empty())
-                        continue;
-                    const std::u16string text = AdjustFormulaText(change, reference->Reference(), _st_ref::NoSheet);
-                    if (text != reference->Reference())
-                        reference->SetReference(text);
-                }
-                // The cells the data labels show as their text.
-                if (const auto& labels = serie->Labels(); labels && !labels->range.empty()) {
-                    const std::u16string text = AdjustFormulaText(change, labels->range, _st_ref::NoSheet);
-                    if (text != labels->range)
-                        labels->SetRange(text);
-                }
-            }
+            for (unsigned s = 0; s < series.Count(); ++s)
+                if (const auto serie = series.Item(s))
+                    visit(*area, *serie);
+        }
+    }
+}
+
+void CBookImpl::AdjustChartSeries(const CReferenceChange& change)
+{
+    const auto adjust = [&](Spreadsheet::Charts::Area&, Spreadsheet::Charts::Serie& serie) {
+        for (const auto* data : {&serie.Categories(), &serie.Values()}) {
+            auto* reference = dynamic_cast<Spreadsheet::Charts::DataSetRef*>(data->Get());
+            if (!reference || reference->Reference().empty())
+                continue;
+            const std::u16string text = AdjustFormulaText(change, reference->Reference(), _st_ref::NoSheet);
+            if (text != reference->Reference())
+                reference->SetReference(text);
+        }
+        // The cells the data labels show as their text.
+        if (const auto& labels = serie.Labels(); labels && !labels->range.empty()) {
+            const std::u16string text = AdjustFormulaText(change, labels->range, _st_ref::NoSheet);
+            if (text != labels->range)
+                labels->SetRange(text);
         }
     };
     Spreadsheet::Sheets& sheets = m_book.GetSheets();
-    for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
-        // A chart sheet's chart is one of its shapes too.
-        for (const auto& shape : sheets.Item(i)->GetShapes())
-            if (shape)
-                adjustChart(dynamic_cast<Spreadsheet::Charts::Area*>(shape.Get()));
-    }
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i)
+        ForEachChartSerie(*sheets.Item(i), adjust);
 }
 
 } // namespace WbLib
