@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,6 +49,10 @@ class Datasheet;
 class DefinedName;
 class Expression;
 class Sheet;
+namespace Charts {
+class Area;
+class Serie;
+} // namespace Charts
 } // namespace Spreadsheet
 
 namespace CalculationTree {
@@ -222,6 +228,17 @@ public:
     // as a copy of its formula would: relative references move, absolute
     // ones stay. The text itself when it does not compile.
     std::u16string KeptFormulaTextAt(std::u16string_view text, const _st_origin& from, const _st_origin& to);
+    // The formulas of a rule over ranges (a conditional format, a
+    // validation) count their relative references from its first cell.
+    // When the change removes the rows or columns of that cell, they count
+    // from the cell that is first after it, as they did for it before: the
+    // cell they counted from and the one they count from now, both where
+    // they stand before the change (texts move from one to the other with
+    // KeptFormulaTextAt, then with the change). Nullopt when the first cell
+    // stays.
+    static std::optional<std::pair<_st_origin, _st_origin>> RuleFirstCellMove(const std::vector<_st_range>& ranges,
+                                                                              const CReferenceChange& change,
+                                                                              std::uint16_t sheet);
     // A kept formula's text as it reads when its cell moves to another
     // place: every reference names the cell it named, on the sheet it was
     // read on. The text itself when it does not compile.
@@ -252,6 +269,17 @@ public:
     // name the book keeps uncalculated) keep the file's text and value and
     // are named in the open's message.
     void KeepUncalculableFormulas();
+    // The part of it for cells and names compiled from the file's texts:
+    // the names it keeps join keptNames.
+    void KeepUncalculableCellsAndNames(const std::unordered_set<const std::uint8_t*>& fromText,
+                                       std::set<std::uint16_t>& keptNames);
+    // Conditional formats, validations and chart series hold formula texts
+    // in every format, which every save writes back as they are: one that
+    // calls such a function or reads a kept name is named in the open's
+    // message (its rule by its first cell, a series by its chart).
+    void NoteUncalculableRuleTexts(const std::set<std::uint16_t>& keptNames);
+    bool RuleTextUncalculable(std::u16string_view text, const _st_origin& origin,
+                              const std::set<std::uint16_t>& keptNames);
     // A rule's formula the full table of different formulas could not take
     // while the book loads: noted once for the open's message, by its sheet.
     void NoteRuleFormulaPastTheTable(const Spreadsheet::Expression& expression, std::uint16_t sheet);
@@ -262,19 +290,22 @@ public:
     // validations as the file wrote them, among them rules this program
     // does not know); the rows and columns inserted and removed since are
     // kept so that the copied references name the same cells again.
-    void ForgetSourceChanges() noexcept { m_sourceChanges.clear(); }
-    bool HasSourceChanges() const noexcept { return !m_sourceChanges.empty(); }
+    // The sheets' names then are kept too: the copied texts name sheets
+    // renamed since by the names they had.
+    void ForgetSourceChanges();
+    bool HasSourceChanges() const;
     // A formula text of the source on the sheet, as the changes since the
-    // open have moved its references.
-    std::u16string SourceFormulaNow(std::u16string_view text, const Spreadsheet::Sheet& sheet);
+    // open have moved its references and renamed its sheets; with no sheet,
+    // a text that names the sheet of each reference and keeps naming it.
+    std::u16string SourceFormulaNow(std::u16string_view text, const Spreadsheet::Sheet* sheet);
     // Ranges of the source on the sheet after those changes; the ranges
     // removed whole are left out.
     std::vector<_st_range> SourceRangesNow(std::vector<_st_range> ranges, const Spreadsheet::Sheet& sheet) const;
-    // A conditional format of the source on the sheet after those changes:
-    // its ranges (those removed whole left out) and its formulas, whose
-    // relative references count from its first cell, so that one removed
-    // from under them counts from the cell that is first after it.
-    void SourceFormatNow(std::vector<_st_range>& ranges, std::vector<std::u16string>& texts,
+    // A rule (a conditional format, a validation) of the source on the
+    // sheet after those changes: its ranges (those removed whole left out)
+    // and its formulas, whose relative references count from its first
+    // cell (see RuleFirstCellMove).
+    void SourceRuleNow(std::vector<_st_range>& ranges, std::vector<std::u16string>& texts,
                          const Spreadsheet::Sheet& sheet);
 
     // ---- IBookLogic.
@@ -356,6 +387,10 @@ private:
     // The events of one worksheet's rows and columns.
     void OnSheetEvent(std::uint16_t sheet, const EventService::CEvent& event);
     void AdjustRules(const CReferenceChange& change);
+    // Before rows or columns go: validation formulas count from the cell
+    // that will be their rule's first (see RuleFirstCellMove). The sheet
+    // moves the rules' ranges itself, so this cannot wait for the change.
+    void MoveValidationFirstCells(const CReferenceChange& change);
     // Tables on the changed sheet follow the rows and columns; true when
     // one moved, grew, shrank or went.
     bool AdjustTables(const CReferenceChange& change, std::vector<CTableColumnChange>& columns);
@@ -363,6 +398,9 @@ private:
     // the function changes, then orders and calculates the rewritten ones.
     void RewriteReferences(std::uint16_t sheet, const std::function<bool(_st_variant&)>& rewrite);
     void AdjustChartSeries(const CReferenceChange& change);
+    // Each series of the sheet's charts, with its chart.
+    static void ForEachChartSerie(const Spreadsheet::Sheet& sheet,
+                                  const std::function<void(Spreadsheet::Charts::Area&, Spreadsheet::Charts::Serie&)>& visit);
     // Kept formulas (of cells and names) name cells by their places: their
     // texts follow inserted and removed rows and columns as far as the
     // book can read them.
@@ -455,6 +493,10 @@ private:
         CReferenceChange change;
     };
     std::vector<CSourceChange> m_sourceChanges;
+    std::vector<std::pair<const Spreadsheet::Sheet*, std::u16string>> m_sourceSheetNames;
+    // The text with the sheets it names by their names in the source named
+    // by their names now.
+    std::u16string SourceSheetNamesNow(std::u16string_view text) const;
     // The rule formulas past the table this load noted, and their sheets.
     std::unordered_set<const Spreadsheet::Expression*> m_rulesPastTheTable;
     std::unordered_set<std::uint16_t> m_sheetsOfRulesPastTheTable;

@@ -228,6 +228,13 @@ void CBookImpl::OnSheetEvent(std::uint16_t sheet, const EventService::CEvent& ev
             return;
         const auto [first, last] = span(index, count, rows ? lastRow : lastColumn);
         LeaveEngine(rows ? _st_ref(sheet, first, last, 0, lastColumn) : _st_ref(sheet, 0, lastRow, first, last));
+        CReferenceChange removal;
+        removal.inserted = false;
+        removal.rows = rows;
+        removal.sheet = sheet;
+        removal.first = first;
+        removal.count = last - first + 1;
+        MoveValidationFirstCells(removal);
     } else if (id == Types::Rows_BeforeInsert || id == Types::Columns_BeforeInsert) {
         // The rows (columns) pushed past the end of the sheet lose their
         // cells: their formulas leave the engine in one step, not one by one.

@@ -5,12 +5,20 @@
 #include "workbook/FormulaOwners.h"
 #include "workbook/LoadNotes.h"
 
+#include "formula/Compiler.h"
 #include "formula/Packed.h"
+#include "foundation/Utf.h"
 
 #include "model/Book.h"
+#include "model/ChartArea.h"
+#include "model/ChartDataSet.h"
+#include "model/ChartSeries.h"
+#include "model/ConditionalFormatItems.h"
+#include "model/ConditionalFormatRule.h"
 #include "model/Datasheet.h"
 #include "model/Names.h"
 #include "model/Sheets.h"
+#include "model/ValidationRules.h"
 
 #include <set>
 #include <string>
@@ -33,6 +41,16 @@ namespace WbLib {
 
 namespace kept_formulas_detail {
 
+// An item the engine cannot calculate: a call of a function neither the
+// program nor the book's project has, or a name the book keeps.
+bool Uncalculable(const CalculationTree::CItem& item, const CEngine& engine, const std::set<std::uint16_t>& keptNames)
+{
+    if (item.Kind() == CalculationTree::ItemUserCall)
+        return !engine.HasUserFunction(item.id);
+    const _st_ref* ref = item.value.GetRef();
+    return ref && ref->IsName() && keptNames.count(ref->sheet) != 0;
+}
+
 class CUncalculable {
 public:
     CUncalculable(const CEngine& engine, const std::set<std::uint16_t>& keptNames,
@@ -52,13 +70,8 @@ public:
         const CalculationTree::CUnpackScope scope;
         const CalculationTree::CUnpacked unpacked = CalculationTree::Unpack(packed, origin);
         bool uncalculable = false;
-        for (std::uint16_t i = 0; i < unpacked.count && !uncalculable; ++i) {
-            const CalculationTree::CItem& item = unpacked.items[i];
-            if (item.Kind() == CalculationTree::ItemUserCall)
-                uncalculable = !m_engine.HasUserFunction(item.id);
-            else if (const _st_ref* ref = item.value.GetRef(); ref && ref->IsName())
-                uncalculable = m_keptNames.count(ref->sheet) != 0;
-        }
+        for (std::uint16_t i = 0; i < unpacked.count && !uncalculable; ++i)
+            uncalculable = Uncalculable(unpacked.items[i], m_engine, m_keptNames);
         m_seen[packed.data] = {packed.length, uncalculable};
         return uncalculable;
     }
@@ -104,13 +117,21 @@ void CBookImpl::KeepUncalculableFormulas()
     m_keepingDecided = true;
     const std::unordered_set<const std::uint8_t*> fromText = std::move(m_loadedTexts);
     m_loadedTexts.clear();
-    if (fromText.empty())
-        return;
     std::set<std::uint16_t> keptNames;
     ForEachDefinedName(m_book, [&](const Spreadsheet::DefinedName& name) {
         if (IsKeptName(name))
             keptNames.insert(name.Identifier());
     });
+    KeepUncalculableCellsAndNames(fromText, keptNames);
+    NoteUncalculableRuleTexts(keptNames);
+}
+
+void CBookImpl::KeepUncalculableCellsAndNames(const std::unordered_set<const std::uint8_t*>& fromText,
+                                              std::set<std::uint16_t>& keptNames)
+{
+    using namespace kept_formulas_detail;
+    if (fromText.empty())
+        return;
     bool unknownFunction = false;
     for (std::uint16_t index = 0; index < 0xFFFF && !m_book.FunctionName(index).empty(); ++index)
         unknownFunction = unknownFunction || !m_engine->HasUserFunction(index);
@@ -193,6 +214,87 @@ void CBookImpl::KeepUncalculableFormulas()
     }
     if (!bookModified && m_book.IsModified())
         m_book.SetModified(false, true);
+}
+
+bool CBookImpl::RuleTextUncalculable(std::u16string_view text, const _st_origin& origin,
+                                     const std::set<std::uint16_t>& keptNames)
+{
+    if (text.empty())
+        return false;
+    const std::string utf8 = Utils::ToUtf8(u"=" + std::u16string(text));
+    FormulaCompiler::CCompiled compiled;
+    m_compiler->Compile(origin, Utils::CStringRef(utf8), compiled, true);
+    if (compiled.length == 0)
+        return false;
+    const CalculationTree::CUnpackScope scope;
+    const CalculationTree::CUnpacked unpacked = CalculationTree::Unpack({compiled.data, compiled.length}, origin);
+    for (std::uint16_t i = 0; i < unpacked.count; ++i)
+        if (kept_formulas_detail::Uncalculable(unpacked.items[i], *m_engine, keptNames))
+            return true;
+    return false;
+}
+
+void CBookImpl::NoteUncalculableRuleTexts(const std::set<std::uint16_t>& keptNames)
+{
+    // Rules copied down a column share their texts; what a text calls and
+    // reads does not depend on where it is read: each is compiled once.
+    std::unordered_map<std::u16string, bool> seen;
+    const auto uncalculable = [&](std::u16string_view text, const _st_origin& origin) {
+        const auto [found, added] = seen.try_emplace(std::u16string(text), false);
+        if (added)
+            found->second = RuleTextUncalculable(text, origin, keptNames);
+        return found->second;
+    };
+    const Spreadsheet::Sheets& sheets = m_book.GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
+        Spreadsheet::Sheet& sheet = *sheets.Item(i);
+        const std::uint16_t index = sheet.SheetIndex();
+        // A rule is named by its first cell, once whatever it holds.
+        const auto rule = [&](const std::vector<_st_range>& ranges, std::initializer_list<std::u16string_view> texts) {
+            const _st_point first = ranges.empty() ? _st_point(0, 0) : ranges.front().first;
+            for (const std::u16string_view text : texts)
+                if (uncalculable(text, {index, first.row, first.column})) {
+                    NoteLoadLoss(m_book, UncalculableRuleNote, LoadNotePlace(sheet.Name(), first.row, first.column));
+                    return;
+                }
+        };
+        if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(&sheet)) {
+            auto& items = datasheet->GetConditionalFormats();
+            for (unsigned k = 0; k < items.Count(); ++k) {
+                const Spreadsheet::ConditionalFormatting::Item* item = items.Item(k).Get();
+                if (!item)
+                    continue;
+                for (const auto& format : item->GetRules())
+                    if (format)
+                        for (const Spreadsheet::Expression* expression : format->Formulas())
+                            if (expression)
+                                rule(item->Ranges(), {expression->FormulaText()});
+            }
+            for (const auto& validation : datasheet->GetValidationRules()) {
+                if (auto* ranged = dynamic_cast<Spreadsheet::Validation::RuleRange*>(validation.Get()))
+                    rule(ranged->Ranges(), {ranged->Formula1() ? ranged->Formula1()->FormulaText() : u"",
+                                            ranged->Formula2() ? ranged->Formula2()->FormulaText() : u""});
+                else if (auto* list = dynamic_cast<Spreadsheet::Validation::RuleList*>(validation.Get()))
+                    rule(list->Ranges(), {list->DataRange()});
+            }
+        }
+        // A chart's series by the chart's name and the series' place.
+        const Spreadsheet::Charts::Area* chart = nullptr;
+        std::uint32_t place = 0;
+        ForEachChartSerie(sheet, [&](Spreadsheet::Charts::Area& area, Spreadsheet::Charts::Serie& serie) {
+            place = &area == chart ? place + 1 : 1;
+            chart = &area;
+            for (const auto* data : {&serie.Categories(), &serie.Values()}) {
+                auto* reference = dynamic_cast<Spreadsheet::Charts::DataSetRef*>(data->Get());
+                if (reference && uncalculable(reference->Reference(), {index, 0, 0})) {
+                    NoteLoadLoss(m_book, UncalculableRuleNote,
+                                 sheet.Name() + u": " + area.Name() + u", series " +
+                                     Utils::DecodeUtf8(std::to_string(place)));
+                    return;
+                }
+            }
+        });
+    }
 }
 
 void CBookImpl::NoteRuleFormulaPastTheTable(const Spreadsheet::Expression& expression, std::uint16_t sheet)

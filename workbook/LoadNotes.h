@@ -49,6 +49,10 @@ inline constexpr std::u16string_view CycleNote =
 inline constexpr std::u16string_view KeptNameNote =
     u"Names over several sheets, of other books' sheets or calling functions this program does not have: kept as "
     u"the file has them, not calculated";
+// Rule and chart series formulas whose texts every save writes back.
+inline constexpr std::u16string_view UncalculableRuleNote =
+    u"Conditional formats, validations and chart series calling functions this program does not have or reading "
+    u"names it keeps, kept as the file has them: those functions and names give no values here";
 inline constexpr std::u16string_view RefusedFormulaNote =
     u"Formulas the book refused, left out: their cells keep the file's values";
 

@@ -8,6 +8,7 @@
 
 #include "workbook/Cell.h"
 #include "workbook/ConditionalFormatEngine.h"
+#include "workbook/ConditionalFormatEval.h"
 #include "workbook/Engine.h"
 #include "workbook/FormulaOwners.h"
 #include "workbook/PackedFormulaTable.h"
@@ -388,9 +389,11 @@ public:
     struct CEntry {
         std::u16string text;
         bool changed = false;
-        // Reads relative to the item's cells, or was never compiled: the
-        // item's precedents do not simply follow the shift.
+        // Reads relative to the item's cells, was never compiled, or lost a
+        // reference to the change: the item's precedents do not simply
+        // follow the shift, and its cells are judged again.
         bool relative = false;
+        bool broken = false;
         bool compiled = false;
         std::uint16_t identifier = Spreadsheet::Expression::NoFormula;
         std::uint16_t flags = 0;
@@ -422,7 +425,8 @@ public:
         if (fresh) {
             entry.text = m_book.AdjustFormulaText(m_change, expression->FormulaText(), sheet);
             entry.changed = entry.text != expression->FormulaText();
-            entry.relative = !wasCompiled;
+            entry.broken = entry.changed && BrokenReferences(entry.text) > BrokenReferences(expression->FormulaText());
+            entry.relative = !wasCompiled || entry.broken;
         }
         if (entry.changed)
             expression->SetFormula(entry.text);
@@ -440,11 +444,19 @@ public:
             }
         }
         if (fresh)
-            entry.relative = ReadsRelative(*compiled);
+            entry.relative = entry.broken || ReadsRelative(*compiled);
         return entry;
     }
 
 private:
+    static std::size_t BrokenReferences(std::u16string_view text)
+    {
+        std::size_t count = 0;
+        for (std::size_t at = text.find(u"#REF!"); at != std::u16string_view::npos; at = text.find(u"#REF!", at + 1))
+            ++count;
+        return count;
+    }
+
     static bool ReadsRelative(const CExpression<Spreadsheet::Expression>& expression)
     {
         const Packed::CArray packed = expression.PackedItems();
@@ -754,6 +766,38 @@ std::u16string CBookImpl::KeptFormulaTextAt(std::u16string_view text, const _st_
     return written;
 }
 
+std::optional<std::pair<_st_origin, _st_origin>>
+CBookImpl::RuleFirstCellMove(const std::vector<_st_range>& ranges, const CReferenceChange& change, std::uint16_t sheet)
+{
+    if (change.inserted || ranges.empty())
+        return std::nullopt;
+    const _st_point before = ranges.front().first;
+    const _st_point after = reference_adjust_detail::ShiftOf(change).FirstCellLeftBefore(ranges);
+    if (before == after)
+        return std::nullopt;
+    return std::pair(_st_origin(sheet, before.row, before.column), _st_origin(sheet, after.row, after.column));
+}
+
+void CBookImpl::MoveValidationFirstCells(const CReferenceChange& change)
+{
+    auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(m_book.GetSheets().Item(change.sheet));
+    if (!datasheet)
+        return;
+    for (const Spreadsheet::SharedPtr<Spreadsheet::Validation::Rule>& rule : datasheet->GetValidationRules()) {
+        const auto move = rule ? RuleFirstCellMove(rule->Ranges(), change, change.sheet) : std::nullopt;
+        if (!move)
+            continue;
+        if (auto* ranged = dynamic_cast<Spreadsheet::Validation::RuleRange*>(rule.Get())) {
+            for (Spreadsheet::Expression* expression : {ranged->Formula1(), ranged->Formula2()})
+                if (expression && !expression->FormulaText().empty())
+                    expression->SetFormula(KeptFormulaTextAt(expression->FormulaText(), move->first, move->second));
+        } else if (auto* list = dynamic_cast<Spreadsheet::Validation::RuleList*>(rule.Get())) {
+            if (!list->DataRange().empty())
+                list->SetDataRange(KeptFormulaTextAt(list->DataRange(), move->first, move->second));
+        }
+    }
+}
+
 std::u16string CBookImpl::MovedKeptFormulaText(std::u16string_view text, const _st_origin& from, const _st_origin& to)
 {
     // The positions the references name stay: counted again from the new
@@ -784,6 +828,9 @@ void CBookImpl::AdjustRules(const CReferenceChange& change)
         CConditionFormattingEngine& held;
     };
     std::vector<Spreadsheet::ConditionalFormatting::Item*> storeAgain;
+    // Items whose rules lost a reference: no change of a cell they read
+    // will come to set their cells' marks again, so they are set now.
+    std::vector<Spreadsheet::ConditionalFormatting::Item*> judgeAgain;
     Spreadsheet::Sheets& sheets = m_book.GetSheets();
     const CHoldItems hold(*m_conditionFormats);
     CRuleTexts ruleTexts(*this, change);
@@ -809,21 +856,14 @@ void CBookImpl::AdjustRules(const CReferenceChange& change)
             Spreadsheet::ConditionalFormatting::Item* item = items.Item(k).Get();
             if (!item)
                 continue;
-            // Rows or columns removed under the format's first cell: its
-            // formulas read from the cell that is first now, as they did
-            // for it before (not from a removed cell).
-            if (sheet == change.sheet && !change.inserted) {
-                const _st_point before = item->Ranges().empty() ? _st_point() : item->Ranges().front().first;
-                const _st_point after = shift.FirstCellLeftBefore(item->Ranges());
-                if (before != after)
+            if (sheet == change.sheet)
+                if (const auto move = RuleFirstCellMove(item->Ranges(), change, sheet))
                     for (const auto& rule : item->GetRules())
                         if (rule)
                             for (Spreadsheet::Expression* expression : rule->Formulas())
                                 if (expression && !expression->FormulaText().empty())
-                                    expression->SetFormula(KeptFormulaTextAt(expression->FormulaText(),
-                                                                             {sheet, before.row, before.column},
-                                                                             {sheet, after.row, after.column}));
-            }
+                                    expression->SetFormula(
+                                        KeptFormulaTextAt(expression->FormulaText(), move->first, move->second));
             CRuleTexts::CEntry summary;
             for (const auto& rule : item->GetRules())
                 if (rule)
@@ -831,6 +871,7 @@ void CBookImpl::AdjustRules(const CReferenceChange& change)
                         const CRuleTexts::CEntry& entry = ruleTexts.Adjust(expression, sheet);
                         summary.changed = summary.changed || entry.changed;
                         summary.relative = summary.relative || entry.relative;
+                        summary.broken = summary.broken || entry.broken;
                     }
             bool moved = false;
             if (sheet == change.sheet) {
@@ -846,6 +887,8 @@ void CBookImpl::AdjustRules(const CReferenceChange& change)
             // The index moved the rest with the shift.
             if ((moved || summary.changed) && (summary.relative || item->Ranges().empty()))
                 storeAgain.push_back(item);
+            if (summary.broken)
+                judgeAgain.push_back(item);
         }
     }
     m_conditionFormats->Hold(false);  // the guard only covers a throw
@@ -854,6 +897,8 @@ void CBookImpl::AdjustRules(const CReferenceChange& change)
         m_conditionFormats->Reregister(*item);
     }
     m_conditionFormats->Settle();
+    for (Spreadsheet::ConditionalFormatting::Item* item : judgeAgain)
+        ConditionalFormatting::ApplyAll(*item);
 }
 
 bool CBookImpl::AdjustTables(const CReferenceChange& change, std::vector<CTableColumnChange>& tableColumns)
@@ -922,45 +967,48 @@ bool CBookImpl::AdjustTables(const CReferenceChange& change, std::vector<CTableC
     return changed;
 }
 
-void CBookImpl::AdjustChartSeries(const CReferenceChange& change)
+void CBookImpl::ForEachChartSerie(const Spreadsheet::Sheet& sheet,
+                                  const std::function<void(Spreadsheet::Charts::Area&, Spreadsheet::Charts::Serie&)>& visit)
 {
-    auto adjustChart = [&](Spreadsheet::Charts::Area* area) {
+    // A chart sheet's chart is one of its shapes too.
+    for (const auto& shape : sheet.GetShapes()) {
+        auto* area = dynamic_cast<Spreadsheet::Charts::Area*>(shape.Get());
         if (!area)
-            return;
+            continue;
         Spreadsheet::Charts::Plot& plot = area->GetPlot();
         for (unsigned g = 0; g < plot.Count(); ++g) {
             const auto group = plot.Item(g);
             if (!group)
                 continue;
             Spreadsheet::Charts::Series& series = group->GetSeries();
-            for (unsigned s = 0; s < series.Count(); ++s) {
-                const auto serie = series.Item(s);
-                if (!serie)
-                    continue;
-                for (const auto* data : {&serie->Categories(), &serie->Values()}) {
-                    auto* reference = dynamic_cast<Spreadsheet::Charts::DataSetRef*>(data->Get());
-                    if (!reference || reference->Reference().empty())
-                        continue;
-                    const std::u16string text = AdjustFormulaText(change, reference->Reference(), _st_ref::NoSheet);
-                    if (text != reference->Reference())
-                        reference->SetReference(text);
-                }
-                // The cells the data labels show as their text.
-                if (const auto& labels = serie->Labels(); labels && !labels->range.empty()) {
-                    const std::u16string text = AdjustFormulaText(change, labels->range, _st_ref::NoSheet);
-                    if (text != labels->range)
-                        labels->SetRange(text);
-                }
-            }
+            for (unsigned s = 0; s < series.Count(); ++s)
+                if (const auto serie = series.Item(s))
+                    visit(*area, *serie);
+        }
+    }
+}
+
+void CBookImpl::AdjustChartSeries(const CReferenceChange& change)
+{
+    const auto adjust = [&](Spreadsheet::Charts::Area&, Spreadsheet::Charts::Serie& serie) {
+        for (const auto* data : {&serie.Categories(), &serie.Values()}) {
+            auto* reference = dynamic_cast<Spreadsheet::Charts::DataSetRef*>(data->Get());
+            if (!reference || reference->Reference().empty())
+                continue;
+            const std::u16string text = AdjustFormulaText(change, reference->Reference(), _st_ref::NoSheet);
+            if (text != reference->Reference())
+                reference->SetReference(text);
+        }
+        // The cells the data labels show as their text.
+        if (const auto& labels = serie.Labels(); labels && !labels->range.empty()) {
+            const std::u16string text = AdjustFormulaText(change, labels->range, _st_ref::NoSheet);
+            if (text != labels->range)
+                labels->SetRange(text);
         }
     };
     Spreadsheet::Sheets& sheets = m_book.GetSheets();
-    for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
-        // A chart sheet's chart is one of its shapes too.
-        for (const auto& shape : sheets.Item(i)->GetShapes())
-            if (shape)
-                adjustChart(dynamic_cast<Spreadsheet::Charts::Area*>(shape.Get()));
-    }
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i)
+        ForEachChartSerie(*sheets.Item(i), adjust);
 }
 
 } // namespace WbLib

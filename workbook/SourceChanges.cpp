@@ -5,7 +5,11 @@
 #include "model/Sheet.h"
 #include "model/Sheets.h"
 
+#include "foundation/CharCase.h"
+#include "foundation/SheetName.h"
+
 #include <algorithm>
+#include <optional>
 
 namespace WbLib {
 
@@ -51,7 +55,154 @@ bool JoinChange(CReferenceChange& noted, const CReferenceChange& change)
     return false;
 }
 
+// The end of a sheet name that stands bare before "!" (a letter, digit,
+// "_", "." or any character past ASCII), from at.
+std::size_t BareNameEnd(std::u16string_view text, std::size_t at)
+{
+    while (at < text.size() && (text[at] >= 0x80 || text[at] == u'_' || text[at] == u'.' ||
+                                (text[at] >= u'0' && text[at] <= u'9') || (text[at] >= u'a' && text[at] <= u'z') ||
+                                (text[at] >= u'A' && text[at] <= u'Z')))
+        ++at;
+    return at;
+}
+
+// The sheet names of a reference's "Name!", "'Name'!" or "First:Last!"
+// prefix, each by the function's answer (nullopt keeps it). Strings and
+// what is not followed by "!" stay.
+template <class Rename>
+std::u16string RenameSheetsIn(std::u16string_view text, Rename&& rename)
+{
+    std::u16string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char16_t c = text[i];
+        if (c == u'"') {
+            const std::size_t end = text.find(u'"', i + 1);
+            const std::size_t stop = end == std::u16string_view::npos ? text.size() : end + 1;
+            out.append(text.substr(i, stop - i));
+            i = stop;
+            continue;
+        }
+        // A prefix: one name or two joined by ":", then "!".
+        std::vector<std::u16string> names;
+        std::size_t at = i;
+        bool prefix = false;
+        while (at < text.size()) {
+            std::u16string name;
+            if (text[at] == u'\'') {
+                std::size_t k = at + 1;
+                for (; k < text.size(); ++k) {
+                    if (text[k] != u'\'')
+                        name += text[k];
+                    else if (k + 1 < text.size() && text[k + 1] == u'\'')
+                        name += text[++k];
+                    else
+                        break;
+                }
+                if (k >= text.size())
+                    break;
+                at = k + 1;
+                // A quoted "First:Last" holds both names.
+                if (const std::size_t colon = name.find(u':'); colon != std::u16string::npos) {
+                    names.push_back(name.substr(0, colon));
+                    name = name.substr(colon + 1);
+                }
+            } else {
+                const bool startsName =
+                    (at == 0 || BareNameEnd(text, at - 1) == at - 1) && !(text[at] >= u'0' && text[at] <= u'9');
+                const std::size_t end = startsName ? BareNameEnd(text, at) : at;
+                if (end == at)
+                    break;
+                name.assign(text.substr(at, end - at));
+                at = end;
+            }
+            names.push_back(std::move(name));
+            if (at < text.size() && text[at] == u'!') {
+                prefix = true;
+                break;
+            }
+            if (at < text.size() && text[at] == u':' && names.size() == 1)
+                ++at;
+            else
+                break;
+        }
+        // Another book's sheets ("[1]Sheet!") are not this book's.
+        if (i > 0 && text[i - 1] == u']')
+            prefix = false;
+        if (!prefix) {
+            // Not a prefix: the first character goes as it is; a bare word
+            // goes whole, so that its tail is not read as a name.
+            const std::size_t end = BareNameEnd(text, i);
+            const std::size_t stop = end > i ? end : i + 1;
+            out.append(text.substr(i, stop - i));
+            i = stop;
+            continue;
+        }
+        bool renamed = false;
+        for (std::u16string& name : names)
+            if (std::optional<std::u16string> now = rename(name)) {
+                name = std::move(*now);
+                renamed = true;
+            }
+        if (!renamed) {
+            out.append(text.substr(i, at - i));
+        } else if (names.size() == 2 && (Spreadsheet::SheetNameNeedsQuotes(names[0]) ||
+                                         Spreadsheet::SheetNameNeedsQuotes(names[1]))) {
+            std::u16string both = names[0] + u":" + names[1];
+            out += u'\'';
+            for (const char16_t k : both)
+                out.append(k == u'\'' ? u"''" : std::u16string(1, k));
+            out += u'\'';
+        } else {
+            Spreadsheet::AppendSheetName(out, names[0]);
+            if (names.size() == 2) {
+                out += u':';
+                Spreadsheet::AppendSheetName(out, names[1]);
+            }
+        }
+        i = at;
+    }
+    return out;
+}
+
 } // namespace source_changes_detail
+
+void CBookImpl::ForgetSourceChanges()
+{
+    m_sourceChanges.clear();
+    m_sourceSheetNames.clear();
+    const Spreadsheet::Sheets& sheets = m_book.GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i)
+        m_sourceSheetNames.emplace_back(sheets.Item(i), sheets.Item(i)->Name());
+}
+
+bool CBookImpl::HasSourceChanges() const
+{
+    if (!m_sourceChanges.empty())
+        return true;
+    using namespace source_changes_detail;
+    return std::any_of(m_sourceSheetNames.begin(), m_sourceSheetNames.end(), [&](const auto& then) {
+        return IndexOf(m_book, then.first) != _st_ref::NoSheet && then.first->Name() != then.second;
+    });
+}
+
+std::u16string CBookImpl::SourceSheetNamesNow(std::u16string_view text) const
+{
+    using namespace source_changes_detail;
+    bool renamed = false;
+    for (const auto& [sheet, name] : m_sourceSheetNames)
+        renamed = renamed || (IndexOf(m_book, sheet) != _st_ref::NoSheet && sheet->Name() != name);
+    if (!renamed)
+        return std::u16string(text);
+    return RenameSheetsIn(text, [&](const std::u16string& name) -> std::optional<std::u16string> {
+        for (const auto& [sheet, then] : m_sourceSheetNames)
+            if (Utils::EqualsNoCase(then, name))
+                return IndexOf(m_book, sheet) == _st_ref::NoSheet || sheet->Name() == then
+                           ? std::nullopt
+                           : std::optional<std::u16string>(sheet->Name());
+        return std::nullopt;
+    });
+}
 
 void CBookImpl::NoteSourceChange(const CReferenceChange& change)
 {
@@ -67,14 +218,15 @@ void CBookImpl::NoteSourceChange(const CReferenceChange& change)
 void CBookImpl::ForgetSourceChangesOf(const Spreadsheet::Sheet& sheet)
 {
     std::erase_if(m_sourceChanges, [&](const CSourceChange& noted) { return noted.sheet == &sheet; });
+    std::erase_if(m_sourceSheetNames, [&](const auto& then) { return then.first == &sheet; });
 }
 
-std::u16string CBookImpl::SourceFormulaNow(std::u16string_view text, const Spreadsheet::Sheet& sheet)
+std::u16string CBookImpl::SourceFormulaNow(std::u16string_view text, const Spreadsheet::Sheet* sheet)
 {
     using namespace source_changes_detail;
-    std::u16string now(text);
-    const std::uint16_t index = IndexOf(m_book, &sheet);
-    if (index == _st_ref::NoSheet)
+    std::u16string now = SourceSheetNamesNow(text);
+    const std::uint16_t index = sheet ? IndexOf(m_book, sheet) : _st_ref::NoSheet;
+    if (sheet && index == _st_ref::NoSheet)
         return now;
     // Sheets added, moved or removed since a change count from where its
     // sheet stands now.
@@ -102,25 +254,25 @@ std::vector<_st_range> CBookImpl::SourceRangesNow(std::vector<_st_range> ranges,
     return ranges;
 }
 
-void CBookImpl::SourceFormatNow(std::vector<_st_range>& ranges, std::vector<std::u16string>& texts,
-                                const Spreadsheet::Sheet& sheet)
+void CBookImpl::SourceRuleNow(std::vector<_st_range>& ranges, std::vector<std::u16string>& texts,
+                              const Spreadsheet::Sheet& sheet)
 {
     using namespace source_changes_detail;
     const std::uint16_t index = IndexOf(m_book, &sheet);
     if (index == _st_ref::NoSheet)
         return;
+    for (std::u16string& text : texts)
+        text = SourceSheetNamesNow(text);
     for (const CSourceChange& noted : m_sourceChanges) {
         CReferenceChange change = noted.change;
         change.sheet = IndexOf(m_book, noted.sheet);
         if (change.sheet == _st_ref::NoSheet)
             continue;
         if (noted.sheet == &sheet && !ranges.empty()) {
-            const Spreadsheet::RangeShift shift{change.first, change.count, change.rows, !change.inserted};
-            const _st_point before = ranges.front().first;
-            const _st_point after = shift.removal ? shift.FirstCellLeftBefore(ranges) : before;
-            if (after != before)
+            if (const auto move = RuleFirstCellMove(ranges, change, index))
                 for (std::u16string& text : texts)
-                    text = KeptFormulaTextAt(text, {index, before.row, before.column}, {index, after.row, after.column});
+                    text = KeptFormulaTextAt(text, move->first, move->second);
+            const Spreadsheet::RangeShift shift{change.first, change.count, change.rows, !change.inserted};
             for (_st_range& range : ranges)
                 if (range.IsValid())
                     range = shift.Apply(range);

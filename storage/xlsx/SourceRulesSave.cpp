@@ -1,8 +1,9 @@
-// The conditional formats and validations of a worksheet part are copied
-// from the source file: rows and columns inserted or removed since the
-// open move their ranges and formulas as the book moved its own, so that
-// the saved rules cover and read the cells they covered and read. A rule
-// whose cells all went goes too.
+// The conditional formats, validations, merged ranges and hyperlinks of a
+// worksheet part are copied from the source file: rows and columns inserted
+// or removed since the open move their ranges and formulas as the book
+// moved its own, so that the saved rules cover and read the cells they
+// covered and read. A rule or link whose cells all went goes too, and so
+// does a merge left with one cell.
 
 #include "storage/xlsx/Package.h"
 #include "storage/xlsx/SheetFormulas.h"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace Xlsm {
@@ -43,22 +43,64 @@ public:
                     for (const CElement& value : kind.Children(MainNs, "cfvo"))
                         places.push_back({value, true});
             }
-            Format(element, CElement(), places);
+            Rule(element, CElement(), places);
         }
         if (const CElement validations = worksheet.Child(MainNs, "dataValidations")) {
             const std::vector<CElement> list = validations.Children(MainNs, "dataValidation");
             std::size_t left = list.size();
             for (const CElement& element : list) {
-                if (!RangesAttribute(element))
-                    --left;
+                std::vector<CFormulaPlace> places;
                 for (const char* name : {"formula1", "formula2"})
                     for (const CElement& formula : element.Children(MainNs, name))
-                        Text(formula);
+                        places.push_back({formula, false});
+                if (!Rule(element, CElement(), places))
+                    --left;
             }
             if (left == 0)
                 Remove(validations);
             else if (left != list.size())
                 m_edits.push_back({validations.Entry(), EKind::Count, std::to_string(left)});
+        }
+        if (const CElement merges = worksheet.Child(MainNs, "mergeCells")) {
+            const std::vector<CElement> list = merges.Children(MainNs, "mergeCell");
+            std::size_t left = list.size();
+            for (const CElement& element : list) {
+                const std::vector<_st_range> ranges = RangesNow(element.AttributeOr(NoNs, "ref"));
+                if (ranges.empty() || ranges.front().IsSingleCell()) {
+                    Remove(element);
+                    --left;
+                } else if (const std::string now = SqrefOf(ranges); now != element.AttributeOr(NoNs, "ref")) {
+                    m_edits.push_back({element.Entry(), EKind::Ref, now});
+                }
+            }
+            if (left == 0)
+                Remove(merges);
+            else if (left != list.size())
+                m_edits.push_back({merges.Entry(), EKind::Count, std::to_string(left)});
+        }
+        if (const CElement links = worksheet.Child(MainNs, "hyperlinks")) {
+            const std::vector<CElement> list = links.Children(MainNs, "hyperlink");
+            std::size_t left = list.size();
+            for (const CElement& element : list) {
+                const std::string ref = element.AttributeOr(NoNs, "ref");
+                const std::vector<_st_range> ranges = RangesNow(ref);
+                if (ranges.empty()) {
+                    Remove(element);
+                    --left;
+                    continue;
+                }
+                if (const std::string now = SqrefOf(ranges); now != ref)
+                    m_edits.push_back({element.Entry(), EKind::Ref, now});
+                // A place in the book the link goes to moves with its cells
+                // and names its sheet as it did.
+                if (const auto location = element.Attribute(NoNs, "location"))
+                    if (std::string now = Xml::Narrow(m_impl.SourceFormulaNow(
+                            Xml::Wide(*location), location->find('!') == std::string::npos ? &m_sheet : nullptr));
+                        now != *location)
+                        m_edits.push_back({element.Entry(), EKind::Location, std::move(now)});
+            }
+            if (left == 0)
+                Remove(links);
         }
         for (const CElement& ext : worksheet.Child(MainNs, "extLst").Children())
             for (const CElement& child : ext.Children()) {
@@ -67,21 +109,14 @@ public:
                     continue;
                 for (const CElement& element :
                      child.Children(Xml::X14Ns, formats ? "conditionalFormatting" : "dataValidation")) {
-                    if (formats) {
-                        std::vector<CFormulaPlace> places;
-                        for (const CElement& rule : element.Children(Xml::X14Ns, "cfRule"))
-                            for (const CElement& formula : rule.Children(Xml::XmNs, "f"))
-                                places.push_back({formula, false});
-                        Format(element, element.Child(Xml::XmNs, "sqref"), places);
-                        continue;
-                    }
-                    if (!RangesText(element))
-                        continue;
-                    {
-                        for (const char* name : {"formula1", "formula2"})
-                            for (const CElement& formula : element.Child(Xml::X14Ns, name).Children(Xml::XmNs, "f"))
-                                Text(formula);
-                    }
+                    std::vector<CFormulaPlace> places;
+                    for (const CElement& holder :
+                         formats ? element.Children(Xml::X14Ns, "cfRule")
+                                 : std::vector<CElement>{element.Child(Xml::X14Ns, "formula1"),
+                                                         element.Child(Xml::X14Ns, "formula2")})
+                        for (const CElement& formula : holder.Children(Xml::XmNs, "f"))
+                            places.push_back({formula, false});
+                    Rule(element, element.Child(Xml::XmNs, "sqref"), places);
                 }
             }
     }
@@ -109,6 +144,12 @@ public:
             case EKind::Val:
                 node->SetAttributeText("val", Xml::Wide(edit.text));
                 break;
+            case EKind::Ref:
+                node->SetAttributeText("ref", Xml::Wide(edit.text));
+                break;
+            case EKind::Location:
+                node->SetAttributeText("location", Xml::Wide(edit.text));
+                break;
             case EKind::Text:
                 node->SetValue(_st_variant(Xml::Wide(edit.text)));
                 break;
@@ -120,7 +161,7 @@ public:
     bool Empty() const { return m_edits.empty(); }
 
 private:
-    enum class EKind { Remove, Sqref, Count, Val, Text };
+    enum class EKind { Remove, Sqref, Count, Val, Ref, Location, Text };
     struct CEdit {
         std::uint32_t entry;
         EKind kind;
@@ -136,11 +177,12 @@ private:
         return text;
     }
 
-    // The ranges now, as a list of references; empty when none is left.
-    std::string RangesNow(std::string_view sqref)
+    // The ranges of a source's range list now; empty when none is left.
+    std::vector<_st_range> RangesNow(std::string_view sqref)
     {
-        return SqrefOf(m_impl.SourceRangesNow(Load::SheetRanges(*m_sheet.GetBook(), m_sheet.SheetIndex(), sqref),
-                                                 m_sheet));
+        if (sqref.empty())
+            return {};
+        return m_impl.SourceRangesNow(Load::SheetRanges(*m_sheet.GetBook(), m_sheet.SheetIndex(), sqref), m_sheet);
     }
 
     // A formula of a conditional format: an element's text, or a cfvo's
@@ -150,10 +192,11 @@ private:
         bool attribute = false;
     };
 
-    // A conditional format moves with its formulas, which count their
-    // relative references from its first cell (sqref an attribute, or the
-    // given element's text); one whose cells all went goes.
-    void Format(const CElement& element, const CElement& sqrefElement, const std::vector<CFormulaPlace>& places)
+    // A rule (a conditional format or a validation) moves with its
+    // formulas, which count their relative references from its first cell
+    // (sqref an attribute, or the given element's text); one whose cells
+    // all went goes, and false says so.
+    bool Rule(const CElement& element, const CElement& sqrefElement, const std::vector<CFormulaPlace>& places)
     {
         const std::string sqref = sqrefElement ? sqrefElement.Text() : element.AttributeOr(NoNs, "sqref");
         std::vector<std::string> before;
@@ -174,10 +217,10 @@ private:
         std::vector<_st_range> ranges =
             sqref.empty() ? std::vector<_st_range>() : Load::SheetRanges(*m_sheet.GetBook(), m_sheet.SheetIndex(), sqref);
         const bool hadRanges = !ranges.empty();
-        m_impl.SourceFormatNow(ranges, texts, m_sheet);
+        m_impl.SourceRuleNow(ranges, texts, m_sheet);
         if (hadRanges && ranges.empty()) {
             Remove(element);
-            return;
+            return false;
         }
         if (hadRanges) {
             if (const std::string now = SqrefOf(ranges); now != sqref)
@@ -188,58 +231,7 @@ private:
             if (std::string now = Xml::Narrow(texts[i]); now != before[i])
                 m_edits.push_back({moved[i]->element.Entry(), moved[i]->attribute ? EKind::Val : EKind::Text,
                                    std::move(now)});
-    }
-
-    // False when the element goes with its cells.
-    bool RangesAttribute(const CElement& element)
-    {
-        const std::string sqref = element.AttributeOr(NoNs, "sqref");
-        if (sqref.empty())
-            return true;
-        const std::string now = RangesNow(sqref);
-        if (now.empty()) {
-            Remove(element);
-            return false;
-        }
-        if (now != sqref)
-            m_edits.push_back({element.Entry(), EKind::Sqref, now});
         return true;
-    }
-
-    bool RangesText(const CElement& element)
-    {
-        const CElement sqref = element.Child(Xml::XmNs, "sqref");
-        if (!sqref)
-            return true;
-        const std::string text = sqref.Text();
-        const std::string now = RangesNow(text);
-        if (now.empty()) {
-            Remove(element);
-            return false;
-        }
-        if (now != text)
-            m_edits.push_back({sqref.Entry(), EKind::Text, now});
-        return true;
-    }
-
-    void Text(const CElement& element)
-    {
-        const std::string text = element.Text();
-        if (std::string now = FormulaNow(text); now != text)
-            m_edits.push_back({element.Entry(), EKind::Text, std::move(now)});
-    }
-
-    // Rules copied down a column share their texts: each is moved once.
-    std::string FormulaNow(const std::string& text)
-    {
-        if (text.empty())
-            return text;
-        const auto found = m_moved.find(text);
-        if (found != m_moved.end())
-            return found->second;
-        std::string now = Xml::Narrow(m_impl.SourceFormulaNow(Xml::Wide(text), m_sheet));
-        m_moved.emplace(text, now);
-        return now;
     }
 
     void Remove(const CElement& element) { m_edits.push_back({element.Entry(), EKind::Remove, {}}); }
@@ -247,7 +239,6 @@ private:
     Spreadsheet::Datasheet& m_sheet;
     WbLib::CBookImpl& m_impl;
     std::vector<CEdit> m_edits;
-    std::unordered_map<std::string, std::string> m_moved;
 };
 
 } // namespace

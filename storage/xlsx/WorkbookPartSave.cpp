@@ -149,6 +149,27 @@ bool Save::LeavesWorksheets(CRoot& root, Spreadsheet::Book& book)
 void Save::Sheets(CRoot& root, const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Book& book,
                   const std::vector<std::u16string>* sourceStrings)
 {
+    // Sheets renamed since the open go by their names now, as the cells'
+    // formulas and the copied texts name them.
+    {
+        CDataFile& part = XlsxWorkbookPart(root, WorkbookPath(root));
+        const Xml::CPart parsed(part.Document());
+        const std::vector<CElement> sheets =
+            parsed.Root(MainNs, "workbook").Child(MainNs, "sheets").Children(MainNs, "sheet");
+        const std::vector<uint16_t> indexes = SheetIndexes(sheets);
+        bool renamed = false;
+        for (size_t i = 0; i < sheets.size(); ++i) {
+            const Spreadsheet::Sheet* sheet = indexes[i] == 0 ? nullptr : book.GetSheets().Item(indexes[i]);
+            if (!sheet || Xml::Wide(sheets[i].AttributeOr(NoNs, "name")) == sheet->Name())
+                continue;
+            NodePtr node = Xml::NodeOf(sheets[i]);
+            node->SetAttributeText("name", sheet->Name());
+            node->Commit();
+            renamed = true;
+        }
+        if (renamed)
+            part.Document()->Text();
+    }
     XlsxEachWorksheetPart(root, book, [&](CDataFile& sheetPart, Spreadsheet::Datasheet* sheet) {
         if (sheet)
             Worksheet(sheetPart, strings, *sheet);

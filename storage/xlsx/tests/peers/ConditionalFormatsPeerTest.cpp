@@ -19,6 +19,7 @@
 #include "storage/xml/book/Storage.h"
 #include "workbook/ConditionalFormatEval.h"
 #include "workbook/Serialization.h"
+#include "workbook/Validation.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -311,13 +312,14 @@ wb.save(sys.argv[1])
 )";
 
 // "<sheet> format <ranges> <formulas>" and "<sheet> valid <ranges>
-// <formula1>" lines of Rules and Data.
+// <formula1>" lines of every sheet but Other: Rules and Data, or what they
+// were renamed.
 const char* const kReadCrossSheetRules = R"(
 import sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 lines = []
-for name in ("Rules", "Data"):
-    ws = wb[name]
+for ws in (ws for ws in wb.worksheets if ws.title != "Other"):
+    name = ws.title
     for cf in ws.conditional_formatting:
         for rule in cf.rules:
             lines.append("%s format %s %s" % (name, cf.sqref, " ".join(rule.formula)))
@@ -353,6 +355,14 @@ TEST_F(XlsxRulesPeers, SavedRulesReadingAnotherSheetFollowItsLines)
          "Rules format A1:A2 A1>Data!$B$5\nRules valid D1 Data!$B$5:$B$7\nData format B5:B7 B5>Rules!$C$3\n"},
         {"rows 6 and 7 removed on Data",
          "Rules format A1:A3 A1>Data!$B$5\nRules valid D1 Data!$B$5\nData format B5 B5>Rules!$C$4\n"},
+        // Texts name a renamed sheet by its new name, and follow its lines.
+        {"Data renamed New Data, then two rows inserted on it",
+         "Rules format A1:A3 A1>'New Data'!$B$7\nRules valid D1 'New Data'!$B$7:$B$9\n"
+         "New Data format B7:B9 B7>Rules!$C$4\n"},
+        {"Rules renamed R2, then row 3 removed on it",
+         "R2 format A1:A2 A1>Data!$B$5\nR2 valid D1 Data!$B$5:$B$7\nData format B5:B7 B5>'R2'!$C$3\n"},
+        {"Data renamed New Data", "Rules format A1:A3 A1>'New Data'!$B$5\nRules valid D1 'New Data'!$B$5:$B$7\n"
+                                  "New Data format B5:B7 B5>Rules!$C$4\n"},
     };
     for (const auto& shape : cases) {
         SCOPED_TRACE(shape.change);
@@ -375,6 +385,15 @@ TEST_F(XlsxRulesPeers, SavedRulesReadingAnotherSheetFollowItsLines)
             rules->GetRows().RemoveRange(2, 1);
         if (change == "rows 6 and 7 removed on Data")
             data->GetRows().RemoveRange(5, 2);
+        if (change.starts_with("Data renamed New Data")) {
+            data->SetName(u"New Data");
+            if (change.ends_with("inserted on it"))
+                data->GetRows().InsertRange(1, 2);
+        }
+        if (change.starts_with("Rules renamed R2")) {
+            rules->SetName(u"R2");
+            rules->GetRows().RemoveRange(2, 1);
+        }
         const std::u16string saved = PathOf("cross-rules-saved.xlsx");
         ASSERT_EQ(Save(*book, saved), u"");
         EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-cross-rules", kReadCrossSheetRules,
@@ -405,9 +424,8 @@ TEST_F(XlsxRulesPeers, AFormatWhoseFirstRowGoesReadsFromItsNewFirstCell)
     } cases[] = {
         {"row 2 removed", true, 1, 1, "A2>$C$3", {false, false, true, true, true, true, true, false}},
         {"row 3 removed", true, 2, 1, "A3>$C$3", {false, false, true, true, true, true, true, false}},
-        // (The cells' marks are left out: they still show the rule as
-        // before the removal until the book is opened again.)
-        {"rows 3 and 4 removed", true, 2, 2, "A3>#REF!", {}},
+        // The bound went: no cell meets the rule any more.
+        {"rows 3 and 4 removed", true, 2, 2, "A3>#REF!", {false, false, false, false, false, false, false, false}},
         {"column B removed", false, 1, 1, "A3>$B$4", {false, false, false, true, true, true, true, true}},
     };
     for (const auto& shape : cases) {
@@ -443,6 +461,162 @@ TEST_F(XlsxRulesPeers, AFormatWhoseFirstRowGoesReadsFromItsNewFirstCell)
         const std::uint16_t boldAgain = reopened.Format(std::string(1, 'A') + (shape.change == std::string("row 2 removed") ? "2" : "3") + " formula");
         for (int row = 0; row < 8; ++row)
             EXPECT_EQ(reopened.Shown(row, 0) == boldAgain, shape.bold[row]) << "reopened A" << row + 1;
+    }
+}
+
+namespace {
+
+// Validations whose formulas read relative to their first cell: B3:B8 asks
+// for more than the A of its row (A1:A10 hold 1 to 10), D3:D8 lists the
+// three F cells from its row down, B12:D12 asks for more than the cell
+// above (B11:D11 hold 5, 6, 7).
+const char* const kWriteRelativeValidations = R"(
+import sys, openpyxl
+from openpyxl.worksheet.datavalidation import DataValidation
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Rules"
+for row in range(1, 11):
+    ws.cell(row, 1, row)
+    ws.cell(row, 6, "x%d" % row)
+for column, value in ((2, 5), (3, 6), (4, 7)):
+    ws.cell(11, column, value)
+for sqref, kind, formula in (("B3:B8", "decimal", "A3"), ("D3:D8", "list", "$F3:$F5"), ("B12:D12", "decimal", "B11")):
+    rule = DataValidation(type=kind, formula1=formula, operator=None if kind == "list" else "greaterThan")
+    rule.add(sqref)
+    ws.add_data_validation(rule)
+wb.save(sys.argv[1])
+)";
+
+} // namespace
+
+// A validation's formulas read from its first cell: rows or columns removed
+// under that cell leave them reading from the cell that is first now, as
+// they did for it before, in the book and in the saved file.
+TEST_F(XlsxRulesPeers, AValidationWhoseFirstLineGoesReadsFromItsNewFirstCell)
+{
+    if (!RulesPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/first-row-validations.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "first-row-validations", kWriteRelativeValidations,
+                                    source));
+    const struct {
+        const char* change;
+        bool rows;
+        int first;
+        int count;
+        const char* saved;
+        // The rule's first cell now, and the number its formula reads there.
+        int row;
+        int column;
+        double bound;
+    } cases[] = {
+        {"row 2 removed", true, 1, 1,
+         "valid B11:D11 B10 \nvalid B2:B7 A2 \nvalid D2:D7 $F2:$F4 \n", 1, 1, 3},
+        {"row 3 removed", true, 2, 1,
+         "valid B11:D11 B10 \nvalid B3:B7 A3 \nvalid D3:D7 $F3:$F5 \n", 2, 1, 4},
+        {"rows 3 and 4 removed", true, 2, 2,
+         "valid B10:D10 B9 \nvalid B3:B6 A3 \nvalid D3:D6 $F3:$F5 \n", 2, 1, 5},
+        {"column B removed", false, 1, 1,
+         "valid B12:C12 B11 \nvalid C3:C8 $E3:$E5 \n", 11, 1, 6},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.change);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        ASSERT_TRUE(sheet);
+        if (shape.rows)
+            sheet->GetRows().RemoveRange(shape.first, shape.count);
+        else
+            sheet->GetColumns().RemoveRange(shape.first, shape.count);
+        // The book checks an entry there against the bound the file meant.
+        const _st_address first(sheet->SheetIndex(), _st_point(shape.row, shape.column));
+        WbLib::Validation::IRuleCheck* check = WbLib::Validation::RuleAt(*sheet, first);
+        ASSERT_TRUE(check);
+        EXPECT_FALSE(check->Test(first, _st_variant(shape.bound - 0.5)));
+        EXPECT_TRUE(check->Test(first, _st_variant(shape.bound + 0.5)));
+        const std::u16string saved = PathOf("first-row-validations-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-first-row-validations", kReadMovedRules,
+                                      Utils::ToUtf8(saved))
+                      .value_or("(unread)"),
+                  shape.saved);
+    }
+}
+
+namespace {
+
+// Merged ranges A3:B4, C10:D10 and E5:E6; a link to a web page on A7 and
+// one to Data!A10 on B8.
+const char* const kWriteMergesAndLinks = R"(
+import sys, openpyxl
+from openpyxl.worksheet.hyperlink import Hyperlink
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Data"
+for row in range(1, 13):
+    ws.cell(row, 1, row)
+for merged in ("A3:B4", "C10:D10", "E5:E6"):
+    ws.merge_cells(merged)
+ws["A7"].hyperlink = "http://example.com/a7"
+ws["B8"] = "to A10"
+ws["B8"].hyperlink = Hyperlink(ref="B8", location="Data!A10")
+wb.save(sys.argv[1])
+)";
+
+// "merge <range>" and "link <cell> <target or location>" lines, sorted.
+const char* const kReadMergesAndLinks = R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["Data"]
+lines = ["merge %s" % merged.coord for merged in ws.merged_cells.ranges]
+for row in ws.iter_rows():
+    for cell in row:
+        if cell.hyperlink is not None:
+            lines.append("link %s %s" % (cell.coordinate, cell.hyperlink.target or cell.hyperlink.location))
+print("\n".join(sorted(lines)))
+)";
+
+} // namespace
+
+// The save writes the file's merged ranges and hyperlinks where inserted
+// and removed rows and columns put their cells; a merge left one cell and
+// a link whose cell went are not written.
+TEST_F(XlsxRulesPeers, SavedMergesAndLinksStandWhereLinesPutThem)
+{
+    if (!RulesPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/merges-links.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "merges-links", kWriteMergesAndLinks, source));
+    const struct {
+        const char* change;
+        const char* expected;
+    } cases[] = {
+        {"two rows before row 3",
+         "link A9 http://example.com/a7\nlink B10 Data!A12\nmerge A5:B6\nmerge C12:D12\nmerge E7:E8\n"},
+        {"row 5 removed", "link A6 http://example.com/a7\nlink B7 Data!A9\nmerge A3:B4\nmerge C9:D9\n"},
+        {"rows 7 and 8 removed", "merge A3:B4\nmerge C8:D8\nmerge E5:E6\n"},
+        {"column A removed", "link A8 #REF!\nmerge A3:A4\nmerge B10:C10\nmerge D5:D6\n"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.change);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        ASSERT_TRUE(sheet);
+        const std::string change = shape.change;
+        if (change == "two rows before row 3")
+            sheet->GetRows().InsertRange(2, 2);
+        else if (change == "row 5 removed")
+            sheet->GetRows().RemoveRange(4, 1);
+        else if (change == "rows 7 and 8 removed")
+            sheet->GetRows().RemoveRange(6, 2);
+        else
+            sheet->GetColumns().RemoveRange(0, 1);
+        const std::u16string saved = PathOf("merges-links-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-merges-links", kReadMergesAndLinks,
+                                      Utils::ToUtf8(saved))
+                      .value_or("(unread)"),
+                  shape.expected);
     }
 }
 

@@ -15,12 +15,18 @@
 
 #include "foundation/Utf.h"
 #include "model/ArrayFormulas.h"
+#include "model/ChartArea.h"
+#include "model/ChartDataSet.h"
+#include "model/ChartPlot.h"
+#include "model/ChartSeries.h"
 #include "model/Cell.h"
 #include "model/Columns.h"
 #include "model/Datasheet.h"
 #include "model/Names.h"
 #include "model/Rows.h"
+#include "model/ShapeList.h"
 #include "model/Sheets.h"
+#include "model/ValidationRules.h"
 #include "platform/tests/PeerTool.h"
 #include "platform/tests/TestBound.h"
 
@@ -820,6 +826,160 @@ TEST_F(XlsxKeptFormulaPeers, AKeptArrayFormulaLastsThroughTheOwnFormat)
         ASSERT_TRUE(array);
         EXPECT_EQ(array->Range(), _st_range({0, 1}, {1, 1}));
     }
+}
+
+namespace {
+
+// Validations and a chart series calling functions the program does not
+// have, as xlsxwriter writes them: a custom rule (a kind the program does
+// not apply), a whole-number rule over ROMAN, a list from UNKNOWNFN, and a
+// chart whose second series plots the sheet's name Wk over ROMAN (its
+// first plots B1:B5). LibreOffice makes the .xls of it.
+const char* const kWriteRulesCallingUnknownFunctions = R"PY(
+import os, subprocess, sys, xlsxwriter
+folder = sys.argv[1]
+book = xlsxwriter.Workbook(folder + "/rules.xlsx")
+ws = book.add_worksheet("Data")
+for r in range(5):
+    ws.write_number(r, 0, (r + 1) * 10)
+    ws.write_number(r, 1, r + 1)
+ws.data_validation("C1:C5", {"validate": "custom", "value": "=_xlfn.ISOWEEKNUM(A1)>0"})
+ws.data_validation("D2:D5", {"validate": "integer", "criteria": ">", "value": "=ROMAN(A2)"})
+ws.data_validation("E1:E5", {"validate": "list", "source": "=UNKNOWNFN(A1:A3)"})
+book.define_name("Data!Wk", "=ROMAN(Data!$B$1:$B$3)")
+chart = book.add_chart({"type": "column"})
+chart.add_series({"values": "=Data!$B$1:$B$5"})
+chart.add_series({"values": "=Data!Wk"})
+ws.insert_chart("G2", chart)
+book.close()
+subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + folder + "/lo-profile", "--convert-to",
+                "xls", "--outdir", folder + "/lo", folder + "/rules.xlsx"], check=True, capture_output=True)
+os.rename(folder + "/lo/rules.xls", folder + "/rules.xls")
+)PY";
+
+// An .xlsx book's validations as openpyxl reads them ("valid <type>
+// <ranges> <formula1>"), its chart series formulas as the chart part
+// holds them, and its names with their texts.
+const char* const kReadRuleTexts = R"PY(
+import re, sys, zipfile, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+lines = ["valid %s %s %s" % (dv.type, dv.sqref, dv.formula1) for dv in wb["Data"].data_validations.dataValidation]
+with zipfile.ZipFile(sys.argv[1]) as package:
+    for name in sorted(n for n in package.namelist() if n.startswith("xl/charts/chart")):
+        lines += ["series " + f for f in re.findall(r"<c:f>([^<]*)</c:f>", package.read(name).decode())]
+    lines += ["name " + n for n in re.findall(r"<definedName[^>]*>([^<]*)</definedName>",
+                                            package.read("xl/workbook.xml").decode())]
+print("\n".join(lines))
+)PY";
+
+// The validation (DV) and chart series (BRAI) records of an .xls book's
+// workbook stream, in hex, as olefile reads the stream.
+const char* const kReadXlsRuleRecords = R"PY(
+import struct, sys, olefile
+data = olefile.OleFileIO(sys.argv[1]).openstream("Workbook").read()
+at, lines = 0, []
+while at + 4 <= len(data):
+    kind, size = struct.unpack_from("<HH", data, at)
+    if kind in (0x01BE, 0x1051):
+        lines.append("%04x %s" % (kind, data[at + 4:at + 4 + size].hex()))
+    at += 4 + size
+print("\n".join(lines))
+)PY";
+
+// The rule and series texts the book holds.
+std::string RuleTextsOf(Spreadsheet::Book& book)
+{
+    std::string lines;
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(uint32_t{0}));
+    if (!sheet)
+        return "(no sheet)";
+    for (const auto& rule : sheet->GetValidationRules()) {
+        const std::string where = rule->Ranges().empty() ? "" : Utils::ToUtf8(rule->Ranges().front().ToString());
+        if (auto* ranged = dynamic_cast<Spreadsheet::Validation::RuleRange*>(rule.Get()))
+            lines += "valid " + where + " " +
+                     (ranged->Formula1() ? Utils::ToUtf8(ranged->Formula1()->FormulaText()) : "") + "\n";
+        else if (auto* list = dynamic_cast<Spreadsheet::Validation::RuleList*>(rule.Get()))
+            lines += "list " + where + " " + Utils::ToUtf8(list->DataRange()) + "\n";
+    }
+    for (const auto& shape : sheet->GetShapes())
+        if (auto* chart = dynamic_cast<Spreadsheet::Charts::Area*>(shape.Get()))
+            for (unsigned g = 0; g < chart->GetPlot().Count(); ++g) {
+                Spreadsheet::Charts::Series& series = chart->GetPlot().Item(g)->GetSeries();
+                for (unsigned k = 0; k < series.Count(); ++k)
+                    if (auto* values = dynamic_cast<Spreadsheet::Charts::DataSetRef*>(series.Item(k)->Values().Get()))
+                        lines += "series " + Utils::ToUtf8(values->Reference()) + "\n";
+            }
+    return lines;
+}
+
+} // namespace
+
+// Validations and chart series that call a function the program does not
+// have keep the file's texts through the open, a full calculation and
+// every save; the open names them.
+TEST_F(XlsxKeptFormulaPeers, RulesAndChartSeriesCallingUnknownFunctionsKeepTheirTexts)
+{
+    if (!KeptPeersInstalled())
+        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlsxwriter python3-olefile libreoffice-calc");
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "rules", kWriteRulesCallingUnknownFunctions,
+                                    "'" + folder + "'"));
+    const std::string fileTexts = "valid custom C1:C5 _xlfn.ISOWEEKNUM(A1)>0\nvalid whole D2:D5 ROMAN(A2)\n"
+                                  "valid list E1:E5 UNKNOWNFN(A1:A3)\nseries Data!$B$1:$B$5\nseries Data!Wk\n"
+                                  "name ROMAN(Data!$B$1:$B$3)\n";
+    const std::string bookTexts =
+        "valid D2:D5 ROMAN(A2)\nlist E1:E5 UNKNOWNFN(A1:A3)\nseries Data!$B$1:$B$5\nseries Data!Wk\n";
+    const std::u16string named =
+        u"Conditional formats, validations and chart series calling functions this program does not have or reading "
+        u"names it keeps, kept as the file has them: those functions and names give no values here (3): Data!D2, "
+        u"Data!E1, Data: Chart 1, series 2";
+    const auto opened = [&](const std::u16string& path, const char* step) {
+        SCOPED_TRACE(step);
+        messages->clear();
+        auto book = path.ends_with(u".xml") ? NewBook() : LoadFile(path);
+        if (path.ends_with(u".xml"))
+            EXPECT_TRUE(book->LoadFromPath(path));
+        EXPECT_FALSE(messages->empty());
+        if (!messages->empty())
+            EXPECT_NE(messages->front().find(named), std::u16string::npos) << Utils::ToUtf8(messages->front());
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        EXPECT_EQ(RuleTextsOf(*book), bookTexts);
+        return book;
+    };
+    {
+        auto book = opened(Utils::DecodeUtf8(folder + "/rules.xlsx"), "xlsx");
+        const std::u16string saved = PathOf("rules-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-rules", kReadRuleTexts, Utils::ToUtf8(saved))
+                      .value_or("(unread)"),
+                  fileTexts);
+        // The own format, saved and opened twice.
+        for (const char* name : {"rules.xml", "rules-again.xml"}) {
+            const std::u16string own = PathOf(name);
+            book->SetModified(true, false);
+            ASSERT_TRUE(book->SaveAs(own));
+            book = opened(own, name);
+        }
+    }
+    // The .xls book keeps the records as the file has them; the open says
+    // it neither shows nor applies them.
+    messages->clear();
+    const std::u16string xls = Utils::DecodeUtf8(folder + "/rules.xls");
+    auto book = LoadFile(xls);
+    ASSERT_FALSE(messages->empty());
+    EXPECT_NE(messages->front().find(u"validations, conditional formats, drawings and embedded charts, kept for the "
+                                     u"save but neither shown nor applied"),
+              std::u16string::npos)
+        << Utils::ToUtf8(messages->front());
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    const std::u16string saved = PathOf("rules-saved.xls");
+    ASSERT_TRUE(Xls::CStorage().Save(saved, *book));
+    const auto records = [&](const std::u16string& path) {
+        return PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-xls-rules", kReadXlsRuleRecords, Utils::ToUtf8(path))
+            .value_or("(unread)");
+    };
+    const std::string before = records(xls);
+    EXPECT_EQ(std::count(before.begin(), before.end(), '\n'), 7) << before;  // three rules, four series parts
+    EXPECT_EQ(records(saved), before);
 }
 
 } // namespace XlsxTest
