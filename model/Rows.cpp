@@ -16,6 +16,7 @@ Rows::Rows(Datasheet* datasheet, int32_t standardHeight)
     , m_storage(CellGrid::kRowCapacity)
     , m_heights(0, LastRow, standardHeight)
     , m_hidden(0, LastRow, false)
+    , m_fileRows(0, LastRow, NoFileRow)
 {
     Subscribe(&AppSwitches::Current().Sender());
 }
@@ -125,20 +126,28 @@ void Rows::OnAfterInsert(unsigned first, unsigned count)
     }
     m_heights.Insert(static_cast<int32_t>(first), static_cast<int32_t>(count));
     m_hidden.Insert(static_cast<int32_t>(first), static_cast<int32_t>(count));
+    // New rows take their neighbour's height and flags, never its record.
+    m_fileRows.Insert(static_cast<int32_t>(first), static_cast<int32_t>(count));
+    if (count > 0 && first <= static_cast<unsigned>(LastRow))
+        m_fileRows.Set(static_cast<int32_t>(first),
+                       static_cast<int32_t>(std::min<int64_t>(int64_t{first} + count - 1, LastRow)), NoFileRow);
     Fire(EventTypes::Rows_Inserted, first, count);
 }
 
 void Rows::Reorder(const std::vector<unsigned>& numbers, const std::vector<Row*>& rows)
 {
     Utils::Assert(numbers.size() == rows.size(), u"Reorder: Rows and numbers differ");
-    std::vector<int32_t> heights(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
+    std::vector<int32_t> heights(rows.size()), fileRows(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         heights[i] = m_heights.Get(rows[i]->Index());
+        fileRows[i] = m_fileRows.Get(rows[i]->Index());
+    }
     for (unsigned number : numbers)
         Store(number, nullptr);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         Store(numbers[i], rows[i]);
         m_heights.Set(static_cast<int32_t>(numbers[i]), heights[i]);
+        m_fileRows.Set(static_cast<int32_t>(numbers[i]), fileRows[i]);
         OnListMoved(rows[i], numbers[i]);
     }
     OnAfterReorder(numbers);
@@ -152,6 +161,7 @@ void Rows::OnAfterRemove(unsigned first, unsigned count)
 {
     m_heights.Remove(static_cast<int32_t>(first), static_cast<int32_t>(count));
     m_hidden.Remove(static_cast<int32_t>(first), static_cast<int32_t>(count));
+    m_fileRows.Remove(static_cast<int32_t>(first), static_cast<int32_t>(count));
     Fire(EventTypes::Rows_Removed, first, count);
 }
 

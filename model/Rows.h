@@ -43,6 +43,13 @@ public:
     void Reorder(const std::vector<unsigned>& numbers, const std::vector<Row*>& rows);
     IntervalValues<int32_t>& Heights() { return m_heights; }
     IntervalValues<bool>& Hidden() { return m_hidden; }
+    // What a file's own row record said of each row it gave one (the file
+    // storage's encoding; NoFileRow elsewhere), kept for that storage's save.
+    // It moves with the rows as they are removed, inserted and sorted, so a
+    // save never writes one row's record for another; inserted rows have none.
+    static constexpr int32_t NoFileRow = -1;
+    IntervalValues<int32_t>& FileRows() { return m_fileRows; }
+    const IntervalValues<int32_t>& FileRows() const { return m_fileRows; }
     Datasheet* GetDatasheet() const { return m_datasheet; }
     const EventService::CSender& Sender() const { return m_sender; }
 
@@ -73,6 +80,7 @@ private:
     StorageIndexes m_storage;
     IntervalValues<int32_t> m_heights;
     IntervalValues<bool> m_hidden;
+    IntervalValues<int32_t> m_fileRows;
     bool m_pending = false;
 };
 

@@ -76,6 +76,10 @@ void ApplyColumns(Spreadsheet::Datasheet& datasheet, const CSubstream& substream
 void ApplyRow(Spreadsheet::Datasheet& datasheet, const Records::CRow& row)
 {
     using R = Records::CRow;
+    // Every record is kept, also one that changes nothing: the save writes
+    // it back at the row it then stands at.
+    if (row.rw <= static_cast<std::uint32_t>(Spreadsheet::Rows::LastRow))
+        datasheet.GetRows().FileRows().Set(static_cast<std::int32_t>(row.rw), row.Kept());
     const std::uint8_t level = row.flags & R::OutLevelMask;
     const bool ghostDirty = (row.flags & R::GhostDirty) != 0;
     // Bit 15 of the height says the row has the sheet's standard height,

@@ -107,7 +107,17 @@ unsigned LineStyle(std::int32_t style)
     }
 }
 
-void PutBorders(Spreadsheet::Book& book, const Spreadsheet::Style& style, Records::CXfBody& body)
+// A line colour the palette holds only approximately (a theme colour, a
+// tint, an RGB value) goes with the format as an extension item too, as a
+// fill's and a font's do: readers that know the extension show it exactly.
+template <class Item>
+void PutLineColor(const Spreadsheet::Color& color, ExtItems& items)
+{
+    if (color.Type != Color::Automatic && color.Type != Color::Indexed)
+        items.push_back(std::make_unique<Item>(color));
+}
+
+void PutBorders(Spreadsheet::Book& book, const Spreadsheet::Style& style, Records::CXfBody& body, ExtItems& items)
 {
     const Spreadsheet::Border* border = style.border != Spreadsheet::Style::None ? book.Borders().Item(style.border)
                                                                                   : nullptr;
@@ -124,6 +134,15 @@ void PutBorders(Spreadsheet::Book& book, const Spreadsheet::Style& style, Record
         dg[i] = edge->FileStyle() != 0 ? static_cast<unsigned>(edge->FileStyle()) : LineStyle(edge->Style());
         icv[i] = PaletteIndex(book, edge->GetColor(), AutomaticFore) & 0x7F;
     }
+    namespace Ext = Structures::ExtProps;
+    if (dg[0] != 0)
+        PutLineColor<Ext::BorderLeft>(border->Left()->GetColor(), items);
+    if (dg[1] != 0)
+        PutLineColor<Ext::BorderRight>(border->Right()->GetColor(), items);
+    if (dg[2] != 0)
+        PutLineColor<Ext::BorderTop>(border->Top()->GetColor(), items);
+    if (dg[3] != 0)
+        PutLineColor<Ext::BorderBottom>(border->Bottom()->GetColor(), items);
     body.SetSides(dg[0], dg[1], dg[2], dg[3]);
     body.SetSideColors(icv[0], icv[1], icv[2], icv[3]);
     // One diagonal line, drawn either way or both: the upward one's look
@@ -137,6 +156,7 @@ void PutBorders(Spreadsheet::Book& book, const Spreadsheet::Style& style, Record
     const Spreadsheet::Border::Edge& line = up ? border->DiagonalUp() : border->DiagonalDown();
     body.SetDiagonal((up ? 2u : 0u) | (down ? 1u : 0u), PaletteIndex(book, line->GetColor(), AutomaticFore) & 0x7F,
                      line->FileStyle() != 0 ? static_cast<unsigned>(line->FileStyle()) : LineStyle(line->Style()));
+    PutLineColor<Structures::ExtProps::BorderDiagonal>(line->GetColor(), items);
 }
 
 void PutFill(Spreadsheet::Book& book, const Spreadsheet::Style& style, Records::CXfBody& body, ExtItems& items)
@@ -210,7 +230,7 @@ Records::CXF* NewXf(Spreadsheet::Book& book, const Spreadsheet::Style& style, co
     }
     Records::CXfBody body;
     body.attributes = style.xfAttributes;
-    PutBorders(book, style, body);
+    PutBorders(book, style, body, items);
     PutFill(book, style, body, items);
     body.SetAlignment(Alc(style.align), style.wrap, AlcV(style.align));
     body.SetHasXFExt(!items.empty());

@@ -151,6 +151,11 @@ public:
     {
         Recolor(&Spreadsheet::Border::Right, &Spreadsheet::Border::SetRight);
     }
+    void Visit(const Structures::ExtProps::BorderDiagonal&) override
+    {
+        Recolor(&Spreadsheet::Border::DiagonalUp, &Spreadsheet::Border::SetDiagonalUp);
+        Recolor(&Spreadsheet::Border::DiagonalDown, &Spreadsheet::Border::SetDiagonalDown);
+    }
 
     Spreadsheet::Border border;
     Color foreground;

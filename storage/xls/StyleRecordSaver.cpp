@@ -38,6 +38,7 @@ std::unique_ptr<Prop> Create(std::uint16_t extType)
     case Types::BorderBottom: return std::make_unique<BorderBottom>();
     case Types::BorderLeft: return std::make_unique<BorderLeft>();
     case Types::BorderRight: return std::make_unique<BorderRight>();
+    case Types::BorderDiagonal: return std::make_unique<BorderDiagonal>();
     case Types::TextColor: return std::make_unique<TextColor>();
     case Types::FontScheme: return std::make_unique<FontScheme>();
     default: return std::make_unique<General>(extType);

@@ -34,6 +34,7 @@ class BorderTop;
 class BorderBottom;
 class BorderLeft;
 class BorderRight;
+class BorderDiagonal;
 class TextColor;
 class FontScheme;
 class General;
@@ -60,6 +61,7 @@ public:
     virtual void Visit(Structures::ExtProps::BorderRight&) {}
     virtual void Visit(Structures::ExtProps::BorderLeft&) {}
     virtual void Visit(Structures::ExtProps::BorderBottom&) {}
+    virtual void Visit(Structures::ExtProps::BorderDiagonal&) {}
     virtual void Visit(Structures::ExtProps::BgColor&) {}
     virtual void Visit(Structures::ExtProps::Prop&) {}
     virtual void Visit(const Structures::ExtProps::TextColor&) {}
@@ -71,6 +73,7 @@ public:
     virtual void Visit(const Structures::ExtProps::BorderRight&) {}
     virtual void Visit(const Structures::ExtProps::BorderLeft&) {}
     virtual void Visit(const Structures::ExtProps::BorderBottom&) {}
+    virtual void Visit(const Structures::ExtProps::BorderDiagonal&) {}
     virtual void Visit(const Structures::ExtProps::BgColor&) {}
     virtual void Visit(const Structures::ExtProps::Prop&) {}
 };
@@ -103,6 +106,7 @@ inline constexpr std::uint16_t BorderTop = 7;
 inline constexpr std::uint16_t BorderBottom = 8;
 inline constexpr std::uint16_t BorderLeft = 9;
 inline constexpr std::uint16_t BorderRight = 10;
+inline constexpr std::uint16_t BorderDiagonal = 11;
 inline constexpr std::uint16_t TextColor = 13;
 inline constexpr std::uint16_t FontScheme = 14;
 } // namespace Types
@@ -166,6 +170,10 @@ class BorderLeft : public ColorKind<BorderLeft, Types::BorderLeft> {
     using ColorKind::ColorKind;
 };
 class BorderRight : public ColorKind<BorderRight, Types::BorderRight> {
+    using ColorKind::ColorKind;
+};
+// The one diagonal line's colour, whichever way it is drawn.
+class BorderDiagonal : public ColorKind<BorderDiagonal, Types::BorderDiagonal> {
     using ColorKind::ColorKind;
 };
 class TextColor : public ColorKind<TextColor, Types::TextColor> {

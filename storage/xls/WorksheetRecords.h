@@ -142,6 +142,20 @@ public:
     // Bits 0-11 the format index; 0x1000 fExAsc, 0x2000 fExDes, 0x4000 fPhonetic.
     std::uint16_t format = 0;
     std::uint16_t Ixfe() const { return format & 0x0FFF; }
+
+    // What a sheet's rows keep of the record for the save (the height field
+    // and the unsynced flag), and the record made back from it.
+    std::int32_t Kept() const { return miyRw | ((flags & Unsynced) ? KeptUnsynced : 0); }
+    static CRow FromKept(std::int32_t kept)
+    {
+        CRow row;
+        row.miyRw = static_cast<std::uint16_t>(kept & 0xFFFF);
+        row.flags = (kept & KeptUnsynced) ? Unsynced : 0;
+        return row;
+    }
+
+private:
+    static constexpr std::int32_t KeptUnsynced = 0x10000;
 };
 
 class CDBCell : public CRecordOf<CDBCell> {

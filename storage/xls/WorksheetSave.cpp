@@ -230,9 +230,12 @@ void WriteCellTable(CContext& context, const CCellTablePlan& table, std::vector<
         const std::size_t last = std::min(rows.size(), first + CellTableBlockRows);
         bool blockHasRow = false;
         for (std::size_t k = first; k < last; ++k) {
-            const auto file = table.fileRows.find(rows[k]);
-            const Records::CRow* fileRow = file == table.fileRows.end() ? nullptr : file->second;
-            blockHasRow = AppendRow(cells, rows[k], fileRow, blockHasRow, k + 1 == last, writer) || blockHasRow;
+            const std::int32_t kept = sheet.GetRows().FileRows().Get(rows[k]);
+            const Records::CRow fileRow = Records::CRow::FromKept(kept);
+            const bool hasFileRow = kept != Spreadsheet::Rows::NoFileRow;
+            blockHasRow = AppendRow(cells, rows[k], hasFileRow ? &fileRow : nullptr, blockHasRow, k + 1 == last,
+                                    writer) ||
+                          blockHasRow;
         }
         for (std::size_t k = first; k < last; ++k) {
             writer.StartRow();
@@ -245,11 +248,10 @@ void WriteCellTable(CContext& context, const CCellTablePlan& table, std::vector<
 // The rows the file can hold that need a Row record: those with a row
 // object, those hidden or of another height than the standard one, and
 // those the file gave a Row record (an empty row whose height rounds to the
-// standard one keeps its own). The row objects, the runs of heights and
-// hidden flags and the file's rows are walked, not every row the file can
-// hold: a book of many sheets pays for what they have.
-std::vector<std::int32_t> RowsToWrite(Spreadsheet::Datasheet& sheet,
-                                      const std::map<std::int32_t, const Records::CRow*>& fileRows)
+// standard one keeps its own, where the row stands now). The row objects
+// and the runs of heights, hidden flags and file records are walked, not
+// every row the file can hold: a book of many sheets pays for what they have.
+std::vector<std::int32_t> RowsToWrite(Spreadsheet::Datasheet& sheet)
 {
     Spreadsheet::Rows& rows = sheet.GetRows();
     std::vector<std::int32_t> numbers;
@@ -268,8 +270,9 @@ std::vector<std::int32_t> RowsToWrite(Spreadsheet::Datasheet& sheet,
     for (const auto& [interval, hidden] : rows.Hidden().GetRuns())
         if (hidden)
             addRun(interval.first, interval.last);
-    for (const auto& [row, record] : fileRows)
-        addRun(row, row);
+    for (const auto& [interval, kept] : rows.FileRows().GetRuns())
+        if (kept != Spreadsheet::Rows::NoFileRow)
+            addRun(interval.first, interval.last);
     if (numbers.size() != objects) {
         std::sort(numbers.begin(), numbers.end());
         numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
@@ -347,10 +350,7 @@ CCellTablePlan BuildWorksheet(CContext& context, CSubstream& out, const CSubstre
     // Rows beyond the cells keep their height, format and hidden flag:
     // every row the file can hold that has any, not only those of the cells.
     table.at = out.Size();
-    for (std::uint32_t i = 0; i < in.Size(); ++i)
-        if (const auto* row = Records::Cast<Records::CRow>(in.Item(i)))
-            table.fileRows[static_cast<std::int32_t>(row->rw)] = row;
-    table.rows = RowsToWrite(*sheet, table.fileRows);
+    table.rows = RowsToWrite(*sheet);
     if (!table.rows.empty()) {
         index->rwMic = std::min(index->rwMic, static_cast<std::uint32_t>(table.rows.front()));
         index->rwMac = std::max(index->rwMac, static_cast<std::uint32_t>(table.rows.back() + 1));

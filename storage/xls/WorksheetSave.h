@@ -30,9 +30,6 @@ struct CCellTablePlan {
     std::uint32_t at = 0;
     // The rows that need a record, in order; every 32 of them make a block.
     std::vector<std::int32_t> rows;
-    // Each row's Row record of the file (of the old substream): a row the
-    // book still shows at that height keeps the file's twips.
-    std::map<std::int32_t, const Records::CRow*> fileRows;
 };
 
 // Builds the new substream into out from the old one (in, from its BOF)

@@ -5,6 +5,7 @@
 #include "vba/ValueReaders.h"
 
 #include "foundation/CharCase.h"
+#include "foundation/SheetName.h"
 #include "model/Application.h"
 #include "model/Book.h"
 #include "model/Datasheet.h"
@@ -21,6 +22,18 @@ namespace page_setup_detail {
 const char16_t* const PrintAreaName = u"_xlnm.Print_Area";
 
 bool PageSetupMemberIs(const std::u16string& name, const char16_t* member) { return Utils::EqualsNoCase(name, member); }
+
+// The print area as the name's formula ("='My Sheet'!$A$1:$C$5"), not a
+// bare reference value: the name then reads, recalculates and saves as any
+// name does, and every file format writes its reference.
+std::u16string PrintAreaFormula(std::u16string_view sheetName, const _st_range& range)
+{
+    std::u16string text = u"=";
+    Spreadsheet::AppendSheetName(text, sheetName);
+    text += u'!';
+    _st_ref(0, range).AppendTo(text, false);
+    return text;
+}
 
 } // namespace page_setup_detail
 
@@ -78,8 +91,10 @@ bool CPageSetup::SetProperty(const std::u16string& name, const _st_variant& valu
         Spreadsheet::DefinedName* area = names.Find(PrintAreaName);
         const std::u16string text = read.IsString() ? std::u16string(read.GetString()) : std::u16string();
         if (text.empty()) {
-            if (area)
+            if (area) {
+                area->SetFormula(std::u16string());
                 area->SetValue(_st_variant());
+            }
             return true;
         }
         Spreadsheet::Book* book = m_sheet->GetBook();
@@ -93,10 +108,12 @@ bool CPageSetup::SetProperty(const std::u16string& name, const _st_variant& valu
             auto created = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
                 Spreadsheet::Application::Instance().GetFactory().CreateDefinedName(book->NewNameId()));
             created->SetName(PrintAreaName);
+            // The file formats' own print-area name, as their loads make it.
+            created->builtIn = true;
             names.Add(created);
             area = created.Get();
         }
-        area->SetValue(_st_variant(reference));
+        area->SetFormula(PrintAreaFormula(m_sheet->Name(), reference.range));
     }
     return true;
 }

@@ -151,7 +151,9 @@ TEST_F(CXlsStyleExport, RecordsFromTheTables)
     EXPECT_EQ(xfs[1]->cell.Fls(), 1u);
     EXPECT_EQ(xfs[1]->cell.IcvFore(), 10u);
     EXPECT_EQ(xfs[1]->cell.IcvBack(), 65u);
-    EXPECT_FALSE(xfs[1]->cell.HasXFExt());
+    // The RGB top line: the nearest palette entry, and the colour itself in
+    // an extension.
+    EXPECT_TRUE(xfs[1]->cell.HasXFExt());
     EXPECT_EQ(xfs[1]->cell.DgTop(), 5u);
     EXPECT_EQ(xfs[1]->cell.IcvTop(), 0u);
     EXPECT_EQ(xfs[1]->cell.DgLeft(), 3u);
@@ -176,16 +178,21 @@ TEST_F(CXlsStyleExport, RecordsFromTheTables)
     ASSERT_NE(crc, CSubstream::None);
     EXPECT_EQ(Records::Cast<Records::CXFCRC>(out.Item(crc))->cxfs, 4);
     const auto exts = All<Records::CXFExt>(out);
-    ASSERT_EQ(exts.size(), 2u);
+    ASSERT_EQ(exts.size(), 3u);
     EXPECT_EQ(out.Find(Records::Ids::XFExtRecord), crc + 1);
-    EXPECT_EQ(exts[0]->ixfe, 2);
-    ASSERT_EQ(exts[0]->items.size(), 2u);
-    EXPECT_EQ(exts[0]->items[0]->Type(), Structures::ExtProps::Types::BgColor);
-    EXPECT_EQ(exts[0]->items[1]->Type(), Structures::ExtProps::Types::FgColor);
-    EXPECT_EQ(exts[1]->ixfe, 3);
+    EXPECT_EQ(exts[0]->ixfe, 1);
+    ASSERT_EQ(exts[0]->items.size(), 1u);
+    EXPECT_EQ(exts[0]->items[0]->Type(), Structures::ExtProps::Types::BorderTop);
+    EXPECT_TRUE(static_cast<const Structures::ExtProps::ColorBased&>(*exts[0]->items[0]).ToColor() ==
+                Color::FromRgb(0x123456));
+    EXPECT_EQ(exts[1]->ixfe, 2);
     ASSERT_EQ(exts[1]->items.size(), 2u);
-    EXPECT_EQ(exts[1]->items[0]->Type(), Structures::ExtProps::Types::FontScheme);
-    EXPECT_EQ(exts[1]->items[1]->Type(), Structures::ExtProps::Types::TextColor);
+    EXPECT_EQ(exts[1]->items[0]->Type(), Structures::ExtProps::Types::BgColor);
+    EXPECT_EQ(exts[1]->items[1]->Type(), Structures::ExtProps::Types::FgColor);
+    EXPECT_EQ(exts[2]->ixfe, 3);
+    ASSERT_EQ(exts[2]->items.size(), 2u);
+    EXPECT_EQ(exts[2]->items[0]->Type(), Structures::ExtProps::Types::FontScheme);
+    EXPECT_EQ(exts[2]->items[1]->Type(), Structures::ExtProps::Types::TextColor);
     EXPECT_LT(out.Find(Records::Ids::XFExtRecord), out.Find(Records::Ids::StyleRecord));
 }
 

@@ -26,6 +26,8 @@ public:
     {
         if (name.EqualsNoCase("s"))
             style = value.ToInt();
+        else if (name.EqualsNoCase("k"))
+            fileStyle = value.ToInt();
     }
     void OnChild(Utils::CStringRef name) override
     {
@@ -37,6 +39,15 @@ public:
     // new edge draws in.
     std::int32_t style = Spreadsheet::BorderElement().Style();
     Spreadsheet::Color color = Spreadsheet::BorderElement().GetColor();
+    std::int32_t fileStyle = 0;
+
+    // The file's line kind is kept only where it is a kind of the edge's own
+    // line: a stray or foreign code is not written back in place of it.
+    std::int32_t KeptFileStyle() const
+    {
+        const std::int32_t kept = Spreadsheet::BorderElement::FileStyleOf(fileStyle);
+        return kept != 0 && Spreadsheet::BorderElement::FromXlsLineStyle(kept) == style ? kept : 0;
+    }
 };
 
 class CBorderReader : public CObject {
@@ -61,7 +72,8 @@ public:
             return;
         CEdgeReader edge(m_parser);
         m_parser.ReadElement(edge);
-        (m_border.*set)(Spreadsheet::MakeShared<Spreadsheet::BorderElement>(edge.style, edge.color));
+        (m_border.*set)(
+            Spreadsheet::MakeShared<Spreadsheet::BorderElement>(edge.style, edge.color, edge.KeptFileStyle()));
     }
 
 private:

@@ -34,6 +34,10 @@ void WriteEdge(Writer& writer, const char* name, const Spreadsheet::Border::Edge
         [&] {
             if (edge->Style() != 0)
                 writer.WriteAttribute("s", edge->Style());
+            // The file's own kind of a broken line (dotted, hair, dash-dot),
+            // which the model draws dashed: a reopened book saves it again.
+            if (edge->FileStyle() != 0)
+                writer.WriteAttribute("k", edge->FileStyle());
         },
         [&] { WriteColor(writer, "clr", edge->GetColor()); });
 }

@@ -6,6 +6,8 @@
 
 #include "storage/xlsx/tests/XlsxTestSupport.h"
 
+#include "storage/xml/book/Storage.h"
+
 #include "foundation/Utf.h"
 #include "foundation/DynamicArray.h"
 #include "model/Border.h"
@@ -315,7 +317,8 @@ wb.save(sys.argv[1])
 )";
 
 // Line kinds the model has no line for show as its nearest and are saved
-// back as the file named them.
+// back as the file named them, also after the book went through the
+// program's own format.
 TEST_F(XlsxPeers, OpenpyxlBorderStylesLoadAsLinesAndSaveBackAsTheyWere)
 {
     if (!XlsxPeerHasModule("openpyxl"))
@@ -345,6 +348,33 @@ TEST_F(XlsxPeers, OpenpyxlBorderStylesLoadAsLinesAndSaveBackAsTheyWere)
     const std::u16string target = PathOf("borders-ours.xlsx");
     ASSERT_EQ(Save(*book, target), u"");
     EXPECT_EQ(XlsxPeerPython(folder, kXlsxDescribeStyles, Utils::ToUtf8(target)), before);
+
+    // Saved in the program's own format and opened again, each edge is the
+    // one the .xlsx open made; the .xlsx save of that book (over the same
+    // source package) still writes dotted, hair and dash-dot lines.
+    XmlStorage::Register(*app);
+    const std::u16string own = PathOf("borders.xml");
+    book->SetModified(true, false);
+    ASSERT_TRUE(book->SaveAs(own));
+    auto again = NewBook();
+    ASSERT_TRUE(again->LoadFromPath(own));
+    auto* reopened = dynamic_cast<Spreadsheet::Datasheet*>(again->GetSheets().Item(uint32_t{0}));
+    ASSERT_NE(reopened, nullptr);
+    for (int32_t row = 0; row < 13; ++row) {
+        SCOPED_TRACE(row);
+        const auto border = [row](Spreadsheet::Book& shown, Spreadsheet::Datasheet& sheet) {
+            return shown.Borders().Item(shown.Styles().Item(sheet.FindCell(row, 0)->StyleIndex())->border);
+        };
+        const Spreadsheet::Border* was = border(*book, *sheet);
+        const Spreadsheet::Border* is = border(*again, *reopened);
+        ASSERT_NE(is, nullptr);
+        EXPECT_EQ(is->Left()->FileStyle(), was->Left()->FileStyle());
+        EXPECT_TRUE(*is == *was);
+    }
+    again->SetFullPath(Utils::DecodeUtf8(source));
+    const std::u16string fromOwn = PathOf("borders-from-own.xlsx");
+    ASSERT_EQ(Save(*again, fromOwn), u"");
+    EXPECT_EQ(XlsxPeerPython(folder, kXlsxDescribeStyles, Utils::ToUtf8(fromOwn)), before);
 }
 
 TEST_F(XlsxPeers, SsconvertStylesSurviveOurLoadAndSave)

@@ -1,0 +1,312 @@
+// Books opened from .xls and .xlsx files in the started program, changed by
+// VBA as a user's macro changes them. Every way the user has to save such a
+// book in its own format (VBA, the menu commands, a data-file export) is
+// refused where that way reports, and the file stays as it was; the file
+// storages' saves, reached through the storage interface, write what the
+// macros changed (print areas, rows moved) as xlrd and openpyxl read it.
+
+#include "AppTestSupport.h"
+
+#include "app/Application.h"
+
+#include "foundation/Utf.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/MenuBars.h"
+#include "model/MenuControl.h"
+#include "model/MenuControlParent.h"
+#include "model/Storage.h"
+#include "model/vba/VbaError.h"
+#include "platform/FileDialog.h"
+#include "platform/tests/PeerTool.h"
+#include "vba/Engine.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace AppTest {
+namespace {
+
+std::string SavesEscaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;" : std::string(1, c);
+    return out;
+}
+
+std::string SavesBook(const std::string& code)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+           "<Book docID=\"app-test-0009\" serial=\"5A\">"
+           "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /></Sheets></Contents>"
+           "<Sheets><Datasheet id=\"1\" name=\"Sheet1\" visibility=\"521061C061D563\" /></Sheets>"
+           "<Project><Modules><CodeModule name=\"Module1\"><Code>" +
+           SavesEscaped(code) + "</Code></CodeModule></Modules></Project></Book>";
+}
+
+// The classic menu bar's control of the command, as a click runs it.
+Spreadsheet::Menu::Command* SavesMenuCommand(const char16_t* tag)
+{
+    Spreadsheet::Menu::Command* command = nullptr;
+    for (const auto& bar : Spreadsheet::Application::Instance().GetCommandBars())
+        if (Spreadsheet::Menu::Control* found =
+                bar && !command ? bar->FindControl(Spreadsheet::Menu::Control::None, Spreadsheet::Menu::Control::None,
+                                                   tag, false, true)
+                                : nullptr)
+            command = Spreadsheet::Cast::To<Spreadsheet::Menu::Command>(found);
+    return command;
+}
+
+std::string SavesFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+}
+
+// The books: an .xls and an .xlsx with the sheets Data and My Data (A1:E8
+// filled), and an .xls whose sheet has empty rows xlwt gave records at
+// heights a screen shows as the standard one. "read-areas" prints each
+// print area as xlrd or openpyxl reads it; "read-rows" the heights xlrd's
+// rowinfo_map has for rows 1 to 7 and 39 to 41 ("-" where no record).
+const char* const kSavesScript = R"py(
+import sys
+kind, path = sys.argv[1], sys.argv[2]
+if kind == 'write':
+    import xlwt, openpyxl
+    book = xlwt.Workbook()
+    wb = openpyxl.Workbook()
+    wb.remove(wb.active)
+    for title in ('Data', 'My Data'):
+        sheet = book.add_sheet(title)
+        ws = wb.create_sheet(title)
+        for r in range(8):
+            for c in range(5):
+                sheet.write(r, c, r * 10 + c)
+                ws.cell(row=r + 1, column=c + 1, value=r * 10 + c)
+    book.save(path + '-binary.xls')
+    wb.save(path + '-package.xlsx')
+    book = xlwt.Workbook()
+    sheet = book.add_sheet('Rows')
+    sheet.write(0, 0, 'first')
+    sheet.write(20, 0, 'twenty-first')
+    for r, height in {1: 256, 2: 260, 5: 269, 40: 262}.items():
+        sheet.row(r).height_mismatch = True
+        sheet.row(r).height = height
+    book.save(path + '-rows.xls')
+elif kind == 'read-areas' and path.endswith('.xls'):
+    import xlrd
+    book = xlrd.open_workbook(path)
+    for name in book.name_obj_list:
+        if name.name != 'Print_Area':
+            continue
+        try:
+            sheet, rlo, rhi, clo, chi = name.area2d()
+            print(book.sheet_by_index(name.scope).name, sheet.name, rlo, rhi, clo, chi)
+        except Exception as error:
+            print(name.scope, 'unreadable', type(error).__name__)
+elif kind == 'read-areas':
+    import openpyxl
+    for ws in openpyxl.load_workbook(path).worksheets:
+        print(ws.title, ws.print_area)
+else:
+    import xlrd
+    rows = xlrd.open_workbook(path, formatting_info=True).sheet_by_index(0).rowinfo_map
+    print(' '.join(str(rows[r].height) if r in rows else '-' for r in list(range(1, 8)) + [39, 40, 41]))
+)py";
+
+class XlsXlsxSaves : public CStartedProgram {
+protected:
+    void SetUp() override
+    {
+        CStartedProgram::SetUp();
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        Platform::SetFileDialogScript({});
+        CStartedProgram::TearDown();
+        std::filesystem::remove_all(folder);
+    }
+    bool MakeBooks()
+    {
+        const std::string python = APP_TEST_PYTHON;
+        if (python.empty() ||
+            std::system((python + " -c 'import xlrd, xlwt, openpyxl' > /dev/null 2>&1").c_str()) != 0)
+            return false;
+        return PeerTool::RunPython(python, folder, "saves", kSavesScript, "write '" + folder + "/book'").has_value();
+    }
+    std::string Read(const std::string& what, const std::string& path)
+    {
+        return PeerTool::RunPython(APP_TEST_PYTHON, folder, "saves", kSavesScript, what + " '" + path + "'")
+            .value_or("(failed)");
+    }
+    // Starts the program with the macros and opens the files through VBA,
+    // in order; answers the opened books.
+    std::vector<Spreadsheet::Book*> StartAndOpen(const std::vector<std::string>& files, const std::string& macros)
+    {
+        std::string code = "Sub OpenThem()\r\n";
+        for (const std::string& file : files)
+            code += "    Workbooks.Open \"" + file + "\"\r\n";
+        code += "End Sub\r\n" + macros;
+        if (!Start(MakeArchive({{"book.xml", SavesBook(code)}})))
+            return {};
+        Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
+        own = books.Item(0).Get();
+        auto* application = dynamic_cast<Quillan::CApplication*>(&Spreadsheet::Application::Instance());
+        if (!application)
+            return {};
+        application->showErrorReport = [this](const Spreadsheet::Vba::Error& error) {
+            messages.push_back(u"error " + Utils::DecodeUtf8(std::to_string(error.number)) + u" " + error.message);
+        };
+        Run(u"OpenThem");
+        if (books.Count() != files.size() + 1)
+            return {};
+        messages.clear();
+        std::vector<Spreadsheet::Book*> opened;
+        for (std::size_t i = 1; i < books.Count(); ++i)
+            opened.push_back(books.Item(static_cast<unsigned>(i)).Get());
+        return opened;
+    }
+    void Run(const char16_t* procedure) { VBE::CEngine::Instance().RunMacro(procedure, own, false); }
+    static bool StorageSave(const char16_t* extension, const std::string& path, Spreadsheet::Book& book)
+    {
+        Spreadsheet::Storage* storage = Spreadsheet::Application::Instance().GetStorages().Find(extension);
+        return storage && storage->Save(Utils::DecodeUtf8(path), book);
+    }
+
+    std::string folder =
+        (std::filesystem::temp_directory_path() / ("brindle-xls-saves-" + std::to_string(getpid()))).string();
+    Spreadsheet::Book* own = nullptr;
+};
+
+// No route a user has writes an opened .xls or .xlsx book back in its own
+// format: VBA's workbook has no SaveAs, SaveCopyAs or Save (run-time error
+// 95, no file), and the menu's Save and Save As and the data-file export
+// say in a message box that the format cannot be saved, leaving the files
+// as they were. The notes such a save would give (cells left out, formulas
+// written as values) therefore never have a user to reach.
+TEST_F(XlsXlsxSaves, NoUserRouteSavesAnOpenedBookInItsOwnFormat)
+{
+    if (!MakeBooks())
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    // Stems of their own: a book is found by its name without extension.
+    const std::vector<std::string> stems{"binary.xls", "package.xlsx"};
+    std::vector<std::string> files, copies, before;
+    std::string macros;
+    for (std::size_t i = 0; i < stems.size(); ++i) {
+        files.push_back(folder + "/book-" + stems[i]);
+        copies.push_back(folder + "/copy-" + stems[i]);
+        before.push_back(SavesFileBytes(files[i]));
+        const std::string book = "Workbooks(\"book-" + stems[i] + "\")", copy = "\"" + copies[i] + "\"";
+        macros += "Sub TrySaves" + std::to_string(i) + "()\r\n"
+                  "    " + book + ".Sheets(1).Range(\"A1\").Value = \"changed\"\r\n"
+                  "    On Error Resume Next\r\n"
+                  "    " + book + ".SaveAs " + copy + "\r\n"
+                  "    MsgBox \"SaveAs \" & Err.Number & \" \" & Err.Description: Err.Clear\r\n"
+                  "    " + book + ".SaveAs Filename:=" + copy + ", FileFormat:=56\r\n"
+                  "    MsgBox \"SaveAs FileFormat \" & Err.Number: Err.Clear\r\n"
+                  "    " + book + ".SaveCopyAs " + copy + "\r\n"
+                  "    MsgBox \"SaveCopyAs \" & Err.Number: Err.Clear\r\n"
+                  "    " + book + ".Save\r\n"
+                  "    MsgBox \"Save \" & Err.Number: Err.Clear\r\n"
+                  "End Sub\r\n";
+    }
+    const std::vector<Spreadsheet::Book*> books = StartAndOpen(files, macros);
+    ASSERT_EQ(books.size(), stems.size()) << (messages.empty() ? "" : Utils::ToUtf8(messages.back()));
+    for (std::size_t i = 0; i < stems.size(); ++i) {
+        SCOPED_TRACE(stems[i]);
+        messages.clear();
+        Run(Utils::DecodeUtf8("TrySaves" + std::to_string(i)).c_str());
+        EXPECT_EQ(messages, (std::vector<std::u16string>{u"SaveAs 95 Member 'SAVEAS' not found.", u"SaveAs FileFormat 95",
+                                                          u"SaveCopyAs 95", u"Save 95"}));
+        EXPECT_FALSE(std::filesystem::exists(copies[i]));
+
+        // The menu's Save As (the name typed in the dialog), Save, and the
+        // data-file export to that name.
+        messages.clear();
+        books[i]->Activate();
+        books[i]->SetModified(true, false);
+        const std::u16string copy = Utils::DecodeUtf8(copies[i]), file = Utils::DecodeUtf8(files[i]);
+        Platform::SetFileDialogScript([&](const Platform::FileDialogRequest&) { return std::optional(copy); });
+        for (const char16_t* command : {u"qvrCmd.File.SaveAs", u"qvrCmd.File.Save", u"qvrCmd.File.ExportAs"}) {
+            Spreadsheet::Menu::Command* control = SavesMenuCommand(command);
+            ASSERT_NE(control, nullptr);
+            control->Execute();
+        }
+        EXPECT_EQ(messages, (std::vector<std::u16string>{u"Can't save file in this format:'" + copy + u"'",
+                                                          u"Can't save file in this format:'" + file + u"'",
+                                                          u"Can't export file to this format:'" + copy + u"'"}));
+        EXPECT_FALSE(std::filesystem::exists(copies[i]));
+        EXPECT_EQ(SavesFileBytes(files[i]), before[i]);
+    }
+}
+
+// A print area VBA sets is a name with its reference: the .xls and .xlsx
+// saves write it, on its sheet, as xlrd and openpyxl read it (a sheet name
+// that needs quotes included), and VBA reads it back.
+TEST_F(XlsXlsxSaves, APrintAreaSetByVbaIsSavedWithItsReference)
+{
+    if (!MakeBooks())
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    struct Case {
+        const char* stem;
+        const char16_t* storage;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"binary.xls", u".xls", "Data Data 0 5 0 3\nMy Data My Data 1 4 1 4\n"},
+        {"package.xlsx", u".xlsx", "Data ['$A$1:$C$5']\nMy Data ['$B$2:$D$4']\n"},
+    };
+    std::vector<std::string> files;
+    std::string macros = "Sub SetAreas()\r\n";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        files.push_back(folder + "/book-" + cases[i].stem);
+        const std::string book = "Workbooks(\"book-" + std::string(cases[i].stem) + "\")";
+        macros += "    " + book + ".Sheets(1).PageSetup.PrintArea = \"$A$1:$C$5\"\r\n"
+                  "    " + book + ".Sheets(2).PageSetup.PrintArea = \"B2:D4\"\r\n"
+                  "    MsgBox " + book + ".Sheets(2).PageSetup.PrintArea\r\n";
+    }
+    macros += "End Sub\r\n";
+    const std::vector<Spreadsheet::Book*> books = StartAndOpen(files, macros);
+    ASSERT_EQ(books.size(), std::size(cases));
+    Run(u"SetAreas");
+    EXPECT_EQ(messages, (std::vector<std::u16string>{u"B2:D4", u"B2:D4"}));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].stem);
+        const std::string saved = folder + "/areas-" + cases[i].stem;
+        ASSERT_TRUE(StorageSave(cases[i].storage, saved, *books[i]));
+        EXPECT_EQ(Read("read-areas", saved), cases[i].expected);
+    }
+}
+
+// Rows VBA deletes and inserts move the empty rows' file records with them:
+// the record of a deleted row goes, an inserted row has none, and each other
+// one is written at the row it stands at now, as xlrd reads the copy.
+TEST_F(XlsXlsxSaves, EmptyRowRecordsFollowRowsDeletedAndInsertedByVba)
+{
+    if (!MakeBooks())
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    const std::string file = folder + "/book-rows.xls", saved = folder + "/rows-saved.xls";
+    // Rows 1 to 7, 39, 40 and 41 (0-based) as xlwt wrote them.
+    ASSERT_EQ(Read("read-rows", file), "256 260 - - 269 - - - 262 -\n");
+    const std::vector<Spreadsheet::Book*> books = StartAndOpen({file}, "Sub MoveRows()\r\n"
+                                                 "    With Workbooks(\"book-rows.xls\").Sheets(1)\r\n"
+                                                 "        .Rows(2).Delete\r\n"
+                                                 "        .Rows(3).Insert\r\n"
+                                                 "        .Rows(2).Insert\r\n"
+                                                 "    End With\r\n"
+                                                 "End Sub\r\n");
+    ASSERT_EQ(books.size(), 1u);
+    Run(u"MoveRows");
+    ASSERT_TRUE(messages.empty()) << Utils::ToUtf8(messages.front());
+    // The 256 row is gone; 260 went up one and down one; 269 and 262 went
+    // up one and down two.
+    ASSERT_TRUE(StorageSave(u".xls", saved, *books[0]));
+    EXPECT_EQ(Read("read-rows", saved), "- 260 - - - 269 - - - 262\n");
+}
+
+} // namespace
+} // namespace AppTest
