@@ -517,6 +517,9 @@ TEST_F(FormattingBarFixture, TheSizeAndNameBoxesApplyWhatIsTyped)
     // Half points are sizes of their own; other fractions go to the nearest.
     type(u"cb.Font.Size", u"10.5");
     EXPECT_EQ(FontAt("B2")->size, 10.5);
+    Select("C3");
+    Select("B2");
+    EXPECT_EQ(Box(u"cb.Font.Size").Text(), u"10.5") << "the box shows the selection's size";
     type(u"cb.Font.Size", u"16.7");
     EXPECT_EQ(FontAt("B2")->size, 16.5);
 
