@@ -64,7 +64,7 @@ void GridThroughDeviceContext(benchmark::State& state, bool fresh)
     Platform::ImageSurface image(1920, 1080);
     auto canvas = Platform::Canvas::ForImage(image);
     DrawingLib::CDeviceContext dc(canvas.get(), 1.0);
-    Platform::Font font({u"Calibri", dc.GetFontHeight(11)});
+    Platform::Font font({u"Calibri", double(dc.GetFontHeight(11))});
     int frame = 0;
     for (auto _ : state)
         DrawGrid(dc, font, fresh ? ++frame : 0);

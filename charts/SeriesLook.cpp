@@ -606,7 +606,7 @@ std::u16string CutLabelText(std::u16string text)
 
 void BoundTextHeight(Platform::FontSpec& font)
 {
-    font.height = std::clamp(font.height, -MaxTextPoints, MaxTextPoints);
+    font.height = std::clamp(font.height, -double(MaxTextPoints), double(MaxTextPoints));
 }
 
 void ApplyTextProps(const Spreadsheet::RichText::Text* props, TextDrawingUtils::CTextFont& font,

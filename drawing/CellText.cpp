@@ -361,7 +361,7 @@ const Spreadsheet::Style* FormatOf(const Spreadsheet::Cell& cell)
 // next font is asked for: a full table starts over.
 Platform::Font* CellTextFont(const Platform::FontSpec& wanted)
 {
-    using Key = std::tuple<std::u16string, int, int, bool, bool, bool, bool, int>;
+    using Key = std::tuple<std::u16string, double, int, bool, bool, bool, bool, int>;
     static std::map<Key, std::unique_ptr<Platform::Font>> fonts;
     constexpr std::size_t kCellTextFonts = 64;
     Key key{wanted.face,      wanted.height,    wanted.weight, wanted.italic,

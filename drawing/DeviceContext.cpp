@@ -52,14 +52,15 @@ CDeviceContext::~CDeviceContext() = default;
 
 Platform::Canvas* CDeviceContext::GetDC() { return m_canvas; }
 
-int CDeviceContext::GetFontHeight(int points)
+int CDeviceContext::GetFontHeight(double points)
 {
     // A size from a file can be anything: no font is taller than a hundred
     // inches (the text libraries fail and leak on far larger ones), and the
     // height must stay negatable.
     const int resolution = m_deviceUnits ? 1000 : (m_canvas ? m_canvas->UnitsPerInch() : Utils::GetScreenDpi(false));
     const int maxHeight = 100 * std::max(resolution, 1);
-    const int n = std::clamp(Utils::MulDiv(points, resolution, 72), -maxHeight, maxHeight);
+    const double exact = std::isnan(points) ? 0.0 : points * resolution / 72;
+    const int n = static_cast<int>(std::round(std::clamp(exact, -double(maxHeight), double(maxHeight))));
     if (m_zoom == 1.0 || n == 0)
         return -n;
     const int zoomed = static_cast<int>(std::trunc(-n * m_zoom));

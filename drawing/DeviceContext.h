@@ -48,8 +48,9 @@ public:
     virtual ~IDeviceContext() = default;
 
     virtual Platform::Canvas* GetDC() = 0;
-    // The font height (negative: em height) for a point size on this device.
-    virtual int GetFontHeight(int points) = 0;
+    // The font height (negative: em height) for a point size on this device;
+    // a fractional size (10.5) rounds only here, to the device's unit.
+    virtual int GetFontHeight(double points) = 0;
     virtual bool GetStateFlag() = 0;
 
     // Pen styles carry the dash style in their low bits (0 solid, 1 dash,
@@ -122,7 +123,7 @@ public:
     ~CDeviceContext() override;
 
     Platform::Canvas* GetDC() override;
-    int GetFontHeight(int points) override;
+    int GetFontHeight(double points) override;
     bool GetStateFlag() override;
     void DrawLine(CPoint p1, CPoint p2, int width, std::uint32_t colour, int penStyle) override;
     void DrawStyledLine(CPoint base, CPoint p1, CPoint p2, int width, std::uint32_t colour,

@@ -62,7 +62,7 @@ void CTextFormat::SetZoom(double newZoom)
 {
     if (newZoom == zoom)
         return;
-    font.height = static_cast<int>(std::trunc(std::trunc(font.height / zoom) * newZoom));
+    font.height = std::trunc(std::trunc(font.height / zoom) * newZoom);
     zoom = newZoom;
 }
 
@@ -74,9 +74,12 @@ void CTextFormat::SetTextColor(std::uint32_t colour)
 
 void CTextFormat::SetFace(const std::u16string& face) { font.face = face; }
 
-void CTextFormat::SetHeight(int points)
+void CTextFormat::SetHeight(double points)
 {
-    DrawingLib::ScaleByZoom(points, zoom);
+    // Fractions (10.5) are kept for the device to round once; a zoom other
+    // than 1 truncates the zoomed size, at least 1.
+    if (zoom != 1.0 && points > 0)
+        points = std::max(1.0, std::trunc(points * zoom));
     font.height = points;
 }
 
@@ -139,8 +142,8 @@ void CTextFormat::ApplyCellFont(const Spreadsheet::Font& cellFont)
         font.strikeOut = true;
     if (cellFont.u)
         font.underline = true;
-    if (cellFont.height != 0)
-        SetHeight(cellFont.height);
+    if (cellFont.size != 0)
+        SetHeight(cellFont.size);
     if (cellFont.clr.Type != Spreadsheet::Color::Automatic)
         SetTextColor(Resolve(cellFont.clr));
 }
@@ -168,8 +171,8 @@ void CTextFormat::ApplyDefaultFont(const Spreadsheet::Font* defaultFont)
 {
     if (!defaultFont)
         return;
-    if (defaultFont->height != 0)
-        SetHeight(defaultFont->height);
+    if (defaultFont->size != 0)
+        SetHeight(defaultFont->size);
     if (defaultFont->b)
         font.weight = 700;
     if (!defaultFont->name.empty())
@@ -262,11 +265,8 @@ bool CRichTextLayout::LayoutItems(DrawingLib::IDeviceContext& dc, const std::vec
             const auto& font = static_cast<const Spreadsheet::RichText::Font&>(fontItem);
             if (!font.name.empty())
                 s.SetFace(font.name);
-            if (font.size != -1) {
-                int size = font.size;
-                DrawingLib::ScaleByZoom(size, s.zoom);
-                s.font.height = size;
-            }
+            if (font.size != -1)
+                s.SetHeight(font.size);
         };
         switch (item->GetKind()) {
         case Item::KindBold:

@@ -50,6 +50,8 @@ public:
     void SetZoom(double zoom);
     void SetTextColor(std::uint32_t colour);
     void SetFace(const std::u16string& face);
+    // A size in points, times the zoom.
+    void SetHeight(double points);
 
     // A run style; a style asking for the default font takes defaultFont.
     void ApplyStyle(const Spreadsheet::RichText::Style& style, const Spreadsheet::Font* defaultFont);
@@ -77,7 +79,6 @@ private:
     // Through the book's palette; without a book an RGB colour is its own
     // value and anything else 0.
     std::uint32_t Resolve(const Spreadsheet::Color& colour) const;
-    void SetHeight(int points);
 };
 
 // A piece of text with its format; the format's rectangle is the run's box.

@@ -8,6 +8,7 @@
 #include "platform/SystemColors.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace DrawingLib {
 
@@ -404,7 +405,7 @@ void CTextFont::LayoutIntoText(DrawingLib::IDeviceContext& dc, const CRect& rect
     Spreadsheet::Font blockFont;
     blockFont.name = m_own.face;
     blockFont.b = m_own.weight == 700;
-    blockFont.height = m_own.height;
+    blockFont.size = m_own.height;
     blockFont.i = m_own.italic;
     blockFont.s = m_own.strikeOut;
     blockFont.u = m_own.underline;
@@ -453,11 +454,11 @@ Platform::FontSpec MakeLogFont(const Spreadsheet::Font* font, double zoom)
         wanted.italic = wanted.italic || font->i;
         wanted.strikeOut = wanted.strikeOut || font->s;
         wanted.underline = wanted.underline || font->u;
-        if (font->height != 0)
-            wanted.height = font->height;
+        if (font->size != 0)
+            wanted.height = font->size;
     }
     if (zoom != 1.0) {
-        wanted.height = static_cast<int>(wanted.height * zoom);
+        wanted.height = std::trunc(wanted.height * zoom);
         if (wanted.height == 0)
             wanted.height = 1;
     }

@@ -109,7 +109,7 @@ private:
 
     Platform::Font* m_callerFont = nullptr;
     std::unique_ptr<Platform::Font> m_realised;
-    int m_realisedHeight = 0;
+    double m_realisedHeight = 0;
     bool m_collapse = false;
     Platform::FontSpec m_own;
     std::uint32_t m_colour;
@@ -117,8 +117,8 @@ private:
     bool m_wordWrap = false;
 };
 
-// The text font with what the cell font sets; the size multiplied by a
-// zoom other than 1 and truncated, at least 1.
+// The text font with what the cell font sets, in points (10.5 kept); a zoom
+// other than 1 multiplies the size and truncates it, at least 1.
 Platform::FontSpec MakeLogFont(const Spreadsheet::Font* font, double zoom);
 // A font whose point height becomes the device's height.
 std::unique_ptr<Platform::Font> CreateFont(const Platform::FontSpec& font, DrawingLib::IDeviceContext& dc);

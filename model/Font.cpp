@@ -13,7 +13,7 @@ void Font::SetName(std::u16string_view newName)
 bool operator==(const Font& a, const Font& b)
 {
     return a.b == b.b && a.cs == b.cs && a.clr == b.clr && Utils::EqualsNoCase(a.name, b.name) && a.fam == b.fam &&
-           a.i == b.i && a.height == b.height && a.sch == b.sch && a.sc == b.sc && a.s == b.s && a.u == b.u &&
+           a.i == b.i && a.size == b.size && a.sch == b.sch && a.sc == b.sc && a.s == b.s && a.u == b.u &&
            a.us == b.us;
 }
 

@@ -38,7 +38,9 @@ public:
     std::u16string name;      // face name
     std::uint8_t fam = 0;     // family
     bool i = false;           // italic
-    std::int32_t height = 0;  // size in points, 0 = not given
+    // Size in points, 0 = not given. Fractional: the .xls format holds
+    // twentieths of a point and .xlsx any decimal (10.5 is common).
+    double size = 0;
     std::uint8_t sch = 0;     // theme font scheme, 0 = none
     std::uint16_t sc = ScriptNormal;
     bool s = false;           // strike-through

@@ -147,7 +147,7 @@ Canvas::Impl::Impl(cairo_t* context, CanvasUnits canvasUnits, const cairo_matrix
     pango_context_set_round_glyph_positions(pango, pixels);
     pango_cairo_update_context(cr, pango);
     layout = pango_layout_new(pango);
-    defaultFont = std::make_unique<Font>(FontSpec{u"Sans", units == CanvasUnits::Pixels ? -12 : -125});
+    defaultFont = std::make_unique<Font>(FontSpec{u"Sans", units == CanvasUnits::Pixels ? -12.0 : -125.0});
     font = defaultFont.get();
 }
 

@@ -221,11 +221,11 @@ PangoFontDescription* SizedDescription(const Font& font)
 {
     Font::Impl& impl = font.Internals();
     if (impl.emPixels <= 0) {
-        const int height = font.Description().height;
+        const double height = font.Description().height;
         if (height < 0)
-            impl.emPixels = -double(height);
+            impl.emPixels = -height;
         else if (height > 0)
-            impl.emPixels = font_detail::EmForCell(impl.description, height);
+            impl.emPixels = font_detail::EmForCell(impl.description, static_cast<int>(std::lround(std::min(height, 1e9))));
         else
             impl.emPixels = font_detail::kDefaultEm;
         pango_font_description_set_absolute_size(impl.description, impl.emPixels * PANGO_SCALE);
@@ -252,9 +252,10 @@ std::string Font::ResolvedFamily() const
 void UseFixedTextMetrics(bool on) { font_detail::g_fixedMetrics = on; }
 bool FixedTextMetrics() { return font_detail::g_fixedMetrics; }
 
-IntSize FixedMetricExtent(int fontHeight, std::size_t units)
+IntSize FixedMetricExtent(double fontHeight, std::size_t units)
 {
-    const long em = fontHeight == 0 ? font_detail::kDefaultEm : std::labs(fontHeight);
+    const double whole = std::min(std::fabs(fontHeight), 1e9);
+    const long em = fontHeight == 0 ? font_detail::kDefaultEm : std::max(1L, std::lround(whole));
     // e/2 and e + e/4, rounded half up, in integers: (e + 1) / 2 and (5e + 2) / 4.
     const long advance = (em + 1) / 2;
     const long line = (5 * em + 2) / 4;

@@ -14,8 +14,10 @@ namespace Platform {
 struct FontSpec {
     std::u16string face;
     // Negative: the em height; positive: the cell height (ascent plus
-    // descent); 0: a default size. In the canvas's units.
-    int height = 0;
+    // descent); 0: a default size. In the canvas's units; the layers above
+    // hold a size in points here until it is realised, and a point size
+    // may be fractional (10.5).
+    double height = 0;
     int weight = 400; // 100 to 900; 0 means normal
     bool italic = false;
     bool underline = false;
@@ -58,6 +60,6 @@ bool LoadFontConfigurationText(const std::string& text);
 // up. Process-wide; off by default.
 void UseFixedTextMetrics(bool on);
 bool FixedTextMetrics();
-IntSize FixedMetricExtent(int fontHeight, std::size_t units);
+IntSize FixedMetricExtent(double fontHeight, std::size_t units);
 
 } // namespace Platform

@@ -208,8 +208,24 @@ void CCmdRecordingDC::SelectFont(Platform::Font* font)
     }
     // Points, so that each target realises the font at its own resolution.
     m_font = font->Description();
+    const double height = font->Description().height;
+    const auto known = m_pointsOfHeight.find(static_cast<int>(height));
+    if (known != m_pointsOfHeight.end() && known->first == height) {
+        m_font.height = known->second;
+        return;
+    }
     const int perInch = GetDC() ? GetDC()->UnitsPerInch() : ::Utils::GetScreenDpi(false);
-    m_font.height = ::Utils::MulDiv(-font->Description().height, 72, perInch);
+    m_font.height = ::Utils::MulDiv(static_cast<int>(-height), 72, perInch);
+}
+
+int CCmdRecordingDC::GetFontHeight(double points)
+{
+    const int height = CDeviceContext::GetFontHeight(points);
+    // Few sizes are in use at once; a book of many starts the table over.
+    if (m_pointsOfHeight.size() >= 256)
+        m_pointsOfHeight.clear();
+    m_pointsOfHeight[height] = points;
+    return height;
 }
 
 std::uint32_t CCmdRecordingDC::SetTextColor(std::uint32_t colour)

@@ -11,6 +11,7 @@
 #include "print/Commands.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace Platform {
@@ -37,6 +38,10 @@ public:
     ~CCmdRecordingDC() override;
 
     bool GetStateFlag() override { return false; }
+    // Remembers the size each height was made for, so that a text records
+    // the points it was drawn at (10.5), not its measuring height turned
+    // back into points.
+    int GetFontHeight(double points) override;
     void DrawLine(CPoint p1, CPoint p2, int width, std::uint32_t colour, int penStyle) override;
     void FrameRect(const CRect&, int, std::uint32_t) override {}
     void FillRect(const CRect& rect, std::uint32_t colour) override;
@@ -82,6 +87,7 @@ private:
     CPoint m_origin;
     FontRecord m_font;
     std::uint32_t m_textColour = 0;
+    std::map<int, double> m_pointsOfHeight;
 };
 
 } // namespace PrintLib

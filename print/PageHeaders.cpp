@@ -140,14 +140,14 @@ State StartState(Spreadsheet::Book& book, double scale)
         if (const Spreadsheet::Font* font = SpreadsheetExtractors::Font(&book, normal->font)) {
             if (!font->Name().empty())
                 state.font.face = font->Name();
-            if (font->height > 0)
-                state.font.height = font->height;
+            if (font->size > 0)
+                state.font.height = font->size;
             if (font->b)
                 state.font.weight = 700;
             state.colour = DrawingLib::ResolveModelColour(book, font->clr) & 0xFFFFFF;
         }
     if (scale != 1.0)
-        state.font.height = std::max(1, static_cast<int>(std::trunc(state.font.height * scale)));
+        state.font.height = std::max(1.0, std::trunc(state.font.height * scale));
     return state;
 }
 

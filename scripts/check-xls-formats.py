@@ -50,7 +50,7 @@ def peer(path):
         # Font index 4 is never written: ifnt 5 is the fifth font.
         if xf.font_index < len(book.font_list):
             font = book.font_list[xf.font_index]
-            entry["font"] = [font.name, round(font.height / 20), int(font.weight > 400), int(font.italic),
+            entry["font"] = [font.name, font.height / 20, int(font.weight > 400), int(font.italic),
                              int(font.underline_type != 0), font.colour_index]
         custom = xf.format_key >= 164
         entry["numFmt"] = [xf.format_key, book.format_map[xf.format_key].format_str if custom else None]

@@ -122,11 +122,11 @@ void CDatasheetView::ComputeFontRatio()
     m_fontRatio = 1.0;
     Spreadsheet::Style* normal = book ? SpreadsheetExtractors::NormalStyle(book) : nullptr;
     const Spreadsheet::Font* font = normal ? SpreadsheetExtractors::Font(book, normal->font) : nullptr;
-    if (!font || (font->height <= 11 && font->name == u"Calibri"))
+    if (!font || (font->size <= 11 && font->name == u"Calibri"))
         return;
     Spreadsheet::Font reference(*font);
     reference.SetName(u"Calibri");
-    reference.height = 10;
+    reference.size = 10;
     int own = 0;
     int calibri = 0;
     MeasureOnScreen([&](DrawingLib::IDeviceContext& dc) {

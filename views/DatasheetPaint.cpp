@@ -33,6 +33,7 @@
 #include "workbook/extractors/Styles.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace VirtualControls {
 
@@ -64,14 +65,16 @@ Platform::Font* CDatasheetView::HeaderFont(DrawingLib::IDeviceContext& dc)
     const auto& ui = Spreadsheet::Defaults::UserInterface::Instance();
     Spreadsheet::Font font;
     font.SetName(ui.FontName());
-    font.height = static_cast<std::int32_t>(ui.FontSize() * zoom);
+    // Zoomed sizes are truncated; at 100% a half point (10.5) stays.
+    const auto zoomed = [zoom](double size) { return zoom == 1.0 ? size : std::trunc(size * zoom); };
+    font.size = zoomed(ui.FontSize());
     if (Spreadsheet::Style* normal = book ? SpreadsheetExtractors::NormalStyle(book) : nullptr)
         if (const Spreadsheet::Font* own = SpreadsheetExtractors::Font(book, normal->font)) {
             font = *own;
-            font.height = static_cast<std::int32_t>(font.height * zoom);
+            font.size = zoomed(font.size);
         }
-    if (font.height <= 0)
-        font.height = 1;
+    if (!(font.size > 0))
+        font.size = 1;
     m_headerFont = TextDrawingUtils::CreateFont(TextDrawingUtils::MakeLogFont(&font, 1.0), dc);
     return m_headerFont.get();
 }

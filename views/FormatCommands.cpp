@@ -373,7 +373,7 @@ void SetFont<Name>(const _st_range& range, Spreadsheet::Datasheet* sheet, const 
 template <>
 void SetFont<Size>(const _st_range& range, Spreadsheet::Datasheet* sheet, const Size::Value& value)
 {
-    ChangeFont(range, sheet, [value](Spreadsheet::Font& font) { font.height = value; });
+    ChangeFont(range, sheet, [value](Spreadsheet::Font& font) { font.size = value; });
 }
 
 template <>

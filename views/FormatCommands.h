@@ -58,7 +58,7 @@ struct Name {
 };
 // Points.
 struct Size {
-    using Value = std::int32_t;
+    using Value = double; // points, in half-point steps from the size box
 };
 struct NumberFormat {
     using Value = std::uint16_t;

@@ -39,6 +39,7 @@
 #include "workbook/formats/NumberFormatTable.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace FormattingBar {
 
@@ -175,19 +176,15 @@ Spreadsheet::Font* FontOfFormat(Spreadsheet::Book* book, const Spreadsheet::Styl
 
 } // namespace
 
-std::int32_t ParseFontSize(const std::u16string& text)
+double ParseFontSize(const std::u16string& text)
 {
     if (!Utils::IsNumber(text))
         return 0;
-    std::int32_t size = 0;
-    for (char16_t c : text) {
-        if (c < u'0' || c > u'9')
-            break;
-        size = size * 10 + (c - u'0');
-        if (size > 409)
-            return 0;
-    }
-    return size >= 6 ? size : 0;
+    const double number = Utils::ParseNumber(text);
+    if (!(number >= 5 && number <= 410))
+        return 0;
+    const double size = std::round(number * 2) / 2;
+    return size >= 6 && size <= 409 ? size : 0;
 }
 
 CSite::CSite(IControlMaker& maker) : m_maker(maker)
@@ -645,7 +642,7 @@ void CSite::UpdateFromSelection()
         if (Spreadsheet::Vba::Control* name = FindControl(u"cb.Font.Name"))
             name->SetValue(_st_variant(font.Name()));
         if (Spreadsheet::Vba::Control* size = FindControl(u"cb.Font.Size"))
-            size->SetValue(_st_variant(static_cast<double>(font.height)));
+            size->SetValue(_st_variant(font.size));
     }
     for (const AlignmentDesign& design : kAlignments)
         ClearPushed(FindControl(design.name));
@@ -982,8 +979,8 @@ void CSite::ApplyFontName()
 void CSite::ApplyFontSize()
 {
     auto* box = Spreadsheet::Cast::To<M::ComboBox>(FindControl(u"cb.Font.Size"));
-    const std::int32_t size = box ? ParseFontSize(box->Text()) : 0;
-    if (size)
+    const double size = box ? ParseFontSize(box->Text()) : 0;
+    if (size != 0)
         Impl::SetFont<Impl::Size>(SelectionRange(), Worksheet(), size);
 }
 

@@ -177,8 +177,9 @@ private:
     std::vector<std::u16string> (*m_fontSource)() = nullptr;
 };
 
-// The size box's text as points: a number of 6 to 409 read from its leading
-// digits, or 0 when the text is not a number or the size is out of range.
-std::int32_t ParseFontSize(const std::u16string& text);
+// The size box's text as points: the number to the nearest half point
+// (10.5 is a size of its own), 6 to 409; 0 when the text is not a number or
+// the size is out of range.
+double ParseFontSize(const std::u16string& text);
 
 } // namespace FormattingBar

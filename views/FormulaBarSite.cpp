@@ -513,7 +513,7 @@ void CFormulaBarSite::DisplayInplaceEditor()
         cellFont = SpreadsheetExtractors::Font(book, _st_address(r.sheet, r.range.first));
     if (cellFont && book) {
         m_inplaceModel->SetForeColor(DrawingLib::ResolveModelColour(*book, cellFont->clr));
-        font->SetHeight(static_cast<std::int32_t>(cellFont->height * m_gridView->GetZoom() + 0.5));
+        font->SetHeight(static_cast<std::int32_t>(cellFont->size * m_gridView->GetZoom() + 0.5));
         font->SetFlags(2);
         font->SetWeight(cellFont->b ? 700 : 400);
         font->SetName(cellFont->name);

@@ -19,7 +19,7 @@ TEST(MeasureContext, RunsOnceAndMeasuresTheSameWithoutADisplay)
     CSize size;
     VirtualControls::MeasureOnScreen([&](DrawingLib::IDeviceContext& dc) {
         ++runs;
-        Platform::Font font(Platform::FontSpec{u"Calibri", dc.GetFontHeight(10)});
+        Platform::Font font(Platform::FontSpec{u"Calibri", double(dc.GetFontHeight(10))});
         dc.SelectFont(&font);
         size = dc.GetTextExtent(u"AA");
         dc.SelectFont(static_cast<Platform::Font*>(nullptr));

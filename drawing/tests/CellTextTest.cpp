@@ -8,6 +8,7 @@
 #include "model/Cell.h"
 #include "model/Columns.h"
 #include "model/Datasheet.h"
+#include "model/Font.h"
 #include "model/FormattedValue.h"
 #include "model/Hyperlink.h"
 #include "model/Sheets.h"
@@ -15,6 +16,9 @@
 #include "workbook/Factory.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using Spreadsheet::Alignment::Center;
 using Spreadsheet::Alignment::Right;
@@ -103,6 +107,30 @@ TEST_F(CellTextTest, LeftTextRunsOverEmptyAndHiddenColumnsAndIsCutAtAFilledOne)
     EXPECT_EQ(segment.text, u"abcdef");
     EXPECT_EQ(segment.box.left, 0);
     EXPECT_EQ(segment.box.right, TextChars(6));
+}
+
+// A cell at half a point is laid out in a font of that size: with the
+// fonts' own metrics its text is wider than at 10 points and narrower than
+// at 11 (rounded, it would measure as one of them).
+TEST_F(CellTextTest, HalfPointTextMeasuresBetweenTheWholeSizesAroundIt)
+{
+    Platform::UseFixedTextMetrics(false);
+    const std::u16string text = u"Measured at every size";
+    std::vector<int> widths;
+    for (const double size : {10.0, 10.5, 11.0}) {
+        Spreadsheet::Font font;
+        font.SetName(u"Arial");
+        font.size = size;
+        Spreadsheet::Style format;
+        format.SetFont(static_cast<std::uint16_t>(book->Fonts().FindOrAdd(font)));
+        Spreadsheet::Cell& cell = Put(0, 0, text);
+        Format(cell, format);
+        const CText::Segment segment = Only(Layout(cell, text, 100000));
+        EXPECT_EQ(segment.text, text) << size;
+        widths.push_back(segment.box.right - segment.box.left);
+    }
+    EXPECT_LT(widths[0], widths[1]);
+    EXPECT_LT(widths[1], widths[2]);
 }
 
 // A format's text in several runs: cutting takes whole runs off the end

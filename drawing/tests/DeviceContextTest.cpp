@@ -242,7 +242,7 @@ TEST(DeviceContextSelection, StacksNestAndNullOnEmptyChangesNothing)
     // Deeper than a handful: each level still comes back in order.
     std::vector<std::unique_ptr<Platform::Font>> fonts;
     for (int i = 0; i < 9; ++i) {
-        fonts.push_back(std::make_unique<Platform::Font>(Platform::FontSpec{u"Arial", -10 - i}));
+        fonts.push_back(std::make_unique<Platform::Font>(Platform::FontSpec{u"Arial", -10.0 - i}));
         screen.dc.SelectFont(fonts.back().get());
     }
     for (int i = 8; i >= 0; --i) {
@@ -297,7 +297,7 @@ TEST(DeviceContextText, FacesMapToTheirMetricTwinsWithoutKerning)
 
     PixelTarget screen(4, 4);
     for (const char16_t* face : {u"Arial", u"Calibri"}) {
-        Platform::Font font({face, screen.dc.GetFontHeight(11)});
+        Platform::Font font({face, double(screen.dc.GetFontHeight(11))});
         screen.dc.SelectFont(&font);
         const CSize av = screen.dc.GetTextExtent(u"AV"), a = screen.dc.GetTextExtent(u"A"),
                     v = screen.dc.GetTextExtent(u"V");
@@ -316,7 +316,7 @@ TEST(DeviceContextText, FixedMetricsGiveExactExtents)
 {
     PixelTarget screen(4, 4);
     Platform::UseFixedTextMetrics(true);
-    Platform::Font ten({u"Calibri", screen.dc.GetFontHeight(10)}), eight({u"Calibri", screen.dc.GetFontHeight(8)});
+    Platform::Font ten({u"Calibri", double(screen.dc.GetFontHeight(10))}), eight({u"Calibri", double(screen.dc.GetFontHeight(8))});
     screen.canvas->SelectFont(&ten);
     EXPECT_EQ(screen.canvas->TextExtent(u"abc"), (Platform::IntSize{21, 16}));
     screen.canvas->SelectFont(&eight);
@@ -330,7 +330,7 @@ TEST(DeviceContextText, CellHeightsAndEscapement)
     Platform::Canvas& canvas = *screen.canvas;
     // A positive height is the cell height: ascent plus descent.
     for (int cell : {14, 20, 33}) {
-        Platform::Font font({u"Arial", cell});
+        Platform::Font font({u"Arial", double(cell)});
         canvas.SelectFont(&font);
         EXPECT_NEAR(canvas.TextExtent(u"Hg").cy, cell, 1) << cell;
     }

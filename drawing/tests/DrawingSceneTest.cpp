@@ -46,7 +46,7 @@ void DrawReferenceScene(IDeviceContext& dc)
     dc.FillRectBackwardDiagonal({1146, -625, 1563, -938}, 0x6D6D6D);
     dc.DrawFocusRect({1146, -104, 1563, -417}, 0);
     SceneInchPainter(CRect{1250, -729, 1458, -896}).Draw(dc);
-    Platform::Font calibri({u"Calibri", dc.GetFontHeight(10)});
+    Platform::Font calibri({u"Calibri", double(dc.GetFontHeight(10))});
     dc.SelectFont(&calibri);
     dc.SetBkMode(Platform::kTransparentBackground);
     dc.TextOut(1146, -438, u"Ag");

@@ -188,6 +188,27 @@ TEST_F(RichTextLayoutTest, FontItemsAndStyles)
     EXPECT_EQ(runs[3]->format.textColour, 0u);
 }
 
+// Text that asks for the book's default font (a chart's or a shape's) takes
+// its size as it is, 10.5 points; a zoom truncates the zoomed size.
+TEST_F(RichTextLayoutTest, TheDefaultFontsHalfPointIsKept)
+{
+    Spreadsheet::Font normal;
+    normal.size = 10.5;
+    auto block = AddBlock();
+    auto run = Run(u"a");
+    run->GetStyle().defRPr = true;
+    block->Insert(run);
+    for (const auto& [zoom, height] : {std::pair{1.0, 10.5}, std::pair{2.0, 21.0}, std::pair{0.5, 5.0}}) {
+        CTextFormat format(nullptr, rect);
+        format.zoom = zoom;
+        CRichTextLayout layout(&normal);
+        layout.Layout(target.dc, format, text);
+        const auto runs = Runs(layout);
+        ASSERT_EQ(runs.size(), 1u) << zoom;
+        EXPECT_EQ(runs[0]->format.font.height, height) << zoom;
+    }
+}
+
 TEST_F(RichTextLayoutTest, DrawWritesRunsAtTheOriginAndPaintsBackgrounds)
 {
     target.image.Fill(0xFFFFFFFF);

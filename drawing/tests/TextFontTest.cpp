@@ -74,7 +74,7 @@ TEST_F(TextFontTest, RealisedFontDrawsWhatItMeasuresOnEachDevice)
 TEST_F(TextFontTest, MakeLogFontAppliesTheCellFontAndZoom)
 {
     Spreadsheet::Font cell;
-    cell.height = 10;
+    cell.size = 10;
     cell.b = true;
     cell.u = true;
     const Platform::FontSpec tiny = TextDrawingUtils::MakeLogFont(&cell, 0.05);
@@ -84,6 +84,11 @@ TEST_F(TextFontTest, MakeLogFontAppliesTheCellFontAndZoom)
     EXPECT_EQ(tiny.face, u"Calibri");
     EXPECT_EQ(TextDrawingUtils::MakeLogFont(&cell, 1.5).height, 15);
     EXPECT_EQ(TextDrawingUtils::MakeLogFont(nullptr, 1.0).height, 10);
+    // A half point is kept for the device; a zoomed size is truncated.
+    cell.size = 10.5;
+    EXPECT_EQ(TextDrawingUtils::MakeLogFont(&cell, 1.0).height, 10.5);
+    EXPECT_EQ(TextDrawingUtils::MakeLogFont(&cell, 2.0).height, 21);
+    EXPECT_EQ(TextDrawingUtils::MakeLogFont(&cell, 0.75).height, 7);
 }
 
 TEST_F(TextFontTest, WriteLinesStepsDownByLineAndAddsNoEmptyLastLine)

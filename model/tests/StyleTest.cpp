@@ -99,7 +99,7 @@ TEST(StyleTest, FontEqualityAndAssignmentCoverEveryField)
 {
     Spreadsheet::Font a;
     a.SetName(u"Sans Face");
-    a.height = 10;
+    a.size = 10;
     Spreadsheet::Font b = a;
     EXPECT_TRUE(a == b);
     b.SetName(u"SANS FACE"); // case alone is no change
@@ -115,6 +115,7 @@ TEST(StyleTest, FontEqualityAndAssignmentCoverEveryField)
         {"script", [](Spreadsheet::Font& f) { f.sc = Spreadsheet::Font::Superscript; }},
         {"underline style", [](Spreadsheet::Font& f) { f.us = Spreadsheet::Font::UnderlineDouble; }},
         {"bold", [](Spreadsheet::Font& f) { f.b = true; }},
+        {"half a point", [](Spreadsheet::Font& f) { f.size = 10.5; }},
     };
     for (const Case& c : cases) {
         Spreadsheet::Font edited = a;

@@ -88,7 +88,7 @@ TEST(CanvasText, PlainTextMeasuresAndDrawsAsTheShapedString)
     Platform::ImageSurface image(4, 4);
     auto canvas = Platform::Canvas::ForImage(image);
     for (const FaceCase& f : faces) {
-        Platform::FontSpec wanted{f.face, f.height};
+        Platform::FontSpec wanted{f.face, double(f.height)};
         wanted.weight = f.weight;
         wanted.italic = f.italic;
         wanted.underline = f.underline;

@@ -302,6 +302,52 @@ TEST_F(AreaTest, DiagonalLinesCrossTheirCellsTheWayTheySay)
     EXPECT_EQ(lines, expected);
 }
 
+// A text at half a point prints at that size: the page records 10.5 points,
+// and played on a canvas with the fonts' own metrics it is wider than at
+// 10 and narrower than at 11 (rounded, it would match one of them).
+TEST_F(AreaTest, HalfPointTextPrintsBetweenTheWholeSizesAroundIt)
+{
+    Platform::UseFixedTextMetrics(false);
+    const double sizes[] = {10, 10.5, 11};
+    sheet->GetColumns().SetWidth(0, 0, 6000);
+    for (int row = 0; row < 3; ++row) {
+        Spreadsheet::Font font;
+        font.SetName(u"Arial");
+        font.size = sizes[row];
+        Spreadsheet::Style format;
+        format.SetFont(static_cast<std::uint16_t>(book->Fonts().FindOrAdd(font)));
+        const std::string a1 = "A" + std::to_string(row + 1);
+        Put(a1.c_str(), _st_variant(u"Measured at every size")).SetStyle(book->Styles().FindOrAdd(format), false);
+    }
+    auto area = Compiled();
+    ASSERT_EQ(area->PageCount(), 1u);
+
+    class CMeasuringPlay : public DrawingLib::CDeviceContext {
+    public:
+        explicit CMeasuringPlay(Platform::Canvas* canvas) : CDeviceContext(canvas, 1.0) {}
+        bool TextOut(int, int, const char16_t* chars, int length) override
+        {
+            widths.push_back(GetDC()->TextExtent(std::u16string_view(chars, std::size_t(length))).cx);
+            return true;
+        }
+        using CDeviceContext::TextOut;
+        std::vector<int> widths;
+    };
+    Platform::ImageSurface image(8, 8);
+    const std::unique_ptr<Platform::Canvas> canvas = Platform::Canvas::ForImage(image);
+    CMeasuringPlay play(canvas.get());
+    std::vector<double> recorded;
+    for (const auto& command : area->GetPage(0).commands->Items())
+        if (command->GetKind() == PrintLib::Commands::TextKind) {
+            recorded.push_back(static_cast<const PrintLib::Commands::CText&>(*command).font.height);
+            command->Play(play);
+        }
+    EXPECT_EQ(recorded, (std::vector<double>{10, 10.5, 11}));
+    ASSERT_EQ(play.widths.size(), 3u);
+    EXPECT_LT(play.widths[0], play.widths[1]);
+    EXPECT_LT(play.widths[1], play.widths[2]);
+}
+
 TEST_F(AreaTest, AScaleTruncatesEachColumn)
 {
     sheet->GetColumns().SetWidth(0, 0, 1000);

@@ -136,7 +136,7 @@ public:
         CPoint at;
         std::u16string text;
         std::uint32_t colour;
-        int fontHeight;
+        double fontHeight;
     };
     bool TextOut(int x, int y, const char16_t* chars, int length) override
     {

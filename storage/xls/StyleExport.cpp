@@ -80,9 +80,10 @@ Records::Ptr NewFont(const Spreadsheet::Book& book, const Spreadsheet::Font& fon
 {
     auto* record = new Records::CFont;
     record->fontName = font.name.empty() ? CXlString{} : CXlString::FromText(font.name, 0xFF, true);
-    if (font.height != 0) {
-        const int dpi = Utils::GetScreenDpi(false);
-        record->dyHeight = static_cast<std::uint16_t>(Utils::MulDiv(font.height * 1440 / dpi, dpi, 72));
+    // Twentieths of a point, within the one to 409.55 points readers take.
+    if (font.size != 0) {
+        const double twips = font.size * 20;
+        record->dyHeight = static_cast<std::uint16_t>(twips >= 8191 ? 8191 : twips > 20 ? std::lround(twips) : 20);
     }
     record->bls = font.b ? 700 : 400;
     record->flags[0] = static_cast<std::uint8_t>((font.i ? Records::CFont::ItalicBit : 0) |

@@ -48,10 +48,8 @@ void AddFont(Spreadsheet::Book& book, const Records::CFont& record)
 {
     Spreadsheet::Font* font = book.Fonts().Item(book.Fonts().Add());
     Utils::Assert(font != nullptr, u"AddFonts: Font was not created");
-    if (record.dyHeight != 0) {
-        const int pixels = Utils::GetScreenDpi(false) * record.dyHeight / 1440;
-        font->height = Utils::MulDiv(pixels, 72, Utils::GetScreenDpi(true));
-    }
+    // The record holds twentieths of a point: 210 is 10.5 points.
+    font->size = record.dyHeight / 20.0;
     font->b = record.bls > 400;
     font->i = (record.flags[0] & Records::CFont::ItalicBit) != 0;
     font->us = record.uls;

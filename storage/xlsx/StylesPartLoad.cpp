@@ -182,7 +182,7 @@ Spreadsheet::SharedPtr<Spreadsheet::Font> Font(const CElement& element)
         else if (child.Is(MainNs, "sz")) {
             const auto size = Xml::ToDouble(val.value_or(""));
             if (size && std::fabs(*size) < 1e6)
-                font->height = static_cast<int32_t>(*size);
+                font->size = *size;
         }
     }
     return font;

@@ -11,6 +11,7 @@
 
 #include "foundation/Assert.h"
 #include "foundation/DynamicArray.h"
+#include "foundation/NumberText.h"
 #include "model/Book.h"
 #include "model/Border.h"
 #include "model/CellStyle.h"
@@ -135,8 +136,8 @@ void XlsxWriteFont(const XlsxStyleWriter& w, const NodePtr& fonts, const Spreads
     if (font.sc == Spreadsheet::Font::Superscript || font.sc == Spreadsheet::Font::Subscript)
         w.Append(node, "vertAlign")
             ->SetAttributeText("val", font.sc == Spreadsheet::Font::Superscript ? u"superscript" : u"subscript");
-    if (font.height != 0)
-        w.Append(node, "sz")->SetAttributeText("val", XlsxNumber(font.height));
+    if (font.size != 0)
+        w.Append(node, "sz")->SetAttributeText("val", ::Utils::FormatNumber(font.size));
     Save::Color(font.clr, node, w.Name("color"));
     if (!font.name.empty())
         w.Append(node, "name")->SetAttributeText("val", font.name);

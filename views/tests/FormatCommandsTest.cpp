@@ -101,13 +101,13 @@ TEST_F(FormatCommandsFixture, EachLevelOfRangeChangesItsOwnFormats)
     // Entire rows: rows past the used range get a row format and no cells.
     FI::SetFont<FI::Size>(_st_range::EntireRows(2, 5), Sheet(), 20);
     ASSERT_NE(RowFormat(5), nullptr);
-    EXPECT_EQ(SE::Font(f.book.Get(), RowFormat(5)->font)->height, 20);
-    EXPECT_EQ(SE::Font(At("A3"))->height, 20);
+    EXPECT_EQ(SE::Font(f.book.Get(), RowFormat(5)->font)->size, 20);
+    EXPECT_EQ(SE::Font(At("A3"))->size, 20);
     EXPECT_EQ(At("A6"), nullptr);
 
     // Values typed later past the used range show the row's or the column's format.
     ASSERT_TRUE(SE::SetCellText(_st_address(0, _st_point(5, 0)), *f.book, u"7"));
-    EXPECT_EQ(SE::Font(At("A6"))->height, 20);
+    EXPECT_EQ(SE::Font(At("A6"))->size, 20);
     ASSERT_TRUE(SE::SetCellText(_st_address(0, _st_point(9, 1)), *f.book, u"typed"));
     EXPECT_TRUE(SE::Font(At("B10"))->i);
 }
@@ -275,6 +275,7 @@ TEST_F(FormatCommandsFixture, FormatsSurviveTheXmlFormat)
     FI::SetFont<FI::Alignment>(_st_range::FromText("C2"), Sheet(), {Spreadsheet::Alignment::Right, Spreadsheet::Alignment::HorizontalMask});
     FI::SetFont<FI::Alignment>(_st_range::FromText("C2"), Sheet(), {Spreadsheet::Alignment::Top, Spreadsheet::Alignment::VerticalMask});
     FI::SetFont<FI::NumberFormat>(_st_range::FromText("A3"), Sheet(), 10);
+    FI::SetFont<FI::Size>(_st_range::FromText("A3"), Sheet(), 10.5);
 
     auto loaded = grid_test::ThroughXml(*f.app, *f.book);
     auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(loaded->GetSheets().Item(0u));
@@ -292,7 +293,7 @@ TEST_F(FormatCommandsFixture, FormatsSurviveTheXmlFormat)
         EXPECT_EQ(read.u, wrote.u) << a1;
         EXPECT_EQ(read.s, wrote.s) << a1;
         EXPECT_EQ(read.name, wrote.name) << a1;
-        EXPECT_EQ(read.height, wrote.height) << a1;
+        EXPECT_EQ(read.size, wrote.size) << a1;
         EXPECT_EQ(read.clr, wrote.clr) << a1;
         const Spreadsheet::Fill* fillBefore = SE::Fill(before);
         const Spreadsheet::Fill* fillAfter = SE::Fill(after);

@@ -507,15 +507,21 @@ TEST_F(FormattingBarFixture, TheSizeAndNameBoxesApplyWhatIsTyped)
         ASSERT_NE(edit, nullptr);
         edit->SetText(text);
     };
-    const std::int32_t start = FontAt("B2")->height;
+    const double start = FontAt("B2")->size;
     for (const char16_t* ignored : {u"abc", u"4", u"410", u"99999999999", u""}) {
         type(u"cb.Font.Size", ignored);
-        EXPECT_EQ(FontAt("B2")->height, start);
+        EXPECT_EQ(FontAt("B2")->size, start);
     }
     type(u"cb.Font.Size", u"14");
-    EXPECT_EQ(FontAt("B2")->height, 14);
+    EXPECT_EQ(FontAt("B2")->size, 14);
+    // Half points are sizes of their own; other fractions go to the nearest.
+    type(u"cb.Font.Size", u"10.5");
+    EXPECT_EQ(FontAt("B2")->size, 10.5);
+    Select("C3");
+    Select("B2");
+    EXPECT_EQ(Box(u"cb.Font.Size").Text(), u"10.5") << "the box shows the selection's size";
     type(u"cb.Font.Size", u"16.7");
-    EXPECT_EQ(FontAt("B2")->height, 16);
+    EXPECT_EQ(FontAt("B2")->size, 16.5);
 
     const std::u16string longName(10000, u'N');
     type(u"cb.Font.Name", longName);
@@ -667,11 +673,12 @@ TEST_F(FormattingBarFixture, TheMergeButtonLooksDisabledWhenItIs)
     }
 }
 
-TEST(FormattingBarSize, TheSizeTextGivesSixToFourHundredNinePoints)
+TEST(FormattingBarSize, TheSizeTextGivesSixToFourHundredNinePointsInHalfPoints)
 {
-    const std::pair<const char16_t*, std::int32_t> cases[] = {
-        {u"14", 14}, {u"14.7", 14}, {u"6", 6}, {u"409", 409}, {u"410", 0}, {u"5", 0}, {u"4", 0},
-        {u"abc", 0}, {u"", 0}, {u"-8", 0}, {u"99999999999", 0}, {u"1e3", 0}, {u"72", 72},
+    const std::pair<const char16_t*, double> cases[] = {
+        {u"14", 14},   {u"14.7", 14.5},      {u"10.5", 10.5}, {u"8.5", 8.5}, {u"10.2", 10},    {u"6", 6},
+        {u"409", 409}, {u"409.5", 0},        {u"410", 0},     {u"5", 0},     {u"5.8", 6},      {u"4", 0},
+        {u"abc", 0},   {u"", 0},             {u"-8", 0},      {u"99999999999", 0}, {u"1e3", 0}, {u"72", 72},
     };
     for (const auto& [text, size] : cases)
         EXPECT_EQ(FormattingBar::ParseFontSize(text), size);

@@ -60,7 +60,7 @@ TEST_F(GridGeometry, DefaultSizesFollowTheBookFontAndTheHeightMap)
 {
     Spreadsheet::Font& font = NormalFont();
     font.SetName(u"Calibri");
-    font.height = 11;
+    font.size = 11;
     auto& grid = Show();
     EXPECT_DOUBLE_EQ(grid.FontRatio(), 1.0);
     EXPECT_EQ(grid.GetColumnWidth(0), 667);
@@ -83,7 +83,7 @@ TEST_F(GridGeometry, AnotherDefaultFaceScalesColumnsByTheWidthOfXxx)
 {
     Spreadsheet::Font& font = NormalFont();
     font.SetName(u"Arial");
-    font.height = 10;
+    font.size = 10;
     Spreadsheet::Font calibri(font);
     calibri.SetName(u"Calibri");
     const double ratio = static_cast<double>(TextWidth(font, u"xxx")) / TextWidth(calibri, u"xxx");

@@ -64,7 +64,7 @@ Spreadsheet::Font BuiltinFont(const Color& color, bool bold, bool italic)
 {
     Spreadsheet::Font font;
     font.name = u"Calibri";
-    font.height = 10;
+    font.size = 10;
     font.fam = 2;
     font.sch = 2;
     font.clr = color;

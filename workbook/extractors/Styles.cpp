@@ -280,8 +280,8 @@ void MergeFont(Spreadsheet::Font& target, const Spreadsheet::Font* source)
         target.clr = source->clr;
     if (!source->name.empty())
         target.name = source->name;
-    if (source->height != 0)
-        target.height = source->height;
+    if (source->size != 0)
+        target.size = source->size;
 }
 
 void MergeBorder(Spreadsheet::Border& target, const Spreadsheet::Border* source)

@@ -64,7 +64,7 @@ TEST_F(ExtractorsStylesTest, NewBookGetsTheTwelveBuiltinStylesOnce)
     const Spreadsheet::Font* font = SE::Font(created.Get(), normal->font);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->name, u"Calibri");
-    EXPECT_EQ(font->height, 10);
+    EXPECT_EQ(font->size, 10);
     EXPECT_EQ(font->fam, 2);
     EXPECT_EQ(font->sch, 2);
     EXPECT_EQ(font->clr, Color(Color::ThemeColor, 1));
@@ -117,7 +117,7 @@ TEST_F(ExtractorsStylesTest, MergeFontSwitchesOnNeverOffAndSkipsAutomaticColour)
     target.b = true;
     target.clr = Color::FromRgb(MakeColorRef(1, 2, 3));
     target.name = u"Arial";
-    target.height = 12;
+    target.size = 12;
     Spreadsheet::Font source; // not bold, automatic colour, no face, no height
     source.i = true;
     SE::MergeFont(target, &source);
@@ -125,7 +125,7 @@ TEST_F(ExtractorsStylesTest, MergeFontSwitchesOnNeverOffAndSkipsAutomaticColour)
     EXPECT_TRUE(target.i);
     EXPECT_EQ(target.clr, Color::FromRgb(MakeColorRef(1, 2, 3)));
     EXPECT_EQ(target.name, u"Arial");
-    EXPECT_EQ(target.height, 12);
+    EXPECT_EQ(target.size, 12);
     SE::MergeFont(target, nullptr);
     EXPECT_EQ(target.name, u"Arial");
 }

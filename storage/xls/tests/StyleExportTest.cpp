@@ -86,7 +86,7 @@ TEST_F(CXlsStyleExport, RecordsFromTheTables)
     for (int i = 0; i < 6; ++i) {
         Spreadsheet::Font* font = book->Fonts().Item(book->Fonts().Add());
         font->name = u"Face" + std::u16string(1, static_cast<char16_t>(u'0' + i));
-        font->height = 10;
+        font->size = 10;
     }
     book->Fonts().Item(1)->b = true;
     book->Fonts().Item(1)->i = true;
@@ -202,7 +202,7 @@ TEST_F(CXlsStyleExport, OldStyleRecordsStayInOrderAndNoExtensionsWhenNoneAreNeed
     Platform::SetDisplay(&screen);
     auto book = NewBook();
     Load::EmptyStyleTables(*book);
-    book->Fonts().Item(book->Fonts().Add())->height = 10;
+    book->Fonts().Item(book->Fonts().Add())->size = 10;
     book->Styles().Add();
     const CSubstream out = Rewrite(*book);
     Platform::SetDisplay(nullptr);

@@ -94,7 +94,7 @@ TEST_F(CXlsStyleImport, FontsAndFontIndexesSkipFour)
     EXPECT_TRUE(font.b);
     EXPECT_TRUE(font.i);
     EXPECT_TRUE(font.u);
-    EXPECT_EQ(font.height, 0);
+    EXPECT_EQ(font.size, 0);
     EXPECT_EQ(font.clr, Color(Color::Indexed, 10));
     EXPECT_EQ(book->Fonts().Item(0)->clr.Type, Color::Automatic);
     EXPECT_FALSE(book->Fonts().Item(0)->b);
@@ -111,8 +111,8 @@ TEST_F(CXlsStyleImport, FontSizesAtTwoResolutions)
         AddFont(globals, u"Arial", 240);
         auto book = Import(globals);
         Platform::SetDisplay(nullptr);
-        EXPECT_EQ(book->Fonts().Item(0)->height, 10);
-        EXPECT_EQ(book->Fonts().Item(1)->height, 12);
+        EXPECT_EQ(book->Fonts().Item(0)->size, 10);
+        EXPECT_EQ(book->Fonts().Item(1)->size, 12);
     }
 }
 

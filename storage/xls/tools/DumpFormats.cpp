@@ -61,7 +61,7 @@ void DumpFormats(Spreadsheet::Book& book, std::ostream& out)
         const Spreadsheet::Style& style = *book.Styles().Item(i);
         out << (i ? "," : "") << "{";
         if (const Spreadsheet::Font* font = book.Fonts().Item(style.font))
-            out << "\"font\":[" << Text(font->name) << "," << font->height << "," << font->b << "," << font->i << ","
+            out << "\"font\":[" << Text(font->name) << "," << font->size << "," << font->b << "," << font->i << ","
                 << font->u << "," << (font->clr.Type == Spreadsheet::Color::Automatic ? 0 : Index(font->clr)) << "],";
         out << "\"numFmt\":[" << style.numFmt << "," << Text(book.GetNumberFormats().Text(style.numFmt)) << "],";
         const Spreadsheet::Fill* fill = book.Fills().Item(style.fill);

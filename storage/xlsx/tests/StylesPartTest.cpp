@@ -125,7 +125,7 @@ TEST_F(XlsxStyles, FontsFillsAndBordersLoadInDocumentOrder)
     auto book = Loaded(kStylesFixture);
     ASSERT_EQ(book->Fonts().Count(), 2u);
     const Spreadsheet::Font& font = *book->Fonts().Item(0);
-    EXPECT_EQ(font.height, 10);
+    EXPECT_EQ(font.size, 10.5) << "half points are kept";
     EXPECT_EQ(font.Name(), u"Arial");
     EXPECT_EQ(font.clr, Color::FromTheme(1, 0));
     EXPECT_TRUE(font.b);
@@ -335,7 +335,7 @@ TEST_F(XlsxStyles, SaveWritesTheTablesBack)
 
     const CElement font = sheet.Child(MainNs, "fonts").Children().at(0);
     EXPECT_TRUE(font.Child(MainNs, "strike"));
-    EXPECT_EQ(font.Child(MainNs, "sz").AttributeOr(NoNs, "val"), "10");
+    EXPECT_EQ(font.Child(MainNs, "sz").AttributeOr(NoNs, "val"), "10.5");
     EXPECT_EQ(font.Child(MainNs, "color").Attributes(), (std::vector<std::pair<std::string, std::string>>{{"theme", "1"}}));
     EXPECT_TRUE(sheet.Child(MainNs, "fonts").Children().at(1).Child(MainNs, "color").Attributes().empty())
         << "an automatic colour is an empty element";

@@ -2,6 +2,7 @@
 
 #include "storage/xml/load/ColorReader.h"
 
+#include "foundation/NumberText.h"
 #include "foundation/SerializationError.h"
 #include "model/Book.h"
 #include "model/Border.h"
@@ -12,6 +13,8 @@
 #include "model/NumberFormats.h"
 #include "model/Style.h"
 #include "model/TableStyle.h"
+
+#include <cmath>
 
 namespace XmlStorage::Load {
 
@@ -116,8 +119,18 @@ public:
     {
         if (name.EqualsNoCase("name"))
             m_font.SetName(value.ToWide());
-        else if (name.EqualsNoCase("height"))
-            m_font.height = value.ToInt();
+        else if (name.EqualsNoCase("height")) {
+            if (!m_exactSize)
+                m_font.size = value.ToInt();
+        } else if (name.EqualsNoCase("size")) {
+            // The exact size of a font with a fractional one; "height"
+            // beside it holds the nearest whole points for older readers.
+            const double size = Utils::StringToDouble(value.View());
+            if (size != 0 && std::isfinite(size) && std::fabs(size) < 1e6) {
+                m_font.size = size;
+                m_exactSize = true;
+            }
+        }
         else if (name.EqualsNoCase("b"))
             m_font.b = value.ToBool();
         else if (name.EqualsNoCase("i"))
@@ -145,6 +158,7 @@ public:
 
 private:
     Spreadsheet::Font& m_font;
+    bool m_exactSize = false;
 };
 
 // A cell format. The set-mask is rebuilt from the attributes present alone:

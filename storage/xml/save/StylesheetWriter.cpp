@@ -20,6 +20,8 @@
 #include "model/Theme.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace XmlStorage::Save::Impl {
 
@@ -76,8 +78,12 @@ void WriteFont(Writer& writer, const Spreadsheet::Font& font)
         [&] {
             if (!font.name.empty())
                 writer.WriteAttribute("name", font.name);
-            if (font.height != 0)
-                writer.WriteAttribute("height", font.height);
+            if (font.size != 0) {
+                const double whole = std::round(std::clamp(font.size, -1e6, 1e6));
+                writer.WriteAttribute("height", static_cast<std::int32_t>(whole));
+                if (whole != font.size)
+                    writer.WriteAttribute("size", font.size);
+            }
             const std::pair<const char*, bool> flags[] = {{"b", font.b}, {"i", font.i}, {"u", font.u}, {"s", font.s}};
             for (const auto& [name, on] : flags)
                 if (on)

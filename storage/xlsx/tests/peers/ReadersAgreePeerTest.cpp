@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace XlsxTest {
 
@@ -231,6 +232,24 @@ else:
         shown = b.diagonalUp or b.diagonalDown
         print(ref, bool(b.diagonalUp), bool(b.diagonalDown), b.diagonal.style if shown else '-',
               b.diagonal.color.rgb if shown else '-', b.left.style)
+)py";
+
+// openpyxl writes four cells in fonts of 10.5, 8.5, 11 and 72.5 points;
+// "read" prints openpyxl's size of each.
+const char* const kReadersAgreeFontSizes = R"py(
+import sys, openpyxl
+from openpyxl.styles import Font
+cells = ['A1', 'B1', 'C1', 'D1']
+if sys.argv[1] == 'write':
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    for ref, size in zip(cells, (10.5, 8.5, 11, 72.5)):
+        ws[ref] = ref
+        ws[ref].font = Font(name='Arial', size=size)
+    wb.save(sys.argv[2])
+else:
+    ws = openpyxl.load_workbook(sys.argv[2]).active
+    print(' '.join(str(float(ws[ref].font.sz)) for ref in cells))
 )py";
 
 // openpyxl writes a protected sheet whose cells each have a format of their
@@ -738,6 +757,44 @@ TEST_F(XlsxReadersAgreePeers, DiagonalBordersOpenAndSaveAsOpenpyxlReadsThem)
     auto again = NewBook();
     ASSERT_TRUE(again->LoadFromPath(own));
     EXPECT_EQ(describe(*again), shown);
+}
+
+// Half-point sizes open as openpyxl reads them, and the .xlsx save and the
+// program's own format keep them (rounded, 10.5 became 10 and 8.5 became 8).
+TEST_F(XlsxReadersAgreePeers, HalfPointFontSizesOpenAndSaveAsOpenpyxlReadsThem)
+{
+    if (!ReadersAgreeHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    XmlStorage::Register(*app);
+    const std::string source = folder + "/sizes.xlsx";
+    const std::string expected = "10.5 8.5 11.0 72.5\n";
+    ASSERT_TRUE(ReadersAgreePython(folder, kReadersAgreeFontSizes, "write " + source));
+    ASSERT_EQ(ReadersAgreePython(folder, kReadersAgreeFontSizes, "read " + source).value_or(""), expected);
+    const auto sizes = [](Spreadsheet::Book& shown) {
+        std::vector<double> found;
+        for (int32_t column = 0; column < 4; ++column) {
+            const Spreadsheet::Cell* cell = ReadersAgreeSheet(shown).FindCell(0, column);
+            const Spreadsheet::Style* style = cell ? shown.Styles().Item(cell->StyleIndex()) : nullptr;
+            const Spreadsheet::Font* font = style ? shown.Fonts().Item(style->font) : nullptr;
+            found.push_back(font ? font->size : -1);
+        }
+        return found;
+    };
+    const std::vector<double> points{10.5, 8.5, 11, 72.5};
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    EXPECT_EQ(sizes(*book), points);
+
+    const std::u16string saved = PathOf("sizes-saved.xlsx");
+    ASSERT_EQ(Save(*book, saved), u"");
+    EXPECT_EQ(ReadersAgreePython(folder, kReadersAgreeFontSizes, "read " + Utils::ToUtf8(saved)).value_or(""),
+              expected);
+    const std::u16string own = PathOf("sizes.xml");
+    book->SetModified(true, false);
+    ASSERT_TRUE(book->SaveAs(own));
+    auto again = NewBook();
+    ASSERT_TRUE(again->LoadFromPath(own));
+    EXPECT_EQ(sizes(*again), points);
 }
 
 TEST_F(XlsxReadersAgreePeers, AProtectionFlagAloneLeavesCellsAsLockedAsOtherReadersRead)

@@ -215,6 +215,46 @@ TEST_F(XmlBookStyles, StylesheetLeavesOnlyItsContentAndLoadAddsBuiltInStylesAgai
     EXPECT_EQ(loaded->CellStyles().Count(), LoadText(DemoBook)->CellStyles().Count());
 }
 
+TEST_F(XmlBookStyles, FontSizesKeepTheirFractionsAndWholePointFilesReadAsBefore)
+{
+    // What each Font element gives: files written before sizes had
+    // fractions hold whole points in "height"; an exact "size" beside it
+    // wins in either order; a size that is no number leaves the height.
+    const std::pair<const char*, double> read[] = {
+        {"height=\"12\"", 12},
+        {"height=\"11\" size=\"10.5\"", 10.5},
+        {"size=\"8.5\" height=\"9\"", 8.5},
+        {"height=\"11\" size=\"x\"", 11},
+        {"height=\"11\" size=\"0\"", 11},
+    };
+    for (const auto& [attributes, size] : read) {
+        auto book = NewBook();
+        ReadInto(*book, std::string("<Stylesheet><Fonts><Font name=\"Serif\" ") + attributes +
+                            " /></Fonts></Stylesheet>");
+        ASSERT_EQ(book->Fonts().Count(), 1u) << attributes;
+        EXPECT_EQ(book->Fonts().Item(0)->size, size) << attributes;
+    }
+
+    // A whole size is written as it always was; a fractional one adds the
+    // exact size to the nearest whole points older readers take.
+    auto book = LoadText(DemoBook);
+    EmptyTables(*book);
+    for (const double size : {12.0, 10.5, 72.5}) {
+        Spreadsheet::Font& font = *book->Fonts().Item(book->Fonts().Add());
+        font.SetName(u"Serif");
+        font.size = size;
+    }
+    const std::string text = Save(*book);
+    EXPECT_EQ(Element(text, "Fonts"), "<Fonts><Font name=\"Serif\" height=\"12\" />"
+                                      "<Font name=\"Serif\" height=\"11\" size=\"10.5\" />"
+                                      "<Font name=\"Serif\" height=\"73\" size=\"72.5\" /></Fonts>");
+    auto copy = LoadText(text);
+    ASSERT_GE(copy->Fonts().Count(), 3u);
+    EXPECT_EQ(copy->Fonts().Item(0)->size, 12);
+    EXPECT_EQ(copy->Fonts().Item(1)->size, 10.5);
+    EXPECT_EQ(copy->Fonts().Item(2)->size, 72.5);
+}
+
 TEST_F(XmlBookStyles, ThemeListsKeepTheirIndexes)
 {
     auto book = NewBook();
@@ -367,7 +407,7 @@ TEST_F(XmlBookStyles, FormattedBookSurvivesLoadAndSave)
     format.SetHorizontalAlignment(Spreadsheet::Alignment::Center);
     Spreadsheet::Font& font = *book->Fonts().Item(book->Fonts().Add());
     font.SetName(u"Mono");
-    font.height = 9;
+    font.size = 9;
     font.i = true;
     font.us = Spreadsheet::Font::UnderlineDoubleAccounting;
     font.clr = Spreadsheet::Color::FromTheme(1, 0.5);
