@@ -103,8 +103,10 @@ std::u16string ConvertFileFilter(const std::u16string& filter)
 }
 
 CApplication::CApplication()
-    : now([] { return Utils::CurrentSerialDate(true); }), startTimer(Platform::StartTimeout),
-      stopTimer(Platform::StopTimeout), sleep([](unsigned ms) { usleep(static_cast<useconds_t>(ms) * 1000); })
+    : now([] { return Utils::CurrentSerialDate(true); }),
+      startTimer([this](unsigned ms, std::function<void()> callback) { return m_timeouts.Start(ms, std::move(callback)); }),
+      stopTimer([this](unsigned id) { m_timeouts.Stop(id); }),
+      sleep([](unsigned ms) { usleep(static_cast<useconds_t>(ms) * 1000); })
 {
     SetFactory(Spreadsheet::SharedPtr<Spreadsheet::Factory>::Adopt(new CFactory));
     WinLib::InstallComBridge();
@@ -113,8 +115,8 @@ CApplication::CApplication()
     // Only a display's loop comes back to idle.
     if (Platform::RealWindowsAvailable()) {
         VBE::CEngine::Instance().SetWhenIdle(
-            [](std::function<void()> callback) { Platform::StartTimeout(0, std::move(callback)); });
-        WbLib::SetWhenIdle([](std::function<void()> callback) { Platform::StartTimeout(0, std::move(callback)); });
+            [this](std::function<void()> callback) { m_timeouts.Start(0, std::move(callback)); });
+        WbLib::SetWhenIdle([this](std::function<void()> callback) { m_timeouts.Start(0, std::move(callback)); });
     }
 }
 
@@ -130,7 +132,7 @@ bool CApplication::UserStopsRunningCode()
     } checked{m_checkingForStop};
     // Code that called DoEvents since the last check takes the user's input
     // itself: what arrives during the check waits for its next DoEvents.
-    return Platform::HandlePendingEventsWatchingForStop(std::exchange(m_codeTookEvents, false));
+    return m_codeEvents.HandleWatchingForStop(std::exchange(m_codeTookEvents, false));
 }
 
 CApplication::~CApplication()
@@ -175,9 +177,11 @@ void CApplication::DoEvents()
     CScreenUpdatingHeld held(*this, true);
     m_codeTookEvents = true;
     // The stop keys stop the code that let the window have its events.
-    if (Platform::HandlePendingEventsTakingStop())
+    if (m_codeEvents.HandleTakingStop())
         VBE::CEngine::Instance().RequestStop();
 }
+
+CApplication* CApplication::Running() { return dynamic_cast<CApplication*>(&Spreadsheet::Application::Instance()); }
 
 bool CApplication::InNestedLoop() const { return Platform::InNestedLoop(); }
 
@@ -247,7 +251,7 @@ int CApplication::ShowMsgBox(const std::u16string& prompt, int flags, const std:
         // The waiting events, but no timed procedure: that waits for the
         // box's code to be idle.
         CScreenUpdatingHeld held(*this, true);
-        if (Platform::HandlePendingEventsTakingStop(false))
+        if (m_codeEvents.HandleTakingStop(false))
             VBE::CEngine::Instance().RequestStop();
     }
     int answer = 0;
@@ -264,11 +268,12 @@ bool RunningCodeEnds()
 void RunModalOfCode(const std::function<void()>& run)
 {
     VBE::CEngine& engine = VBE::CEngine::Instance();
-    if (!engine.CurrentContext()) {
+    CApplication* application = CApplication::Running();
+    if (!engine.CurrentContext() || !application) {
         run();
         return;
     }
-    const Platform::BreakKeyWatch watch;
+    const Platform::BreakKeyWatch watch(application->CodeEvents());
     run();
     if (watch.Pressed())
         engine.RequestStop();
@@ -345,7 +350,7 @@ void CApplication::TimerDue()
     // Inside a stop check, a message box or a modal window the code under
     // way waits for the user: the procedure runs once the program is idle
     // again, or in the running code's own DoEvents.
-    if (!Platform::TimedCodeMayRun()) {
+    if (!m_codeEvents.TimedCodeMayRun()) {
         constexpr unsigned LookAgainMs = 50;
         m_timer = startTimer(LookAgainMs, [this] { TimerDue(); });
         return;

@@ -4,6 +4,7 @@
 // and the workbook engine runs the books' VBA.
 
 #include "model/Application.h"
+#include "platform/Timeouts.h"
 #include "vba/VbObject.h"
 
 #include <functional>
@@ -70,8 +71,14 @@ public:
     // active window's.
     void ExecuteShellCommand(const std::u16string& name, Spreadsheet::Window* window = nullptr);
 
-    // The clock OnTime reads and the timers it sets: the system's by
-    // default; tests put a virtual clock in their place.
+    // How the events are handled while this application's code runs (its
+    // stop checks, DoEvents, the break-key watches of its modal windows).
+    Platform::RunningCodeEvents& CodeEvents() { return m_codeEvents; }
+    // The application of this program, if the model's application is one.
+    static CApplication* Running();
+
+    // The clock OnTime reads and the timers it sets: the application's own
+    // by default; tests put a virtual clock in their place.
     std::function<double()> now;
     std::function<unsigned(unsigned ms, std::function<void()> callback)> startTimer;
     std::function<void(unsigned id)> stopTimer;
@@ -107,6 +114,10 @@ private:
     // program is inside another's nested loop.
     void TimerDue();
 
+    // Its timers (OnTime, the idle hooks) end with it: none runs into an
+    // application that is gone.
+    Platform::Timeouts m_timeouts;
+    Platform::RunningCodeEvents m_codeEvents;
     std::u16string m_procedure;
     unsigned m_timer = 0;
     // While the stop check handles the pending events.

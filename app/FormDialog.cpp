@@ -1,5 +1,7 @@
 #include "app/FormDialog.h"
 
+#include "app/Application.h"
+
 #include "model/Application.h"
 #include "model/vba/Form.h"
 #include "platform/Timeouts.h"
@@ -117,7 +119,8 @@ bool CFormDlg::OnCloseRequest()
     // (a message box, another modal window): that loop runs no other code,
     // so the form's QueryClose does not run there and the form stays; the
     // user closes it again once that loop has ended.
-    if (!Platform::OwnLoopIsInnermost(m_ownLoopDepth))
+    Quillan::CApplication* application = Quillan::CApplication::Running();
+    if (application && !application->CodeEvents().OwnLoopIsInnermost(m_ownLoopDepth))
         return false;
     return !m_events || m_events->QueryClose();
 }

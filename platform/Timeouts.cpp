@@ -5,42 +5,67 @@
 #include <glib.h>
 #include <gtk/gtk.h>
 
-#include <map>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace Platform {
 
-namespace timeouts_detail {
-
-std::map<unsigned, std::function<void()>>& Pending()
-{
-    static std::map<unsigned, std::function<void()>> pending;
-    return pending;
-}
-
-gboolean Fire(gpointer data)
-{
-    const unsigned id = GPOINTER_TO_UINT(data);
-    auto found = Pending().find(id);
-    if (found != Pending().end()) {
-        // The callback may start or stop timers: take it out first.
-        std::function<void()> callback = std::move(found->second);
-        Pending().erase(found);
-        callback();
+// What a timer's source carries: the owner and the timer's id there. The
+// source frees it when it is removed, fired or stopped.
+struct TimeoutsAccess {
+    struct Due {
+        Timeouts* owner;
+        unsigned id;
+    };
+    static gboolean Fire(gpointer data)
+    {
+        const auto* due = static_cast<const Due*>(data);
+        due->owner->Fire(due->id);
+        return G_SOURCE_REMOVE;
     }
-    return G_SOURCE_REMOVE;
-}
+    static void Free(gpointer data) { delete static_cast<Due*>(data); }
+};
 
-// The loop depth at which the running code's own DoEvents dispatches, or 0
-// while no such loop is the innermost (a stop check, or none).
-int& TimedCodeDepth()
+Timeouts::~Timeouts()
 {
-    static int depth = 0;
-    return depth;
+    for (const auto& [id, pending] : m_pending)
+        g_source_remove(pending.source);
 }
 
-struct StopWatch {
+unsigned Timeouts::Start(unsigned ms, std::function<void()> callback)
+{
+    const unsigned id = ++m_next == 0 ? ++m_next : m_next;
+    Pending& pending = m_pending[id];
+    pending.callback = std::move(callback);
+    // Nothing runs the source before this returns: the loop is not running
+    // it meanwhile.
+    pending.source = g_timeout_add_full(G_PRIORITY_DEFAULT, ms, TimeoutsAccess::Fire,
+                                        new TimeoutsAccess::Due{this, id}, TimeoutsAccess::Free);
+    return id;
+}
+
+void Timeouts::Stop(unsigned id)
+{
+    auto found = m_pending.find(id);
+    if (found == m_pending.end())
+        return;
+    g_source_remove(found->second.source);
+    m_pending.erase(found);
+}
+
+void Timeouts::Fire(unsigned id)
+{
+    auto found = m_pending.find(id);
+    if (found == m_pending.end())
+        return;
+    // The callback may start or stop timers, or end the owner: take it out
+    // first and touch nothing of the owner after it.
+    std::function<void()> callback = std::move(found->second.callback);
+    m_pending.erase(found);
+    callback();
+}
+
+struct RunningCodeEvents::StopWatch {
     // The loop depth while the waiting events are handled; a dialog opened
     // meanwhile runs deeper and gets its events unfiltered.
     int depth = 0;
@@ -56,6 +81,8 @@ struct StopWatch {
     std::vector<GdkEvent*> closes;
 };
 
+namespace timeouts_detail {
+
 bool IsBreakKey(const GdkEventKey& key)
 {
     const bool control = (key.state & GDK_CONTROL_MASK) != 0;
@@ -66,82 +93,97 @@ bool IsStopKey(const GdkEventKey& key) { return key.keyval == GDK_KEY_Escape || 
 
 } // namespace timeouts_detail
 
-struct BreakKeyWatchAccess {
-    static BreakKeyWatch*& Innermost()
+struct RunningCodeEventsAccess {
+    using StopWatch = RunningCodeEvents::StopWatch;
+
+    // Outside the innermost check's own loop: a break key under a watch
+    // closes the window it was pressed in; everything else goes to GTK.
+    static void Dispatch(RunningCodeEvents& events, GdkEvent* event)
     {
-        static BreakKeyWatch* innermost = nullptr;
-        return innermost;
-    }
-    static BreakKeyWatch*& Outer(BreakKeyWatch& watch) { return watch.m_outer; }
-    static void Press(BreakKeyWatch& watch) { watch.m_pressed = true; }
-};
-
-namespace timeouts_detail {
-
-// The handler of every event outside the busy filter: a break key under a
-// watch closes the window it was pressed in; everything else goes to GTK.
-void DispatchEvent(GdkEvent* event, gpointer)
-{
-    BreakKeyWatch* watch = BreakKeyWatchAccess::Innermost();
-    if (watch && event->type == GDK_KEY_PRESS && IsBreakKey(event->key)) {
-        BreakKeyWatchAccess::Press(*watch);
-        GtkWidget* widget = gtk_get_event_widget(event);
-        GtkWidget* top = widget ? gtk_widget_get_toplevel(widget) : nullptr;
-        if (top && GTK_IS_WINDOW(top))
-            gtk_window_close(GTK_WINDOW(top));
-        return;
-    }
-    gtk_main_do_event(event);
-}
-
-void FilterBusyEvent(GdkEvent* event, gpointer data)
-{
-    auto* watch = static_cast<StopWatch*>(data);
-    if (g_main_depth() > watch->depth) {
-        DispatchEvent(event, nullptr);
-        return;
-    }
-    switch (event->type) {
-    case GDK_KEY_PRESS:
-        if (IsStopKey(event->key))
-            watch->stop = true;
-        else if (!watch->dropInput)
-            gtk_main_do_event(event);
-        else if (watch->keepInput)
-            watch->kept.push_back(gdk_event_copy(event));
-        return;
-    case GDK_KEY_RELEASE:
-    case GDK_BUTTON_PRESS:
-    case GDK_2BUTTON_PRESS:
-    case GDK_3BUTTON_PRESS:
-    case GDK_BUTTON_RELEASE:
-    case GDK_MOTION_NOTIFY:
-    case GDK_SCROLL:
-    case GDK_TOUCH_BEGIN:
-    case GDK_TOUCH_UPDATE:
-    case GDK_TOUCH_END:
-    case GDK_TOUCH_CANCEL:
-        if (!watch->dropInput)
-            gtk_main_do_event(event);
-        else if (watch->keepInput)
-            watch->kept.push_back(gdk_event_copy(event));
-        return;
-    case GDK_DELETE:
-        // A close asked for (alt+F4, the close button) while code runs
-        // stops the code; the window handles it once this loop is over.
-        if (watch->dropInput) {
-            watch->stop = true;
-            watch->closes.push_back(gdk_event_copy(event));
-        } else {
-            gtk_main_do_event(event);
+        BreakKeyWatch* watch = events.m_innermostWatch;
+        if (watch && event->type == GDK_KEY_PRESS && timeouts_detail::IsBreakKey(event->key)) {
+            watch->m_pressed = true;
+            GtkWidget* widget = gtk_get_event_widget(event);
+            GtkWidget* top = widget ? gtk_widget_get_toplevel(widget) : nullptr;
+            if (top && GTK_IS_WINDOW(top))
+                gtk_window_close(GTK_WINDOW(top));
+            return;
         }
-        return;
-    default:
         gtk_main_do_event(event);
     }
+
+    static void Filter(StopWatch& watch, GdkEvent* event)
+    {
+        switch (event->type) {
+        case GDK_KEY_PRESS:
+            if (timeouts_detail::IsStopKey(event->key))
+                watch.stop = true;
+            else if (!watch.dropInput)
+                gtk_main_do_event(event);
+            else if (watch.keepInput)
+                watch.kept.push_back(gdk_event_copy(event));
+            return;
+        case GDK_KEY_RELEASE:
+        case GDK_BUTTON_PRESS:
+        case GDK_2BUTTON_PRESS:
+        case GDK_3BUTTON_PRESS:
+        case GDK_BUTTON_RELEASE:
+        case GDK_MOTION_NOTIFY:
+        case GDK_SCROLL:
+        case GDK_TOUCH_BEGIN:
+        case GDK_TOUCH_UPDATE:
+        case GDK_TOUCH_END:
+        case GDK_TOUCH_CANCEL:
+            if (!watch.dropInput)
+                gtk_main_do_event(event);
+            else if (watch.keepInput)
+                watch.kept.push_back(gdk_event_copy(event));
+            return;
+        case GDK_DELETE:
+            // A close asked for (alt+F4, the close button) while code runs
+            // stops the code; the window handles it once this loop is over.
+            if (watch.dropInput) {
+                watch.stop = true;
+                watch.closes.push_back(gdk_event_copy(event));
+            } else {
+                gtk_main_do_event(event);
+            }
+            return;
+        default:
+            gtk_main_do_event(event);
+        }
+    }
+
+    static void Plain(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
+
+    // The toolkit's one event handler while the application's code checks
+    // or watches: the innermost check filters the events of its own loop,
+    // and a loop deeper than it (a dialog it opened) gets them unfiltered.
+    static void Handle(GdkEvent* event, gpointer data)
+    {
+        auto& events = *static_cast<RunningCodeEvents*>(data);
+        StopWatch* check = events.m_innermostCheck;
+        if (check && g_main_depth() <= check->depth)
+            Filter(*check, event);
+        else
+            Dispatch(events, event);
+    }
+};
+
+void RunningCodeEvents::TakeEventHandler()
+{
+    if (RealWindowsAvailable())
+        gdk_event_handler_set(RunningCodeEventsAccess::Handle, this, nullptr);
 }
 
-bool HandleWatchingForStop(bool dropInput, bool timedCodeRuns, bool keepInput)
+RunningCodeEvents::~RunningCodeEvents()
+{
+    // The toolkit's handler must not point here any more.
+    if (RealWindowsAvailable())
+        gdk_event_handler_set(RunningCodeEventsAccess::Plain, nullptr, nullptr);
+}
+
+bool RunningCodeEvents::HandleWatching(bool dropInput, bool timedCodeRuns, bool keepInput)
 {
     if (!RealWindowsAvailable())
         return false;
@@ -150,16 +192,21 @@ bool HandleWatchingForStop(bool dropInput, bool timedCodeRuns, bool keepInput)
     watch.keepInput = keepInput;
     // Events are dispatched one level below the caller's depth.
     watch.depth = g_main_depth() + 1;
-    gdk_event_handler_set(FilterBusyEvent, &watch, nullptr);
+    TakeEventHandler();
+    // A check inside another (the stop check of code that a DoEvents ran)
+    // hands the outer one its filter back when it ends.
     struct Restore {
-        int timedCodeDepth = TimedCodeDepth();
+        RunningCodeEvents& events;
+        StopWatch* outer = events.m_innermostCheck;
+        int timedCodeDepth = events.m_timedCodeDepth;
         ~Restore()
         {
-            TimedCodeDepth() = timedCodeDepth;
-            gdk_event_handler_set(DispatchEvent, nullptr, nullptr);
+            events.m_timedCodeDepth = timedCodeDepth;
+            events.m_innermostCheck = outer;
         }
-    } restore;
-    TimedCodeDepth() = timedCodeRuns ? watch.depth : 0;
+    } restore{*this};
+    m_innermostCheck = &watch;
+    m_timedCodeDepth = timedCodeRuns ? watch.depth : 0;
     while (g_main_context_pending(nullptr))
         g_main_context_iteration(nullptr, FALSE);
     // Put back in the order they came, after this loop: its next DoEvents
@@ -175,33 +222,33 @@ bool HandleWatchingForStop(bool dropInput, bool timedCodeRuns, bool keepInput)
     return watch.stop;
 }
 
-} // namespace timeouts_detail
+bool RunningCodeEvents::HandleWatchingForStop(bool keepInput) { return HandleWatching(true, false, keepInput); }
 
-unsigned StartTimeout(unsigned ms, std::function<void()> callback)
+bool RunningCodeEvents::HandleTakingStop(bool timedCodeRuns) { return HandleWatching(false, timedCodeRuns, false); }
+
+bool RunningCodeEvents::TimedCodeMayRun() const
 {
-    // The source id is known only after adding it; the map entry is made
-    // before the loop can run the source.
-    static unsigned next = 0;
-    const unsigned key = ++next == 0 ? ++next : next;
-    timeouts_detail::Pending()[key] = std::move(callback);
-    g_timeout_add(ms, timeouts_detail::Fire, GUINT_TO_POINTER(key));
-    return key;
+    if (!RealWindowsAvailable())
+        return true;
+    const int depth = g_main_depth();
+    return depth <= 1 || depth == m_timedCodeDepth;
 }
 
-void StopTimeout(unsigned id)
+bool RunningCodeEvents::OwnLoopIsInnermost(int depth) const
 {
-    // The source finds no entry and ends itself.
-    timeouts_detail::Pending().erase(id);
+    if (!RealWindowsAvailable())
+        return true;
+    const int now = g_main_depth();
+    return now <= depth || now == m_timedCodeDepth;
 }
 
-BreakKeyWatch::BreakKeyWatch()
+BreakKeyWatch::BreakKeyWatch(RunningCodeEvents& events) : m_events(events)
 {
-    m_outer = std::exchange(BreakKeyWatchAccess::Innermost(), this);
-    if (RealWindowsAvailable())
-        gdk_event_handler_set(timeouts_detail::DispatchEvent, nullptr, nullptr);
+    m_outer = std::exchange(events.m_innermostWatch, this);
+    events.TakeEventHandler();
 }
 
-BreakKeyWatch::~BreakKeyWatch() { BreakKeyWatchAccess::Innermost() = m_outer; }
+BreakKeyWatch::~BreakKeyWatch() { m_events.m_innermostWatch = m_outer; }
 
 void HandlePendingEvents()
 {
@@ -211,34 +258,8 @@ void HandlePendingEvents()
         g_main_context_iteration(nullptr, FALSE);
 }
 
-bool HandlePendingEventsWatchingForStop(bool keepInput)
-{
-    return timeouts_detail::HandleWatchingForStop(true, false, keepInput);
-}
-
-bool HandlePendingEventsTakingStop(bool timedCodeRuns)
-{
-    return timeouts_detail::HandleWatchingForStop(false, timedCodeRuns, false);
-}
-
 bool InNestedLoop() { return RealWindowsAvailable() && g_main_depth() > 1; }
 
-bool TimedCodeMayRun()
-{
-    if (!RealWindowsAvailable())
-        return true;
-    const int depth = g_main_depth();
-    return depth <= 1 || depth == timeouts_detail::TimedCodeDepth();
-}
-
 int LoopDepth() { return RealWindowsAvailable() ? g_main_depth() : 0; }
-
-bool OwnLoopIsInnermost(int depth)
-{
-    if (!RealWindowsAvailable())
-        return true;
-    const int now = g_main_depth();
-    return now <= depth || now == timeouts_detail::TimedCodeDepth();
-}
 
 } // namespace Platform

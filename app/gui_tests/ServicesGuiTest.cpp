@@ -26,12 +26,13 @@ bool RunXdotool(const std::string& command) { return std::system((command + " >/
 
 // Waits, without blocking the loop the dialog runs in, until a window of
 // that title exists; then focuses it and plays the keys.
-void TypeInto(const std::string& title, const std::vector<std::string>& steps, bool& typed, int tries = 40)
+void TypeInto(Platform::Timeouts& timers, const std::string& title, const std::vector<std::string>& steps,
+              bool& typed, int tries = 40)
 {
-    Platform::StartTimeout(250, [title, steps, &typed, tries] {
+    timers.Start(250, [&timers, title, steps, &typed, tries] {
         if (!RunXdotool("xdotool search --onlyvisible --name '" + title + "'")) {
             if (tries > 0)
-                TypeInto(title, steps, typed, tries - 1);
+                TypeInto(timers, title, steps, typed, tries - 1);
             return;
         }
         typed = RunXdotool("xdotool search --onlyvisible --name '" + title + "' windowfocus --sync");
@@ -55,6 +56,8 @@ protected:
         DrawingLib::CControlPainter::SetInstance(nullptr);
         VirtualControls::CProxyFactory::SetInstance(CstSharedPtr<VirtualControls::CProxyFactory>());
     }
+
+    Platform::Timeouts timers;
 };
 
 TEST_F(ServicesGui, TheInputBoxReturnsWhatWasTypedWhenOkIsPressed)
@@ -65,10 +68,10 @@ TEST_F(ServicesGui, TheInputBoxReturnsWhatWasTypedWhenOkIsPressed)
     // Once the window shows: focus it, type into the text box (it has the
     // first tab stop) and press Enter, which is OK's.
     bool typed = false;
-    TypeInto("Ask Brindle", {"type --delay 20 'Ada L'", "key Return"}, typed);
-    const unsigned safety = Platform::StartTimeout(8000, [&] { dialog.EndDialog(0); });
+    TypeInto(timers, "Ask Brindle", {"type --delay 20 'Ada L'", "key Return"}, typed);
+    const unsigned safety = timers.Start(8000, [&] { dialog.EndDialog(0); });
     const int result = dialog.DoModal();
-    Platform::StopTimeout(safety);
+    timers.Stop(safety);
     EXPECT_TRUE(typed);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(dialog.Result(), u"Ada L");
@@ -84,13 +87,13 @@ TEST_F(ServicesGui, DoEventsHandlesWhatWaitsWithScreenUpdatingOnAndWaitsForNothi
     application->SetScreenUpdating(false);
     bool ran = false;
     bool updatingWhileRunning = false;
-    Platform::StartTimeout(0, [&] {
+    application->startTimer(0, [&] {
         ran = true;
         updatingWhileRunning = application->ScreenUpdating();
     });
-    const unsigned later = Platform::StartTimeout(60000, [] {});
+    const unsigned later = application->startTimer(60000, [] {});
     application->DoEvents();
-    Platform::StopTimeout(later);
+    application->stopTimer(later);
     EXPECT_TRUE(ran);
     EXPECT_TRUE(updatingWhileRunning);
     EXPECT_FALSE(application->ScreenUpdating());

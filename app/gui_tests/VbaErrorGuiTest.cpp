@@ -44,12 +44,12 @@ const char* const kFailingBook =
 // Waits, without blocking the loop the window runs in, for the error
 // window; then focuses it and presses Close, the second button in tab order
 // (Send Report holds the focus first).
-void PressCloseOnTheErrorWindow(bool& pressed, int tries = 40)
+void PressCloseOnTheErrorWindow(Platform::Timeouts& timers, bool& pressed, int tries = 40)
 {
-    Platform::StartTimeout(250, [&pressed, tries] {
+    timers.Start(250, [&timers, &pressed, tries] {
         if (!RunXdoForError("xdotool search --onlyvisible --name '^Error$'")) {
             if (tries > 0)
-                PressCloseOnTheErrorWindow(pressed, tries - 1);
+                PressCloseOnTheErrorWindow(timers, pressed, tries - 1);
             return;
         }
         pressed = RunXdoForError("xdotool search --onlyvisible --name '^Error$' windowfocus --sync") &&
@@ -75,20 +75,21 @@ protected:
 
     Quillan::CApplication* app = nullptr;
     Spreadsheet::SharedPtr<Spreadsheet::Book> book;
+    Platform::Timeouts timers;
 };
 
 TEST_F(VbaErrorGui, AnUnhandledErrorShowsTheErrorWindowAndCloseEndsIt)
 {
     bool pressed = false;
-    PressCloseOnTheErrorWindow(pressed);
+    PressCloseOnTheErrorWindow(timers, pressed);
     // Should Return not reach Close, Escape still ends the window, and the
     // test fails instead of waiting for ever.
     bool escaped = false;
-    const unsigned safety = Platform::StartTimeout(10000, [&escaped] {
+    const unsigned safety = timers.Start(10000, [&escaped] {
         escaped = RunXdoForError("xdotool search --onlyvisible --name '^Error$' windowfocus --sync key Escape");
     });
     VBE::CEngine::Instance().RunMacro(u"Fails", book.Get(), false);
-    Platform::StopTimeout(safety);
+    timers.Stop(safety);
     EXPECT_TRUE(pressed);
     EXPECT_FALSE(escaped);
     // The failing statement ended the macro.

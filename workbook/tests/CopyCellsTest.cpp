@@ -187,6 +187,35 @@ TEST_F(CopyCellsTest, WholeColumnsCloseUpTheirHiddenRuns)
     EXPECT_TRUE(!stale || stale->Value().IsEmpty());
 }
 
+// A block whose last rows or columns are hidden lands as high and as wide as
+// its visible lines: the cells just past the landing keep what they hold.
+TEST_F(CopyCellsTest, HiddenLastLinesTakeNoRoomWhereTheBlockLands)
+{
+    for (const bool rows : {true, false}) {
+        SCOPED_TRACE(rows ? "last rows hidden" : "last columns hidden");
+        // A1:C3 copied to E5; row 3 or column C hidden.
+        for (std::int32_t r = 0; r < 3; ++r)
+            for (std::int32_t c = 0; c < 3; ++c)
+                At(r, c)->SetValue(static_cast<double>(10 * r + c + 1));
+        sheet.GetRows().SetHidden(2, 2, rows);
+        sheet.GetColumns().SetHidden(2, 2, !rows);
+        // Just below and just right of a 2x3 or 3x2 landing.
+        At(rows ? 6 : 4, rows ? 4 : 6)->SetValue(_st_variant(u"kept"));
+        At(rows ? 6 : 5, rows ? 5 : 6)->SetValue(_st_variant(u"kept"));
+        SE::Copy::Range(_st_ref(sheet.SheetIndex(), 4, 4), *book, *book,
+                        _st_ref(sheet.SheetIndex(), _st_range({0, 0}, {2, 2})));
+        EXPECT_EQ(sheet.FindCell(5, 5)->Value(), _st_variant(12.0));
+        EXPECT_EQ(sheet.FindCell(rows ? 6 : 4, rows ? 4 : 6)->Value(), _st_variant(u"kept"));
+        EXPECT_EQ(sheet.FindCell(rows ? 6 : 5, rows ? 5 : 6)->Value(), _st_variant(u"kept"));
+        sheet.GetRows().SetHidden(2, 2, false);
+        sheet.GetColumns().SetHidden(2, 2, false);
+        for (std::int32_t r = 0; r < 8; ++r)
+            for (std::int32_t c = 0; c < 8; ++c)
+                if (Spreadsheet::Cell* cell = sheet.FindCell(r, c))
+                    cell->SetValue(_st_variant());
+    }
+}
+
 // A block with hidden rows or columns copied over itself on its sheet: the
 // hidden lines close up, so the cells do not all move by one step, and some
 // land above or left of where they stood while others land below or right.

@@ -6,6 +6,7 @@
 #include "platform/Timeouts.h"
 #include "platform/tests/gui/RealDisplay.h"
 
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -36,10 +37,11 @@ TEST(StopCheckInput, KeysTypedDuringTheCheckReachTheCodesNextDoEventsOrAreDroppe
         // below, the first of which takes what the display has sent.
         ASSERT_TRUE(RealDisplay::RunQuietly("xdotool type --delay 5 'abc'"));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Platform::RunningCodeEvents events;
         for (int check = 0; check < 3; ++check)
-            EXPECT_FALSE(Platform::HandlePendingEventsWatchingForStop(keepInput));
+            EXPECT_FALSE(events.HandleWatchingForStop(keepInput));
         EXPECT_EQ(handler.typed, u"") << "a check handles no input";
-        EXPECT_FALSE(Platform::HandlePendingEventsTakingStop(false));
+        EXPECT_FALSE(events.HandleTakingStop(false));
         EXPECT_EQ(handler.typed, keepInput ? u"abc" : u"");
         window->SetHandler(nullptr);
         window->Close();
@@ -60,12 +62,60 @@ TEST(StopCheckInput, KeysKeptForAWindowClosedBeforeTheNextDoEventsReachNothing)
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(RealDisplay::RunQuietly("xdotool type --delay 5 'abc'"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(Platform::HandlePendingEventsWatchingForStop(true));
+    Platform::RunningCodeEvents events;
+    EXPECT_FALSE(events.HandleWatchingForStop(true));
     EXPECT_EQ(handler->typed, u"");
     // The code closes the window and lets go of what handled it.
     window.reset();
     handler.reset();
-    EXPECT_FALSE(Platform::HandlePendingEventsTakingStop(false));
+    EXPECT_FALSE(events.HandleTakingStop(false));
     EXPECT_EQ(other.typed, u"");
     second->SetHandler(nullptr);
+}
+
+namespace {
+
+// Code run by a key that DoEvents handles: its own stop check runs, and
+// then the user presses Escape, still within that DoEvents.
+class CCheckingKeys : public Platform::WindowHandler {
+public:
+    explicit CCheckingKeys(Platform::RunningCodeEvents& events) : m_events(events) {}
+    void OnChar(char16_t character, unsigned, unsigned) override
+    {
+        typed += character;
+        if (character != u'a')
+            return;
+        innerStop = m_events.HandleWatchingForStop(false);
+        GdkEvent* escape = gtk_get_current_event();
+        ASSERT_NE(escape, nullptr);
+        escape->key.keyval = GDK_KEY_Escape;
+        gdk_event_put(escape);
+        gdk_event_free(escape);
+    }
+    std::u16string typed;
+    bool innerStop = true;
+
+private:
+    Platform::RunningCodeEvents& m_events;
+};
+
+} // namespace
+
+// A stop check inside a DoEvents hands the DoEvents its watch back: Escape
+// pressed after the check, in the same DoEvents, stops the code rather than
+// reaching the sheet.
+TEST(StopCheckInput, EscapeAfterAStopCheckInsideDoEventsStillStopsTheCode)
+{
+    BRINDLE_REQUIRE_DISPLAY();
+    Platform::RunningCodeEvents events;
+    CCheckingKeys handler(events);
+    auto window = RealDisplay::FocusedWindow(u"Typing", &handler);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(RealDisplay::RunQuietly("xdotool type 'a'"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(events.HandleTakingStop(false));
+    EXPECT_FALSE(handler.innerStop);
+    EXPECT_EQ(handler.typed, u"a");
+    window->SetHandler(nullptr);
+    window->Close();
 }

@@ -216,6 +216,23 @@ TEST_F(XlsSheetLoad, FormulaTokensBecomeTheCellsFormulas)
 // Cells the load cannot read are named in the open's message: records of
 // the cell layouts before BIFF8, a cell that points at a shared formula the
 // sheet does not hold, and a what-if data table's cell.
+// The open's message counts a sheet's own notes, links, drawings and such,
+// and each embedded chart once: the records inside a chart (its own
+// drawing objects and text notes) belong to the chart, not to the sheet.
+TEST_F(XlsSheetLoad, KeptObjectsAreCountedOnceEachWithAChartAsOne)
+{
+    const Bytes note = Record(0x001C, Join({Words({0, 0, 0, 1, 1}), Bytes{0, 'a'}}));
+    const Bytes object = Record(0x005D, Join({Words({0x15, 0x12, 5, 1, 0x6011}), Bytes(12), Words({0, 0})}));
+    const Bytes chart = Join({BofRecord(0x20), object, note, object, Record(10)});
+    const Bytes afterWindow = Join({object, note, chart});
+    ASSERT_EQ(Load(Join({CBookParts().Globals(), Worksheet(NumberAt(0, 0, 1), {}, afterWindow)}), book), u"");
+    ASSERT_NE(book->GetSheets().Count(), 0u);
+    EXPECT_EQ(FirstSheet(*book).FindCell(0, 0)->Value(), _st_variant(1.0));
+    const std::string message = Utils::ToUtf8(WbLib::LoadNotesOf(*book)->Message());
+    EXPECT_NE(message.find("kept for the save but neither shown nor applied (3): Sheet1"), std::string::npos)
+        << message;
+}
+
 TEST_F(XlsSheetLoad, CellsLeftUnreadAreNamedInTheOpensMessage)
 {
     const Bytes member = Record(0x0006, Join({Words({3, 1, 15}), Double(7), Words({0x0008, 0, 0, 5}),

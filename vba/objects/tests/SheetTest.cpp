@@ -116,6 +116,32 @@ TEST_F(VbaSheet, MeInADocumentModuleIsItsSheetOrBook)
     EXPECT_EQ(book->GetSheets().Item(uint32_t{0})->Name(), u"Sheet1");
 }
 
+// A sheet deleted by code of another module while the sheet's activation is
+// under way (the book's SheetActivate event, here for the sheet being
+// activated) goes once the activation has ended: the activation finishes
+// on the sheet it began with; then the removal moves the window on to the
+// sheet left (whose activation runs while the removal is under way).
+TEST_F(VbaSheet, ASheetDeletedDuringItsActivationGoesOnceTheActivationEnds)
+{
+    Load("Sub Main()\n"
+         "    Sheet2.Activate\n"
+         "    Out.Log \"main\", ActiveSheet.Name, Worksheets.Count\n"
+         "End Sub\n",
+         "", "",
+         DocumentModuleXml("ThisWorkbook", "Private Sub Workbook_SheetActivate(ByVal Sh As Object)\n"
+                                           "    Out.Log \"activate\", Sh.Name, Worksheets.Count\n"
+                                           "    If Sh.Name = \"Data\" Then Sh.Delete\n"
+                                           "    Out.Log \"asked\", Sh.Name, Worksheets.Count\n"
+                                           "End Sub\n"));
+    EXPECT_EQ(Run("Main"), "activate Data 2\n"
+                           "asked Data 2\n"
+                           "activate Sheet1 2\n"
+                           "asked Sheet1 2\n"
+                           "main Sheet1 1\n");
+    ASSERT_EQ(book->GetSheets().Count(), 1u);
+    EXPECT_EQ(book->GetSheets().Item(uint32_t{0})->Name(), u"Sheet1");
+}
+
 // Me names its module's sheet whatever the code does with the name: a
 // procedure taking it by reference and a Set of it change nothing, as a
 // constant taken by reference stays what it is.

@@ -360,6 +360,51 @@ TEST_F(XlsRecordOrderPeers, AFormulaTheReaderCannotSizeKeepsItsValueThroughTheSa
     EXPECT_EQ(formulasOfA(typed, 3).size(), 0u) << "Formula records for A4 after FALSE was typed over TRUE";
 }
 
+// A text formula after the window, its String record split by a Continue:
+// the load reads the whole text, and the save, which writes every cell from
+// the book, leaves the file's String and its Continue behind rather than
+// copying the Continue as a record of the sheet's own.
+TEST_F(XlsRecordOrderPeers, AStrayTextFormulasSplitStringIsNotCopiedIntoTheSave)
+{
+    if (!HasXlrd())
+        BRINDLE_PEER_MISSING("python3-xlrd");
+    // B5 = "hel" & "lo", its cached result a text: the String follows.
+    Bytes formula = Join({Words({4, 1, 0}), Bytes{0, 0, 0, 0, 0, 0, 0xFF, 0xFF}, Words({0, 0, 0})});
+    const Bytes tokens{0x17, 3, 0, 'h', 'e', 'l', 0x17, 2, 0, 'l', 'o', 0x08};
+    formula = Join({formula, Words({static_cast<std::uint16_t>(tokens.size())}), tokens});
+    const Bytes split = Join({Record(0x0006, formula), Record(0x0207, Join({Words({5}), Bytes{0, 'h', 'e'}})),
+                              Record(0x003C, Bytes{0, 'l', 'l', 'o'})});
+    const std::string source = folder + "/stray-string.xls", saved = folder + "/stray-string-ours.xls";
+    const Bytes file = CompoundWith(
+        OneSheetBook(CBookParts().Globals(), SheetOf({Dimensions(), kCells, kWindow2, split, NumberRecord(2, 1, 4)})));
+    std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                  static_cast<std::streamsize>(file.size()));
+    auto book = NewBook();
+    ASSERT_NO_THROW(Xls::CStorage().Load(Utils::DecodeUtf8(source), *book));
+    book->SetFullPath(Utils::DecodeUtf8(source));
+    ASSERT_NO_THROW(Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book));
+    const auto before = PeerTool::RunPython(XLS_PEER_PYTHON, folder, "cells", kXlrdCells, "'" + source + "'");
+    const auto after = PeerTool::RunPython(XLS_PEER_PYTHON, folder, "cells", kXlrdCells, "'" + saved + "'");
+    ASSERT_TRUE(before.has_value() && after.has_value());
+    EXPECT_NE(before->find("0 4 1 s hello\n"), std::string::npos) << *before;
+    EXPECT_EQ(OurCells(*book), *before);
+    EXPECT_EQ(*after, *before);
+    // The saved stream holds the String our save writes for B5, whole, and
+    // no Continue: the book's texts are short.
+    const Platform::CompoundFile copy = Platform::CompoundFile::Open(saved, Platform::CompoundAccess::Read);
+    Platform::CompoundStream stream = copy.Root().OpenStream(u"Workbook", Platform::CompoundAccess::Read);
+    Bytes written(stream.Size());
+    stream.Read(written.data(), written.size());
+    int strings = 0, continues = 0;
+    for (std::size_t at = 0; at + 4 <= written.size(); at += 4 + (written[at + 2] | written[at + 3] << 8)) {
+        const unsigned id = written[at] | written[at + 1] << 8;
+        strings += id == 0x0207;
+        continues += id == 0x003C;
+    }
+    EXPECT_EQ(strings, 1);
+    EXPECT_EQ(continues, 0);
+}
+
 } // namespace
 
 namespace {

@@ -360,6 +360,8 @@ else:
                    for r in range(sheet.nrows) for c in range(sheet.ncols)
                    if sheet.cell_type(r, c) not in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK)))
     print(sorted(sheet.merged_cells))
+    # The extent the Dimensions record gives: the cells written, to IV.
+    print(sheet._dimnrows, sheet._dimncols)
 )";
     ASSERT_TRUE(Python(script, "write " + source));
     auto book = Load(source);
@@ -369,7 +371,7 @@ else:
     ASSERT_NE(sheet->FindCell(3, 256), nullptr) << "the load places the cell past column IV";
     ASSERT_TRUE(Save(*book, saved));
     EXPECT_EQ(Python(script, "read " + saved),
-              "A1=kept B2=2.5 IV3=last A4=row kept IU6=merged B8=inside\n[(7, 8, 1, 3)]\n");
+              "A1=kept B2=2.5 IV3=last A4=row kept IU6=merged B8=inside\n[(7, 8, 1, 3)]\n8 256\n");
     const std::string console = Utils::ToUtf8(book->GetConsole().Text());
     EXPECT_NE(console.find("The sheet 'Data' holds cells past row 65536 or column IV, which this format cannot "
                            "hold; 1 not saved: IW4"),
