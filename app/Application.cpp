@@ -370,6 +370,10 @@ void CApplication::Run(const std::u16string& procedure, const std::vector<_st_va
                 engine.CallProcedureWithValues(*function, book, arguments, result);
             } catch (const Spreadsheet::Vba::Error& error) {
                 ReportError(error);
+            } catch (const VBE::CChangeFromCell&) {
+                // A formula's call ran this: the change it asked for ends
+                // that call too.
+                throw;
             } catch (...) {
                 // Quit and interrupts end the run quietly.
             }
