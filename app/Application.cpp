@@ -170,12 +170,25 @@ Spreadsheet::Book* CApplication::OpenBook(const std::u16string& path)
     return book.Get();
 }
 
+bool CApplication::HandleEventsForCode(bool ownDoEvents)
+{
+    // A formula's call lets nothing else run: not a button's macro, a key's
+    // procedure or a form's button the user pressed meanwhile, nor a timed
+    // procedure. The windows repaint, the stop keys and a close stop the
+    // call, and the user's input waits for the calculation to end (a box
+    // about to show drops it: the box would take the keys).
+    if (VBE::CEngine::Instance().CellCallRunning())
+        return Platform::HandlePendingEventsWatchingForStop(ownDoEvents);
+    // Timed procedures fall due only in the code's own DoEvents.
+    return Platform::HandlePendingEventsTakingStop(ownDoEvents);
+}
+
 void CApplication::DoEvents()
 {
     CScreenUpdatingHeld held(*this, true);
     m_codeTookEvents = true;
     // The stop keys stop the code that let the window have its events.
-    if (Platform::HandlePendingEventsTakingStop())
+    if (HandleEventsForCode(true))
         VBE::CEngine::Instance().RequestStop();
 }
 
@@ -247,7 +260,7 @@ int CApplication::ShowMsgBox(const std::u16string& prompt, int flags, const std:
         // The waiting events, but no timed procedure: that waits for the
         // box's code to be idle.
         CScreenUpdatingHeld held(*this, true);
-        if (Platform::HandlePendingEventsTakingStop(false))
+        if (HandleEventsForCode(false))
             VBE::CEngine::Instance().RequestStop();
     }
     int answer = 0;
