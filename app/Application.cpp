@@ -172,12 +172,25 @@ Spreadsheet::Book* CApplication::OpenBook(const std::u16string& path)
     return book.Get();
 }
 
+bool CApplication::HandleEventsForCode(bool ownDoEvents)
+{
+    // A formula's call lets nothing else run: not a button's macro, a key's
+    // procedure or a form's button the user pressed meanwhile, nor a timed
+    // procedure. The windows repaint, the stop keys and a close stop the
+    // call, and the user's input waits for the calculation to end (a box
+    // about to show drops it: the box would take the keys).
+    if (VBE::CEngine::Instance().CellCallRunning())
+        return m_codeEvents.HandleWatchingForStop(ownDoEvents);
+    // Timed procedures fall due only in the code's own DoEvents.
+    return m_codeEvents.HandleTakingStop(ownDoEvents);
+}
+
 void CApplication::DoEvents()
 {
     CScreenUpdatingHeld held(*this, true);
     m_codeTookEvents = true;
     // The stop keys stop the code that let the window have its events.
-    if (m_codeEvents.HandleTakingStop())
+    if (HandleEventsForCode(true))
         VBE::CEngine::Instance().RequestStop();
 }
 
@@ -251,7 +264,7 @@ int CApplication::ShowMsgBox(const std::u16string& prompt, int flags, const std:
         // The waiting events, but no timed procedure: that waits for the
         // box's code to be idle.
         CScreenUpdatingHeld held(*this, true);
-        if (m_codeEvents.HandleTakingStop(false))
+        if (HandleEventsForCode(false))
             VBE::CEngine::Instance().RequestStop();
     }
     int answer = 0;
@@ -375,6 +388,10 @@ void CApplication::Run(const std::u16string& procedure, const std::vector<_st_va
                 engine.CallProcedureWithValues(*function, book, arguments, result);
             } catch (const Spreadsheet::Vba::Error& error) {
                 ReportError(error);
+            } catch (const VBE::CChangeFromCell&) {
+                // A formula's call ran this: the change it asked for ends
+                // that call too.
+                throw;
             } catch (...) {
                 // Quit and interrupts end the run quietly.
             }

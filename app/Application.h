@@ -110,6 +110,10 @@ private:
     // read, so a long macro neither freezes the window nor keeps the user
     // from stopping it.
     bool UserStopsRunningCode();
+    // The waiting events, handled for running code that lets the windows
+    // have them (its DoEvents, a message box before it shows); true when
+    // the user asked to stop it.
+    bool HandleEventsForCode(bool ownDoEvents);
     // The timed procedure fell due: it runs now, or a little later when the
     // program is inside another's nested loop.
     void TimerDue();

@@ -27,6 +27,7 @@ public:
     void* Cast(unsigned typeId) override;
     bool Invoke(const std::u16string&, const Arguments&, _st_variant&) override { return false; }
     bool SetProperty(const std::u16string&, const _st_variant&) override { return true; }
+    bool PartOfProgram() const override { return true; }
 };
 
 class CRibbon : public CObject {

@@ -120,6 +120,7 @@ void UnloadBuiltin(const CArguments& arguments, _st_variant&)
     CVbObject* form = VbObjectOf(*value);
     if (!form)
         return Fail(u"Unload: Form Object expected");
+    CEngine::Instance().RefuseChangeFromCell(*value->GetObject(), u"Hide", false);
     CArguments none;
     _st_variant ignored;
     if (!form->Invoke(u"Hide", none, ignored))

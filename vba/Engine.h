@@ -366,6 +366,14 @@ public:
     // every member that would change the book ends it (CChangeFromCell),
     // so the calculation never sees its own cells, rows or sheets go.
     bool CellCallRunning() const { return m_cellCalls != 0; }
+    // The gate every member call and write of an object passes (and the
+    // built-ins that reach a member themselves): while a formula's call
+    // runs, a member that changes the book or the program ends that call.
+    void RefuseChangeFromCell(const Spreadsheet::Object& object, const std::u16string& member, bool write)
+    {
+        if (CellCallRunning() && m_host->ChangesBook(object, member, write))
+            throw CChangeFromCell();
+    }
 
     CCallContext* CurrentContext() const { return m_top; }
     void PushContext(CCallContext& context)

@@ -60,8 +60,7 @@ bool RefusedMember(const _st_variant& objectValue, const std::u16string& member,
         return false;
     if (Engine().RefusesObjectOfClosedBook(*object, &node))
         return true;
-    if (Engine().CellCallRunning() && Engine().Host().ChangesBook(*object, member, write))
-        throw CChangeFromCell();
+    Engine().RefuseChangeFromCell(*object, member, write);
     return false;
 }
 

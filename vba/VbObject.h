@@ -40,6 +40,10 @@ public:
     // For an object that stands on a book and may be kept past it: the
     // handle by which it holds that book. Null for the others.
     virtual const Spreadsheet::BookHandle* HomeBook() const { return nullptr; }
+    // Whether the object is a part of the program itself (its frame's
+    // ribbon, say) rather than a value of the code: a function called from
+    // a cell reads it but changes none of it.
+    virtual bool PartOfProgram() const { return false; }
 };
 
 // The VBA part of a value's object, or null.

@@ -726,3 +726,208 @@ TEST_F(InterruptGui, ATimedProcedureWaitsForTheRunningMacroToEnd)
 }
 
 } // namespace
+
+namespace {
+
+// A procedure the user starts while a formula's call waits in its own
+// DoEvents or is about to show its message box (a button's macro, a key
+// OnKey gave a procedure, a modeless form's button) does not run inside
+// that call: the call goes on alone, and what the user asked for runs, if
+// at all, once the calculation is over. The procedure's message says in
+// its title whether the cell's function is still running.
+TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
+{
+    const std::string code =
+        "Declare Function usleep Lib \"libc.so.6\" (ByVal micros As Long) As Long\n"
+        "Public InCell As Boolean\n"
+        "Function Busy()\n    InCell = True\n    t = Now\n    Do While Now < t + 3 / 86400: DoEvents: Loop\n"
+        "    InCell = False\n    Busy = 1\nEnd Function\n"
+        "Function Sleepy()\n    InCell = True\n    usleep 2500000\n    MsgBox \"in the cell\", 0, \"Cell\"\n"
+        "    InCell = False\n    Sleepy = 1\nEnd Function\n"
+        "Sub Meddle()\n    MsgBox \"meddled\", 0, \"Meddled \" & InCell\nEnd Sub\n"
+        "Sub Modeless()\n    UserForm1.Show 0\nEnd Sub\n";
+    const std::string bookCode = "Private Sub Workbook_Open()\n    Application.OnKey \"^k\", \"Meddle\"\nEnd Sub\n";
+    enum class Action { Button, Key, FormButton };
+    const struct {
+        const char* what;
+        const char* formula;
+        Action action;
+    } cases[] = {
+        {"a button in the cell's DoEvents", "=Busy()", Action::Button},
+        {"an OnKey key in the cell's DoEvents", "=Busy()", Action::Key},
+        {"a form's button in the cell's DoEvents", "=Busy()", Action::FormButton},
+        {"a button before the cell's message box", "=Sleepy()", Action::Button},
+    };
+    const std::string program = PackProgram(BookXml(bookCode, code, {{"Meddle", "Meddle"}, {"Modeless", "Modeless"}},
+                                                     OkFormXml(), OkFormModuleXml("Meddle")));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRunningProgram running(program);
+        const std::string id = Start(running);
+        ASSERT_FALSE(id.empty()) << "no window";
+        std::string form;
+        if (c.action == Action::FormButton) {
+            for (int attempt = 0; attempt < 2 && form.empty(); ++attempt) {
+                ClickButton(id, 1);
+                form = WaitForTitle("Order", 5000);
+            }
+            ASSERT_FALSE(form.empty()) << "no form";
+            Pause(500);
+        }
+        // F2 of the 800 x 500 window takes the formula.
+        Shell(program_gui::PointerTo(id, 390, 180) + " click 1");
+        Shell("timeout 5 xdotool windowfocus --sync " + id);
+        Shell("xdotool type --delay 20 '" + std::string(c.formula) + "'");
+        Key(id, "Return");
+        Pause(800);
+        if (c.action == Action::Button)
+            ClickButton(id, 0);
+        else if (c.action == Action::Key)
+            Key(id, "ctrl+k");
+        else
+            Shell(program_gui::PointerTo(form, 30, 25) + " click 1");
+        // Every box that comes up is answered: the cell's own, the
+        // procedure's once the calculation is over, and after the close the
+        // save question (No), which the typed formula asks for once.
+        int inside = 0, after = 0, questions = 0;
+        std::string others;
+        const auto answer = [&](const std::string& window) {
+            const std::string title = Trimmed(Output("xdotool getwindowname " + window));
+            Pause(300);
+            if (title == "Cell" || title.rfind("Meddled", 0) == 0) {
+                inside += title == "Meddled True";
+                after += title == "Meddled False";
+                Key(window, "Return");
+            } else {
+                ++questions;
+                others += " [" + title + "]";
+                Key(window, "alt+n");
+            }
+            for (int gone = 0; gone < 3000 && Viewable(window); gone += 100)
+                Pause(100);
+        };
+        for (int waited = 0; waited < 9000; waited += 100) {
+            for (const std::string& window : running.Windows())
+                if (window != id && window != form)
+                    answer(window);
+            Pause(100);
+        }
+        EXPECT_EQ(inside, 0) << "the procedure ran inside the cell's call";
+        EXPECT_LE(after, 1);
+        EXPECT_EQ(questions, 0) << "after " << after << ":" << others;
+        if (!form.empty() && Viewable(form))
+            ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(form)));
+        Pause(300);
+        ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+        for (std::string shown; !(shown = running.WaitForQuestionOrExit(id, 5000)).empty() && questions < 4;)
+            answer(shown);
+        EXPECT_EQ(questions, 1) << "the changed book's question:" << others;
+        EXPECT_EQ(running.WaitForExit(10000), std::optional<int>(0)) << "the program did not end cleanly";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The formula bar's editor in the 800 x 500 window.
+constexpr int kBarX = 300, kBarY = 116;
+
+// A refused formula (=SUM( ) left in the cell editor or in the formula bar,
+// and the frame's close asked: at once (the close commits the formula and
+// shows why it was refused; the save question's box then takes the focus
+// from the frame, whose editor commits again inside that box's loop), or
+// while the formula's error box is up, after the frame lost the focus to
+// another program. Every box is answered, the close carried
+// out (asked again if the box's loop let it go), the changed book asks its
+// save question once and the program ends cleanly: the frame, its editors
+// and the bar stay alive until the boxes' loops are over (the sanitizers'
+// report would end the program otherwise).
+TEST_F(InterruptGui, AFrameClosedWithARefusedFormulaInAnEditorEndsCleanly)
+{
+    const std::string program = PackProgram(BookXml("", "", {}));
+    const std::string root = Output("xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'");
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    const struct {
+        bool inBar;
+        bool focusFirst;
+    } orders[] = {{false, false}, {true, false}};
+    for (const auto& [inBar, focusFirst] : orders) {
+        SCOPED_TRACE(std::string(inBar ? "formula bar" : "cell editor") +
+                     (focusFirst ? ", closed while the box is up" : ", closed at once"));
+        CRunningProgram running(program);
+        const std::string id = Start(running);
+        ASSERT_FALSE(id.empty()) << "no window";
+        const std::string form = "none";
+        // F2 takes a value, so that the close asks about saving; F4 then
+        // gets the refused formula in the chosen editor.
+        Shell(program_gui::PointerTo(id, 390, 180) + " click 1");
+        Shell("timeout 5 xdotool windowfocus --sync " + id);
+        Shell("xdotool type --delay 20 '5'");
+        Key(id, "Return");
+        Shell(program_gui::PointerTo(id, 390, 214) + " click 1");
+        if (inBar)
+            Shell(program_gui::PointerTo(id, kBarX, kBarY) + " click 1");
+        Shell("timeout 5 xdotool windowfocus --sync " + id);
+        Shell("xdotool type --delay 20 '=SUM('");
+        Pause(300);
+        if (focusFirst) {
+            // The focus leaves the program: the frame commits the formula
+            // and shows why it was refused.
+            ASSERT_FALSE(root.empty());
+            Shell("timeout 5 xdotool windowfocus " + Trimmed(root));
+            std::string box;
+            for (int waited = 0; waited < 5000 && box.empty(); waited += 100) {
+                for (const std::string& window : running.Windows())
+                    if (window != id && window != form)
+                        box = window;
+                Pause(100);
+            }
+            ASSERT_FALSE(box.empty()) << "no error box on losing the focus";
+        }
+        ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+        Pause(500);
+        // Every box is answered: No where that closes it (the save
+        // question), else OK (the refusal). A close the box's loop let go
+        // is asked again once the frame is alone.
+        int questions = 0, closes = 1;
+        for (int rounds = 0; rounds < 12 && !running.WaitForExit(100).has_value(); ++rounds) {
+            std::string shown;
+            for (const std::string& window : running.Windows())
+                if (window != id && window != form)
+                    shown = window;
+            if (shown.empty()) {
+                Pause(1000);
+                if (running.WaitForExit(100).has_value())
+                    break;
+                bool alone = true;
+                for (const std::string& window : running.Windows())
+                    alone = alone && (window == id || window == form);
+                if (alone && closes < 3) {
+                    ++closes;
+                    ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+                    Pause(500);
+                }
+                continue;
+            }
+            Pause(300);
+            Key(shown, "alt+n");
+            for (int gone = 0; gone < 1500 && Viewable(shown); gone += 100)
+                Pause(100);
+            if (!Viewable(shown)) {
+                ++questions;
+                continue;
+            }
+            Key(shown, "Return");
+            for (int gone = 0; gone < 3000 && Viewable(shown); gone += 100)
+                Pause(100);
+        }
+        EXPECT_EQ(questions, 1) << "the changed book's question";
+        const std::optional<int> status = running.WaitForExit(10000);
+        ASSERT_TRUE(status.has_value()) << "the program did not end";
+        EXPECT_EQ(*status, 0) << "the program did not end cleanly";
+    }
+}
+
+} // namespace

@@ -9,6 +9,9 @@
 #include "foundation/Assert.h"
 #include "model/Application.h"
 #include "model/Book.h"
+#include "model/Names.h"
+#include "model/Sheets.h"
+#include "model/Window.h"
 #include "model/vba/Containers.h"
 #include "model/vba/Project.h"
 #include "vba/Engine.h"
@@ -32,21 +35,29 @@ std::string EscapedForXml(const std::string& text)
     return out;
 }
 
-std::string BookWithCode(const std::string& code)
+// withForm adds the modeless user form UserForm1, with no code.
+std::string BookWithCode(const std::string& code, bool withForm = false)
 {
+    const std::string form =
+        withForm ? "<Forms><Form className=\"UserForm1\" caption=\"Order\" width=\"3000\" height=\"2000\" "
+                   "showModal=\"0\"><Controls /></Form></Forms>"
+                 : "";
+    const std::string formModule = withForm ? "<ObjectModule name=\"UserForm1\"><Code></Code>"
+                                              "<Owner class=\"form\" name=\"UserForm1\" /></ObjectModule>"
+                                            : "";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
            "<Book docID=\"app-test-0002\" serial=\"5A\">"
            "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /></Sheets></Contents>"
            "<Sheets><Datasheet id=\"1\" name=\"Sheet1\" visibility=\"521061C061D563\" /></Sheets>"
-           "<Project><Modules><CodeModule name=\"Module1\"><Code>" +
-           EscapedForXml(code) + "</Code></CodeModule></Modules></Project></Book>";
+           "<Project>" + form + "<Modules><CodeModule name=\"Module1\"><Code>" +
+           EscapedForXml(code) + "</Code></CodeModule>" + formModule + "</Modules></Project></Book>";
 }
 
 class ApplicationObject : public CStartedProgram {
 protected:
-    void Open(const std::string& code)
+    void Open(const std::string& code, bool withForm = false)
     {
-        ASSERT_TRUE(Start(MakeArchive({{"book.xml", BookWithCode(code)}})));
+        ASSERT_TRUE(Start(MakeArchive({{"book.xml", BookWithCode(code, withForm)}})));
         book = Spreadsheet::Application::Instance().GetBooks().Item(0).Get();
         application = dynamic_cast<Quillan::CApplication*>(&Spreadsheet::Application::Instance());
         ASSERT_NE(application, nullptr);
@@ -275,6 +286,88 @@ End Sub
         ASSERT_EQ(Spreadsheet::Application::Instance().GetBooks().Count(), 1u) << how;
         EXPECT_NE(book->ActiveWindow(), nullptr) << how;
         EXPECT_EQ(messages, std::vector<std::u16string>{u"entered " + std::u16string(1, u'0' + how) + u": #VALUE!"});
+    }
+}
+
+// Every member a function called from a cell might use to change the book or
+// the program passes one gate: the change ends the call and the cell shows
+// #VALUE!, nothing changes, and no error is reported; reads and the
+// settings that change no book or window stay allowed, and the function
+// answers. Application.Run keeps the rule in force for the code it runs.
+TEST_F(ApplicationObject, ACellFunctionsChangesAreRefusedAndItsReadsAllowed)
+{
+    const struct {
+        const char* statement;
+        bool refused;
+    } cases[] = {
+        {"Workbooks.Add", true},
+        {"Workbooks.Open \"nowhere.xml\"", true},
+        {"ActiveWindow.Activate", true},
+        {"ActiveWindow.ScrollRow = 5", true},
+        {"ActiveWindow.Zoom = 50", true},
+        {"ActiveWindow.FreezePanes = True", true},
+        {"ActiveSheet.Name = \"Renamed\"", true},
+        {"Sheets(1).Activate", true},
+        {"Sheets(1).Select", true},
+        {"Range(\"A2\").Select", true},
+        {"ThisWorkbook.Names.Add \"Late\", \"=1\"", true},
+        {"Application.Calculation = -4135", true},
+        {"Application.CutCopyMode = False", true},
+        {"Application.DisplayScrollbars = False", true},
+        {"Application.WindowState = -4140", true},
+        {"Application.DisplayFormulaBar = False", true},
+        {"Application.Visible = False", true},
+        {"Application.OnTime Now + 1, \"Writes\"", true},
+        {"Application.OnKey \"^k\", \"Writes\"", true},
+        {"Application.ExecuteExcel4Macro \"SHOW.TOOLBAR(\"\"Ribbon\"\",False)\"", true},
+        {"Application.Run \"Writes\"", true},
+        {"Application.Run \"WritesThe\", 2", true},
+        {"Run \"Writes\"", true},
+        {"UserForm1.Show 0", true},
+        {"UserForm1.Width = 300", true},
+        {"Unload UserForm1", true},
+        {"x = ActiveWindow.ScrollRow", false},
+        {"x = ActiveSheet.Name", false},
+        {"x = ThisWorkbook.Name", false},
+        {"x = Application.Calculation", false},
+        {"x = Application.CutCopyMode", false},
+        {"x = Application.Evaluate(\"1+1\")", false},
+        {"x = Application.WorksheetFunction.Sum(1, 2)", false},
+        {"x = UserForm1.Width", false},
+        {"Application.Volatile", false},
+        {"Application.ScreenUpdating = False", false},
+        {"Application.EnableEvents = True", false},
+        {"Application.DisplayAlerts = True", false},
+        {"Application.Run \"Reads\"", false},
+    };
+    std::string code = "Function F(n)\n    Select Case n\n";
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        code += "    Case " + std::to_string(i) + ": " + cases[i].statement + "\n";
+    code += "    End Select\n    F = \"ran\"\nEnd Function\n"
+            "Sub Enter(n)\n    Range(\"B1\").Formula = \"=F(\" & n & \")\"\n    MsgBox Range(\"B1\").Text\nEnd Sub\n"
+            "Sub Writes()\n    Range(\"C1\").Value = 1\nEnd Sub\n"
+            "Sub WritesThe(v)\n    Range(\"C1\").Value = v\nEnd Sub\n"
+            "Function Reads()\n    Reads = Range(\"C1\").Value\nEnd Function\n";
+    Open(code, true);
+    Spreadsheet::Window* window = book->ActiveWindow();
+    ASSERT_NE(window, nullptr);
+    const std::int32_t calculation = book->GetCalculationProperties().Calculation();
+    const std::int32_t state = window->WindowState();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].statement);
+        messages.clear();
+        VBE::CCallContext context(book);
+        _st_variant value(static_cast<double>(i)), result;
+        VBE::CArguments arguments;
+        arguments.Add(&value);
+        VBE::CEngine::Instance().CallMacro(context, u"Enter", arguments, result);
+        EXPECT_EQ(messages, std::vector<std::u16string>{cases[i].refused ? u"#VALUE!" : u"ran"});
+        ASSERT_EQ(Spreadsheet::Application::Instance().GetBooks().Count(), 1u);
+        EXPECT_EQ(book->ActiveWindow(), window);
+        EXPECT_EQ(book->GetSheets().Item(std::uint32_t{0})->Name(), u"Sheet1");
+        EXPECT_EQ(book->GetNames().Count(), 0u);
+        EXPECT_EQ(book->GetCalculationProperties().Calculation(), calculation);
+        EXPECT_EQ(window->WindowState(), state);
     }
 }
 

@@ -20,12 +20,15 @@
 #include "model/Application.h"
 #include "model/Book.h"
 #include "model/Datasheet.h"
+#include "model/MenuBars.h"
 #include "model/Shape.h"
 #include "model/Sheet.h"
 #include "model/Sheets.h"
 #include "model/SortSettings.h"
 #include "model/Table.h"
 #include "model/Window.h"
+#include "model/vba/BarControls.h"
+#include "model/vba/ControlData.h"
 #include "model/vba/Module.h"
 #include "model/Windows.h"
 #include "vba/Nodes.h"
@@ -67,6 +70,34 @@ bool StandsOnBook(const Spreadsheet::Object& object)
            dynamic_cast<const Spreadsheet::Shapes::Shape*>(&object) || dynamic_cast<const CListObjects*>(&object) ||
            dynamic_cast<const Shapes::CFill*>(&object) || PartOfSheet(object, sheet) ||
            &object == Spreadsheet::Application::Existing();
+}
+
+// What a function called from a cell may not change: the objects of the
+// books, and the program's own windows beside them (user forms and their
+// controls, menu bars and their items, the ribbon).
+bool OfTheProgram(const Spreadsheet::Object& object)
+{
+    if (StandsOnBook(object) || dynamic_cast<const Spreadsheet::Vba::ControlData*>(&object) ||
+        dynamic_cast<const Spreadsheet::Menu::Bars*>(&object) ||
+        dynamic_cast<const Spreadsheet::Vba::Controls::ControlBarItem*>(&object))
+        return true;
+    const auto* vba = Spreadsheet::Cast::To<CVbObject>(&object);
+    return vba && vba->PartOfProgram();
+}
+
+// The application's settings a function called from a cell may write: they
+// change no book and no window. Every other write of the application (the
+// mode of calculation, the active window's state and scroll bars, the
+// clipboard's marquee, the formula bar, the program's visibility) and any
+// setting added later is refused there.
+bool IsSettingOfNoBook(std::u16string_view member)
+{
+    static constexpr std::u16string_view settings[] = {u"AskToUpdateLinks", u"Cursor", u"DisplayAlerts",
+                                                       u"EnableEvents", u"ScreenUpdating"};
+    for (std::u16string_view setting : settings)
+        if (Utils::EqualsNoCase(member, setting))
+            return true;
+    return false;
 }
 
 // A sheet of an open book; the pointer is not followed, as the sheet may be
@@ -115,7 +146,12 @@ bool IsChangingMember(std::u16string_view member)
         u"NewWindow", u"PrintOut", u"PrintPreview", u"ProcessCommand", u"Protect", u"Quit", u"Replace",
         u"RunAutoMacros", u"Save", u"SaveAs", u"SaveCopyAs", u"SaveData", u"SaveDataAs", u"ScaleHeight", u"ScaleWidth",
         u"Select", u"SetRange", u"SmallScroll", u"Sort", u"TextToColumns", u"Ungroup", u"UnMerge", u"Unprotect",
-        u"UserPicture"};
+        u"UserPicture",
+        // Of the application and the program's windows: a jump to a place,
+        // code set to run later or on a key (it would run outside the
+        // call's rule), a form shown or hidden (its window, and a modal
+        // one's loop running the form's code).
+        u"Goto", u"Hide", u"OnKey", u"OnTime", u"Show"};
     // Reading members that merely start like a change.
     if (StartsWithNoCase(member, u"Address") || Utils::EqualsNoCase(member, u"AddIns"))
         return false;
@@ -277,12 +313,10 @@ bool CObjectHost::IsOfClosedBook(const Spreadsheet::Object& object)
 
 bool CObjectHost::ChangesBook(const Spreadsheet::Object& object, const std::u16string& member, bool write)
 {
-    if (!object_host_detail::StandsOnBook(object))
+    if (!object_host_detail::OfTheProgram(object))
         return false;
-    // The application's own settings are no part of a book, save the mode
-    // of calculation.
     if (write)
-        return &object != ApplicationObject() || Utils::EqualsNoCase(member, u"Calculation");
+        return &object != ApplicationObject() || !object_host_detail::IsSettingOfNoBook(member);
     return object_host_detail::IsChangingMember(member);
 }
 

@@ -28,8 +28,9 @@ public:
     // A closed book itself, its sheets, and every object code kept of it,
     // also once the book is gone.
     bool IsOfClosedBook(const Spreadsheet::Object& object) override;
-    // Property writes of the book's objects, and their methods that change
-    // something (a table of names), the application's included.
+    // Property writes of the book's objects and of the program's windows,
+    // the application's save a few settings of no book, and their methods
+    // that change something (a table of names).
     bool ChangesBook(const Spreadsheet::Object& object, const std::u16string& member, bool write) override;
     // The registered application when it is a VBA object, else null.
     Spreadsheet::Object* ApplicationObject() override;
