@@ -9,6 +9,7 @@
 #include "formula/functions/LookupIndex.h"
 #include "formula/functions/SheetCells.h"
 #include "workbook/LoadBudget.h"
+#include "workbook/LineReach.h"
 #include "workbook/LoadNotes.h"
 #include "workbook/PackedFormulaTable.h"
 
@@ -58,6 +59,9 @@ namespace WbLib {
 class CConditionFormattingEngine;
 class CEngine;
 class CReferenceParser;
+namespace reference_adjust_detail {
+class CShapeAreasCache;
+}
 
 // One insertion or removal of rows or columns, as formulas are adjusted for
 // it: positions are rows when rows is set, else columns, counted from 0.
@@ -214,6 +218,9 @@ public:
     // formats, validation rules and chart series for the change; the
     // formulas whose references shrank or broke are calculated again.
     void AdjustFormulas(const CReferenceChange& change);
+    // Files every formula under the furthest line it stands on or reads,
+    // unless the filing is current.
+    void FileLineReach(reference_adjust_detail::CShapeAreasCache& shapes);
     // A formula text whose references are positions of the sheet (its
     // relative parts counted from the sheet's first cell) after the change;
     // the text itself when nothing in it moved or it does not compile.
@@ -441,6 +448,8 @@ private:
     std::string m_shapeKey;
     std::unique_ptr<CConditionFormattingEngine> m_conditionFormats;
     std::uint64_t m_edits = 0;
+    // The formulas a line edit reaches; see AdjustFormulas.
+    CLineReach m_lineReach;
     bool m_pending = false;
     // The compiled formulas the running load made from a file's text (by
     // their items), until the open decides which of them are kept

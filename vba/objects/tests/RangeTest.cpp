@@ -276,7 +276,7 @@ TEST_F(VbaRange, WritingOverAFormulaThatDidNotCompileDropsItsKeptText)
     for (const std::int32_t row : {0, 1}) {
         Spreadsheet::Cell* cell = Sheet1().GetCell(row, 0, true);
         cell->SetValue(_st_variant(7.0));
-        cell->Extra().unreadFormula = u"SUM(1,";
+        cell->SetUnreadFormula(u"SUM(1,");
     }
     EXPECT_EQ(Run("Main"), "");
     EXPECT_EQ(Text("A1") + Text("A2"), "56");
