@@ -341,6 +341,10 @@ public:
     // by their items' weight; a book no load filled has the whole default.
     std::uint64_t ListBytesLeft() const noexcept { return m_listBytesLeft; }
     void SetListBytesLeft(std::uint64_t bytes) noexcept { m_listBytesLeft = bytes; }
+    // The bytes the book's own load made, which its data files' imports
+    // leave standing beside theirs (see LeaveToLists).
+    std::uint64_t BookLoadBytes() const noexcept { return m_bookLoadBytes; }
+    void SetBookLoadBytes(std::uint64_t bytes) noexcept { m_bookLoadBytes = bytes; }
     // The bounds this book's loads and lists spend against (see CLoadLimits).
     const CLoadLimits& LoadLimits() const noexcept { return m_loadLimits; }
     void SetLoadLimits(const CLoadLimits& limits) noexcept
@@ -414,6 +418,7 @@ private:
     CLoadNotes m_loadNotes;
     std::shared_ptr<std::uint64_t> m_listItemsCount = std::make_shared<std::uint64_t>(0);
     std::uint64_t m_listBytesLeft = DefaultLoadByteBudget;
+    std::uint64_t m_bookLoadBytes = 0;
     CLoadLimits m_loadLimits;
     int m_formatRefreshHolds = 0;
     // Compiled formulas by the shape of their text (see CompileFormula).
