@@ -151,6 +151,7 @@ void CCalculationEngine::AddFormula(CFormula& formula)
 {
     if (formula.PackedItemsIn(m_book).length == 0 || formula.HasFlag(CFormula::OtherBook))
         return;
+    ++m_generation;
     if (!m_ordered) {
         InvalidateDependents();
         // Held already (its items changed): it keeps its place.
@@ -204,6 +205,7 @@ void CCalculationEngine::RemoveFormula(CFormula& formula)
     const uint32_t rank = formula.rank;
     if (rank == Utils::Invalid<uint32_t>)
         return;
+    ++m_generation;
     Utils::Assert(rank < m_formulas.size(), u"RemoveFormula: Invalid formula rank");
     Utils::Assert(m_formulas[rank] == &formula, u"RemoveFormula: Wrong formula rank");
     if (m_positionsBuilt)
@@ -262,6 +264,7 @@ void CCalculationEngine::RemoveFormulas(const _st_ref& area)
 {
     CloseHoles();
     InvalidateDependents();
+    ++m_generation;
     std::unordered_set<const CFormula*> left;
     size_t kept = 0;
     for (CFormula* formula : m_formulas) {

@@ -182,6 +182,9 @@ public:
         return formula.rank;
     }
     uint16_t Pass() const { return m_pass; }
+    // Grows whenever a formula joins or leaves the engine (or joins again
+    // with new items): what is derived from the held formulas is stale.
+    uint64_t Generation() const { return m_generation; }
     bool IsOrdered() const { return m_ordered; }
     bool IsBusy() const { return m_busy; }
     bool HasChanged() const { return m_changed; }
@@ -383,6 +386,7 @@ private:
     // Room for a new order while the formulas are ordered again.
     Utils::HugeVector<CFormula*> m_orderScratch;
     uint16_t m_pass = 0;
+    uint64_t m_generation = 0;
     bool m_ordered = false;
     bool m_busy = false;
     uint16_t m_options = 0;

@@ -99,8 +99,22 @@ bool Cell::SameValue(const _st_variant& a, const _st_variant& b)
 
 void Cell::DropUnreadFormula()
 {
-    if (HasExtra())
-        FindExtra()->unreadFormula.clear();
+    if (!HasExtra() || FindExtra()->unreadFormula.empty())
+        return;
+    FindExtra()->unreadFormula.clear();
+    if (Datasheet* sheet = GetDatasheet())
+        sheet->NoteKeptFormula(*this, false);
+}
+
+void Cell::SetUnreadFormula(std::u16string text)
+{
+    if (text.empty()) {
+        DropUnreadFormula();
+        return;
+    }
+    Extra().unreadFormula = std::move(text);
+    if (Datasheet* sheet = GetDatasheet())
+        sheet->NoteKeptFormula(*this, true);
 }
 
 void Cell::SetValue(const _st_variant& value)

@@ -48,9 +48,14 @@ public:
         // its partial-format entry.
         SharedPtr<Object> madeLook;
         int32_t mergedIndex = -1;
+
+    private:
+        friend class Cell;
         // A formula read from a file that the book cannot compile, as the
         // file wrote it (without "="): the cell keeps the file's value and
         // a save writes the text back. A new formula or value drops it.
+        // Written through SetUnreadFormula only: the sheet lists the cells
+        // keeping one.
         std::u16string unreadFormula;
     };
 
@@ -194,6 +199,10 @@ public:
     _st_ref MergeArea() const;
     // "=" and the formula, or empty when the cell has none.
     std::u16string FormulaText() const;
+    // Keeps a formula text a file gave that the book cannot compile; an
+    // empty text drops it. The cell's sheet lists the cells keeping one, so
+    // that a line edit reaches those texts without walking every cell.
+    void SetUnreadFormula(std::u16string text);
     // The formula text a file gave that could not be compiled, or empty.
     std::u16string_view UnreadFormula() const
     {

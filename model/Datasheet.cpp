@@ -245,6 +245,17 @@ void Datasheet::MarkMerged(const _st_range& range, int32_t slot)
     ForEachCellOfArea(range.Intersection(m_usedRange.range), [&](Cell& cell) { cell.SetMergedIndex(slot); });
 }
 
+int64_t Datasheet::FilledCellsOfColumns(const _st_range& range) const
+{
+    int64_t filled = 0;
+    unsigned number = 0;
+    for (unsigned cursor = static_cast<unsigned>(std::max(range.first.column, 0));
+         m_columns->FindNext(cursor, number) && number <= static_cast<unsigned>(range.last.column); cursor = number + 1)
+        if (const Column* column = m_columns->Item(number))
+            filled += column->NonEmptyCells();
+    return filled;
+}
+
 bool Datasheet::WalkCellsOfArea(const _st_range& range, bool mayStop, const std::function<bool(Cell&)>& f) const
 {
     if (!range.IsValid())
@@ -265,7 +276,7 @@ bool Datasheet::WalkCellsOfArea(const _st_range& range, bool mayStop, const std:
     };
     const int64_t height = int64_t{range.last.row} - range.first.row + 1;
     const int64_t width = int64_t{range.last.column} - range.first.column + 1;
-    if (mayStop || height <= width * CellGrid::kLeafHeight) {
+    if (mayStop || height <= width * CellGrid::kLeafHeight || height <= FilledCellsOfColumns(range)) {
         // Only the rows there are, each up to its last used column. A filled
         // area has most of its rows: the next row is looked up where it
         // would be, and only a gap is searched past.
@@ -415,6 +426,15 @@ void Datasheet::ForgetCell(const Cell& cell)
         m_comments.erase(it);
     }
     m_hyperlinks->Remove(&cell);
+    m_keptFormulaCells.erase(const_cast<Cell*>(&cell));
+}
+
+void Datasheet::NoteKeptFormula(Cell& cell, bool kept)
+{
+    if (kept)
+        m_keptFormulaCells.insert(&cell);
+    else
+        m_keptFormulaCells.erase(&cell);
 }
 
 void Datasheet::CheckArrayFormulas(int32_t position, int32_t count, bool rows, bool removal) const

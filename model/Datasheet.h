@@ -137,6 +137,9 @@ public:
     Comment* FindComment(const Cell& cell) const;
     // Keyed by cell object, so not in row or column order.
     const std::map<const Cell*, SharedPtr<Comment>>& Comments() const noexcept { return m_comments; }
+    // The cells keeping a formula text the book could not compile (see
+    // Cell::SetUnreadFormula), in no particular order.
+    const std::set<Cell*>& KeptFormulaCells() const noexcept { return m_keptFormulaCells; }
 
     Rows& GetRows() { return *m_rows; }
     Columns& GetColumns() { return *m_columns; }
@@ -183,6 +186,11 @@ public:
 
 private:
     bool WalkCellsOfArea(const _st_range& range, bool mayStop, const std::function<bool(Cell&)>& f) const;
+    // The cells holding values in the columns of the range, over every row:
+    // what a walk down those columns would pass. A tall area of few rows
+    // below long columns (the rows a macro inserts under its data) is
+    // walked by its rows instead.
+    int64_t FilledCellsOfColumns(const _st_range& range) const;
     // The deep clear of MarkModified(false): the sheet's array formulas,
     // rows and cells.
     [[gnu::noinline]] void ClearModifiedMarks();
@@ -204,6 +212,9 @@ private:
     // Anchors and notes follow their cells.
     void ShiftShapes(const RangeShift& change);
     void ForgetCell(const Cell& cell);
+    // Cell::SetUnreadFormula keeps the list of cells with kept texts.
+    friend class Cell;
+    void NoteKeptFormula(Cell& cell, bool kept);
     void MarkMerged(const _st_range& range, int32_t slot);
     void ReindexMerged();
 
@@ -234,6 +245,7 @@ private:
     bool m_pendingCellChanges = false;
     Utils::CObjectArena<Cell> m_cells;
     std::map<const Cell*, SharedPtr<Comment>> m_comments;
+    std::set<Cell*> m_keptFormulaCells;
     // Counted, so that an entry left behind by a note that moved to another
     // sheet never points at freed memory; a lookup checks owner and cell.
     std::map<std::pair<int32_t, int32_t>, SharedPtr<Shapes::Shape>> m_notesByCell;

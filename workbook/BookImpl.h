@@ -9,6 +9,7 @@
 #include "formula/functions/LookupIndex.h"
 #include "formula/functions/SheetCells.h"
 #include "workbook/LoadBudget.h"
+#include "workbook/LineReach.h"
 #include "workbook/LoadNotes.h"
 #include "workbook/PackedFormulaTable.h"
 
@@ -64,6 +65,9 @@ namespace WbLib {
 class CConditionFormattingEngine;
 class CEngine;
 class CReferenceParser;
+namespace reference_adjust_detail {
+class CShapeAreasCache;
+}
 
 // One insertion or removal of rows or columns, as formulas are adjusted for
 // it: positions are rows when rows is set, else columns, counted from 0.
@@ -220,6 +224,9 @@ public:
     // formats, validation rules and chart series for the change; the
     // formulas whose references shrank or broke are calculated again.
     void AdjustFormulas(const CReferenceChange& change);
+    // Files every formula under the furthest line it stands on or reads,
+    // unless the filing is current.
+    void FileLineReach(reference_adjust_detail::CShapeAreasCache& shapes);
     // A formula text whose references are positions of the sheet (its
     // relative parts counted from the sheet's first cell) after the change;
     // the text itself when nothing in it moved or it does not compile.
@@ -365,6 +372,10 @@ public:
     // by their items' weight; a book no load filled has the whole default.
     std::uint64_t ListBytesLeft() const noexcept { return m_listBytesLeft; }
     void SetListBytesLeft(std::uint64_t bytes) noexcept { m_listBytesLeft = bytes; }
+    // The bytes the book's own load made, which its data files' imports
+    // leave standing beside theirs (see LeaveToLists).
+    std::uint64_t BookLoadBytes() const noexcept { return m_bookLoadBytes; }
+    void SetBookLoadBytes(std::uint64_t bytes) noexcept { m_bookLoadBytes = bytes; }
     // The bounds this book's loads and lists spend against (see CLoadLimits).
     const CLoadLimits& LoadLimits() const noexcept { return m_loadLimits; }
     void SetLoadLimits(const CLoadLimits& limits) noexcept
@@ -445,6 +456,7 @@ private:
     CLoadNotes m_loadNotes;
     std::shared_ptr<std::uint64_t> m_listItemsCount = std::make_shared<std::uint64_t>(0);
     std::uint64_t m_listBytesLeft = DefaultLoadByteBudget;
+    std::uint64_t m_bookLoadBytes = 0;
     CLoadLimits m_loadLimits;
     int m_formatRefreshHolds = 0;
     // Compiled formulas by the shape of their text (see CompileFormula).
@@ -479,6 +491,8 @@ private:
     std::string m_shapeKey;
     std::unique_ptr<CConditionFormattingEngine> m_conditionFormats;
     std::uint64_t m_edits = 0;
+    // The formulas a line edit reaches; see AdjustFormulas.
+    CLineReach m_lineReach;
     bool m_pending = false;
     // The compiled formulas the running load made from a file's text (by
     // their items), until the open decides which of them are kept

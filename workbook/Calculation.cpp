@@ -176,7 +176,16 @@ void CBookImpl::RecalculateRange(const _st_ref& reference, bool notifyFormats)
 
 void CBookImpl::LeaveEngine(const _st_ref& area)
 {
-    m_engine->RemoveFormulas(area);
+    // Removing from the engine walks every formula and drops the reader
+    // lists: lines that hold no formula (a macro inserting or deleting rows
+    // below its data one by one) skip it, at the cost of the cells there.
+    // The sheet's first cell stays the origin of its rules' formulas.
+    const Spreadsheet::Datasheet* sheet = calculation_detail::DatasheetOf(m_book, area.sheet);
+    bool holdsFormula = !sheet || area.range.Contains(_st_point(0, 0));
+    if (!holdsFormula)
+        sheet->ForEachCellIn(area.range, [&](const Spreadsheet::Cell& cell) { holdsFormula = holdsFormula || cell.HasFormula(); });
+    if (holdsFormula)
+        m_engine->RemoveFormulas(area);
     m_engine->ForgetChangedCells([&](const CalculationEngine::ICell& cell) {
         const _st_address address = CellAddress(cell);
         return address.sheet == area.sheet && area.range.Contains(address.point);

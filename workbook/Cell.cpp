@@ -58,6 +58,8 @@ static_assert(sizeof(CCell) == 32);
 void CFormulaImpl::UpdateOrigin()
 {
     const _st_address address = m_cell.Spreadsheet::Cell::Address();
+    if (Origin() != _st_origin(address.sheet, address.point.row, address.point.column))
+        ++s_originMoves;
     m_row = address.point.row;
     m_column = static_cast<int16_t>(address.point.column);
     m_sheet = address.sheet;

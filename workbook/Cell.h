@@ -48,6 +48,9 @@ public:
     CCell& Cell() const noexcept { return m_cell; }
     // The cell moved: its formula is read from its new place.
     void UpdateOrigin();
+    // Grows whenever a cell formula's place changes, in any book: what is
+    // derived from where formulas stand is stale once it moved.
+    static std::uint64_t OriginMoves() noexcept { return s_originMoves; }
 
 private:
     CCell& m_cell;
@@ -56,6 +59,7 @@ private:
     int32_t m_row = _st_point::None;
     int16_t m_column = _st_point::None;
     uint16_t m_sheet = _st_origin::NoSheet;
+    static inline std::uint64_t s_originMoves = 0;
 };
 
 class CCell : public Spreadsheet::Cell, public CalculationEngine::ICell {

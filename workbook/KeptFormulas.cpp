@@ -194,7 +194,7 @@ void CBookImpl::KeepUncalculableCellsAndNames(const std::unordered_set<const std
             const _st_range& range = array->Range();
             array->SetFormula(u"");
             if (Spreadsheet::Cell* first = sheet->FindCell(range.first.row, range.first.column))
-                first->Extra().unreadFormula = std::move(text);
+                first->SetUnreadFormula(std::move(text));
             NoteLoadLoss(m_book, UncompiledFormulaNote, LoadNotePlace(sheet->Name(), range.first.row, range.first.column));
         }
         for (CCell* cell : kept) {
@@ -205,7 +205,7 @@ void CBookImpl::KeepUncalculableCellsAndNames(const std::unordered_set<const std
             // The value stays: only the formula goes, before any
             // calculation could replace the file's value.
             cell->SetFormula(u"");
-            cell->Extra().unreadFormula = std::move(text);
+            cell->SetUnreadFormula(std::move(text));
             if (!modified)
                 cell->ClearModifiedMark();
             NoteLoadLoss(m_book, UncompiledFormulaNote,
@@ -314,14 +314,16 @@ void CBookImpl::AdjustKeptFormulas(const CReferenceChange& change)
         auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i));
         if (!sheet)
             continue;
-        sheet->ForEachCell([&](Spreadsheet::Cell& cell) {
-            const std::u16string_view text = cell.UnreadFormula();
+        // The sheet lists its cells with kept texts: an edit costs those.
+        const std::vector<Spreadsheet::Cell*> kept(sheet->KeptFormulaCells().begin(), sheet->KeptFormulaCells().end());
+        for (Spreadsheet::Cell* cell : kept) {
+            const std::u16string_view text = cell->UnreadFormula();
             if (text.empty())
-                return;
+                continue;
             std::u16string adjusted = AdjustFormulaText(change, text, sheet->SheetIndex());
             if (adjusted != text)
-                cell.Extra().unreadFormula = std::move(adjusted);
-        });
+                cell->SetUnreadFormula(std::move(adjusted));
+        }
     }
     ForEachDefinedName(m_book, [&](Spreadsheet::DefinedName& name) {
         if (!IsKeptName(name))

@@ -62,9 +62,12 @@ void SetLoadLimits(Spreadsheet::Book& book, const CLoadLimits& limits)
 std::uint64_t LoadWeight(LoadKind kind) { return LoadKinds[std::size_t(kind)].weight; }
 std::u16string_view LoadKindName(LoadKind kind) { return LoadKinds[std::size_t(kind)].name; }
 
-CLoadBudget::CLoadBudget(const CLoadLimits& limits)
-    : m_itemLimit(limits.items), m_textLimit(limits.textBytes), m_byteLimit(limits.bytes)
+CLoadBudget::CLoadBudget(const Spreadsheet::Book& book)
 {
+    const CLoadLimits limits = LoadLimitsOf(book);
+    m_itemLimit = limits.items;
+    m_textLimit = limits.textBytes;
+    m_byteLimit = limits.bytes;
 }
 
 void CLoadBudget::RefuseItems() const
@@ -102,7 +105,17 @@ void LeaveToLists(Spreadsheet::Book& book, std::uint64_t spent)
 {
     if (CBookImpl* impl = CBookImpl::Of(&book)) {
         const std::uint64_t limit = impl->LoadLimits().bytes;
+        impl->SetBookLoadBytes(spent);
         impl->SetListBytesLeft(limit - std::min(spent, limit));
+    }
+}
+
+void LeaveToListsAfterImport(Spreadsheet::Book& book, std::uint64_t spent)
+{
+    if (CBookImpl* impl = CBookImpl::Of(&book)) {
+        const std::uint64_t limit = impl->LoadLimits().bytes;
+        const std::uint64_t both = impl->BookLoadBytes() + std::min(spent, limit);
+        impl->SetListBytesLeft(limit - std::min(both, limit));
     }
 }
 

@@ -37,10 +37,13 @@ struct CLoadLimits {
 // The book's own bounds; the defaults for a book of another layer.
 CLoadLimits LoadLimitsOf(const Spreadsheet::Book& book);
 void SetLoadLimits(Spreadsheet::Book& book, const CLoadLimits& limits);
-// A load or a data file's import that made `spent` bytes into the book
-// renews what the book's lists filled from ranges may take: the rest of
-// the book's bytes.
+// A load that made `spent` bytes into the book renews what the book's
+// lists filled from ranges may take: the rest of the book's bytes.
 void LeaveToLists(Spreadsheet::Book& book, std::uint64_t spent);
+// A data file's import made `spent` bytes beside what the book's own load
+// made: the lists may take what is left after both. An import replaces the
+// previous import's data, so imports do not add up.
+void LeaveToListsAfterImport(Spreadsheet::Book& book, std::uint64_t spent);
 
 // What a load makes, each kind with what one of it weighs in memory.
 enum class LoadKind : std::uint8_t {
@@ -70,8 +73,9 @@ std::u16string_view LoadKindName(LoadKind kind);
 // One load's spending. Throws Serialization::CException past a budget.
 class CLoadBudget {
 public:
-    // The bounds of the book the load fills (LoadLimitsOf).
-    explicit CLoadBudget(const CLoadLimits& limits = {});
+    // Against the bounds of the book the load fills (LoadLimitsOf): no load
+    // spends against bounds of its own.
+    explicit CLoadBudget(const Spreadsheet::Book& book);
     // Inline: a load spends one item a cell.
     void SpendItems(std::uint64_t items)
     {

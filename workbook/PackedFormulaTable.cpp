@@ -10,6 +10,7 @@ namespace WbLib {
 std::uint16_t CPackedFormulaTable::Intern(const std::uint8_t* bytes, std::uint32_t length)
 {
     const std::string_view key(reinterpret_cast<const char*>(bytes), length);
+    ++m_stamp;
     if (const auto found = m_byBytes.find(key); found != m_byBytes.end()) {
         ++m_entries[found->second].users;
         return found->second;
@@ -45,6 +46,7 @@ void CPackedFormulaTable::Release(std::uint16_t identifier) noexcept
 {
     if (identifier >= m_entries.size())
         return;
+    ++m_stamp;
     CEntry& entry = m_entries[identifier];
     if (!entry.bytes || entry.users == 0 || --entry.users > 0)
         return;

@@ -48,8 +48,10 @@ public:
     // filled with copies of one shape comes by them.
     void Retain(std::uint16_t identifier) noexcept
     {
-        if (identifier < m_entries.size() && m_entries[identifier].bytes)
+        if (identifier < m_entries.size() && m_entries[identifier].bytes) {
             ++m_entries[identifier].users;
+            ++m_stamp;
+        }
     }
     // One user fewer; the last one frees the entry.
     void Release(std::uint16_t identifier) noexcept;
@@ -63,6 +65,10 @@ public:
     }
     // Live entries.
     std::uint32_t Count() const noexcept { return m_live; }
+    // Grows with every use taken or given back: an owner whose formula
+    // changed its bytes took one, so what is derived from the formulas'
+    // bytes is stale once it moved.
+    std::uint64_t Stamp() const noexcept { return m_stamp; }
     std::uint32_t Users(std::uint16_t identifier) const noexcept
     {
         return identifier < m_entries.size() ? m_entries[identifier].users : 0;
@@ -84,6 +90,7 @@ public:
         if (entry.users == 0 || entry.generation != generation)
             return false;
         ++entry.users;
+        ++m_stamp;
         return true;
     }
 
@@ -97,6 +104,7 @@ private:
 
     // Entries by identifier, free ones included (no bytes, no users).
     std::vector<CEntry> m_entries;
+    std::uint64_t m_stamp = 0;
     std::vector<std::uint16_t> m_free;
     std::unordered_map<std::string_view, std::uint16_t> m_byBytes;
     std::uint32_t m_live = 0;

@@ -485,6 +485,70 @@ private:
 
 } // namespace reference_adjust_detail
 
+void CBookImpl::FileLineReach(reference_adjust_detail::CShapeAreasCache& shapes)
+{
+    const CLineReach::Stamps stamps{m_engine->Generation(), m_formulas.Stamp(), CFormulaImpl::OriginMoves()};
+    if (m_lineReach.Current(stamps))
+        return;
+    m_lineReach.Start(stamps);
+    struct CReach {
+        std::uint16_t sheet;
+        std::int32_t row;
+        std::int32_t column;
+    };
+    std::vector<CReach> reach;
+    auto extend = [&](std::uint16_t sheet, std::int32_t row, std::int32_t column) {
+        for (CReach& known : reach)
+            if (known.sheet == sheet) {
+                known.row = std::max(known.row, row);
+                known.column = std::max(known.column, column);
+                return;
+            }
+        reach.push_back({sheet, row, column});
+    };
+    for (CFormula* formula : m_engine->Formulas()) {
+        const Packed::CArray packed = formula->PackedItems();
+        if (packed.length == 0)
+            continue;
+        const _st_origin origin = formula->Origin();
+        const reference_adjust_detail::CShapeAreas& shape = shapes.Of(packed, origin);
+        if (!shape.valid)
+            continue;
+        reach.clear();
+        if (origin.IsValid())
+            extend(origin.sheet, origin.row, origin.column);
+        bool everywhere = false;
+        for (const _st_ref& written : shape.areas) {
+            const _st_ref resolved = written.Resolve(origin);
+            if (!resolved.IsArea()) {
+                everywhere = true;
+                break;
+            }
+            if (resolved.book != _st_ref::ThisBook)
+                continue;
+            // A reference over every row (column) keeps its span whatever
+            // rows (columns) come or go.
+            const _st_range& r = resolved.range;
+            const bool allRows = std::min(r.first.row, r.last.row) == 0 && std::max(r.first.row, r.last.row) == _st_range::LastRow;
+            const bool allColumns = std::min(r.first.column, r.last.column) == 0 &&
+                                    std::max(r.first.column, r.last.column) == _st_range::LastColumn;
+            extend(resolved.sheet, allRows ? -1 : std::max(r.first.row, r.last.row),
+                   allColumns ? -1 : std::max(r.first.column, r.last.column));
+        }
+        if (everywhere) {
+            m_lineReach.FileEverywhere(*formula);
+            continue;
+        }
+        for (const CReach& known : reach) {
+            if (known.row >= 0)
+                m_lineReach.File(known.sheet, true, known.row, *formula);
+            if (known.column >= 0)
+                m_lineReach.File(known.sheet, false, known.column, *formula);
+        }
+    }
+    m_lineReach.Finish();
+}
+
 void CBookImpl::AdjustFormulas(const CReferenceChange& change)
 {
     using namespace reference_adjust_detail;
@@ -493,17 +557,26 @@ void CBookImpl::AdjustFormulas(const CReferenceChange& change)
         if (const uint16_t id = m_registry->FindFunctionID(name); id != 0xFFFF)
             positional.push_back(id);
 
-    std::vector<CFormula*> formulas(m_engine->Formulas().begin(), m_engine->Formulas().end());
+    // Structured references keep their text; the areas they stand for move.
+    std::vector<CTableColumnChange> tableColumns;
+    bool rebuild = AdjustTables(change, tableColumns);
+    CShapeAreasCache shapes(positional);
+    std::vector<CFormula*> formulas;
+    if (tableColumns.empty()) {
+        // Only the formulas the edit moves or whose references reach its
+        // line: the others keep their bytes and places.
+        FileLineReach(shapes);
+        m_lineReach.ForEachFrom(change.sheet, change.rows, change.first,
+                                [&](CFormula& formula) { formulas.push_back(&formula); });
+    } else {
+        formulas.assign(m_engine->Formulas().begin(), m_engine->Formulas().end());
+    }
     ForEachNameFormula([&](CFormula& formula) {
         if (formula.rank == Utils::Invalid<uint32_t>)
             formulas.push_back(&formula);
     });
     std::vector<CFormula*> recalculate;
-    // Structured references keep their text; the areas they stand for move.
-    std::vector<CTableColumnChange> tableColumns;
-    bool rebuild = AdjustTables(change, tableColumns);
     std::vector<uint8_t> bytes;
-    CShapeAreasCache shapes(positional);
     for (CFormula* formula : formulas) {
         const _st_origin origin = formula->Origin();
         const bool onSheet = origin.IsValid() && origin.sheet == change.sheet;
@@ -545,6 +618,10 @@ void CBookImpl::AdjustFormulas(const CReferenceChange& change)
         StoreItems(m_book, *formula, unpacked, origin, packed, bytes);
     }
     ++m_edits;
+    // Formulas moved or read elsewhere: they are filed anew at the next edit
+    // (an array formula moves with its range, which no stamp sees).
+    if (rebuild)
+        m_lineReach.Forget();
     if (rebuild && m_engine->IsOrdered())
         m_engine->Rebuild();
     for (CFormula* formula : recalculate)
@@ -593,6 +670,7 @@ void CBookImpl::RewriteReferences(std::uint16_t sheet, const std::function<bool(
     ++m_edits;
     if (rewritten.empty())
         return;
+    m_lineReach.Forget();
     if (m_engine->IsOrdered())
         m_engine->Rebuild();
     for (CFormula* formula : rewritten)
@@ -663,6 +741,7 @@ void CBookImpl::MoveReferences(const _st_ref& source, const _st_ref& target, con
         rewritten = true;
     }
     ++m_edits;
+    m_lineReach.Forget();
     moveCells();
     if (!rewritten)
         return;

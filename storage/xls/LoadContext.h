@@ -34,7 +34,7 @@ inline std::u16string DecimalText(long long value)
 }
 
 struct CContext {
-    explicit CContext(Spreadsheet::Book& book) : book(book), budget(WbLib::LoadLimitsOf(book)) {}
+    explicit CContext(Spreadsheet::Book& book) : book(book), budget(book) {}
 
     Spreadsheet::Book& book;
     // The cells and shared strings the load has made, against the budget.

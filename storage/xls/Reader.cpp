@@ -2,9 +2,13 @@
 
 #include "storage/xls/BookRecords.h"
 #include "storage/xls/Exceptions.h"
+#include "storage/xls/GlobalsIds.h"
 #include "storage/xls/RecordLoader.h"
 
 #include "workbook/LoadBudget.h"
+
+#include <optional>
+#include <vector>
 
 namespace Xls::Load {
 
@@ -27,8 +31,12 @@ void CReader::ThrowInvalid(std::uint16_t expected, std::uint32_t position) const
 
 namespace {
 // The records of a sheet's hyperlinks, notes, drawing objects and
-// validations.
-constexpr std::uint16_t HLinkId = 0x01B8, NoteId = 0x001C, ObjId = 0x005D, DvId = 0x01BE;
+// validations, and those that carry their texts.
+constexpr std::uint16_t HLinkId = 0x01B8, NoteId = 0x001C, ObjId = 0x005D, DvId = 0x01BE, HLinkTooltipId = 0x0800,
+                        TxOId = 0x01B6;
+// An object's common fields come first: the field's id, its size, then the
+// object's type, 0x19 for a note.
+constexpr std::uint16_t CommonFieldId = 0x0015, NoteObjectType = 0x0019;
 } // namespace
 
 void CReader::SpendObject(std::uint16_t id)
@@ -48,7 +56,32 @@ void CReader::SpendObject(std::uint16_t id)
 void CReader::Load(const Records::Ptr& record)
 {
     ReadBody(*record);
+    SpendKeptText(*record);
     m_substream.Append(record);
+}
+
+void CReader::SpendKeptText(const Records::CRecord& record)
+{
+    const auto* kept = Records::Cast<Records::CUnknown>(&record);
+    std::optional<WbLib::LoadKind> kind;
+    if (record.id == ObjId && kept) {
+        const std::vector<std::uint8_t>& body = kept->body;
+        m_objectIsNote = body.size() >= 6 && (body[0] | body[1] << 8) == CommonFieldId &&
+                         (body[4] | body[5] << 8) == NoteObjectType;
+    } else if (record.id == HLinkId || record.id == HLinkTooltipId) {
+        kind = WbLib::LoadKind::LinkTexts;
+    } else if (record.id == NoteId) {
+        kind = WbLib::LoadKind::CommentTexts;  // the author
+    } else if (record.id == TxOId) {
+        kind = m_objectIsNote ? WbLib::LoadKind::CommentTexts : WbLib::LoadKind::ShapeTexts;
+    } else if (record.id == DvId) {
+        kind = WbLib::LoadKind::PromptTexts;
+    } else if (record.id == Records::Ids::Continue && m_keptTextKind != 0) {
+        kind = static_cast<WbLib::LoadKind>(m_keptTextKind - 1);
+    }
+    m_keptTextKind = kind ? static_cast<std::uint8_t>(*kind) + 1 : 0;
+    if (kind && kept && m_objectBudget)
+        m_objectBudget->Spend(*kind, kept->body.size());
 }
 
 void CReader::ReadBody(Records::CRecord& record)

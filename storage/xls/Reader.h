@@ -182,6 +182,10 @@ private:
     // Spends the record about to be made when it is one of the sheet's
     // objects.
     void SpendObject(std::uint16_t id);
+    // A sheet's links, notes, drawing objects and validations are kept as
+    // their records' bytes for the save: the bytes of their texts spend
+    // the budget as the text of their kind where the record is made.
+    void SpendKeptText(const Records::CRecord& record);
     // Reads the size and body into record (Load without keeping it).
     void ReadBody(Records::CRecord& record);
     [[noreturn]] void ThrowInvalid(std::uint16_t expected, std::uint32_t position) const;
@@ -197,6 +201,11 @@ private:
     CPassedFormulas* m_passedFormulas = nullptr;
     CSharedTexts* m_sharedTexts = nullptr;
     WbLib::CLoadBudget* m_objectBudget = nullptr;
+    // The kind of text the last record held, which a Continue record after
+    // it goes on with; whether the last drawing object was a note, whose
+    // text box holds the comment's text.
+    std::uint8_t m_keptTextKind = 0;
+    bool m_objectIsNote = false;
     // The id of the last record read, for the message of a missing one.
     std::uint16_t m_lastId = 0xFFFF;
 };

@@ -781,7 +781,7 @@ void CCellLoader::SetCellFormula(Spreadsheet::Cell& cell, std::uint16_t rw, std:
     // several sheets narrowed to the first, a DDE item read as names): the
     // cell keeps the file's value and the text.
     if (m_texts.Uncompiled()) {
-        cell.Extra().unreadFormula = *text;
+        cell.SetUnreadFormula(*text);
         WbLib::NoteLoadLoss(m_context.book, WbLib::UncompiledFormulaNote, WbLib::LoadNotePlace(m_datasheet.Name(), rw, col));
         return;
     }
@@ -935,7 +935,7 @@ void CCellLoader::SetFormula(Spreadsheet::Cell& cell, const std::u16string& text
     try {
         cell.SetFormula(text);
         if (!cell.HasFormula() && !text.empty()) {
-            cell.Extra().unreadFormula = text;
+            cell.SetUnreadFormula(text);
             WbLib::NoteLoadLoss(m_context.book, WbLib::UncompiledFormulaNote,
                                 WbLib::LoadNotePlace(m_datasheet.Name(), cell.RowIndex(), cell.ColumnIndex()));
         }
@@ -955,7 +955,7 @@ void CCellLoader::Visit(Records::CString& record)
     m_context.budget.SpendText(record.value.HeldBytes());
     m_lastFormulaCell->SetValue(_st_variant(record.value.Text()));
     if (!unread.empty())
-        m_lastFormulaCell->Extra().unreadFormula = std::move(unread);
+        m_lastFormulaCell->SetUnreadFormula(std::move(unread));
 }
 
 void CSheetLoader::Visit(Spreadsheet::Sheet& sheet)

@@ -47,7 +47,7 @@ void XlsxRefuseEncrypted(const std::u16string& where, OpenCompound&& open)
 } // namespace
 
 CXlsmStgLoader::CXlsmStgLoader(Spreadsheet::Book& book, const Platform::ZipLimits& limits)
-    : book(book), budget(WbLib::LoadLimitsOf(book)), m_limits(limits)
+    : book(book), budget(book), m_limits(limits)
 {
 }
 

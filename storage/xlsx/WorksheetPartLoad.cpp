@@ -423,7 +423,7 @@ private:
             make();
         // Kept once the cached value is in: the value's setters drop it.
         if (!unread.empty() && cell && (!cell->HasFormula() || (cell->GetFlags() & Spreadsheet::Cell::ArrayMember)))
-            cell->Extra().unreadFormula = std::move(unread);
+            cell->SetUnreadFormula(std::move(unread));
     }
 
     // The namespace of a prefix at a tag of the row, its cell or the

@@ -108,9 +108,20 @@ void SheetLines(Spreadsheet::Datasheet& sheet, const CArguments& arguments, bool
     const std::u16string member = rows ? u"Rows" : u"Columns";
     if (arguments.Count() > 1)
         return RaiseSheetError(sheet, member + u": Wrong number of arguments.");
-    const _st_ref reference =
-        arguments.Count() == 1 ? sheet.ResolveReference(ToString(arguments.Value(0)))
-                                : _st_ref(sheet.SheetIndex(), sheet.UsedRange().range);
+    _st_ref reference(sheet.SheetIndex(), sheet.UsedRange().range);
+    const _st_variant given = arguments.Count() == 1 ? ResolveValue(arguments.Value(0), true) : _st_variant();
+    if (given.Type() == VariantType::Number) {
+        // A number is that row or column (from 1), as for the global Rows
+        // and Columns: read as text, 7 named the cell A7, so Columns(7)
+        // was column A.
+        const double line = std::trunc(given.ToDouble()) - 1;
+        if (!(line >= 0 && line <= (rows ? _st_range::LastRow : _st_range::LastColumn)))
+            return RaiseSheetError(sheet, member + u": Invalid argument");
+        const auto at = static_cast<std::int32_t>(line);
+        reference = rows ? _st_ref(sheet.SheetIndex(), at, at, 0, 0) : _st_ref(sheet.SheetIndex(), 0, 0, at, at);
+    } else if (arguments.Count() == 1) {
+        reference = sheet.ResolveReference(ToString(arguments.Value(0)));
+    }
     if (!reference.IsArea() || reference.IsRefError() || !reference.range.IsValid())
         return RaiseSheetError(sheet, member + u": Invalid argument");
     const _st_range& range = reference.range;

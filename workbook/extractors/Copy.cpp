@@ -331,7 +331,7 @@ void Place(Spreadsheet::Datasheet& from, Spreadsheet::Datasheet& to, CArrayLift:
         Spreadsheet::Cell* placedCell = to.GetCell(at.row, at.column, true);
         Cell(placedCell, cell);
         if (!kept.empty() && placedCell && !placedCell->HasFormula())
-            placedCell->Extra().unreadFormula = std::move(kept);
+            placedCell->SetUnreadFormula(std::move(kept));
         written.insert(PointKey(at));
     }
     arrays.Lay(written);

@@ -309,7 +309,7 @@ void SortRange(const std::vector<std::int32_t>& keys, Spreadsheet::Datasheet& sh
                 const std::uint16_t at = sheet.SheetIndex();
                 std::u16string text = impl->KeptFormulaTextAt(cell->UnreadFormula(), _st_origin(at, from, cell->ColumnIndex()),
                                                               _st_origin(at, to, cell->ColumnIndex()));
-                cell->Extra().unreadFormula = std::move(text);
+                cell->SetUnreadFormula(std::move(text));
             }
         for (const sort_rows_detail::CArrayMove& move : arrayMoves)
             sheet.GetArrayFormulas().MoveWithCells(*move.array, move.range);

@@ -237,7 +237,7 @@ TEST_F(XlsWorksheetSave, UnreadFormulasSaveTheirValues)
     const auto records = SaveFirstSheet([](Spreadsheet::Datasheet& sheet) {
         Spreadsheet::Cell& cell = *sheet.GetCell(20, 3, true);
         cell.SetValue(_st_variant(42.0));
-        cell.Extra().unreadFormula = u"SUM(1,";
+        cell.SetUnreadFormula(u"SUM(1,");
     });
     bool number = false;
     for (const CSavedRecord& record : records) {

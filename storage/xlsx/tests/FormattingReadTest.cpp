@@ -242,14 +242,18 @@ TEST(XlsxRichText, OnlyErrorLiteralsLoseTheirText)
     EXPECT_EQ(FormattingRun(FormattingDrawingRun("", "#"), DrawingNs)->StoredText(), u"#");
 }
 
-TEST(XlsxRichText, BodiesAndParagraphs)
+// Texts read with the budget of a book's load, as the loader reads them.
+class XlsxTextBodies : public CXlsxFixture {};
+
+TEST_F(XlsxTextBodies, BodiesAndParagraphs)
 {
     const FormattingFragment body("<xdr:txBody xmlns:xdr=\"urn:d\"" + kDrawingXmlns +
                                   "><a:bodyPr anchor=\"ctr\"/><a:p><a:pPr algn=\"ctr\"/><a:r><a:t>one</a:t></a:r>"
                                   "<a:fld type=\"slidenum\"><a:t>2</a:t></a:fld></a:p>"
                                   "<a:p><a:pPr algn=\"just\"><a:defRPr sz=\"1400\" b=\"1\"/></a:pPr></a:p></xdr:txBody>");
     RT::Text text;
-    WbLib::CLoadBudget budget;
+    const auto owner = NewBook();
+    WbLib::CLoadBudget budget(*owner);
     Xlsm::Load::Text::Body(body.Root(), text, budget);
     ASSERT_EQ(text.Count(), 1u);
     EXPECT_EQ(text.GetStyle().textAlign & 0x70, 0x20);
@@ -268,12 +272,13 @@ TEST(XlsxRichText, BodiesAndParagraphs)
     EXPECT_TRUE(second.GetStyle().fontBold);
 }
 
-TEST(XlsxRichText, CommentsKeepPlainTextBesideRuns)
+TEST_F(XlsxTextBodies, CommentsKeepPlainTextBesideRuns)
 {
     const FormattingFragment comment("<comment" + kMainXmlns + " ref=\"A1\"><text><t>plain </t>"
                                      "<r><rPr><b/></rPr><t>bold</t></r></text></comment>");
     RT::Text text;
-    WbLib::CLoadBudget budget;
+    const auto owner = NewBook();
+    WbLib::CLoadBudget budget(*owner);
     Xlsm::Load::Text::Comment(comment.Root(), text, budget);
     ASSERT_EQ(text.Count(), 1u);
     const RT::Block& block = *text.Item(0);
@@ -298,7 +303,7 @@ TEST_F(XlsxChartText, ReferencesAndLiterals)
                                        "<c:pt idx=\"0\"><c:v>first</c:v></c:pt><c:pt idx=\"1\"><c:v>second</c:v></c:pt>"
                                        "</c:strCache></c:strRef></c:tx>");
     RT::Text text;
-    WbLib::CLoadBudget budget;
+    WbLib::CLoadBudget budget(*book);
     Xlsm::Load::Text::ChartText(reference.Root(), text, *book, budget);
     ASSERT_EQ(text.Count(), 1u);
     ASSERT_EQ(text.Item(0)->Count(), 1u);

@@ -51,8 +51,12 @@ void CheckThenApply(const std::uint8_t* data, std::size_t size, XmlLib::Stream::
         Load::CContext context{book, dataFile, nullptr, {}};
         Load::ReadDocument(parser, context);
         // A data file's rows, as a book's, leave the rest to the lists
-        // filled from them.
-        WbLib::LeaveToLists(book, spent);
+        // filled from them; the book's own load still stands beside an
+        // import's.
+        if (dataFile)
+            WbLib::LeaveToListsAfterImport(book, spent);
+        else
+            WbLib::LeaveToLists(book, spent);
     } catch (const XmlLib::Stream::Exceptions::CReaderException& failure) {
         throw Serialization::CException(LoadFailure(where, failure.what()));
     } catch (const Spreadsheet::Exception& failure) {

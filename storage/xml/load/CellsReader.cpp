@@ -94,7 +94,7 @@ private:
         } else if (IsExactly(name, "kf")) {
             // Written after the value, which would drop it.
             if (!m_cell->HasFormula() && !value.IsEmpty())
-                m_cell->Extra().unreadFormula = value.ToWide();
+                m_cell->SetUnreadFormula(value.ToWide());
         } else if (name.EqualsNoCase("xfi")) {
             m_cell->SetStyle(value.ToUShort(), false);
         } else if (!cell) {

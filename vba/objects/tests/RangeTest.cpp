@@ -276,7 +276,7 @@ TEST_F(VbaRange, WritingOverAFormulaThatDidNotCompileDropsItsKeptText)
     for (const std::int32_t row : {0, 1}) {
         Spreadsheet::Cell* cell = Sheet1().GetCell(row, 0, true);
         cell->SetValue(_st_variant(7.0));
-        cell->Extra().unreadFormula = u"SUM(1,";
+        cell->SetUnreadFormula(u"SUM(1,");
     }
     EXPECT_EQ(Run("Main"), "");
     EXPECT_EQ(Text("A1") + Text("A2"), "56");
@@ -677,6 +677,29 @@ TEST_F(VbaRange, RandomEditsAroundFormulasReadByTextKeepEveryValue)
                 EXPECT_EQ(seen[k], Text(address.c_str())) << "round " << round << " " << address << " " << Formula(address.c_str());
             }
     }
+}
+
+// A worksheet's Rows and Columns given a number take that line, as the
+// global ones do; text names the lines it spans.
+TEST_F(VbaRange, ASheetsRowsAndColumnsTakeANumberAsTheLine)
+{
+    Load("Sub Main()\n"
+         "    Dim at As Long: at = 7\n"
+         "    Set w = Worksheets(\"Sheet1\")\n"
+         "    Out.Log w.Columns(7).Address, w.Columns(at).Address, w.Columns(2.5).Address, w.Rows(at).Address\n"
+         "    Out.Log w.Columns(\"C\").Address, w.Columns(\"B:D\").Address, w.Rows(\"3:4\").Address\n"
+         "    On Error Resume Next\n"
+         "    x = w.Columns(0).Address: Out.Log Err.Number <> 0: Err.Clear\n"
+         "    x = w.Columns(16385).Address: Out.Log Err.Number <> 0: Err.Clear\n"
+         "    w.Range(\"A1\").Value = 1: w.Range(\"G1\").Value = 7\n"
+         "    w.Columns(at).Delete\n"
+         "    Out.Log w.Range(\"A1\").Value, IsEmpty(w.Range(\"G1\").Value)\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "$G:$G $G:$G $B:$B $7:$7\n"
+                           "$C:$C $B:$D $3:$4\n"
+                           "True\n"
+                           "True\n"
+                           "1 True\n");
 }
 
 } // namespace VbaObjectsTest

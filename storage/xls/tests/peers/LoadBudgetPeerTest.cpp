@@ -12,6 +12,7 @@
 #include "model/Sheets.h"
 #include "platform/tests/PeerTool.h"
 #include "platform/tests/TestBound.h"
+#include "workbook/BookImpl.h"
 #include "workbook/Factory.h"
 #include "workbook/LoadBudget.h"
 
@@ -129,6 +130,81 @@ TEST_F(XlsLoadBudgetPeers, CachedTextsAndNamesSpendTheBooksOwnBudget)
         } else {
             EXPECT_NE(book->GetNames().Find(u"Name2999"), nullptr);
         }
+    }
+}
+
+// Forty hyperlinks with long addresses and tooltips, forty long comments,
+// forty validations with full prompts and error texts, forty text boxes:
+// xlsxwriter writes the .xlsx, gnumeric the .xls; the sizes of the records
+// that carry the texts (links and their tooltips, text boxes and their
+// continuations, notes, validations) say the file holds them.
+const char* const kKeptTextsScript = R"(
+import sys, subprocess, struct, xlsxwriter, olefile
+kind, xlsx, xls, ssconvert = sys.argv[1:5]
+book = xlsxwriter.Workbook(xlsx)
+sheet = book.add_worksheet('Sheet1')
+sheet.write(0, 0, 1)
+for i in range(40):
+    if kind == 'links':
+        sheet.write_url(i + 1, 0, 'http://example.com/' + 'p' * 1900 + str(i), string='x', tip='t' * 200)
+    elif kind == 'comments':
+        sheet.write_comment(i + 1, 0, ('c%d' % i) * 1000)
+    elif kind == 'prompts':
+        sheet.data_validation(i + 1, 0, i + 1, 0, {'validate': 'integer', 'criteria': '>', 'value': 0,
+            'input_title': 'T' * 32, 'input_message': 'm' * 255, 'error_title': 'E' * 32, 'error_message': 'e' * 255})
+    else:
+        sheet.insert_textbox(i * 3 + 1, 2, ('s%d' % i) * 1000)
+book.close()
+subprocess.run([ssconvert, '--export-type=Gnumeric_Excel:excel_biff8', xlsx, xls], check=True, capture_output=True)
+data = olefile.OleFileIO(xls).openstream('Workbook').read()
+sizes = {}
+at = 0
+while at + 4 <= len(data):
+    rid, size = struct.unpack_from('<HH', data, at)
+    sizes[rid] = sizes.get(rid, 0) + size
+    at += 4 + size
+print(sum(sizes.get(rid, 0) for rid in (0x1b8, 0x800, 0x1b6, 0x3c, 0x1c, 0x1be)))
+)";
+
+// The texts an .xls load keeps in its links', notes', objects' and
+// validations' records for the save spend the budget by their bytes: the
+// load spends at least the objects and those bytes, and a bound one byte
+// short of what it spends refuses the book naming the texts it ends with.
+TEST_F(XlsLoadBudgetPeers, KeptTextsOfLinksCommentsShapesAndPromptsSpendTheirBytes)
+{
+    if (!PythonImports("xlsxwriter, olefile") || std::string(XLS_PEER_SSCONVERT).empty())
+        BRINDLE_PEER_MISSING("python3-xlsxwriter, python3-olefile and gnumeric");
+    const TestBound::CBound bound("loading books of long kept texts", std::chrono::seconds(120),
+                                  std::size_t{512} << 20);
+    const struct {
+        const char* kind;
+        WbLib::LoadKind objects;
+        WbLib::LoadKind texts;
+    } cases[] = {
+        {"links", WbLib::LoadKind::Hyperlinks, WbLib::LoadKind::LinkTexts},
+        {"comments", WbLib::LoadKind::Comments, WbLib::LoadKind::CommentTexts},
+        {"prompts", WbLib::LoadKind::Validations, WbLib::LoadKind::PromptTexts},
+        {"shapes", WbLib::LoadKind::Shapes, WbLib::LoadKind::ShapeTexts},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string kind = c.kind, xls = folder + "/" + kind + ".xls";
+        const std::optional<std::string> made =
+            PeerTool::RunPython(XLS_PEER_PYTHON, folder, "kept-" + kind, kKeptTextsScript,
+                                kind + " " + folder + "/" + kind + ".xlsx " + xls + " " + XLS_PEER_SSCONVERT);
+        ASSERT_TRUE(made.has_value());
+        const std::uint64_t textBytes = std::stoull(*made);
+        ASSERT_GT(textBytes, 20000u);
+        Spreadsheet::SharedPtr<Spreadsheet::Book> book;
+        ASSERT_EQ(Load(xls, {}, book), u"");
+        const WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(book.Get());
+        ASSERT_NE(impl, nullptr);
+        const std::uint64_t spent = WbLib::DefaultLoadByteBudget - impl->ListBytesLeft();
+        EXPECT_GE(spent, 40 * WbLib::LoadWeight(c.objects) + textBytes);
+        EXPECT_EQ(Load(xls, {.bytes = spent - 1}, book),
+                  u"The book needs more than " + Utils::DecodeUtf8(std::to_string(spent - 1)) +
+                      u" bytes of memory to load: its " + std::u16string(WbLib::LoadKindName(c.texts)) +
+                      u" take too much; it was not loaded.");
     }
 }
 

@@ -1123,8 +1123,10 @@ TEST_F(XmlDataFile, LongTextsOfLinksCommentsAndPromptsWeighByTheirBytes)
 }
 
 // An import renews what the book's lists filled from ranges may take, as a
-// load does: the rest of the book's budget once the data is in, whatever an
-// earlier load or import left.
+// load does: the rest of the book's budget once the data is in, after what
+// the book's own load made too (the lists may not take the budget again on
+// top of the book), and a second import of the data takes the first one's
+// place rather than adding to it.
 TEST_F(XmlDataFile, AnImportLeavesTheRestOfTheBudgetToTheBooksLists)
 {
     constexpr std::uint64_t kBudget = 1 << 20;
@@ -1132,14 +1134,26 @@ TEST_F(XmlDataFile, AnImportLeavesTheRestOfTheBudgetToTheBooksLists)
     WriteText(path, "<?xml version=\"1.0\"?><Book docID=\"demo-book-0001\"><Contents><Sheets>"
                     "<Datasheet id=\"3\" name=\"Sheet3\" /></Sheets></Contents><Sheets><Datasheet id=\"3\"><Cells>"
                     "<c c=\"0\" r=\"0\" v=\"1\" /><c c=\"0\" r=\"1\" v=\"2\" /></Cells></Datasheet></Sheets></Book>");
-    auto book = LoadText(DemoBook);
-    WbLib::SetLoadLimits(*book, {.bytes = kBudget});
+    // The book itself: three hundred cells, far more than the import's two.
+    std::string cells;
+    for (int row = 0; row < 300; ++row)
+        cells += "<c c=\"0\" r=\"" + std::to_string(row) + "\" v=\"" + std::to_string(row) + "\" />";
+    std::string text = DemoBook;
+    const std::string sheet = "<Datasheet id=\"1\" name=\"Sheet1\" visibility=\"521061C061D563\" />";
+    ASSERT_NE(text.find(sheet), std::string::npos);
+    text.replace(text.find(sheet), sheet.size(), sheet.substr(0, sheet.size() - 3) + "><Cells>" + cells + "</Cells></Datasheet>");
+    auto book = LoadText(text.c_str());
     WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(book.Get());
     ASSERT_NE(impl, nullptr);
-    impl->SetListBytesLeft(0);  // as a load that spent it all would leave it
+    const std::uint64_t bookBytes = WbLib::DefaultLoadByteBudget - impl->ListBytesLeft();
+    ASSERT_GE(bookBytes, 300 * WbLib::LoadWeight(WbLib::LoadKind::Cells));
+    WbLib::SetLoadLimits(*book, {.bytes = kBudget});
     ASSERT_TRUE(book->Import(path)) << Utils::ToUtf8(app->messages.back());
-    EXPECT_LT(impl->ListBytesLeft(), kBudget);
-    EXPECT_GT(impl->ListBytesLeft(), kBudget - 4096);
+    const std::uint64_t left = impl->ListBytesLeft();
+    EXPECT_LT(left, kBudget - bookBytes);
+    EXPECT_GT(left, kBudget - bookBytes - 4096);
+    ASSERT_TRUE(book->Import(path)) << Utils::ToUtf8(app->messages.back());
+    EXPECT_EQ(impl->ListBytesLeft(), left);
 }
 
 TEST_F(XmlDataFile, LoadFailuresAreReportedWithPathLineAndColumn)
