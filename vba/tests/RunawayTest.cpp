@@ -115,6 +115,23 @@ TEST(VbaRunaway, TextsBeyondTheBoundRunOutOfStringSpace)
               "14 Out of string space 512\n14 999\n14\n14\n14\n0 600\n14 0\n0 short\n14 1000\n14 1000\n");
 }
 
+// Code the host ends (its book closing) runs no further statement, whether
+// its bodies run as written or a label keeps them on the statement walk:
+// the loop and the caller stop right after the call that asked.
+TEST(VbaRunaway, EndedCodeRunsNoFurtherStatement)
+{
+    for (const char* const label : {"", "T:\n"}) {
+        VbaTest::CEngineFixture fixture(VbaTest::ModuleList{
+            {"Module1", std::string("Sub Main()\n") + label +
+                            "Dim i, n\nFor i = 1 To 3\nOut.Log i\nIf i = 2 Then Closer\nn = n + 1\nNext\n"
+                            "Out.Log \"after\", n\nEnd Sub\n"
+                            "Sub Closer()\n" + label + "Ender\nOut.Log \"in closer\"\nEnd Sub\n"
+                            "Sub Ender()\nOut.EndCode\nEnd Sub\n"}});
+        fixture.Run("Main");
+        EXPECT_EQ(fixture.Output(), "1\n2\n") << (*label ? "walked" : "flat");
+    }
+}
+
 // The user's stop ends running code whatever its error handling: an
 // endless loop under Resume Next, a handler that resumes the failing
 // statement for ever, a loop in a procedure whose caller handles errors,
