@@ -1,9 +1,9 @@
 // The VBA interpreter on small programs (a numeric loop, string building,
-// appends of computed pieces, calls of a one-line Function, recursive calls,
-// a keyed Collection), each anchored in the same run by the same program in
-// CPython, timed inside the interpreter and reported as manual time. The
-// loop and the calls run once more with a stop-key check installed the way
-// the program installs its own.
+// appends of computed pieces, calls of a one-line Function, calls of a Sub
+// changing its ByRef arguments, recursive calls, a keyed Collection), each
+// anchored in the same run by the same program in CPython, timed inside the
+// interpreter and reported as manual time. The loop and the calls run once
+// more with a stop-key check installed the way the program installs its own.
 
 #include "vba/Compiler.h"
 #include "vba/Engine.h"
@@ -189,6 +189,18 @@ const char* const AppendCStrPython = "import time\ndef build():\n    s = \"\"\n 
                                      "        s = s + str(i)\n    return s\nt = time.perf_counter()\n"
                                      "assert len(build()) == 5888896\nprint(time.perf_counter() - t)\n";
 
+// A million calls of a Sub that changes the four variables it is given by
+// reference.
+const char* const ByRefSubVba =
+    "Function Main()\nDim i As Long, a As Double, b As Double, c As Double, d As Double\nFor i = 1 To 1000000\n"
+    "Shift a, b, c, d\nNext\nMain = a + b + c + d\nEnd Function\n"
+    "Sub Shift(w, x, y, z)\nw = w + 1\nx = x + 2\ny = y + 3\nz = z + 4\nEnd Sub\n";
+const char* const ByRefSubPython =
+    "import time\ndef shift(v):\n    v[0] = v[0] + 1\n    v[1] = v[1] + 2\n    v[2] = v[2] + 3\n"
+    "    v[3] = v[3] + 4\ndef run():\n    v = [0.0, 0.0, 0.0, 0.0]\n    for i in range(1, 1000001):\n"
+    "        shift(v)\n    return sum(v)\nt = time.perf_counter()\nassert run() == 10000000\n"
+    "print(time.perf_counter() - t)\n";
+
 // 100,000 keyed items added, then read by position and by key.
 const char* const CollectionVba =
     "Function Main()\nDim c As New Collection, i As Long, s As Double\nFor i = 1 To 100000\n"
@@ -227,3 +239,5 @@ BENCHMARK_CAPTURE(RunVba, append_mid, AppendMidVba, 1000000.0)->Unit(benchmark::
 BENCHMARK_CAPTURE(RunPython, append_mid_python, AppendMidPython)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVba, append_cstr, AppendCStrVba, 5888896.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunPython, append_cstr_python, AppendCStrPython)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVba, byref_sub, ByRefSubVba, 10000000.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunPython, byref_sub_python, ByRefSubPython)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -283,7 +283,7 @@ std::u16string CEngine::MissingMacroMessage(Spreadsheet::Book* book, const std::
 
 std::uint64_t CEngine::NextCheck() const
 {
-    if (m_stopRequested || m_quitRequested || m_endRequested)
+    if (m_asked.Any())
         return 0;
     return m_stepBudget != 0 ? std::max(m_stepBudget + 1, m_steps + 1) : UINT64_MAX;
 }
@@ -296,19 +296,26 @@ void CEngine::CheckSteps()
     m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
     // A Quit of code called by running code ends that code too, as does a
     // close of the running code's book.
-    if (m_quitRequested || m_endRequested)
+    if (m_asked.quit || m_asked.end)
         throw Exceptions::CQuit();
-    if (!m_stopRequested && m_watch && m_watch->check())
+    if (!m_asked.stop && m_watch && m_watch->check())
         RequestStop();
     // Asked for again at every step until the run ends: code that catches
     // everything (a terminating class, a cell function) cannot keep it going.
-    if (m_stopRequested)
+    if (m_asked.stop)
         throw CInterrupt();
+}
+
+void CEngine::EndAsAsked()
+{
+    if (m_asked.quit || m_asked.end)
+        throw Exceptions::CQuit();
+    throw CInterrupt();
 }
 
 void CEngine::RequestStop()
 {
-    m_stopRequested = true;
+    m_asked.stop = true;
     m_nextCheck.store(0, std::memory_order_relaxed);
 }
 
@@ -323,9 +330,9 @@ void CEngine::BeginOutermostRun()
 {
     // A stop held for the user's action stops this run too.
     if (!m_whenIdle)
-        m_stopRequested = false;
-    m_quitRequested = false;
-    m_endRequested = false;
+        m_asked.stop = false;
+    m_asked.quit = false;
+    m_asked.end = false;
     m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
     if (m_watch)
         m_watch->pacer.Began();
@@ -366,8 +373,8 @@ void CEngine::EndOutermostFailure(const COnErrorState& saved)
         // Code still running around this entry (a macro that showed a form,
         // closed a book or changed a cell) ends first, at its next step or
         // when it returns; the books close when the outermost run ends.
-        if (!m_endRequested)
-            m_quitRequested = true;
+        if (!m_asked.end)
+            m_asked.quit = true;
         m_nextCheck.store(0, std::memory_order_relaxed);
         FinishOutermostRun();
     } catch (const CAssertException& failure) {
@@ -389,7 +396,7 @@ void CEngine::EndStoppedEntry()
     // reports it once, when the outermost run ends.
     if (CurrentContext())
         return;
-    if (m_whenIdle && m_stopRequested) {
+    if (m_whenIdle && m_asked.stop) {
         m_stopReportDue = true;
         return;
     }
@@ -406,7 +413,7 @@ void CEngine::ReleaseStop()
     // events): that code's outermost end asks again.
     if (CurrentContext())
         return;
-    m_stopRequested = false;
+    m_asked.stop = false;
     m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
     if (std::exchange(m_stopReportDue, false) && Spreadsheet::Application::Existing())
         EndStoppedEntry();
@@ -416,14 +423,14 @@ void CEngine::FinishOutermostRun()
 {
     if (CurrentContext())
         return;
-    if (m_whenIdle && m_stopRequested && !m_releaseScheduled) {
+    if (m_whenIdle && m_asked.stop && !m_releaseScheduled) {
         m_releaseScheduled = true;
         m_whenIdle([this] { ReleaseStop(); });
     }
-    m_endRequested = false;
+    m_asked.end = false;
     Spreadsheet::Application* application = Spreadsheet::Application::Existing();
-    if (m_quitRequested && !m_quitting) {
-        m_quitRequested = false;
+    if (m_asked.quit && !m_quitting) {
+        m_asked.quit = false;
         // The books close at the safe point: the operation that ran the
         // code (a view's selection, the open command) still holds them.
         if (application)
@@ -456,14 +463,14 @@ void CEngine::CloseAllBooks()
     for (auto book = open.rbegin(); book != open.rend(); ++book)
         if (books.IndexOf(book->Get()) != Utils::Invalid<unsigned> && !(*book)->Close())
             break;
-    m_quitRequested = false;
+    m_asked.quit = false;
 }
 
 void CEngine::EndRunningCode()
 {
     if (!CurrentContext())
         return;
-    m_endRequested = true;
+    m_asked.end = true;
     m_nextCheck.store(0, std::memory_order_relaxed);
 }
 

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <list>
@@ -502,13 +503,13 @@ public:
     // class's Class_Terminate) quit or was stopped by the user, whatever
     // caught that on the way, the calling code ends here rather than at its
     // next step.
-    bool EndAsked() const { return m_quitRequested || m_endRequested || m_stopRequested; }
+    bool EndAsked() const { return m_asked.Any(); }
+    // Taken before every statement: one load and one branch while nothing
+    // is asked.
     void EndIfAsked()
     {
-        if (m_quitRequested || m_endRequested)
-            throw Exceptions::CQuit();
-        if (m_stopRequested)
-            throw CInterrupt();
+        if (m_asked.Any()) [[unlikely]]
+            EndAsAsked();
     }
     // Loop passes, jumps and calls: one count and one comparison each.
     void Step()
@@ -583,6 +584,8 @@ private:
     COnErrorState m_onError;
     std::shared_ptr<Spreadsheet::Vba::Error> m_lastError;
     void CheckSteps();
+    // Ends the running code as m_asked says.
+    [[noreturn, gnu::noinline, gnu::cold]] void EndAsAsked();
     std::uint64_t NextCheck() const;
     // An outermost run begins (no code was running): a stop asked for an
     // earlier run is forgotten and the checks are paced from now.
@@ -593,12 +596,26 @@ private:
     // The step at which running code is checked next: the step budget's
     // end, or 0 when the pacer's interval has passed or a stop is asked.
     std::atomic<std::uint64_t> m_nextCheck{UINT64_MAX};
-    bool m_stopRequested = false;
-    // Code called by running code quit: the running code ends, then the
-    // books close; m_quitting while they do.
-    bool m_quitRequested = false;
+    // What running code is asked to end for: the user's stop; a Quit of
+    // code it called (the running code ends, then the books close); its
+    // book or window going. One byte each, read together by EndIfAsked.
+    struct CAsked {
+        bool stop = false;
+        bool quit = false;
+        bool end = false;
+        // Never set: the four bytes are read as one word.
+        bool none = false;
+        bool Any() const
+        {
+            std::uint32_t word = 0;
+            std::memcpy(&word, this, sizeof word);
+            return word != 0;
+        }
+    };
+    static_assert(sizeof(CAsked) == sizeof(std::uint32_t));
+    CAsked m_asked;
+    // The books close after a Quit.
     bool m_quitting = false;
-    bool m_endRequested = false;
     // Closes every open book, the last opened first (at the safe point).
     void CloseAllBooks();
     void ReleaseStop();

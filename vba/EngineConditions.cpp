@@ -45,7 +45,9 @@ public:
                 item->variableIndex = scope->Find(item->name);
                 if (item->variableIndex == InvalidIndex)
                     item->variableIndex = scope->Declare(item->name, u"");
-                scope->Get(item->variableIndex)->perCall = true;
+                CVariable* variable = scope->Get(item->variableIndex);
+                variable->perCall = true;
+                item->constantVariable = variable->isConstant;
             }
         }
         CEngine& engine = CEngine::Instance();

@@ -3,11 +3,14 @@
 #include "vba/FlatBody.h"
 #include "vba/FlatForm.h"
 
+#include "vba/BuiltinFunctions.h"
 #include "vba/CallGuards.h"
+#include "vba/CallValues.h"
 #include "vba/Interpreter.h"
 #include "vba/Operators.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -43,6 +46,14 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
     return false;
 }
 
+// + - * or Mod of two plain numbers.
+[[gnu::always_inline]] inline double Combine(const Expr& expression, double a, double b)
+{
+    if (expression.op == ExprOp::Modulo) [[unlikely]]
+        return WholeDivision(true, a, b, *expression.node);
+    return expression.op == ExprOp::Add ? a + b : expression.op == ExprOp::Subtract ? a - b : a * b;
+}
+
 bool ArithmeticOperands(const Expr& expression, _st_variant* frame, double& number, _st_variant& value)
 {
     double a = 0;
@@ -51,7 +62,7 @@ bool ArithmeticOperands(const Expr& expression, _st_variant* frame, double& numb
     double b = 0;
     if (!Evaluate(*expression.right, frame, b, value))
         return ArithmeticFromRightValue(expression, a, value);
-    number = expression.op == ExprOp::Add ? a + b : expression.op == ExprOp::Subtract ? a - b : a * b;
+    number = Combine(expression, a, b);
     return true;
 }
 
@@ -76,7 +87,7 @@ bool ArithmeticOperands(const Expr& expression, _st_variant* frame, double& numb
     double b = 0;
     // Two plain operands (n - 1) need no call of their own.
     if (PlainNumber(*expression.left, frame, a) && PlainNumber(*expression.right, frame, b)) {
-        number = expression.op == ExprOp::Add ? a + b : expression.op == ExprOp::Subtract ? a - b : a * b;
+        number = Combine(expression, a, b);
         return true;
     }
     return ArithmeticOperands(expression, frame, number, value);
@@ -178,8 +189,10 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
 }
 
 // A call of a procedure with a flat body, its arguments all given; any
-// other goes through the tree's call.
-[[gnu::noinline]] bool Call(const Expr& expression, _st_variant* frame, double& number, _st_variant& value)
+// other goes through the tree's call. A plain number result comes back in
+// `number` (true), any other in `value` as the procedure left it.
+[[gnu::always_inline]] inline bool CallProcedure(const Expr& expression, _st_variant* frame, double& number,
+                                                 _st_variant& value)
 {
     CFunction* procedure = expression.call->target;
     CFlatBody* body = procedure && !expression.treeCall ? FlatBodyOf(*procedure) : nullptr;
@@ -230,9 +243,17 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
             if (Evaluate(*argument.flat, frame, given, slot))
                 slot = given;
         }
-        if (RunCall(engine, *procedure, *body, expression, caller->book, members, callee, number, value))
-            return true;
+        return RunCall(engine, *procedure, *body, expression, caller->book, members, callee, number, value);
     }
+    return false;
+}
+
+// A procedure's call in an expression: an object result stands for its
+// default member's value.
+[[gnu::noinline]] bool Call(const Expr& expression, _st_variant* frame, double& number, _st_variant& value)
+{
+    if (CallProcedure(expression, frame, number, value))
+        return true;
     if (value.Type() == VariantType::Number) {
         number = value.ToDouble();
         return true;
@@ -240,6 +261,59 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
     if (value.Type() == VariantType::Object)
         value = DefaultMemberValue(value);
     return false;
+}
+
+// A built-in that only computes a value, called as the tree calls it: the
+// arguments evaluated left to right, the call item current while the
+// handler runs, the stop asked for during it taken at once.
+[[gnu::noinline]] bool CallBuiltin(const Expr& expression, _st_variant* frame, double& number, _st_variant& value)
+{
+    const std::size_t count = expression.arguments.size();
+    CCallValues values(count);
+    CArguments arguments;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Expr& argument = *expression.arguments[i].flat;
+        _st_variant& given = values[i];
+        switch (argument.op) {
+        case ExprOp::Local: given = frame[argument.slot]; break;
+        // A procedure's result or any other value as the tree gives it (an
+        // object stays one).
+        case ExprOp::Call:
+        case ExprOp::Tree: given = VBE::Interpreter::Evaluate(*argument.node); break;
+        default:
+            if (double n = 0; Evaluate(argument, frame, n, given))
+                given = n;
+            break;
+        }
+        arguments.Add(&given);
+    }
+    CEngine& engine = CEngine::Instance();
+    CCallContext& context = *engine.CurrentContext();
+    const CNode* statement = context.currentStatement;
+    context.currentStatement = expression.call;
+    struct Restore {
+        CCallContext& context;
+        const CNode* statement;
+        ~Restore() { context.currentStatement = statement; }
+    } restore{context, statement};
+    _st_variant result;
+    CBuiltinFunctions::Instance().CallById(expression.call->builtin, arguments, result);
+    // A box the user answered with a break key stops the code here.
+    engine.EndIfAsked();
+    if (result.Type() == VariantType::Number) {
+        number = result.ToDouble();
+        return true;
+    }
+    value = std::move(result);
+    return false;
+}
+
+// A procedure called as a statement: its result is let go as it is.
+[[gnu::noinline]] void CallStatement(const Expr& expression, _st_variant* frame)
+{
+    double number = 0;
+    _st_variant result;
+    CallProcedure(expression, frame, number, result);
 }
 
 bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_variant& value)
@@ -257,6 +331,7 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
     case ExprOp::Add:
     case ExprOp::Subtract:
     case ExprOp::Multiply:
+    case ExprOp::Modulo:
         if (StackNearlyFull()) [[unlikely]] {
             CEngine::Instance().RaiseError(u"Out of stack space", expression.node, 28);
             value = _st_variant();
@@ -265,6 +340,13 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
         return Arithmetic(expression, frame, number, value);
     case ExprOp::Compare: value = _st_variant(CompareOperands(expression, frame)); return false;
     case ExprOp::Call: return Call(expression, frame, number, value);
+    case ExprOp::Builtin:
+        if (StackNearlyFull()) [[unlikely]] {
+            CEngine::Instance().RaiseError(u"Out of stack space", expression.node, 28);
+            value = _st_variant();
+            return false;
+        }
+        return CallBuiltin(expression, frame, number, value);
     case ExprOp::Tree: break;
     }
     value = EvaluatePlain(*expression.node);
@@ -297,6 +379,55 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
         return;
     }
     StoreAssigned(target, value, *statement.node);
+}
+
+// s = s & piece: the piece is evaluated, written as its text when it is
+// none, and put on the end of s; a piece that is an error, or a text that
+// would grow too long, makes the join as the operator does. While s holds
+// no text, or a variable the piece reads holds an object, the tree runs
+// the statement.
+[[gnu::noinline]] void Append(const Statement& statement, _st_variant* frame)
+{
+    _st_variant& storage = frame[statement.slot];
+    bool plain = storage.IsString();
+    for (std::uint32_t slot : *statement.pieceSlots)
+        plain = plain && frame[slot].Type() != VariantType::Object;
+    if (!plain) {
+        Execute(*statement.node);
+        return;
+    }
+    const Expr& expression = *statement.expression;
+    // A literal text goes on as it is.
+    if (expression.op == ExprOp::Tree && expression.node->Kind() == NodeKind::Value &&
+        expression.node->Value().IsString() &&
+        storage.GetString().size() + expression.node->Value().GetString().size() <=
+            CEngine::Instance().maxStringLength) {
+        try {
+            storage.AppendText(expression.node->Value().GetString());
+        } catch (const std::bad_alloc&) {
+            CEngine::Instance().RaiseError(OutOfStringSpace, statement.join, 14);
+        }
+        return;
+    }
+    double number = 0;
+    _st_variant piece;
+    if (Evaluate(expression, frame, number, piece))
+        piece = number;
+    if (!piece.IsError()) {
+        // "&" writes every other value as its text.
+        if (!piece.IsString())
+            piece = _st_variant(std::u16string_view(ConcatText(piece)));
+        if (storage.GetString().size() + piece.GetString().size() <= CEngine::Instance().maxStringLength) {
+            try {
+                storage.AppendText(piece.GetString());
+            } catch (const std::bad_alloc&) {
+                CEngine::Instance().RaiseError(OutOfStringSpace, statement.join, 14);
+            }
+            return;
+        }
+    }
+    StoreAssigned(static_cast<const CObject&>(*statement.node->Child(0)),
+                  ApplyOperator(u"&", storage, piece, *statement.join), *statement.node);
 }
 
 // A bound or the counter of a For as a number, as the tree reads it.
@@ -363,6 +494,14 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
                 StoreValue(statement, frame, isNumber, number, value);
             break;
         }
+        case StatementOp::Call:
+            engine.EndIfAsked();
+            CallStatement(*statement.expression, frame);
+            break;
+        case StatementOp::Append:
+            engine.EndIfAsked();
+            Append(statement, frame);
+            break;
         case StatementOp::For:
             engine.EndIfAsked();
             RunFor(body, statement, at + 1, frame, context);

@@ -2,6 +2,7 @@
 
 #include "vba/FlatForm.h"
 
+#include "vba/BuiltinFunctions.h"
 #include "vba/Interpreter.h"
 
 #include <utility>
@@ -46,6 +47,30 @@ bool IsArithmetic(const CNode& node)
            node.ChildCount() == 2 && node.Child(0) && node.Child(1);
 }
 
+bool IsModulo(const CNode& node)
+{
+    return node.Kind() == NodeKind::BinaryOperator && static_cast<const CBinOpr&>(node).op == u"%" &&
+           node.ChildCount() == 2 && node.Child(0) && node.Child(1);
+}
+
+// A call of a built-in that only computes a value, every argument given by
+// position, written as a one-item path: the tree evaluates its arguments
+// and calls its handler, and so does the flat form.
+const CCall* PureBuiltinCallOf(const CObject& path)
+{
+    const CNode* first = path.ChildCount() == 1 && !path.startsWithDot ? path.Child(0) : nullptr;
+    if (!first || first->Kind() != NodeKind::Call)
+        return nullptr;
+    const auto& call = static_cast<const CCall&>(*first);
+    if (call.builtin == CBuiltinFunctions::InvalidId || call.variableIndex != InvalidIndex || call.enumType ||
+        call.enumField || call.ChildCount() == 0 || !IsPureBuiltin(call.builtin))
+        return nullptr;
+    for (const auto& argument : call.Children())
+        if (!argument || argument->Kind() == NodeKind::Argument || argument->Kind() == NodeKind::NamedArgument)
+            return nullptr;
+    return &call;
+}
+
 class CFlatMaker {
 public:
     CFlatMaker(CFlatBody& body, const CVariableContainer& scope) : m_body(body), m_scope(scope) {}
@@ -70,6 +95,11 @@ public:
                 }
             } else if (const CCall* call = LinkedCallOf(path)) {
                 MakeCall(expression, *call);
+            } else if (const CCall* builtin = PureBuiltinCallOf(path)) {
+                expression.op = ExprOp::Builtin;
+                expression.call = builtin;
+                for (const auto& argument : builtin->Children())
+                    expression.arguments.emplace_back().flat = MakeExpression(*argument);
             }
             break;
         }
@@ -77,6 +107,10 @@ public:
             if (IsArithmetic(node)) {
                 const char16_t op = static_cast<const CBinOpr&>(node).arithmetic;
                 expression.op = op == u'+' ? ExprOp::Add : op == u'-' ? ExprOp::Subtract : ExprOp::Multiply;
+                expression.left = MakeExpression(*node.Child(0));
+                expression.right = MakeExpression(*node.Child(1));
+            } else if (IsModulo(node)) {
+                expression.op = ExprOp::Modulo;
                 expression.left = MakeExpression(*node.Child(0));
                 expression.right = MakeExpression(*node.Child(1));
             }
@@ -154,6 +188,11 @@ private:
         // the flat loop by.
         if (m_loops && ExitsEnclosingFor(node))
             m_exitsLoop = true;
+        if (node.Kind() == NodeKind::Object && LinkedCallOf(static_cast<const CObject&>(node))) {
+            statement.expression = MakeExpression(node);
+            statement.op = StatementOp::Call;
+            return;
+        }
         if (node.Kind() != NodeKind::Assign)
             return;
         const auto& assign = static_cast<const CAssign&>(node);
@@ -162,12 +201,16 @@ private:
             target->Kind() != NodeKind::Object)
             return;
         const auto& path = static_cast<const CObject&>(*target);
-        // Only "&" may grow a text in place, which the tree does.
         const CNode& source = *assign.Child(1);
-        if (path.plainVariable == InvalidIndex || path.plainVariable >= m_body.slotCount ||
-            (source.Kind() == NodeKind::BinaryOperator && !static_cast<const CBinOpr&>(source).arithmetic))
+        if (path.plainVariable == InvalidIndex || path.plainVariable >= m_body.slotCount)
             return;
         const CVariable* variable = m_scope.At(path.plainVariable);
+        // Only "&" may grow a text in place: the append form, or the tree.
+        if (source.Kind() == NodeKind::BinaryOperator && !static_cast<const CBinOpr&>(source).arithmetic &&
+            !IsModulo(source)) {
+            MakeAppend(statement, path, variable, source);
+            return;
+        }
         const bool numberInPlace =
             variable && !variable->isConstant && (variable->typeCode == TypeVariant || variable->typeCode == TypeDouble);
         const Expr* value = MakeExpression(source);
@@ -176,6 +219,31 @@ private:
         statement.slot = path.plainVariable;
         statement.numberInPlace = numberInPlace;
         statement.expression = value;
+    }
+
+    // s = s & piece: s a plain String or Variant variable that is no
+    // constant, the piece running no code; any other join stays the tree's.
+    void MakeAppend(Statement& statement, const CObject& target, const CVariable* variable, const CNode& join)
+    {
+        if (!variable || variable->isConstant ||
+            (variable->typeCode != TypeVariant && variable->typeCode != TypeString) ||
+            static_cast<const CBinOpr&>(join).op != u"&" || join.ChildCount() != 2 || !join.Child(0) ||
+            !join.Child(1) || join.Child(0)->Kind() != NodeKind::Object ||
+            static_cast<const CObject&>(*join.Child(0)).plainVariable != target.plainVariable)
+            return;
+        std::vector<std::uint32_t> slots;
+        if (!RunsNoCode(*join.Child(1), slots))
+            return;
+        for (std::uint32_t slot : slots)
+            if (slot >= m_body.slotCount)
+                return;
+        const std::vector<std::uint32_t>* pieceSlots = &m_body.pieceSlots.emplace_back(std::move(slots));
+        const Expr* piece = MakeExpression(*join.Child(1));
+        statement.op = StatementOp::Append;
+        statement.slot = target.plainVariable;
+        statement.join = &join;
+        statement.pieceSlots = pieceSlots;
+        statement.expression = piece;
     }
 
     // False for a malformed If, which the tree runs (and reports).

@@ -12,7 +12,7 @@ namespace VBE::Interpreter {
 
 namespace vba_flat_detail {
 
-enum class ExprOp : std::uint8_t { Number, Local, Add, Subtract, Multiply, Compare, Call, Tree };
+enum class ExprOp : std::uint8_t { Number, Local, Add, Subtract, Multiply, Modulo, Compare, Call, Builtin, Tree };
 
 struct Expr;
 
@@ -38,7 +38,9 @@ struct Expr {
     const Expr* left = nullptr;
     const Expr* right = nullptr;
     const CNode* node = nullptr;
-    // Call: the item naming the procedure, and its arguments.
+    // Call: the item naming the procedure, and its arguments. Builtin: the
+    // item naming a built-in that only computes a value, and its arguments
+    // (each a flat expression).
     const Nodes::CCall* call = nullptr;
     std::vector<FlatArgument> arguments;
 };
@@ -48,7 +50,11 @@ struct Expr {
 // a For over a plain variable is followed by its body, which it runs on
 // every pass, and an Exit For in that body (outside any other loop) ends
 // the pass and the loop.
-enum class StatementOp : std::uint8_t { Branch, Jump, Assign, For, ExitFor, Tree };
+// s = s & piece, with s a plain text variable and a piece that runs no
+// code, grows s in place.
+// A call of one of the project's procedures as a statement runs as the
+// call in an expression does, its result let go.
+enum class StatementOp : std::uint8_t { Branch, Jump, Assign, Append, Call, For, ExitFor, Tree };
 
 struct Statement {
     StatementOp op = StatementOp::Tree;
@@ -64,11 +70,16 @@ struct Statement {
     // variable's slot.
     std::uint32_t target = 0;
     const CNode* node = nullptr;
-    // Branch: the condition; Assign: the value; For: the start.
+    // Branch: the condition; Assign: the value; Call: the call; For: the
+    // start.
     const Expr* expression = nullptr;
     // For: the end, and the step when it is given.
     const Expr* end = nullptr;
     const Expr* step = nullptr;
+    // Append: the "&" node, and the slots of the variables the piece reads,
+    // none of which may hold an object (whose default member may run code).
+    const CNode* join = nullptr;
+    const std::vector<std::uint32_t>* pieceSlots = nullptr;
 };
 
 } // namespace vba_flat_detail
@@ -77,6 +88,7 @@ class CFlatBody {
 public:
     // Expressions never move: statements and calls point at them.
     std::deque<vba_flat_detail::Expr> expressions;
+    std::deque<std::vector<std::uint32_t>> pieceSlots;
     std::vector<vba_flat_detail::Statement> statements;
     // The body's last statement, current once the body has run (as after
     // the tree's walk).

@@ -54,6 +54,12 @@ bool BindArgumentInto(const CNode* node, _st_variant& slot);
 {
     return caller && caller->members && caller->members->Module() == procedure.Parent() ? caller->members : nullptr;
 }
+// Built-ins that only compute a value from their arguments: they run no
+// code of the program and write no variable.
+bool IsPureBuiltin(std::uint16_t id);
+// Whether evaluating the expression runs no code of the program, provided
+// the variables whose slots it adds hold no object.
+bool RunsNoCode(const CNode& expression, std::vector<std::uint32_t>& slots);
 // A For's bound, step or counter as a number; "Type mismatch" against the
 // loop when the value has none.
 double LoopNumberOf(const _st_variant& value, const CNode& loop);

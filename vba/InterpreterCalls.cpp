@@ -9,14 +9,13 @@ namespace vba_interpreter_detail {
 
 // The storage a plain variable or array passes by reference; null for a
 // constant, which passes its value: the callee changes its own copy, never
-// the constant.
+// the constant. Linking marked the constants.
 [[gnu::always_inline]] inline _st_variant* PassedStorage(const CCall& item)
 {
     CCallContext& context = Context();
-    if (item.variableIndex >= context.locals.size())
+    if (item.constantVariable || item.variableIndex >= context.locals.size())
         return nullptr;
-    const CVariable* variable = context.scope ? context.scope->At(item.variableIndex) : nullptr;
-    return variable && variable->isConstant ? nullptr : &context.locals[item.variableIndex];
+    return &context.locals[item.variableIndex];
 }
 
 std::vector<Argument> ProcedureArguments(const CCall& call)

@@ -202,8 +202,11 @@ void LinkNamesOnce(CModuleImpl& module, CFunction* procedure, CVariableContainer
             item->target = procedure;
             continue;
         }
+        item->constantVariable = false;
         if (const std::uint32_t index = scope.Find(item->name); index != InvalidIndex) {
             item->variableIndex = index;
+            const CVariable* variable = scope.At(index);
+            item->constantVariable = variable && variable->isConstant;
             if (plain && !item->target)
                 path->plainVariable = index;
             continue;

@@ -194,6 +194,9 @@ public:
     // What linking found for the name: a variable of the procedure's scope
     // or a procedure of the project.
     std::uint32_t variableIndex = InvalidIndex;
+    // That variable is a constant: passed by reference, it passes its
+    // value, so the callee cannot change it.
+    bool constantVariable = false;
     CFunction* target = nullptr;
     // An Enum member the name stands for.
     const CNode* enumField = nullptr;

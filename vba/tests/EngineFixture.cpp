@@ -32,6 +32,11 @@ bool COut::Invoke(const std::u16string& name, const VBE::CArguments& arguments, 
         VBE::CEngine::Instance().RequestStop();
         return true;
     }
+    // The host ends the running code, as when its book closes.
+    if (Utils::EqualsNoCase(name, u"EndCode")) {
+        VBE::CEngine::Instance().EndRunningCode();
+        return true;
+    }
     if (!Utils::EqualsNoCase(name, u"Log"))
         return false;
     std::string line;

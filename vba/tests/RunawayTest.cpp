@@ -95,7 +95,13 @@ TEST(VbaRunaway, TextsBeyondTheBoundRunOutOfStringSpace)
                     "Err.Clear: t = Replace(String(600, \"a\"), \"a\", \"bb\"): Out.Log Err.Number\n"
                     "Err.Clear: t = Replace(String(600, \"a\"), \"a\", \"b\"): Out.Log Err.Number, Len(t)\n"
                     "Err.Clear: Open \"" + file.string() + "\" For Input As #1\nLine Input #1, u\nOut.Log Err.Number, Len(u)\n"
-                    "Err.Clear: Line Input #1, u\nOut.Log Err.Number, u\nClose #1\nEnd Sub\n"}});
+                    "Err.Clear: Line Input #1, u\nOut.Log Err.Number, u\nClose #1\n"
+                    // One computed piece at a time, in a body that runs as
+                    // written and in one a label keeps on the statement walk.
+                    "Err.Clear: v = \"\": Fill v: Out.Log Err.Number, Len(v)\n"
+                    "Err.Clear: v = \"\": FillT v: Out.Log Err.Number, Len(v)\nEnd Sub\n"
+                    "Sub Fill(s)\nFor i = 1 To 2000\ns = s & Chr(65 + i Mod 26)\nNext\nEnd Sub\n"
+                    "Sub FillT(s)\nT:\nFor i = 1 To 2000\ns = s & Chr(65 + i Mod 26)\nNext\nEnd Sub\n"}});
     const std::size_t bound = fixture.Engine().maxStringLength;
     fixture.Engine().maxStringLength = 1000;
     {
@@ -105,7 +111,25 @@ TEST(VbaRunaway, TextsBeyondTheBoundRunOutOfStringSpace)
     }
     fixture.Engine().maxStringLength = bound;
     std::filesystem::remove(file);
-    EXPECT_EQ(fixture.Output(), "14 Out of string space 512\n14 999\n14\n14\n14\n0 600\n14 0\n0 short\n");
+    EXPECT_EQ(fixture.Output(),
+              "14 Out of string space 512\n14 999\n14\n14\n14\n0 600\n14 0\n0 short\n14 1000\n14 1000\n");
+}
+
+// Code the host ends (its book closing) runs no further statement, whether
+// its bodies run as written or a label keeps them on the statement walk:
+// the loop and the caller stop right after the call that asked.
+TEST(VbaRunaway, EndedCodeRunsNoFurtherStatement)
+{
+    for (const char* const label : {"", "T:\n"}) {
+        VbaTest::CEngineFixture fixture(VbaTest::ModuleList{
+            {"Module1", std::string("Sub Main()\n") + label +
+                            "Dim i, n\nFor i = 1 To 3\nOut.Log i\nIf i = 2 Then Closer\nn = n + 1\nNext\n"
+                            "Out.Log \"after\", n\nEnd Sub\n"
+                            "Sub Closer()\n" + label + "Ender\nOut.Log \"in closer\"\nEnd Sub\n"
+                            "Sub Ender()\nOut.EndCode\nEnd Sub\n"}});
+        fixture.Run("Main");
+        EXPECT_EQ(fixture.Output(), "1\n2\n") << (*label ? "walked" : "flat");
+    }
 }
 
 // The user's stop ends running code whatever its error handling: an
