@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace Platform {
 class ImageSurface;
@@ -60,6 +62,9 @@ public:
     std::uint32_t SetTextColor(std::uint32_t colour) override;
 
     const FontRecord& CurrentFont() const { return m_font; }
+    // Texts drawn while a band is set show only between its top and its
+    // bottom (the area's coordinates), as a cell's text stays in its rows.
+    void SetTextBand(std::optional<std::pair<int, int>> band) { m_textBand = band; }
 
     // What draw draws, kept whole in the area's coordinates instead of cut
     // at the page edges: a shape is drawn once, and every page it covers
@@ -82,6 +87,7 @@ private:
     CPoint m_origin;
     FontRecord m_font;
     std::uint32_t m_textColour = 0;
+    std::optional<std::pair<int, int>> m_textBand;
 };
 
 } // namespace PrintLib

@@ -2226,11 +2226,12 @@ TEST_F(PeerPrint, HeadersUnderlineAndStrikeTheirTextsAndRichRunsPrintWithTheirLo
     }
 }
 
-TEST_F(PeerPrint, RunsInARowLowerThanTheirLinePrintTheirFirstLineFromTheRow)
+TEST_F(PeerPrint, TextInARowLowerThanItsLineShowsItsFirstLineCutAtTheRow)
 {
-    // A row of 5 points under text of 11: the runs' first line prints from
-    // the row, on paper as on the grid, as the plain text beside it does;
-    // it is not dropped for want of room.
+    // A row of 5 points under runs and plain text of 11: their first line
+    // shows from the row's top, cut at its bottom, on paper as on the grid,
+    // as LibreOffice prints it; not dropped for want of room, nor drawn
+    // over the rows below.
     const std::optional<Platform::ImageSurface> page = PrintedPage("pictures.xlsx", u"LowRow", 2 * kPeerPrintDpi);
     ASSERT_TRUE(page);
     PrintLib::CAreaDatasheet area(*printed);
@@ -2238,17 +2239,16 @@ TEST_F(PeerPrint, RunsInARowLowerThanTheirLinePrintTheirFirstLineFromTheRow)
     const CRect row = PageCellBox(area, 1, 0, 2 * kPeerPrintDpi);
     const Platform::ImageSurface* screen = OnScreen();
     ASSERT_NE(screen, nullptr);
-    const CRect plainOnScreen = PeerPrintBoxOf(*screen, 0x008000, 60);
-    ASSERT_GE(plainOnScreen.right, 0);
     for (const std::uint32_t colour : {0xFF0000u, 0x008000u}) {
         SCOPED_TRACE(colour == 0xFF0000u ? "runs" : "plain");
         const CRect ink = PeerPrintBoxOf(*page, colour, 60);
         ASSERT_GE(ink.right, 0) << "nothing printed";
         EXPECT_GE(ink.top, row.top - 1) << "printed above its row";
-        EXPECT_LT(ink.top, row.bottom) << "printed below its row";
+        EXPECT_LE(ink.bottom, row.bottom + 1) << "printed over the row below";
+        // 5 points are 7 pixels on the grid.
         const CRect shown = PeerPrintBoxOf(*screen, colour, 60);
         ASSERT_GE(shown.right, 0) << "nothing on the grid";
-        EXPECT_NEAR(shown.top, plainOnScreen.top, 6) << "away from the plain text's row";
+        EXPECT_LE(shown.bottom - shown.top, 8) << "drawn over the row below";
     }
 }
 
