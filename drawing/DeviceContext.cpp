@@ -373,4 +373,22 @@ std::uint32_t CDeviceContext::SetTextColor(std::uint32_t colour)
 
 int CDeviceContext::SetBkMode(int mode) { return m_canvas ? m_canvas->SetBkMode(mode) : 0; }
 
+CClipScope::CClipScope(IDeviceContext& dc, const CRect& rect)
+{
+    auto* device = dynamic_cast<CDeviceContext*>(&dc);
+    m_canvas = device ? device->GetDC() : nullptr;
+    if (!m_canvas)
+        return;
+    const CPoint o = dc.GetOrigin();
+    const CRect r = device->ConvertRectExact({rect.left + o.x, rect.top + o.y, rect.right + o.x, rect.bottom + o.y});
+    m_canvas->SaveState();
+    m_canvas->IntersectClipRect({r.left, r.top, r.right, r.bottom});
+}
+
+CClipScope::~CClipScope()
+{
+    if (m_canvas)
+        m_canvas->RestoreState();
+}
+
 } // namespace DrawingLib

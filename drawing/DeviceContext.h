@@ -197,4 +197,18 @@ private:
     Utils::ScreenResolution m_resolution;
 };
 
+// Keeps what is drawn inside the rectangle (units, relative to the device
+// context's origin) until the scope ends; a device context without a
+// canvas draws unclipped.
+class CClipScope {
+public:
+    CClipScope(IDeviceContext& dc, const CRect& rect);
+    ~CClipScope();
+    CClipScope(const CClipScope&) = delete;
+    CClipScope& operator=(const CClipScope&) = delete;
+
+private:
+    Platform::Canvas* m_canvas = nullptr;
+};
+
 } // namespace DrawingLib

@@ -724,11 +724,14 @@ void CAreaDatasheet::DrawCells(CCmdRecordingDC& dc)
         if (SpreadsheetExtractors::HorizontalAlignment(cell) &
             (Spreadsheet::Alignment::Left | Spreadsheet::Alignment::Right))
             box.right -= static_cast<int>(80 * m_scale);
+        // Text higher than its rows shows cut at their edges, as on the grid.
+        dc.SetTextBand(std::pair{rect.top, rect.bottom});
         if (!ad::DrawRichText(dc, book, *cell, rect, m_scale)) {
             TextDrawingUtils::CText text;
             TextDrawingUtils::BuildCellText(*cell, dc, &value, box, text, m_scale);
             TextDrawingUtils::DrawText(text, dc, {rect.left + 40, rect.top, rect.right + 40, rect.bottom}, m_scale);
         }
+        dc.SetTextBand(std::nullopt);
 
         const Spreadsheet::SharedPtr<Spreadsheet::Border> border = SpreadsheetExtractors::Border(cell);
         if (!border)

@@ -191,8 +191,14 @@ bool CCmdRecordingDC::TextOut(int x, int y, const char16_t* chars, int length)
                 }
         }
         ::Utils::Assert(taken >= 1, u"Error in the text area calculation algorithm");
-        page.commands->Add(CommandPtr(new Commands::CText(std::u16string(chars + i, static_cast<std::size_t>(taken)),
-                                                          rd::Relative(at, page), m_textColour, m_font)));
+        auto* text = new Commands::CText(std::u16string(chars + i, static_cast<std::size_t>(taken)),
+                                         rd::Relative(at, page), m_textColour, m_font);
+        if (m_textBand) {
+            // Across the page and past it: the band cuts above and below only.
+            const int across = 2 * (page.rect.right - page.rect.left) + 1000;
+            text->clip = CRect{-across, m_textBand->first - page.rect.top, across, m_textBand->second - page.rect.top};
+        }
+        page.commands->Add(CommandPtr(text));
         i += taken;
         atX = page.rect.right - m_origin.x + 1;
     }

@@ -13,6 +13,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace Platform {
 class ImageSurface;
@@ -65,6 +67,9 @@ public:
     std::uint32_t SetTextColor(std::uint32_t colour) override;
 
     const FontRecord& CurrentFont() const { return m_font; }
+    // Texts drawn while a band is set show only between its top and its
+    // bottom (the area's coordinates), as a cell's text stays in its rows.
+    void SetTextBand(std::optional<std::pair<int, int>> band) { m_textBand = band; }
 
     // What draw draws, kept whole in the area's coordinates instead of cut
     // at the page edges: a shape is drawn once, and every page it covers
@@ -88,6 +93,7 @@ private:
     FontRecord m_font;
     std::uint32_t m_textColour = 0;
     std::map<int, double> m_pointsOfHeight;
+    std::optional<std::pair<int, int>> m_textBand;
 };
 
 } // namespace PrintLib

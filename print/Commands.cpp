@@ -66,6 +66,9 @@ void CShape::Play(DrawingLib::IDeviceContext& dc) const { dc.DrawShape(shape, re
 
 void CText::Play(DrawingLib::IDeviceContext& dc) const
 {
+    std::optional<DrawingLib::CClipScope> clipped;
+    if (clip)
+        clipped.emplace(dc, *clip);
     dc.SetTextColor(colour);
     if (font.height == 0) {
         dc.TextOut(at.x, at.y, text);
@@ -88,15 +91,7 @@ void CClipped::Play(DrawingLib::IDeviceContext& dc) const
 {
     const CPoint origin = dc.GetOrigin();
     // A target without a canvas plays the commands unclipped.
-    auto* device = dynamic_cast<DrawingLib::CDeviceContext*>(&dc);
-    Platform::Canvas* canvas = device ? device->GetDC() : nullptr;
-    std::optional<Platform::CanvasStateScope> clipped;
-    if (canvas) {
-        clipped.emplace(*canvas);
-        const CRect r = device->ConvertRectExact(
-            {clip.left + origin.x, clip.top + origin.y, clip.right + origin.x, clip.bottom + origin.y});
-        canvas->IntersectClipRect({r.left, r.top, r.right, r.bottom});
-    }
+    const DrawingLib::CClipScope clipped(dc, clip);
     struct OriginRestorer {
         DrawingLib::IDeviceContext& dc;
         CPoint origin;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -140,6 +141,8 @@ public:
     CPoint at;
     std::uint32_t colour;
     FontRecord font;
+    // Where the text shows, when it is cut: a cell's text stays in its rows.
+    std::optional<CRect> clip;
 };
 
 } // namespace Commands

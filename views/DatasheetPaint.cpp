@@ -307,6 +307,12 @@ void CDatasheetView::DrawContent(DrawingLib::IDeviceContext& dc, CDrawInfo& info
     if (info.cell && book)
         if (const std::int32_t icon = DrawingLib::CellIcon(*info.cell); icon != Spreadsheet::IncrementalStyle::NoIcon)
             dc.DrawIcon(content, static_cast<std::uint32_t>(icon), 0x21);
+    // Text higher than its rows shows cut at their edges; it runs on into
+    // empty cells beside it, so it is not cut at the sides.
+    const int across = std::max(info.cellRect.right - info.cellRect.left, info.textRect.right - info.textRect.left);
+    const DrawingLib::CClipScope rows(dc, {std::min(info.cellRect.left, info.textRect.left) - across, info.cellRect.top,
+                                           std::max(info.cellRect.right, info.textRect.right) + across,
+                                           info.cellRect.bottom});
     if (info.richText && info.richText->GetLines() && !info.richText->GetLines()->empty()) {
         // The text rectangle is where the first run lies; the layout's
         // box starts that far above and to the left of it.

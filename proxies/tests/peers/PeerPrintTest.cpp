@@ -22,7 +22,8 @@
 // sizes, scatter lines at cells without a number, and percent stacks of
 // negative values alone or of one series; line axes from zero over
 // columns, beside bars and alone, axes of zeros, a picture half left of
-// the sheet's corner, and rich text runs without looks in the cell's font.
+// the sheet's corner, rich text runs without looks in the cell's font,
+// and runs in a row lower than their line.
 
 #include "views/tests/GridTestSupport.h"
 
@@ -675,6 +676,11 @@ ws.set_header("&L&K008000&Uunderlined&U and &Sstruck&S")
 ws = book.add_worksheet("FontStyle")
 ws.write("A1", "body")
 ws.set_header('&L&"Carlito,Bold Italic"styled&C&99999999999nine&R&"-,Regular"plain')
+# Runs and plain text in a row lower than their line.
+ws = book.add_worksheet("LowRow")
+ws.write_rich_string("A2", book.add_format({"bold": True, "font_color": "#FF0000"}), "RRRRRR", " plain")
+ws.write("C2", "GGGGGG", book.add_format({"font_color": "#008000"}))
+ws.set_row(1, 5)
 book.close()
 import re, zipfile
 emu = 9525
@@ -2217,6 +2223,32 @@ TEST_F(PeerPrint, HeadersUnderlineAndStrikeTheirTextsAndRichRunsPrintWithTheirLo
         ASSERT_GE(blue.right, 0) << "the blue run shows black";
         // The screen's thin line is antialiased into a paler blue.
         EXPECT_GT(PeerPrintLongestRun(d.image, blue, 0x0000FF, 120), (blue.right - blue.left) * 8 / 10) << "not struck";
+    }
+}
+
+TEST_F(PeerPrint, TextInARowLowerThanItsLineShowsItsFirstLineCutAtTheRow)
+{
+    // A row of 5 points under runs and plain text of 11: their first line
+    // shows from the row's top, cut at its bottom, on paper as on the grid,
+    // as LibreOffice prints it; not dropped for want of room, nor drawn
+    // over the rows below.
+    const std::optional<Platform::ImageSurface> page = PrintedPage("pictures.xlsx", u"LowRow", 2 * kPeerPrintDpi);
+    ASSERT_TRUE(page);
+    PrintLib::CAreaDatasheet area(*printed);
+    area.Compile();
+    const CRect row = PageCellBox(area, 1, 0, 2 * kPeerPrintDpi);
+    const Platform::ImageSurface* screen = OnScreen();
+    ASSERT_NE(screen, nullptr);
+    for (const std::uint32_t colour : {0xFF0000u, 0x008000u}) {
+        SCOPED_TRACE(colour == 0xFF0000u ? "runs" : "plain");
+        const CRect ink = PeerPrintBoxOf(*page, colour, 60);
+        ASSERT_GE(ink.right, 0) << "nothing printed";
+        EXPECT_GE(ink.top, row.top - 1) << "printed above its row";
+        EXPECT_LE(ink.bottom, row.bottom + 1) << "printed over the row below";
+        // 5 points are 7 pixels on the grid.
+        const CRect shown = PeerPrintBoxOf(*screen, colour, 60);
+        ASSERT_GE(shown.right, 0) << "nothing on the grid";
+        EXPECT_LE(shown.bottom - shown.top, 8) << "drawn over the row below";
     }
 }
 
