@@ -6,7 +6,7 @@ namespace {
 void SetBit(std::uint32_t& mask, std::uint32_t bit, bool on) { mask = on ? (mask | bit) : (mask & ~bit); }
 } // namespace
 
-void Style::SetFontSize(std::int32_t size)
+void Style::SetFontSize(double size)
 {
     if (fontSize == size)
         return;

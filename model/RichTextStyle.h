@@ -28,7 +28,7 @@ public:
     void* Cast(unsigned typeId) override { return typeId == TypeId() ? this : nullptr; }
 
     // A size of 0 means "not given" and clears the size bit.
-    void SetFontSize(std::int32_t size);
+    void SetFontSize(double size);
     // An empty name means "not given" and clears the name bit.
     void SetFontName(std::u16string_view name);
     // Sets the colour bit; nothing clears it.
@@ -43,7 +43,7 @@ public:
     bool fontUnderline = false;
     bool fontItalic = false;
     bool fontStrike = false;
-    std::int32_t fontSize = 0;
+    double fontSize = 0; // points; a cell's runs keep fractions (10.5)
     std::u16string fontName;
     Color color;
     Color color2;

@@ -68,10 +68,13 @@ Platform::Font* CDatasheetView::HeaderFont(DrawingLib::IDeviceContext& dc)
     // Zoomed sizes are truncated; at 100% a half point (10.5) stays.
     const auto zoomed = [zoom](double size) { return zoom == 1.0 ? size : std::trunc(size * zoom); };
     font.size = zoomed(ui.FontSize());
+    // The normal font's look; its size only where it gives one (a damaged
+    // book's font of no height would make the headers one point tall).
     if (Spreadsheet::Style* normal = book ? SpreadsheetExtractors::NormalStyle(book) : nullptr)
         if (const Spreadsheet::Font* own = SpreadsheetExtractors::Font(book, normal->font)) {
+            const double interfaceSize = font.size;
             font = *own;
-            font.size = zoomed(font.size);
+            font.size = own->size > 0 ? zoomed(own->size) : interfaceSize;
         }
     if (!(font.size > 0))
         font.size = 1;

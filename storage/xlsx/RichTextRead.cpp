@@ -171,11 +171,12 @@ void Text::Run(const Xml::CElement& run, RT::Item& item, std::string_view ns)
         if (!face.empty() && XlsxUsableFace(face))
             style.SetFontName(Xml::Wide(face));
         if (const Xml::CElement size = properties.Child(ns, "sz")) {
+            // A run's size is kept as written (10.5), as a cell font's is.
             const auto points = Xml::ToDouble(size.AttributeOr(Xml::NoNs, "val"));
-            const int32_t whole = points && std::fabs(*points) < 1e6 ? static_cast<int32_t>(*points) : 0;
-            if (whole != 0) {
-                style.SetFontSize(whole);
-                if (whole < 8)
+            const double kept = points && std::fabs(*points) < 1e6 ? *points : 0;
+            if (kept != 0) {
+                style.SetFontSize(kept);
+                if (kept < 8)
                     style.SetFontName(u"Small Fonts");
             }
         } else if (const int32_t points = XlsxHundredthsToPoints(properties.AttributeOr(Xml::NoNs, "sz"))) {

@@ -6,6 +6,7 @@
 #include "drawing/DeviceContext.h"
 #include "drawing/TextFont.h"
 #include "foundation/Assert.h"
+#include "foundation/UserInterfaceDefaults.h"
 #include "model/Columns.h"
 #include "model/DataView.h"
 #include "model/Font.h"
@@ -108,6 +109,19 @@ TEST_F(GridGeometry, HeadersAreSizedByTheRowNumberThirtyBelowTheTop)
     EXPECT_EQ(grid.ColumnHeaderHeight(), textHeight + 80);
     grid.SetTopRow(9970);
     EXPECT_EQ(grid.RowHeaderWidth(), TextWidth(header, u"  10000  ") + 80);
+}
+
+// A book whose normal font gives no size (an .xls font of height 0) draws
+// its headers at the interface's size, not at one point.
+TEST_F(GridGeometry, HeadersOfANormalFontWithoutASizeTakeTheInterfaceSize)
+{
+    Spreadsheet::Font& font = NormalFont();
+    font.size = 0;
+    auto& grid = Show();
+    Spreadsheet::Font header(font);
+    header.size = Spreadsheet::Defaults::UserInterface::Instance().FontSize();
+    ASSERT_GT(header.size, 1);
+    EXPECT_EQ(grid.RowHeaderWidth(), TextWidth(header, u"  30  ") + 80);
 }
 
 TEST_F(GridGeometry, FrozenPanesBoundTheTopRowAndEndRangesAtTheScrollingEdge)

@@ -233,6 +233,26 @@ TEST(XlsxRichText, RunProperties)
     EXPECT_EQ(colored->GetStyle().vertAlign, 2);
 }
 
+// A cell's run keeps its size as written, as the cell's font does; under 8
+// points it takes the small face.
+TEST(XlsxRichText, CellRunSizesKeepTheirFractions)
+{
+    const struct {
+        const char* size;
+        double points;
+        const char16_t* face;
+    } cases[] = {
+        {"10.5", 10.5, u""}, {"10.9", 10.9, u""}, {"7.5", 7.5, u"Small Fonts"}, {"8", 8, u""},
+        {"10,5", 0, u""},    {"0", 0, u""},
+    };
+    for (const auto& c : cases) {
+        const auto run = FormattingRun(
+            "<r" + kMainXmlns + "><rPr><sz val=\"" + c.size + "\"/></rPr><t>x</t></r>", Xlsm::Xml::MainNs);
+        EXPECT_EQ(run->GetStyle().fontSize, c.points) << c.size;
+        EXPECT_EQ(run->GetStyle().fontName, c.face) << c.size;
+    }
+}
+
 TEST(XlsxRichText, OnlyErrorLiteralsLoseTheirText)
 {
     using Xlsm::Xml::DrawingNs;

@@ -5,6 +5,7 @@
 // and unknown children skipped at every level.
 
 #include "storage/xml/load/ColorReader.h"
+#include "storage/xml/lib/PointSize.h"
 
 #include "model/Book.h"
 #include "model/RichText.h"
@@ -36,7 +37,14 @@ public:
         } else if (name.EqualsNoCase("fontStrike")) {
             SetFlag(m_style.fontStrike, value.ToBool(), RT::Style::MaskStrike);
         } else if (name.EqualsNoCase("fontSize")) {
-            m_style.SetFontSize(value.ToInt());
+            if (!m_exactSize)
+                m_style.SetFontSize(value.ToInt());
+        } else if (name.EqualsNoCase("fontPoints")) {
+            // A fractional size, exact; "fontSize" holds it in whole points.
+            if (const auto points = XmlLib::ExactPoints(value.View())) {
+                m_style.SetFontSize(*points);
+                m_exactSize = true;
+            }
         } else if (name.EqualsNoCase("fontName")) {
             m_style.SetFontName(value.ToWide());
         } else if (name.EqualsNoCase("defRPr")) {
@@ -63,6 +71,7 @@ private:
     }
 
     RT::Style& m_style;
+    bool m_exactSize = false;
 };
 
 template <class Parser>

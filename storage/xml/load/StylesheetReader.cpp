@@ -1,8 +1,8 @@
 #include "storage/xml/load/StylesheetReader.h"
 
 #include "storage/xml/load/ColorReader.h"
+#include "storage/xml/lib/PointSize.h"
 
-#include "foundation/NumberText.h"
 #include "foundation/SerializationError.h"
 #include "model/Book.h"
 #include "model/Border.h"
@@ -13,8 +13,6 @@
 #include "model/NumberFormats.h"
 #include "model/Style.h"
 #include "model/TableStyle.h"
-
-#include <cmath>
 
 namespace XmlStorage::Load {
 
@@ -125,9 +123,8 @@ public:
         } else if (name.EqualsNoCase("size")) {
             // The exact size of a font with a fractional one; "height"
             // beside it holds the nearest whole points for older readers.
-            const double size = Utils::StringToDouble(value.View());
-            if (size != 0 && std::isfinite(size) && std::fabs(size) < 1e6) {
-                m_font.size = size;
+            if (const auto size = XmlLib::ExactPoints(value.View())) {
+                m_font.size = *size;
                 m_exactSize = true;
             }
         }

@@ -4,6 +4,7 @@
 
 #include "storage/xml/save/ColorWriter.h"
 #include "storage/xml/lib/ElementBase.h"
+#include "storage/xml/lib/PointSize.h"
 
 #include "model/Book.h"
 #include "model/RichText.h"
@@ -31,8 +32,11 @@ void WriteStyle(Parser& writer, const RT::Style& style, const char* name = "Styl
                 writer.WriteAttribute("fontItalic", style.fontItalic);
             if (style.mask & RT::Style::MaskStrike)
                 writer.WriteAttribute("fontStrike", style.fontStrike);
-            if (style.mask & RT::Style::MaskSize)
-                writer.WriteAttribute("fontSize", style.fontSize);
+            if (style.mask & RT::Style::MaskSize) {
+                writer.WriteAttribute("fontSize", XmlLib::WholePoints(style.fontSize));
+                if (XmlLib::NeedsExactPoints(style.fontSize))
+                    writer.WriteAttribute("fontPoints", style.fontSize);
+            }
             if (style.mask & RT::Style::MaskName)
                 writer.WriteAttribute("fontName", style.fontName);
             if (style.defRPr)

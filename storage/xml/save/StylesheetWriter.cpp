@@ -1,6 +1,7 @@
 #include "storage/xml/save/StylesheetWriter.h"
 
 #include "storage/xml/save/ColorWriter.h"
+#include "storage/xml/lib/PointSize.h"
 
 #include "model/Book.h"
 #include "model/Border.h"
@@ -20,8 +21,6 @@
 #include "model/Theme.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
 
 namespace XmlStorage::Save::Impl {
 
@@ -79,9 +78,8 @@ void WriteFont(Writer& writer, const Spreadsheet::Font& font)
             if (!font.name.empty())
                 writer.WriteAttribute("name", font.name);
             if (font.size != 0) {
-                const double whole = std::round(std::clamp(font.size, -1e6, 1e6));
-                writer.WriteAttribute("height", static_cast<std::int32_t>(whole));
-                if (whole != font.size)
+                writer.WriteAttribute("height", XmlLib::WholePoints(font.size));
+                if (XmlLib::NeedsExactPoints(font.size))
                     writer.WriteAttribute("size", font.size);
             }
             const std::pair<const char*, bool> flags[] = {{"b", font.b}, {"i", font.i}, {"u", font.u}, {"s", font.s}};

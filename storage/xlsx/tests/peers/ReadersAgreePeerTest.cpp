@@ -17,6 +17,7 @@
 #include "model/Font.h"
 #include "model/Border.h"
 #include "model/NumberFormats.h"
+#include "model/RichText.h"
 #include "model/Color.h"
 #include "model/Rows.h"
 #include "model/ShapeList.h"
@@ -250,6 +251,16 @@ if sys.argv[1] == 'write':
 else:
     ws = openpyxl.load_workbook(sys.argv[2]).active
     print(' '.join(str(float(ws[ref].font.sz)) for ref in cells))
+)py";
+
+// xlsxwriter writes a cell of three runs, at 10.5, 7.5 and 10.9 points.
+const char* const kReadersAgreeRunSizes = R"py(
+import sys, xlsxwriter
+book = xlsxwriter.Workbook(sys.argv[1])
+ws = book.add_worksheet()
+formats = [book.add_format({'font_size': size}) for size in (10.5, 7.5, 10.9)]
+ws.write_rich_string('A1', formats[0], 'half ', formats[1], 'small ', formats[2], 'most')
+book.close()
 )py";
 
 // openpyxl writes a protected sheet whose cells each have a format of their
@@ -790,6 +801,40 @@ TEST_F(XlsxReadersAgreePeers, HalfPointFontSizesOpenAndSaveAsOpenpyxlReadsThem)
     EXPECT_EQ(ReadersAgreePython(folder, kReadersAgreeFontSizes, "read " + Utils::ToUtf8(saved)).value_or(""),
               expected);
     const std::u16string own = PathOf("sizes.xml");
+    book->SetModified(true, false);
+    ASSERT_TRUE(book->SaveAs(own));
+    auto again = NewBook();
+    ASSERT_TRUE(again->LoadFromPath(own));
+    EXPECT_EQ(sizes(*again), points);
+}
+
+// The runs of a cell's rich text keep their sizes as the cell's font does,
+// through the open and the program's own format (they were cut to whole
+// points: 10, 7 and 10).
+TEST_F(XlsxReadersAgreePeers, RichTextRunsKeepTheirHalfPointSizes)
+{
+    if (!ReadersAgreeHave("xlsxwriter"))
+        BRINDLE_PEER_MISSING("python3-xlsxwriter");
+    XmlStorage::Register(*app);
+    const std::string source = folder + "/runs.xlsx";
+    ASSERT_TRUE(ReadersAgreePython(folder, kReadersAgreeRunSizes, source));
+    const auto sizes = [](Spreadsheet::Book& shown) {
+        std::vector<double> found;
+        const Spreadsheet::Cell* cell = ReadersAgreeSheet(shown).FindCell(0, 0);
+        const auto* extra = cell ? cell->ExtraIfAny() : nullptr;
+        const auto* text = extra ? Spreadsheet::Cast::To<Spreadsheet::RichText::Text>(extra->richText.Get()) : nullptr;
+        if (text && text->Count() > 0)
+            for (const auto& item : *text->Item(0))
+                if (item->GetStyle().mask & Spreadsheet::RichText::Style::MaskSize)
+                    found.push_back(item->GetStyle().fontSize);
+        return found;
+    };
+    const std::vector<double> points{10.5, 7.5, 10.9};
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    EXPECT_EQ(sizes(*book), points);
+
+    const std::u16string own = PathOf("runs.xml");
     book->SetModified(true, false);
     ASSERT_TRUE(book->SaveAs(own));
     auto again = NewBook();

@@ -187,6 +187,35 @@ TEST_F(XmlBookRichText, RunStyleAttributesFollowTheSetMask)
     EXPECT_EQ(Write(*copy), written);
 }
 
+// A run of 10.5 points (a cell's rich text read from a book) is written as
+// the 11 whole points older readers take, with its exact size beside them;
+// the exact size wins in either order, and one that is no size leaves the
+// whole points.
+TEST_F(XmlBookRichText, FractionalRunSizesKeepTheirPoints)
+{
+    const std::pair<const char*, double> read[] = {
+        {"fontSize=\"12\"", 12},
+        {"fontSize=\"11\" fontPoints=\"10.5\"", 10.5},
+        {"fontPoints=\"8.5\" fontSize=\"9\"", 8.5},
+        {"fontSize=\"11\" fontPoints=\"x\"", 11},
+        {"fontSize=\"11\" fontPoints=\"inf\"", 11},
+    };
+    for (const auto& [attributes, size] : read) {
+        auto text = Read(std::string("<rtf><Style ") + attributes + " /></rtf>");
+        EXPECT_EQ(text->GetStyle().fontSize, size) << attributes;
+        EXPECT_EQ(text->GetStyle().mask, RT::Style::MaskSize) << attributes;
+    }
+
+    for (const auto& [size, attributes] : {std::pair{10.5, "fontSize=\"11\" fontPoints=\"10.5\""},
+                                           std::pair{14.0, "fontSize=\"14\""}}) {
+        auto styled = Spreadsheet::MakeShared<RT::Div>(u"x");
+        styled->GetStyle().SetFontSize(size);
+        const std::string written = Write(*TextOf({styled}));
+        EXPECT_NE(written.find(std::string("<Style ") + attributes + " />"), std::string::npos) << written;
+        EXPECT_EQ(Read(written)->Item(0)->Item(0)->GetStyle().fontSize, size) << written;
+    }
+}
+
 TEST_F(XmlBookRichText, ReadingAStyleChangesTheMaskOnlyForChangedValues)
 {
     const struct {
