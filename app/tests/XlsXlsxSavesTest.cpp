@@ -95,7 +95,16 @@ if kind == 'write':
     for r, height in {1: 256, 2: 260, 5: 269, 40: 262}.items():
         sheet.row(r).height_mismatch = True
         sheet.row(r).height = height
+    sheet = book.add_sheet('Sorted')
+    for r, height in enumerate((256, 258, 260, 262)):
+        sheet.write(r, 0, 4 - r)
+        sheet.row(r).height_mismatch = True
+        sheet.row(r).height = height
     book.save(path + '-rows.xls')
+elif kind == 'read-sorted':
+    import xlrd
+    sheet = xlrd.open_workbook(path, formatting_info=True).sheet_by_index(1)
+    print(' '.join('%d:%d' % (sheet.cell_value(r, 0), sheet.rowinfo_map[r].height) for r in range(4)))
 elif kind == 'read-areas' and path.endswith('.xls'):
     import xlrd
     book = xlrd.open_workbook(path)
@@ -280,6 +289,31 @@ TEST_F(XlsXlsxSaves, APrintAreaSetByVbaIsSavedWithItsReference)
         ASSERT_TRUE(StorageSave(cases[i].storage, saved, *books[i]));
         EXPECT_EQ(Read("read-areas", saved), cases[i].expected);
     }
+}
+
+// A sort moves the rows' file records with them: each row's record is
+// written where the row now stands, as xlrd reads the copy (the heights all
+// show as one on the screen, so only the records tell them apart).
+TEST_F(XlsXlsxSaves, RowRecordsFollowRowsSortedByVba)
+{
+    if (!MakeBooks())
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    const std::string file = folder + "/book-rows.xls", saved = folder + "/sorted-saved.xls";
+    ASSERT_EQ(Read("read-sorted", file), "4:256 3:258 2:260 1:262\n");
+    const std::vector<Spreadsheet::Book*> books = StartAndOpen({file}, "Sub SortRows()\r\n"
+                                                 "    With Workbooks(\"book-rows.xls\").Sheets(2)\r\n"
+                                                 "        Set s = .Sort\r\n"
+                                                 "        s.SortFields.Add Key:=.Range(\"A1\")\r\n"
+                                                 "        Set s.Rng = .Range(\"A1:A4\")\r\n"
+                                                 "        s.Header = 2\r\n"
+                                                 "        s.Apply\r\n"
+                                                 "    End With\r\n"
+                                                 "End Sub\r\n");
+    ASSERT_EQ(books.size(), 1u);
+    Run(u"SortRows");
+    ASSERT_TRUE(messages.empty()) << Utils::ToUtf8(messages.front());
+    ASSERT_TRUE(StorageSave(u".xls", saved, *books[0]));
+    EXPECT_EQ(Read("read-sorted", saved), "1:262 2:260 3:258 4:256\n");
 }
 
 // Rows VBA deletes and inserts move the empty rows' file records with them:
