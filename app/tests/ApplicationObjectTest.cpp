@@ -16,22 +16,6 @@
 namespace AppTest {
 namespace {
 
-std::string EscapedForXml(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else
-            out += c;
-    }
-    return out;
-}
-
 std::string BookWithCode(const std::string& code)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
@@ -39,7 +23,7 @@ std::string BookWithCode(const std::string& code)
            "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /></Sheets></Contents>"
            "<Sheets><Datasheet id=\"1\" name=\"Sheet1\" visibility=\"521061C061D563\" /></Sheets>"
            "<Project><Modules><CodeModule name=\"Module1\"><Code>" +
-           EscapedForXml(code) + "</Code></CodeModule></Modules></Project></Book>";
+           XmlEscaped(code) + "</Code></CodeModule></Modules></Project></Book>";
 }
 
 class ApplicationObject : public CStartedProgram {

@@ -29,14 +29,6 @@
 namespace AppTest {
 namespace {
 
-std::string SavesEscaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-        out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;" : std::string(1, c);
-    return out;
-}
-
 std::string SavesBook(const std::string& code)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
@@ -44,7 +36,7 @@ std::string SavesBook(const std::string& code)
            "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /></Sheets></Contents>"
            "<Sheets><Datasheet id=\"1\" name=\"Sheet1\" visibility=\"521061C061D563\" /></Sheets>"
            "<Project><Modules><CodeModule name=\"Module1\"><Code>" +
-           SavesEscaped(code) + "</Code></CodeModule></Modules></Project></Book>";
+           XmlEscaped(code) + "</Code></CodeModule></Modules></Project></Book>";
 }
 
 // The classic menu bar's control of the command, as a click runs it.
@@ -180,6 +172,23 @@ protected:
         return opened;
     }
     void Run(const char16_t* procedure) { VBE::CEngine::Instance().RunMacro(procedure, own, false); }
+    // Opens the rows book, runs the lines as a macro over it and saves it
+    // through the .xls storage; answers what the reader reads of the copy
+    // (or what went wrong).
+    std::string EditRowsBook(const std::string& lines, const std::string& reader)
+    {
+        const std::string saved = folder + "/rows-saved.xls";
+        const std::vector<Spreadsheet::Book*> books =
+            StartAndOpen({folder + "/book-rows.xls"}, "Sub Edit()\r\n" + lines + "End Sub\r\n");
+        if (books.size() != 1)
+            return "(not opened)";
+        Run(u"Edit");
+        if (!messages.empty())
+            return Utils::ToUtf8(messages.front());
+        if (!StorageSave(u".xls", saved, *books[0]))
+            return "(not saved)";
+        return Read(reader, saved);
+    }
     static bool StorageSave(const char16_t* extension, const std::string& path, Spreadsheet::Book& book)
     {
         Spreadsheet::Storage* storage = Spreadsheet::Application::Instance().GetStorages().Find(extension);
@@ -298,22 +307,16 @@ TEST_F(XlsXlsxSaves, RowRecordsFollowRowsSortedByVba)
 {
     if (!MakeBooks())
         BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
-    const std::string file = folder + "/book-rows.xls", saved = folder + "/sorted-saved.xls";
-    ASSERT_EQ(Read("read-sorted", file), "4:256 3:258 2:260 1:262\n");
-    const std::vector<Spreadsheet::Book*> books = StartAndOpen({file}, "Sub SortRows()\r\n"
-                                                 "    With Workbooks(\"book-rows.xls\").Sheets(2)\r\n"
-                                                 "        Set s = .Sort\r\n"
-                                                 "        s.SortFields.Add Key:=.Range(\"A1\")\r\n"
-                                                 "        Set s.Rng = .Range(\"A1:A4\")\r\n"
-                                                 "        s.Header = 2\r\n"
-                                                 "        s.Apply\r\n"
-                                                 "    End With\r\n"
-                                                 "End Sub\r\n");
-    ASSERT_EQ(books.size(), 1u);
-    Run(u"SortRows");
-    ASSERT_TRUE(messages.empty()) << Utils::ToUtf8(messages.front());
-    ASSERT_TRUE(StorageSave(u".xls", saved, *books[0]));
-    EXPECT_EQ(Read("read-sorted", saved), "1:262 2:260 3:258 4:256\n");
+    ASSERT_EQ(Read("read-sorted", folder + "/book-rows.xls"), "4:256 3:258 2:260 1:262\n");
+    EXPECT_EQ(EditRowsBook("    With Workbooks(\"book-rows.xls\").Sheets(2)\r\n"
+                           "        Set s = .Sort\r\n"
+                           "        s.SortFields.Add Key:=.Range(\"A1\")\r\n"
+                           "        Set s.Rng = .Range(\"A1:A4\")\r\n"
+                           "        s.Header = 2\r\n"
+                           "        s.Apply\r\n"
+                           "    End With\r\n",
+                           "read-sorted"),
+              "1:262 2:260 3:258 4:256\n");
 }
 
 // Rows VBA deletes and inserts move the empty rows' file records with them:
@@ -323,23 +326,17 @@ TEST_F(XlsXlsxSaves, EmptyRowRecordsFollowRowsDeletedAndInsertedByVba)
 {
     if (!MakeBooks())
         BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
-    const std::string file = folder + "/book-rows.xls", saved = folder + "/rows-saved.xls";
     // Rows 1 to 7, 39, 40 and 41 (0-based) as xlwt wrote them.
-    ASSERT_EQ(Read("read-rows", file), "256 260 - - 269 - - - 262 -\n");
-    const std::vector<Spreadsheet::Book*> books = StartAndOpen({file}, "Sub MoveRows()\r\n"
-                                                 "    With Workbooks(\"book-rows.xls\").Sheets(1)\r\n"
-                                                 "        .Rows(2).Delete\r\n"
-                                                 "        .Rows(3).Insert\r\n"
-                                                 "        .Rows(2).Insert\r\n"
-                                                 "    End With\r\n"
-                                                 "End Sub\r\n");
-    ASSERT_EQ(books.size(), 1u);
-    Run(u"MoveRows");
-    ASSERT_TRUE(messages.empty()) << Utils::ToUtf8(messages.front());
+    ASSERT_EQ(Read("read-rows", folder + "/book-rows.xls"), "256 260 - - 269 - - - 262 -\n");
     // The 256 row is gone; 260 went up one and down one; 269 and 262 went
     // up one and down two.
-    ASSERT_TRUE(StorageSave(u".xls", saved, *books[0]));
-    EXPECT_EQ(Read("read-rows", saved), "- 260 - - - 269 - - - 262\n");
+    EXPECT_EQ(EditRowsBook("    With Workbooks(\"book-rows.xls\").Sheets(1)\r\n"
+                           "        .Rows(2).Delete\r\n"
+                           "        .Rows(3).Insert\r\n"
+                           "        .Rows(2).Insert\r\n"
+                           "    End With\r\n",
+                           "read-rows"),
+              "- 260 - - - 269 - - - 262\n");
 }
 
 } // namespace
