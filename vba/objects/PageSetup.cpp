@@ -6,6 +6,7 @@
 
 #include "foundation/CharCase.h"
 #include "foundation/SheetName.h"
+#include "foundation/VariantArray.h"
 #include "formula/AreaList.h"
 #include "model/Application.h"
 #include "model/Book.h"
