@@ -103,11 +103,14 @@ elif kind == 'read-areas' and path.endswith('.xls'):
     for name in book.name_obj_list:
         if name.name != 'Print_Area':
             continue
-        try:
-            sheet, rlo, rhi, clo, chi = name.area2d()
-            print(book.sheet_by_index(name.scope).name, sheet.name, rlo, rhi, clo, chi)
-        except Exception as error:
-            print(name.scope, 'unreadable', type(error).__name__)
+        # Absolute areas (one, or the union of several) read as oREF.
+        result = name.result
+        if result is None or result.kind != xlrd.oREF or not result.value:
+            print(name.scope, 'unreadable')
+            continue
+        print(book.sheet_by_index(name.scope).name, ' '.join('%s %d %d %d %d' % (
+            book.sheet_by_index(r.coords[0]).name, r.coords[2], r.coords[3], r.coords[4], r.coords[5])
+            for r in result.value))
 elif kind == 'read-areas':
     import openpyxl
     for ws in openpyxl.load_workbook(path).worksheets:
@@ -264,7 +267,8 @@ TEST_F(XlsXlsxSaves, NoUserRouteSavesAnOpenedBookInItsOwnFormat)
 
 // A print area VBA sets is a name with its reference: the .xls and .xlsx
 // saves write it, on its sheet, as xlrd and openpyxl read it (a sheet name
-// that needs quotes included), and VBA reads it back.
+// that needs quotes included, an area list as every one of its areas), and
+// VBA reads it back.
 TEST_F(XlsXlsxSaves, APrintAreaSetByVbaIsSavedWithItsReference)
 {
     if (!MakeBooks())
@@ -275,23 +279,24 @@ TEST_F(XlsXlsxSaves, APrintAreaSetByVbaIsSavedWithItsReference)
         const char* expected;
     };
     const Case cases[] = {
-        {"binary.xls", u".xls", "Data Data 0 5 0 3\nMy Data My Data 1 4 1 4\n"},
-        {"package.xlsx", u".xlsx", "Data ['$A$1:$C$5']\nMy Data ['$B$2:$D$4']\n"},
+        {"binary.xls", u".xls", "Data Data 0 5 0 3 Data 6 8 4 5\nMy Data My Data 1 4 1 4\n"},
+        {"package.xlsx", u".xlsx", "Data ['$A$1:$C$5', '$E$7:$E$8']\nMy Data ['$B$2:$D$4']\n"},
     };
     std::vector<std::string> files;
     std::string macros = "Sub SetAreas()\r\n";
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         files.push_back(folder + "/book-" + cases[i].stem);
         const std::string book = "Workbooks(\"book-" + std::string(cases[i].stem) + "\")";
-        macros += "    " + book + ".Sheets(1).PageSetup.PrintArea = \"$A$1:$C$5\"\r\n"
+        macros += "    " + book + ".Sheets(1).PageSetup.PrintArea = \"$A$1:$C$5,E7:E8\"\r\n"
                   "    " + book + ".Sheets(2).PageSetup.PrintArea = \"B2:D4\"\r\n"
+                  "    MsgBox " + book + ".Sheets(1).PageSetup.PrintArea\r\n"
                   "    MsgBox " + book + ".Sheets(2).PageSetup.PrintArea\r\n";
     }
     macros += "End Sub\r\n";
     const std::vector<Spreadsheet::Book*> books = StartAndOpen(files, macros);
     ASSERT_EQ(books.size(), std::size(cases));
     Run(u"SetAreas");
-    EXPECT_EQ(messages, (std::vector<std::u16string>{u"B2:D4", u"B2:D4"}));
+    EXPECT_EQ(messages, (std::vector<std::u16string>{u"A1:C5,E7:E8", u"B2:D4", u"A1:C5,E7:E8", u"B2:D4"}));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].stem);
         const std::string saved = folder + "/areas-" + cases[i].stem;
