@@ -17,6 +17,16 @@
 
 namespace AppTest {
 
+// The text as XML character data or an attribute value (macro code put in a
+// book document).
+inline std::string XmlEscaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;" : std::string(1, c);
+    return out;
+}
+
 // A workbook document: two worksheets, one name.
 inline const char* const kBookXml =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"

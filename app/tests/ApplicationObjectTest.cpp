@@ -19,22 +19,6 @@
 namespace AppTest {
 namespace {
 
-std::string EscapedForXml(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else
-            out += c;
-    }
-    return out;
-}
-
 // withForm adds the modeless user form UserForm1, with no code.
 std::string BookWithCode(const std::string& code, bool withForm = false)
 {
@@ -50,7 +34,7 @@ std::string BookWithCode(const std::string& code, bool withForm = false)
            "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /></Sheets></Contents>"
            "<Sheets><Datasheet id=\"1\" name=\"Sheet1\" visibility=\"521061C061D563\" /></Sheets>"
            "<Project>" + form + "<Modules><CodeModule name=\"Module1\"><Code>" +
-           EscapedForXml(code) + "</Code></CodeModule>" + formModule + "</Modules></Project></Book>";
+           XmlEscaped(code) + "</Code></CodeModule>" + formModule + "</Modules></Project></Book>";
 }
 
 class ApplicationObject : public CStartedProgram {

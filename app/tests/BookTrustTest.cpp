@@ -42,14 +42,6 @@
 namespace AppTest {
 namespace {
 
-std::string XmlEscaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-        out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;" : std::string(1, c);
-    return out;
-}
-
 // A book in the program's XML format with a book module, a sheet module, a
 // standard module and, when given its code, the class module Class1; cell
 // A1 of its first sheet holds `cell`.

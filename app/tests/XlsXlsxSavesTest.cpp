@@ -29,14 +29,6 @@
 namespace AppTest {
 namespace {
 
-std::string SavesEscaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-        out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;" : std::string(1, c);
-    return out;
-}
-
 std::string SavesBook(const std::string& code)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
@@ -44,7 +36,7 @@ std::string SavesBook(const std::string& code)
            "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /></Sheets></Contents>"
            "<Sheets><Datasheet id=\"1\" name=\"Sheet1\" visibility=\"521061C061D563\" /></Sheets>"
            "<Project><Modules><CodeModule name=\"Module1\"><Code>" +
-           SavesEscaped(code) + "</Code></CodeModule></Modules></Project></Book>";
+           XmlEscaped(code) + "</Code></CodeModule></Modules></Project></Book>";
 }
 
 // The classic menu bar's control of the command, as a click runs it.
@@ -95,18 +87,30 @@ if kind == 'write':
     for r, height in {1: 256, 2: 260, 5: 269, 40: 262}.items():
         sheet.row(r).height_mismatch = True
         sheet.row(r).height = height
+    sheet = book.add_sheet('Sorted')
+    for r, height in enumerate((256, 258, 260, 262)):
+        sheet.write(r, 0, 4 - r)
+        sheet.row(r).height_mismatch = True
+        sheet.row(r).height = height
     book.save(path + '-rows.xls')
+elif kind == 'read-sorted':
+    import xlrd
+    sheet = xlrd.open_workbook(path, formatting_info=True).sheet_by_index(1)
+    print(' '.join('%d:%d' % (sheet.cell_value(r, 0), sheet.rowinfo_map[r].height) for r in range(4)))
 elif kind == 'read-areas' and path.endswith('.xls'):
     import xlrd
     book = xlrd.open_workbook(path)
     for name in book.name_obj_list:
         if name.name != 'Print_Area':
             continue
-        try:
-            sheet, rlo, rhi, clo, chi = name.area2d()
-            print(book.sheet_by_index(name.scope).name, sheet.name, rlo, rhi, clo, chi)
-        except Exception as error:
-            print(name.scope, 'unreadable', type(error).__name__)
+        # Absolute areas (one, or the union of several) read as oREF.
+        result = name.result
+        if result is None or result.kind != xlrd.oREF or not result.value:
+            print(name.scope, 'unreadable')
+            continue
+        print(book.sheet_by_index(name.scope).name, ' '.join('%s %d %d %d %d' % (
+            book.sheet_by_index(r.coords[0]).name, r.coords[2], r.coords[3], r.coords[4], r.coords[5])
+            for r in result.value))
 elif kind == 'read-areas':
     import openpyxl
     for ws in openpyxl.load_workbook(path).worksheets:
@@ -171,6 +175,23 @@ protected:
         return opened;
     }
     void Run(const char16_t* procedure) { VBE::CEngine::Instance().RunMacro(procedure, own, false); }
+    // Opens the rows book, runs the lines as a macro over it and saves it
+    // through the .xls storage; answers what the reader reads of the copy
+    // (or what went wrong).
+    std::string EditRowsBook(const std::string& lines, const std::string& reader)
+    {
+        const std::string saved = folder + "/rows-saved.xls";
+        const std::vector<Spreadsheet::Book*> books =
+            StartAndOpen({folder + "/book-rows.xls"}, "Sub Edit()\r\n" + lines + "End Sub\r\n");
+        if (books.size() != 1)
+            return "(not opened)";
+        Run(u"Edit");
+        if (!messages.empty())
+            return Utils::ToUtf8(messages.front());
+        if (!StorageSave(u".xls", saved, *books[0]))
+            return "(not saved)";
+        return Read(reader, saved);
+    }
     static bool StorageSave(const char16_t* extension, const std::string& path, Spreadsheet::Book& book)
     {
         Spreadsheet::Storage* storage = Spreadsheet::Application::Instance().GetStorages().Find(extension);
@@ -246,7 +267,8 @@ TEST_F(XlsXlsxSaves, NoUserRouteSavesAnOpenedBookInItsOwnFormat)
 
 // A print area VBA sets is a name with its reference: the .xls and .xlsx
 // saves write it, on its sheet, as xlrd and openpyxl read it (a sheet name
-// that needs quotes included), and VBA reads it back.
+// that needs quotes included, an area list as every one of its areas), and
+// VBA reads it back.
 TEST_F(XlsXlsxSaves, APrintAreaSetByVbaIsSavedWithItsReference)
 {
     if (!MakeBooks())
@@ -257,29 +279,49 @@ TEST_F(XlsXlsxSaves, APrintAreaSetByVbaIsSavedWithItsReference)
         const char* expected;
     };
     const Case cases[] = {
-        {"binary.xls", u".xls", "Data Data 0 5 0 3\nMy Data My Data 1 4 1 4\n"},
-        {"package.xlsx", u".xlsx", "Data ['$A$1:$C$5']\nMy Data ['$B$2:$D$4']\n"},
+        {"binary.xls", u".xls", "Data Data 0 5 0 3 Data 6 8 4 5\nMy Data My Data 1 4 1 4\n"},
+        {"package.xlsx", u".xlsx", "Data ['$A$1:$C$5', '$E$7:$E$8']\nMy Data ['$B$2:$D$4']\n"},
     };
     std::vector<std::string> files;
     std::string macros = "Sub SetAreas()\r\n";
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         files.push_back(folder + "/book-" + cases[i].stem);
         const std::string book = "Workbooks(\"book-" + std::string(cases[i].stem) + "\")";
-        macros += "    " + book + ".Sheets(1).PageSetup.PrintArea = \"$A$1:$C$5\"\r\n"
+        macros += "    " + book + ".Sheets(1).PageSetup.PrintArea = \"$A$1:$C$5,E7:E8\"\r\n"
                   "    " + book + ".Sheets(2).PageSetup.PrintArea = \"B2:D4\"\r\n"
+                  "    MsgBox " + book + ".Sheets(1).PageSetup.PrintArea\r\n"
                   "    MsgBox " + book + ".Sheets(2).PageSetup.PrintArea\r\n";
     }
     macros += "End Sub\r\n";
     const std::vector<Spreadsheet::Book*> books = StartAndOpen(files, macros);
     ASSERT_EQ(books.size(), std::size(cases));
     Run(u"SetAreas");
-    EXPECT_EQ(messages, (std::vector<std::u16string>{u"B2:D4", u"B2:D4"}));
+    EXPECT_EQ(messages, (std::vector<std::u16string>{u"A1:C5,E7:E8", u"B2:D4", u"A1:C5,E7:E8", u"B2:D4"}));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].stem);
         const std::string saved = folder + "/areas-" + cases[i].stem;
         ASSERT_TRUE(StorageSave(cases[i].storage, saved, *books[i]));
         EXPECT_EQ(Read("read-areas", saved), cases[i].expected);
     }
+}
+
+// A sort moves the rows' file records with them: each row's record is
+// written where the row now stands, as xlrd reads the copy (the heights all
+// show as one on the screen, so only the records tell them apart).
+TEST_F(XlsXlsxSaves, RowRecordsFollowRowsSortedByVba)
+{
+    if (!MakeBooks())
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    ASSERT_EQ(Read("read-sorted", folder + "/book-rows.xls"), "4:256 3:258 2:260 1:262\n");
+    EXPECT_EQ(EditRowsBook("    With Workbooks(\"book-rows.xls\").Sheets(2)\r\n"
+                           "        Set s = .Sort\r\n"
+                           "        s.SortFields.Add Key:=.Range(\"A1\")\r\n"
+                           "        Set s.Rng = .Range(\"A1:A4\")\r\n"
+                           "        s.Header = 2\r\n"
+                           "        s.Apply\r\n"
+                           "    End With\r\n",
+                           "read-sorted"),
+              "1:262 2:260 3:258 4:256\n");
 }
 
 // Rows VBA deletes and inserts move the empty rows' file records with them:
@@ -289,23 +331,17 @@ TEST_F(XlsXlsxSaves, EmptyRowRecordsFollowRowsDeletedAndInsertedByVba)
 {
     if (!MakeBooks())
         BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
-    const std::string file = folder + "/book-rows.xls", saved = folder + "/rows-saved.xls";
     // Rows 1 to 7, 39, 40 and 41 (0-based) as xlwt wrote them.
-    ASSERT_EQ(Read("read-rows", file), "256 260 - - 269 - - - 262 -\n");
-    const std::vector<Spreadsheet::Book*> books = StartAndOpen({file}, "Sub MoveRows()\r\n"
-                                                 "    With Workbooks(\"book-rows.xls\").Sheets(1)\r\n"
-                                                 "        .Rows(2).Delete\r\n"
-                                                 "        .Rows(3).Insert\r\n"
-                                                 "        .Rows(2).Insert\r\n"
-                                                 "    End With\r\n"
-                                                 "End Sub\r\n");
-    ASSERT_EQ(books.size(), 1u);
-    Run(u"MoveRows");
-    ASSERT_TRUE(messages.empty()) << Utils::ToUtf8(messages.front());
+    ASSERT_EQ(Read("read-rows", folder + "/book-rows.xls"), "256 260 - - 269 - - - 262 -\n");
     // The 256 row is gone; 260 went up one and down one; 269 and 262 went
     // up one and down two.
-    ASSERT_TRUE(StorageSave(u".xls", saved, *books[0]));
-    EXPECT_EQ(Read("read-rows", saved), "- 260 - - - 269 - - - 262\n");
+    EXPECT_EQ(EditRowsBook("    With Workbooks(\"book-rows.xls\").Sheets(1)\r\n"
+                           "        .Rows(2).Delete\r\n"
+                           "        .Rows(3).Insert\r\n"
+                           "        .Rows(2).Insert\r\n"
+                           "    End With\r\n",
+                           "read-rows"),
+              "- 260 - - - 269 - - - 262\n");
 }
 
 } // namespace

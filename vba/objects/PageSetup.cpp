@@ -6,12 +6,15 @@
 
 #include "foundation/CharCase.h"
 #include "foundation/SheetName.h"
+#include "foundation/VariantArray.h"
+#include "formula/AreaList.h"
 #include "model/Application.h"
 #include "model/Book.h"
 #include "model/Datasheet.h"
 #include "model/Factory.h"
 #include "model/Names.h"
 #include "model/PrintSettings.h"
+#include "workbook/BookImpl.h"
 
 #include <cmath>
 
@@ -23,15 +26,48 @@ const char16_t* const PrintAreaName = u"_xlnm.Print_Area";
 
 bool PageSetupMemberIs(const std::u16string& name, const char16_t* member) { return Utils::EqualsNoCase(name, member); }
 
-// The print area as the name's formula ("='My Sheet'!$A$1:$C$5"), not a
-// bare reference value: the name then reads, recalculates and saves as any
-// name does, and every file format writes its reference.
-std::u16string PrintAreaFormula(std::u16string_view sheetName, const _st_range& range)
+// The sheet's print area name: the one this object and the .xls load make,
+// else the unprefixed one other files and Names.Add give, which printing
+// reads as well. Setting the area reuses it, so a sheet never holds two.
+Spreadsheet::DefinedName* FindPrintArea(const Spreadsheet::Names& names)
+{
+    Spreadsheet::DefinedName* area = names.Find(PrintAreaName);
+    return area ? area : names.Find(u"Print_Area");
+}
+
+// The print area as the name's formula ("='My Sheet'!$A$1:$C$5", areas
+// joined by the union operator), not a bare reference value: the name then
+// reads, recalculates and saves as any name does, and every file format
+// writes its reference.
+std::u16string PrintAreaFormula(std::u16string_view sheetName, const std::vector<_st_range>& ranges)
 {
     std::u16string text = u"=";
-    Spreadsheet::AppendSheetName(text, sheetName);
-    text += u'!';
-    _st_ref(0, range).AppendTo(text, false);
+    for (const _st_range& range : ranges) {
+        if (text.size() > 1)
+            text += u',';
+        Spreadsheet::AppendSheetName(text, sheetName);
+        text += u'!';
+        _st_ref(0, range).AppendTo(text, false);
+    }
+    return text;
+}
+
+// The areas the name's value holds: one reference, or the list a union gives.
+std::u16string PrintAreaText(const _st_variant& value)
+{
+    std::vector<const _st_variant*> members{&value};
+    if (FunctionFactory::IsAreaList(value)) {
+        members.clear();
+        for (const _st_variant& element : value.GetArray()->elements)
+            members.push_back(&element);
+    }
+    std::u16string text;
+    for (const _st_variant* member : members) {
+        const _st_ref* reference = member->GetRef();
+        if (!reference || !reference->range.IsValid())
+            return {};
+        text += (text.empty() ? u"" : u",") + reference->range.ToString();
+    }
     return text;
 }
 
@@ -59,9 +95,8 @@ bool CPageSetup::GetProperty(const std::u16string& name, _st_variant& result)
     } else if (PageSetupMemberIs(name, u"Zoom")) {
         result = static_cast<double>(setup.scale);
     } else if (PageSetupMemberIs(name, u"PrintArea")) {
-        const Spreadsheet::DefinedName* area = m_sheet->GetNames().Find(PrintAreaName);
-        const _st_ref* reference = area ? area->Value().GetRef() : nullptr;
-        result = reference && reference->range.IsValid() ? reference->range.ToString() : std::u16string();
+        const Spreadsheet::DefinedName* area = FindPrintArea(m_sheet->GetNames());
+        result = area ? PrintAreaText(area->Value()) : std::u16string();
     } else {
         return CVbObject::GetProperty(name, result);
     }
@@ -88,7 +123,7 @@ bool CPageSetup::SetProperty(const std::u16string& name, const _st_variant& valu
         if (!read.IsString() && !read.IsEmpty())
             return RaiseMemberError(u"PageSetup::PrintArea: Invalid argument"), true;
         Spreadsheet::Names& names = m_sheet->GetNames();
-        Spreadsheet::DefinedName* area = names.Find(PrintAreaName);
+        Spreadsheet::DefinedName* area = FindPrintArea(names);
         const std::u16string text = read.IsString() ? std::u16string(read.GetString()) : std::u16string();
         if (text.empty()) {
             if (area) {
@@ -100,20 +135,28 @@ bool CPageSetup::SetProperty(const std::u16string& name, const _st_variant& valu
         Spreadsheet::Book* book = m_sheet->GetBook();
         if (!book)
             return true;
-        const _st_ref reference = m_sheet->ResolveReference(text);
-        if (!reference.IsArea() || reference.IsRefError() || !reference.range.IsValid() ||
-            reference.sheet != m_sheet->SheetIndex())
+        // Several areas ("A1:B2,D1:E2") print one after another; each must
+        // be one of this sheet, or nothing changes.
+        std::vector<_st_range> ranges;
+        for (const std::u16string& piece : WbLib::SplitReferenceList(text)) {
+            const _st_ref reference = m_sheet->ResolveReference(piece);
+            if (!reference.IsArea() || reference.IsRefError() || !reference.range.IsValid() ||
+                reference.sheet != m_sheet->SheetIndex())
+                return RaiseMemberError(u"PageSetup::PrintArea: Invalid range"), true;
+            ranges.push_back(reference.range);
+        }
+        if (ranges.empty())
             return RaiseMemberError(u"PageSetup::PrintArea: Invalid range"), true;
         if (!area) {
             auto created = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
                 Spreadsheet::Application::Instance().GetFactory().CreateDefinedName(book->NewNameId()));
             created->SetName(PrintAreaName);
-            // The file formats' own print-area name, as their loads make it.
-            created->builtIn = true;
             names.Add(created);
             area = created.Get();
         }
-        area->SetFormula(PrintAreaFormula(m_sheet->Name(), reference.range));
+        // The file formats' own print-area name, whichever name it was found as.
+        area->builtIn = true;
+        area->SetFormula(PrintAreaFormula(m_sheet->Name(), ranges));
     }
     return true;
 }

@@ -141,12 +141,25 @@ Spreadsheet::Book* FindBook(std::u16string_view name)
         return nullptr;
     const std::u16string title =
         name.find(u'.') != std::u16string_view::npos ? Utils::GetFileTitle(name) : std::u16string();
+    // A name with an extension is first the file's: of "Data.xls" and
+    // "Data.xlsx" open together (both named "Data"), "Data.xlsx" is the
+    // second, whichever was opened first.
+    const auto fileNamed = [&](const Spreadsheet::Book& book) {
+        const std::u16string& path = book.FullPath();
+        return !title.empty() && Utils::EqualsNoCase(Utils::GetFileTitle(path), title) &&
+               Utils::EqualsNoCase(Utils::GetFileExtension(path), Utils::GetFileExtension(name));
+    };
+    Spreadsheet::Book* byTitle = nullptr;
     for (unsigned i = 0; i < books->Count(); ++i) {
         Spreadsheet::Book* book = books->Item(i).Get();
-        if (book && (Utils::EqualsNoCase(book->Name(), name) || (!title.empty() && Utils::EqualsNoCase(book->Name(), title))))
+        if (!book)
+            continue;
+        if (Utils::EqualsNoCase(book->Name(), name) || fileNamed(*book))
             return book;
+        if (!byTitle && !title.empty() && Utils::EqualsNoCase(book->Name(), title))
+            byTitle = book;
     }
-    return nullptr;
+    return byTitle;
 }
 
 Spreadsheet::Book* FindBookByPath(std::u16string_view path)

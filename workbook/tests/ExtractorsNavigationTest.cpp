@@ -117,6 +117,18 @@ TEST_F(ExtractorsNavigationTest, FindBookByNameTitleAndExactPath)
     // File names differ by case on this system.
     EXPECT_EQ(SE::FindBookByPath(u"/data/book.xml"), nullptr);
     EXPECT_EQ(SE::LockBook(book.Get()).Get(), book.Get());
+
+    // Another file of the same name, opened later: its extension finds it,
+    // the bare name and the first one's extension still find the first.
+    auto other = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+    other->SetFullPath(u"/data/Book.xlsx");
+    other->SetName(u"Book");
+    app->GetBooks().Insert(other);
+    EXPECT_EQ(SE::FindBook(u"BOOK.xlsx"), other.Get());
+    EXPECT_EQ(SE::FindBook(u"Book.xml"), book.Get());
+    EXPECT_EQ(SE::FindBook(u"Book"), book.Get());
+    EXPECT_EQ(SE::FindBook(u"Book.xls"), book.Get());
+    app->GetBooks().RemoveAt(1);
     app->GetBooks().RemoveAt(0);
     EXPECT_EQ(SE::LockBook(book.Get()).Get(), nullptr);
 }

@@ -197,6 +197,40 @@ TEST_F(VbaSheet, PageSetupPrintAreaZoomAndFit)
                            "95 150\n");
 }
 
+// Several areas are kept, each as written, not cut to the first; a list
+// with any area that is not of this sheet changes nothing. A print area the
+// sheet already has under the unprefixed name (Names.Add, other files) is
+// the one read and set: the sheet never gets a second.
+TEST_F(VbaSheet, PageSetupPrintAreaOfSeveralAreasAndOfTheUnprefixedName)
+{
+    Load("Sub Try(t)\n"
+         "    On Error Resume Next\n"
+         "    Sheet1.PageSetup.PrintArea = t\n"
+         "    Out.Log t, Err.Number, Sheet1.PageSetup.PrintArea, Sheet1.Names.Item(1).RefersTo\n"
+         "End Sub\n"
+         "Sub Main()\n"
+         "    Try \"A1:B2,D1:E2\"\n"
+         "    Try \"$C$3:$C$9, F2:G3\"\n"
+         "    Try \"A1:B2,Sheet2!D1:E2\"\n"
+         "    Try \"A1:B2,\"\n"
+         "    Try \"A1:B2 ??\"\n"
+         "    Set p = Sheet2.PageSetup\n"
+         "    Sheet2.Names.Add \"Print_Area\", \"=Data!$B$2:$C$3\"\n"
+         "    Out.Log p.PrintArea, Sheet2.Names.Item(1).Name, Sheet2.Names.Item(1).RefersTo\n"
+         "    p.PrintArea = \"D4:E5\"\n"
+         "    Out.Log p.PrintArea, Sheet2.Names.Item(1).Name, Sheet2.Names.Item(1).RefersTo\n"
+         "    Out.Log Sheet2.Names.Item(2).Name\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "A1:B2,D1:E2 0 A1:B2,D1:E2 =Sheet1!$A$1:$B$2,Sheet1!$D$1:$E$2\n"
+                           "$C$3:$C$9, F2:G3 0 C3:C9,F2:G3 =Sheet1!$C$3:$C$9,Sheet1!$F$2:$G$3\n"
+                           "A1:B2,Sheet2!D1:E2 95 C3:C9,F2:G3 =Sheet1!$C$3:$C$9,Sheet1!$F$2:$G$3\n"
+                           "A1:B2, 95 C3:C9,F2:G3 =Sheet1!$C$3:$C$9,Sheet1!$F$2:$G$3\n"
+                           "A1:B2 ?? 95 C3:C9,F2:G3 =Sheet1!$C$3:$C$9,Sheet1!$F$2:$G$3\n"
+                           "B2:C3 Print_Area =Data!$B$2:$C$3\n"
+                           "D4:E5 Print_Area =Data!$D$4:$E$5\n"
+                           "! 95 Names::Item: Invalid index\n");
+}
+
 } // namespace VbaObjectsTest
 
 namespace VbaObjectsTest {
