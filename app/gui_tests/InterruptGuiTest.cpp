@@ -745,20 +745,29 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
         "Function Sleepy()\n    InCell = True\n    usleep 2500000\n    MsgBox \"in the cell\", 0, \"Cell\"\n"
         "    InCell = False\n    Sleepy = 1\nEnd Function\n"
         "Sub Meddle()\n    MsgBox \"meddled\", 0, \"Meddled \" & InCell\nEnd Sub\n"
-        "Sub Modeless()\n    UserForm1.Show 0\nEnd Sub\n";
+        "Sub Modeless()\n    UserForm1.Show 0\nEnd Sub\n"
+        "Sub Enter()\n    Range(\"B1\").Formula = \"=Busy()\"\nEnd Sub\n";
     const std::string bookCode = "Private Sub Workbook_Open()\n    Application.OnKey \"^k\", \"Meddle\"\nEnd Sub\n";
     enum class Action { Button, Key, FormButton };
+    // A formula typed in is calculated while the cell is still being
+    // edited, when a key goes to the editor and never to OnKey's
+    // procedure: a macro's button enters it for the key to reach the
+    // frame. What the user started in the cell's DoEvents runs once after
+    // the calculation; what came before its message box is dropped.
     const struct {
         const char* what;
         const char* formula;
         Action action;
+        bool typed;
+        int runsAfter;
     } cases[] = {
-        {"a button in the cell's DoEvents", "=Busy()", Action::Button},
-        {"an OnKey key in the cell's DoEvents", "=Busy()", Action::Key},
-        {"a form's button in the cell's DoEvents", "=Busy()", Action::FormButton},
-        {"a button before the cell's message box", "=Sleepy()", Action::Button},
+        {"a button in the cell's DoEvents", "=Busy()", Action::Button, true, 1},
+        {"an OnKey key in the cell's DoEvents", "=Busy()", Action::Key, true, 1},
+        {"an OnKey key in the DoEvents of a cell a macro entered", "=Busy()", Action::Key, false, 1},
+        {"a form's button in the cell's DoEvents", "=Busy()", Action::FormButton, true, 1},
+        {"a button before the cell's message box", "=Sleepy()", Action::Button, true, 0},
     };
-    const std::string program = PackProgram(BookXml(bookCode, code, {{"Meddle", "Meddle"}, {"Modeless", "Modeless"}},
+    const std::string program = PackProgram(BookXml(bookCode, code, {{"Meddle", "Meddle"}, {"Modeless", "Modeless"}, {"Enter", "Enter"}},
                                                      OkFormXml(), OkFormModuleXml("Meddle")));
     ASSERT_FALSE(program.empty()) << "the program was not packed";
     for (const auto& c : cases) {
@@ -778,8 +787,12 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
         // F2 of the 800 x 500 window takes the formula.
         Shell(program_gui::PointerTo(id, 390, 180) + " click 1");
         Shell("timeout 5 xdotool windowfocus --sync " + id);
-        Shell("xdotool type --delay 20 '" + std::string(c.formula) + "'");
-        Key(id, "Return");
+        if (c.typed) {
+            Shell("xdotool type --delay 20 '" + std::string(c.formula) + "'");
+            Key(id, "Return");
+        } else {
+            ClickButton(id, 2);
+        }
         Pause(800);
         if (c.action == Action::Button)
             ClickButton(id, 0);
@@ -814,7 +827,7 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
             Pause(100);
         }
         EXPECT_EQ(inside, 0) << "the procedure ran inside the cell's call";
-        EXPECT_LE(after, 1);
+        EXPECT_EQ(after, c.runsAfter) << "what the user started was lost or ran twice";
         EXPECT_EQ(questions, 0) << "after " << after << ":" << others;
         if (!form.empty() && Viewable(form))
             ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(form)));
