@@ -746,9 +746,10 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
         "    InCell = False\n    Sleepy = 1\nEnd Function\n"
         "Sub Meddle()\n    MsgBox \"meddled\", 0, \"Meddled \" & InCell\nEnd Sub\n"
         "Sub Modeless()\n    UserForm1.Show 0\nEnd Sub\n"
-        "Sub Enter()\n    Range(\"B1\").Formula = \"=Busy()\"\nEnd Sub\n";
+        "Sub Enter()\n    Range(\"B1\").Formula = \"=Busy()\"\nEnd Sub\n"
+        "Sub Timed()\n    Application.OnTime Now + 2 / 86400, \"Meddle\"\nEnd Sub\n";
     const std::string bookCode = "Private Sub Workbook_Open()\n    Application.OnKey \"^k\", \"Meddle\"\nEnd Sub\n";
-    enum class Action { Button, Key, FormButton };
+    enum class Action { Button, Key, FormButton, Timer };
     // A formula typed in is calculated while the cell is still being
     // edited, when a key goes to the editor and never to OnKey's
     // procedure: a macro's button enters it for the key to reach the
@@ -765,9 +766,11 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
         {"an OnKey key in the cell's DoEvents", "=Busy()", Action::Key, true, 1},
         {"an OnKey key in the DoEvents of a cell a macro entered", "=Busy()", Action::Key, false, 1},
         {"a form's button in the cell's DoEvents", "=Busy()", Action::FormButton, true, 1},
+        {"a timed procedure falling due in the cell's DoEvents", "=Busy()", Action::Timer, true, 1},
         {"a button before the cell's message box", "=Sleepy()", Action::Button, true, 0},
     };
-    const std::string program = PackProgram(BookXml(bookCode, code, {{"Meddle", "Meddle"}, {"Modeless", "Modeless"}, {"Enter", "Enter"}},
+    const std::string program = PackProgram(BookXml(bookCode, code, {{"Meddle", "Meddle"}, {"Modeless", "Modeless"}, {"Enter", "Enter"},
+                                                                              {"Timed", "Timed"}},
                                                      OkFormXml(), OkFormModuleXml("Meddle")));
     ASSERT_FALSE(program.empty()) << "the program was not packed";
     for (const auto& c : cases) {
@@ -784,6 +787,10 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
             ASSERT_FALSE(form.empty()) << "no form";
             Pause(500);
         }
+        // The timed procedure falls due two seconds on, inside the cell's
+        // three.
+        if (c.action == Action::Timer)
+            ClickButton(id, 3);
         // F2 of the 800 x 500 window takes the formula.
         Shell(program_gui::PointerTo(id, 390, 180) + " click 1");
         Shell("timeout 5 xdotool windowfocus --sync " + id);
@@ -798,7 +805,7 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
             ClickButton(id, 0);
         else if (c.action == Action::Key)
             Key(id, "ctrl+k");
-        else
+        else if (c.action == Action::FormButton)
             Shell(program_gui::PointerTo(form, 30, 25) + " click 1");
         // Every box that comes up is answered: the cell's own, the
         // procedure's once the calculation is over, and after the close the
