@@ -223,12 +223,12 @@ bool HandlePendingEventsTakingStop(bool timedCodeRuns)
 
 bool InNestedLoop() { return RealWindowsAvailable() && g_main_depth() > 1; }
 
-bool TimedCodeMayRun()
+bool TimedCodeMayRun(bool codeUnderWay)
 {
     if (!RealWindowsAvailable())
         return true;
     const int depth = g_main_depth();
-    return depth <= 1 || depth == timeouts_detail::TimedCodeDepth();
+    return (depth <= 1 && !codeUnderWay) || depth == timeouts_detail::TimedCodeDepth();
 }
 
 int LoopDepth() { return RealWindowsAvailable() ? g_main_depth() : 0; }

@@ -39,10 +39,13 @@ bool HandlePendingEventsTakingStop(bool timedCodeRuns = true);
 // message box, pending events handled for running code): the callback
 // under it is still in the middle of its work. False without a display.
 bool InNestedLoop();
-// Whether a timed procedure that falls due may run now: at the main loop,
-// or inside the running code's own DoEvents when that is the innermost
-// loop; never in a stop check, a message box or another modal window.
-bool TimedCodeMayRun();
+// Whether a timed procedure that falls due may run now: at the main loop
+// with no code under way, or inside the running code's own DoEvents when
+// that is the innermost loop; never in a stop check, a message box or
+// another modal window. Code run before the loop turns (a book's opening)
+// handles its events one level up, where the main loop's callbacks stand:
+// codeUnderWay tells the two apart.
+bool TimedCodeMayRun(bool codeUnderWay);
 // How deep the loops handling events now stand: 1 in a callback of the main
 // loop, one more for each loop run inside a callback; 0 outside any, and
 // without a display.

@@ -951,3 +951,69 @@ TEST_F(InterruptGui, AFrameClosedWithARefusedFormulaInAnEditorEndsCleanly)
 }
 
 } // namespace
+
+namespace {
+
+// Code run while the book opens, before the program's loop turns (the
+// book's Open event): a timed procedure that falls due meanwhile waits for
+// the loop, also when that code waits in a cell function's DoEvents, in the
+// stop check of its own loop, or in its message box. The procedure's title
+// says whether the opening code was still under way.
+TEST_F(InterruptGui, ATimedProcedureSetWhileTheBookOpensWaitsForTheLoop)
+{
+    const std::string module =
+        "Public Opening As Boolean\n"
+        "Function Busy()\n    t = Now\n    Do While Now < t + 3 / 86400: DoEvents: Loop\n    Busy = 1\nEnd Function\n"
+        "Sub Later()\n    MsgBox \"later\", 0, \"Later \" & Opening\nEnd Sub\n";
+    const struct {
+        const char* what;
+        const char* body;
+    } cases[] = {
+        {"a cell function's DoEvents", "Range(\"B1\").Formula = \"=Busy()\""},
+        {"the code's own loop", "t = Now\n    Do While Now < t + 3 / 86400: Loop"},
+        {"the code's message box", "MsgBox \"opening\", 0, \"Opening\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bookCode = "Private Sub Workbook_Open()\n    Opening = True\n"
+                                     "    Application.OnTime Now + 1 / 86400, \"Later\"\n    " +
+                                     std::string(c.body) + "\n    Opening = False\nEnd Sub\n";
+        const std::string program = PackProgram(BookXml(bookCode, module, {}));
+        ASSERT_FALSE(program.empty()) << "the program was not packed";
+        CRunningProgram running(program);
+        ASSERT_TRUE(running.Started());
+        // Every box is answered as it comes: the opening code's own after
+        // the procedure fell due.
+        int inside = 0, after = 0;
+        std::string frame;
+        std::vector<std::string> answered;
+        for (int waited = 0; waited < 10000; waited += 100) {
+            for (const std::string& window : running.Windows()) {
+                if (window == frame || std::find(answered.begin(), answered.end(), window) != answered.end())
+                    continue;
+                const std::string title = Trimmed(Output("xdotool getwindowname " + window));
+                if (title == "Opening") {
+                    Pause(2500);
+                } else if (title.rfind("Later", 0) == 0) {
+                    inside += title == "Later True";
+                    after += title == "Later False";
+                } else {
+                    frame = window;
+                    continue;
+                }
+                Key(window, "Return");
+                answered.push_back(window);
+            }
+            Pause(100);
+        }
+        EXPECT_EQ(inside, 0) << "the timed procedure ran inside the opening code";
+        EXPECT_EQ(after, 1) << "the timed procedure did not run once";
+        ASSERT_FALSE(frame.empty()) << "no window";
+        ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(frame)));
+        for (std::string shown; !(shown = running.WaitForQuestionOrExit(frame, 5000)).empty();)
+            Key(shown, "alt+n");
+        EXPECT_EQ(running.WaitForExit(10000), std::optional<int>(0)) << "the program did not end cleanly";
+    }
+}
+
+} // namespace
