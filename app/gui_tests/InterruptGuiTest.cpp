@@ -858,8 +858,9 @@ constexpr int kBarX = 300, kBarY = 116;
 // and the frame's close asked: at once (the close commits the formula and
 // shows why it was refused; the save question's box then takes the focus
 // from the frame, whose editor commits again inside that box's loop), or
-// while the formula's error box is up, after the frame lost the focus to
-// another program. Every box is answered, the close carried
+// while the box that says why the formula was refused is up (Return
+// committed it; the box's modal grab keeps the close from the frame, which
+// is asked again once the box is gone). Every box is answered, the close carried
 // out (asked again if the box's loop let it go), the changed book asks its
 // save question once and the program ends cleanly: the frame, its editors
 // and the bar stay alive until the boxes' loops are over (the sanitizers'
@@ -867,15 +868,14 @@ constexpr int kBarX = 300, kBarY = 116;
 TEST_F(InterruptGui, AFrameClosedWithARefusedFormulaInAnEditorEndsCleanly)
 {
     const std::string program = PackProgram(BookXml("", "", {}));
-    const std::string root = Output("xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'");
     ASSERT_FALSE(program.empty()) << "the program was not packed";
     const struct {
         bool inBar;
-        bool focusFirst;
-    } orders[] = {{false, false}, {true, false}};
-    for (const auto& [inBar, focusFirst] : orders) {
+        bool committedFirst;
+    } orders[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& [inBar, committedFirst] : orders) {
         SCOPED_TRACE(std::string(inBar ? "formula bar" : "cell editor") +
-                     (focusFirst ? ", closed while the box is up" : ", closed at once"));
+                     (committedFirst ? ", closed while the box is up" : ", closed at once"));
         CRunningProgram running(program);
         const std::string id = Start(running);
         ASSERT_FALSE(id.empty()) << "no window";
@@ -892,11 +892,8 @@ TEST_F(InterruptGui, AFrameClosedWithARefusedFormulaInAnEditorEndsCleanly)
         Shell("timeout 5 xdotool windowfocus --sync " + id);
         Shell("xdotool type --delay 20 '=SUM('");
         Pause(300);
-        if (focusFirst) {
-            // The focus leaves the program: the frame commits the formula
-            // and shows why it was refused.
-            ASSERT_FALSE(root.empty());
-            Shell("timeout 5 xdotool windowfocus " + Trimmed(root));
+        if (committedFirst) {
+            Key(id, "Return");
             std::string box;
             for (int waited = 0; waited < 5000 && box.empty(); waited += 100) {
                 for (const std::string& window : running.Windows())
@@ -904,7 +901,7 @@ TEST_F(InterruptGui, AFrameClosedWithARefusedFormulaInAnEditorEndsCleanly)
                         box = window;
                 Pause(100);
             }
-            ASSERT_FALSE(box.empty()) << "no error box on losing the focus";
+            ASSERT_FALSE(box.empty()) << "no box saying why the formula was refused";
         }
         ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
         Pause(500);
