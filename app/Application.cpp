@@ -363,7 +363,8 @@ void CApplication::TimerDue()
     // Inside a stop check, a message box or a modal window the code under
     // way waits for the user: the procedure runs once the program is idle
     // again, or in the running code's own DoEvents.
-    if (!m_codeEvents.TimedCodeMayRun()) {
+    const VBE::CEngine& engine = VBE::CEngine::Instance();
+    if (!m_codeEvents.TimedCodeMayRun(engine.CurrentContext() != nullptr || engine.CellCallRunning())) {
         constexpr unsigned LookAgainMs = 50;
         m_timer = startTimer(LookAgainMs, [this] { TimerDue(); });
         return;

@@ -226,12 +226,12 @@ bool RunningCodeEvents::HandleWatchingForStop(bool keepInput) { return HandleWat
 
 bool RunningCodeEvents::HandleTakingStop(bool timedCodeRuns) { return HandleWatching(false, timedCodeRuns, false); }
 
-bool RunningCodeEvents::TimedCodeMayRun() const
+bool RunningCodeEvents::TimedCodeMayRun(bool codeUnderWay) const
 {
     if (!RealWindowsAvailable())
         return true;
     const int depth = g_main_depth();
-    return depth <= 1 || depth == m_timedCodeDepth;
+    return (depth <= 1 && !codeUnderWay) || depth == m_timedCodeDepth;
 }
 
 bool RunningCodeEvents::OwnLoopIsInnermost(int depth) const

@@ -87,10 +87,12 @@ public:
     bool HandleTakingStop(bool timedCodeRuns = true);
 
     // Whether a timed procedure that falls due may run now: at the main
-    // loop, or inside the running code's own DoEvents when that is the
-    // innermost loop; never in a stop check, a message box or another modal
-    // window.
-    bool TimedCodeMayRun() const;
+    // loop with no code under way, or inside the running code's own DoEvents
+    // when that is the innermost loop; never in a stop check, a message box
+    // or another modal window. Code run before the loop turns (a book's
+    // opening) handles its events one level up, where the main loop's
+    // callbacks stand: codeUnderWay tells the two apart.
+    bool TimedCodeMayRun(bool codeUnderWay) const;
     // Whether a window whose own loop handles its events at that depth may
     // run code for them now: no deeper loop (a message box, another modal
     // window, a stop check) is running, unless it is the running code's own

@@ -745,20 +745,32 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
         "Function Sleepy()\n    InCell = True\n    usleep 2500000\n    MsgBox \"in the cell\", 0, \"Cell\"\n"
         "    InCell = False\n    Sleepy = 1\nEnd Function\n"
         "Sub Meddle()\n    MsgBox \"meddled\", 0, \"Meddled \" & InCell\nEnd Sub\n"
-        "Sub Modeless()\n    UserForm1.Show 0\nEnd Sub\n";
+        "Sub Modeless()\n    UserForm1.Show 0\nEnd Sub\n"
+        "Sub Enter()\n    Range(\"B1\").Formula = \"=Busy()\"\nEnd Sub\n"
+        "Sub Timed()\n    Application.OnTime Now + 2 / 86400, \"Meddle\"\nEnd Sub\n";
     const std::string bookCode = "Private Sub Workbook_Open()\n    Application.OnKey \"^k\", \"Meddle\"\nEnd Sub\n";
-    enum class Action { Button, Key, FormButton };
+    enum class Action { Button, Key, FormButton, Timer };
+    // A formula typed in is calculated while the cell is still being
+    // edited, when a key goes to the editor and never to OnKey's
+    // procedure: a macro's button enters it for the key to reach the
+    // frame. What the user started in the cell's DoEvents runs once after
+    // the calculation; what came before its message box is dropped.
     const struct {
         const char* what;
         const char* formula;
         Action action;
+        bool typed;
+        int runsAfter;
     } cases[] = {
-        {"a button in the cell's DoEvents", "=Busy()", Action::Button},
-        {"an OnKey key in the cell's DoEvents", "=Busy()", Action::Key},
-        {"a form's button in the cell's DoEvents", "=Busy()", Action::FormButton},
-        {"a button before the cell's message box", "=Sleepy()", Action::Button},
+        {"a button in the cell's DoEvents", "=Busy()", Action::Button, true, 1},
+        {"an OnKey key in the cell's DoEvents", "=Busy()", Action::Key, true, 1},
+        {"an OnKey key in the DoEvents of a cell a macro entered", "=Busy()", Action::Key, false, 1},
+        {"a form's button in the cell's DoEvents", "=Busy()", Action::FormButton, true, 1},
+        {"a timed procedure falling due in the cell's DoEvents", "=Busy()", Action::Timer, true, 1},
+        {"a button before the cell's message box", "=Sleepy()", Action::Button, true, 0},
     };
-    const std::string program = PackProgram(BookXml(bookCode, code, {{"Meddle", "Meddle"}, {"Modeless", "Modeless"}},
+    const std::string program = PackProgram(BookXml(bookCode, code, {{"Meddle", "Meddle"}, {"Modeless", "Modeless"}, {"Enter", "Enter"},
+                                                                              {"Timed", "Timed"}},
                                                      OkFormXml(), OkFormModuleXml("Meddle")));
     ASSERT_FALSE(program.empty()) << "the program was not packed";
     for (const auto& c : cases) {
@@ -775,17 +787,25 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
             ASSERT_FALSE(form.empty()) << "no form";
             Pause(500);
         }
+        // The timed procedure falls due two seconds on, inside the cell's
+        // three.
+        if (c.action == Action::Timer)
+            ClickButton(id, 3);
         // F2 of the 800 x 500 window takes the formula.
         Shell(program_gui::PointerTo(id, 390, 180) + " click 1");
         Shell("timeout 5 xdotool windowfocus --sync " + id);
-        Shell("xdotool type --delay 20 '" + std::string(c.formula) + "'");
-        Key(id, "Return");
+        if (c.typed) {
+            Shell("xdotool type --delay 20 '" + std::string(c.formula) + "'");
+            Key(id, "Return");
+        } else {
+            ClickButton(id, 2);
+        }
         Pause(800);
         if (c.action == Action::Button)
             ClickButton(id, 0);
         else if (c.action == Action::Key)
             Key(id, "ctrl+k");
-        else
+        else if (c.action == Action::FormButton)
             Shell(program_gui::PointerTo(form, 30, 25) + " click 1");
         // Every box that comes up is answered: the cell's own, the
         // procedure's once the calculation is over, and after the close the
@@ -814,7 +834,7 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
             Pause(100);
         }
         EXPECT_EQ(inside, 0) << "the procedure ran inside the cell's call";
-        EXPECT_LE(after, 1);
+        EXPECT_EQ(after, c.runsAfter) << "what the user started was lost or ran twice";
         EXPECT_EQ(questions, 0) << "after " << after << ":" << others;
         if (!form.empty() && Viewable(form))
             ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(form)));
@@ -838,8 +858,9 @@ constexpr int kBarX = 300, kBarY = 116;
 // and the frame's close asked: at once (the close commits the formula and
 // shows why it was refused; the save question's box then takes the focus
 // from the frame, whose editor commits again inside that box's loop), or
-// while the formula's error box is up, after the frame lost the focus to
-// another program. Every box is answered, the close carried
+// while the box that says why the formula was refused is up (Return
+// committed it; the box's modal grab keeps the close from the frame, which
+// is asked again once the box is gone). Every box is answered, the close carried
 // out (asked again if the box's loop let it go), the changed book asks its
 // save question once and the program ends cleanly: the frame, its editors
 // and the bar stay alive until the boxes' loops are over (the sanitizers'
@@ -847,15 +868,14 @@ constexpr int kBarX = 300, kBarY = 116;
 TEST_F(InterruptGui, AFrameClosedWithARefusedFormulaInAnEditorEndsCleanly)
 {
     const std::string program = PackProgram(BookXml("", "", {}));
-    const std::string root = Output("xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'");
     ASSERT_FALSE(program.empty()) << "the program was not packed";
     const struct {
         bool inBar;
-        bool focusFirst;
-    } orders[] = {{false, false}, {true, false}};
-    for (const auto& [inBar, focusFirst] : orders) {
+        bool committedFirst;
+    } orders[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& [inBar, committedFirst] : orders) {
         SCOPED_TRACE(std::string(inBar ? "formula bar" : "cell editor") +
-                     (focusFirst ? ", closed while the box is up" : ", closed at once"));
+                     (committedFirst ? ", closed while the box is up" : ", closed at once"));
         CRunningProgram running(program);
         const std::string id = Start(running);
         ASSERT_FALSE(id.empty()) << "no window";
@@ -872,11 +892,8 @@ TEST_F(InterruptGui, AFrameClosedWithARefusedFormulaInAnEditorEndsCleanly)
         Shell("timeout 5 xdotool windowfocus --sync " + id);
         Shell("xdotool type --delay 20 '=SUM('");
         Pause(300);
-        if (focusFirst) {
-            // The focus leaves the program: the frame commits the formula
-            // and shows why it was refused.
-            ASSERT_FALSE(root.empty());
-            Shell("timeout 5 xdotool windowfocus " + Trimmed(root));
+        if (committedFirst) {
+            Key(id, "Return");
             std::string box;
             for (int waited = 0; waited < 5000 && box.empty(); waited += 100) {
                 for (const std::string& window : running.Windows())
@@ -884,7 +901,7 @@ TEST_F(InterruptGui, AFrameClosedWithARefusedFormulaInAnEditorEndsCleanly)
                         box = window;
                 Pause(100);
             }
-            ASSERT_FALSE(box.empty()) << "no error box on losing the focus";
+            ASSERT_FALSE(box.empty()) << "no box saying why the formula was refused";
         }
         ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
         Pause(500);
@@ -927,6 +944,72 @@ TEST_F(InterruptGui, AFrameClosedWithARefusedFormulaInAnEditorEndsCleanly)
         const std::optional<int> status = running.WaitForExit(10000);
         ASSERT_TRUE(status.has_value()) << "the program did not end";
         EXPECT_EQ(*status, 0) << "the program did not end cleanly";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Code run while the book opens, before the program's loop turns (the
+// book's Open event): a timed procedure that falls due meanwhile waits for
+// the loop, also when that code waits in a cell function's DoEvents, in the
+// stop check of its own loop, or in its message box. The procedure's title
+// says whether the opening code was still under way.
+TEST_F(InterruptGui, ATimedProcedureSetWhileTheBookOpensWaitsForTheLoop)
+{
+    const std::string module =
+        "Public Opening As Boolean\n"
+        "Function Busy()\n    t = Now\n    Do While Now < t + 3 / 86400: DoEvents: Loop\n    Busy = 1\nEnd Function\n"
+        "Sub Later()\n    MsgBox \"later\", 0, \"Later \" & Opening\nEnd Sub\n";
+    const struct {
+        const char* what;
+        const char* body;
+    } cases[] = {
+        {"a cell function's DoEvents", "Range(\"B1\").Formula = \"=Busy()\""},
+        {"the code's own loop", "t = Now\n    Do While Now < t + 3 / 86400: Loop"},
+        {"the code's message box", "MsgBox \"opening\", 0, \"Opening\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bookCode = "Private Sub Workbook_Open()\n    Opening = True\n"
+                                     "    Application.OnTime Now + 1 / 86400, \"Later\"\n    " +
+                                     std::string(c.body) + "\n    Opening = False\nEnd Sub\n";
+        const std::string program = PackProgram(BookXml(bookCode, module, {}));
+        ASSERT_FALSE(program.empty()) << "the program was not packed";
+        CRunningProgram running(program);
+        ASSERT_TRUE(running.Started());
+        // Every box is answered as it comes: the opening code's own after
+        // the procedure fell due.
+        int inside = 0, after = 0;
+        std::string frame;
+        std::vector<std::string> answered;
+        for (int waited = 0; waited < 10000; waited += 100) {
+            for (const std::string& window : running.Windows()) {
+                if (window == frame || std::find(answered.begin(), answered.end(), window) != answered.end())
+                    continue;
+                const std::string title = Trimmed(Output("xdotool getwindowname " + window));
+                if (title == "Opening") {
+                    Pause(2500);
+                } else if (title.rfind("Later", 0) == 0) {
+                    inside += title == "Later True";
+                    after += title == "Later False";
+                } else {
+                    frame = window;
+                    continue;
+                }
+                Key(window, "Return");
+                answered.push_back(window);
+            }
+            Pause(100);
+        }
+        EXPECT_EQ(inside, 0) << "the timed procedure ran inside the opening code";
+        EXPECT_EQ(after, 1) << "the timed procedure did not run once";
+        ASSERT_FALSE(frame.empty()) << "no window";
+        ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(frame)));
+        for (std::string shown; !(shown = running.WaitForQuestionOrExit(frame, 5000)).empty();)
+            Key(shown, "alt+n");
+        EXPECT_EQ(running.WaitForExit(10000), std::optional<int>(0)) << "the program did not end cleanly";
     }
 }
 

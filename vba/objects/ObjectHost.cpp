@@ -21,6 +21,7 @@
 #include "model/Book.h"
 #include "model/Datasheet.h"
 #include "model/MenuBars.h"
+#include "model/MenuControlParent.h"
 #include "model/Shape.h"
 #include "model/Sheet.h"
 #include "model/Sheets.h"
@@ -74,11 +75,13 @@ bool StandsOnBook(const Spreadsheet::Object& object)
 
 // What a function called from a cell may not change: the objects of the
 // books, and the program's own windows beside them (user forms and their
-// controls, menu bars and their items, the ribbon).
+// controls, menu bars, their menus, items and lists of items, the ribbon).
 bool OfTheProgram(const Spreadsheet::Object& object)
 {
     if (StandsOnBook(object) || dynamic_cast<const Spreadsheet::Vba::ControlData*>(&object) ||
         dynamic_cast<const Spreadsheet::Menu::Bars*>(&object) ||
+        dynamic_cast<const Spreadsheet::Menu::Control*>(&object) ||
+        dynamic_cast<const Spreadsheet::Menu::Controls*>(&object) ||
         dynamic_cast<const Spreadsheet::Vba::Controls::ControlBarItem*>(&object))
         return true;
     const auto* vba = Spreadsheet::Cast::To<CVbObject>(&object);
