@@ -316,6 +316,14 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
     CallProcedure(expression, frame, number, result);
 }
 
+// Nesting too deep for what is left of the stack: the tree's error, no value.
+[[gnu::noinline, gnu::cold]] bool OutOfStack(const Expr& expression, _st_variant& value)
+{
+    CEngine::Instance().RaiseError(u"Out of stack space", expression.node, 28);
+    value = _st_variant();
+    return false;
+}
+
 bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_variant& value)
 {
     switch (expression.op) {
@@ -332,20 +340,14 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
     case ExprOp::Subtract:
     case ExprOp::Multiply:
     case ExprOp::Modulo:
-        if (StackNearlyFull()) [[unlikely]] {
-            CEngine::Instance().RaiseError(u"Out of stack space", expression.node, 28);
-            value = _st_variant();
-            return false;
-        }
+        if (StackNearlyFull()) [[unlikely]]
+            return OutOfStack(expression, value);
         return Arithmetic(expression, frame, number, value);
     case ExprOp::Compare: value = _st_variant(CompareOperands(expression, frame)); return false;
     case ExprOp::Call: return Call(expression, frame, number, value);
     case ExprOp::Builtin:
-        if (StackNearlyFull()) [[unlikely]] {
-            CEngine::Instance().RaiseError(u"Out of stack space", expression.node, 28);
-            value = _st_variant();
-            return false;
-        }
+        if (StackNearlyFull()) [[unlikely]]
+            return OutOfStack(expression, value);
         return CallBuiltin(expression, frame, number, value);
     case ExprOp::Tree: break;
     }

@@ -69,10 +69,12 @@ std::string BookXml(const std::string& bookCode, const std::string& moduleCode,
            "</Modules></Project></Book>";
 }
 
-// A book of one Sub per {name, body}, each run by a button of its name.
-std::string ButtonMacrosBook(const std::vector<std::pair<std::string, std::string>>& bodies)
+// A book of one Sub per {name, body}, each run by a button of its name,
+// and the procedures those call.
+std::string ButtonMacrosBook(const std::vector<std::pair<std::string, std::string>>& bodies,
+                             const std::string& called = "")
 {
-    std::string code;
+    std::string code = called;
     std::vector<std::pair<std::string, std::string>> buttons;
     for (const auto& [name, body] : bodies) {
         code += "Sub " + name + "()\n    " + body + "\nEnd Sub\n";
@@ -197,7 +199,8 @@ TEST_F(InterruptGui, EscapeStopsAnEndlessMacroAndTheProgramWorksOn)
 // Every kind of endless macro stops on the user's stop key within a second,
 // whatever its error handling: a plain loop, one under Resume Next, a
 // handler resuming its failing statement, a loop of DoEvents (the key
-// reaches the window there) and one whose passes each take a while.
+// reaches the window there), one whose passes each take a while, and
+// counted loops that only call a Sub or grow a text piece by piece.
 TEST_F(InterruptGui, EscapeAndCtrlBreakStopEveryKindOfEndlessMacro)
 {
     const std::vector<std::pair<std::string, std::string>> bodies = {
@@ -206,8 +209,12 @@ TEST_F(InterruptGui, EscapeAndCtrlBreakStopEveryKindOfEndlessMacro)
         {"Resuming", "On Error GoTo Failed\n    x = 1 / 0\n    Exit Sub\nFailed:\n    Resume"},
         {"Events", "Do: DoEvents: Loop"},
         {"Slow", "Do\n        i = i + 1\n        Range(\"A1:T500\").Value = i\n    Loop"},
+        {"Calls", "For i = 1 To 1E+15\n        Pass i\n    Next"},
+        {"Appends", "For i = 1 To 1E+15\n        s = \"\"\n        For j = 1 To 50\n"
+                    "            s = s & Chr(65 + j Mod 26)\n        Next\n    Next"},
     };
-    const std::string program = PackProgram(ButtonMacrosBook(bodies));
+    const std::string program =
+        PackProgram(ButtonMacrosBook(bodies, "Sub Pass(v)\n    v = v + 0\nEnd Sub\n"));
     ASSERT_FALSE(program.empty()) << "the program was not packed";
     CRunningProgram running(program);
     const std::string id = Start(running);
