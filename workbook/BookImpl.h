@@ -405,6 +405,8 @@ private:
     // texts follow inserted and removed rows and columns as far as the
     // book can read them.
     void AdjustKeptFormulas(const CReferenceChange& change);
+    // ...and name a renamed sheet by its new name.
+    void RenameSheetInKeptFormulas(std::u16string_view before, std::u16string_view now);
     void NoteSourceChange(const CReferenceChange& change);
     void ForgetSourceChangesOf(const Spreadsheet::Sheet& sheet);
     void CompileModules();
@@ -497,6 +499,9 @@ private:
     // The text with the sheets it names by their names in the source named
     // by their names now.
     std::u16string SourceSheetNamesNow(std::u16string_view text) const;
+    // The text with the sheet it names "before" named "now" (quoted where
+    // the name needs it); the text itself when it does not name it.
+    static std::u16string SheetRenamedIn(std::u16string_view text, std::u16string_view before, std::u16string_view now);
     // The rule formulas past the table this load noted, and their sheets.
     std::unordered_set<const Spreadsheet::Expression*> m_rulesPastTheTable;
     std::unordered_set<std::uint16_t> m_sheetsOfRulesPastTheTable;

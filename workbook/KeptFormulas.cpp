@@ -335,4 +335,29 @@ void CBookImpl::AdjustKeptFormulas(const CReferenceChange& change)
     });
 }
 
+void CBookImpl::RenameSheetInKeptFormulas(std::u16string_view before, std::u16string_view now)
+{
+    using namespace kept_formulas_detail;
+    const Spreadsheet::Sheets& sheets = m_book.GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i)
+        if (auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i)))
+            sheet->ForEachCell([&](Spreadsheet::Cell& cell) {
+                const std::u16string_view text = cell.UnreadFormula();
+                if (text.empty())
+                    return;
+                if (std::u16string renamed = SheetRenamedIn(text, before, now); renamed != text)
+                    cell.Extra().unreadFormula = std::move(renamed);
+            });
+    ForEachDefinedName(m_book, [&](Spreadsheet::DefinedName& name) {
+        if (!IsKeptName(name))
+            return;
+        const std::u16string& text = name.UnreadFormula().empty() ? name.unreadFormula : name.UnreadFormula();
+        std::u16string renamed = SheetRenamedIn(text, before, now);
+        if (renamed == text)
+            return;
+        name.SetUnreadFormula(renamed);
+        name.unreadFormula = std::move(renamed);
+    });
+}
+
 } // namespace WbLib

@@ -204,6 +204,14 @@ std::u16string CBookImpl::SourceSheetNamesNow(std::u16string_view text) const
     });
 }
 
+std::u16string CBookImpl::SheetRenamedIn(std::u16string_view text, std::u16string_view before, std::u16string_view now)
+{
+    using namespace source_changes_detail;
+    return RenameSheetsIn(text, [&](const std::u16string& name) -> std::optional<std::u16string> {
+        return Utils::EqualsNoCase(name, before) ? std::optional<std::u16string>(now) : std::nullopt;
+    });
+}
+
 void CBookImpl::NoteSourceChange(const CReferenceChange& change)
 {
     const Spreadsheet::Sheet* sheet = m_book.GetSheets().Item(change.sheet);
