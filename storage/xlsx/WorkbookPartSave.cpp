@@ -170,6 +170,7 @@ void Save::Sheets(CRoot& root, const SpreadsheetExtractors::CSharedStrings& stri
         if (renamed)
             part.Document()->Text();
     }
+    MoveSourceChartFormulas(root, book);
     XlsxEachWorksheetPart(root, book, [&](CDataFile& sheetPart, Spreadsheet::Datasheet* sheet) {
         if (sheet)
             Worksheet(sheetPart, strings, *sheet);

@@ -620,6 +620,75 @@ TEST_F(XlsxRulesPeers, SavedMergesAndLinksStandWhereLinesPutThem)
     }
 }
 
+namespace {
+
+// A column chart on Data plotting Data!B1:B5 with categories from
+// Data!A1:A5, and a chart sheet plotting the same values.
+const char* const kWriteSheetCharts = R"PY(
+import sys, xlsxwriter
+book = xlsxwriter.Workbook(sys.argv[1])
+ws = book.add_worksheet("Data")
+for r in range(5):
+    ws.write_number(r, 0, r + 1)
+    ws.write_number(r, 1, (r + 1) * 10)
+chart = book.add_chart({"type": "column"})
+chart.add_series({"categories": "=Data!$A$1:$A$5", "values": "=Data!$B$1:$B$5"})
+ws.insert_chart("D2", chart)
+sheet_chart = book.add_chart({"type": "line"})
+sheet_chart.add_series({"values": "=Data!$B$1:$B$5"})
+book.add_chartsheet("Plot").set_chart(sheet_chart)
+book.close()
+)PY";
+
+// The sheets' names, then the series formulas of every chart part.
+const char* const kReadChartFormulas = R"PY(
+import re, sys, zipfile, openpyxl
+lines = ["sheets " + ",".join(openpyxl.load_workbook(sys.argv[1]).sheetnames)]
+with zipfile.ZipFile(sys.argv[1]) as package:
+    for name in sorted(n for n in package.namelist() if re.match(r"xl/charts/chart\d+\.xml$", n)):
+        lines += ["series " + f for f in re.findall(r"<c:f>([^<]*)</c:f>", package.read(name).decode())]
+print("\n".join(lines))
+)PY";
+
+} // namespace
+
+// The save copies the file's charts: their series name a sheet renamed
+// since the open by its new name, and read the cells lines inserted or
+// removed since have moved, as the book's own series do.
+TEST_F(XlsxRulesPeers, SavedChartSeriesFollowRenamedSheetsAndTheirLines)
+{
+    if (!RulesPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlsxwriter");
+    const std::string source = folder + "/sheet-charts.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "sheet-charts", kWriteSheetCharts, source));
+    const struct {
+        const char* change;
+        const char* expected;
+    } cases[] = {
+        {"Data renamed It's data",
+         "sheets It's data,Plot\nseries 'It''s data'!$A$1:$A$5\nseries 'It''s data'!$B$1:$B$5\n"
+         "series 'It''s data'!$B$1:$B$5\n"},
+        {"Data renamed D2, then two rows inserted before row 1",
+         "sheets D2,Plot\nseries 'D2'!$A$3:$A$7\nseries 'D2'!$B$3:$B$7\nseries 'D2'!$B$3:$B$7\n"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.change);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        ASSERT_TRUE(sheet);
+        const std::string change = shape.change;
+        sheet->SetName(change.find("It's") != std::string::npos ? u"It's data" : u"D2");
+        if (change.ends_with("before row 1"))
+            sheet->GetRows().InsertRange(0, 2);
+        const std::u16string saved = PathOf("sheet-charts-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-sheet-charts", kReadChartFormulas,
+                                      Utils::ToUtf8(saved))
+                      .value_or("(unread)"),
+                  shape.expected);
+    }
+}
+
 // The file a save copies the rules from is the one the book was last opened
 // from or saved as: a second save after a Save As moves them no further,
 // and lines inserted after it move them once more, from the saved file.
