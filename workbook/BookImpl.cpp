@@ -57,7 +57,7 @@ public:
         // Texts that name the sheet learn its new name from the one it had.
         if (event.GetId() == Spreadsheet::EventTypes::Sheet_NameChanged && m_sheet.Name() != m_name) {
             const std::u16string before = std::exchange(m_name, m_sheet.Name());
-            m_book.RenameSheetInKeptFormulas(before, m_name);
+            m_book.RenameSheetInTexts(before, m_name);
         }
         m_book.OnSheetEvent(m_sheet.SheetIndex(), event);
     }

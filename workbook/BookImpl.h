@@ -405,8 +405,9 @@ private:
     // texts follow inserted and removed rows and columns as far as the
     // book can read them.
     void AdjustKeptFormulas(const CReferenceChange& change);
-    // ...and name a renamed sheet by its new name.
-    void RenameSheetInKeptFormulas(std::u16string_view before, std::u16string_view now);
+    // Texts that name a sheet (kept formulas and names, validation
+    // formulas, chart series) name it by its new name once it is renamed.
+    void RenameSheetInTexts(std::u16string_view before, std::u16string_view now);
     void NoteSourceChange(const CReferenceChange& change);
     void ForgetSourceChangesOf(const Spreadsheet::Sheet& sheet);
     void CompileModules();

@@ -306,10 +306,14 @@ void CBookImpl::NoteRuleFormulaPastTheTable(const Spreadsheet::Expression& expre
     NoteLoadLoss(m_book, RuleFormulasPastTheTable, named ? found->Name() : std::u16string());
 }
 
-void CBookImpl::AdjustKeptFormulas(const CReferenceChange& change)
+namespace kept_formulas_detail {
+
+// Each kept text of the book's cells and names by the function's answer
+// (given the text and the sheet it counts from: a cell's, none for a name).
+template <class Rewrite>
+void RewriteKeptTexts(Spreadsheet::Book& book, Rewrite&& rewrite)
 {
-    using namespace kept_formulas_detail;
-    const Spreadsheet::Sheets& sheets = m_book.GetSheets();
+    const Spreadsheet::Sheets& sheets = book.GetSheets();
     for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
         auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i));
         if (!sheet)
@@ -318,46 +322,62 @@ void CBookImpl::AdjustKeptFormulas(const CReferenceChange& change)
             const std::u16string_view text = cell.UnreadFormula();
             if (text.empty())
                 return;
-            std::u16string adjusted = AdjustFormulaText(change, text, sheet->SheetIndex());
-            if (adjusted != text)
-                cell.Extra().unreadFormula = std::move(adjusted);
+            std::u16string rewritten = rewrite(text, sheet->SheetIndex());
+            if (rewritten != text)
+                cell.Extra().unreadFormula = std::move(rewritten);
         });
     }
-    ForEachDefinedName(m_book, [&](Spreadsheet::DefinedName& name) {
+    ForEachDefinedName(book, [&](Spreadsheet::DefinedName& name) {
         if (!IsKeptName(name))
             return;
         const std::u16string& text = name.UnreadFormula().empty() ? name.unreadFormula : name.UnreadFormula();
-        std::u16string adjusted = AdjustFormulaText(change, text, _st_ref::NoSheet);
-        if (adjusted == text)
+        std::u16string rewritten = rewrite(text, _st_ref::NoSheet);
+        if (rewritten == text)
             return;
-        name.SetUnreadFormula(adjusted);
-        name.unreadFormula = std::move(adjusted);
+        name.SetUnreadFormula(rewritten);
+        name.unreadFormula = std::move(rewritten);
     });
 }
 
-void CBookImpl::RenameSheetInKeptFormulas(std::u16string_view before, std::u16string_view now)
+} // namespace kept_formulas_detail
+
+void CBookImpl::AdjustKeptFormulas(const CReferenceChange& change)
 {
-    using namespace kept_formulas_detail;
-    const Spreadsheet::Sheets& sheets = m_book.GetSheets();
-    for (std::uint32_t i = 0; i < sheets.Count(); ++i)
-        if (auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i)))
-            sheet->ForEachCell([&](Spreadsheet::Cell& cell) {
-                const std::u16string_view text = cell.UnreadFormula();
-                if (text.empty())
-                    return;
-                if (std::u16string renamed = SheetRenamedIn(text, before, now); renamed != text)
-                    cell.Extra().unreadFormula = std::move(renamed);
-            });
-    ForEachDefinedName(m_book, [&](Spreadsheet::DefinedName& name) {
-        if (!IsKeptName(name))
-            return;
-        const std::u16string& text = name.UnreadFormula().empty() ? name.unreadFormula : name.UnreadFormula();
-        std::u16string renamed = SheetRenamedIn(text, before, now);
-        if (renamed == text)
-            return;
-        name.SetUnreadFormula(renamed);
-        name.unreadFormula = std::move(renamed);
+    kept_formulas_detail::RewriteKeptTexts(m_book, [&](std::u16string_view text, std::uint16_t sheet) {
+        return AdjustFormulaText(change, text, sheet);
     });
+}
+
+void CBookImpl::RenameSheetInTexts(std::u16string_view before, std::u16string_view now)
+{
+    const auto renamed = [&](std::u16string_view text, std::uint16_t = 0) { return SheetRenamedIn(text, before, now); };
+    kept_formulas_detail::RewriteKeptTexts(m_book, renamed);
+    const Spreadsheet::Sheets& sheets = m_book.GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
+        // Validation formulas are texts, read when a value is checked.
+        if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i)))
+            for (const Spreadsheet::SharedPtr<Spreadsheet::Validation::Rule>& rule : datasheet->GetValidationRules()) {
+                if (auto* ranged = dynamic_cast<Spreadsheet::Validation::RuleRange*>(rule.Get())) {
+                    for (Spreadsheet::Expression* expression : {ranged->Formula1(), ranged->Formula2()})
+                        if (expression && !expression->FormulaText().empty())
+                            if (std::u16string text = renamed(expression->FormulaText()); text != expression->FormulaText())
+                                expression->SetFormula(text);
+                } else if (auto* list = dynamic_cast<Spreadsheet::Validation::RuleList*>(rule.Get())) {
+                    if (std::u16string text = renamed(list->DataRange()); text != list->DataRange())
+                        list->SetDataRange(text);
+                }
+            }
+        // So are the cells a chart's series plot.
+        ForEachChartSerie(*sheets.Item(i), [&](Spreadsheet::Charts::Area&, Spreadsheet::Charts::Serie& serie) {
+            for (const auto* data : {&serie.Categories(), &serie.Values()})
+                if (auto* reference = dynamic_cast<Spreadsheet::Charts::DataSetRef*>(data->Get()))
+                    if (std::u16string text = renamed(reference->Reference()); text != reference->Reference())
+                        reference->SetReference(text);
+            if (const auto& labels = serie.Labels(); labels && !labels->range.empty())
+                if (std::u16string text = renamed(labels->range); text != labels->range)
+                    labels->SetRange(text);
+        });
+    }
 }
 
 } // namespace WbLib

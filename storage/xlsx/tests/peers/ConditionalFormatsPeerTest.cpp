@@ -8,11 +8,16 @@
 
 #include "foundation/Utf.h"
 #include "model/Cell.h"
+#include "model/ChartArea.h"
+#include "model/ChartDataSet.h"
+#include "model/ChartPlot.h"
+#include "model/ChartSeries.h"
 #include "model/ConditionalFormatItems.h"
 #include "model/ConditionalFormatRule.h"
 #include "model/Columns.h"
 #include "model/Datasheet.h"
 #include "model/Rows.h"
+#include "model/ShapeList.h"
 #include "model/Sheets.h"
 #include "platform/tests/PeerTool.h"
 #include "platform/tests/TestBound.h"
@@ -25,6 +30,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 
 namespace XlsxTest {
@@ -403,6 +409,42 @@ TEST_F(XlsxRulesPeers, SavedRulesReadingAnotherSheetFollowItsLines)
     }
 }
 
+// A rule reading another sheet goes on reading it once that sheet is
+// renamed, in the book and through the program's own format.
+TEST_F(XlsxRulesPeers, RulesReadingARenamedSheetReadItUnderItsNewName)
+{
+    if (!RulesPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    XmlStorage::Register(*app);
+    const std::string source = folder + "/renamed-rules.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "renamed-rules", kWriteCrossSheetRulesBook, source));
+    for (const char* renames : {"", "New Data", "It's,B5", "Tmp,Data"}) {
+        SCOPED_TRACE(renames);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        Spreadsheet::Sheet* data = book->GetSheets().Item(std::u16string_view(u"Data"));
+        ASSERT_TRUE(data);
+        std::istringstream steps(renames);
+        for (std::string name; std::getline(steps, name, ',');)
+            data->SetName(Utils::DecodeUtf8(name));
+        // D1 lists Data!B5:B7, which hold 5, 6 and 7.
+        const auto lists = [](Spreadsheet::Book& opened) {
+            auto* rules = dynamic_cast<Spreadsheet::Datasheet*>(opened.GetSheets().Item(uint32_t{0}));
+            if (!rules)
+                return false;
+            const _st_address d1(rules->SheetIndex(), _st_point(0, 3));
+            WbLib::Validation::IRuleCheck* check = WbLib::Validation::RuleAt(*rules, d1);
+            return check && check->Test(d1, _st_variant(6.0)) && !check->Test(d1, _st_variant(9.0));
+        };
+        EXPECT_TRUE(lists(*book));
+        const std::u16string own = PathOf("renamed-rules.xml");
+        book->SetModified(true, false);
+        ASSERT_TRUE(book->SaveAs(own));
+        auto again = NewBook();
+        ASSERT_TRUE(again->LoadFromPath(own));
+        EXPECT_TRUE(lists(*again));
+    }
+}
+
 // A format's formula reads from the format's first cell: rows removed
 // under that cell leave it reading from the cell that is first now, as it
 // did for that cell before, rather than from a removed one.
@@ -680,6 +722,19 @@ TEST_F(XlsxRulesPeers, SavedChartSeriesFollowRenamedSheetsAndTheirLines)
         sheet->SetName(change.find("It's") != std::string::npos ? u"It's data" : u"D2");
         if (change.ends_with("before row 1"))
             sheet->GetRows().InsertRange(0, 2);
+        // The book's own series plot the same cells.
+        std::string plotted = "sheets " + Utils::ToUtf8(sheet->Name()) + ",Plot\n";
+        for (uint32_t i = 0; i < book->GetSheets().Count(); ++i)
+            for (const auto& shape : book->GetSheets().Item(i)->GetShapes())
+                if (auto* chart = dynamic_cast<Spreadsheet::Charts::Area*>(shape.Get()))
+                    for (unsigned g = 0; g < chart->GetPlot().Count(); ++g) {
+                        Spreadsheet::Charts::Series& series = chart->GetPlot().Item(g)->GetSeries();
+                        for (unsigned k = 0; k < series.Count(); ++k)
+                            for (const auto* data : {&series.Item(k)->Categories(), &series.Item(k)->Values()})
+                                if (auto* reference = dynamic_cast<Spreadsheet::Charts::DataSetRef*>(data->Get()))
+                                    plotted += "series " + Utils::ToUtf8(reference->Reference()) + "\n";
+                    }
+        EXPECT_EQ(plotted, shape.expected);
         const std::u16string saved = PathOf("sheet-charts-saved.xlsx");
         ASSERT_EQ(Save(*book, saved), u"");
         EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-sheet-charts", kReadChartFormulas,
