@@ -16,6 +16,7 @@
 #include "model/ConditionalFormatItems.h"
 #include "model/ConditionalFormatRule.h"
 #include "model/Datasheet.h"
+#include "model/Hyperlink.h"
 #include "model/Names.h"
 #include "model/Sheets.h"
 #include "model/ValidationRules.h"
@@ -354,8 +355,15 @@ void CBookImpl::RenameSheetInTexts(std::u16string_view before, std::u16string_vi
     kept_formulas_detail::RewriteKeptTexts(m_book, renamed);
     const Spreadsheet::Sheets& sheets = m_book.GetSheets();
     for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
+        auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i));
+        // A link to a place in the book names it by its text.
+        if (datasheet)
+            for (const auto& [cell, link] : datasheet->GetHyperlinks().Items())
+                if (link && link->kind == Spreadsheet::HyperlinkData::KindPlace)
+                    if (std::u16string text = renamed(link->address); text != link->address)
+                        link->address = std::move(text);
         // Validation formulas are texts, read when a value is checked.
-        if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i)))
+        if (datasheet)
             for (const Spreadsheet::SharedPtr<Spreadsheet::Validation::Rule>& rule : datasheet->GetValidationRules()) {
                 if (auto* ranged = dynamic_cast<Spreadsheet::Validation::RuleRange*>(rule.Get())) {
                     for (Spreadsheet::Expression* expression : {ranged->Formula1(), ranged->Formula2()})

@@ -16,6 +16,7 @@
 #include "model/ConditionalFormatRule.h"
 #include "model/Columns.h"
 #include "model/Datasheet.h"
+#include "model/Hyperlink.h"
 #include "model/Rows.h"
 #include "model/ShapeList.h"
 #include "model/Sheets.h"
@@ -742,6 +743,43 @@ TEST_F(XlsxRulesPeers, SavedChartSeriesFollowRenamedSheetsAndTheirLines)
                       .value_or("(unread)"),
                   shape.expected);
     }
+}
+
+// A link to a place on a sheet since renamed goes there under the sheet's
+// new name, in the book, in the saved file and through the own format.
+TEST_F(XlsxRulesPeers, ALinkToARenamedSheetNamesItByItsNewName)
+{
+    if (!RulesPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    XmlStorage::Register(*app);
+    const std::string source = folder + "/renamed-links.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "renamed-links", kWriteMergesAndLinks, source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+    ASSERT_TRUE(sheet);
+    sheet->SetName(u"It's");
+    const auto place = [](Spreadsheet::Book& opened) {
+        auto* first = dynamic_cast<Spreadsheet::Datasheet*>(opened.GetSheets().Item(uint32_t{0}));
+        const Spreadsheet::Cell* b8 = first ? first->FindCell(7, 1) : nullptr;
+        const auto link = b8 ? first->GetHyperlinks().Item(b8) : nullptr;
+        return link ? Utils::ToUtf8(link->address) : std::string("(no link)");
+    };
+    EXPECT_EQ(place(*book), "'It''s'!A10");
+    const std::u16string saved = PathOf("renamed-links-saved.xlsx");
+    ASSERT_EQ(Save(*book, saved), u"");
+    const std::string read = PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-renamed-links",
+                                                 "import sys, openpyxl\n"
+                                                 "link = openpyxl.load_workbook(sys.argv[1])[\"It's\"][\"B8\"].hyperlink\n"
+                                                 "print(link.location if link else None)\n",
+                                                 Utils::ToUtf8(saved))
+                                 .value_or("(unread)");
+    EXPECT_EQ(read, "'It''s'!A10\n");
+    const std::u16string own = PathOf("renamed-links.xml");
+    book->SetModified(true, false);
+    ASSERT_TRUE(book->SaveAs(own));
+    auto again = NewBook();
+    ASSERT_TRUE(again->LoadFromPath(own));
+    EXPECT_EQ(place(*again), "'It''s'!A10");
 }
 
 // The file a save copies the rules from is the one the book was last opened
