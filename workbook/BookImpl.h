@@ -301,6 +301,9 @@ public:
     // Ranges of the source on the sheet after those changes; the ranges
     // removed whole are left out.
     std::vector<_st_range> SourceRangesNow(std::vector<_st_range> ranges, const Spreadsheet::Sheet& sheet) const;
+    // The book's sheet the source named so (its name compared without
+    // case); null for one removed since or never there.
+    Spreadsheet::Sheet* SourceSheetNamed(std::u16string_view name) const;
     // A rule (a conditional format, a validation) of the source on the
     // sheet after those changes: its ranges (those removed whole left out)
     // and its formulas, whose relative references count from its first

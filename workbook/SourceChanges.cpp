@@ -212,6 +212,16 @@ std::u16string CBookImpl::SheetRenamedIn(std::u16string_view text, std::u16strin
     });
 }
 
+Spreadsheet::Sheet* CBookImpl::SourceSheetNamed(std::u16string_view name) const
+{
+    for (const auto& [sheet, then] : m_sourceSheetNames)
+        if (Utils::EqualsNoCase(then, name))
+            return source_changes_detail::IndexOf(m_book, sheet) == _st_ref::NoSheet
+                       ? nullptr
+                       : const_cast<Spreadsheet::Sheet*>(sheet);
+    return nullptr;
+}
+
 void CBookImpl::NoteSourceChange(const CReferenceChange& change)
 {
     const Spreadsheet::Sheet* sheet = m_book.GetSheets().Item(change.sheet);

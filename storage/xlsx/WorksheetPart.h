@@ -76,6 +76,9 @@ void MoveSourceRules(CDataFile& part, Spreadsheet::Datasheet& sheet);
 // The series formulas of the source's charts, so moved and naming renamed
 // sheets by their names now.
 void MoveSourceChartFormulas(CRoot& root, Spreadsheet::Book& book);
+// The source sheet and range of the source's pivot caches, so named and
+// moved.
+void MoveSourcePivotSources(CRoot& root, Spreadsheet::Book& book);
 } // namespace Save
 
 } // namespace Xlsm

@@ -782,6 +782,85 @@ TEST_F(XlsxRulesPeers, ALinkToARenamedSheetNamesItByItsNewName)
     EXPECT_EQ(place(*again), "'It''s'!A10");
 }
 
+namespace {
+
+// Data!A1:B4 (a header and three rows) and a pivot cache reading it, the
+// part added to openpyxl's book as a writer of pivot tables relates it.
+const char* const kWritePivotCacheBook = R"PY(
+import sys, zipfile, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Data"
+ws.append(["Kind", "Amount"])
+for row in (("a", 1), ("b", 2), ("a", 3)):
+    ws.append(row)
+wb.create_sheet("Report")
+wb.save(sys.argv[1] + ".tmp")
+cache = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+         '<pivotCacheDefinition xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" recordCount="0">'
+         '<cacheSource type="worksheet"><worksheetSource ref="A1:B4" sheet="Data"/></cacheSource>'
+         '<cacheFields count="2"><cacheField name="Kind" numFmtId="0"><sharedItems/></cacheField>'
+         '<cacheField name="Amount" numFmtId="0"><sharedItems/></cacheField></cacheFields></pivotCacheDefinition>')
+with zipfile.ZipFile(sys.argv[1] + ".tmp") as source, zipfile.ZipFile(sys.argv[1], "w") as target:
+    for item in source.infolist():
+        data = source.read(item.filename).decode()
+        if item.filename == "[Content_Types].xml":
+            data = data.replace("</Types>", '<Override PartName="/xl/pivotCache/pivotCacheDefinition1.xml" '
+                'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.pivotCacheDefinition+xml"/></Types>')
+        elif item.filename == "xl/_rels/workbook.xml.rels":
+            data = data.replace("</Relationships>", '<Relationship Id="rIdPivot1" Type="http://schemas.openxmlformats.org/'
+                'officeDocument/2006/relationships/pivotCacheDefinition" Target="pivotCache/pivotCacheDefinition1.xml"/>'
+                '</Relationships>')
+        elif item.filename == "xl/workbook.xml":
+            data = data.replace("</workbook>", '<pivotCaches><pivotCache cacheId="1" r:id="rIdPivot1" xmlns:r="http://'
+                'schemas.openxmlformats.org/officeDocument/2006/relationships"/></pivotCaches></workbook>')
+        target.writestr(item, data)
+    target.writestr("xl/pivotCache/pivotCacheDefinition1.xml", cache)
+)PY";
+
+} // namespace
+
+// The save copies the file's pivot caches: the sheet each reads names a
+// sheet renamed since by its new name, and the range it reads stands where
+// inserted rows put its cells.
+TEST_F(XlsxRulesPeers, SavedPivotCachesReadTheirSheetUnderItsNewName)
+{
+    if (!RulesPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/pivot-cache.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "pivot-cache", kWritePivotCacheBook, source));
+    const struct {
+        const char* change;
+        const char* expected;
+    } cases[] = {
+        {"nothing changed", "Data,Report: A1:B4 Data\n"},
+        {"Data renamed Sales 1", "Sales 1,Report: A1:B4 Sales 1\n"},
+        {"Data renamed Sales 1, then a row before row 3", "Sales 1,Report: A1:B5 Sales 1\n"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.change);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        ASSERT_TRUE(sheet);
+        const std::string change = shape.change;
+        if (change != "nothing changed")
+            sheet->SetName(u"Sales 1");
+        if (change.ends_with("before row 3"))
+            sheet->GetRows().InsertRange(2, 1);
+        const std::u16string saved = PathOf("pivot-cache-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-pivot-cache",
+                                      "import re, sys, zipfile, openpyxl\n"
+                                      "names = \",\".join(openpyxl.load_workbook(sys.argv[1]).sheetnames)\n"
+                                      "part = zipfile.ZipFile(sys.argv[1]).read(\"xl/pivotCache/pivotCacheDefinition1.xml\")\n"
+                                      "source = re.search(r'<worksheetSource ref=\"([^\"]*)\" sheet=\"([^\"]*)\"', part.decode())\n"
+                                      "print(\"%s: %s %s\" % (names, source.group(1), source.group(2)))\n",
+                                      Utils::ToUtf8(saved))
+                      .value_or("(unread)"),
+                  shape.expected);
+    }
+}
+
 // The file a save copies the rules from is the one the book was last opened
 // from or saved as: a second save after a Save As moves them no further,
 // and lines inserted after it move them once more, from the saved file.
