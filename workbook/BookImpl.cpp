@@ -39,6 +39,7 @@
 #include <map>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 
 namespace WbLib {
 
@@ -46,13 +47,25 @@ namespace WbLib {
 // learns from them on which sheet they happened.
 class CBookImpl::CSheetWatcher : public EventService::CReceiver {
 public:
-    CSheetWatcher(CBookImpl& book, Spreadsheet::Sheet& sheet) : m_book(book), m_sheet(sheet) { Subscribe(&sheet.Sender()); }
+    CSheetWatcher(CBookImpl& book, Spreadsheet::Sheet& sheet) : m_book(book), m_sheet(sheet), m_name(sheet.Name())
+    {
+        Subscribe(&sheet.Sender());
+    }
     ~CSheetWatcher() override { UnsubscribeAll(); }
-    void OnEventFired(const EventService::CEvent& event) override { m_book.OnSheetEvent(m_sheet.SheetIndex(), event); }
+    void OnEventFired(const EventService::CEvent& event) override
+    {
+        // Texts that name the sheet learn its new name from the one it had.
+        if (event.GetId() == Spreadsheet::EventTypes::Sheet_NameChanged && m_sheet.Name() != m_name) {
+            const std::u16string before = std::exchange(m_name, m_sheet.Name());
+            m_book.RenameSheetInTexts(before, m_name);
+        }
+        m_book.OnSheetEvent(m_sheet.SheetIndex(), event);
+    }
 
 private:
     CBookImpl& m_book;
     Spreadsheet::Sheet& m_sheet;
+    std::u16string m_name;
 };
 
 // Takes formulas out of the engine before their owners go: the formulas of

@@ -308,6 +308,9 @@ public:
     // Ranges of the source on the sheet after those changes; the ranges
     // removed whole are left out.
     std::vector<_st_range> SourceRangesNow(std::vector<_st_range> ranges, const Spreadsheet::Sheet& sheet) const;
+    // The book's sheet the source named so (its name compared without
+    // case); null for one removed since or never there.
+    Spreadsheet::Sheet* SourceSheetNamed(std::u16string_view name) const;
     // A rule (a conditional format, a validation) of the source on the
     // sheet after those changes: its ranges (those removed whole left out)
     // and its formulas, whose relative references count from its first
@@ -416,6 +419,9 @@ private:
     // texts follow inserted and removed rows and columns as far as the
     // book can read them.
     void AdjustKeptFormulas(const CReferenceChange& change);
+    // Texts that name a sheet (kept formulas and names, validation
+    // formulas, chart series) name it by its new name once it is renamed.
+    void RenameSheetInTexts(std::u16string_view before, std::u16string_view now);
     void NoteSourceChange(const CReferenceChange& change);
     void ForgetSourceChangesOf(const Spreadsheet::Sheet& sheet);
     void CompileModules();
@@ -511,6 +517,9 @@ private:
     // The text with the sheets it names by their names in the source named
     // by their names now.
     std::u16string SourceSheetNamesNow(std::u16string_view text) const;
+    // The text with the sheet it names "before" named "now" (quoted where
+    // the name needs it); the text itself when it does not name it.
+    static std::u16string SheetRenamedIn(std::u16string_view text, std::u16string_view before, std::u16string_view now);
     // The rule formulas past the table this load noted, and their sheets.
     std::unordered_set<const Spreadsheet::Expression*> m_rulesPastTheTable;
     std::unordered_set<std::uint16_t> m_sheetsOfRulesPastTheTable;

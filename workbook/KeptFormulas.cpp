@@ -16,6 +16,7 @@
 #include "model/ConditionalFormatItems.h"
 #include "model/ConditionalFormatRule.h"
 #include "model/Datasheet.h"
+#include "model/Hyperlink.h"
 #include "model/Names.h"
 #include "model/Sheets.h"
 #include "model/ValidationRules.h"
@@ -306,10 +307,14 @@ void CBookImpl::NoteRuleFormulaPastTheTable(const Spreadsheet::Expression& expre
     NoteLoadLoss(m_book, RuleFormulasPastTheTable, named ? found->Name() : std::u16string());
 }
 
-void CBookImpl::AdjustKeptFormulas(const CReferenceChange& change)
+namespace kept_formulas_detail {
+
+// Each kept text of the book's cells and names by the function's answer
+// (given the text and the sheet it counts from: a cell's, none for a name).
+template <class Rewrite>
+void RewriteKeptTexts(Spreadsheet::Book& book, Rewrite&& rewrite)
 {
-    using namespace kept_formulas_detail;
-    const Spreadsheet::Sheets& sheets = m_book.GetSheets();
+    const Spreadsheet::Sheets& sheets = book.GetSheets();
     for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
         auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i));
         if (!sheet)
@@ -320,21 +325,69 @@ void CBookImpl::AdjustKeptFormulas(const CReferenceChange& change)
             const std::u16string_view text = cell->UnreadFormula();
             if (text.empty())
                 continue;
-            std::u16string adjusted = AdjustFormulaText(change, text, sheet->SheetIndex());
-            if (adjusted != text)
-                cell->SetUnreadFormula(std::move(adjusted));
+            std::u16string rewritten = rewrite(text, sheet->SheetIndex());
+            if (rewritten != text)
+                cell->SetUnreadFormula(std::move(rewritten));
         }
     }
-    ForEachDefinedName(m_book, [&](Spreadsheet::DefinedName& name) {
+    ForEachDefinedName(book, [&](Spreadsheet::DefinedName& name) {
         if (!IsKeptName(name))
             return;
         const std::u16string& text = name.UnreadFormula().empty() ? name.unreadFormula : name.UnreadFormula();
-        std::u16string adjusted = AdjustFormulaText(change, text, _st_ref::NoSheet);
-        if (adjusted == text)
+        std::u16string rewritten = rewrite(text, _st_ref::NoSheet);
+        if (rewritten == text)
             return;
-        name.SetUnreadFormula(adjusted);
-        name.unreadFormula = std::move(adjusted);
+        name.SetUnreadFormula(rewritten);
+        name.unreadFormula = std::move(rewritten);
     });
+}
+
+} // namespace kept_formulas_detail
+
+void CBookImpl::AdjustKeptFormulas(const CReferenceChange& change)
+{
+    kept_formulas_detail::RewriteKeptTexts(m_book, [&](std::u16string_view text, std::uint16_t sheet) {
+        return AdjustFormulaText(change, text, sheet);
+    });
+}
+
+void CBookImpl::RenameSheetInTexts(std::u16string_view before, std::u16string_view now)
+{
+    const auto renamed = [&](std::u16string_view text, std::uint16_t = 0) { return SheetRenamedIn(text, before, now); };
+    kept_formulas_detail::RewriteKeptTexts(m_book, renamed);
+    const Spreadsheet::Sheets& sheets = m_book.GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
+        auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i));
+        // A link to a place in the book names it by its text.
+        if (datasheet)
+            for (const auto& [cell, link] : datasheet->GetHyperlinks().Items())
+                if (link && link->kind == Spreadsheet::HyperlinkData::KindPlace)
+                    if (std::u16string text = renamed(link->address); text != link->address)
+                        link->address = std::move(text);
+        // Validation formulas are texts, read when a value is checked.
+        if (datasheet)
+            for (const Spreadsheet::SharedPtr<Spreadsheet::Validation::Rule>& rule : datasheet->GetValidationRules()) {
+                if (auto* ranged = dynamic_cast<Spreadsheet::Validation::RuleRange*>(rule.Get())) {
+                    for (Spreadsheet::Expression* expression : {ranged->Formula1(), ranged->Formula2()})
+                        if (expression && !expression->FormulaText().empty())
+                            if (std::u16string text = renamed(expression->FormulaText()); text != expression->FormulaText())
+                                expression->SetFormula(text);
+                } else if (auto* list = dynamic_cast<Spreadsheet::Validation::RuleList*>(rule.Get())) {
+                    if (std::u16string text = renamed(list->DataRange()); text != list->DataRange())
+                        list->SetDataRange(text);
+                }
+            }
+        // So are the cells a chart's series plot.
+        ForEachChartSerie(*sheets.Item(i), [&](Spreadsheet::Charts::Area&, Spreadsheet::Charts::Serie& serie) {
+            for (const auto* data : {&serie.Categories(), &serie.Values()})
+                if (auto* reference = dynamic_cast<Spreadsheet::Charts::DataSetRef*>(data->Get()))
+                    if (std::u16string text = renamed(reference->Reference()); text != reference->Reference())
+                        reference->SetReference(text);
+            if (const auto& labels = serie.Labels(); labels && !labels->range.empty())
+                if (std::u16string text = renamed(labels->range); text != labels->range)
+                    labels->SetRange(text);
+        });
+    }
 }
 
 } // namespace WbLib

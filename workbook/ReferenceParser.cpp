@@ -265,7 +265,14 @@ _st_ref CReferenceParser::Parse(std::u16string_view text, const _st_ref& default
             if (!cursor.Is(Token::Bang))
                 throw CException(u"'!' expected after sheet name");
             ++cursor.at;
-            const auto found = m_sheets.find(reference_parser_detail::SheetKey(sheet.text));
+            const std::u16string key = reference_parser_detail::SheetKey(sheet.text);
+            const auto found = m_sheets.find(key);
+            // "'First:Last'!" quoted as one names two sheets, as the bare
+            // form does: refused as it is, not read as an unknown sheet.
+            if (const std::size_t colon = key.find(u':'); found == m_sheets.end() && colon != std::u16string::npos &&
+                                                          m_sheets.contains(key.substr(0, colon)) &&
+                                                          m_sheets.contains(key.substr(colon + 1)))
+                throw CException(u"3D references are not supported");
             if (found == m_sheets.end() || cursor.AtEnd())
                 return reference_parser_detail::RefErrorArea(found == m_sheets.end() ? _st_ref::NoSheet : found->second);
             working.sheet = found->second;

@@ -204,6 +204,24 @@ std::u16string CBookImpl::SourceSheetNamesNow(std::u16string_view text) const
     });
 }
 
+std::u16string CBookImpl::SheetRenamedIn(std::u16string_view text, std::u16string_view before, std::u16string_view now)
+{
+    using namespace source_changes_detail;
+    return RenameSheetsIn(text, [&](const std::u16string& name) -> std::optional<std::u16string> {
+        return Utils::EqualsNoCase(name, before) ? std::optional<std::u16string>(now) : std::nullopt;
+    });
+}
+
+Spreadsheet::Sheet* CBookImpl::SourceSheetNamed(std::u16string_view name) const
+{
+    for (const auto& [sheet, then] : m_sourceSheetNames)
+        if (Utils::EqualsNoCase(then, name))
+            return source_changes_detail::IndexOf(m_book, sheet) == _st_ref::NoSheet
+                       ? nullptr
+                       : const_cast<Spreadsheet::Sheet*>(sheet);
+    return nullptr;
+}
+
 void CBookImpl::NoteSourceChange(const CReferenceChange& change)
 {
     const Spreadsheet::Sheet* sheet = m_book.GetSheets().Item(change.sheet);

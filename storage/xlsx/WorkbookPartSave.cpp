@@ -170,6 +170,8 @@ void Save::Sheets(CRoot& root, const SpreadsheetExtractors::CSharedStrings& stri
         if (renamed)
             part.Document()->Text();
     }
+    MoveSourceChartFormulas(root, book);
+    MoveSourcePivotSources(root, book);
     XlsxEachWorksheetPart(root, book, [&](CDataFile& sheetPart, Spreadsheet::Datasheet* sheet) {
         if (sheet)
             Worksheet(sheetPart, strings, *sheet);

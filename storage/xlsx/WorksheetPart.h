@@ -19,6 +19,7 @@ class CLoadBudget;
 }
 
 namespace Spreadsheet {
+class Book;
 class Datasheet;
 class Sheet;
 namespace Print::Header {
@@ -72,6 +73,12 @@ std::string NumberText(double value);
 // WbLib::CBookImpl::SourceRangesNow); those whose cells all went are
 // dropped.
 void MoveSourceRules(CDataFile& part, Spreadsheet::Datasheet& sheet);
+// The series formulas of the source's charts, so moved and naming renamed
+// sheets by their names now.
+void MoveSourceChartFormulas(CRoot& root, Spreadsheet::Book& book);
+// The source sheet and range of the source's pivot caches, so named and
+// moved.
+void MoveSourcePivotSources(CRoot& root, Spreadsheet::Book& book);
 } // namespace Save
 
 } // namespace Xlsm

@@ -8,11 +8,17 @@
 
 #include "foundation/Utf.h"
 #include "model/Cell.h"
+#include "model/ChartArea.h"
+#include "model/ChartDataSet.h"
+#include "model/ChartPlot.h"
+#include "model/ChartSeries.h"
 #include "model/ConditionalFormatItems.h"
 #include "model/ConditionalFormatRule.h"
 #include "model/Columns.h"
 #include "model/Datasheet.h"
+#include "model/Hyperlink.h"
 #include "model/Rows.h"
+#include "model/ShapeList.h"
 #include "model/Sheets.h"
 #include "platform/tests/PeerTool.h"
 #include "platform/tests/TestBound.h"
@@ -25,6 +31,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 
 namespace XlsxTest {
@@ -403,6 +410,42 @@ TEST_F(XlsxRulesPeers, SavedRulesReadingAnotherSheetFollowItsLines)
     }
 }
 
+// A rule reading another sheet goes on reading it once that sheet is
+// renamed, in the book and through the program's own format.
+TEST_F(XlsxRulesPeers, RulesReadingARenamedSheetReadItUnderItsNewName)
+{
+    if (!RulesPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    XmlStorage::Register(*app);
+    const std::string source = folder + "/renamed-rules.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "renamed-rules", kWriteCrossSheetRulesBook, source));
+    for (const char* renames : {"", "New Data", "It's,B5", "Tmp,Data"}) {
+        SCOPED_TRACE(renames);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        Spreadsheet::Sheet* data = book->GetSheets().Item(std::u16string_view(u"Data"));
+        ASSERT_TRUE(data);
+        std::istringstream steps(renames);
+        for (std::string name; std::getline(steps, name, ',');)
+            data->SetName(Utils::DecodeUtf8(name));
+        // D1 lists Data!B5:B7, which hold 5, 6 and 7.
+        const auto lists = [](Spreadsheet::Book& opened) {
+            auto* rules = dynamic_cast<Spreadsheet::Datasheet*>(opened.GetSheets().Item(uint32_t{0}));
+            if (!rules)
+                return false;
+            const _st_address d1(rules->SheetIndex(), _st_point(0, 3));
+            WbLib::Validation::IRuleCheck* check = WbLib::Validation::RuleAt(*rules, d1);
+            return check && check->Test(d1, _st_variant(6.0)) && !check->Test(d1, _st_variant(9.0));
+        };
+        EXPECT_TRUE(lists(*book));
+        const std::u16string own = PathOf("renamed-rules.xml");
+        book->SetModified(true, false);
+        ASSERT_TRUE(book->SaveAs(own));
+        auto again = NewBook();
+        ASSERT_TRUE(again->LoadFromPath(own));
+        EXPECT_TRUE(lists(*again));
+    }
+}
+
 // A format's formula reads from the format's first cell: rows removed
 // under that cell leave it reading from the cell that is first now, as it
 // did for that cell before, rather than from a removed one.
@@ -614,6 +657,204 @@ TEST_F(XlsxRulesPeers, SavedMergesAndLinksStandWhereLinesPutThem)
         const std::u16string saved = PathOf("merges-links-saved.xlsx");
         ASSERT_EQ(Save(*book, saved), u"");
         EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-merges-links", kReadMergesAndLinks,
+                                      Utils::ToUtf8(saved))
+                      .value_or("(unread)"),
+                  shape.expected);
+    }
+}
+
+namespace {
+
+// A column chart on Data plotting Data!B1:B5 with categories from
+// Data!A1:A5, and a chart sheet plotting the same values.
+const char* const kWriteSheetCharts = R"PY(
+import sys, xlsxwriter
+book = xlsxwriter.Workbook(sys.argv[1])
+ws = book.add_worksheet("Data")
+for r in range(5):
+    ws.write_number(r, 0, r + 1)
+    ws.write_number(r, 1, (r + 1) * 10)
+chart = book.add_chart({"type": "column"})
+chart.add_series({"categories": "=Data!$A$1:$A$5", "values": "=Data!$B$1:$B$5"})
+ws.insert_chart("D2", chart)
+sheet_chart = book.add_chart({"type": "line"})
+sheet_chart.add_series({"values": "=Data!$B$1:$B$5"})
+book.add_chartsheet("Plot").set_chart(sheet_chart)
+book.close()
+)PY";
+
+// The sheets' names, then the series formulas of every chart part.
+const char* const kReadChartFormulas = R"PY(
+import re, sys, zipfile, openpyxl
+lines = ["sheets " + ",".join(openpyxl.load_workbook(sys.argv[1]).sheetnames)]
+with zipfile.ZipFile(sys.argv[1]) as package:
+    for name in sorted(n for n in package.namelist() if re.match(r"xl/charts/chart\d+\.xml$", n)):
+        lines += ["series " + f for f in re.findall(r"<c:f>([^<]*)</c:f>", package.read(name).decode())]
+print("\n".join(lines))
+)PY";
+
+} // namespace
+
+// The save copies the file's charts: their series name a sheet renamed
+// since the open by its new name, and read the cells lines inserted or
+// removed since have moved, as the book's own series do.
+TEST_F(XlsxRulesPeers, SavedChartSeriesFollowRenamedSheetsAndTheirLines)
+{
+    if (!RulesPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlsxwriter");
+    const std::string source = folder + "/sheet-charts.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "sheet-charts", kWriteSheetCharts, source));
+    const struct {
+        const char* change;
+        const char* expected;
+    } cases[] = {
+        {"Data renamed It's data",
+         "sheets It's data,Plot\nseries 'It''s data'!$A$1:$A$5\nseries 'It''s data'!$B$1:$B$5\n"
+         "series 'It''s data'!$B$1:$B$5\n"},
+        {"Data renamed D2, then two rows inserted before row 1",
+         "sheets D2,Plot\nseries 'D2'!$A$3:$A$7\nseries 'D2'!$B$3:$B$7\nseries 'D2'!$B$3:$B$7\n"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.change);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        ASSERT_TRUE(sheet);
+        const std::string change = shape.change;
+        sheet->SetName(change.find("It's") != std::string::npos ? u"It's data" : u"D2");
+        if (change.ends_with("before row 1"))
+            sheet->GetRows().InsertRange(0, 2);
+        // The book's own series plot the same cells.
+        std::string plotted = "sheets " + Utils::ToUtf8(sheet->Name()) + ",Plot\n";
+        for (uint32_t i = 0; i < book->GetSheets().Count(); ++i)
+            for (const auto& shape : book->GetSheets().Item(i)->GetShapes())
+                if (auto* chart = dynamic_cast<Spreadsheet::Charts::Area*>(shape.Get()))
+                    for (unsigned g = 0; g < chart->GetPlot().Count(); ++g) {
+                        Spreadsheet::Charts::Series& series = chart->GetPlot().Item(g)->GetSeries();
+                        for (unsigned k = 0; k < series.Count(); ++k)
+                            for (const auto* data : {&series.Item(k)->Categories(), &series.Item(k)->Values()})
+                                if (auto* reference = dynamic_cast<Spreadsheet::Charts::DataSetRef*>(data->Get()))
+                                    plotted += "series " + Utils::ToUtf8(reference->Reference()) + "\n";
+                    }
+        EXPECT_EQ(plotted, shape.expected);
+        const std::u16string saved = PathOf("sheet-charts-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-sheet-charts", kReadChartFormulas,
+                                      Utils::ToUtf8(saved))
+                      .value_or("(unread)"),
+                  shape.expected);
+    }
+}
+
+// A link to a place on a sheet since renamed goes there under the sheet's
+// new name, in the book, in the saved file and through the own format.
+TEST_F(XlsxRulesPeers, ALinkToARenamedSheetNamesItByItsNewName)
+{
+    if (!RulesPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    XmlStorage::Register(*app);
+    const std::string source = folder + "/renamed-links.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "renamed-links", kWriteMergesAndLinks, source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+    ASSERT_TRUE(sheet);
+    sheet->SetName(u"It's");
+    const auto place = [](Spreadsheet::Book& opened) {
+        auto* first = dynamic_cast<Spreadsheet::Datasheet*>(opened.GetSheets().Item(uint32_t{0}));
+        const Spreadsheet::Cell* b8 = first ? first->FindCell(7, 1) : nullptr;
+        const auto link = b8 ? first->GetHyperlinks().Item(b8) : nullptr;
+        return link ? Utils::ToUtf8(link->address) : std::string("(no link)");
+    };
+    EXPECT_EQ(place(*book), "'It''s'!A10");
+    const std::u16string saved = PathOf("renamed-links-saved.xlsx");
+    ASSERT_EQ(Save(*book, saved), u"");
+    const std::string read = PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-renamed-links",
+                                                 "import sys, openpyxl\n"
+                                                 "link = openpyxl.load_workbook(sys.argv[1])[\"It's\"][\"B8\"].hyperlink\n"
+                                                 "print(link.location if link else None)\n",
+                                                 Utils::ToUtf8(saved))
+                                 .value_or("(unread)");
+    EXPECT_EQ(read, "'It''s'!A10\n");
+    const std::u16string own = PathOf("renamed-links.xml");
+    book->SetModified(true, false);
+    ASSERT_TRUE(book->SaveAs(own));
+    auto again = NewBook();
+    ASSERT_TRUE(again->LoadFromPath(own));
+    EXPECT_EQ(place(*again), "'It''s'!A10");
+}
+
+namespace {
+
+// Data!A1:B4 (a header and three rows) and a pivot cache reading it, the
+// part added to openpyxl's book as a writer of pivot tables relates it.
+const char* const kWritePivotCacheBook = R"PY(
+import sys, zipfile, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Data"
+ws.append(["Kind", "Amount"])
+for row in (("a", 1), ("b", 2), ("a", 3)):
+    ws.append(row)
+wb.create_sheet("Report")
+wb.save(sys.argv[1] + ".tmp")
+cache = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+         '<pivotCacheDefinition xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" recordCount="0">'
+         '<cacheSource type="worksheet"><worksheetSource ref="A1:B4" sheet="Data"/></cacheSource>'
+         '<cacheFields count="2"><cacheField name="Kind" numFmtId="0"><sharedItems/></cacheField>'
+         '<cacheField name="Amount" numFmtId="0"><sharedItems/></cacheField></cacheFields></pivotCacheDefinition>')
+with zipfile.ZipFile(sys.argv[1] + ".tmp") as source, zipfile.ZipFile(sys.argv[1], "w") as target:
+    for item in source.infolist():
+        data = source.read(item.filename).decode()
+        if item.filename == "[Content_Types].xml":
+            data = data.replace("</Types>", '<Override PartName="/xl/pivotCache/pivotCacheDefinition1.xml" '
+                'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.pivotCacheDefinition+xml"/></Types>')
+        elif item.filename == "xl/_rels/workbook.xml.rels":
+            data = data.replace("</Relationships>", '<Relationship Id="rIdPivot1" Type="http://schemas.openxmlformats.org/'
+                'officeDocument/2006/relationships/pivotCacheDefinition" Target="pivotCache/pivotCacheDefinition1.xml"/>'
+                '</Relationships>')
+        elif item.filename == "xl/workbook.xml":
+            data = data.replace("</workbook>", '<pivotCaches><pivotCache cacheId="1" r:id="rIdPivot1" xmlns:r="http://'
+                'schemas.openxmlformats.org/officeDocument/2006/relationships"/></pivotCaches></workbook>')
+        target.writestr(item, data)
+    target.writestr("xl/pivotCache/pivotCacheDefinition1.xml", cache)
+)PY";
+
+} // namespace
+
+// The save copies the file's pivot caches: the sheet each reads names a
+// sheet renamed since by its new name, and the range it reads stands where
+// inserted rows put its cells.
+TEST_F(XlsxRulesPeers, SavedPivotCachesReadTheirSheetUnderItsNewName)
+{
+    if (!RulesPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/pivot-cache.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "pivot-cache", kWritePivotCacheBook, source));
+    const struct {
+        const char* change;
+        const char* expected;
+    } cases[] = {
+        {"nothing changed", "Data,Report: A1:B4 Data\n"},
+        {"Data renamed Sales 1", "Sales 1,Report: A1:B4 Sales 1\n"},
+        {"Data renamed Sales 1, then a row before row 3", "Sales 1,Report: A1:B5 Sales 1\n"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.change);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        ASSERT_TRUE(sheet);
+        const std::string change = shape.change;
+        if (change != "nothing changed")
+            sheet->SetName(u"Sales 1");
+        if (change.ends_with("before row 3"))
+            sheet->GetRows().InsertRange(2, 1);
+        const std::u16string saved = PathOf("pivot-cache-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-pivot-cache",
+                                      "import re, sys, zipfile, openpyxl\n"
+                                      "names = \",\".join(openpyxl.load_workbook(sys.argv[1]).sheetnames)\n"
+                                      "part = zipfile.ZipFile(sys.argv[1]).read(\"xl/pivotCache/pivotCacheDefinition1.xml\")\n"
+                                      "source = re.search(r'<worksheetSource ref=\"([^\"]*)\" sheet=\"([^\"]*)\"', part.decode())\n"
+                                      "print(\"%s: %s %s\" % (names, source.group(1), source.group(2)))\n",
                                       Utils::ToUtf8(saved))
                       .value_or("(unread)"),
                   shape.expected);

@@ -575,6 +575,85 @@ TEST_F(XlsxKeptFormulaPeers, KeptFormulasFollowInsertedAndRemovedRowsAndColumns)
     }
 }
 
+// A kept formula or name names a sheet by its text: renaming the sheet
+// renames it there, quoted where the new name needs it, so that lines
+// inserted after still move the text and a save writes what a reopen reads
+// back from the same sheet.
+TEST_F(XlsxKeptFormulaPeers, KeptFormulasNameARenamedSheetByItsNewName)
+{
+    if (!KeptPeersInstalled())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/renamed.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "renamed", kWriteKeptReaders, "'" + source + "'"));
+    const struct {
+        const char* renames; // "sheet>name" steps; sheet 0 is Moves, 1 is Other
+        bool insert;         // then two rows before row 5 of Moves
+        const char* b1;
+        const char* c1;
+        const char* name;
+    } cases[] = {
+        {"1>Q's sheet", false, "GCD(C5,'Q''s sheet'!A5,A$5)", "GCD(SUM('Moves:Q''s sheet'!A5),A5)", "ROMAN(Moves!$A$5)"},
+        // A name that reads as a cell, then lines inserted on it.
+        {"0>A1", true, "GCD(C7,Other!A5,A$7)", "GCD(SUM('A1:Other'!A5),A7)", "ROMAN('A1'!$A$7)"},
+        {"0>SUM,0>Sheet 2", true, "GCD(C7,Other!A5,A$7)", "GCD(SUM('Sheet 2:Other'!A5),A7)",
+         "ROMAN('Sheet 2'!$A$7)"},
+        {"0>Tmp,0>Moves", false, "GCD(C5,Other!A5,A$5)", "GCD(SUM(Moves:Other!A5),A5)", "ROMAN(Moves!$A$5)"},
+        // The two sheets swap names.
+        {"1>Tmp,0>Other,1>Moves", false, "GCD(C5,Moves!A5,A$5)", "GCD(SUM(Other:Moves!A5),A5)", "ROMAN(Other!$A$5)"},
+    };
+    const auto texts = [](Spreadsheet::Book& book, int32_t row) {
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(uint32_t{0}));
+        std::string lines;
+        for (int32_t column : {1, 2}) {
+            const Spreadsheet::Cell* cell = sheet ? sheet->FindCell(row, column) : nullptr;
+            lines += (cell ? Utils::ToUtf8(cell->UnreadFormula()) : std::string("(none)")) + "\n";
+        }
+        const Spreadsheet::DefinedName* name = book.GetNames().Find(u"Rn");
+        return lines + (name ? Utils::ToUtf8(name->UnreadFormula()) : std::string("(none)")) + "\n";
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.renames);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        std::istringstream steps(shape.renames);
+        for (std::string step; std::getline(steps, step, ',');)
+            book->GetSheets().Item(uint32_t(step[0] - '0'))->SetName(Utils::DecodeUtf8(step.substr(2)));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        ASSERT_TRUE(sheet);
+        if (shape.insert)
+            sheet->GetRows().InsertRange(2, 2);
+        const std::string expected = std::string(shape.b1) + "\n" + shape.c1 + "\n" + shape.name + "\n";
+        EXPECT_EQ(texts(*book, 0), expected);
+        const std::string sheetName = Utils::ToUtf8(sheet->Name());
+        const std::u16string saved = PathOf("renamed-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read", kReadBack,
+                                      "'" + Utils::ToUtf8(saved) + "' '" + sheetName + "' B1,C1")
+                      .value_or(""),
+                  std::string("B1|") + shape.b1 + "|1\nC1|" + shape.c1 + "|1\n");
+        // Reopened, the texts read the same sheets: a row inserted on the
+        // second moves what the first reads there.
+        std::string b1Moved = shape.b1;
+        b1Moved.replace(b1Moved.find("!A5"), 3, "!A6");
+        for (const char* format : {"xlsx", "xml"}) {
+            SCOPED_TRACE(format);
+            std::u16string path = saved;
+            if (std::string(format) == "xml") {
+                path = PathOf("renamed-saved.xml");
+                book->SetModified(true, false);
+                ASSERT_TRUE(book->SaveAs(path));
+            }
+            auto again = std::string(format) == "xml" ? NewBook() : LoadFile(path);
+            if (std::string(format) == "xml")
+                ASSERT_TRUE(again->LoadFromPath(path));
+            EXPECT_EQ(texts(*again, 0), expected);
+            auto* second = dynamic_cast<Spreadsheet::Datasheet*>(again->GetSheets().Item(uint32_t{1}));
+            ASSERT_TRUE(second);
+            second->GetRows().InsertRange(0, 1);
+            EXPECT_EQ(texts(*again, 0).substr(0, b1Moved.size() + 1), b1Moved + "\n");
+        }
+    }
+}
+
 // A kept formula cut and pasted on its sheet keeps its text and value at
 // its new place (a move does not change what it reads); the cell it left
 // is empty.
