@@ -6,6 +6,7 @@
 #include "workbook/extractors/Editing.h"
 #include "workbook/extractors/Filter.h"
 #include "workbook/extractors/Styles.h"
+#include "workbook/FormulaOwners.h"
 
 #include "model/Columns.h"
 #include "model/Datasheet.h"
@@ -627,6 +628,65 @@ TEST_F(LiveEdits, CellFormatFollowsAFormatChangeAlone)
     EXPECT_EQ(ValueAt("Z1").ToString(), u"F2");
     SpreadsheetExtractors::ApplyNumberFormat(_st_range::FromText("A1:C9"), sheet, 9);  // 0%
     EXPECT_EQ(ValueAt("Z1").ToString(), u"P0");
+}
+
+// A row inserted reaches every formula it moves or whose references reach
+// it, whatever moved or came since the last row edit: a sort that carried
+// formulas down, an array entered, a text filled down as one shared
+// formula, a formula pasted over. Each case ends with the formulas in E4:E6
+// reading their own row and A8 (below the sorted rows), and row 3
+// inserted.
+TEST_F(LiveEdits, ARowInsertedReachesFormulasMovedOrMadeSinceTheLastEdit)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Spreadsheet::Book&, Spreadsheet::Datasheet&)> between;
+    };
+    auto set = [](Spreadsheet::Book& book, Spreadsheet::Datasheet& on, const char* cell, const char16_t* text) {
+        ASSERT_TRUE(SpreadsheetExtractors::SetCellText(_st_address(on.SheetIndex(), _st_range::FromText(cell).first),
+                                                       book, text))
+            << cell;
+    };
+    const Case cases[] = {
+        {"typed", [&](auto& book, auto& on) {
+             for (const char* cell : {"E4", "E5", "E6"})
+                 set(book, on, cell, u"=ROW()*1000+$A$8");
+         }},
+        {"sorted down", [&](auto&, auto& on) {
+             // E1:E3 hold the formulas, keyed 9, 8, 7 in D; the rows 4 to 6
+             // below are keyed 1, 2, 3: an ascending sort swaps the blocks.
+             SpreadsheetExtractors::Sort::SortRange({3}, on, {true, 0, 5});
+         }},
+        {"an array", [&](auto& book, auto& on) {
+             SpreadsheetExtractors::SetArrayFormula(_st_ref(on.SheetIndex(), _st_range::FromText("E4:E6")), book,
+                                                    u"=ROW(E4:E6)*1000+$A$8");
+         }},
+        {"filled down", [&](auto&, auto& on) {
+             WbLib::SetSharedFormula(on, _st_range::FromText("E4:E6"), u"=ROW()*1000+$A$8");
+         }},
+    };
+    for (const Case& c : cases) {
+        Spreadsheet::Book& book = *app->AddBook();
+        auto& on = static_cast<Spreadsheet::Datasheet&>(*book.GetSheets().Item(0u));
+        for (int row = 1; row <= 8; ++row)
+            set(book, on, ("A" + std::to_string(row)).c_str(), Utils::DecodeUtf8(std::to_string(row)).c_str());
+        for (const char* cell : {"D1", "D2", "D3", "D4", "D5", "D6"})
+            set(book, on, cell, std::u16string(1, char16_t(u"987123"[cell[1] - '1'])).c_str());
+        if (std::string(c.name) == "sorted down")
+            for (const char* cell : {"E1", "E2", "E3"})
+                set(book, on, cell, u"=ROW()*1000+$A$8");
+        // An edit below everything moves no formula.
+        on.GetRows().InsertRange(40, 1);
+        c.between(book, on);
+        on.GetRows().InsertRange(2, 1);
+        for (int row = 5; row <= 7; ++row) {
+            const Spreadsheet::Cell* cell = on.GetCell(row - 1, 4, false);
+            ASSERT_TRUE(cell && cell->HasFormula()) << c.name << " E" << row;
+            EXPECT_EQ(cell->Value().ToDouble(), row * 1000.0 + 8) << c.name << " E" << row << " " << Utils::ToUtf8(book.CellFormulaText(*cell));
+        }
+        const Spreadsheet::Cell* first = on.GetCell(4, 4, false);
+        EXPECT_NE(book.CellFormulaText(*first).find(u"$A$9"), std::u16string::npos) << c.name;
+    }
 }
 
 } // namespace WorkbookTest
