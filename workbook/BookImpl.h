@@ -330,16 +330,27 @@ public:
     // CListItemsHold), shared with the holds so that a list outliving its
     // place in the book gives back to the right count.
     const std::shared_ptr<std::uint64_t>& ListItemsCount() const noexcept { return m_listItemsCount; }
-    // The bytes the book's load left of its budget, which those lists spend
-    // by their items' weight; a book no load filled has the whole default.
+    // The bytes and the items the book's load left of its bounds, which
+    // those lists spend (the bytes by their items' weight); a book no load
+    // filled has the whole defaults.
     std::uint64_t ListBytesLeft() const noexcept { return m_listBytesLeft; }
-    void SetListBytesLeft(std::uint64_t bytes) noexcept { m_listBytesLeft = bytes; }
+    std::uint64_t ListItemsLeft() const noexcept { return m_listItemsLeft; }
+    void SetListsLeft(std::uint64_t bytes, std::uint64_t items) noexcept
+    {
+        m_listBytesLeft = bytes;
+        m_listItemsLeft = items;
+    }
+    // The load under way, whose rest the lists spend meanwhile (see
+    // CLoadLendsToLists); null between loads.
+    const CLoadBudget* LoadUnderWay() const noexcept { return m_loadUnderWay; }
+    void SetLoadUnderWay(const CLoadBudget* budget) noexcept { m_loadUnderWay = budget; }
     // The bounds this book's loads and lists spend against (see CLoadLimits).
     const CLoadLimits& LoadLimits() const noexcept { return m_loadLimits; }
     void SetLoadLimits(const CLoadLimits& limits) noexcept
     {
         m_loadLimits = limits;
         m_listBytesLeft = std::min(m_listBytesLeft, limits.bytes);
+        m_listItemsLeft = std::min(m_listItemsLeft, limits.items);
     }
 
 private:
@@ -407,6 +418,8 @@ private:
     CLoadNotes m_loadNotes;
     std::shared_ptr<std::uint64_t> m_listItemsCount = std::make_shared<std::uint64_t>(0);
     std::uint64_t m_listBytesLeft = DefaultLoadByteBudget;
+    std::uint64_t m_listItemsLeft = DefaultLoadItemBudget;
+    const CLoadBudget* m_loadUnderWay = nullptr;
     CLoadLimits m_loadLimits;
     int m_formatRefreshHolds = 0;
     // Compiled formulas by the shape of their text (see CompileFormula).

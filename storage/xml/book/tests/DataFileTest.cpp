@@ -1127,19 +1127,22 @@ TEST_F(XmlDataFile, LongTextsOfLinksCommentsAndPromptsWeighByTheirBytes)
 // earlier load or import left.
 TEST_F(XmlDataFile, AnImportLeavesTheRestOfTheBudgetToTheBooksLists)
 {
-    constexpr std::uint64_t kBudget = 1 << 20;
+    constexpr std::uint64_t kBudget = 1 << 20, kItems = 1000;
     const std::u16string path = PathOf("rows.xml");
     WriteText(path, "<?xml version=\"1.0\"?><Book docID=\"demo-book-0001\"><Contents><Sheets>"
                     "<Datasheet id=\"3\" name=\"Sheet3\" /></Sheets></Contents><Sheets><Datasheet id=\"3\"><Cells>"
                     "<c c=\"0\" r=\"0\" v=\"1\" /><c c=\"0\" r=\"1\" v=\"2\" /></Cells></Datasheet></Sheets></Book>");
     auto book = LoadText(DemoBook);
-    WbLib::SetLoadLimits(*book, {.bytes = kBudget});
+    WbLib::SetLoadLimits(*book, {.items = kItems, .bytes = kBudget});
     WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(book.Get());
     ASSERT_NE(impl, nullptr);
-    impl->SetListBytesLeft(0);  // as a load that spent it all would leave it
+    impl->SetListsLeft(0, 0);  // as a load that spent it all would leave it
     ASSERT_TRUE(book->Import(path)) << Utils::ToUtf8(app->messages.back());
     EXPECT_LT(impl->ListBytesLeft(), kBudget);
     EXPECT_GT(impl->ListBytesLeft(), kBudget - 4096);
+    // The two rows' cells come off the items too.
+    EXPECT_LE(impl->ListItemsLeft(), kItems - 2);
+    EXPECT_GT(impl->ListItemsLeft(), kItems - 16);
 }
 
 TEST_F(XmlDataFile, LoadFailuresAreReportedWithPathLineAndColumn)
