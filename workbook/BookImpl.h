@@ -371,20 +371,36 @@ public:
     // CListItemsHold), shared with the holds so that a list outliving its
     // place in the book gives back to the right count.
     const std::shared_ptr<std::uint64_t>& ListItemsCount() const noexcept { return m_listItemsCount; }
-    // The bytes the book's load left of its budget, which those lists spend
-    // by their items' weight; a book no load filled has the whole default.
+    // The bytes and the items the book's load left of its bounds, which
+    // those lists spend (the bytes by their items' weight); a book no load
+    // filled has the whole defaults.
     std::uint64_t ListBytesLeft() const noexcept { return m_listBytesLeft; }
-    void SetListBytesLeft(std::uint64_t bytes) noexcept { m_listBytesLeft = bytes; }
-    // The bytes the book's own load made, which its data files' imports
-    // leave standing beside theirs (see LeaveToLists).
+    std::uint64_t ListItemsLeft() const noexcept { return m_listItemsLeft; }
+    void SetListsLeft(std::uint64_t bytes, std::uint64_t items) noexcept
+    {
+        m_listBytesLeft = bytes;
+        m_listItemsLeft = items;
+    }
+    // What the book's own load made, which its data files' imports leave
+    // standing beside theirs (see LeaveToListsAfterImport).
     std::uint64_t BookLoadBytes() const noexcept { return m_bookLoadBytes; }
-    void SetBookLoadBytes(std::uint64_t bytes) noexcept { m_bookLoadBytes = bytes; }
+    std::uint64_t BookLoadItems() const noexcept { return m_bookLoadItems; }
+    void SetBookLoad(std::uint64_t bytes, std::uint64_t items) noexcept
+    {
+        m_bookLoadBytes = bytes;
+        m_bookLoadItems = items;
+    }
+    // The load under way, whose rest the lists spend meanwhile (see
+    // CLoadLendsToLists); null between loads.
+    const CLoadBudget* LoadUnderWay() const noexcept { return m_loadUnderWay; }
+    void SetLoadUnderWay(const CLoadBudget* budget) noexcept { m_loadUnderWay = budget; }
     // The bounds this book's loads and lists spend against (see CLoadLimits).
     const CLoadLimits& LoadLimits() const noexcept { return m_loadLimits; }
     void SetLoadLimits(const CLoadLimits& limits) noexcept
     {
         m_loadLimits = limits;
         m_listBytesLeft = std::min(m_listBytesLeft, limits.bytes);
+        m_listItemsLeft = std::min(m_listItemsLeft, limits.items);
     }
 
 private:
@@ -463,6 +479,9 @@ private:
     std::shared_ptr<std::uint64_t> m_listItemsCount = std::make_shared<std::uint64_t>(0);
     std::uint64_t m_listBytesLeft = DefaultLoadByteBudget;
     std::uint64_t m_bookLoadBytes = 0;
+    std::uint64_t m_bookLoadItems = 0;
+    std::uint64_t m_listItemsLeft = DefaultLoadItemBudget;
+    const CLoadBudget* m_loadUnderWay = nullptr;
     CLoadLimits m_loadLimits;
     int m_formatRefreshHolds = 0;
     // Compiled formulas by the shape of their text (see CompileFormula).

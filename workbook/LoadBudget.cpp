@@ -101,22 +101,36 @@ void CLoadBudget::SpendText(std::uint64_t bytes)
     Spend(LoadKind::CellTexts, bytes);
 }
 
-void LeaveToLists(Spreadsheet::Book& book, std::uint64_t spent)
+void LeaveToLists(Spreadsheet::Book& book, std::uint64_t bytes, std::uint64_t items)
 {
     if (CBookImpl* impl = CBookImpl::Of(&book)) {
-        const std::uint64_t limit = impl->LoadLimits().bytes;
-        impl->SetBookLoadBytes(spent);
-        impl->SetListBytesLeft(limit - std::min(spent, limit));
+        const CLoadLimits& limits = impl->LoadLimits();
+        impl->SetBookLoad(bytes, items);
+        impl->SetListsLeft(limits.bytes - std::min(bytes, limits.bytes), limits.items - std::min(items, limits.items));
     }
 }
 
-void LeaveToListsAfterImport(Spreadsheet::Book& book, std::uint64_t spent)
+void LeaveToListsAfterImport(Spreadsheet::Book& book, std::uint64_t bytes, std::uint64_t items)
 {
     if (CBookImpl* impl = CBookImpl::Of(&book)) {
-        const std::uint64_t limit = impl->LoadLimits().bytes;
-        const std::uint64_t both = impl->BookLoadBytes() + std::min(spent, limit);
-        impl->SetListBytesLeft(limit - std::min(both, limit));
+        const CLoadLimits& limits = impl->LoadLimits();
+        const std::uint64_t bothBytes = impl->BookLoadBytes() + std::min(bytes, limits.bytes);
+        const std::uint64_t bothItems = impl->BookLoadItems() + std::min(items, limits.items);
+        impl->SetListsLeft(limits.bytes - std::min(bothBytes, limits.bytes),
+                           limits.items - std::min(bothItems, limits.items));
     }
+}
+
+CLoadLendsToLists::CLoadLendsToLists(Spreadsheet::Book& book, const CLoadBudget& budget) : m_book(book)
+{
+    if (CBookImpl* impl = CBookImpl::Of(&book))
+        impl->SetLoadUnderWay(&budget);
+}
+
+CLoadLendsToLists::~CLoadLendsToLists()
+{
+    if (CBookImpl* impl = CBookImpl::Of(&m_book))
+        impl->SetLoadUnderWay(nullptr);
 }
 
 bool CListItemsHold::HoldInAll(Spreadsheet::Book& book, std::uint64_t items)
@@ -132,9 +146,14 @@ bool CListItemsHold::HoldInAll(Spreadsheet::Book& book, std::uint64_t items)
         return true;
     const std::uint64_t more = items - m_held;
     std::uint64_t& count = *m_count;
-    // All the book's lists by their weight, against what its load left.
-    const std::uint64_t byWeight = impl->ListBytesLeft() / LoadWeight(LoadKind::ListItems);
-    const std::uint64_t limit = std::min(impl->LoadLimits().items, byWeight);
+    // All the book's lists, by count and by their weight, against what its
+    // load left, or has left so far while it runs.
+    std::uint64_t bytesLeft = impl->ListBytesLeft(), itemsLeft = impl->ListItemsLeft();
+    if (const CLoadBudget* load = impl->LoadUnderWay()) {
+        bytesLeft = load->ByteLimit() - std::min(load->Bytes(), load->ByteLimit());
+        itemsLeft = load->ItemLimit() - std::min(load->Items(), load->ItemLimit());
+    }
+    const std::uint64_t limit = std::min(itemsLeft, bytesLeft / LoadWeight(LoadKind::ListItems));
     if (more > limit || count > limit - more)
         return false;
     count += more;

@@ -37,13 +37,14 @@ struct CLoadLimits {
 // The book's own bounds; the defaults for a book of another layer.
 CLoadLimits LoadLimitsOf(const Spreadsheet::Book& book);
 void SetLoadLimits(Spreadsheet::Book& book, const CLoadLimits& limits);
-// A load that made `spent` bytes into the book renews what the book's
-// lists filled from ranges may take: the rest of the book's bytes.
-void LeaveToLists(Spreadsheet::Book& book, std::uint64_t spent);
-// A data file's import made `spent` bytes beside what the book's own load
-// made: the lists may take what is left after both. An import replaces the
-// previous import's data, so imports do not add up.
-void LeaveToListsAfterImport(Spreadsheet::Book& book, std::uint64_t spent);
+// A book's own load that made `bytes` bytes and `items` items into the book
+// renews what the book's lists filled from ranges may take: the rest of the
+// book's bounds.
+void LeaveToLists(Spreadsheet::Book& book, std::uint64_t bytes, std::uint64_t items);
+// A data file's import made `bytes` and `items` beside what the book's own
+// load made: the lists may take what is left after both. An import replaces
+// the previous import's data, so imports do not add up.
+void LeaveToListsAfterImport(Spreadsheet::Book& book, std::uint64_t bytes, std::uint64_t items);
 
 // What a load makes, each kind with what one of it weighs in memory.
 enum class LoadKind : std::uint8_t {
@@ -119,9 +120,10 @@ public:
     std::uint64_t Items() const noexcept { return m_items; }
     std::uint64_t Bytes() const noexcept { return m_bytes; }
     std::uint64_t ByteLimit() const noexcept { return m_byteLimit; }
+    std::uint64_t ItemLimit() const noexcept { return m_itemLimit; }
     // What lists the book fills later may still take: the rest of the
-    // book's bytes, once the load is done (LeaveToLists).
-    void HandOver(Spreadsheet::Book& book) const { LeaveToLists(book, m_bytes); }
+    // book's bytes and items, once the load is done (LeaveToLists).
+    void HandOver(Spreadsheet::Book& book) const { LeaveToLists(book, m_bytes, m_items); }
 
 private:
     [[noreturn]] void RefuseItems() const;
@@ -138,6 +140,20 @@ private:
     // kind passed the budget last (links are spent as their part is read,
     // before its cells are made).
     bool m_objects = false;
+};
+
+// While alive, lists the book fills from ranges during its load (as their
+// controls are read) spend what the load has left so far, not the book's
+// whole bounds; once the load is done, what it handed over.
+class CLoadLendsToLists {
+public:
+    CLoadLendsToLists(Spreadsheet::Book& book, const CLoadBudget& budget);
+    ~CLoadLendsToLists();
+    CLoadLendsToLists(const CLoadLendsToLists&) = delete;
+    CLoadLendsToLists& operator=(const CLoadLendsToLists&) = delete;
+
+private:
+    Spreadsheet::Book& m_book;
 };
 
 // What one list filled from a range holds of its book's items for lists:

@@ -437,4 +437,37 @@ TEST_F(MainWindowDataFile, ABookThatFailsLateLeavesNoWindowBehind)
     EXPECT_EQ(Quillan::CFrames::Main()->AttachedWindow()->GetBook(), own);
 }
 
+// A close of the main window that arrives while a box the program shows for
+// itself is about to come up (one shown from a callback of the loop, as the
+// note of circular references is, with no code and no command under way)
+// waits for the safe point: the box's caller may still hold the frame.
+TEST_F(MainWindowDataFile, ACloseArrivingUnderTheProgramsOwnBoxWaitsForTheSafePoint)
+{
+    CDataFileProgram program;
+    ASSERT_TRUE(program.started);
+    Quillan::CFrame* frame = Quillan::CFrames::Main();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->RealWindow(), nullptr);
+    const unsigned long id = frame->RealWindow()->NativeId();
+    bool shown = false, liveAfterTheBox = false;
+    program.Application().startTimer(0, [&] {
+        // The close is waiting when the box handles what waits before it shows.
+        ASSERT_TRUE(Platform::SendCloseRequest(id));
+        Pause(500);
+        program.Application().MsgBox(u"A note of the program's own", 0);
+        liveAfterTheBox = Quillan::CFrames::IsLive(frame);
+        shown = true;
+    });
+    for (int turn = 0; turn < 100 && !shown; ++turn) {
+        Platform::HandlePendingEvents();
+        Pause(20);
+    }
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(program.questions, std::vector<std::u16string>{u"A note of the program's own"});
+    EXPECT_TRUE(liveAfterTheBox) << "the frame closed inside the box's loop";
+    // The close was kept for the safe point, where it is carried out.
+    program.Application().RunSafePoint();
+    EXPECT_EQ(Quillan::CFrames::Count(), 0u);
+}
+
 } // namespace

@@ -351,6 +351,7 @@ void Book(const Platform::CompoundFile& file, const std::u16string& path, Spread
     wrapper.SetReleasesPassed(true);
     RefuseUnreadable(wrapper);
     CContext context(book);
+    const WbLib::CLoadLendsToLists lent(book, context.budget);
     CSubstream globals(u"Globals");
     ReadGlobals(wrapper, globals, &context.sharedTexts);
     const std::vector<std::uint32_t> starts = SubstreamStarts(wrapper, globals);

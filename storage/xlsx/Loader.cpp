@@ -89,6 +89,7 @@ void CXlsmStgLoader::Run()
     // The model's own failures (a formula that cannot be set, a sheet
     // that cannot be added) end the load with their text.
     try {
+        const WbLib::CLoadLendsToLists lent(book, budget);
         RunSteps();
     } catch (const Spreadsheet::Exception& error) {
         throw Serialization::CException(error.Message());

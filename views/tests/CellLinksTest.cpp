@@ -339,29 +339,43 @@ TEST(CellLinks, ListsGoneOrRefilledGiveTheirItemsBack)
     }
 }
 
-// Lists spend by their items' weight what the book's load left of its
-// budget in bytes: a load that left room for 70 items lets two lists of a
-// 30-row column fill and cuts the third, however many items a load may
-// count.
-TEST(CellLinks, ListsSpendWhatTheLoadLeftOfItsBytes)
+// Lists spend what the book's load left of its bounds: of its bytes by
+// their items' weight, and of its items. A load that left room for 70 items
+// lets two lists of a 30-row column fill and cuts the third, whichever
+// bound left it (the other having room for all three).
+TEST(CellLinks, ListsSpendWhatTheLoadLeftOfItsBounds)
 {
     const TestBound::CBound bound("lists over whole columns", std::chrono::seconds(60), std::size_t{256} << 20);
-    CLinkedBook f;
-    WbLib::SetLoadLimits(*f.book, {.bytes = 70 * WbLib::LoadWeight(WbLib::LoadKind::ListItems)});
-    WbLib::LeaveToLists(*f.book, 0);
-    for (int row = 0; row < 30; ++row)
-        f.sheet->GetCell(row, 0, true)->SetValue(_st_variant(double(row)));
-    std::vector<CCombo*> combos;
-    for (int n = 0; n < 3; ++n) {
-        combos.push_back(f.Make<CCombo>(S::ComboBox::KindCode, u""));
-        combos.back()->SetRowSource(u"Sheet1!$A:$A");
+    const std::uint64_t itemWeight = WbLib::LoadWeight(WbLib::LoadKind::ListItems);
+    struct Case {
+        const char* what;
+        WbLib::CLoadLimits limits;
+        std::uint64_t loadBytes, loadItems;
+    };
+    const Case cases[] = {
+        {"bytes", {.bytes = 70 * itemWeight}, 0, 0},
+        {"bytes past the load's", {.bytes = 100 * itemWeight}, 30 * itemWeight, 0},
+        {"items past the load's", {.items = 100}, 0, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLinkedBook f;
+        WbLib::SetLoadLimits(*f.book, c.limits);
+        WbLib::LeaveToLists(*f.book, c.loadBytes, c.loadItems);
+        for (int row = 0; row < 30; ++row)
+            f.sheet->GetCell(row, 0, true)->SetValue(_st_variant(double(row)));
+        std::vector<CCombo*> combos;
+        for (int n = 0; n < 3; ++n) {
+            combos.push_back(f.Make<CCombo>(S::ComboBox::KindCode, u""));
+            combos.back()->SetRowSource(u"Sheet1!$A:$A");
+        }
+        EXPECT_EQ(combos[0]->Rows()->Count(), 30u);
+        EXPECT_EQ(combos[1]->Rows()->Count(), 30u);
+        EXPECT_EQ(combos[2]->Rows()->Count(), 0u);
+        WbLib::CLoadNotes* notes = WbLib::LoadNotesOf(*f.book);
+        ASSERT_NE(notes, nullptr);
+        EXPECT_NE(notes->Message().find(WbLib::ListItemsNote), std::u16string::npos);
     }
-    EXPECT_EQ(combos[0]->Rows()->Count(), 30u);
-    EXPECT_EQ(combos[1]->Rows()->Count(), 30u);
-    EXPECT_EQ(combos[2]->Rows()->Count(), 0u);
-    WbLib::CLoadNotes* notes = WbLib::LoadNotesOf(*f.book);
-    ASSERT_NE(notes, nullptr);
-    EXPECT_NE(notes->Message().find(WbLib::ListItemsNote), std::u16string::npos);
 }
 
 TEST(CellLinks, AddItemAppendsOrInserts)

@@ -707,7 +707,7 @@ private:
 
 } // namespace document_check_detail
 
-std::uint64_t CheckDocument(Load::Parser& parser, const Spreadsheet::Book& book, bool dataFile)
+CDocumentSpent CheckDocument(Load::Parser& parser, const Spreadsheet::Book& book, bool dataFile)
 {
     document_check_detail::CSheetNames names;
     names.limits = WbLib::LoadLimitsOf(book);
@@ -715,7 +715,7 @@ std::uint64_t CheckDocument(Load::Parser& parser, const Spreadsheet::Book& book,
     XmlLib::Stream::Read::ReadDocument(parser, top);
     if (dataFile)
         document_check_detail::CheckFormulaRoom(book, names);
-    return names.bytes;
+    return {names.bytes, names.spent};
 }
 
 } // namespace XmlStorage

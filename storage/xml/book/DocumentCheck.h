@@ -20,7 +20,11 @@ namespace XmlStorage {
 // and all it makes (cells, points, conditional formats, links, comments,
 // validation rules and their texts) weighs against the bytes, as a
 // package's load weighs them. A document past either is refused as
-// malformed. Answers the bytes the document makes.
-std::uint64_t CheckDocument(Load::Parser& parser, const Spreadsheet::Book& book, bool dataFile);
+// malformed. Answers what the document makes.
+struct CDocumentSpent {
+    std::uint64_t bytes = 0;
+    std::uint64_t items = 0;
+};
+CDocumentSpent CheckDocument(Load::Parser& parser, const Spreadsheet::Book& book, bool dataFile);
 
 } // namespace XmlStorage

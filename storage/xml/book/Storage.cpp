@@ -39,7 +39,7 @@ void CheckThenApply(const std::uint8_t* data, std::size_t size, XmlLib::Stream::
                     Spreadsheet::Book& book, bool dataFile, const std::u16string& where, bool checkOnly = false)
 {
     try {
-        std::uint64_t spent = 0;
+        CDocumentSpent spent;
         {
             XmlLib::Stream::Read::CMemory source(data, size);
             Load::Parser parser(source);
@@ -47,16 +47,17 @@ void CheckThenApply(const std::uint8_t* data, std::size_t size, XmlLib::Stream::
         }
         if (checkOnly)
             return;
+        // A data file's rows, as a book's, leave the rest to the lists
+        // filled from them: the check knows the whole document, so lists
+        // its controls fill as they are read spend that rest too. The
+        // book's own load still stands beside an import's.
+        if (dataFile)
+            WbLib::LeaveToListsAfterImport(book, spent.bytes, spent.items);
+        else
+            WbLib::LeaveToLists(book, spent.bytes, spent.items);
         Load::Parser parser(lastReading);
         Load::CContext context{book, dataFile, nullptr, {}};
         Load::ReadDocument(parser, context);
-        // A data file's rows, as a book's, leave the rest to the lists
-        // filled from them; the book's own load still stands beside an
-        // import's.
-        if (dataFile)
-            WbLib::LeaveToListsAfterImport(book, spent);
-        else
-            WbLib::LeaveToLists(book, spent);
     } catch (const XmlLib::Stream::Exceptions::CReaderException& failure) {
         throw Serialization::CException(LoadFailure(where, failure.what()));
     } catch (const Spreadsheet::Exception& failure) {

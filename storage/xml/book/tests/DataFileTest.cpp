@@ -1129,7 +1129,7 @@ TEST_F(XmlDataFile, LongTextsOfLinksCommentsAndPromptsWeighByTheirBytes)
 // place rather than adding to it.
 TEST_F(XmlDataFile, AnImportLeavesTheRestOfTheBudgetToTheBooksLists)
 {
-    constexpr std::uint64_t kBudget = 1 << 20;
+    constexpr std::uint64_t kBudget = 1 << 20, kItems = 10000;
     const std::u16string path = PathOf("rows.xml");
     WriteText(path, "<?xml version=\"1.0\"?><Book docID=\"demo-book-0001\"><Contents><Sheets>"
                     "<Datasheet id=\"3\" name=\"Sheet3\" /></Sheets></Contents><Sheets><Datasheet id=\"3\"><Cells>"
@@ -1146,14 +1146,21 @@ TEST_F(XmlDataFile, AnImportLeavesTheRestOfTheBudgetToTheBooksLists)
     WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(book.Get());
     ASSERT_NE(impl, nullptr);
     const std::uint64_t bookBytes = WbLib::DefaultLoadByteBudget - impl->ListBytesLeft();
+    const std::uint64_t bookItems = WbLib::DefaultLoadItemBudget - impl->ListItemsLeft();
     ASSERT_GE(bookBytes, 300 * WbLib::LoadWeight(WbLib::LoadKind::Cells));
-    WbLib::SetLoadLimits(*book, {.bytes = kBudget});
+    ASSERT_GE(bookItems, 300u);
+    WbLib::SetLoadLimits(*book, {.items = kItems, .bytes = kBudget});
     ASSERT_TRUE(book->Import(path)) << Utils::ToUtf8(app->messages.back());
     const std::uint64_t left = impl->ListBytesLeft();
     EXPECT_LT(left, kBudget - bookBytes);
     EXPECT_GT(left, kBudget - bookBytes - 4096);
+    // The import's two cells come off the items too, after the book's.
+    const std::uint64_t itemsLeft = impl->ListItemsLeft();
+    EXPECT_LE(itemsLeft, kItems - bookItems - 2);
+    EXPECT_GT(itemsLeft, kItems - bookItems - 16);
     ASSERT_TRUE(book->Import(path)) << Utils::ToUtf8(app->messages.back());
     EXPECT_EQ(impl->ListBytesLeft(), left);
+    EXPECT_EQ(impl->ListItemsLeft(), itemsLeft);
 }
 
 TEST_F(XmlDataFile, LoadFailuresAreReportedWithPathLineAndColumn)
