@@ -53,6 +53,10 @@ inline constexpr std::u16string_view KeptNameNote =
 inline constexpr std::u16string_view UncalculableRuleNote =
     u"Conditional formats, validations and chart series calling functions this program does not have or reading "
     u"names it keeps, kept as the file has them: those functions and names give no values here";
+// Worksheet and chart-sheet modules of the book's VBA project that nothing in
+// the file binds to a sheet: they stay in the project as classes.
+inline constexpr std::u16string_view SheetModulesAsClassesNote =
+    u"Sheet modules the file links to no sheet, kept as classes";
 inline constexpr std::u16string_view RefusedFormulaNote =
     u"Formulas the book refused, left out: their cells keep the file's values";
 

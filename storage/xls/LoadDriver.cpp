@@ -306,6 +306,8 @@ void LoadVbaProject(const Platform::CompoundFile& file, Spreadsheet::Book& book)
         return; // no project: no error
     }
     VbStg::Load::Project(*project, book);
+    for (const std::u16string& name : VbStg::Load::SheetModulesWithoutSheets(book))
+        WbLib::NoteLoadLoss(book, WbLib::SheetModulesAsClassesNote, name);
 }
 
 } // namespace

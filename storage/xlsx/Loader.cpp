@@ -496,7 +496,7 @@ void CXlsmStgLoader::LoadVbaProject(std::u16string_view part)
             reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), Platform::CompoundAccess::Read);
         VbStg::Load::Project(file.Root(), book);
         for (const std::u16string& name : VbStg::Load::SheetModulesWithoutSheets(book))
-            WbLib::NoteLoadLoss(book, u"Sheet modules the file links to no sheet, kept as classes", name);
+            WbLib::NoteLoadLoss(book, WbLib::SheetModulesAsClassesNote, name);
     } catch (const Platform::CompoundError&) {
         // A project storage that does not open is skipped, as the book
         // loads without it.
