@@ -1,6 +1,7 @@
 #include "drawing/CellText.h"
 
 #include "drawing/DeviceContext.h"
+#include "drawing/FontUnderline.h"
 #include "drawing/TextFont.h"
 #include "foundation/Assert.h"
 #include "model/Book.h"
@@ -361,16 +362,34 @@ const Spreadsheet::Style* FormatOf(const Spreadsheet::Cell& cell)
 // next font is asked for: a full table starts over.
 Platform::Font* CellTextFont(const Platform::FontSpec& wanted)
 {
-    using Key = std::tuple<std::u16string, double, int, bool, bool, bool, bool, int>;
+    using Key = std::tuple<std::u16string, double, int, bool, bool, bool, bool, bool, int>;
     static std::map<Key, std::unique_ptr<Platform::Font>> fonts;
     constexpr std::size_t kCellTextFonts = 64;
     Key key{wanted.face,      wanted.height,    wanted.weight, wanted.italic,
-            wanted.underline, wanted.strikeOut, wanted.symbol, wanted.escapement};
+            wanted.underline, wanted.doubleUnderline, wanted.strikeOut, wanted.symbol, wanted.escapement};
     if (auto found = fonts.find(key); found != fonts.end())
         return found->second.get();
     if (fonts.size() >= kCellTextFonts)
         fonts.clear();
     return fonts.emplace(std::move(key), std::make_unique<Platform::Font>(wanted)).first->second.get();
+}
+
+// The accounting underline of a line of text whose top is at y and whose
+// height is e: one or two lines a sixteenth of the text's height thick at the
+// bottom of its line, two widths apart, across the cell less the grid's insets (the text
+// rectangle starts one inset in and ends one inset beyond the cell).
+void DrawAccountingUnderline(DrawingLib::IDeviceContext& dc, const CRect& rect, int y, int e, bool twice,
+                             std::uint32_t colour)
+{
+    constexpr int kInset = 40;
+    const int thickness = std::max(1, e / 16);
+    // Where the device's y runs up, a rectangle's top is its larger y.
+    const int down = rect.top > rect.bottom ? -1 : 1;
+    for (int k = twice ? 1 : 0; k >= 0; --k) {
+        // Three lines' width apart: two would meet on a screen's pixels.
+        const int top = y + down * (e - (3 * k + 1) * thickness);
+        dc.FillRect({rect.left, top, rect.right - 2 * kInset, top + down * thickness}, colour);
+    }
 }
 
 } // namespace cell_text_detail
@@ -645,7 +664,12 @@ void DrawText(const CText& block, DrawingLib::IDeviceContext& dc, const CRect& r
     wanted.escapement = RotationToEscapement(rotation);
     // As CreateFont makes it: the point height becomes the device's.
     wanted.height = dc.GetFontHeight(wanted.height);
+    // Accounting underlines run across the cell, not under the text alone.
+    const bool accounting = rotation == 0 && DrawingLib::AccountingUnderline(block.Font());
+    if (accounting)
+        wanted.underline = wanted.doubleUnderline = false;
     DrawingLib::CFontSelector selector(dc, cell_text_detail::CellTextFont(wanted));
+    const int e = accounting ? dc.GetTextExtent(u"AA").cy : 0;
 
     bool firstLine = true;
     for (const std::shared_ptr<CText::Line>& line : block.Lines()) {
@@ -663,6 +687,9 @@ void DrawText(const CText& block, DrawingLib::IDeviceContext& dc, const CRect& r
             const int x = origin.x + (rotation > 90 ? segment.box.right : segment.box.left);
             const int y = upward ? origin.y - segment.box.top : origin.y + segment.box.top;
             dc.TextOut(x, y, segment.text);
+            if (accounting)
+                cell_text_detail::DrawAccountingUnderline(dc, rect, y, e, DrawingLib::DoublyUnderlined(block.Font()),
+                                                          line->colourSet ? line->colour : windowText);
         }
         if (line->colourSet)
             dc.SetTextColor(windowText);

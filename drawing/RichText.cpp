@@ -2,6 +2,7 @@
 
 #include "drawing/DefaultFonts.h"
 #include "drawing/DeviceContext.h"
+#include "drawing/FontUnderline.h"
 #include "drawing/GraphicShape.h"
 #include "drawing/ModelColour.h"
 #include "drawing/TextFont.h"
@@ -102,8 +103,10 @@ void CTextFormat::ApplyStyle(const Spreadsheet::RichText::Style& style, const Sp
     }
     if (style.mask & 0x01)
         font.weight = style.fontBold ? 700 : 400;
-    if (style.mask & 0x20)
+    if (style.mask & 0x20) {
         font.underline = style.fontUnderline;
+        font.doubleUnderline = style.fontUnderline && style.fontDoubleUnderline;
+    }
     if (style.mask & Spreadsheet::RichText::Style::MaskItalic)
         font.italic = style.fontItalic;
     if (style.mask & Spreadsheet::RichText::Style::MaskStrike)
@@ -140,8 +143,10 @@ void CTextFormat::ApplyCellFont(const Spreadsheet::Font& cellFont)
         font.italic = true;
     if (cellFont.s)
         font.strikeOut = true;
-    if (cellFont.u)
+    if (cellFont.u) {
         font.underline = true;
+        font.doubleUnderline = DrawingLib::DoublyUnderlined(cellFont);
+    }
     if (cellFont.size != 0)
         SetHeight(cellFont.size);
     if (cellFont.clr.Type != Spreadsheet::Color::Automatic)

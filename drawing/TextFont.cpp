@@ -3,6 +3,7 @@
 #include "drawing/CellText.h"
 #include "drawing/DefaultFonts.h"
 #include "drawing/DeviceContext.h"
+#include "drawing/FontUnderline.h"
 #include "model/Font.h"
 #include "model/vba/Font.h"
 #include "platform/SystemColors.h"
@@ -151,8 +152,10 @@ Platform::FontSpec CTextFont::Realised(DrawingLib::IDeviceContext& dc) const
         wanted.weight = m_own.weight;
     if (m_own.height != 0)
         wanted.height = m_own.height;
-    if (m_own.underline)
+    if (m_own.underline) {
         wanted.underline = true;
+        wanted.doubleUnderline = m_own.doubleUnderline;
+    }
     // Italic and strike-out also count, so that what is measured is what
     // is drawn.
     if (m_own.italic)
@@ -409,6 +412,8 @@ void CTextFont::LayoutIntoText(DrawingLib::IDeviceContext& dc, const CRect& rect
     blockFont.i = m_own.italic;
     blockFont.s = m_own.strikeOut;
     blockFont.u = m_own.underline;
+    if (m_own.doubleUnderline)
+        blockFont.us = Spreadsheet::Font::UnderlineDouble;
     block.SetFont(blockFont);
 
     text_font_detail::ScopedFont font(*this, dc, false);
@@ -454,6 +459,8 @@ Platform::FontSpec MakeLogFont(const Spreadsheet::Font* font, double zoom)
         wanted.italic = wanted.italic || font->i;
         wanted.strikeOut = wanted.strikeOut || font->s;
         wanted.underline = wanted.underline || font->u;
+        if (font->u)
+            wanted.doubleUnderline = DrawingLib::DoublyUnderlined(*font);
         if (font->size != 0)
             wanted.height = font->size;
     }

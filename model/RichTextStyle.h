@@ -41,6 +41,7 @@ public:
     std::int32_t textAlign = 0; // horizontal alignment bits, 0 = not given
     bool fontBold = false;
     bool fontUnderline = false;
+    bool fontDoubleUnderline = false; // with fontUnderline: two lines
     bool fontItalic = false;
     bool fontStrike = false;
     double fontSize = 0; // points; a cell's runs keep fractions (10.5)

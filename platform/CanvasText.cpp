@@ -71,6 +71,14 @@ IntSize PrepareLayout(Canvas::Impl& impl, std::u16string_view text)
 // frame after frame, and shaping is most of what a short string costs. Only
 // upright text on pixel canvases shares it, where the glyphs do not depend
 // on the canvas.
+// Fonts whose lines the shared layouts leave to DrawTextLines.
+bool DrawsOwnLines(const Font& font)
+{
+    return font.Description().underline && font.Description().doubleUnderline;
+}
+
+void DrawTextLines(Canvas::Impl& impl, cairo_t* cr, PangoLayout* layout);
+
 class ShapedTextCache {
 public:
     // A full-screen grid shows about 2,000 cells (bench_device_context).
@@ -197,7 +205,10 @@ public:
         }
         PangoLayout* layout = pango_layout_new(m_context);
         pango_layout_set_font_description(layout, SizedDescription(font));
-        pango_layout_set_attributes(layout, font.Internals().attributes);
+        // A double underline's lines are drawn as on paper (DrawTextLines):
+        // the layout's own blur into one line on a screen's pixels.
+        pango_layout_set_attributes(layout, DrawsOwnLines(font) ? font.Internals().undecorated
+                                                                : font.Internals().attributes);
         pango_layout_set_text(layout, key.data() + textStart, int(key.size() - textStart));
         m_bytes += key.size();
         m_order.push_front({key, layout});
@@ -361,7 +372,8 @@ private:
         key = TextUtf8(wanted.face);
         key += '\0';
         key += std::to_string(wanted.height) + ',' + std::to_string(wanted.weight) + ',' +
-               char('0' + wanted.italic + 2 * wanted.underline + 4 * wanted.strikeOut + 8 * wanted.symbol);
+               char('0' + wanted.italic + 2 * wanted.underline + 4 * wanted.strikeOut + 8 * wanted.symbol +
+                    16 * wanted.doubleUnderline);
         key += '\0';
         return key;
     }
@@ -401,7 +413,7 @@ bool UsesSharedShapes(Canvas::Impl& impl)
 // every canvas with a matrix reads the metrics of the same font on a
 // context without one, where the canvas's units are the font's, and draws
 // the lines itself.
-void DrawTextLines(Canvas::Impl& impl, cairo_t* cr)
+void DrawTextLines(Canvas::Impl& impl, cairo_t* cr, PangoLayout* layout)
 {
     const FontSpec& wanted = impl.font->Description();
     if (!wanted.underline && !wanted.strikeOut)
@@ -421,19 +433,47 @@ void DrawTextLines(Canvas::Impl& impl, cairo_t* cr)
             {wanted.strikeOut, pango_font_metrics_get_strikethrough_position(metrics),
              pango_font_metrics_get_strikethrough_thickness(metrics)},
         };
-        PangoLayoutIter* iter = pango_layout_get_iter(impl.layout);
+        // Off paper a line is at least a pixel thick, so that a double
+        // underline's gap is too and its two lines do not run into one.
+        double pixelX = 0, pixelY = 1;
+        switch (cairo_surface_get_type(cairo_get_target(cr))) {
+        case CAIRO_SURFACE_TYPE_PDF:
+        case CAIRO_SURFACE_TYPE_PS:
+        case CAIRO_SURFACE_TYPE_SVG: pixelY = 0; break;
+        default: cairo_device_to_user_distance(cr, &pixelX, &pixelY);
+        }
+        const int gap = int(std::ceil(std::fabs(pixelY) * PANGO_SCALE));
+        PangoLayoutIter* iter = pango_layout_get_iter(layout);
         do {
             PangoRectangle logical;
             pango_layout_iter_get_line_extents(iter, nullptr, &logical);
             const int baseline = pango_layout_iter_get_baseline(iter);
-            for (const Line& line : lines)
-                if (line.wanted && logical.width > 0)
-                    cairo_rectangle(cr, double(logical.x) / PANGO_SCALE, double(baseline - line.above) / PANGO_SCALE,
-                                    double(logical.width) / PANGO_SCALE,
-                                    double(std::max(line.thickness, PANGO_SCALE)) / PANGO_SCALE);
+            for (const Line& line : lines) {
+                if (!line.wanted || logical.width <= 0)
+                    continue;
+                // Whole pixels thick off paper, so that a second line stays
+                // as near the first as on paper.
+                int thickness = std::max(line.thickness, PANGO_SCALE);
+                if (gap > 0)
+                    thickness = std::max(gap, (thickness + gap / 2) / gap * gap);
+                const auto bar = [&](int top) {
+                    cairo_rectangle(cr, double(logical.x) / PANGO_SCALE, double(top) / PANGO_SCALE,
+                                    double(logical.width) / PANGO_SCALE, double(thickness) / PANGO_SCALE);
+                };
+                bar(baseline - line.above);
+                // A double underline: a second line of the same weight, a
+                // line's width below the first.
+                if (&line == &lines[0] && wanted.doubleUnderline)
+                    bar(baseline - line.above + 2 * thickness);
+            }
         } while (pango_layout_iter_next_line(iter));
         pango_layout_iter_free(iter);
+        // Whole pixels off paper: two lines blurred over their gap read as one.
+        cairo_save(cr);
+        if (gap > 0)
+            cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
         cairo_fill(cr);
+        cairo_restore(cr);
         pango_font_metrics_unref(metrics);
     }
     if (loaded)
@@ -475,6 +515,8 @@ void Canvas::DrawText(IntPoint at, std::u16string_view text)
         impl.SetColor(impl.textColor);
         cairo_move_to(cr, 0, 0);
         pango_cairo_show_layout(cr, layout);
+        if (canvas_text_detail::DrawsOwnLines(*impl.font))
+            canvas_text_detail::DrawTextLines(impl, cr, layout);
         cairo_restore(cr);
         return;
     }
@@ -498,7 +540,7 @@ void Canvas::DrawText(IntPoint at, std::u16string_view text)
     impl.SetColor(impl.textColor);
     cairo_move_to(cr, 0, 0);
     pango_cairo_show_layout(cr, impl.layout);
-    canvas_text_detail::DrawTextLines(impl, cr);
+    canvas_text_detail::DrawTextLines(impl, cr, impl.layout);
     cairo_restore(cr);
 }
 

@@ -209,7 +209,8 @@ Font::Font(FontSpec wanted) : m_spec(std::move(wanted)), m_impl(std::make_unique
     pango_attr_list_insert(attributes, pango_attr_font_features_new("kern 0, liga 0, clig 0, dlig 0, calt 0"));
     m_impl->undecorated = pango_attr_list_copy(attributes);
     if (m_spec.underline)
-        pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        pango_attr_list_insert(attributes, pango_attr_underline_new(m_spec.doubleUnderline ? PANGO_UNDERLINE_DOUBLE
+                                                                                         : PANGO_UNDERLINE_SINGLE));
     if (m_spec.strikeOut)
         pango_attr_list_insert(attributes, pango_attr_strikethrough_new(TRUE));
     m_impl->attributes = attributes;

@@ -21,6 +21,8 @@ struct FontSpec {
     int weight = 400; // 100 to 900; 0 means normal
     bool italic = false;
     bool underline = false;
+    // With underline: two thin lines in place of one.
+    bool doubleUnderline = false;
     bool strikeOut = false;
     bool symbol = false;
     int escapement = 0; // tenths of a degree, counter-clockwise

@@ -32,6 +32,7 @@ private:
     static bool Same(const Platform::FontSpec& a, const Platform::FontSpec& b)
     {
         return a.height == b.height && a.weight == b.weight && a.italic == b.italic && a.underline == b.underline &&
+               a.doubleUnderline == b.doubleUnderline &&
                a.strikeOut == b.strikeOut && a.symbol == b.symbol && a.escapement == b.escapement && a.face == b.face;
     }
     std::vector<std::unique_ptr<Platform::Font>> m_fonts;

@@ -91,9 +91,15 @@ public:
         switch (item.kind) {
         case Toggle::Bold: font.weight = font.weight >= 700 ? 400 : 700; break;
         case Toggle::Italic: font.italic = !font.italic; break;
-        // A double underline is drawn as the font's one line.
+        // Either code turns its own kind on over the other, or off.
         case Toggle::Underline:
-        case Toggle::DoubleUnderline: font.underline = !font.underline; break;
+        case Toggle::DoubleUnderline: {
+            const bool doubled = item.kind == Toggle::DoubleUnderline;
+            const bool on = !(font.underline && font.doubleUnderline == doubled);
+            font.underline = on;
+            font.doubleUnderline = on && doubled;
+            break;
+        }
         case Toggle::Strike: font.strikeOut = !font.strikeOut; break;
         // Raised and lowered text keeps its place on the line.
         case Toggle::Superscript:

@@ -158,10 +158,15 @@ void Text::Run(const Xml::CElement& run, RT::Item& item, std::string_view ns)
             style.fontStrike = true;
             style.mask |= RT::Style::MaskStrike;
         }
+        // A cell's runs give the kind as <u val="double"/>.
         const Xml::CElement underlineChild = properties.Child(ns, "u");
-        if ((underlineChild && !Xml::EqualsNoCase(underlineChild.AttributeOr(Xml::NoNs, "val"), "none")) ||
+        const std::string underlineKind =
+            underlineChild ? underlineChild.AttributeOr(Xml::NoNs, "val") : properties.AttributeOr(Xml::NoNs, "u");
+        if ((underlineChild && !Xml::EqualsNoCase(underlineKind, "none")) ||
             Xml::ToBool(properties.AttributeOr(Xml::NoNs, "u"), false)) {
             style.fontUnderline = true;
+            style.fontDoubleUnderline = Xml::EqualsNoCase(underlineKind, "double") ||
+                                        Xml::EqualsNoCase(underlineKind, "doubleAccounting");
             style.mask |= RT::Style::MaskUnderline;
         }
         Xml::CElement faceElement = properties.Child(ns, "ea");

@@ -276,6 +276,8 @@ void MergeFont(Spreadsheet::Font& target, const Spreadsheet::Font* source)
     target.i = target.i || source->i;
     target.s = target.s || source->s;
     target.u = target.u || source->u;
+    if (source->u)
+        target.us = source->us;
     if (source->clr.Type != Spreadsheet::Color::Automatic)
         target.clr = source->clr;
     if (!source->name.empty())

@@ -305,6 +305,19 @@ ws["A13"].style = "Hyperlink"
 ws["A14"] = "Below link"
 wb.save(folder + "/lines.xlsx")
 
+# Each underline kind (single, double, single and double accounting) in a
+# cell's font, blue, and in a run of a cell's text, red, a blank row
+# between kinds; a header underlined twice, in green.
+book = xlsxwriter.Workbook(folder + "/underlines.xlsx")
+ws = book.add_worksheet("Kinds")
+ws.set_column("A:B", 24)
+for r, kind in enumerate((1, 2, 33, 34)):
+    ws.write(2 * r, 0, "Kind %d" % kind, book.add_format({"underline": kind, "font_color": "#0000FF"}))
+    ws.write_rich_string(2 * r, 1, "run ", book.add_format({"underline": kind, "font_color": "#FF0000"}),
+                         "Kind %d" % kind)
+ws.set_header("&L&K008000&Edoubled&E")
+book.close()
+
 # A rule for blanks over A1:D3 and one for cells equal to 0 over F1:G2, with
 # values only in A1, D3 and G3: ten empty positions green, four orange.
 from openpyxl.formatting.rule import Rule
@@ -1305,6 +1318,68 @@ TEST_F(PeerPrint, UnderlinesAndStrikesPrintAsThinLinesThatHideNoRow)
     }
     EXPECT_GE(bands, 7) << "a line under or through each decorated text";
     EXPECT_LE(thickest, 3) << "a line a point thick is about one pixel at 100 dpi";
+}
+
+namespace {
+
+// The bands of pixel rows of the box that hold a run of the colour longer
+// than the length, top to bottom: each a line drawn under or through a
+// text, as the longest run of its rows.
+std::vector<int> PeerPrintLineBands(const Platform::ImageSurface& image, const CRect& box, std::uint32_t colour,
+                                    int tolerance, int length)
+{
+    std::vector<int> bands;
+    bool inBand = false;
+    for (int y = std::max(box.top, 0); y < box.bottom && y < image.Height(); ++y) {
+        const int run = PeerPrintLongestRun(image, {box.left, y, box.right, y + 1}, colour, tolerance);
+        if (run > length && !inBand)
+            bands.push_back(run);
+        else if (run > length)
+            bands.back() = std::max(bands.back(), run);
+        inBand = run > length;
+    }
+    return bands;
+}
+
+} // namespace
+
+TEST_F(PeerPrint, DoubleAndAccountingUnderlinesDrawAsTheirKindOnPaperAndOnScreen)
+{
+    // Single, double, single accounting and double accounting, one line or
+    // two under each, as LibreOffice draws them: six lines in all under the
+    // cells' blue texts and six under the red runs, where one each would
+    // give four. A cell's accounting lines run across the cell less its
+    // insets, well past the text the single line underlines.
+    const std::optional<Platform::ImageSurface> page =
+        PrintedPage("underlines.xlsx", u"Kinds", 2 * kPeerPrintDpi);
+    ASSERT_TRUE(page);
+    const Platform::ImageSurface* screen = OnScreen();
+    ASSERT_NE(screen, nullptr);
+    const struct {
+        const char* where;
+        const Platform::ImageSurface& image;
+        int length;
+    } drawn[] = {{"paper", *page, 60}, {"screen", *screen, 30}};
+    for (const auto& d : drawn) {
+        SCOPED_TRACE(d.where);
+        for (const auto& [colour, what] : {std::pair{0x0000FFu, "cells"}, std::pair{0xFF0000u, "runs"}}) {
+            const CRect box = PeerPrintBoxOf(d.image, colour, 60);
+            ASSERT_GE(box.right, 0) << "no " << what;
+            const std::vector<int> bands = PeerPrintLineBands(d.image, box, colour, 120, d.length);
+            EXPECT_EQ(bands.size(), 6u) << what;
+            if (bands.size() != 6u)
+                continue;
+            if (colour == 0x0000FFu)
+                for (std::size_t k = 3; k < 6; ++k)
+                    EXPECT_GT(bands[k], 2 * bands[0]) << "accounting line " << k << " as long as the text's";
+        }
+    }
+    // The header's "&E" underlines twice, not once nor as a letter.
+    const std::string text = PageText((folder / "printed.pdf").string(), 1);
+    EXPECT_NE(text.find("doubled"), std::string::npos) << text;
+    const CRect header = PeerPrintBoxOf(*page, 0x008000, 60);
+    ASSERT_GE(header.right, 0) << "no header";
+    EXPECT_EQ(PeerPrintLineBands(*page, header, 0x008000, 120, 40).size(), 2u) << "the header's lines";
 }
 
 TEST_F(PeerPrint, ConditionalFillsOfEmptyPositionsPrintAsTheGridShowsThem)
