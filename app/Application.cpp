@@ -174,15 +174,19 @@ Spreadsheet::Book* CApplication::OpenBook(const std::u16string& path)
 
 bool CApplication::HandleEventsForCode(bool ownDoEvents)
 {
-    // A formula's call lets nothing else run: not a button's macro, a key's
-    // procedure or a form's button the user pressed meanwhile, nor a timed
-    // procedure. The windows repaint, the stop keys and a close stop the
-    // call, and the user's input waits for the calculation to end (a box
-    // about to show drops it: the box would take the keys).
+    // A box about to show runs nothing the user started: not a button's
+    // macro, a key's procedure or a form's button pressed while the code
+    // was busy, nor a timed procedure; that input is dropped, as the stop
+    // checks of busy code drop it (the box would take keys put back).
+    if (!ownDoEvents)
+        return m_codeEvents.HandleBeforeBox();
+    // A formula's call lets nothing else run even in its own DoEvents. The
+    // windows repaint, the stop keys and a close stop the call, and the
+    // user's input waits for the calculation to end.
     if (VBE::CEngine::Instance().CellCallRunning())
-        return m_codeEvents.HandleWatchingForStop(ownDoEvents);
+        return m_codeEvents.HandleWatchingForStop(true);
     // Timed procedures fall due only in the code's own DoEvents.
-    return m_codeEvents.HandleTakingStop(ownDoEvents);
+    return m_codeEvents.HandleTakingStop(true);
 }
 
 void CApplication::DoEvents()
@@ -261,8 +265,8 @@ int CApplication::ShowMsgBox(const std::u16string& prompt, int flags, const std:
     request.title = title.empty() ? Caption() : title;
     request.flags = static_cast<unsigned>(flags);
     {
-        // The waiting events, but no timed procedure: that waits for the
-        // box's code to be idle.
+        // The waiting events, but nothing that runs code: that waits for
+        // the box's code to end.
         CScreenUpdatingHeld held(*this, true);
         if (HandleEventsForCode(false))
             VBE::CEngine::Instance().RequestStop();

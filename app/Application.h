@@ -111,8 +111,8 @@ private:
     // from stopping it.
     bool UserStopsRunningCode();
     // The waiting events, handled for running code that lets the windows
-    // have them (its DoEvents, a message box before it shows); true when
-    // the user asked to stop it.
+    // have them (its DoEvents), or before a message box shows (the user's
+    // input dropped); true when the user asked to stop the code.
     bool HandleEventsForCode(bool ownDoEvents);
     // The timed procedure fell due: it runs now, or a little later when the
     // program is inside another's nested loop.

@@ -79,6 +79,8 @@ struct RunningCodeEvents::StopWatch {
     // asked again once the loop is over, so that the window's own handling
     // takes them when nothing runs any more.
     std::vector<GdkEvent*> closes;
+    // Closes go to their window at once rather than waiting for the loop's end.
+    bool closesReach = false;
 };
 
 namespace timeouts_detail {
@@ -142,7 +144,7 @@ struct RunningCodeEventsAccess {
         case GDK_DELETE:
             // A close asked for (alt+F4, the close button) while code runs
             // stops the code; the window handles it once this loop is over.
-            if (watch.dropInput) {
+            if (watch.dropInput && !watch.closesReach) {
                 watch.stop = true;
                 watch.closes.push_back(gdk_event_copy(event));
             } else {
@@ -183,13 +185,14 @@ RunningCodeEvents::~RunningCodeEvents()
         gdk_event_handler_set(RunningCodeEventsAccess::Plain, nullptr, nullptr);
 }
 
-bool RunningCodeEvents::HandleWatching(bool dropInput, bool timedCodeRuns, bool keepInput)
+bool RunningCodeEvents::HandleWatching(bool dropInput, bool timedCodeRuns, bool keepInput, Closes closes)
 {
     if (!RealWindowsAvailable())
         return false;
     StopWatch watch;
     watch.dropInput = dropInput;
     watch.keepInput = keepInput;
+    watch.closesReach = closes == Closes::Reach;
     // Events are dispatched one level below the caller's depth.
     watch.depth = g_main_depth() + 1;
     TakeEventHandler();
@@ -225,6 +228,8 @@ bool RunningCodeEvents::HandleWatching(bool dropInput, bool timedCodeRuns, bool 
 bool RunningCodeEvents::HandleWatchingForStop(bool keepInput) { return HandleWatching(true, false, keepInput); }
 
 bool RunningCodeEvents::HandleTakingStop(bool timedCodeRuns) { return HandleWatching(false, timedCodeRuns, false); }
+
+bool RunningCodeEvents::HandleBeforeBox() { return HandleWatching(true, false, false, Closes::Reach); }
 
 bool RunningCodeEvents::TimedCodeMayRun(bool codeUnderWay) const
 {

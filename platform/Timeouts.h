@@ -85,6 +85,15 @@ public:
     // procedures fall due there only when asked (the code's own DoEvents,
     // not the one a message box runs before it shows).
     bool HandleTakingStop(bool timedCodeRuns = true);
+    // The same just before a box shows (a message box of running code or of
+    // the program): windows repaint, a close asked for reaches its window
+    // (whose own handling waits for the safe point; under the box's grab the
+    // toolkit would ignore it), Escape and Ctrl+Break are taken as the
+    // user's stop, and the user's other keys and clicks are dropped. The box's
+    // loop runs no other code: a click waiting on a button or a key bound to
+    // a procedure would start it inside the box, and a key put back for
+    // later would go to the box instead. No timed procedure falls due.
+    bool HandleBeforeBox();
 
     // Whether a timed procedure that falls due may run now: at the main
     // loop with no code under way, or inside the running code's own DoEvents
@@ -103,7 +112,8 @@ private:
     friend class BreakKeyWatch;
     friend struct RunningCodeEventsAccess;
     struct StopWatch;
-    bool HandleWatching(bool dropInput, bool timedCodeRuns, bool keepInput);
+    enum class Closes { Wait, Reach };
+    bool HandleWatching(bool dropInput, bool timedCodeRuns, bool keepInput, Closes closes = Closes::Wait);
     void TakeEventHandler();
 
     // The innermost watch of a modal window of the code, which a break key

@@ -858,6 +858,84 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
 
 namespace {
 
+// A click on a macro's button or a key OnKey gave a procedure, pressed while
+// a macro is busy (in a library call, where no stop check reads the
+// display) and still waiting when that macro's message box or input box
+// comes up, starts nothing inside the box: the user's input that came while
+// the macro was busy is dropped, as its stop checks drop it. Only the
+// macro's own DoEvents lets such input run another procedure. The
+// procedure's title says whether the first macro was still running.
+TEST_F(InterruptGui, NothingTheUserStartsRunsInsideARunningMacrosBox)
+{
+    const std::string code =
+        "Declare Function usleep Lib \"libc.so.6\" (ByVal micros As Long) As Long\n"
+        "Public Busy As Boolean\n"
+        "Sub Meddle()\n    MsgBox \"meddled\", 0, \"Meddled \" & Busy\nEnd Sub\n"
+        "Sub Boxed()\n    Busy = True\n    usleep 2500000\n    MsgBox \"first\", 0, \"First\"\n    Busy = False\nEnd Sub\n"
+        "Sub Asked()\n    Busy = True\n    usleep 2500000\n    r = InputBox(\"first\", \"First\")\n    Busy = False\nEnd Sub\n"
+        "Sub Yielded()\n    Busy = True\n    usleep 2500000\n    DoEvents\n    MsgBox \"first\", 0, \"First\"\n"
+        "    Busy = False\nEnd Sub\n";
+    const std::string bookCode = "Private Sub Workbook_Open()\n    Application.OnKey \"^k\", \"Meddle\"\nEnd Sub\n";
+    const struct {
+        const char* what;
+        int macroButton; // 1 Boxed, 2 Asked, 3 Yielded
+        bool key;        // ctrl+k, else Meddle's button
+        int inside;
+    } cases[] = {
+        {"a button before a message box", 1, false, 0},
+        {"an OnKey key before a message box", 1, true, 0},
+        {"a button before an input box", 2, false, 0},
+        {"an OnKey key before an input box", 2, true, 0},
+        {"a button in the macro's own DoEvents", 3, false, 1},
+    };
+    const std::string program = PackProgram(
+        BookXml(bookCode, code, {{"Meddle", "Meddle"}, {"Boxed", "Boxed"}, {"Asked", "Asked"}, {"Yielded", "Yielded"}}));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRunningProgram running(program);
+        const std::string id = Start(running);
+        ASSERT_FALSE(id.empty()) << "no window";
+        ClickButton(id, c.macroButton);
+        Pause(800);
+        if (c.key)
+            Key(id, "ctrl+k");
+        else
+            ClickButton(id, 0);
+        int first = 0, inside = 0, after = 0;
+        std::string others;
+        for (int waited = 0; waited < 9000; waited += 100) {
+            for (const std::string& window : running.Windows()) {
+                if (window == id)
+                    continue;
+                const std::string title = Trimmed(Output("xdotool getwindowname " + window));
+                Pause(300);
+                first += title == "First";
+                inside += title == "Meddled True";
+                after += title == "Meddled False";
+                if (title != "First" && title.rfind("Meddled", 0) != 0)
+                    others += " [" + title + "]";
+                Key(window, "Return");
+                for (int gone = 0; gone < 3000 && Viewable(window); gone += 100)
+                    Pause(100);
+            }
+            Pause(100);
+        }
+        EXPECT_EQ(first, 1) << "the macro's own box";
+        EXPECT_EQ(inside, c.inside) << "what the user started ran inside the box, or not in DoEvents";
+        EXPECT_EQ(after, 0) << "input dropped before the box ran later";
+        EXPECT_EQ(others, "");
+        ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+        for (std::string shown; !(shown = running.WaitForQuestionOrExit(id, 5000)).empty();)
+            Key(shown, "alt+n");
+        EXPECT_EQ(running.WaitForExit(10000), std::optional<int>(0)) << "the program did not end cleanly";
+    }
+}
+
+} // namespace
+
+namespace {
+
 // The formula bar's editor in the 800 x 500 window.
 constexpr int kBarX = 300, kBarY = 116;
 
