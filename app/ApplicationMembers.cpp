@@ -347,9 +347,15 @@ bool CApplication::Invoke(const std::u16string& name, const CArguments& argument
     } else if (is(u"Volatile")) {
     } else if (is(u"Wait")) {
         const double until = VBE::ResolveValue(AppSlots(arguments, {u"time"})[0], true).ToDouble();
-        // Whole seconds, without handling events meanwhile.
-        while (std::isfinite(until) && until > now())
+        // Whole seconds, without handling events meanwhile. Each second is
+        // a step of the running code, as a loop pass is: the user's stop and
+        // a close end a Wait for a far time as they end any loop, rather
+        // than leaving the program frozen until then.
+        VBE::CEngine& engine = VBE::CEngine::Instance();
+        while (std::isfinite(until) && until > now()) {
             sleep(1000);
+            engine.Step();
+        }
     } else if (is(u"Workbooks")) {
         AppWorkbooksMember(*this, arguments, result);
     } else if (is(u"WorksheetFunction")) {
