@@ -20,6 +20,8 @@
 #include "platform/RealWindow.h"
 #include "platform/Surfaces.h"
 #include "platform/tests/gui/RealDisplay.h"
+#include "views/FormulaBarSite.h"
+#include "views/FormulaEditorView.h"
 
 #include "RunningProgram.h"
 
@@ -466,6 +468,56 @@ TEST_F(MainWindowDataFile, ACloseArrivingUnderTheProgramsOwnBoxWaitsForTheSafePo
     EXPECT_EQ(program.questions, std::vector<std::u16string>{u"A note of the program's own"});
     EXPECT_TRUE(liveAfterTheBox) << "the frame closed inside the box's loop";
     // The close was kept for the safe point, where it is carried out.
+    program.Application().RunSafePoint();
+    EXPECT_EQ(Quillan::CFrames::Count(), 0u);
+}
+
+// The same close arriving behind the Return that commits a refused formula
+// typed into the cell: the box that says why is shown from inside the
+// editor's commit, which goes on with the frame's editors once the box is
+// answered. The close waits for the safe point and the refused text stays
+// in the editor meanwhile (a frame closed under the box would leave the
+// commit its freed editor, and the sanitizer's report would end the test).
+TEST_F(MainWindowDataFile, ACloseArrivingUnderARefusedFormulasBoxLeavesTheEditorAlive)
+{
+    CDataFileProgram program;
+    ASSERT_TRUE(program.started);
+    Quillan::CFrame* frame = Quillan::CFrames::Main();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->RealWindow(), nullptr);
+    const unsigned long id = frame->RealWindow()->NativeId();
+    const auto handle = [](int turns) {
+        for (int turn = 0; turn < turns; ++turn) {
+            Platform::HandlePendingEvents();
+            Pause(20);
+        }
+    };
+    Shell("timeout 5 xdotool windowfocus --sync " + std::to_string(id));
+    handle(25);
+    frame->FocusMainView();
+    Shell("xdotool type --delay 20 '=SUM('");
+    handle(50);
+    FormulaEditor::CFormulaBarSite& site = frame->BarSite();
+    ASSERT_TRUE(site.IsEditing()) << "the typing did not reach the cell";
+    // No to the save question wherever the close is carried out.
+    program.answer = 7;
+    ASSERT_NE(site.ActiveEditor(), nullptr);
+    ASSERT_EQ(site.ActiveEditor()->Text(), u"=SUM(");
+    // Both wait in the display's queue before the loop turns: the Return's
+    // commit brings the box, whose handling of what waits takes the close.
+    Shell("xdotool key Return");
+    ASSERT_TRUE(Platform::SendCloseRequest(id));
+    Pause(500);
+    handle(25);
+    ASSERT_EQ(program.questions.size(), 1u) << "not the refusal's box alone";
+    EXPECT_NE(program.questions.front(), program.kQuestion);
+    ASSERT_TRUE(Quillan::CFrames::IsLive(frame)) << "the frame closed inside the box's loop";
+    EXPECT_TRUE(site.IsEditing());
+    ASSERT_NE(site.ActiveEditor(), nullptr);
+    // The Return's own character follows the refusal into the editor.
+    EXPECT_EQ(site.ActiveEditor()->Text().substr(0, 5), u"=SUM(");
+    // Carried out there: the editor commits once more and the save
+    // question (No) lets the frame go.
     program.Application().RunSafePoint();
     EXPECT_EQ(Quillan::CFrames::Count(), 0u);
 }
