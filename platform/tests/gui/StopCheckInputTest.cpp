@@ -119,3 +119,44 @@ TEST(StopCheckInput, EscapeAfterAStopCheckInsideDoEventsStillStopsTheCode)
     window->SetHandler(nullptr);
     window->Close();
 }
+
+namespace {
+
+// Keys typed and closes asked for, the close kept from happening.
+class CTypedKeysAndCloses : public CTypedKeys {
+public:
+    bool OnCloseRequest() override
+    {
+        ++closes;
+        return false;
+    }
+    int closes = 0;
+};
+
+} // namespace
+
+// Before a box shows, the keys typed meanwhile are dropped, not kept for a
+// later DoEvents (the box would take them, or they would start code inside
+// it), while a close asked for reaches its window there: under the box's
+// grab the toolkit would let it go. Escape is the user's stop.
+TEST(StopCheckInput, BeforeABoxKeysAreDroppedAndACloseReachesItsWindow)
+{
+    BRINDLE_REQUIRE_DISPLAY();
+    CTypedKeysAndCloses handler;
+    auto window = RealDisplay::FocusedWindow(u"Typing", &handler);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(RealDisplay::RunQuietly("xdotool type --delay 5 'abc'"));
+    ASSERT_TRUE(Platform::SendCloseRequest(window->NativeId()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Platform::RunningCodeEvents events;
+    EXPECT_FALSE(events.HandleBeforeBox());
+    EXPECT_EQ(handler.closes, 1) << "the close did not reach its window before the box";
+    EXPECT_FALSE(events.HandleTakingStop(false));
+    EXPECT_EQ(handler.typed, u"") << "keys waiting before a box were kept or handled";
+    EXPECT_EQ(handler.closes, 1);
+    ASSERT_TRUE(RealDisplay::RunQuietly("xdotool key Escape"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(events.HandleBeforeBox());
+    window->SetHandler(nullptr);
+    window->Close();
+}
