@@ -79,7 +79,7 @@ protected:
         ASSERT_TRUE(Start(MakeArchive({{"own.xml", XmlBook("own", R"(Private Sub Workbook_Open()
     Sheets(1).Range("B1").Value = "own open ran"
 End Sub
-)", "", R"vba(Dim Kept, KeptBook, G, KeptRange, KeptRows, KeptColumns, KeptNames, KeptName, KeptShapes, KeptPageSetup, KeptWindow
+)", "", R"vba(Dim Kept, KeptBook, G, KeptRange, KeptRows, KeptColumns, KeptNames, KeptName, KeptShapes, KeptPageSetup, KeptWindow, KeptInterior, KeptSort, KeptLinks
 Sub Probe(name)
     On Error Resume Next
     Workbooks(name).RunAutoMacros 1
@@ -101,6 +101,9 @@ Sub Keep(name)
         Set KeptColumns = .Columns(1)
         Set KeptShapes = .Shapes
         Set KeptPageSetup = .PageSetup
+        Set KeptInterior = .Range("A1").Interior
+        Set KeptSort = .Sort
+        Set KeptLinks = .Hyperlinks
     End With
     Set KeptNames = Workbooks(name).Names
     KeptNames.Add "Kept", "=1"
@@ -174,6 +177,15 @@ Sub UseKeptObjects(how)
     Err.Clear
     x = KeptPageSetup.Zoom
     MsgBox how & " page setup read: " & Err.Number
+    Err.Clear
+    KeptInterior.ColorIndex = 3
+    MsgBox how & " interior: " & Err.Number
+    Err.Clear
+    KeptSort.Header = 1
+    MsgBox how & " sort: " & Err.Number
+    Err.Clear
+    x = KeptLinks.Count
+    MsgBox how & " hyperlinks read: " & Err.Number
 End Sub
 Sub CloseBook(name)
     Workbooks(name).Close
@@ -708,7 +720,8 @@ TEST_F(BookTrust, YesRunsNothingOfABookClosedWhileTheQuestionShowed)
 
 // A trusted book's objects that a macro kept (its sheet and workbook, an
 // instance of its class, a range, rows, columns, names, a name, shapes, a
-// page setup, a window) run none of the book's code and take no write and
+// page setup, a window, a cell's interior, a sheet's sort settings and
+// hyperlinks) run none of the book's code and take no write and
 // give no value (read by name or as a default value) once the book is closed, also after the same file was opened again and answered No, and
 // once nothing holds the closed book any more: they refuse with the error of
 // a disconnected object. The instance let go runs no Class_Terminate.
@@ -744,7 +757,8 @@ TEST_F(BookTrust, ObjectsOfAClosedBookRefuseCodeAndWrites)
     for (const char16_t* how : {u"closed", u"gone"})
         for (const char16_t* what : {u"class code", u"class write", u"range", u"rows", u"columns", u"names", u"name",
                                      u"shapes", u"page setup", u"window", u"range read", u"range in a text",
-                                     u"range value", u"name read", u"rows read", u"page setup read"})
+                                     u"range value", u"name read", u"rows read", u"page setup read", u"interior",
+                                     u"sort", u"hyperlinks read"})
             expected.push_back(std::u16string(how) + u" " + what + u": -2147221080");
     EXPECT_EQ(messages, expected);
     EXPECT_TRUE(watched.Gone());
