@@ -318,6 +318,33 @@ for r, kind in enumerate((1, 2, 33, 34)):
 ws.set_header("&L&K008000&Edoubled&E")
 book.close()
 
+# Text boxes of one underlined text each, red and blue, and a chart whose
+# green title is underlined: drawings name the kind (u="sng"); the blue
+# box's is rewritten to a double line (u="dbl"), which xlsxwriter does not
+# write.
+book = xlsxwriter.Workbook(folder + "/textboxes-raw.xlsx")
+ws = book.add_worksheet("Boxes")
+ws.write_column("A1", [1, 2, 3])
+for cell, text, colour in (("B2", "Single line", "#FF0000"), ("B6", "Double line", "#0000FF")):
+    ws.insert_textbox(cell, text, {"font": {"underline": True, "color": colour, "size": 14},
+                                   "border": {"none": True}, "width": 200, "height": 50})
+chart = book.add_chart({"type": "column"})
+chart.add_series({"values": "=Boxes!$A$1:$A$3", "fill": {"color": "#808080"}})
+chart.set_title({"name": "Title under", "name_font": {"underline": True, "color": "#008000", "size": 16}})
+chart.set_legend({"none": True})
+chart.set_size({"width": 300, "height": 200})
+ws.insert_chart("F2", chart)
+book.close()
+import zipfile
+with zipfile.ZipFile(folder + "/textboxes-raw.xlsx") as raw, \
+        zipfile.ZipFile(folder + "/textboxes.xlsx", "w", zipfile.ZIP_DEFLATED) as out:
+    for item in raw.infolist():
+        data = raw.read(item.filename)
+        if item.filename == "xl/drawings/drawing1.xml":
+            last = data.rfind(b'u="sng"')
+            data = data[:last] + b'u="dbl"' + data[last + len(b'u="sng"'):]
+        out.writestr(item, data)
+
 # A rule for blanks over A1:D3 and one for cells equal to 0 over F1:G2, with
 # values only in A1, D3 and G3: ten empty positions green, four orange.
 from openpyxl.formatting.rule import Rule
@@ -1380,6 +1407,39 @@ TEST_F(PeerPrint, DoubleAndAccountingUnderlinesDrawAsTheirKindOnPaperAndOnScreen
     const CRect header = PeerPrintBoxOf(*page, 0x008000, 60);
     ASSERT_GE(header.right, 0) << "no header";
     EXPECT_EQ(PeerPrintLineBands(*page, header, 0x008000, 120, 40).size(), 2u) << "the header's lines";
+}
+
+TEST_F(PeerPrint, UnderlinedTextOfTextBoxesAndChartTitlesDrawsItsKindOfLine)
+{
+    // Drawings write the underline's kind, not a Boolean: the red box's
+    // "sng" and the chart's green title draw one line under the text, the
+    // blue box's "dbl" two, as LibreOffice draws them; none, as a Boolean
+    // reading left them, is the fault.
+    const std::optional<Platform::ImageSurface> page = PrintedPage("textboxes.xlsx", u"Boxes", 2 * kPeerPrintDpi);
+    ASSERT_TRUE(page);
+    const Platform::ImageSurface* screen = OnScreen();
+    ASSERT_NE(screen, nullptr);
+    const struct {
+        const char* where;
+        const Platform::ImageSurface& image;
+    } drawn[] = {{"paper", *page}, {"screen", *screen}};
+    const struct {
+        std::uint32_t colour;
+        const char* what;
+        std::size_t lines;
+    } texts[] = {{0xFF0000, "single box", 1}, {0x0000FF, "double box", 2}, {0x008000, "title", 1}};
+    for (const auto& d : drawn) {
+        SCOPED_TRACE(d.where);
+        for (const auto& t : texts) {
+            const CRect box = PeerPrintBoxOf(d.image, t.colour, 60);
+            ASSERT_GE(box.right, 0) << "no " << t.what;
+            // A line runs under the whole text; no letter's stroke is
+            // half as long.
+            const std::vector<int> bands =
+                PeerPrintLineBands(d.image, box, t.colour, 120, (box.right - box.left) * 8 / 10);
+            EXPECT_EQ(bands.size(), t.lines) << t.what;
+        }
+    }
 }
 
 TEST_F(PeerPrint, ConditionalFillsOfEmptyPositionsPrintAsTheGridShowsThem)
