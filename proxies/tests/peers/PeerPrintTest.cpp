@@ -1376,7 +1376,8 @@ TEST_F(PeerPrint, DoubleAndAccountingUnderlinesDrawAsTheirKindOnPaperAndOnScreen
     // two under each, as LibreOffice draws them: six lines in all under the
     // cells' blue texts and six under the red runs, where one each would
     // give four. A cell's accounting lines run across the cell less its
-    // insets, well past the text the single line underlines.
+    // insets, well past the text the single line underlines (LibreOffice
+    // draws them under the text alone, as their plain kinds).
     const std::optional<Platform::ImageSurface> page =
         PrintedPage("underlines.xlsx", u"Kinds", 2 * kPeerPrintDpi);
     ASSERT_TRUE(page);
