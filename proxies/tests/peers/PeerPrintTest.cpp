@@ -23,7 +23,8 @@
 // negative values alone or of one series; line axes from zero over
 // columns, beside bars and alone, axes of zeros, a picture half left of
 // the sheet's corner, rich text runs without looks in the cell's font,
-// and runs in a row lower than their line.
+// runs in a row lower than their line; double underlines of text boxes
+// and chart titles, and runs in rows taller than their line.
 
 #include "views/tests/GridTestSupport.h"
 
@@ -721,6 +722,14 @@ ws = book.add_worksheet("LowRow")
 ws.write_rich_string("A2", book.add_format({"bold": True, "font_color": "#FF0000"}), "RRRRRR", " plain")
 ws.write("C2", "GGGGGG", book.add_format({"font_color": "#008000"}))
 ws.set_row(1, 5)
+# Runs and plain text in rows taller than their line, aligned to the top,
+# the middle and the bottom.
+ws = book.add_worksheet("TallRows")
+for row, valign in ((1, "top"), (3, "vcenter"), (5, "bottom")):
+    ws.set_row(row, 60)
+    ws.write_rich_string(row, 0, book.add_format({"bold": True, "font_color": "#FF0000"}), "RRRRRR", " plain",
+                         book.add_format({"valign": valign}))
+    ws.write(row, 2, "GGGGGG", book.add_format({"font_color": "#008000", "valign": valign}))
 book.close()
 import re, zipfile
 emu = 9525
@@ -1209,17 +1218,23 @@ TEST_F(PeerPrint, ThreeDPieSlicesAreAsWideAsTheirShares)
 
 namespace {
 
-// The box of the page's pixels near the colour, its right and bottom one
-// past; empty (right -1) when there are none.
-CRect PeerPrintBoxOf(const Platform::ImageSurface& page, std::uint32_t colour, int tolerance)
+// The box of the pixels near the colour inside the region of the page, its
+// right and bottom one past; empty (right -1) when there are none.
+CRect PeerPrintBoxIn(const Platform::ImageSurface& page, const CRect& region, std::uint32_t colour, int tolerance)
 {
     CRect box{page.Width(), page.Height(), -1, -1};
-    for (int y = 0; y < page.Height(); ++y)
-        for (int x = 0; x < page.Width(); ++x)
+    for (int y = std::max(region.top, 0); y < std::min(region.bottom, page.Height()); ++y)
+        for (int x = std::max(region.left, 0); x < std::min(region.right, page.Width()); ++x)
             if (PeerPrintNear(page.Pixel(x, y), colour, tolerance))
                 box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
                        std::max(box.bottom, y + 1)};
     return box;
+}
+
+// The box of the whole page's pixels near the colour.
+CRect PeerPrintBoxOf(const Platform::ImageSurface& page, std::uint32_t colour, int tolerance)
+{
+    return PeerPrintBoxIn(page, {0, 0, page.Width(), page.Height()}, colour, tolerance);
 }
 
 } // namespace
@@ -2385,6 +2400,41 @@ TEST_F(PeerPrint, TextInARowLowerThanItsLineShowsItsFirstLineCutAtTheRow)
         const CRect shown = PeerPrintBoxOf(*screen, colour, 60);
         ASSERT_GE(shown.right, 0) << "nothing on the grid";
         EXPECT_LE(shown.bottom - shown.top, 8) << "drawn over the row below";
+    }
+}
+
+TEST_F(PeerPrint, RunsInARowTallerThanTheirLineStandWhereTheCellsAlignmentPutsPlainText)
+{
+    // Rows of 60 points: the bold red runs stand level with the green
+    // plain text beside them at the top, in the middle and at the bottom,
+    // on paper and on the grid, as LibreOffice draws them; not always in
+    // the middle, nor a few pixels lower than plain text.
+    const std::optional<Platform::ImageSurface> page = PrintedPage("pictures.xlsx", u"TallRows", 2 * kPeerPrintDpi);
+    ASSERT_TRUE(page);
+    PrintLib::CAreaDatasheet area(*printed);
+    area.Compile();
+    const Platform::ImageSurface* screen = OnScreen();
+    ASSERT_NE(screen, nullptr);
+    for (const auto& [row, where] : {std::pair{1, "top"}, std::pair{3, "middle"}, std::pair{5, "bottom"}}) {
+        SCOPED_TRACE(where);
+        const CRect onPaper = PageCellBox(area, row, 0, 2 * kPeerPrintDpi);
+        const CRect cell = view->RangeToRect(_st_range({row, 0}, {row, 0}));
+        const Platform::IntPoint top = At({cell.left, cell.top}), bottom = At({cell.right, cell.bottom});
+        const struct {
+            const char* what;
+            const Platform::ImageSurface& image;
+            CRect row;
+        } drawn[] = {{"paper", *page, {0, onPaper.top, page->Width(), onPaper.bottom}},
+                     {"screen", *screen, {0, top.y, screen->Width(), bottom.y}}};
+        for (const auto& d : drawn) {
+            SCOPED_TRACE(d.what);
+            const CRect runs = PeerPrintBoxIn(d.image, d.row, 0xFF0000, 60);
+            const CRect plain = PeerPrintBoxIn(d.image, d.row, 0x008000, 60);
+            ASSERT_GE(runs.right, 0) << "no runs in the row";
+            ASSERT_GE(plain.right, 0) << "no plain text in the row";
+            EXPECT_NEAR(runs.top, plain.top, 2);
+            EXPECT_NEAR(runs.bottom, plain.bottom, 2);
+        }
     }
 }
 
