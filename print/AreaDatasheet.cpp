@@ -8,6 +8,7 @@
 #include "drawing/CellLooks.h"
 #include "drawing/CellText.h"
 #include "drawing/DeviceContext.h"
+#include "drawing/CellRichText.h"
 #include "drawing/RichText.h"
 #include "drawing/ModelColour.h"
 #include "formula/AreaList.h"
@@ -204,16 +205,8 @@ bool DrawRichText(CCmdRecordingDC& dc, Spreadsheet::Book& book, const Spreadshee
     SpreadsheetExtractors::BuildFont(&cell, font);
     const int inset = static_cast<int>(40 * scale);
     const int width = rect.right - rect.left - 2 * inset;
-    TextDrawingUtils::CTextFormat format(&book, {0, 0, width, rect.bottom - rect.top + 2 * inset});
-    format.SetZoom(scale);
-    format.UseCellTextFont();
-    format.ApplyDefaultFont(&font);
-    format.horizontal = 1;
-    format.vertical = 2;
-    const Spreadsheet::Style* style = SpreadsheetExtractors::Style(&book, cell.StyleIndex());
-    format.wordWrap = style && style->wrap;
-    if (font.clr.Type != Spreadsheet::Color::Automatic)
-        format.SetTextColor(DrawingLib::ResolveModelColour(book, font.clr) & 0xFFFFFF);
+    const TextDrawingUtils::CTextFormat format =
+        TextDrawingUtils::CellRichTextFormat(book, cell, font, width, rect.bottom - rect.top, scale);
     TextDrawingUtils::CRichTextLayout layout(&font);
     layout.Layout(dc, format, *rich);
     const std::uint32_t alignment = SpreadsheetExtractors::HorizontalAlignment(&cell);
@@ -223,7 +216,7 @@ bool DrawRichText(CCmdRecordingDC& dc, Spreadsheet::Book& book, const Spreadshee
         shift = (width - extent) / 2;
     else if (alignment & Spreadsheet::Alignment::Right)
         shift = width - extent;
-    layout.Draw({rect.left + inset + std::max(shift, 0), rect.top - inset}, nullptr, dc);
+    layout.Draw({rect.left + inset + std::max(shift, 0), rect.top}, nullptr, dc);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "controls/Form.h"
 #include "drawing/CellText.h"
 #include "drawing/ModelColour.h"
+#include "drawing/CellRichText.h"
 #include "drawing/RichText.h"
 #include "model/Book.h"
 #include "model/Border.h"
@@ -266,7 +267,7 @@ CstSharedPtr<CDatasheetView::CDrawInfo> CDatasheetView::BuildRecord(DrawingLib::
             }
             const CPoint first = RichTextFirstLine(*layout);
             const int left = info->cellRect.left + 40 + shift + first.x;
-            const int top = info->cellRect.top - 40 + first.y;
+            const int top = info->cellRect.top + first.y;
             info->textRect = {left, top, left + extent.cx, top - extent.cy};
         }
     } else if (!hiddenZero && !value.IsEmpty()) {
@@ -313,7 +314,7 @@ std::shared_ptr<TextDrawingUtils::CRichTextLayout> CDatasheetView::LayoutRichTex
 {
     const Spreadsheet::Cell::ExtraData* extra = cell.ExtraIfAny();
     auto* rich = extra ? Spreadsheet::Cast::To<Spreadsheet::RichText::Text>(extra->richText.Get()) : nullptr;
-    if (!rich)
+    if (!rich || !book)
         return {};
     CRect rect = info.cellRect;
     const std::uint32_t alignment = SpreadsheetExtractors::HorizontalAlignment(&cell);
@@ -321,22 +322,13 @@ std::shared_ptr<TextDrawingUtils::CRichTextLayout> CDatasheetView::LayoutRichTex
         rect.right += RichTextRoomOnTheRight(cell, info.range);
     if (alignment & (Spreadsheet::Alignment::Center | Spreadsheet::Alignment::Right))
         rect.left -= RichTextRoomOnTheLeft(cell, info.range);
-    rect = {rect.left + 40, rect.top - 40, rect.right - 40, rect.bottom + 40};
+    // The grid's insets at the sides; up and down the whole cell, where its
+    // vertical alignment places the runs as it places plain text.
+    rect = {rect.left + 40, rect.top, rect.right - 40, rect.bottom};
     Spreadsheet::Font font;
     SpreadsheetExtractors::BuildFont(&cell, font);
-    TextDrawingUtils::CTextFormat format(book, {0, 0, rect.right - rect.left, rect.bottom - rect.top});
-    format.SetZoom(GetZoom());
-    format.UseCellTextFont();
-    format.ApplyDefaultFont(&font);
-    format.horizontal = 1;
-    format.vertical = 2;
-    const Spreadsheet::Style* style = book ? SpreadsheetExtractors::Style(book, cell.StyleIndex()) : nullptr;
-    format.wordWrap = style && style->wrap;
-    // Runs without a colour of their own show in the cell font's.
-    if (font.clr.Type == Spreadsheet::Color::Rgb)
-        format.SetTextColor(font.clr.Clr & 0xFFFFFF);
-    else if (font.clr.Type != Spreadsheet::Color::Automatic && book)
-        format.SetTextColor(DrawingLib::ResolveModelColour(*book, font.clr));
+    const TextDrawingUtils::CTextFormat format = TextDrawingUtils::CellRichTextFormat(
+        *book, cell, font, rect.right - rect.left, rect.bottom - rect.top, GetZoom());
     auto layout = std::make_shared<TextDrawingUtils::CRichTextLayout>(&font);
     layout->Layout(dc, format, *rich);
     return layout;

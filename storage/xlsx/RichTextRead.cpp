@@ -11,6 +11,9 @@
 #include "workbook/LoadBudget.h"
 
 #include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace Xlsm::Load {
 
@@ -37,6 +40,34 @@ bool XlsxUsableFace(std::string_view face)
 }
 
 void XlsxSetAlign(int32_t& word, int32_t clear, int32_t set) { word = (word & ~clear) | set; }
+
+// A written underline kind: a cell's runs name it "single", "double",
+// "singleAccounting" or "doubleAccounting", drawings "sng", "dbl", "heavy",
+// "wavyDbl" and a dozen more looks of one or two lines. Every kind but
+// "none" (or a Boolean false) underlines; the double ones twice.
+struct XlsxUnderline {
+    bool on = false;
+    bool twice = false;
+};
+
+XlsxUnderline XlsxUnderlineKind(std::string_view kind)
+{
+    if (Xml::EqualsNoCase(kind, "none") || !Xml::ToBool(kind, true))
+        return {};
+    const bool twice = Xml::EqualsNoCase(kind, "double") || Xml::EqualsNoCase(kind, "doubleAccounting") ||
+                       Xml::EqualsNoCase(kind, "dbl") || Xml::EqualsNoCase(kind, "wavyDbl");
+    return {true, twice};
+}
+
+void XlsxSetUnderline(RT::Style& style, std::string_view kind)
+{
+    const XlsxUnderline underline = XlsxUnderlineKind(kind);
+    if (!underline.on)
+        return;
+    style.fontUnderline = true;
+    style.fontDoubleUnderline = underline.twice;
+    style.mask |= RT::Style::MaskUnderline;
+}
 
 } // namespace
 
@@ -109,10 +140,9 @@ void Text::DefaultRunProperties(const Xml::CElement& properties, RT::Style& styl
         style.fontBold = true;
         style.mask |= RT::Style::MaskBold;
     }
-    if (Xml::ToBool(properties.AttributeOr(Xml::NoNs, "u"), false) && !style.fontUnderline) {
-        style.fontUnderline = true;
-        style.mask |= RT::Style::MaskUnderline;
-    }
+    // Drawings name the kind (u="sng", u="dbl"), not a Boolean.
+    if (const std::optional<std::string> kind = properties.Attribute(Xml::NoNs, "u"); kind && !style.fontUnderline)
+        XlsxSetUnderline(style, *kind);
     if (const int32_t size = XlsxHundredthsToPoints(properties.AttributeOr(Xml::NoNs, "sz")))
         style.SetFontSize(size);
     if (properties.Child(Xml::DrawingNs, "ea") || properties.Child(Xml::DrawingNs, "cs")) {
@@ -158,17 +188,12 @@ void Text::Run(const Xml::CElement& run, RT::Item& item, std::string_view ns)
             style.fontStrike = true;
             style.mask |= RT::Style::MaskStrike;
         }
-        // A cell's runs give the kind as <u val="double"/>.
-        const Xml::CElement underlineChild = properties.Child(ns, "u");
-        const std::string underlineKind =
-            underlineChild ? underlineChild.AttributeOr(Xml::NoNs, "val") : properties.AttributeOr(Xml::NoNs, "u");
-        if ((underlineChild && !Xml::EqualsNoCase(underlineKind, "none")) ||
-            Xml::ToBool(properties.AttributeOr(Xml::NoNs, "u"), false)) {
-            style.fontUnderline = true;
-            style.fontDoubleUnderline = Xml::EqualsNoCase(underlineKind, "double") ||
-                                        Xml::EqualsNoCase(underlineKind, "doubleAccounting");
-            style.mask |= RT::Style::MaskUnderline;
-        }
+        // A cell's runs give the kind as <u val="double"/> (no value is a
+        // single line), drawings as u="sng" or u="dbl".
+        if (const Xml::CElement underlineChild = properties.Child(ns, "u"))
+            XlsxSetUnderline(style, underlineChild.Attribute(Xml::NoNs, "val").value_or("single"));
+        else if (const std::optional<std::string> kind = properties.Attribute(Xml::NoNs, "u"))
+            XlsxSetUnderline(style, *kind);
         Xml::CElement faceElement = properties.Child(ns, "ea");
         if (!faceElement)
             faceElement = properties.Child(ns, "latin");

@@ -53,7 +53,8 @@ public:
         return found;
     }
     // A cell holding rich text of two runs, the second in its own green;
-    // the cell's format is aligned and its font red.
+    // the cell's format is aligned (across, and up and down where the word
+    // says) and its font red.
     void PutRich(const char* a1, std::uint32_t alignment)
     {
         namespace RT = Spreadsheet::RichText;
@@ -74,6 +75,8 @@ public:
         Spreadsheet::Style format;
         format.SetFont(book->Fonts().FindOrAdd(red));
         format.SetHorizontalAlignment(alignment);
+        if (alignment & Spreadsheet::Alignment::VerticalMask)
+            format.SetVerticalAlignment(alignment);
         cell.SetStyle(book->Styles().FindOrAdd(format), false);
     }
     std::vector<Spreadsheet::SharedPtr<Spreadsheet::Object>> kept;
@@ -258,7 +261,10 @@ TEST(GridRecords, EachVisibleCellGetsTheRecordItsFormatsAndValueCallFor)
              f.PutRich("B2", Spreadsheet::Alignment::Right);
              f.PutRich("B4", Spreadsheet::Alignment::Center);
              f.PutRich("B6", Spreadsheet::Alignment::Left);
-             f.sheet->GetRows().SetHeight(5, 5, 600);
+             f.PutRich("B8", Spreadsheet::Alignment::Left | Spreadsheet::Alignment::Top);
+             f.PutRich("B10", Spreadsheet::Alignment::Left | Spreadsheet::Alignment::Middle);
+             for (const std::int32_t row : {5, 7, 9})
+                 f.sheet->GetRows().SetHeight(row, row, 600);
          },
          [](F& f) {
              const auto* right = f.RecordOf("B2");
@@ -270,8 +276,18 @@ TEST(GridRecords, EachVisibleCellGetsTheRecordItsFormatsAndValueCallFor)
              EXPECT_EQ(left->textRect.left, left->cellRect.left + 40);
              EXPECT_NEAR(centre->textRect.left - centre->cellRect.left, centre->cellRect.right - centre->textRect.right, 1);
              EXPECT_GT(centre->textRect.left, centre->cellRect.left + 40);
-             // In a tall row the text rectangle is the line, centred in its height.
-             EXPECT_NEAR(left->cellRect.top - left->textRect.top, left->textRect.bottom - left->cellRect.bottom, 2);
+             // In a tall row the text rectangle is the line, where the cell's
+             // vertical alignment puts plain text: at the bottom unless the
+             // format says otherwise, at the top, or in the middle.
+             const auto* top = f.RecordOf("B8");
+             const auto* middle = f.RecordOf("B10");
+             ASSERT_TRUE(top && middle && top->richText && middle->richText);
+             EXPECT_NEAR(left->textRect.bottom, left->cellRect.bottom, 2);
+             EXPECT_GT(left->textRect.top, left->cellRect.bottom + 100) << "one line, not the row's height";
+             EXPECT_NEAR(top->textRect.top, top->cellRect.top, 2);
+             EXPECT_NEAR(middle->cellRect.top - middle->textRect.top, middle->textRect.bottom - middle->cellRect.bottom,
+                         2);
+             EXPECT_LT(middle->textRect.top, middle->cellRect.top - 100) << "centred, not at the top";
              const auto& runs = left->richText->GetLines()->front();
              ASSERT_EQ(runs.size(), 2u);
              EXPECT_EQ(runs[0]->format.textColour, 0x0000FFu);

@@ -23,7 +23,8 @@
 // negative values alone or of one series; line axes from zero over
 // columns, beside bars and alone, axes of zeros, a picture half left of
 // the sheet's corner, rich text runs without looks in the cell's font,
-// and runs in a row lower than their line.
+// runs in a row lower than their line; double underlines of text boxes
+// and chart titles, and runs in rows taller than their line.
 
 #include "views/tests/GridTestSupport.h"
 
@@ -317,6 +318,33 @@ for r, kind in enumerate((1, 2, 33, 34)):
                          "Kind %d" % kind)
 ws.set_header("&L&K008000&Edoubled&E")
 book.close()
+
+# Text boxes of one underlined text each, red and blue, and a chart whose
+# green title is underlined: drawings name the kind (u="sng"); the blue
+# box's is rewritten to a double line (u="dbl"), which xlsxwriter does not
+# write.
+book = xlsxwriter.Workbook(folder + "/textboxes-raw.xlsx")
+ws = book.add_worksheet("Boxes")
+ws.write_column("A1", [1, 2, 3])
+for cell, text, colour in (("B2", "Single line", "#FF0000"), ("B6", "Double line", "#0000FF")):
+    ws.insert_textbox(cell, text, {"font": {"underline": True, "color": colour, "size": 14},
+                                   "border": {"none": True}, "width": 200, "height": 50})
+chart = book.add_chart({"type": "column"})
+chart.add_series({"values": "=Boxes!$A$1:$A$3", "fill": {"color": "#808080"}})
+chart.set_title({"name": "Title under", "name_font": {"underline": True, "color": "#008000", "size": 16}})
+chart.set_legend({"none": True})
+chart.set_size({"width": 300, "height": 200})
+ws.insert_chart("F2", chart)
+book.close()
+import zipfile
+with zipfile.ZipFile(folder + "/textboxes-raw.xlsx") as raw, \
+        zipfile.ZipFile(folder + "/textboxes.xlsx", "w", zipfile.ZIP_DEFLATED) as out:
+    for item in raw.infolist():
+        data = raw.read(item.filename)
+        if item.filename == "xl/drawings/drawing1.xml":
+            last = data.rfind(b'u="sng"')
+            data = data[:last] + b'u="dbl"' + data[last + len(b'u="sng"'):]
+        out.writestr(item, data)
 
 # A rule for blanks over A1:D3 and one for cells equal to 0 over F1:G2, with
 # values only in A1, D3 and G3: ten empty positions green, four orange.
@@ -694,6 +722,14 @@ ws = book.add_worksheet("LowRow")
 ws.write_rich_string("A2", book.add_format({"bold": True, "font_color": "#FF0000"}), "RRRRRR", " plain")
 ws.write("C2", "GGGGGG", book.add_format({"font_color": "#008000"}))
 ws.set_row(1, 5)
+# Runs and plain text in rows taller than their line, aligned to the top,
+# the middle and the bottom.
+ws = book.add_worksheet("TallRows")
+for row, valign in ((1, "top"), (3, "vcenter"), (5, "bottom")):
+    ws.set_row(row, 60)
+    ws.write_rich_string(row, 0, book.add_format({"bold": True, "font_color": "#FF0000"}), "RRRRRR", " plain",
+                         book.add_format({"valign": valign}))
+    ws.write(row, 2, "GGGGGG", book.add_format({"font_color": "#008000", "valign": valign}))
 book.close()
 import re, zipfile
 emu = 9525
@@ -1182,17 +1218,23 @@ TEST_F(PeerPrint, ThreeDPieSlicesAreAsWideAsTheirShares)
 
 namespace {
 
-// The box of the page's pixels near the colour, its right and bottom one
-// past; empty (right -1) when there are none.
-CRect PeerPrintBoxOf(const Platform::ImageSurface& page, std::uint32_t colour, int tolerance)
+// The box of the pixels near the colour inside the region of the page, its
+// right and bottom one past; empty (right -1) when there are none.
+CRect PeerPrintBoxIn(const Platform::ImageSurface& page, const CRect& region, std::uint32_t colour, int tolerance)
 {
     CRect box{page.Width(), page.Height(), -1, -1};
-    for (int y = 0; y < page.Height(); ++y)
-        for (int x = 0; x < page.Width(); ++x)
+    for (int y = std::max(region.top, 0); y < std::min(region.bottom, page.Height()); ++y)
+        for (int x = std::max(region.left, 0); x < std::min(region.right, page.Width()); ++x)
             if (PeerPrintNear(page.Pixel(x, y), colour, tolerance))
                 box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
                        std::max(box.bottom, y + 1)};
     return box;
+}
+
+// The box of the whole page's pixels near the colour.
+CRect PeerPrintBoxOf(const Platform::ImageSurface& page, std::uint32_t colour, int tolerance)
+{
+    return PeerPrintBoxIn(page, {0, 0, page.Width(), page.Height()}, colour, tolerance);
 }
 
 } // namespace
@@ -1349,7 +1391,8 @@ TEST_F(PeerPrint, DoubleAndAccountingUnderlinesDrawAsTheirKindOnPaperAndOnScreen
     // two under each, as LibreOffice draws them: six lines in all under the
     // cells' blue texts and six under the red runs, where one each would
     // give four. A cell's accounting lines run across the cell less its
-    // insets, well past the text the single line underlines.
+    // insets, well past the text the single line underlines (LibreOffice
+    // draws them under the text alone, as their plain kinds).
     const std::optional<Platform::ImageSurface> page =
         PrintedPage("underlines.xlsx", u"Kinds", 2 * kPeerPrintDpi);
     ASSERT_TRUE(page);
@@ -1380,6 +1423,39 @@ TEST_F(PeerPrint, DoubleAndAccountingUnderlinesDrawAsTheirKindOnPaperAndOnScreen
     const CRect header = PeerPrintBoxOf(*page, 0x008000, 60);
     ASSERT_GE(header.right, 0) << "no header";
     EXPECT_EQ(PeerPrintLineBands(*page, header, 0x008000, 120, 40).size(), 2u) << "the header's lines";
+}
+
+TEST_F(PeerPrint, UnderlinedTextOfTextBoxesAndChartTitlesDrawsItsKindOfLine)
+{
+    // Drawings write the underline's kind, not a Boolean: the red box's
+    // "sng" and the chart's green title draw one line under the text, the
+    // blue box's "dbl" two, as LibreOffice draws them; none, as a Boolean
+    // reading left them, is the fault.
+    const std::optional<Platform::ImageSurface> page = PrintedPage("textboxes.xlsx", u"Boxes", 2 * kPeerPrintDpi);
+    ASSERT_TRUE(page);
+    const Platform::ImageSurface* screen = OnScreen();
+    ASSERT_NE(screen, nullptr);
+    const struct {
+        const char* where;
+        const Platform::ImageSurface& image;
+    } drawn[] = {{"paper", *page}, {"screen", *screen}};
+    const struct {
+        std::uint32_t colour;
+        const char* what;
+        std::size_t lines;
+    } texts[] = {{0xFF0000, "single box", 1}, {0x0000FF, "double box", 2}, {0x008000, "title", 1}};
+    for (const auto& d : drawn) {
+        SCOPED_TRACE(d.where);
+        for (const auto& t : texts) {
+            const CRect box = PeerPrintBoxOf(d.image, t.colour, 60);
+            ASSERT_GE(box.right, 0) << "no " << t.what;
+            // A line runs under the whole text; no letter's stroke is
+            // half as long.
+            const std::vector<int> bands =
+                PeerPrintLineBands(d.image, box, t.colour, 120, (box.right - box.left) * 8 / 10);
+            EXPECT_EQ(bands.size(), t.lines) << t.what;
+        }
+    }
 }
 
 TEST_F(PeerPrint, ConditionalFillsOfEmptyPositionsPrintAsTheGridShowsThem)
@@ -2324,6 +2400,41 @@ TEST_F(PeerPrint, TextInARowLowerThanItsLineShowsItsFirstLineCutAtTheRow)
         const CRect shown = PeerPrintBoxOf(*screen, colour, 60);
         ASSERT_GE(shown.right, 0) << "nothing on the grid";
         EXPECT_LE(shown.bottom - shown.top, 8) << "drawn over the row below";
+    }
+}
+
+TEST_F(PeerPrint, RunsInARowTallerThanTheirLineStandWhereTheCellsAlignmentPutsPlainText)
+{
+    // Rows of 60 points: the bold red runs stand level with the green
+    // plain text beside them at the top, in the middle and at the bottom,
+    // on paper and on the grid, as LibreOffice draws them; not always in
+    // the middle, nor a few pixels lower than plain text.
+    const std::optional<Platform::ImageSurface> page = PrintedPage("pictures.xlsx", u"TallRows", 2 * kPeerPrintDpi);
+    ASSERT_TRUE(page);
+    PrintLib::CAreaDatasheet area(*printed);
+    area.Compile();
+    const Platform::ImageSurface* screen = OnScreen();
+    ASSERT_NE(screen, nullptr);
+    for (const auto& [row, where] : {std::pair{1, "top"}, std::pair{3, "middle"}, std::pair{5, "bottom"}}) {
+        SCOPED_TRACE(where);
+        const CRect onPaper = PageCellBox(area, row, 0, 2 * kPeerPrintDpi);
+        const CRect cell = view->RangeToRect(_st_range({row, 0}, {row, 0}));
+        const Platform::IntPoint top = At({cell.left, cell.top}), bottom = At({cell.right, cell.bottom});
+        const struct {
+            const char* what;
+            const Platform::ImageSurface& image;
+            CRect row;
+        } drawn[] = {{"paper", *page, {0, onPaper.top, page->Width(), onPaper.bottom}},
+                     {"screen", *screen, {0, top.y, screen->Width(), bottom.y}}};
+        for (const auto& d : drawn) {
+            SCOPED_TRACE(d.what);
+            const CRect runs = PeerPrintBoxIn(d.image, d.row, 0xFF0000, 60);
+            const CRect plain = PeerPrintBoxIn(d.image, d.row, 0x008000, 60);
+            ASSERT_GE(runs.right, 0) << "no runs in the row";
+            ASSERT_GE(plain.right, 0) << "no plain text in the row";
+            EXPECT_NEAR(runs.top, plain.top, 2);
+            EXPECT_NEAR(runs.bottom, plain.bottom, 2);
+        }
     }
 }
 

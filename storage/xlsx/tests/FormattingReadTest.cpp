@@ -233,6 +233,51 @@ TEST(XlsxRichText, RunProperties)
     EXPECT_EQ(colored->GetStyle().vertAlign, 2);
 }
 
+// Drawings name a run's underline (u="sng", u="dbl"), cells give it as an
+// element whose value names the kind; every kind but none underlines, the
+// double ones twice.
+TEST(XlsxRichText, RunUnderlinesTakeTheKindTheirVocabularyNames)
+{
+    using Xlsm::Xml::DrawingNs;
+    using Xlsm::Xml::MainNs;
+    const auto cell = [](const std::string& u) {
+        return "<r" + kMainXmlns + "><rPr>" + u + "</rPr><t>x</t></r>";
+    };
+    const struct {
+        std::string run;
+        std::string_view ns;
+        bool underline;
+        bool twice;
+    } cases[] = {
+        {FormattingDrawingRun("<a:rPr u=\"sng\"/>"), DrawingNs, true, false},
+        {FormattingDrawingRun("<a:rPr u=\"dbl\"/>"), DrawingNs, true, true},
+        {FormattingDrawingRun("<a:rPr u=\"wavyDbl\"/>"), DrawingNs, true, true},
+        {FormattingDrawingRun("<a:rPr u=\"heavy\"/>"), DrawingNs, true, false},
+        {FormattingDrawingRun("<a:rPr u=\"none\"/>"), DrawingNs, false, false},
+        {FormattingDrawingRun("<a:rPr u=\"1\"/>"), DrawingNs, true, false},
+        {FormattingDrawingRun("<a:rPr u=\"0\"/>"), DrawingNs, false, false},
+        {FormattingDrawingRun("<a:rPr b=\"1\"/>"), DrawingNs, false, false},
+        {cell("<u/>"), MainNs, true, false},
+        {cell("<u val=\"double\"/>"), MainNs, true, true},
+        {cell("<u val=\"doubleAccounting\"/>"), MainNs, true, true},
+        {cell("<u val=\"singleAccounting\"/>"), MainNs, true, false},
+        {cell("<u val=\"none\"/>"), MainNs, false, false},
+    };
+    for (const auto& c : cases) {
+        const auto run = FormattingRun(c.run, c.ns);
+        const RT::Style& style = run->GetStyle();
+        EXPECT_EQ(style.fontUnderline, c.underline) << c.run;
+        EXPECT_EQ(style.fontUnderline && style.fontDoubleUnderline, c.twice) << c.run;
+        EXPECT_EQ((style.mask & RT::Style::MaskUnderline) != 0, c.underline) << c.run;
+    }
+    // A paragraph's default run properties name the kind too.
+    const FormattingFragment paragraph("<a:p" + kDrawingXmlns + "><a:pPr><a:defRPr u=\"dbl\"/></a:pPr></a:p>");
+    RT::Style defaults;
+    Xlsm::Load::Text::DefaultRunProperties(paragraph.Root().Child(DrawingNs, "pPr").Child(DrawingNs, "defRPr"),
+                                           defaults);
+    EXPECT_TRUE(defaults.fontUnderline && defaults.fontDoubleUnderline);
+}
+
 // A cell's run keeps its size as written, as the cell's font does; under 8
 // points it takes the small face.
 TEST(XlsxRichText, CellRunSizesKeepTheirFractions)

@@ -32,6 +32,9 @@ public:
             SetFlag(m_style.fontBold, value.ToBool(), RT::Style::MaskBold);
         } else if (name.EqualsNoCase("fontUnderline")) {
             SetFlag(m_style.fontUnderline, value.ToBool(), RT::Style::MaskUnderline);
+        } else if (name.EqualsNoCase("fontDoubleUnderline")) {
+            // Two lines of the underline "fontUnderline" turns on.
+            m_style.fontDoubleUnderline = value.ToBool();
         } else if (name.EqualsNoCase("fontItalic")) {
             SetFlag(m_style.fontItalic, value.ToBool(), RT::Style::MaskItalic);
         } else if (name.EqualsNoCase("fontStrike")) {

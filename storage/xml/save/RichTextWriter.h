@@ -26,8 +26,12 @@ void WriteStyle(Parser& writer, const RT::Style& style, const char* name = "Styl
                 writer.WriteAttribute("textAlign", style.textAlign);
             if (style.mask & RT::Style::MaskBold)
                 writer.WriteAttribute("fontBold", style.fontBold);
-            if (style.mask & RT::Style::MaskUnderline)
+            if (style.mask & RT::Style::MaskUnderline) {
                 writer.WriteAttribute("fontUnderline", style.fontUnderline);
+                // Apart, so that a reader that knows one kind of line takes one.
+                if (style.fontUnderline && style.fontDoubleUnderline)
+                    writer.WriteAttribute("fontDoubleUnderline", true);
+            }
             if (style.mask & RT::Style::MaskItalic)
                 writer.WriteAttribute("fontItalic", style.fontItalic);
             if (style.mask & RT::Style::MaskStrike)

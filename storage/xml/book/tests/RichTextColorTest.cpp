@@ -187,6 +187,46 @@ TEST_F(XmlBookRichText, RunStyleAttributesFollowTheSetMask)
     EXPECT_EQ(Write(*copy), written);
 }
 
+// A cell's run underlined twice is underlined twice again after the book is
+// saved and reopened; a single line stays single, and a run whose
+// underline is off writes no second line for a reader to turn on.
+TEST_F(XmlBookRichText, ARunsDoubleUnderlineSurvivesTheBooksSaveAndReopen)
+{
+    const struct {
+        bool underline;
+        bool twice;
+        const char* written;
+    } cases[] = {
+        {true, true, "<Style fontUnderline=\"1\" fontDoubleUnderline=\"1\" />"},
+        {true, false, "<Style fontUnderline=\"1\" />"},
+        {false, true, "<Style fontUnderline=\"0\" />"},
+    };
+    auto& sheet = *dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint16_t{1}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        auto run = Spreadsheet::MakeShared<RT::Div>(u"AB");
+        RT::Style& style = run->GetStyle();
+        style.mask = RT::Style::MaskUnderline;
+        style.fontUnderline = c.underline;
+        style.fontDoubleUnderline = c.twice;
+        Spreadsheet::Cell& cell = *sheet.GetCell(0, 4, true);
+        cell.SetValue(_st_variant(u"AB"));
+        cell.Extra().richText = TextOf({run});
+        const std::vector<uint8_t> bytes = XmlStorage::CStorage::Write(*book, false);
+        const std::string saved(bytes.begin(), bytes.end());
+        EXPECT_NE(saved.find(c.written), std::string::npos) << saved;
+        auto copy = LoadText(saved);
+        const Spreadsheet::Cell* read =
+            dynamic_cast<Spreadsheet::Datasheet*>(copy->GetSheets().Item(uint16_t{1}))->FindCell(0, 4);
+        ASSERT_TRUE(read && read->ExtraIfAny() && read->ExtraIfAny()->richText);
+        const auto* richText = static_cast<const RT::Text*>(read->ExtraIfAny()->richText->Cast(RT::Text::TypeId()));
+        ASSERT_TRUE(richText && richText->Count() == 1 && richText->Item(0)->Count() == 1);
+        const RT::Style& kept = richText->Item(0)->Item(0)->GetStyle();
+        EXPECT_EQ(kept.fontUnderline, c.underline);
+        EXPECT_EQ(kept.fontUnderline && kept.fontDoubleUnderline, c.underline && c.twice);
+    }
+}
+
 // A run of 10.5 points (a cell's rich text read from a book) is written as
 // the 11 whole points older readers take, with its exact size beside them;
 // the exact size wins in either order, and one that is no size leaves the
