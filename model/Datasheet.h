@@ -178,6 +178,11 @@ public:
     // each cell it finds would pay for the rest of the sheet every time.
     template <typename F>
     bool ForEachCellOfArea(const _st_range& range, F&& f) const;
+    // The cells holding values in the columns of the range, over every row:
+    // what a walk down those columns would pass. A tall area of few rows
+    // below long columns (the rows a macro inserts under its data) is
+    // walked by its rows instead.
+    int64_t FilledCellsOfColumns(const _st_range& range) const;
 
     // Called by the row and column collections when an object is removed:
     // its cells leave the grid and are cleared.
@@ -186,11 +191,6 @@ public:
 
 private:
     bool WalkCellsOfArea(const _st_range& range, bool mayStop, const std::function<bool(Cell&)>& f) const;
-    // The cells holding values in the columns of the range, over every row:
-    // what a walk down those columns would pass. A tall area of few rows
-    // below long columns (the rows a macro inserts under its data) is
-    // walked by its rows instead.
-    int64_t FilledCellsOfColumns(const _st_range& range) const;
     // The deep clear of MarkModified(false): the sheet's array formulas,
     // rows and cells.
     [[gnu::noinline]] void ClearModifiedMarks();

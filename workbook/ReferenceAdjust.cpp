@@ -671,11 +671,26 @@ void CBookImpl::RewriteReferences(std::uint16_t sheet, const std::function<bool(
     if (rewritten.empty())
         return;
     m_lineReach.Forget();
-    if (m_engine->IsOrdered())
+    // The formulas the engine holds join it afresh with what they read now,
+    // as a formula typed anew does: an edit of a few readers (a name
+    // defined for the formulas that read it, or deleted from under them)
+    // costs those readers, not an order built again over the whole book.
+    // A name's formula is calculated only when the order is built, so a
+    // rewritten one still asks for that.
+    const bool nameRewritten = std::any_of(rewritten.begin(), rewritten.end(), [](const CFormula* formula) {
+        return formula->rank == Utils::Invalid<uint32_t>;
+    });
+    if (nameRewritten && m_engine->IsOrdered()) {
         m_engine->Rebuild();
-    for (CFormula* formula : rewritten)
-        if (formula->rank != Utils::Invalid<uint32_t>)
+        for (CFormula* formula : rewritten)
+            if (formula->rank != Utils::Invalid<uint32_t>)
+                m_engine->AddFormula(*formula);
+    } else {
+        for (CFormula* formula : rewritten) {
+            m_engine->RemoveFormula(*formula);
             m_engine->AddFormula(*formula);
+        }
+    }
     if (m_ready)
         RequestCalculation();
 }

@@ -72,6 +72,12 @@ namespace {
 // ones through their stored cells, so that a reference to most of a sheet
 // does not walk billions of empty positions.
 constexpr uint64_t kPlainWalk = uint64_t{1} << 16;
+// Smaller areas are walked through their stored cells too when their
+// columns hold far fewer cells than the area has positions: a whole-column
+// criteria range beside a long column of formulas that read it would
+// otherwise cost every formula a walk down the formulas' rows.
+constexpr uint64_t kSparseWalkFrom = 1024;
+constexpr uint64_t kSparseRatio = 8;
 
 uint64_t Positions(const _st_range& r)
 {
@@ -95,7 +101,11 @@ bool ForEachPosition(CCallContext& c, const _st_ref& area, CFunctionRef<bool(int
             return true;
     }
     const auto* bookLogic = dynamic_cast<const CalculationEngine::IBookLogic*>(c.book);
-    if (Positions(r) > kPlainWalk && bookLogic != nullptr) {
+    const uint64_t positions = Positions(r);
+    const auto* sheetCells = c.BookSheetCells();
+    const bool sparse = positions > kSparseWalkFrom && sheetCells != nullptr &&
+                        sheetCells->FilledCellsOfColumns(area.sheet, r) < positions / kSparseRatio;
+    if ((positions > kPlainWalk || sparse) && bookLogic != nullptr) {
         std::vector<_st_point> stored;
         bookLogic->ForEachCellIn(_st_ref(area.sheet, r),
                                  [&stored, bookLogic](CalculationEngine::ICell& cell) { stored.push_back(bookLogic->CellAddress(cell).point); });

@@ -43,7 +43,8 @@ bool ArgumentArea(CCallContext& c, const _st_variant& argument, uint16_t functio
 
 // The positions of an area worth reading, row by row: inside the sheet's
 // used range when the book tells it, and only the stored cells of an area
-// too large to walk position by position. Returns false when visit did.
+// too large to walk position by position or whose columns hold far fewer
+// cells than it has positions. Returns false when visit did.
 bool ForEachPosition(CCallContext& c, const _st_ref& area, CFunctionRef<bool(int32_t row, int32_t column)> visit);
 
 // Offers every value the argument holds: the non-empty cells of an area row

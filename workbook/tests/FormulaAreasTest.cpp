@@ -97,6 +97,39 @@ TEST_F(FormulaAreas, LargeAreasWalkTheRowsThereAre)
         EXPECT_EQ(Result(formula), _st_variant(expected)) << Utils::ToUtf8(formula);
 }
 
+// A tall area whose columns hold few cells, beside a long filled column
+// that stretches the used range, goes over its stored cells although it is
+// small enough to walk position by position: the answers stay those of
+// every position, the empty ones included (counted, matched by empty
+// criteria and keys, summed beside).
+TEST_F(FormulaAreas, SparseTallAreasGiveThePositionalAnswers)
+{
+    for (int32_t r = 0; r < 3000; ++r)
+        data.GetCell(r, 5, true)->SetValue(1.0);
+    data.GetCell(1999, 0, true)->SetValue(9.0);
+    data.GetCell(1999, 1, true)->SetValue(4.0);
+    data.GetCell(2499, 1, true)->SetValue(6.0);
+    data.GetCell(5, 1, true)->SetValue(5.0);
+    data.GetCell(0, 1, true)->SetValue(_st_variant(u"x"));
+    const std::pair<const char16_t*, _st_variant> cases[] = {
+        {u"=COUNTBLANK(Data!A1:A3000)", _st_variant(2995.0)},
+        {u"=COUNTIF(Data!A1:A3000,\"\")", _st_variant(2995.0)},
+        {u"=COUNTA(Data!A1:A3000)", _st_variant(5.0)},
+        {u"=SUM(Data!A1:A3000)", _st_variant(1 + 2 + 3 + 7 + 9.0)},
+        {u"=SUMIF(Data!A1:A3000,\"\",Data!B1:B3000)", _st_variant(11.0)},
+        {u"=SUMIF(Data!A1:A3000,9,Data!B1:B3000)", _st_variant(4.0)},
+        {u"=SUMIF(Data!A1:A3000,\"<>\",Data!B1:B3000)", _st_variant(4.0)},
+        {u"=AVERAGEIF(Data!A1:A3000,\">2\")", _st_variant((3 + 7 + 9) / 3.0)},
+        {u"=MATCH(Data!Z1,Data!A1:A3000,0)", _st_variant(4.0)},
+        {u"=MATCH(9,Data!A1:A3000,0)", _st_variant(2000.0)},
+        {u"=VLOOKUP(9,Data!A1:B3000,2,FALSE)", _st_variant(4.0)},
+        {u"=INDEX(TRANSPOSE(Data!A1:A3000),1,2000)", _st_variant(9.0)},
+        {u"=SUMPRODUCT(Data!A1:A3000,Data!B1:B3000)", _st_variant(36.0)},
+    };
+    for (const auto& [formula, expected] : cases)
+        EXPECT_EQ(Result(formula), expected) << Utils::ToUtf8(formula);
+}
+
 TEST_F(FormulaAreas, ANamedUnionIsWalkedAreaByArea)
 {
     auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(

@@ -148,6 +148,42 @@ TEST_F(VbaNames, DefinedDeletedAndDefinedAgainReachEveryReader)
                            "Names::Add: Name'LOCAL' already exists.\n");
 }
 
+// The readers a name's definition or deletion rewrites join the
+// calculation afresh: afterwards they follow the cells the name reads, and
+// what reads them follows them, whether the reader reads the name directly,
+// inside an IF branch or through another formula.
+TEST_F(VbaNames, RewrittenReadersFollowTheNamesCellsAfterward)
+{
+    Load("Sub Show()\n"
+         "    Out.Log Range(\"B1\").Text, Range(\"C1\").Text, Range(\"D1\").Text, Range(\"E1\").Text\n"
+         "End Sub\n"
+         "Sub Main()\n"
+         "    Range(\"A1\").Value = 5\n"
+         "    Range(\"B1\").Formula = \"=Rate*2\"\n"
+         "    Range(\"C1\").Formula = \"=B1+1\"\n"
+         "    Range(\"D1\").Formula = \"=IF(A1>0,Rate,0)\"\n"
+         "    Range(\"E1\").Formula = \"=SUM(B1:C1)\"\n"
+         "    ThisWorkbook.Names.Add \"Rate\", \"=\" & ActiveSheet.Name & \"!$A$1*10\"\n"
+         "    Show\n"
+         "    Range(\"A1\").Value = 6\n"
+         "    Show\n"
+         "    ThisWorkbook.Names(\"Rate\").Delete\n"
+         "    Show\n"
+         "    Range(\"A1\").Value = 7\n"
+         "    Show\n"
+         "    ThisWorkbook.Names.Add \"Rate\", \"=\" & ActiveSheet.Name & \"!$A$1\"\n"
+         "    Show\n"
+         "    Range(\"A1\").Value = 8\n"
+         "    Show\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "100 101 50 201\n"
+                           "120 121 60 241\n"
+                           "#NAME? #NAME? #NAME? #NAME?\n"
+                           "#NAME? #NAME? #NAME? #NAME?\n"
+                           "14 15 7 29\n"
+                           "16 17 8 33\n");
+}
+
 TEST_F(VbaNames, HyperlinksOfSheetsAndRangesAndFollow)
 {
     Load("Dim kept\n"
