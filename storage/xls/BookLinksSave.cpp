@@ -210,6 +210,7 @@ void AppendExternalReferences(CContext& context, CSubstream& out)
     }
     out.Append(externSheetHeld);
     context.externSheet = externSheetHeld;
+    context.externSheetTable = externSheet;
 }
 
 void AppendNames(CContext& context, CSubstream& out)
@@ -241,10 +242,18 @@ void AppendNames(CContext& context, CSubstream& out)
         for (const auto& [id, name] : sheet->GetNames().Items())
             names[id] = {name.Get(), itab};
     }
+    const auto* bookImpl = static_cast<const WbLib::CBookImpl*>(book.Cast(WbLib::CBookImpl::TypeId()));
+    // A built-in name without a formula (a print area cleared) is no print
+    // area, filter or title: other programs would take its empty record for
+    // one. It is left out, and the positions count the names written.
+    std::erase_if(names, [&](const auto& held) {
+        const Spreadsheet::DefinedName& name = *held.second.name;
+        return name.builtIn && name.UnreadFormula().empty() &&
+               (!bookImpl || bookImpl->NameFileText(name).size() < 2);
+    });
     std::uint16_t position = 0;
     for (const auto& held : names)
         context.lblByName[held.first] = ++position;
-    const auto* bookImpl = static_cast<const WbLib::CBookImpl*>(book.Cast(WbLib::CBookImpl::TypeId()));
     for (const auto& [id, entry] : names) {
         const Spreadsheet::DefinedName& name = *entry.name;
         // Held at once: a formula that cannot be written throws below.
