@@ -22,6 +22,39 @@ void DefinedName::SetName(const std::u16string& name)
         m_name = name;
 }
 
+const std::vector<std::u16string_view>& BuiltInNames()
+{
+    static const std::vector<std::u16string_view> names = {
+        u"Consolidate_Area", u"Auto_Open", u"Auto_Close",    u"Extract",         u"Database",
+        u"Criteria",         u"Print_Area", u"Print_Titles", u"Recorder",        u"Data_Form",
+        u"Auto_Activate",    u"Auto_Deactivate", u"Sheet_Title", u"_FilterDatabase",
+    };
+    return names;
+}
+
+std::u16string BuiltInNameText(std::u16string_view text)
+{
+    if (text.size() > BuiltInNamePrefix.size() &&
+        Utils::EqualsNoCase(text.substr(0, BuiltInNamePrefix.size()), BuiltInNamePrefix))
+        text.remove_prefix(BuiltInNamePrefix.size());
+    for (const std::u16string_view name : BuiltInNames())
+        if (Utils::EqualsNoCase(name, text))
+            return std::u16string(BuiltInNamePrefix) + std::u16string(name);
+    return {};
+}
+
+namespace {
+
+// The key of the text index: a built-in name's text is looked up as the
+// book holds it.
+std::u16string TextKey(std::u16string_view text)
+{
+    const std::u16string builtIn = BuiltInNameText(text);
+    return Utils::ToUpper(builtIn.empty() ? text : std::u16string_view(builtIn));
+}
+
+} // namespace
+
 void DefinedName::SetValue(const _st_variant& value)
 {
     if (!(value == m_value))
@@ -125,7 +158,7 @@ DefinedName* Names::ItemById(std::uint16_t identifier) const
 
 DefinedName* Names::Find(std::u16string_view text) const
 {
-    const auto [first, last] = m_byText.equal_range(Utils::ToUpper(text));
+    const auto [first, last] = m_byText.equal_range(TextKey(text));
     DefinedName* found = nullptr;
     for (auto it = first; it != last; ++it)
         if (DefinedName* held = ItemById(it->second); held && (!found || held->Identifier() < found->Identifier()))
@@ -136,7 +169,7 @@ DefinedName* Names::Find(std::u16string_view text) const
 std::vector<DefinedName*> Names::AllNamed(std::u16string_view text) const
 {
     std::vector<DefinedName*> found;
-    const auto [first, last] = m_byText.equal_range(Utils::ToUpper(text));
+    const auto [first, last] = m_byText.equal_range(TextKey(text));
     for (auto it = first; it != last; ++it)
         if (DefinedName* held = ItemById(it->second))
             found.push_back(held);
@@ -167,8 +200,17 @@ void Names::Rename(DefinedName& name, const std::u16string& text)
     if (indexed)
         UnindexText(name);
     name.m_name = text;
+    TakeBuiltInText(name);
     if (indexed)
         IndexText(name);
+}
+
+void Names::TakeBuiltInText(DefinedName& name)
+{
+    if (std::u16string builtIn = BuiltInNameText(name.m_name); !builtIn.empty()) {
+        name.m_name = std::move(builtIn);
+        name.builtIn = true;
+    }
 }
 
 void Names::Add(SharedPtr<DefinedName> name)
@@ -181,6 +223,7 @@ void Names::Add(SharedPtr<DefinedName> name)
         held != m_names.end() && held->second && held->second.Get() != name.Get())
         Remove(name->Identifier());
     name->m_owner = this;
+    TakeBuiltInText(*name);
     SharedPtr<DefinedName>& slot = m_names[name->Identifier()];
     if (slot)
         UnindexText(*slot);

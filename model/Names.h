@@ -86,6 +86,16 @@ private:
     std::u16string m_unreadFormula;
 };
 
+// The built-in names, in the order of their codes in the binary format
+// (0 "Consolidate_Area" ... 13 "_FilterDatabase").
+const std::vector<std::u16string_view>& BuiltInNames();
+// The prefix the book and the package format give a built-in name.
+inline constexpr std::u16string_view BuiltInNamePrefix = u"_xlnm.";
+// The text the book holds a built-in name under ("_xlnm.Print_Area") when
+// the text, with or without the prefix and in any case, is a built-in
+// name's; empty for any other text.
+std::u16string BuiltInNameText(std::u16string_view text);
+
 // Whether the text reads as a cell reference in either style: "A1" up to
 // "XFD1048576", or "R", "C", "R1", "C1", "R1C1" with numbers on the sheet;
 // letter case and "$" marks aside.
@@ -119,7 +129,12 @@ public:
     // order: a look-up in the text index, not a walk over every name.
     std::vector<DefinedName*> AllNamed(std::u16string_view text) const;
     // Stores the name under its identifier and sends Names_NameAdded; a
-    // name held under it before is removed first (Names_NameRemoved).
+    // name held under it before is removed first (Names_NameRemoved). A
+    // name whose text is a built-in name's is built-in, however it came:
+    // it takes the built-in flag and the prefixed text, so that every file
+    // format writes it as that name (a print area others print by).
+    // Finding a name takes a built-in name's text with or without the
+    // prefix.
     void Add(SharedPtr<DefinedName> name);
     // Sends Names_NameRemoved while the name is still alive.
     void Remove(std::uint16_t identifier);
@@ -137,6 +152,7 @@ private:
     // The name held here takes a new text; the text index follows.
     void Rename(DefinedName& name, const std::u16string& text);
     void IndexText(const DefinedName& name);
+    static void TakeBuiltInText(DefinedName& name);
     void UnindexText(const DefinedName& name);
 
     BookServices* m_book;

@@ -7,7 +7,8 @@ Then:
 - xlrd lists the same BoundSheet8 records (names, visibility, types; macro
   sheets too) in both copies;
 - xlrd reads the unchanged copy with the source's sheet names, visibility,
-  cell values, cached results and merges, and the names' count;
+  cell values, cached results and merges, and the names' count (each
+  text of a scope once);
 - every stream but "Workbook" is byte-identical to the source's (olefile);
 - the edited copy's new cells read back in xlrd as our engine computed them
   (string results too long for one record included), and `ssconvert --recalc`
@@ -62,7 +63,12 @@ def content(path):
                 if cell.ctype != xlrd.XL_CELL_EMPTY:
                     cells[(r, c)] = (cell.ctype, cell.value)
         sheets.append((sheet.name, sheet.visibility, cells, sorted(sheet.merged_cells)))
-    return sheets, len(book.name_obj_list)
+    # A plain name spelled with the built-in prefix beside the built-in one
+    # (a converter writes both for a print area) is that name: the copy
+    # holds it once.
+    names = {(n.name[len('_xlnm.'):] if n.name.startswith('_xlnm.') else n.name, n.scope)
+             for n in book.name_obj_list}
+    return sheets, len(names)
 
 
 def all_sheets(path):

@@ -113,6 +113,15 @@ _st_ref RefErrorArea(uint16_t sheet)
 
 std::u16string Upper(std::u16string_view text) { return Utils::ToUpper(text); }
 
+// The key a defined name is found by: its text in capitals, a built-in
+// name's with the prefix the book holds it under, so that "Print_Area"
+// finds the sheet's print area.
+std::u16string NameKey(std::u16string_view text)
+{
+    const std::u16string builtIn = Spreadsheet::BuiltInNameText(text);
+    return Utils::ToUpper(builtIn.empty() ? text : std::u16string_view(builtIn));
+}
+
 // The key a sheet is found by: the name in capitals, a doubled quote of a
 // quoted name read as one.
 std::u16string SheetKey(std::u16string_view text)
@@ -336,13 +345,13 @@ std::optional<_st_ref> CReferenceParser::ReadName(std::u16string_view word, cons
     // formulas mean that name. Only such books bring names so spelled.
     if (Spreadsheet::ReadsAsCellOfSmallGrid(word))
         return std::nullopt;
-    const std::u16string key = reference_parser_detail::Upper(word);
+    const std::u16string key = reference_parser_detail::NameKey(word);
     auto found = m_names.find({key, working.sheet});
     if (found == m_names.end() && working.sheet != _st_ref::NoSheet)
         found = m_names.find({key, _st_ref::NoSheet});
     // A name renamed since it was filed (renaming announces nothing) is not
     // the name asked for.
-    if (found == m_names.end() || !Utils::EqualsNoCase(found->second->Name(), word))
+    if (found == m_names.end() || reference_parser_detail::NameKey(found->second->Name()) != key)
         return std::nullopt;
     const Spreadsheet::DefinedName& name = *found->second;
     if (followNames)
@@ -353,7 +362,7 @@ std::optional<_st_ref> CReferenceParser::ReadName(std::u16string_view word, cons
 
 _st_ref CReferenceParser::FindName(std::u16string_view text, std::uint16_t sheet) const
 {
-    const std::u16string key = reference_parser_detail::Upper(text);
+    const std::u16string key = reference_parser_detail::NameKey(text);
     auto found = m_names.find({key, _st_ref::NoSheet});
     if (found == m_names.end() && sheet != _st_ref::NoSheet)
         found = m_names.find({key, sheet});
@@ -795,7 +804,7 @@ void CReferenceParser::AddName(Spreadsheet::DefinedName& name)
         held->second = &name;
     }
     m_nameIdKeys[&name] = idKey;
-    Key key{reference_parser_detail::Upper(name.Name()), scope};
+    Key key{reference_parser_detail::NameKey(name.Name()), scope};
     // The name held under the key before lets go of it.
     if (const auto held = m_names.find(key); held != m_names.end())
         m_nameKeys.erase(held->second);

@@ -21,6 +21,7 @@
 #include "platform/tests/PeerTool.h"
 #include "vba/Engine.h"
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -101,20 +102,39 @@ elif kind == 'read-areas' and path.endswith('.xls'):
     import xlrd
     book = xlrd.open_workbook(path)
     for name in book.name_obj_list:
-        if name.name != 'Print_Area':
+        if name.name not in ('Print_Area', 'Print_Titles'):
             continue
         # Absolute areas (one, or the union of several) read as oREF.
         result = name.result
         if result is None or result.kind != xlrd.oREF or not result.value:
             print(name.scope, 'unreadable')
             continue
-        print(book.sheet_by_index(name.scope).name, ' '.join('%s %d %d %d %d' % (
-            book.sheet_by_index(r.coords[0]).name, r.coords[2], r.coords[3], r.coords[4], r.coords[5])
-            for r in result.value))
+        print(('titles ' if name.name == 'Print_Titles' else '') + book.sheet_by_index(name.scope).name,
+              ' '.join('%s %d %d %d %d' % (
+                  book.sheet_by_index(r.coords[0]).name, r.coords[2], r.coords[3], r.coords[4], r.coords[5])
+                  for r in result.value))
 elif kind == 'read-areas':
     import openpyxl
     for ws in openpyxl.load_workbook(path).worksheets:
         print(ws.title, ws.print_area)
+        if ws.print_title_rows or ws.print_title_cols:
+            print('titles', ws.title, ws.print_title_rows, ws.print_title_cols)
+elif kind == 'read-areas-converted':
+    # LibreOffice's reading: the .xls converted to .xlsx, read by openpyxl.
+    import os, shutil, subprocess, openpyxl
+    soffice = shutil.which('soffice') or shutil.which('libreoffice')
+    if not soffice:
+        print('no soffice')
+        sys.exit(0)
+    folder = os.path.dirname(path)
+    subprocess.run([soffice, '--headless', '-env:UserInstallation=file://' + os.path.join(folder, 'profile'),
+                    '--convert-to', 'xlsx', '--outdir', os.path.join(folder, 'converted'), path],
+                   check=True, capture_output=True)
+    converted = os.path.join(folder, 'converted', os.path.basename(path)[:-4] + '.xlsx')
+    for ws in openpyxl.load_workbook(converted).worksheets:
+        print(ws.title, ws.print_area)
+        if ws.print_title_rows or ws.print_title_cols:
+            print('titles', ws.title, ws.print_title_rows, ws.print_title_cols)
 else:
     import xlrd
     rows = xlrd.open_workbook(path, formatting_info=True).sheet_by_index(0).rowinfo_map
@@ -191,6 +211,38 @@ protected:
         if (!StorageSave(u".xls", saved, *books[0]))
             return "(not saved)";
         return Read(reader, saved);
+    }
+    // Opens the .xls and the .xlsx book, runs the lines over each (BOOK
+    // standing for the book), expects the messages they show for each, and
+    // saves each through its storage to "<stem>-binary.xls" and
+    // "<stem>-package.xlsx", whose print areas xlrd and openpyxl read.
+    void ExpectAreasSaved(const std::string& lines, const std::vector<std::u16string>& shown, const std::string& stem,
+                          const std::array<const char*, 2>& expected)
+    {
+        const std::array<const char*, 2> stems{"binary.xls", "package.xlsx"};
+        const std::array<const char16_t*, 2> storages{u".xls", u".xlsx"};
+        std::vector<std::string> files;
+        std::vector<std::u16string> messagesExpected;
+        std::string macros = "Sub SetAreas()\r\n";
+        for (const char* name : stems) {
+            files.push_back(folder + "/book-" + name);
+            std::string book = "Workbooks(\"book-" + std::string(name) + "\")", code = lines;
+            for (std::size_t at = code.find("BOOK"); at != std::string::npos; at = code.find("BOOK", at + book.size()))
+                code.replace(at, 4, book);
+            macros += code;
+            messagesExpected.insert(messagesExpected.end(), shown.begin(), shown.end());
+        }
+        macros += "End Sub\r\n";
+        const std::vector<Spreadsheet::Book*> books = StartAndOpen(files, macros);
+        ASSERT_EQ(books.size(), stems.size());
+        Run(u"SetAreas");
+        EXPECT_EQ(messages, messagesExpected);
+        for (std::size_t i = 0; i < stems.size(); ++i) {
+            SCOPED_TRACE(stems[i]);
+            const std::string saved = folder + "/" + stem + "-" + stems[i];
+            ASSERT_TRUE(StorageSave(storages[i], saved, *books[i]));
+            EXPECT_EQ(Read("read-areas", saved), expected[i]);
+        }
     }
     static bool StorageSave(const char16_t* extension, const std::string& path, Spreadsheet::Book& book)
     {
@@ -273,36 +325,70 @@ TEST_F(XlsXlsxSaves, APrintAreaSetByVbaIsSavedWithItsReference)
 {
     if (!MakeBooks())
         BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
-    struct Case {
-        const char* stem;
-        const char16_t* storage;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"binary.xls", u".xls", "Data Data 0 5 0 3 Data 6 8 4 5\nMy Data My Data 1 4 1 4\n"},
-        {"package.xlsx", u".xlsx", "Data ['$A$1:$C$5', '$E$7:$E$8']\nMy Data ['$B$2:$D$4']\n"},
-    };
-    std::vector<std::string> files;
-    std::string macros = "Sub SetAreas()\r\n";
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        files.push_back(folder + "/book-" + cases[i].stem);
-        const std::string book = "Workbooks(\"book-" + std::string(cases[i].stem) + "\")";
-        macros += "    " + book + ".Sheets(1).PageSetup.PrintArea = \"$A$1:$C$5,E7:E8\"\r\n"
-                  "    " + book + ".Sheets(2).PageSetup.PrintArea = \"B2:D4\"\r\n"
-                  "    MsgBox " + book + ".Sheets(1).PageSetup.PrintArea\r\n"
-                  "    MsgBox " + book + ".Sheets(2).PageSetup.PrintArea\r\n";
-    }
-    macros += "End Sub\r\n";
-    const std::vector<Spreadsheet::Book*> books = StartAndOpen(files, macros);
-    ASSERT_EQ(books.size(), std::size(cases));
-    Run(u"SetAreas");
-    EXPECT_EQ(messages, (std::vector<std::u16string>{u"A1:C5,E7:E8", u"B2:D4", u"A1:C5,E7:E8", u"B2:D4"}));
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(cases[i].stem);
-        const std::string saved = folder + "/areas-" + cases[i].stem;
-        ASSERT_TRUE(StorageSave(cases[i].storage, saved, *books[i]));
-        EXPECT_EQ(Read("read-areas", saved), cases[i].expected);
-    }
+    ExpectAreasSaved("    BOOK.Sheets(1).PageSetup.PrintArea = \"$A$1:$C$5,E7:E8\"\r\n"
+                     "    BOOK.Sheets(2).PageSetup.PrintArea = \"B2:D4\"\r\n"
+                     "    MsgBox BOOK.Sheets(1).PageSetup.PrintArea\r\n"
+                     "    MsgBox BOOK.Sheets(2).PageSetup.PrintArea\r\n",
+                     {u"A1:C5,E7:E8", u"B2:D4"}, "areas",
+                     {"Data Data 0 5 0 3 Data 6 8 4 5\nMy Data My Data 1 4 1 4\n",
+                      "Data ['$A$1:$C$5', '$E$7:$E$8']\nMy Data ['$B$2:$D$4']\n"});
+}
+
+// Whole rows and columns as print areas and titles, and print areas added
+// as names to the book (which gives them to the sheet their reference
+// names): the .xls save writes whole lines with absolute columns or rows,
+// as xlrd reads a print area; the .xlsx save writes the names as the
+// built-in print areas and titles openpyxl reads; LibreOffice reads the
+// .xls save's areas and titles as openpyxl reads the .xlsx save's.
+TEST_F(XlsXlsxSaves, PrintAreasOfWholeLinesAndOfNamesAddedByVbaAreTheSheetsPrintAreas)
+{
+    if (!MakeBooks())
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    const char* const xlsx = "Data ['$2:$3']\ntitles Data $1:$1 $A:$B\nMy Data ['$B:$C']\n";
+    ExpectAreasSaved("    BOOK.Sheets(1).PageSetup.PrintArea = \"$2:$3\"\r\n"
+                     "    BOOK.Names.Add \"Print_Area\", \"='My Data'!$B:$C\"\r\n"
+                     "    BOOK.Names.Add \"Print_Titles\", \"=Data!$1:$1,Data!$A:$B\"\r\n"
+                     "    MsgBox BOOK.Sheets(1).PageSetup.PrintArea\r\n"
+                     "    MsgBox BOOK.Sheets(2).PageSetup.PrintArea\r\n",
+                     {u"2:3", u"B:C"}, "lines",
+                     {"Data Data 1 3 0 256\nMy Data My Data 0 65536 1 3\ntitles Data Data 0 1 0 256 Data 0 65536 0 2\n",
+                      xlsx});
+    const std::string converted = Read("read-areas-converted", folder + "/lines-binary.xls");
+    if (converted == "no soffice\n")
+        BRINDLE_PEER_MISSING("libreoffice-calc");
+    EXPECT_EQ(converted, xlsx);
+}
+
+// A print area cleared is left out of both saves (xlrd would read an empty
+// one); one added to a sheet's names by a text in other letter case is the
+// sheet's print area.
+TEST_F(XlsXlsxSaves, APrintAreaClearedByVbaIsLeftOutOfTheSaves)
+{
+    if (!MakeBooks())
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    ExpectAreasSaved("    BOOK.Sheets(1).PageSetup.PrintArea = \"B2:C3\"\r\n"
+                     "    BOOK.Sheets(1).PageSetup.PrintArea = \"\"\r\n"
+                     "    BOOK.Sheets(2).Names.Add \"print_area\", \"='My Data'!$A$1:$B$2\"\r\n"
+                     "    MsgBox \"[\" & BOOK.Sheets(1).PageSetup.PrintArea & \"]\"\r\n"
+                     "    MsgBox BOOK.Sheets(2).PageSetup.PrintArea\r\n",
+                     {u"[]", u"A1:B2"}, "cleared", {"My Data My Data 0 2 0 2\n", "Data None\nMy Data ['$A$1:$B$2']\n"});
+}
+
+// Print areas of sheets renamed and deleted after they were set: the one
+// left is saved on its sheet under the sheet's new name, and the deleted
+// sheet's goes with it. The .xlsx save keeps the file's sheet list, the
+// deleted sheet's part included, so the area is written at its sheet's
+// place there, not at its tab, which would put it on the deleted sheet.
+TEST_F(XlsXlsxSaves, PrintAreasFollowTheirSheetsRenamedAndDeleted)
+{
+    if (!MakeBooks())
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    ExpectAreasSaved("    BOOK.Sheets(1).PageSetup.PrintArea = \"A1:B2\"\r\n"
+                     "    BOOK.Sheets(2).PageSetup.PrintArea = \"C3:D4\"\r\n"
+                     "    BOOK.Sheets(2).Name = \"Renamed\"\r\n"
+                     "    BOOK.Sheets(1).Delete\r\n"
+                     "    MsgBox BOOK.Sheets(1).Name & \" \" & BOOK.Sheets(1).PageSetup.PrintArea\r\n",
+                     {u"Renamed C3:D4"}, "moved", {"Renamed Renamed 2 4 2 4\n", "Data None\nRenamed ['$C$3:$D$4']\n"});
 }
 
 // A sort moves the rows' file records with them: each row's record is

@@ -1,4 +1,5 @@
 #include "BookTestSupport.h"
+#include "foundation/Utf.h"
 #include "model/BookEvents.h"
 #include "model/Datasheet.h"
 #include "model/Expressions.h"
@@ -56,6 +57,45 @@ TEST_F(FormulaFixture, NamesAreFoundByIdentifierAndByTextIgnoringCase)
     EXPECT_EQ(sheet->GetNames().SheetIndex(), sheet->SheetIndex());
     sheet->GetNames().Add(Name(9, u"Local"));
     EXPECT_EQ(book->HighestNameId(), 9u) << "the book hears of sheet-local names too";
+}
+
+// A name whose text is a built-in name's is that built-in name however it
+// is added or renamed: the prefixed text every file format writes and the
+// built-in flag; it is found by either text. Texts that only look alike
+// stay as they are.
+TEST_F(FormulaFixture, BuiltInNamesTakeTheirPrefixWhereverTheyAreAdded)
+{
+    const struct {
+        const char16_t* text;
+        const char16_t* held;
+        bool builtIn;
+    } cases[] = {
+        {u"Print_Area", u"_xlnm.Print_Area", true},
+        {u"print_titles", u"_xlnm.Print_Titles", true},
+        {u"_XLNM.criteria", u"_xlnm.Criteria", true},
+        {u"_FilterDatabase", u"_xlnm._FilterDatabase", true},
+        {u"Print_Areas", u"Print_Areas", false},
+        {u"_xlnm.Total", u"_xlnm.Total", false},
+        {u"_xlnm.", u"_xlnm.", false},
+    };
+    std::uint16_t id = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utils::ToUtf8(c.text));
+        Names& names = sheet->GetNames();
+        names.Add(Name(++id, c.text));
+        const DefinedName* added = names.ItemById(id);
+        EXPECT_EQ(added->Name(), c.held);
+        EXPECT_EQ(added->builtIn, c.builtIn);
+        EXPECT_EQ(names.Find(c.text), added);
+        EXPECT_EQ(names.Find(c.held), added);
+    }
+    // Renamed into a built-in name's text, a name becomes that name.
+    book->GetNames().Add(Name(40, u"Area"));
+    book->GetNames().ItemById(40)->SetName(u"PRINT_AREA");
+    EXPECT_EQ(book->GetNames().ItemById(40)->Name(), u"_xlnm.Print_Area");
+    EXPECT_TRUE(book->GetNames().ItemById(40)->builtIn);
+    EXPECT_EQ(book->GetNames().Find(u"Print_Area"), book->GetNames().ItemById(40));
+    EXPECT_EQ(book->GetNames().Find(u"Area"), nullptr);
 }
 
 TEST_F(FormulaFixture, SharedFormulaKeepsItsCellsThroughRowChanges)

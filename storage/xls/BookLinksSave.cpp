@@ -1,5 +1,7 @@
 #include "storage/xls/BookLinksSave.h"
 
+#include "foundation/CharCase.h"
+
 #include "foundation/Assert.h"
 #include "foundation/Console.h"
 
@@ -210,6 +212,7 @@ void AppendExternalReferences(CContext& context, CSubstream& out)
     }
     out.Append(externSheetHeld);
     context.externSheet = externSheetHeld;
+    context.externSheetTable = externSheet;
 }
 
 void AppendNames(CContext& context, CSubstream& out)
@@ -241,10 +244,35 @@ void AppendNames(CContext& context, CSubstream& out)
         for (const auto& [id, name] : sheet->GetNames().Items())
             names[id] = {name.Get(), itab};
     }
+    const auto* bookImpl = static_cast<const WbLib::CBookImpl*>(book.Cast(WbLib::CBookImpl::TypeId()));
+    // A built-in name without a formula (a print area cleared) is no print
+    // area, filter or title: other programs would take its empty record for
+    // one. It is left out, and the positions count the names written.
+    std::erase_if(names, [&](const auto& held) {
+        const Spreadsheet::DefinedName& name = *held.second.name;
+        return name.builtIn && name.UnreadFormula().empty() &&
+               (!bookImpl || bookImpl->NameFileText(name).size() < 2);
+    });
+    // A scope holds one of each built-in name: a second (a file's plain
+    // name spelled with the prefix, which the book takes for the built-in
+    // one) would be a duplicate record; it is written as the first, which
+    // is the one the book finds by the text.
+    std::map<std::pair<std::uint16_t, std::u16string>, std::uint16_t> firstBuiltIn;
+    std::map<std::uint16_t, std::uint16_t> sameAs;
+    std::erase_if(names, [&](const auto& held) {
+        if (!held.second.name->builtIn)
+            return false;
+        const auto [first, added] = firstBuiltIn.try_emplace(
+            {held.second.itab, Utils::ToUpper(held.second.name->Name())}, held.first);
+        if (!added)
+            sameAs[held.first] = first->second;
+        return !added;
+    });
     std::uint16_t position = 0;
     for (const auto& held : names)
         context.lblByName[held.first] = ++position;
-    const auto* bookImpl = static_cast<const WbLib::CBookImpl*>(book.Cast(WbLib::CBookImpl::TypeId()));
+    for (const auto& [id, first] : sameAs)
+        context.lblByName[id] = context.lblByName[first];
     for (const auto& [id, entry] : names) {
         const Spreadsheet::DefinedName& name = *entry.name;
         // Held at once: a formula that cannot be written throws below.

@@ -58,8 +58,9 @@ T* Add(Rgce::Rgce& tokens, std::uint8_t ptg)
 
 class CXlsCompiler : public FormulaParser::CParser {
 public:
-    CXlsCompiler(const FormulaParser::IParserBook* parserBook, CContext& context, const _st_origin& origin, bool shared)
-        : CParser(parserBook), m_context(context), m_origin(origin), m_shared(shared)
+    CXlsCompiler(const FormulaParser::IParserBook* parserBook, CContext& context, const _st_origin& origin, bool shared,
+                 bool nameMode)
+        : CParser(parserBook), m_context(context), m_origin(origin), m_shared(shared), m_nameMode(nameMode)
     {
     }
 
@@ -284,6 +285,18 @@ private:
         return found ? it->second : 0;
     }
 
+    // The XTI entry of the book's own SupBook for the whole book, added to
+    // the table on first use.
+    std::uint16_t XtiOfBook()
+    {
+        if (m_context.xtiOfBook == 0xFFFF) {
+            auto& table = m_context.externSheetTable->rgXTI;
+            m_context.xtiOfBook = static_cast<std::uint16_t>(table.size());
+            table.push_back({0, 0xFFFE, 0xFFFE});
+        }
+        return m_context.xtiOfBook;
+    }
+
     static std::uint16_t Row(std::int32_t row)
     {
         return static_cast<std::uint16_t>(row);
@@ -332,7 +345,25 @@ private:
         }
         if (ref.IsName()) {
             const auto it = m_context.lblByName.find(ref.sheet);
-            Add<Tok::Name>(tokens, 0x23)->index = it != m_context.lblByName.end() ? it->second : ref.sheet;
+            // A name that refers to itself is written as its file did: a
+            // name of the whole book through the book's own table, which
+            // readers take for the self-reference it is rather than
+            // following it without end (one reader refuses the book).
+            if (m_nameMode && it != m_context.lblByName.end() && m_origin.row == _st_point::None &&
+                m_origin.column == ref.sheet && m_context.externSheetTable) {
+                auto* token = Add<Tok::NameX>(tokens, 0x39);
+                token->ixti = XtiOfBook();
+                token->index = it->second;
+                return;
+            }
+            // A name the save writes no record for (a print area cleared, a
+            // name of a sheet left out) has no position to point at: its
+            // identifier would name another record.
+            if (it == m_context.lblByName.end()) {
+                Add<Tok::Err>(tokens, 0x1C)->value = 0x1D;
+                return;
+            }
+            Add<Tok::Name>(tokens, 0x23)->index = it->second;
             return;
         }
         const std::uint16_t sheet = ref.sheet == _st_ref::NoSheet ? m_origin.sheet : ref.sheet;
@@ -350,10 +381,15 @@ private:
         const bool sameSheet = sheet == m_origin.sheet && m_origin.row != _st_point::None;
         const bool offsets = m_shared && sameSheet && (ref.flags & _st_ref::AllAbsolute) != _st_ref::AllAbsolute;
         const bool wholeColumn = ref.range.IsEntireColumn(), wholeRow = ref.range.IsEntireRow();
-        const auto first = Corner(ref.range.first.row, ref.range.first.column, ref.IsFirstRowAbsolute(),
-                                  ref.IsFirstColumnAbsolute(), offsets, wholeColumn, wholeRow);
-        const auto last = Corner(ref.range.last.row, ref.range.last.column, ref.IsLastRowAbsolute(),
-                                 ref.IsLastColumnAbsolute(), offsets, wholeColumn, wholeRow);
+        // A whole row's text has no "$" to give for its columns, nor a whole
+        // column's for its rows. A name is absolute unless written relative,
+        // so there the unwritten part is absolute ("$2:$3" is $A$2:$IV$3, as
+        // readers take a print area); a cell formula's A:A keeps it relative.
+        const bool columnsAbsolute = m_nameMode && wholeRow, rowsAbsolute = m_nameMode && wholeColumn;
+        const auto first = Corner(ref.range.first.row, ref.range.first.column, rowsAbsolute || ref.IsFirstRowAbsolute(),
+                                  columnsAbsolute || ref.IsFirstColumnAbsolute(), offsets, wholeColumn, wholeRow);
+        const auto last = Corner(ref.range.last.row, ref.range.last.column, rowsAbsolute || ref.IsLastRowAbsolute(),
+                                 columnsAbsolute || ref.IsLastColumnAbsolute(), offsets, wholeColumn, wholeRow);
         if (!sameSheet && !known) {
             // A sheet the saved book does not hold.
             if (single)
@@ -450,6 +486,7 @@ private:
     CContext& m_context;
     _st_origin m_origin;
     bool m_shared;
+    bool m_nameMode;
 };
 
 } // namespace
@@ -464,7 +501,7 @@ void CompileFormula(std::u16string_view text, CContext& context, const _st_origi
         return;
     const FormulaParser::IParserBook* parserBook =
         context.book ? static_cast<const WbLib::CBookImpl*>(context.book->Cast(WbLib::CBookImpl::TypeId())) : nullptr;
-    CXlsCompiler compiler(parserBook, context, origin, shared);
+    CXlsCompiler compiler(parserBook, context, origin, shared, nameMode);
     const std::string utf8 = Utils::ToUtf8(text);
     if (!compiler.ProcessFormula(Utils::CStringRef(std::string_view(utf8)), origin))
         throw CAssertException(u"The formula '" + std::u16string(text) + u"' cannot be read.");

@@ -21,6 +21,9 @@ class Sheet;
 
 namespace Xls {
 class CComStreamWrapper;
+namespace Records {
+class CExternSheet;
+}
 }
 
 namespace Xls::Save {
@@ -48,6 +51,11 @@ struct CContext {
     std::vector<CSheetEntry> sheetList;
     // Set by the rewrite: the new ExternSheet and RRTabId records.
     Records::Ptr externSheet;
+    // The new ExternSheet's table while the globals are made, so that the
+    // names' formulas can add the entry of the whole book, which they alone
+    // need, before it is written; that entry's index once added.
+    Records::CExternSheet* externSheetTable = nullptr;
+    std::uint16_t xtiOfBook = 0xFFFF;
     Records::Ptr rrTabId;
     // Look-up caches of the formula compiler.
     std::map<std::uint16_t, std::uint16_t> xtiBySheet;

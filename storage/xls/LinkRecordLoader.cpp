@@ -7,6 +7,7 @@
 #include "storage/xls/LinkRecords.h"
 #include "storage/xls/RecordLoader.h"
 #include "storage/xls/VirtualPath.h"
+#include "model/Names.h"
 
 #include <algorithm>
 #include <array>
@@ -15,32 +16,21 @@ namespace Xls {
 
 namespace Records {
 
-namespace {
-constexpr std::array<std::u16string_view, 14> kBuiltInNames = {
-    u"Consolidate_Area", u"Auto_Open", u"Auto_Close",    u"Extract",         u"Database",
-    u"Criteria",         u"Print_Area", u"Print_Titles", u"Recorder",        u"Data_Form",
-    u"Auto_Activate",    u"Auto_Deactivate", u"Sheet_Title", u"_FilterDatabase",
-};
-// The book names built-in names as the other formats do, with this prefix;
-// the file holds only the code.
-constexpr std::u16string_view kBuiltInNamePrefix = u"_xlnm.";
-} // namespace
-
 std::u16string BuiltInNameText(std::uint32_t code)
 {
-    return code < kBuiltInNames.size() ? std::u16string(kBuiltInNamePrefix) + std::u16string(kBuiltInNames[code])
-                                       : std::u16string();
+    const auto& names = Spreadsheet::BuiltInNames();
+    return code < names.size() ? std::u16string(Spreadsheet::BuiltInNamePrefix) + std::u16string(names[code])
+                               : std::u16string();
 }
 
 int BuiltInNameCode(std::u16string_view text)
 {
-    if (text.size() > kBuiltInNamePrefix.size() &&
-        Utils::EqualsNoCase(text.substr(0, kBuiltInNamePrefix.size()), kBuiltInNamePrefix))
-        text.remove_prefix(kBuiltInNamePrefix.size());
-    for (std::size_t i = 0; i < kBuiltInNames.size(); ++i)
-        if (Utils::EqualsNoCase(kBuiltInNames[i], text))
-            return static_cast<int>(i);
-    return -1;
+    const std::u16string builtIn = Spreadsheet::BuiltInNameText(text);
+    if (builtIn.empty())
+        return -1;
+    const std::u16string_view bare = std::u16string_view(builtIn).substr(Spreadsheet::BuiltInNamePrefix.size());
+    const auto& names = Spreadsheet::BuiltInNames();
+    return static_cast<int>(std::find(names.begin(), names.end(), bare) - names.begin());
 }
 
 bool CSupBook::HasSheetNames() const

@@ -20,6 +20,7 @@
 #include "model/Sheets.h"
 #include "model/SourceDigest.h"
 #include "platform/CompoundFile.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -53,18 +54,15 @@ CXlsmStgLoader::CXlsmStgLoader(Spreadsheet::Book& book, const Platform::ZipLimit
 
 void CXlsmStgLoader::Load(const std::u16string& path)
 {
-    // Taken before the read: a file replaced while it is read then differs
-    // at the save rather than matching the replacement.
-    const std::uint64_t digest = Spreadsheet::FileDigest(Xlsm::Xml::Narrow(path));
-    try {
-        m_zip.emplace(Platform::ZipReader::OpenFile(Xlsm::Xml::Narrow(path), m_limits));
-    } catch (const Platform::ZipError& error) {
-        XlsxRefuseEncrypted(path, [&] {
-            return Platform::CompoundFile::Open(Xlsm::Xml::Narrow(path), Platform::CompoundAccess::Read);
-        });
-        throw Serialization::CException(u"Can't open file: '" + path + u"'.\n" + Xlsm::Xml::Wide(error.what()));
-    }
-    Run();
+    // The file is read once, whole: the package is parsed from those bytes
+    // and the digest is theirs, so the save that reads the file again finds
+    // it as the book was loaded from it, or refuses.
+    std::vector<uint8_t> bytes;
+    if (!Platform::ReadWholeFile(Xlsm::Xml::Narrow(path), bytes))
+        throw Serialization::CException(u"Can't open file: '" + path + u"'.\n" +
+                                        u"the file cannot be read or is not a regular file");
+    const std::uint64_t digest = Spreadsheet::BytesDigest(bytes.data(), bytes.size());
+    Load(std::move(bytes), path);
     book.SetSourceDigest(Spreadsheet::DigestPath(path), digest);
 }
 

@@ -13,6 +13,8 @@
 #include "model/Names.h"
 #include "model/Sheets.h"
 
+#include <algorithm>
+
 namespace Xlsm {
 
 using Xml::CElement;
@@ -88,10 +90,21 @@ void Save::DefinedNames(CRoot& root, Spreadsheet::Book& book)
     const std::string elementName = prefix.empty() ? "definedName" : prefix + ":definedName";
     for (const auto& [id, name] : book.GetNames().Items())
         XlsxWriteName(book, definedNames, elementName, *name, -1);
+    // A sheet's names go to its place in the saved sheet list, which keeps
+    // the file's order and the sheets the book no longer has: its place in
+    // the book's tabs would put a print area on another sheet once a sheet
+    // before it was deleted. A sheet the list lacks is not saved, nor are
+    // its names.
+    const std::vector<uint16_t> listed = SheetIndexes(workbook.Child(MainNs, "sheets").Children(MainNs, "sheet"));
     const Spreadsheet::Sheets& sheets = book.GetSheets();
-    for (uint32_t position = 0; position < sheets.Count(); ++position)
-        for (const auto& [id, name] : sheets.Item(position)->GetNames().Items())
-            XlsxWriteName(book, definedNames, elementName, *name, position);
+    for (uint32_t position = 0; position < sheets.Count(); ++position) {
+        const Spreadsheet::Sheet& sheet = *sheets.Item(position);
+        const auto place = std::find(listed.begin(), listed.end(), sheet.SheetIndex());
+        if (place == listed.end())
+            continue;
+        for (const auto& [id, name] : sheet.GetNames().Items())
+            XlsxWriteName(book, definedNames, elementName, *name, place - listed.begin());
+    }
     if (definedNames->ChildCount() == 0) {
         NodePtr parent = definedNames->Parent();
         parent->RemoveChild(definedNames);

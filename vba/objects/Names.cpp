@@ -14,6 +14,8 @@
 #include "model/Factory.h"
 #include "model/Hyperlink.h"
 #include "model/Names.h"
+#include "model/Sheet.h"
+#include "model/Sheets.h"
 #include "workbook/BookImpl.h"
 #include "workbook/FormulaOwners.h"
 
@@ -55,6 +57,28 @@ _st_variant NameObject(Spreadsheet::DefinedName& name)
     return value;
 }
 
+// A print area or print titles added to the book's names with a reference
+// to one of its sheets belongs to that sheet, as printing and every file
+// format read it: the collection the name goes to. Any other name stays in
+// the collection it was added to.
+Spreadsheet::Names& NamesOfItsSheet(Spreadsheet::Names& names, const std::u16string& text, _st_variant* refersTo)
+{
+    Spreadsheet::Book* book = names.GetBook();
+    const std::u16string builtIn = Spreadsheet::BuiltInNameText(text);
+    const bool sheetBound = Utils::EqualsNoCase(builtIn, u"_xlnm.Print_Area") ||
+                            Utils::EqualsNoCase(builtIn, u"_xlnm.Print_Titles");
+    if (!book || !refersTo || !sheetBound || &names != &book->GetNames())
+        return names;
+    const _st_variant read = ResolveValue(refersTo, true);
+    if (!read.IsString() || read.GetString().size() < 2 || read.GetString().front() != u'=')
+        return names;
+    const std::vector<std::u16string> pieces = WbLib::SplitReferenceList(read.GetString().substr(1));
+    const _st_ref reference = pieces.empty() ? _st_ref() : book->ResolveReference(pieces.front());
+    Spreadsheet::Sheet* sheet =
+        reference.IsArea() && reference.sheet != _st_ref::NoSheet ? book->GetSheets().Item(reference.sheet) : nullptr;
+    return sheet ? sheet->GetNames() : names;
+}
+
 } // namespace names_detail
 
 using namespace names_detail;
@@ -76,15 +100,16 @@ bool CNames::Invoke(const std::u16string& name, const CArguments& arguments, _st
         if (!slots[0])
             return RaiseMemberError(u"Names::Add: Name required"), true;
         const std::u16string text = TextOf(slots[0]);
-        Spreadsheet::DefinedName* held = m_names->Find(text);
+        Spreadsheet::Names& target = NamesOfItsSheet(*m_names, text, slots[1]);
+        Spreadsheet::DefinedName* held = target.Find(text);
         if (IsDefined(held))
             return RaiseMemberError(u"Names::Add: Name'" + text + u"' already exists."), true;
-        Spreadsheet::Book* book = m_names->GetBook();
+        Spreadsheet::Book* book = target.GetBook();
         if (!book)
             return true;
         Spreadsheet::SharedPtr<Spreadsheet::DefinedName> created;
         auto* placeholder = dynamic_cast<WbLib::CName<Spreadsheet::DefinedName>*>(held);
-        if (placeholder && m_names == &book->GetNames()) {
+        if (placeholder && &target == &book->GetNames()) {
             // Every formula that used the text reads the placeholder: it
             // becomes the book's name, with no formula rewritten.
             placeholder->DefineInPlace(text);
@@ -93,7 +118,7 @@ bool CNames::Invoke(const std::u16string& name, const CArguments& arguments, _st
             created = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
                 Spreadsheet::Application::Instance().GetFactory().CreateDefinedName(book->NewNameId()));
             created->SetName(text);
-            m_names->Add(created);
+            target.Add(created);
         }
         auto object = Spreadsheet::SharedPtr<CName>::Adopt(new CName(*created));
         if (slots[1])

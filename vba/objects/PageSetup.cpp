@@ -26,14 +26,9 @@ const char16_t* const PrintAreaName = u"_xlnm.Print_Area";
 
 bool PageSetupMemberIs(const std::u16string& name, const char16_t* member) { return Utils::EqualsNoCase(name, member); }
 
-// The sheet's print area name: the one this object and the .xls load make,
-// else the unprefixed one other files and Names.Add give, which printing
-// reads as well. Setting the area reuses it, so a sheet never holds two.
-Spreadsheet::DefinedName* FindPrintArea(const Spreadsheet::Names& names)
-{
-    Spreadsheet::DefinedName* area = names.Find(PrintAreaName);
-    return area ? area : names.Find(u"Print_Area");
-}
+// The sheet's print area name, however it was added: the book holds a
+// built-in name's text with its prefix, and finds it by either text.
+Spreadsheet::DefinedName* FindPrintArea(const Spreadsheet::Names& names) { return names.Find(PrintAreaName); }
 
 // The print area as the name's formula ("='My Sheet'!$A$1:$C$5", areas
 // joined by the union operator), not a bare reference value: the name then
@@ -154,8 +149,6 @@ bool CPageSetup::SetProperty(const std::u16string& name, const _st_variant& valu
             names.Add(created);
             area = created.Get();
         }
-        // The file formats' own print-area name, whichever name it was found as.
-        area->builtIn = true;
         area->SetFormula(PrintAreaFormula(m_sheet->Name(), ranges));
     }
     return true;

@@ -7,6 +7,10 @@
 
 #include "foundation/Assert.h"
 #include "foundation/Utf.h"
+#include "model/Application.h"
+#include "model/Factory.h"
+#include "model/Names.h"
+#include "model/Book.h"
 #include "storage/xls/BookRecords.h"
 #include "storage/xls/FormulaCompiler.h"
 #include "storage/xls/FormulaReader.h"
@@ -65,6 +69,16 @@ protected:
         Xls::Structures::ParsedFormula formula;
         Xls::Save::CompileFormula(text, context, origin, formula, shared, false);
         return formula;
+    }
+    // The tokens of a defined name's formula (origin: the name 1).
+    Bytes NameTokens(const std::u16string& text)
+    {
+        Xls::Structures::ParsedFormula formula;
+        Xls::Save::CompileFormula(text, context, _st_origin(_st_origin::NoSheet, _st_point::None, 1), formula, false,
+                                  true);
+        CMemoryStream memory;
+        Xls::Save::WriteRgce(memory.Wrapper(), formula.rgce);
+        return memory.Contents();
     }
     Bytes Tokens(const std::u16string& text, bool shared = false)
     {
@@ -132,6 +146,33 @@ TEST_F(XlsFormulaCompile, SharedFormulasWriteRelativeReferencesAsOffsets)
     CMemoryStream memory;
     Xls::Save::WriteRgce(memory.Wrapper(), Compile(u"=A1", true, {1, 4, 3}).rgce);
     EXPECT_EQ(memory.Contents(), (Bytes{0x4C, 0xFC, 0xFF, 0xFD, 0xC0}));
+}
+
+// A whole row names no column in its text and a whole column no row. In a
+// name, absolute unless written relative, the part not written is absolute:
+// "$2:$3" is all absolute, as other readers take a print area or titles;
+// a cell formula keeps that part relative ("=SUM(A:A)" in the test above).
+TEST_F(XlsFormulaCompile, WholeLinesOfNamesAreAbsoluteInThePartNotWritten)
+{
+    const struct {
+        std::u16string text;
+        Bytes name, cell;
+    } cases[] = {
+        // PtgArea3d of the sheet Two (XTI 1): rows 1-2, columns A-IV.
+        {u"=Two!$2:$3", {0x3B, 1, 0, 1, 0, 2, 0, 0, 0x00, 0xFF, 0x00}, {0x5B, 1, 0, 1, 0, 2, 0, 0, 0x40, 0xFF, 0x40}},
+        {u"=Two!2:3", {0x3B, 1, 0, 1, 0, 2, 0, 0, 0x80, 0xFF, 0x80}, {0x5B, 1, 0, 1, 0, 2, 0, 0, 0xC0, 0xFF, 0xC0}},
+        // Columns B-C, rows 1-65536.
+        {u"=Two!$B:$C", {0x3B, 1, 0, 0, 0, 0xFF, 0xFF, 1, 0x00, 2, 0x00},
+         {0x5B, 1, 0, 0, 0, 0xFF, 0xFF, 1, 0x80, 2, 0x80}},
+        {u"=Two!B:C", {0x3B, 1, 0, 0, 0, 0xFF, 0xFF, 1, 0x40, 2, 0x40}, {0x5B, 1, 0, 0, 0, 0xFF, 0xFF, 1, 0xC0, 2, 0xC0}},
+        // Not a whole line: the flags as written, in both.
+        {u"=Two!A$2:$B3", {0x3B, 1, 0, 1, 0, 2, 0, 0, 0x40, 1, 0x80}, {0x5B, 1, 0, 1, 0, 2, 0, 0, 0x40, 1, 0x80}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utils::ToUtf8(c.text));
+        EXPECT_EQ(NameTokens(c.text), c.name);
+        EXPECT_EQ(Tokens(c.text), c.cell);
+    }
 }
 
 TEST_F(XlsFormulaCompile, UserFunctionsCallThroughTheirName)
@@ -271,6 +312,40 @@ TEST_F(XlsFormulaCompile, SheetsOutsideTheSaveAndErrorsGiveErrorReferences)
     EXPECT_EQ(Tokens(u"=Three!A1"), (Bytes{0x5C, 0xFF, 0xFF, 0, 0, 0, 0}));
     EXPECT_EQ(Tokens(u"=SUM(Three!A1:B2)"), (Bytes{0x3D, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0x19, 0x10, 0, 0}));
     EXPECT_EQ(Tokens(u"=#REF!"), (Bytes{0x1C, 0x17}));
+}
+
+// A name the save writes a record for is its record's position; one it
+// writes none for (a print area cleared) is #NAME?, never its identifier,
+// which would be another record's position. A name that is its own
+// formula is a name of the whole book through the book's own XTI entry,
+// added once.
+TEST_F(XlsFormulaCompile, NamesArePositionsOfTheRecordsWritten)
+{
+    auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+        Spreadsheet::Application::Instance().GetFactory().CreateDefinedName(book->NewNameId()));
+    name->SetName(u"Rate");
+    const std::uint16_t id = name->Identifier();
+    book->GetNames().Add(name);
+    name->SetFormula(u"=Rate");
+    ASSERT_NE(id, 2);
+    EXPECT_EQ(Tokens(u"=Rate*2"), (Bytes{0x1C, 0x1D, 0x1E, 2, 0, 0x05}));
+    context.lblByName[id] = 2;
+    EXPECT_EQ(Tokens(u"=Rate*2"), (Bytes{0x43, 2, 0, 0, 0, 0x1E, 2, 0, 0x05}));
+
+    const std::size_t entries = Xls::Records::Cast<Xls::Records::CExternSheet>(context.externSheet.Get())->rgXTI.size();
+    for (int twice = 0; twice < 2; ++twice) {
+        Xls::Structures::ParsedFormula formula;
+        Xls::Save::CompileFormula(u"=Rate", context, _st_origin(_st_origin::NoSheet, _st_point::None, id), formula,
+                                  false, true);
+        CMemoryStream memory;
+        Xls::Save::WriteRgce(memory.Wrapper(), formula.rgce);
+        EXPECT_EQ(memory.Contents(), (Bytes{0x39, static_cast<std::uint8_t>(entries), 0, 2, 0, 0, 0}));
+    }
+    const auto& table = Xls::Records::Cast<Xls::Records::CExternSheet>(context.externSheet.Get())->rgXTI;
+    ASSERT_EQ(table.size(), entries + 1);
+    EXPECT_EQ(table.back().iSupBook, 0);
+    EXPECT_EQ(table.back().itabFirst, 0xFFFE);
+    EXPECT_EQ(table.back().itabLast, 0xFFFE);
 }
 
 } // namespace

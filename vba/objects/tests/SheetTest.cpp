@@ -226,8 +226,8 @@ TEST_F(VbaSheet, PageSetupPrintAreaOfSeveralAreasAndOfTheUnprefixedName)
                            "A1:B2,Sheet2!D1:E2 95 C3:C9,F2:G3 =Sheet1!$C$3:$C$9,Sheet1!$F$2:$G$3\n"
                            "A1:B2, 95 C3:C9,F2:G3 =Sheet1!$C$3:$C$9,Sheet1!$F$2:$G$3\n"
                            "A1:B2 ?? 95 C3:C9,F2:G3 =Sheet1!$C$3:$C$9,Sheet1!$F$2:$G$3\n"
-                           "B2:C3 Print_Area =Data!$B$2:$C$3\n"
-                           "D4:E5 Print_Area =Data!$D$4:$E$5\n"
+                           "B2:C3 _xlnm.Print_Area =Data!$B$2:$C$3\n"
+                           "D4:E5 _xlnm.Print_Area =Data!$D$4:$E$5\n"
                            "! 95 Names::Item: Invalid index\n");
 }
 

@@ -110,7 +110,14 @@ import sys, xlrd
 def describe(path):
     book = xlrd.open_workbook(path, formatting_info=True)
     rgb = lambda index: book.colour_map.get(index)
-    lines = [repr(sorted((n.name, n.scope, n.result.text if n.result is not None else '') for n in book.name_obj_list))]
+    # A plain name spelled with the built-in prefix beside the built-in one
+    # (a converter writes both for a print area) is that name: the book
+    # holds, and the save writes, one.
+    bare = lambda name: name[len('_xlnm.'):] if name.startswith('_xlnm.') else name
+    lines = [repr(sorted(set((bare(n.name), n.scope, n.result.text if n.result is not None else '')
+                             for n in book.name_obj_list)))]
+    built_in = [(n.name, n.scope) for n in book.name_obj_list if n.builtin]
+    lines.append('built-in names twice in a scope: %d' % (len(built_in) - len(set(built_in))))
     for sheet in book.sheets():
         lines.append('%s %d %r' % (sheet.name, sheet.visibility, sorted(sheet.merged_cells)))
         for r in range(sheet.nrows):
