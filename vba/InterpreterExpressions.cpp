@@ -98,12 +98,17 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
         return {};
     }
     Engine().EndIfAsked();
-    // A property's array value is indexed by the arguments.
-    if (!values.empty() && result.GetArray()) {
+    if (values.empty())
+        return result;
+    // A property's array value is indexed by the arguments. Properties take
+    // no arguments of their own: dropped, Rows(2) of a block would stand for
+    // every row of it, and its Delete would delete them all.
+    if (result.GetArray()) {
         _st_variant* element = ElementOf(result, values, &item, name, false);
         return element ? _st_variant(*element) : _st_variant();
     }
-    return result;
+    Raise(name + u": Wrong number of arguments", &item);
+    return {};
 }
 
 // The value the first item of a name path stands for.

@@ -702,4 +702,33 @@ TEST_F(VbaRange, ASheetsRowsAndColumnsTakeANumberAsTheLine)
                            "1 True\n");
 }
 
+// A block's Rows and Columns take no argument: one given raises instead of
+// being dropped, which made Rows(2) of rows 1:9 stand for all nine and its
+// Delete delete them all. The block keeps its cells; without arguments the
+// members still answer for the whole block.
+TEST_F(VbaRange, AnArgumentToABlocksRowsOrColumnsIsRefusedAndDeletesNothing)
+{
+    Load("Sub Main()\n"
+         "    On Error Resume Next\n"
+         "    x = Range(\"A1:D9\").Rows(2)\n"
+         "    Out.Log Err.Number, Err.Description, IsEmpty(x): Err.Clear\n"
+         "    x = Range(\"A1:D9\").Columns(2)\n"
+         "    Out.Log Err.Number, Err.Description, IsEmpty(x): Err.Clear\n"
+         "    Range(\"1:9\").Rows(2).Delete\n"
+         "    Out.Log Err.Number: Err.Clear\n"
+         "    Range(\"A:D\").Columns(2).Delete\n"
+         "    Out.Log Err.Number: Err.Clear\n"
+         "    Out.Log Range(\"A1:D9\").Rows.Count, Range(\"A1:D9\").Columns.Count\n"
+         "    Out.Log Range(\"A1\").Value, Range(\"B2\").Value, Range(\"D1\").Value, Range(\"A9\").Value\n"
+         "End Sub\n",
+         "<c c=\"0\" r=\"0\" v=\"1\" /><c c=\"3\" r=\"0\" v=\"4\" /><c c=\"1\" r=\"1\" v=\"22\" />"
+         "<c c=\"0\" r=\"8\" v=\"9\" />");
+    EXPECT_EQ(Run("Main"), "95 ROWS: Wrong number of arguments True\n"
+                           "95 COLUMNS: Wrong number of arguments True\n"
+                           "95\n"
+                           "95\n"
+                           "9 4\n"
+                           "1 22 4 9\n");
+}
+
 } // namespace VbaObjectsTest
