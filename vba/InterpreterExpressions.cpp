@@ -318,7 +318,10 @@ _st_variant EvaluateBracket(const CEvaluate& node, const _st_variant* base)
 _st_variant EvaluatePath(const CObject& path, std::size_t count)
 {
     _st_variant current;
+    const std::shared_ptr<Spreadsheet::Vba::Error> before = Engine().LastError();
     for (std::size_t i = 0; i < path.ChildCount() && i < count; ++i) {
+        if (i > 0 && RaisedSince(before))
+            return {};
         const CNode* node = path.Child(i);
         const auto* item = NodeAs<CCall>(node);
         if (const auto* bracket = NodeAs<CEvaluate>(node)) {

@@ -731,4 +731,35 @@ TEST_F(VbaRange, AnArgumentToABlocksRowsOrColumnsIsRefusedAndDeletesNothing)
                            "1 22 4 9\n");
 }
 
+// Under On Error Resume Next, a member of a path that raises ends the path:
+// the members after it, and a store into what it gave, run nothing and raise
+// nothing, so Err names the error that happened. Each row is a statement
+// whose middle member fails and the description Err is left with.
+TEST_F(VbaRange, AnErrorInsideAPathUnderResumeNextIsTheOneErrKeeps)
+{
+    const struct {
+        const char* statement;
+        const char* description;
+    } cases[] = {
+        {"Range(\"1:9\").Rows(2).Delete", "ROWS: Wrong number of arguments"},
+        {"x = Range(\"A1:D9\").Columns(2).Address", "COLUMNS: Wrong number of arguments"},
+        {"Range(\"A1:D9\").Rows(2).Value = 5", "ROWS: Wrong number of arguments"},
+        {"Range(\"A1:D9\").Rows(2).Cells(1, 1).Value = 5", "ROWS: Wrong number of arguments"},
+        {"Set r = Range(\"A1:D9\").Rows(2).Cells(1)", "ROWS: Wrong number of arguments"},
+        {"Worksheets(\"Data\").Range(\"A1:D9\").Rows(2).ClearContents", "ROWS: Wrong number of arguments"},
+    };
+    for (const auto& c : cases) {
+        Load(std::string("Sub Main()\n"
+                         "    On Error Resume Next\n"
+                         "    ") +
+                 c.statement +
+                 "\n"
+                 "    Out.Log Err.Number, Err.Description\n"
+                 "    Out.Log Range(\"A1\").Value, Range(\"B2\").Value, Range(\"A9\").Value\n"
+                 "End Sub\n",
+             "<c c=\"0\" r=\"0\" v=\"1\" /><c c=\"1\" r=\"1\" v=\"22\" /><c c=\"0\" r=\"8\" v=\"9\" />");
+        EXPECT_EQ(Run("Main"), std::string("95 ") + c.description + "\n1 22 9\n") << c.statement;
+    }
+}
+
 } // namespace VbaObjectsTest
