@@ -731,6 +731,56 @@ TEST_F(VbaRange, AnArgumentToABlocksRowsOrColumnsIsRefusedAndDeletesNothing)
                            "1 22 4 9\n");
 }
 
+// Reads whose arguments belong to the member or index what it gives, each
+// with its answer and no error: the check that refuses arguments a property
+// cannot take must leave every one of them alone.
+TEST_F(VbaRange, MembersAndValuesReadWithArgumentsTakeThem)
+{
+    const struct {
+        const char* read;
+        const char* logged;
+    } cases[] = {
+        {"Cells(2, 3).Address", "$C$2"},
+        {"Range(\"B2\").Cells(2, 2).Address", "$C$3"},
+        {"Range(\"A1:B2\")(2, 1)", "3"},
+        {"Range(\"A1:B2\").Item(2).Address", "$B$1"},
+        {"Range(\"A1\").Offset(1, 1).Address", "$B$2"},
+        {"Range(\"A1:B2\").Cells(3).Address", "$A$2"},
+        {"Range(\"A1:B2\").Value(1, 2)", "2"},
+        {"Range(\"A1:B2\").Value()(2, 2)", "4"},
+        {"Worksheets(2).Name", "Data"},
+        {"Sheets(\"Data\").Index", "2"},
+        {"ThisWorkbook.Worksheets(1).Cells(2, 2).Value", "4"},
+        {"Worksheets(1).Rows(2).Address", "$2:$2"},
+        {"Worksheets(1).Columns(\"B\").Address", "$B:$B"},
+        {"ThisWorkbook.Names(\"Kept\").Name", "Kept"},
+        {"WorksheetFunction.Max(3, 4)", "4"},
+        {"c(2)", "20"},
+        {"c(\"k\")", "10"},
+        {"v(1)", "6"},
+        {"o(2, 2)", "4"},
+        {"o.Cells(2).Address", "$B$1"},
+        {"a(2, 1)", "3"},
+        {"w(2).Name", "Data"},
+    };
+    std::string code = "Sub Main()\n"
+                       "    On Error Resume Next\n"
+                       "    Dim c As New Collection: c.Add 10, \"k\": c.Add 20\n"
+                       "    v = Array(5, 6, 7)\n"
+                       "    Set o = Range(\"A1:B2\")\n"
+                       "    a = Range(\"A1:B2\").Value\n"
+                       "    Set w = Worksheets\n"
+                       "    ThisWorkbook.Names.Add \"Kept\", \"=Sheet1!$A$1\"\n";
+    std::string expected;
+    for (const auto& c : cases) {
+        code += std::string("    Out.Log ") + c.read + ", Err.Number: Err.Clear\n";
+        expected += std::string(c.logged) + " 0\n";
+    }
+    Load(code + "End Sub\n", "<c c=\"0\" r=\"0\" v=\"1\" /><c c=\"1\" r=\"0\" v=\"2\" /><c c=\"0\" r=\"1\" v=\"3\" />"
+                             "<c c=\"1\" r=\"1\" v=\"4\" />");
+    EXPECT_EQ(Run("Main"), expected);
+}
+
 // Under On Error Resume Next, a member of a path that raises ends the path:
 // the members after it, and a store into what it gave, run nothing and raise
 // nothing, so Err names the error that happened. Each row is a statement
