@@ -11,7 +11,7 @@
 #include "app/VbaErrorDialog.h"
 #include "tools/PrintPreviewDialog.h"
 #include "workbook/Serialization.h"
-#include "workbook/WhenIdle.h"
+#include "workbook/CycleBox.h"
 
 #include "foundation/CharCase.h"
 #include "foundation/FilePaths.h"
@@ -114,9 +114,15 @@ CApplication::CApplication()
     VBE::CEngine::Instance().SetInterruptCheck([this] { return UserStopsRunningCode(); });
     // Only a display's loop comes back to idle.
     if (Platform::RealWindowsAvailable()) {
-        VBE::CEngine::Instance().SetWhenIdle(
-            [this](std::function<void()> callback) { m_timeouts.Start(0, std::move(callback)); });
-        WbLib::SetWhenIdle([this](std::function<void()> callback) { m_timeouts.Start(0, std::move(callback)); });
+        // The runs a held stop ends meanwhile ask again: one release waits.
+        VBE::CEngine::Instance().SetWhenIdle([this](std::function<void()> release) {
+            if (m_stopRelease == 0)
+                m_stopRelease = m_timeouts.Start(0, [this, release = std::move(release)] {
+                    m_stopRelease = 0;
+                    release();
+                });
+        });
+        m_cycleBox.emplace([this](std::function<void()> callback) { m_timeouts.Start(0, std::move(callback)); });
     }
 }
 
@@ -140,7 +146,6 @@ CApplication::~CApplication()
     KillTimer();
     VBE::CEngine::Instance().SetInterruptCheck(nullptr);
     VBE::CEngine::Instance().SetWhenIdle(nullptr);
-    WbLib::SetWhenIdle(nullptr);
 }
 
 Spreadsheet::Book* CApplication::OpenBook(const std::u16string& path)

@@ -6,8 +6,10 @@
 #include "model/Application.h"
 #include "platform/Timeouts.h"
 #include "vba/VbObject.h"
+#include "workbook/CycleBox.h"
 
 #include <functional>
+#include <optional>
 
 namespace Quillan {
 
@@ -122,6 +124,12 @@ private:
     // application that is gone.
     Platform::Timeouts m_timeouts;
     Platform::RunningCodeEvents m_codeEvents;
+    // The release of the user's stop waiting for the loop to be idle (a
+    // timer of its own), 0 when none waits.
+    unsigned m_stopRelease = 0;
+    // The reference cycles calculations met, told once the loop is idle
+    // (on a display only).
+    std::optional<WbLib::CCycleBox> m_cycleBox;
     std::u16string m_procedure;
     unsigned m_timer = 0;
     // While the stop check handles the pending events.

@@ -119,10 +119,19 @@ bool CFormDlg::OnCloseRequest()
     // (a message box, another modal window): that loop runs no other code,
     // so the form's QueryClose does not run there and the form stays; the
     // user closes it again once that loop has ended.
-    Quillan::CApplication* application = Quillan::CApplication::Running();
-    if (application && !application->CodeEvents().OwnLoopIsInnermost(m_ownLoopDepth))
+    if (!OwnLoopIsInnermost())
         return false;
     return !m_events || m_events->QueryClose();
+}
+
+bool CFormDlg::OwnLoopIsInnermost() const
+{
+    if (Quillan::CApplication* application = Quillan::CApplication::Running())
+        return application->CodeEvents().OwnLoopIsInnermost(m_ownLoopDepth);
+    // No application of this program runs the code (a plain model
+    // application): there is no DoEvents of its code that may stand deeper,
+    // and any deeper loop runs no code of the form.
+    return Platform::LoopDepth() <= m_ownLoopDepth;
 }
 
 } // namespace WinLib

@@ -67,6 +67,9 @@ public:
 
 private:
     Platform::IntRect Placement();
+    // No loop deeper than the one handling the form's events runs, unless
+    // it is the running code's own DoEvents.
+    bool OwnLoopIsInnermost() const;
 
     Spreadsheet::Vba::Form* m_form; // not owned
     IFormEvents* m_events;

@@ -17,8 +17,16 @@ const FormulaParser::IParserBook* IBookValues::AsParserBook() const
 
 _st_variant CCallContext::ReferenceValue(const _st_ref& reference)
 {
-    if (reference.IsName())
-        return book != nullptr ? book->NameValue(reference.sheet) : _st_variant();
+    if (reference.IsName()) {
+        const _st_variant value = book != nullptr ? book->NameValue(reference.sheet) : _st_variant();
+        // A name keeps its references as written: their relative parts
+        // count from the cell that uses the name (a name's own formula
+        // has no cell, and keeps them).
+        const _st_ref* area = value.GetRef();
+        if (area && area->IsArea() && home.IsSingleCell())
+            return area->Resolve(home);
+        return value;
+    }
     _st_ref area = reference;
     if (reference.IsTable())
         area = book != nullptr ? book->ResolveReference(reference, home) : _st_ref();

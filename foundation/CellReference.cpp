@@ -1,5 +1,7 @@
 #include "foundation/CellReference.h"
 
+#include <utility>
+
 _st_ref::_st_ref(const _st_origin& origin)
 {
     if (!origin.IsValid())
@@ -143,7 +145,23 @@ _st_ref _st_ref::Resolve(const _st_ref& origin) const
     auto inColumns = [](int64_t v) { return v >= 0 && v <= _st_range::LastColumn; };
     if (!inRows(s.firstRow) || !inRows(s.lastRow) || !inColumns(s.firstColumn) || !inColumns(s.lastColumn))
         return {};
-    return WithRange(*this, s);
+    // A relative part moved past an absolute one ($A1:B$2 from row 5 is
+    // rows 5 to 2): the corners trade places with their absolute marks, so
+    // the area is the rows and columns between them, not an empty one.
+    _st_ref out = WithRange(*this, s);
+    if (out.range.first.row > out.range.last.row) {
+        std::swap(out.range.first.row, out.range.last.row);
+        const bool first = out.IsFirstRowAbsolute();
+        out.SetFirstRowAbsolute(out.IsLastRowAbsolute());
+        out.SetLastRowAbsolute(first);
+    }
+    if (out.range.first.column > out.range.last.column) {
+        std::swap(out.range.first.column, out.range.last.column);
+        const bool first = out.IsFirstColumnAbsolute();
+        out.SetFirstColumnAbsolute(out.IsLastColumnAbsolute());
+        out.SetLastColumnAbsolute(first);
+    }
+    return out;
 }
 
 _st_ref _st_ref::Resolve(const _st_origin& origin) const { return Resolve(_st_ref(origin)); }

@@ -406,9 +406,19 @@ void CEngine::EndStoppedEntry()
     Report(error);
 }
 
+void CEngine::SetWhenIdle(std::function<void(std::function<void()>)> whenIdle)
+{
+    m_whenIdle = std::move(whenIdle);
+    // The release the earlier owner was to run went with it.
+    if (!CurrentContext()) {
+        m_asked.stop = false;
+        m_stopReportDue = false;
+        m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
+    }
+}
+
 void CEngine::ReleaseStop()
 {
-    m_releaseScheduled = false;
     // Called inside running code (a check let the windows have their
     // events): that code's outermost end asks again.
     if (CurrentContext())
@@ -423,10 +433,8 @@ void CEngine::FinishOutermostRun()
 {
     if (CurrentContext())
         return;
-    if (m_whenIdle && m_asked.stop && !m_releaseScheduled) {
-        m_releaseScheduled = true;
+    if (m_whenIdle && m_asked.stop)
         m_whenIdle([this] { ReleaseStop(); });
-    }
     m_asked.end = false;
     Spreadsheet::Application* application = Spreadsheet::Application::Existing();
     if (m_asked.quit && !m_quitting) {

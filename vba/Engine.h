@@ -481,7 +481,11 @@ public:
     // ran), every run that starts meanwhile stops at once, and it is
     // reported once when the action ends. Unset (no display, tests), a
     // stop ends the outermost run it stopped and is reported at its end.
-    void SetWhenIdle(std::function<void(std::function<void()>)> whenIdle) { m_whenIdle = std::move(whenIdle); }
+    // Each run the held stop ends asks again: the owner keeps one release
+    // waiting at a time, and its waiting release goes with it. A stop held
+    // for an owner that is replaced is let go with its report: the next
+    // owner's code starts unstopped.
+    void SetWhenIdle(std::function<void(std::function<void()>)> whenIdle);
     // Running code ends quietly at its next step, as for Quit, but closes
     // nothing: its book or sheet is to go at the safe point, or the user
     // closed its window.
@@ -620,7 +624,6 @@ private:
     void CloseAllBooks();
     void ReleaseStop();
     std::function<void(std::function<void()>)> m_whenIdle;
-    bool m_releaseScheduled = false;
     bool m_stopReportDue = false;
     // The installed check and the pacer of its checks, made and let go
     // together.

@@ -63,6 +63,18 @@ inline void Raise(const std::u16string& message, const CNode* node, std::int32_t
     Engine().RaiseError(message, node, number);
 }
 
+// Under On Error Resume Next a raise returns to the code that raised it.
+// What that code goes on to do with the empty value it got (the next member
+// of a path, a store into it) would raise again, and Err would name that
+// error instead of the one that happened: such code asks this and stops.
+// `before` is the error held when the step began, kept alive by the caller
+// so that a new error cannot take its address.
+inline bool RaisedSince(const std::shared_ptr<Spreadsheet::Vba::Error>& before)
+{
+    const std::shared_ptr<Spreadsheet::Vba::Error>& now = Engine().LastError();
+    return now && now != before;
+}
+
 // The number a value stands for in arithmetic; False when it has none.
 inline bool NumberOf(const _st_variant& value, double& number)
 {

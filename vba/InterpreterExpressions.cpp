@@ -98,12 +98,17 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
         return {};
     }
     Engine().EndIfAsked();
-    // A property's array value is indexed by the arguments.
-    if (!values.empty() && result.GetArray()) {
+    if (values.empty())
+        return result;
+    // A property's array value is indexed by the arguments. Properties take
+    // no arguments of their own: dropped, Rows(2) of a block would stand for
+    // every row of it, and its Delete would delete them all.
+    if (result.GetArray()) {
         _st_variant* element = ElementOf(result, values, &item, name, false);
         return element ? _st_variant(*element) : _st_variant();
     }
-    return result;
+    Raise(name + u": Wrong number of arguments", &item);
+    return {};
 }
 
 // The value the first item of a name path stands for.
@@ -313,7 +318,10 @@ _st_variant EvaluateBracket(const CEvaluate& node, const _st_variant* base)
 _st_variant EvaluatePath(const CObject& path, std::size_t count)
 {
     _st_variant current;
+    const std::shared_ptr<Spreadsheet::Vba::Error> before = Engine().LastError();
     for (std::size_t i = 0; i < path.ChildCount() && i < count; ++i) {
+        if (i > 0 && RaisedSince(before))
+            return {};
         const CNode* node = path.Child(i);
         const auto* item = NodeAs<CCall>(node);
         if (const auto* bracket = NodeAs<CEvaluate>(node)) {

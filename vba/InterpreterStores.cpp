@@ -174,7 +174,10 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
         }
         objectValue = context.withObjects.back();
     } else {
+        const std::shared_ptr<Spreadsheet::Vba::Error> before = Engine().LastError();
         objectValue = EvaluatePath(target, target.ChildCount() - 1);
+        if (RaisedSince(before))
+            return;
     }
     CVbObject* object = VbObjectOf(objectValue);
     if (!object) {

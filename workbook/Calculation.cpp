@@ -9,7 +9,7 @@
 #include "workbook/Engine.h"
 #include "workbook/Guards.h"
 #include "workbook/LoadNotes.h"
-#include "workbook/WhenIdle.h"
+#include "workbook/CycleBox.h"
 #include "workbook/extractors/Styles.h"
 #include "workbook/formats/FormatCode.h"
 
@@ -64,29 +64,6 @@ void Fire(Spreadsheet::Book& book, EventService::EventId id)
     static_cast<const EventService::CSender&>(book).FireEvent(Spreadsheet::Object_Event<Spreadsheet::Book>(&book, id));
 }
 
-// The cells closing cycles that calculations met, not yet told on screen.
-// One box tells them all once the program's loop is idle: a box opened
-// inside a calculation would run a nested loop (events, timers, the user's
-// clicks) while the calculation and whoever asked for it still hold their
-// state, and a macro calculating in a loop would meet one box per pass.
-std::vector<std::u16string>& CyclesAwaitingBox()
-{
-    static std::vector<std::u16string> waiting;
-    return waiting;
-}
-
-void ShowCyclesAwaitingBox()
-{
-    const std::vector<std::u16string> found = std::exchange(CyclesAwaitingBox(), {});
-    Spreadsheet::Application* application = Spreadsheet::Application::Existing();
-    if (found.empty() || !application)
-        return;
-    std::u16string message(CycleNote);
-    for (std::size_t i = 0; i < found.size(); ++i)
-        message += (i == 0 ? u": " : u", ") + found[i];
-    application->MsgBox(message, 48, u"");
-}
-
 } // namespace calculation_detail
 
 void CBookImpl::RequestCalculation()
@@ -116,11 +93,7 @@ void CBookImpl::TellCycles()
             NoteLoadLoss(m_book, CycleNote, where);
         return;
     }
-    std::vector<std::u16string>& waiting = calculation_detail::CyclesAwaitingBox();
-    const bool scheduled = !waiting.empty();
-    waiting.insert(waiting.end(), found.begin(), found.end());
-    if (!scheduled)
-        RunWhenIdle(calculation_detail::ShowCyclesAwaitingBox);
+    CCycleBox::Tell(found);
 }
 
 void CBookImpl::CalculatePass(bool full, std::uint16_t sheet)

@@ -129,6 +129,17 @@ protected:
     {
         Shell(program_gui::PointerTo(window, 100, 180 + 38 * n) + " click 1");
     }
+    // The form "Order" a button's macro shows; a loaded machine may miss the
+    // first click while the window settles. Empty when none came.
+    static std::string ShowFormByButton(const std::string& window, int n)
+    {
+        std::string form;
+        for (int attempt = 0; attempt < 2 && form.empty(); ++attempt) {
+            ClickButton(window, n);
+            form = WaitForTitle("Order", 5000);
+        }
+        return form;
+    }
     // Typed through the server's test extension, as a keyboard types: the
     // program ignores keys sent straight to a window.
     static void Key(const std::string& window, const std::string& key)
@@ -404,11 +415,7 @@ TEST_F(InterruptGui, CtrlBreakInAModalFormStopsTheMacroThatShowedIt)
     ASSERT_FALSE(id.empty()) << "no window";
     for (const bool boxFirst : {false, true}) {
         SCOPED_TRACE(boxFirst ? "after a box" : "at once");
-        std::string form;
-        for (int attempt = 0; attempt < 2 && form.empty(); ++attempt) {
-            ClickButton(id, 0);
-            form = WaitForTitle("Order", 5000);
-        }
+        const std::string form = ShowFormByButton(id, 0);
         ASSERT_FALSE(form.empty()) << "no form";
         Pause(300);
         if (boxFirst) {
@@ -475,11 +482,7 @@ TEST_F(InterruptGui, AFormsCloseInsideAnotherLoopRunsNoneOfItsCodeThere)
     CRunningProgram running(program);
     const std::string id = Start(running);
     ASSERT_FALSE(id.empty()) << "no window";
-    std::string form;
-    for (int attempt = 0; attempt < 2 && form.empty(); ++attempt) {
-        ClickButton(id, 0);
-        form = WaitForTitle("Order", 5000);
-    }
+    const std::string form = ShowFormByButton(id, 0);
     ASSERT_FALSE(form.empty()) << "no form";
     Pause(500);
     // The close asked while Box sleeps waits for the next loop: its box's.
@@ -730,6 +733,74 @@ TEST_F(InterruptGui, ATimedProcedureWaitsForTheRunningMacroToEnd)
     ASSERT_TRUE(running.WaitForOnly(id, 10000));
     ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
     EXPECT_EQ(running.WaitForExit(10000), std::optional<int>(0));
+}
+
+// A procedure set to run later falls due while the macro that set it shows
+// a modal form: the form's loop runs inside that macro, so the procedure
+// waits for the main loop with no code under way. Its message names in its
+// title what the macro wrote after the form closed: it ran after the macro.
+TEST_F(InterruptGui, ATimedProcedureWaitsForAModalFormOfTheRunningMacro)
+{
+    const std::string code = "Sub Go()\n    Application.OnTime Now + 1 / 86400, \"Later\"\n    UserForm1.Show 1\n"
+                             "    Sheet1.Range(\"F2\").Value = \"after\"\nEnd Sub\n"
+                             "Sub Later()\n    MsgBox \"later ran\", 0, \"Later \" & Sheet1.Range(\"F2\").Value\nEnd Sub\n";
+    const std::string program =
+        PackProgram(BookXml("", code, {{"Go", "Go"}}, OkFormXml(), OkFormModuleXml("UserForm1.Hide")));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    CRunningProgram running(program);
+    const std::string id = Start(running);
+    ASSERT_FALSE(id.empty()) << "no window";
+    const std::string form = ShowFormByButton(id, 0);
+    ASSERT_FALSE(form.empty()) << "no form";
+    // Past the procedure's time, with the form's loop running all along.
+    Pause(2500);
+    EXPECT_TRUE(WaitForTitle("Later ", 100).empty()) << "the timed procedure ran inside the form's loop";
+    ASSERT_FALSE(WaitForTitle("Order", 100).empty()) << "the form went";
+    // OK spans 0.1 to 1.1 inch across and 0.1 to 0.5 inch down.
+    Shell(program_gui::PointerTo(form, 30, 25) + " click 1");
+    const std::string later = WaitForTitle("Later after", 5000);
+    ASSERT_FALSE(later.empty()) << "the timed procedure did not run after the macro";
+    Key(later, "Return");
+    ASSERT_TRUE(running.WaitForOnly(id, 10000));
+}
+
+// DoEvents inside DoEvents: a procedure looping on DoEvents, called from a
+// loop on DoEvents, and a button's macro looping on DoEvents started from
+// inside another macro's DoEvents. Escape and Ctrl+Break stop all the code
+// under way: one error, and neither loop goes on to its message.
+TEST_F(InterruptGui, TheStopKeysEndDoEventsLoopsRunningInsideOthers)
+{
+    const std::string code = "Sub Outer()\n    Do: DoEvents: Inner: Loop\n    MsgBox \"on\", 0, \"Ran on\"\nEnd Sub\n"
+                             "Sub Inner()\n    Do: DoEvents: Loop\n    MsgBox \"on\", 0, \"Ran on\"\nEnd Sub\n"
+                             "Sub Waiting()\n    Do: DoEvents: Loop\n    MsgBox \"on\", 0, \"Ran on\"\nEnd Sub\n";
+    const std::string program = PackProgram(BookXml("", code, {{"Outer", "Outer"}, {"Waiting", "Waiting"}, {"Inner", "Inner"}}));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    CRunningProgram running(program);
+    const std::string id = Start(running);
+    ASSERT_FALSE(id.empty()) << "no window";
+    for (const char* key : {"Escape", "ctrl+Break"}) {
+        for (const bool clicked : {false, true}) {
+            const std::string what = std::string(clicked ? "a button's macro inside DoEvents " : "a called loop ") + key;
+            std::string error;
+            for (int attempt = 0; attempt < 2 && error.empty(); ++attempt) {
+                ClickButton(id, clicked ? 1 : 0);
+                Pause(600);
+                if (clicked) {
+                    // The third button's loop runs inside the second's DoEvents.
+                    ClickButton(id, 2);
+                    Pause(600);
+                }
+                EXPECT_TRUE(WaitForTitle("Error", 100).empty()) << what << ": a loop ended on its own";
+                Key(id, key);
+                error = WaitForTitle("Error", 3000);
+            }
+            ASSERT_FALSE(error.empty()) << what << " did not stop the code";
+            Key(error, "Escape");
+            ASSERT_TRUE(running.WaitForOnly(id, 10000)) << what << ": a window stays";
+            EXPECT_TRUE(WaitForTitle("Ran on", 500).empty()) << what << ": a loop ran on";
+            EXPECT_TRUE(WaitForTitle("Error", 100).empty()) << what << ": a second error";
+        }
+    }
 }
 
 } // namespace

@@ -25,12 +25,14 @@
 #include "model/vba/Project.h"
 #include "platform/Font.h"
 #include "platform/RealWindow.h"
+#include "platform/Timeouts.h"
 #include "platform/tests/gui/RealDisplay.h"
 #include "vba/Engine.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -51,6 +53,8 @@ const char* const kFormBook =
     "</Code></CodeModule><ObjectModule name=\"UserForm1\"><Code>"
     "Sub OK_Click(): Sheet1.Range(\"A1\").Value = \"clicked\": End Sub\n"
     "Sub TextBox1_Change(): Sheet1.Range(\"A2\").Value = TextBox1.Text: End Sub\n"
+    "Sub UserForm_QueryClose(Cancel As Integer, CloseMode As Integer)\n"
+    "    Sheet1.Range(\"A3\").Value = \"asked\": Cancel = True\nEnd Sub\n"
     "</Code><Owner class=\"form\" name=\"UserForm1\" /></ObjectModule></Modules></Project></Book>";
 
 class UserFormGui : public ::testing::Test {
@@ -102,6 +106,34 @@ TEST_F(UserFormGui, AClickRunsTheButtonsProcedureAndTypingTheBoxsChange)
     Platform::PumpEvents([] { return false; }, 300);
     ASSERT_TRUE(RunXdoForForm("xdotool type --delay 30 'abc'"));
     EXPECT_TRUE(Platform::PumpEvents([&] { return Text(1) == "abc"; }, 3000)) << Text(1);
+}
+
+// The close of a modeless form asked inside a deeper loop (a callback of a
+// loop run inside a callback of the form's own) runs none of the form's
+// code there and leaves the form; asked from the form's own loop it asks
+// the form's QueryClose. The model's application here is a plain one, not
+// the program's: the check is the form's all the same.
+TEST_F(UserFormGui, ACloseAskedInsideADeeperLoopRunsNoneOfTheFormsCode)
+{
+    VBE::CEngine::Instance().RunMacro(u"Open1", book.Get());
+    auto& form = dynamic_cast<WinLib::CForm<VBE::CForm<Spreadsheet::Vba::Form>>&>(*book->GetProject().Forms().Item(0));
+    Platform::RealWindow* window = form.Dialog().DialogWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Platform::PumpEvents([&] { return window->NativeId() != 0 && window->IsVisible(); }, 3000));
+    Platform::Timeouts timers;
+    std::optional<bool> deeper;
+    timers.Start(0, [&] {
+        timers.Start(0, [&] { deeper = form.Dialog().OnCloseRequest(); });
+        Platform::PumpEvents([&] { return deeper.has_value(); }, 3000);
+    });
+    ASSERT_TRUE(Platform::PumpEvents([&] { return deeper.has_value(); }, 5000));
+    EXPECT_FALSE(*deeper) << "the form closed inside the deeper loop";
+    EXPECT_EQ(Text(2), "") << "the form's code ran inside the deeper loop";
+    std::optional<bool> own;
+    timers.Start(0, [&] { own = form.Dialog().OnCloseRequest(); });
+    ASSERT_TRUE(Platform::PumpEvents([&] { return own.has_value(); }, 3000));
+    EXPECT_FALSE(*own) << "QueryClose set Cancel";
+    EXPECT_EQ(Text(2), "asked");
 }
 
 } // namespace

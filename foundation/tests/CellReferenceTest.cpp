@@ -125,6 +125,31 @@ TEST(CellReference, DefaultIsTheRefError)
     EXPECT_TRUE(_st_ref(0, 1, 1).IsValid());
 }
 
+// A relative part moved past an absolute one ($A1:B$2 read from row 5 runs
+// from row 5 up to row 2) gives the area between them, its corners trading
+// their absolute marks; one that stays on its side keeps its marks.
+TEST(CellReference, ARelativePartMovedPastAnAbsoluteOneGivesTheAreaBetween)
+{
+    constexpr uint8_t firstColumn = _st_ref::FirstColumnAbsolute, lastColumn = _st_ref::LastColumnAbsolute;
+    constexpr uint8_t firstRow = _st_ref::FirstRowAbsolute, lastRow = _st_ref::LastRowAbsolute;
+    const struct {
+        uint8_t written;  // A1:B2 with these marks
+        _st_origin from;
+        const char* area;
+        uint8_t marks;
+    } cases[] = {
+        {firstColumn | lastRow, {0, 0, 0}, "A1:B2", firstColumn | lastRow},  // $A1:B$2 from A1
+        {firstColumn | lastRow, {0, 4, 2}, "A2:D5", firstColumn | firstRow}, // from C5
+        {firstColumn | lastRow, {0, 2, 1}, "A2:C3", firstColumn | firstRow}, // from B3
+        {firstColumn | lastRow, {0, 1, 0}, "A2:B2", firstColumn | lastRow},  // from A2: rows meet
+        {lastColumn | firstRow, {0, 0, 3}, "B1:D2", firstColumn | firstRow}, // A$1:$B2 from D1
+    };
+    for (const auto& c : cases) {
+        const _st_ref resolved = Area("A1:B2", c.written).Resolve(c.from);
+        EXPECT_EQ(resolved, Area(c.area, c.marks)) << c.area;
+    }
+}
+
 TEST(CellReference, ResolveAndMakeRelative)
 {
     const _st_ref originCell(0, 0, 4);  // E1

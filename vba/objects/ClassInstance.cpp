@@ -128,8 +128,18 @@ void CVbaClass::BindMembers(const CVariableContainer& scope, _st_variant* locals
 
 bool CVbaClass::Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result)
 {
-    // A Property Get with parameters is read as a member call too.
-    return Run(name, KindRegular, arguments, result) || Run(name, KindPropertyGet, arguments, result);
+    if (Run(name, KindRegular, arguments, result))
+        return true;
+    // A Property Get with parameters is read as a member call too. One
+    // without takes none of its own: run here it would drop the arguments
+    // (k.List(1) giving the whole list), so it is read as a property, whose
+    // arguments index the array it gives or are refused.
+    if (!m_module)
+        return false;
+    const Nodes::CFunction* get = FindProcedureInModule(name, *m_module, KindPropertyGet);
+    if (get && get->parameters.empty() && arguments.Count() > 0)
+        return false;
+    return Run(name, KindPropertyGet, arguments, result);
 }
 
 bool CVbaClass::GetProperty(const std::u16string& name, _st_variant& result)

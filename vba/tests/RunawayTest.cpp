@@ -10,9 +10,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace VbaRunawayTest {
 
@@ -178,6 +180,40 @@ TEST(VbaRunaway, TheUsersStopEndsCodeWhateverItsErrorHandling)
         // The next run starts afresh.
         fixture.Run("Fresh");
         EXPECT_EQ(fixture.host.out->lines.back(), "fresh") << body;
+    }
+}
+
+// While the program has a loop that tells when it is idle, the user's stop
+// holds for the whole action: a run that starts before the loop is idle
+// stops at once, and the stop is reported once, when the idle owner
+// releases it. A stop held for an owner that goes (its application ended
+// before its loop was idle) goes with it: the next owner's code runs, and
+// no report of the other's stop reaches it.
+TEST(VbaRunaway, AStopHeldUntilIdleBelongsToItsIdleOwner)
+{
+    VbaTest::CEngineFixture fixture(VbaTest::ModuleList{
+        {"Module1", "Sub Main()\nDo: Loop\nEnd Sub\nSub Fresh()\nOut.Log \"fresh\"\nEnd Sub\n"}});
+    for (const bool ownerGoes : {false, true}) {
+        std::vector<std::function<void()>> releases;
+        fixture.Engine().SetWhenIdle([&](std::function<void()> release) { releases.push_back(std::move(release)); });
+        fixture.Engine().SetInterruptCheck([] { return true; });
+        fixture.Engine().SetStepBudget(200000000);
+        fixture.Run("Main");
+        fixture.Engine().SetInterruptCheck(nullptr);
+        fixture.Engine().SetStepBudget(0);
+        fixture.Run("Fresh");
+        EXPECT_EQ(fixture.Output(), "") << "held, not yet reported; ownerGoes " << ownerGoes;
+        ASSERT_FALSE(releases.empty());
+        if (ownerGoes)
+            fixture.Engine().SetWhenIdle([](std::function<void()>) {});
+        else
+            for (const auto& release : releases)
+                release();
+        fixture.Run("Fresh");
+        fixture.Engine().SetWhenIdle(nullptr);
+        EXPECT_EQ(fixture.Output(), ownerGoes ? "fresh\n" : "fresh\n! 18 User interrupt occurred\n");
+        fixture.host.out->lines.clear();
+        fixture.application->reports.clear();
     }
 }
 

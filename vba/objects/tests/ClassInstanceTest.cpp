@@ -80,6 +80,54 @@ TEST_F(VbaClassInstance, MembersReadAndWriteTheInstancesOwnVariables)
     EXPECT_EQ(Run("Main"), "2 2 1 10\n10 x!10 new1\nMember 'NOPE' not found.\n");
 }
 
+// Reads of a class's members with arguments, each with what it gives: a
+// Property Get with a parameter takes it; one without takes none of its own,
+// so an array it gives is indexed by them (not given whole) and an object
+// refuses them; a member variable's array is indexed likewise.
+TEST_F(VbaClassInstance, ArgumentsOfAMemberReadGoToItsParametersOrIndexItsValue)
+{
+    const struct {
+        const char* read;
+        const char* logged;
+    } cases[] = {
+        {"k.At(3)", "0 30"},
+        {"k.List(1)", "0 5"},
+        {"k.List()(2)", "0 6"},
+        {"k.List(5)", "51 Empty"},
+        {"k.Arr(2)", "0 3"},
+        {"k.Items.Item(2)", "0 8"},
+        {"k.Items(2)", "95 Empty"},
+    };
+    for (const auto& c : cases) {
+        LoadXml(class_test_detail::BookWithClass(std::string("Sub Main()\n"
+                                                             "    On Error Resume Next\n"
+                                                             "    Dim k As New Counter\n"
+                                                             "    x = ") +
+                                                     c.read +
+                                                     "\n"
+                                                     "    Out.Log Err.Number, IIf(IsEmpty(x), \"Empty\", x)\n"
+                                                     "End Sub\n",
+                                                 "Public Arr As Variant\n"
+                                                 "Private m_items As New Collection\n"
+                                                 "Private Sub Class_Initialize()\n"
+                                                 "    Arr = Array(1, 2, 3)\n"
+                                                 "    m_items.Add 7: m_items.Add 8\n"
+                                                 "End Sub\n"
+                                                 "Property Get At(i)\n"
+                                                 "    At = i * 10\n"
+                                                 "End Property\n"
+                                                 "Property Get List()\n"
+                                                 "    List = Array(4, 5, 6)\n"
+                                                 "End Property\n"
+                                                 "Property Get Items() As Collection\n"
+                                                 "    Set Items = m_items\n"
+                                                 "End Property\n"));
+        EXPECT_EQ(Run("Main"), std::string(c.logged) + "\n") << c.read;
+        // The project's compiled modules hold the book: let it go before the next.
+        VBE::ResetProject(book->GetProject());
+    }
+}
+
 TEST_F(VbaClassInstance, TerminateRunsAtReleaseAndItsErrorIsReportedOnce)
 {
     LoadXml(class_test_detail::BookWithClass("Public Log As String, Keep\n"

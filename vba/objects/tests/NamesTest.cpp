@@ -184,6 +184,21 @@ TEST_F(VbaNames, RewrittenReadersFollowTheNamesCellsAfterward)
                            "16 17 8 33\n");
 }
 
+// A name added with relative parts ($A1:B$2) reads, in each cell that uses
+// it, what those parts reach from that cell: Sheet1!A1:B2 from Data!A1,
+// Sheet1!A2:D5 from Data!C5.
+TEST_F(VbaNames, ANameWithRelativePartsReadsFromEachCellThatUsesIt)
+{
+    Load("Sub Main()\n"
+         "    For r = 1 To 6: For c = 1 To 6: Sheet1.Cells(r, c).Value = r * 100 + c: Next: Next\n"
+         "    ThisWorkbook.Names.Add \"Mixed\", \"=Sheet1!$A1:B$2\"\n"
+         "    Worksheets(\"Data\").Range(\"A1\").Formula = \"=SUM(Mixed)\"\n"
+         "    Worksheets(\"Data\").Range(\"C5\").Formula = \"=SUM(Mixed)\"\n"
+         "    Out.Log Worksheets(\"Data\").Range(\"A1\").Value, Worksheets(\"Data\").Range(\"C5\").Value\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "606 5640\n");
+}
+
 TEST_F(VbaNames, HyperlinksOfSheetsAndRangesAndFollow)
 {
     Load("Dim kept\n"

@@ -702,4 +702,114 @@ TEST_F(VbaRange, ASheetsRowsAndColumnsTakeANumberAsTheLine)
                            "1 True\n");
 }
 
+// A block's Rows and Columns take no argument: one given raises instead of
+// being dropped, which made Rows(2) of rows 1:9 stand for all nine and its
+// Delete delete them all. The block keeps its cells; without arguments the
+// members still answer for the whole block.
+TEST_F(VbaRange, AnArgumentToABlocksRowsOrColumnsIsRefusedAndDeletesNothing)
+{
+    Load("Sub Main()\n"
+         "    On Error Resume Next\n"
+         "    x = Range(\"A1:D9\").Rows(2)\n"
+         "    Out.Log Err.Number, Err.Description, IsEmpty(x): Err.Clear\n"
+         "    x = Range(\"A1:D9\").Columns(2)\n"
+         "    Out.Log Err.Number, Err.Description, IsEmpty(x): Err.Clear\n"
+         "    Range(\"1:9\").Rows(2).Delete\n"
+         "    Out.Log Err.Number: Err.Clear\n"
+         "    Range(\"A:D\").Columns(2).Delete\n"
+         "    Out.Log Err.Number: Err.Clear\n"
+         "    Out.Log Range(\"A1:D9\").Rows.Count, Range(\"A1:D9\").Columns.Count\n"
+         "    Out.Log Range(\"A1\").Value, Range(\"B2\").Value, Range(\"D1\").Value, Range(\"A9\").Value\n"
+         "End Sub\n",
+         "<c c=\"0\" r=\"0\" v=\"1\" /><c c=\"3\" r=\"0\" v=\"4\" /><c c=\"1\" r=\"1\" v=\"22\" />"
+         "<c c=\"0\" r=\"8\" v=\"9\" />");
+    EXPECT_EQ(Run("Main"), "95 ROWS: Wrong number of arguments True\n"
+                           "95 COLUMNS: Wrong number of arguments True\n"
+                           "95\n"
+                           "95\n"
+                           "9 4\n"
+                           "1 22 4 9\n");
+}
+
+// Reads whose arguments belong to the member or index what it gives, each
+// with its answer and no error: the check that refuses arguments a property
+// cannot take must leave every one of them alone.
+TEST_F(VbaRange, MembersAndValuesReadWithArgumentsTakeThem)
+{
+    const struct {
+        const char* read;
+        const char* logged;
+    } cases[] = {
+        {"Cells(2, 3).Address", "$C$2"},
+        {"Range(\"B2\").Cells(2, 2).Address", "$C$3"},
+        {"Range(\"A1:B2\")(2, 1)", "3"},
+        {"Range(\"A1:B2\").Item(2).Address", "$B$1"},
+        {"Range(\"A1\").Offset(1, 1).Address", "$B$2"},
+        {"Range(\"A1:B2\").Cells(3).Address", "$A$2"},
+        {"Range(\"A1:B2\").Value(1, 2)", "2"},
+        {"Range(\"A1:B2\").Value()(2, 2)", "4"},
+        {"Worksheets(2).Name", "Data"},
+        {"Sheets(\"Data\").Index", "2"},
+        {"ThisWorkbook.Worksheets(1).Cells(2, 2).Value", "4"},
+        {"Worksheets(1).Rows(2).Address", "$2:$2"},
+        {"Worksheets(1).Columns(\"B\").Address", "$B:$B"},
+        {"ThisWorkbook.Names(\"Kept\").Name", "Kept"},
+        {"WorksheetFunction.Max(3, 4)", "4"},
+        {"c(2)", "20"},
+        {"c(\"k\")", "10"},
+        {"v(1)", "6"},
+        {"o(2, 2)", "4"},
+        {"o.Cells(2).Address", "$B$1"},
+        {"a(2, 1)", "3"},
+        {"w(2).Name", "Data"},
+    };
+    std::string code = "Sub Main()\n"
+                       "    On Error Resume Next\n"
+                       "    Dim c As New Collection: c.Add 10, \"k\": c.Add 20\n"
+                       "    v = Array(5, 6, 7)\n"
+                       "    Set o = Range(\"A1:B2\")\n"
+                       "    a = Range(\"A1:B2\").Value\n"
+                       "    Set w = Worksheets\n"
+                       "    ThisWorkbook.Names.Add \"Kept\", \"=Sheet1!$A$1\"\n";
+    std::string expected;
+    for (const auto& c : cases) {
+        code += std::string("    Out.Log ") + c.read + ", Err.Number: Err.Clear\n";
+        expected += std::string(c.logged) + " 0\n";
+    }
+    Load(code + "End Sub\n", "<c c=\"0\" r=\"0\" v=\"1\" /><c c=\"1\" r=\"0\" v=\"2\" /><c c=\"0\" r=\"1\" v=\"3\" />"
+                             "<c c=\"1\" r=\"1\" v=\"4\" />");
+    EXPECT_EQ(Run("Main"), expected);
+}
+
+// Under On Error Resume Next, a member of a path that raises ends the path:
+// the members after it, and a store into what it gave, run nothing and raise
+// nothing, so Err names the error that happened. Each row is a statement
+// whose middle member fails and the description Err is left with.
+TEST_F(VbaRange, AnErrorInsideAPathUnderResumeNextIsTheOneErrKeeps)
+{
+    const struct {
+        const char* statement;
+        const char* description;
+    } cases[] = {
+        {"Range(\"1:9\").Rows(2).Delete", "ROWS: Wrong number of arguments"},
+        {"x = Range(\"A1:D9\").Columns(2).Address", "COLUMNS: Wrong number of arguments"},
+        {"Range(\"A1:D9\").Rows(2).Value = 5", "ROWS: Wrong number of arguments"},
+        {"Range(\"A1:D9\").Rows(2).Cells(1, 1).Value = 5", "ROWS: Wrong number of arguments"},
+        {"Set r = Range(\"A1:D9\").Rows(2).Cells(1)", "ROWS: Wrong number of arguments"},
+        {"Worksheets(\"Data\").Range(\"A1:D9\").Rows(2).ClearContents", "ROWS: Wrong number of arguments"},
+    };
+    for (const auto& c : cases) {
+        Load(std::string("Sub Main()\n"
+                         "    On Error Resume Next\n"
+                         "    ") +
+                 c.statement +
+                 "\n"
+                 "    Out.Log Err.Number, Err.Description\n"
+                 "    Out.Log Range(\"A1\").Value, Range(\"B2\").Value, Range(\"A9\").Value\n"
+                 "End Sub\n",
+             "<c c=\"0\" r=\"0\" v=\"1\" /><c c=\"1\" r=\"1\" v=\"22\" /><c c=\"0\" r=\"8\" v=\"9\" />");
+        EXPECT_EQ(Run("Main"), std::string("95 ") + c.description + "\n1 22 9\n") << c.statement;
+    }
+}
+
 } // namespace VbaObjectsTest

@@ -11,12 +11,13 @@
 #include "model/Datasheet.h"
 #include "model/Rows.h"
 #include "model/Sheets.h"
-#include "workbook/WhenIdle.h"
+#include "workbook/CycleBox.h"
 #include "platform/tests/PeerTool.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -159,12 +160,12 @@ TEST_F(XlsxCyclesPeers, CycleGetsZeroThatStaysAndIsToldOnce)
     // the calculation, and the cycles two calculations meet meanwhile are
     // told in one.
     std::vector<std::function<void()>> idle;
-    WbLib::SetWhenIdle([&](std::function<void()> callback) { idle.push_back(std::move(callback)); });
+    auto box = std::make_optional<WbLib::CCycleBox>(
+        [&](std::function<void()> callback) { idle.push_back(std::move(callback)); });
     sheet.GetCell(20, 0, true)->SetFormula(u"=A21*3");
     book->Calculate(false, Spreadsheet::Book::NoSheet);
     sheet.GetCell(21, 0, true)->SetFormula(u"=A22*3");
     book->Calculate(false, Spreadsheet::Book::NoSheet);
-    WbLib::SetWhenIdle(nullptr);
     EXPECT_EQ(screenNotes(), 1u);
     ASSERT_EQ(idle.size(), 1u);
     idle.front()();
@@ -173,6 +174,26 @@ TEST_F(XlsxCyclesPeers, CycleGetsZeroThatStaysAndIsToldOnce)
         << Utils::ToUtf8(messages->back());
     book->Calculate(true, Spreadsheet::Book::NoSheet);
     EXPECT_EQ(screenNotes(), 2u);
+
+    // The cells waiting are their box's owner's: an owner that goes before
+    // its loop was idle takes them along, and the next owner's first cycle
+    // asks for its own box, which tells only its own cells.
+    sheet.GetCell(22, 0, true)->SetFormula(u"=A23*3");
+    book->Calculate(false, Spreadsheet::Book::NoSheet);
+    ASSERT_EQ(idle.size(), 2u);
+    box.reset();
+    idle.back()();
+    EXPECT_EQ(screenNotes(), 2u);
+    box.emplace([&](std::function<void()> callback) { idle.push_back(std::move(callback)); });
+    sheet.GetCell(23, 0, true)->SetFormula(u"=A24*3");
+    book->Calculate(false, Spreadsheet::Book::NoSheet);
+    ASSERT_EQ(idle.size(), 3u);
+    idle.back()();
+    ASSERT_EQ(screenNotes(), 3u);
+    EXPECT_NE(messages->back().find(u"the cycle closes at: Loops!A24"), std::u16string::npos)
+        << Utils::ToUtf8(messages->back());
+    EXPECT_EQ(messages->back().find(u"A23"), std::u16string::npos) << Utils::ToUtf8(messages->back());
+    box.reset();
 
     const std::u16string saved = PathOf("saved.xlsx");
     ASSERT_EQ(Save(*book, saved), u"");

@@ -24,6 +24,7 @@
 #include "platform/tests/PeerTool.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace XlsxTest {
@@ -59,6 +60,32 @@ sums['A2'] = '=SUM(Orders[Qty])'
 sums['A3'] = '=SUM(Stock[Price])'
 sums['AB12'] = 5
 wb.save(sys.argv[1])
+)";
+
+// Sheet1 holds row * 100 + column over A1:H8; the name Mixed is
+// Sheet1!$A1:B$2, whose relative parts (row 1, column B) count from the
+// cell that uses it; Use sums it in four cells. LibreOffice recalculates
+// the book and its values are printed, cell by cell.
+const char* const kMixedNameBook = R"(
+import sys, subprocess, openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+source, folder = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+data = wb.active
+data.title = 'Sheet1'
+for r in range(1, 9):
+    for c in range(1, 9):
+        data.cell(r, c, value=r * 100 + c)
+wb.defined_names.append(DefinedName('Mixed', attr_text='Sheet1!$A1:B$2'))
+use = wb.create_sheet('Use')
+cells = ['A1', 'C5', 'B3', 'A2']
+for cell in cells:
+    use[cell] = '=SUM(Mixed)'
+wb.save(source)
+subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--headless', '--convert-to', 'xlsx',
+                '--outdir', folder + '/lo-out', source], check=True, capture_output=True, timeout=240)
+done = openpyxl.load_workbook(folder + '/lo-out/' + source.rsplit('/', 1)[1], data_only=True)['Use']
+print(' '.join(str(done[cell].value) for cell in cells))
 )";
 
 Spreadsheet::Datasheet& TableNamesSheet(Spreadsheet::Book& book, const char16_t* name)
@@ -361,6 +388,44 @@ TEST_F(XlsxNamesAndTablesPeers, ANameGivenToSeveralTablesMeansTheFirstByTabThenP
     EXPECT_EQ(sumTyped(), 10);
     front.GetColumns().RemoveRange(0, 1);
     EXPECT_EQ(sumTyped(), 100);
+}
+
+
+// A defined name whose reference has relative parts reads, in each cell that
+// uses it, the cells its relative parts reach from that cell, as
+// LibreOffice's recalculation of the same book reads them; a calculation
+// after a change of a cell the name reaches from one user only changes
+// that user.
+TEST_F(XlsxNamesAndTablesPeers, ANamesRelativePartsCountFromTheCellThatUsesIt)
+{
+    if (!TableNamesHaveOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    if (std::system("command -v soffice > /dev/null 2>&1") != 0)
+        BRINDLE_PEER_MISSING("libreoffice-calc");
+    const std::string source = folder + "/mixed.xlsx";
+    const std::optional<std::string> recalculated =
+        PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "mixed", kMixedNameBook, source + " " + folder);
+    ASSERT_TRUE(recalculated.has_value());
+    // Sheet1 A1:B2, A2:D5, A2:C3 and A2:B2: four sums apart.
+    ASSERT_EQ(*recalculated, "606 5640 1512 403\n");
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    Spreadsheet::Datasheet& use = TableNamesSheet(*book, u"Use");
+    const auto sums = [&] {
+        std::string out;
+        for (const auto& [row, column] : {std::pair{0, 0}, {4, 2}, {2, 1}, {1, 0}}) {
+            const Spreadsheet::Cell* cell = use.FindCell(row, column);
+            out += (out.empty() ? "" : " ") +
+                   (cell ? Utils::ToUtf8(cell->Value().ToString()) : std::string("none"));
+        }
+        return out + "\n";
+    };
+    EXPECT_EQ(sums(), *recalculated);
+    // Sheet1!D5 is reached from Use!C5 alone.
+    TableNamesSheet(*book, u"Sheet1").FindCell(4, 3)->SetValue(_st_variant(1005.0));
+    book->Calculate(false, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(sums(), "606 6141 1512 403\n");
 }
 
 } // namespace XlsxTest
