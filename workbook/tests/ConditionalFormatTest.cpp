@@ -553,11 +553,12 @@ TEST_F(ConditionalFormatFixture, DataBarBoundsAndSideRecord)
         ApplyAll(item);
         EXPECT_NEAR(bar.lowerBound, c.lower, 1e-12) << c.low;
         EXPECT_NEAR(bar.upperBound, c.upper, 1e-12) << c.high;
-        EXPECT_NE(sheet.FindCell(0, column)->Extra().conditionalFormat, 0);
-        EXPECT_FALSE(sheet.FindCell(2, column)->HasExtra()) << "text gets no bar";
+        EXPECT_NE(sheet.FindCell(0, column)->ConditionalBar(), 0);
+        EXPECT_EQ(sheet.FindCell(2, column)->ConditionalBar(), 0) << "text gets no bar";
+        EXPECT_FALSE(sheet.FindCell(2, column)->HasExtra());
         Set(0, column, u"t");
         ApplyAll(item);
-        EXPECT_EQ(sheet.FindCell(0, column)->Extra().conditionalFormat, 0) << "text loses its bar";
+        EXPECT_EQ(sheet.FindCell(0, column)->ConditionalBar(), 0) << "text loses its bar";
         ++column;
     }
     Column(column, {7, 7});
@@ -570,10 +571,10 @@ TEST_F(ConditionalFormatFixture, DataBarBoundsAndSideRecord)
     // The side record names the item's place in the list, which follows
     // the list when an item before it leaves.
     using WbLib::ConditionalFormatting::DataBarSlot;
-    EXPECT_EQ(sheet.FindCell(0, column)->Extra().conditionalFormat, DataBarSlot(3, 0));
+    EXPECT_EQ(sheet.FindCell(0, column)->ConditionalBar(), DataBarSlot(3, 0));
     sheet.GetConditionalFormats().RemoveAt(0);
     ApplyAll(flat);
-    EXPECT_EQ(sheet.FindCell(0, column)->Extra().conditionalFormat, DataBarSlot(2, 0));
+    EXPECT_EQ(sheet.FindCell(0, column)->ConditionalBar(), DataBarSlot(2, 0));
 }
 
 // ---- Refreshing an item.
@@ -648,7 +649,7 @@ TEST_F(ConditionalFormatFixture, AnItemWithoutRangesOnlyRescalesAndEvaluatesItsV
     bar.Values().Item(0)->formula = Expr(u"=B1*2");
     ApplyAll(item);
     EXPECT_EQ(bar.Values().Item(0)->value, _st_variant(8.0)) << "written for $A$1, read from there";
-    ASSERT_TRUE(sheet.FindCell(0, 3)->HasExtra());
+    ASSERT_NE(sheet.FindCell(0, 3)->ConditionalBar(), 0);
 
     item.Ranges().clear();
     bar.lowerBound = bar.upperBound = 7;
@@ -658,7 +659,7 @@ TEST_F(ConditionalFormatFixture, AnItemWithoutRangesOnlyRescalesAndEvaluatesItsV
     EXPECT_EQ(bar.lowerBound, 0) << "from the kept extremes";
     EXPECT_EQ(bar.upperBound, 100);
     EXPECT_EQ(bar.Values().Item(0)->value, _st_variant(10.0));
-    EXPECT_EQ(sheet.FindCell(0, 3)->Extra().conditionalFormat, 0) << "no walk";
+    EXPECT_EQ(sheet.FindCell(0, 3)->ConditionalBar(), 0) << "no walk";
 }
 
 TEST_F(ConditionalFormatFixture, StatisticsRulesAloneRunNoCellWalk)
@@ -735,6 +736,7 @@ TEST_F(ConditionalFormatFixture, NotifyReappliesOnlyItemsTheChangeMeets)
     AddRule(wholeColumn, app->GetFactory().CreateNotContainsBlanks(), 3, 1);
     impl.RefreshConditionalFormats();
     EXPECT_EQ(Overlay(0, 0), None);
+    EXPECT_EQ(Overlay(0, 3), None) << "read once, as drawn after the refresh";
 
     Set(4, 1, 1.0);
     Set(0, 2, 1.0);
