@@ -678,6 +678,72 @@ TEST_F(ConditionalFormatFixture, StatisticsRulesAloneRunNoCellWalk)
     EXPECT_EQ(Overlay(0, 1), 8);
 }
 
+// ---- Looks worked out where they are read.
+
+// A refresh walks no cell: each cell's look is worked out when it is read
+// (drawn, printed, asked for), once per refresh of its items; whole-range
+// statistics are made again after each refresh.
+TEST_F(ConditionalFormatFixture, ARefreshWorksOutACellsLookOnlyWhenTheCellIsRead)
+{
+    Column(0, {10, 1, 10});
+    CF::Item& item = NewItem({_st_range({0, 0}, {2, 0})});
+    AddCellIs(item, CFR::CellIs::GreaterThan, u"=5", 1, 1);
+    Column(1, {1, 2, 3});
+    CF::Item& top = NewItem({_st_range({0, 1}, {2, 1})});
+    AddRule(top, app->GetFactory().CreateTop10(), 2, 1).rank = 1;
+    impl.RefreshConditionalFormats();
+    for (int32_t row : {0, 1, 2})
+        EXPECT_EQ(sheet.FindCell(row, 0)->StoredIncrementalStyleIndex(), None) << "no walk at the refresh";
+    EXPECT_EQ(Overlay(0, 0), 1);
+    EXPECT_EQ(sheet.FindCell(2, 0)->StoredIncrementalStyleIndex(), None) << "A3 is not read yet";
+    EXPECT_EQ(Overlay(1, 0), None);
+    EXPECT_EQ(Overlay(2, 0), 1);
+
+    EXPECT_EQ(Overlay(2, 1), 2);
+    EXPECT_EQ(Overlay(0, 1), None);
+    Set(0, 1, 9.0);
+    impl.RangeChanged(_st_ref(sheet.SheetIndex(), 0, 1));
+    EXPECT_EQ(Overlay(0, 1), 2) << "the new highest";
+    EXPECT_EQ(Overlay(2, 1), None) << "ranked again after the edit";
+}
+
+// Rules that read another sheet, or read what their text or an offset names
+// (which no index holds): an edit of what they read shows at the next read.
+TEST_F(ConditionalFormatFixture, RulesReadingOtherSheetsOrByTextFollowAnEditOfWhatTheyRead)
+{
+    auto& other = static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Other"));
+    struct Case {
+        const char16_t* formula;
+        bool readsOther; // Other!A1, else B1 of the rule's sheet
+    };
+    const Case cases[] = {
+        {u"=Other!$A$1>0", true},
+        {u"=INDIRECT(\"Other!A1\")>0", true},
+        {u"=INDIRECT(\"B1\")>0", false},
+        {u"=OFFSET($A$10,-9,1)>0", false},
+    };
+    other.GetCell(0, 0, true)->SetValue(_st_variant(0.0));
+    Set(0, 1, 0.0);
+    int32_t column = 3;
+    for (const Case& c : cases) {
+        Set(0, column, u"x");
+        CF::Item& item = NewItem({_st_range({0, column}, {0, column})});
+        AddRule(item, app->GetFactory().CreateFormula(), 1, 1).SetFormula(Expr(c.formula));
+        ++column;
+    }
+    impl.RefreshConditionalFormats();
+    for (int32_t k = 0; k < 4; ++k)
+        EXPECT_EQ(Overlay(0, 3 + k), None) << Utils::EncodeUtf8(cases[k].formula);
+    other.GetCell(0, 0, true)->SetValue(_st_variant(1.0));
+    impl.RangeChanged(_st_ref(other.SheetIndex(), 0, 0));
+    for (int32_t k = 0; k < 4; ++k)
+        EXPECT_EQ(Overlay(0, 3 + k), cases[k].readsOther ? 1 : None) << Utils::EncodeUtf8(cases[k].formula);
+    Set(0, 1, 1.0);
+    impl.RangeChanged(_st_ref(sheet.SheetIndex(), 0, 1));
+    for (int32_t k = 0; k < 4; ++k)
+        EXPECT_EQ(Overlay(0, 3 + k), 1) << Utils::EncodeUtf8(cases[k].formula);
+}
+
 // ---- The book's engine.
 
 TEST(ConditionalFormatAreaIndex, FindsExactlyTheAreasAQueryMeets)
