@@ -7,6 +7,7 @@
 #include "workbook/tests/WorkbookTestSupport.h"
 
 #include "workbook/Validation.h"
+#include "workbook/extractors/Filter.h"
 
 #include "foundation/Utf.h"
 #include "model/Columns.h"
@@ -21,6 +22,7 @@
 #include "model/ValidationRules.h"
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 namespace WorkbookTest {
@@ -742,6 +744,55 @@ TEST_F(ConditionalFormatFixture, RulesReadingOtherSheetsOrByTextFollowAnEditOfWh
     impl.RangeChanged(_st_ref(sheet.SheetIndex(), 0, 1));
     for (int32_t k = 0; k < 4; ++k)
         EXPECT_EQ(Overlay(0, 3 + k), 1) << Utils::EncodeUtf8(cases[k].formula);
+}
+
+// Edits that move cells (rows removed or inserted inside an item's range, a
+// sort, in a book that does not calculate by itself): each cell is judged
+// again where it stands, by a rank over the range or by its own position.
+TEST_F(ConditionalFormatFixture, EditsThatMoveCellsJudgeThemAgainWhereTheyStand)
+{
+    book->GetCalculationProperties().SetCalculation(Spreadsheet::CalculationProperties::Manual);
+    struct Case {
+        const char* edit;
+        std::function<void()> run;
+        std::vector<std::uint16_t> column0, column1; // rows 1 to 3 after the edit
+    };
+    // A: the top one of the range; B: the first row of the sheet.
+    const auto prepare = [&] {
+        while (sheet.GetConditionalFormats().Count() > 0)
+            sheet.GetConditionalFormats().RemoveAt(0);
+        for (int32_t row = 0; row < 4; ++row)
+            for (int32_t column = 0; column < 2; ++column)
+                sheet.GetCell(row, column, true)->SetValue(_st_variant());
+        Column(0, {1, 5, 3});
+        Column(1, {30, 10, 20});
+        CF::Item& top = NewItem({_st_range({0, 0}, {2, 0})});
+        AddRule(top, app->GetFactory().CreateTop10(), 1, 1).rank = 1;
+        CF::Item& first = NewItem({_st_range({0, 1}, {2, 1})});
+        AddRule(first, app->GetFactory().CreateFormula(), 2, 1).SetFormula(Expr(u"=ROW()=1"));
+        impl.RefreshConditionalFormats();
+        ASSERT_EQ(Overlay(1, 0), 1);
+        ASSERT_EQ(Overlay(0, 1), 2);
+        for (int32_t row : {0, 2}) {
+            ASSERT_EQ(Overlay(row, 0), None);
+            ASSERT_EQ(Overlay(row + 1, 1), None);
+        }
+    };
+    const Case cases[] = {
+        {"the row of the top value removed", [&] { sheet.GetRows().RemoveRange(1, 1); }, {None, 1}, {2, None}},
+        {"a row inserted at the top", [&] { sheet.GetRows().InsertRange(0, 1); }, {None, None, 1}, {None, None, None}},
+        {"a sort of the rows by column B",
+         [&] { SpreadsheetExtractors::Sort::SortRange({1}, sheet, SpreadsheetExtractors::Sort::CSortRange{true, 0, 2}, {}); },
+         {1, None, None}, {2, None, None}},
+    };
+    for (const Case& c : cases) {
+        prepare();
+        c.run();
+        for (std::size_t row = 0; row < c.column0.size(); ++row) {
+            EXPECT_EQ(Overlay(int32_t(row), 0), c.column0[row]) << c.edit << ": A" << row + 1;
+            EXPECT_EQ(Overlay(int32_t(row), 1), c.column1[row]) << c.edit << ": B" << row + 1;
+        }
+    }
 }
 
 // ---- The book's engine.
