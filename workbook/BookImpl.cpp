@@ -373,6 +373,7 @@ void CBookImpl::RefreshConditionalFormats()
             ConditionalFormatting::ApplyAll(*item);
         }
     }
+    m_conditionFormats->AllRefreshed();
 }
 
 void CBookImpl::RefreshConditionalFormatsMeeting(const std::vector<_st_ref>& areas)

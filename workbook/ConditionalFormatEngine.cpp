@@ -395,6 +395,11 @@ void CConditionFormattingEngine::AnnounceRefreshed()
         sheet->NotifyCellsChanged();
 }
 
+void CConditionFormattingEngine::AllRefreshed()
+{
+    std::unordered_map<const Spreadsheet::Cell*, CBrought>().swap(m_upToDate);
+}
+
 CConditionFormattingEngine::CBatch::~CBatch()
 {
     if (--m_engine.m_batches == 0)
@@ -405,21 +410,23 @@ void CConditionFormattingEngine::BringUpToDate(const Spreadsheet::Cell& cell)
 {
     if (m_refreshes == 0)
         return;
+    const _st_point at(cell.RowIndex(), cell.ColumnIndex());
     const auto known = m_upToDate.find(&cell);
-    if (known != m_upToDate.end() && known->second == m_refreshes)
+    const bool stayed = known != m_upToDate.end() && known->second.at == at;
+    if (stayed && known->second.stamp == m_refreshes)
         return;
     Spreadsheet::Datasheet* sheet = cell.GetDatasheet();
     if (!sheet)
         return;
     using ConditionalFormatting::CItem;
     auto& list = sheet->GetConditionalFormats();
-    const std::vector<unsigned> places = ItemsCovering(list, _st_point(cell.RowIndex(), cell.ColumnIndex()));
+    const std::vector<unsigned> places = ItemsCovering(list, at);
     if (places.empty())
         return; // a cell no format covers needs no entry
-    const std::uint64_t since = known == m_upToDate.end() ? 0 : known->second;
+    const std::uint64_t since = stayed ? known->second.stamp : 0;
     // Up to date before the items run: a rule formula that reads this
     // cell's look finds it so instead of starting over.
-    m_upToDate[&cell] = m_refreshes;
+    m_upToDate[&cell] = {m_refreshes, at};
     // Held: a rule formula may change the list while the items apply.
     std::vector<Spreadsheet::SharedPtr<Item>> pending;
     for (unsigned place : places) {

@@ -90,6 +90,9 @@ public:
     // Before a look of the cell is read: applies to it, in list order, the
     // items over it refreshed since it was last brought up to date.
     void BringUpToDate(const Spreadsheet::Cell& cell);
+    // Every item was refreshed: no cell is up to date, and what was kept of
+    // them is let go.
+    void AllRefreshed();
     // While one lives, the sheets whose items are refreshed hear of it once,
     // when the outermost ends.
     class CBatch {
@@ -166,11 +169,16 @@ private:
     std::uint64_t m_epoch = 1;
     bool m_holding = false;
     // The stamp of the latest refresh, and for each cell brought up to date
-    // the stamp it was brought up to. Cells are only compared by address:
-    // a cell made again at an address keeps its entry, as a cell made after
-    // a refresh kept no look of it.
+    // the stamp it was brought up to and where it stood then. A cell that
+    // stands elsewhere now (moved with its row, or made again at the
+    // address of one gone) is judged afresh. Cells are only compared by
+    // address, never read through it.
+    struct CBrought {
+        std::uint64_t stamp = 0;
+        _st_point at;
+    };
     std::uint64_t m_refreshes = 0;
-    std::unordered_map<const Spreadsheet::Cell*, std::uint64_t> m_upToDate;
+    std::unordered_map<const Spreadsheet::Cell*, CBrought> m_upToDate;
     unsigned m_batches = 0;
     std::vector<Spreadsheet::Datasheet*> m_refreshedSheets;
 };
