@@ -305,7 +305,6 @@ void MarkByStatistic(const CRangeStatistic& statistic, Spreadsheet::Cell& cell)
     }
 }
 
-
 // Data-bar bounds: multiples of a power-of-ten step around the values.
 void SetBarBounds(R::DataBar& bar, const CStatistics& statistics)
 {
