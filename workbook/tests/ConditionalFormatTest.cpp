@@ -1,4 +1,5 @@
 #include "workbook/BookImpl.h"
+#include "workbook/Clipboard.h"
 #include "workbook/ConditionalFormatAreaIndex.h"
 #include "workbook/ConditionalFormatEngine.h"
 #include "workbook/ConditionalFormatEval.h"
@@ -793,6 +794,23 @@ TEST_F(ConditionalFormatFixture, EditsThatMoveCellsJudgeThemAgainWhereTheyStand)
             EXPECT_EQ(Overlay(int32_t(row), 1), c.column1[row]) << c.edit << ": B" << row + 1;
         }
     }
+}
+
+// A clear of several cells, whose changes are announced together once the
+// edit ends, ranks the cells left again.
+TEST_F(ConditionalFormatFixture, AClearOfSeveralCellsRanksTheCellsLeftAgain)
+{
+    Register(u".xml");
+    book->LoadFromPath(u"/data/Book.xml");
+    Column(0, {1, 5, 3, 2});
+    CF::Item& top = NewItem({_st_range({0, 0}, {3, 0})});
+    AddRule(top, app->GetFactory().CreateTop10(), 1, 1).rank = 1;
+    impl.RefreshConditionalFormats();
+    ASSERT_EQ(Overlay(1, 0), 1);
+    ASSERT_EQ(Overlay(2, 0), None);
+    ClipboardLib::ClearRange(sheet, _st_range({0, 0}, {1, 0}), ClipboardLib::ClearContents);
+    EXPECT_EQ(Overlay(2, 0), 1) << "the highest left";
+    EXPECT_EQ(Overlay(3, 0), None);
 }
 
 // ---- The book's engine.
