@@ -429,12 +429,21 @@ void CConditionFormattingEngine::BringUpToDate(const Spreadsheet::Cell& cell)
     m_upToDate[&cell] = {m_refreshes, at};
     // Held: a rule formula may change the list while the items apply.
     std::vector<Spreadsheet::SharedPtr<Item>> pending;
+    bool refreshedSince = false;
     for (unsigned place : places) {
         Spreadsheet::SharedPtr<Item> item = list.Item(place);
         const auto* layered = dynamic_cast<const CItem<Item>*>(item.Get());
-        if (layered && layered->RefreshStamp() > since)
-            pending.push_back(std::move(item));
+        if (!layered || layered->RefreshStamp() == 0)
+            continue;
+        refreshedSince = refreshedSince || layered->RefreshStamp() > since;
+        pending.push_back(std::move(item));
     }
+    // Once one item over the cell changed its verdict, every item over it
+    // runs again in list order: an item later in the list that was not
+    // refreshed still shows over an earlier one that was, as a refresh of
+    // every item leaves it.
+    if (!refreshedSince)
+        return;
     const Spreadsheet::Cell::CQuietLooks quiet;
     for (const Spreadsheet::SharedPtr<Item>& item : pending)
         static_cast<CItem<Item>&>(*item).ApplyRefreshed(const_cast<Spreadsheet::Cell&>(cell));

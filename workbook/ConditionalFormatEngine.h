@@ -87,8 +87,9 @@ public:
     // refreshes) and tells the item's sheet that its cells may look
     // different, at once or when the outermost batch ends.
     std::uint64_t Refreshed(Item& item);
-    // Before a look of the cell is read: applies to it, in list order, the
-    // items over it refreshed since it was last brought up to date.
+    // Before a look of the cell is read: when an item over it was refreshed
+    // since it was last brought up to date, applies to it every item over
+    // it, in list order, as a refresh of all of them would.
     void BringUpToDate(const Spreadsheet::Cell& cell);
     // Every item was refreshed: no cell is up to date, and what was kept of
     // them is let go.

@@ -813,6 +813,122 @@ TEST_F(ConditionalFormatFixture, AClearOfSeveralCellsRanksTheCellsLeftAgain)
     EXPECT_EQ(Overlay(3, 0), None);
 }
 
+// After each kind of edit, every cell read shows what a refresh of every
+// item would show: an item later in the list that the edit did not meet
+// still shows over an earlier one that it did (ranks, averages, duplicates,
+// a relative formula and a colour scale over overlapping ranges).
+TEST_F(ConditionalFormatFixture, AfterAnEditACellReadShowsWhatARefreshOfEveryItemShows)
+{
+    Register(u".xml");
+    book->LoadFromPath(u"/data/Book.xml");
+    namespace CL = ClipboardLib;
+    namespace Sort = SpreadsheetExtractors::Sort;
+    constexpr int32_t Rows = 12, Columns = 6;
+    const auto prepare = [&] {
+        while (sheet.GetConditionalFormats().Count() > 0)
+            sheet.GetConditionalFormats().RemoveAt(0);
+        for (int32_t row = 0; row < Rows; ++row)
+            for (int32_t column = 0; column < Columns; ++column)
+                sheet.GetCell(row, column, true)->SetValue(_st_variant());
+        const double a[] = {1, 5, 3, 5, 9, 2, 7, 4};
+        for (int32_t row = 0; row < 8; ++row) {
+            Set(row, 0, a[row]);
+            Set(row, 1, a[7 - row] * 2);
+            Set(row, 2, a[(row + 3) % 8]);
+        }
+        CF::Item& top = NewItem({_st_range({0, 0}, {7, 2})});
+        AddRule(top, app->GetFactory().CreateTop10(), 1, 1).rank = 2;
+        CF::Item& over4 = NewItem({_st_range({0, 0}, {9, 1})});
+        AddCellIs(over4, CFR::CellIs::GreaterThan, u"=4", 2, 2);
+        CF::Item& duplicates = NewItem({_st_range({2, 0}, {9, 2})});
+        AddRule(duplicates, app->GetFactory().CreateDuplicateValues(), 3, 3);
+        CF::Item& average = NewItem({_st_range({0, 1}, {9, 2})});
+        AddRule(average, app->GetFactory().CreateAboveAverage(), 4, 4).above = true;
+        CF::Item& relative = NewItem({_st_range({0, 0}, {9, 3})});
+        AddRule(relative, app->GetFactory().CreateFormula(), 5, 5).SetFormula(Expr(u"=A1>$B1"));
+        CF::Item& scale = NewItem({_st_range({0, 2}, {9, 3})});
+        auto& colors = AddRule(scale, app->GetFactory().CreateColorScale(), None, 6);
+        AddPoint(colors, ValueObject::TypeMinimum);
+        AddPoint(colors, ValueObject::TypeMaximum);
+        colors.AddColor(Spreadsheet::Color::FromRgb(0x0000FF));
+        colors.AddColor(Spreadsheet::Color::FromRgb(0x00FF00));
+        impl.RefreshConditionalFormats();
+    };
+    using Shown = std::vector<std::tuple<int32_t, int32_t, std::uint16_t, std::uint32_t>>;
+    // What drawing the block shows: the format, else the made fill.
+    const auto readAll = [&] {
+        Shown shown;
+        for (int32_t row = 0; row < Rows; ++row)
+            for (int32_t column = 0; column < Columns; ++column) {
+                const Spreadsheet::Cell* made = sheet.FindCell(row, column);
+                const Spreadsheet::IncrementalStyle* look = made ? made->MadeLook() : nullptr;
+                shown.emplace_back(row, column, Overlay(row, column),
+                                   look && look->fill ? look->fill->Foreground().Clr & 0xFFFFFF : 0xFFFFFFFFu);
+            }
+        return shown;
+    };
+    const auto inManual = [&](const std::function<void()>& edit) {
+        auto& calculation = book->GetCalculationProperties();
+        calculation.SetCalculation(Spreadsheet::CalculationProperties::Manual);
+        edit();
+        readAll();
+        book->Calculate(false, Spreadsheet::Book::NoSheet);
+        calculation.SetCalculation(Spreadsheet::CalculationProperties::Automatic);
+    };
+    const auto at = [&](int32_t row, int32_t column) { return _st_ref(sheet.SheetIndex(), row, column); };
+    struct Case {
+        const char* edit;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"a value typed", [&] { sheet.GetCell(1, 0, true)->SetValue(_st_variant(100.0)); }},
+        {"a formula typed", [&] { sheet.GetCell(9, 0, true)->SetFormula(u"=A1*10"); }},
+        {"a value typed that a formula reads",
+         [&] {
+             sheet.GetCell(9, 0, true)->SetFormula(u"=A1*10");
+             readAll();
+             Set(0, 0, 30.0);
+         }},
+        {"A1:A4 copied to B5", [&] { CL::CopyRange(sheet, _st_range({0, 0}, {3, 0}), at(4, 1), false); }},
+        {"A1:A4 cut to B5", [&] { CL::CopyRange(sheet, _st_range({0, 0}, {3, 0}), at(4, 1), true); }},
+        {"A1:A4 cut out of every range", [&] { CL::CopyRange(sheet, _st_range({0, 0}, {3, 0}), at(0, 4), true); }},
+        {"E1:E4 cut into A1",
+         [&] {
+             Set(0, 4, 50.0);
+             Set(1, 4, -3.0);
+             readAll();
+             CL::CopyRange(sheet, _st_range({0, 4}, {3, 4}), at(0, 0), true);
+         }},
+        {"A1:B3 cleared", [&] { CL::ClearRange(sheet, _st_range({0, 0}, {2, 1}), CL::ClearContents); }},
+        {"A2:A3 deleted, shifting up", [&] { CL::DeleteRange(sheet, _st_range({1, 0}, {2, 0})); }},
+        {"rows 2:3 removed", [&] { sheet.GetRows().RemoveRange(1, 2); }},
+        {"two rows inserted at 2", [&] { sheet.GetRows().InsertRange(1, 2); }},
+        {"column A removed", [&] { sheet.GetColumns().RemoveRange(0, 1); }},
+        {"a column inserted at B", [&] { sheet.GetColumns().InsertRange(1, 1); }},
+        {"rows 1:8 sorted by A", [&] { Sort::SortRange({0}, sheet, Sort::CSortRange{true, 0, 7}, {}); }},
+        {"rows 2:8 sorted by B under a header", [&] { Sort::SortRange({1}, sheet, Sort::CSortRange{true, 1, 7}, {}); }},
+        {"a value typed in manual calculation, then a calculation",
+         [&] {
+             inManual([&] {
+                 sheet.GetCell(9, 1, true)->SetFormula(u"=A1*10");
+                 readAll();
+                 Set(0, 0, 30.0);
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        prepare();
+        readAll();
+        c.run();
+        const Shown afterEdit = readAll();
+        impl.RefreshConditionalFormats();
+        const Shown afterRefresh = readAll();
+        for (std::size_t k = 0; k < afterEdit.size(); ++k)
+            EXPECT_EQ(afterEdit[k], afterRefresh[k])
+                << c.edit << ": row " << std::get<0>(afterEdit[k]) + 1 << ", column " << std::get<1>(afterEdit[k]) + 1;
+    }
+}
+
 // ---- The book's engine.
 
 TEST(ConditionalFormatAreaIndex, FindsExactlyTheAreasAQueryMeets)
@@ -1320,4 +1436,5 @@ TEST_F(ConditionalFormatFixture, EmptyPositionsFollowTheListAndItsRangesAfterThe
 }
 
 } // namespace WorkbookTest
+
 
