@@ -500,6 +500,9 @@ void CItem<Spreadsheet::ConditionalFormatting::Item>::OnListed(bool listed)
 void CItem<Spreadsheet::ConditionalFormatting::Item>::OnEventFired(const EventService::CEvent& event)
 {
     Spreadsheet::ConditionalFormatting::Item::OnEventFired(event);
+    // The plan kept since the last refresh names the rules as they were (a
+    // removed one is gone): the next cell read makes it again.
+    m_looks.reset();
     // A rule added reads what it reads besides the others: storing the
     // item again for each would cost its rules once per rule.
     if (event.GetId() == Spreadsheet::EventTypes::Rule_Added) {

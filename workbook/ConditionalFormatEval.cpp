@@ -922,6 +922,8 @@ void Refresh(Spreadsheet::ConditionalFormatting::Item& item, CStatistics& extrem
 
 struct CItemLooks {
     std::uint64_t stamp = 0;
+    // The sheet's list as it was: a data bar names the item's place in it.
+    std::uint64_t generation = 0;
     std::vector<cf_eval_detail::CRangeStatistic> statistics;
     bool perCell = false;
     cf_eval_detail::CItemPlan plan;
@@ -934,11 +936,13 @@ void ApplyRefreshed(Spreadsheet::ConditionalFormatting::Item& item, std::shared_
     auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(item.Owner());
     if (!sheet || !sheet->GetBook() || item.Ranges().empty())
         return;
-    if (!looks || looks->stamp != stamp) {
+    const std::uint64_t generation = sheet->GetConditionalFormats().Generation();
+    if (!looks || looks->stamp != stamp || looks->generation != generation) {
         // Once per refresh, at the first cell read after it: the whole-range
         // statistics and the plan of the cell-by-cell rules.
         auto made = std::make_shared<CItemLooks>();
         made->stamp = stamp;
+        made->generation = generation;
         R::Rules& rules = item.GetRules();
         bool bar = false;
         for (unsigned i = 0; i < rules.Count(); ++i) {

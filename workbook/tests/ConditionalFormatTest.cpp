@@ -929,6 +929,34 @@ TEST_F(ConditionalFormatFixture, AfterAnEditACellReadShowsWhatARefreshOfEveryIte
     }
 }
 
+// Between a refresh and the read of a cell the item's rules or its place in
+// the list may change: the read follows the rules and the place as they
+// stand, never one removed since.
+TEST_F(ConditionalFormatFixture, ACellReadAfterItsItemChangedFollowsTheItemAsItStands)
+{
+    Column(0, {1, 5, 3});
+    CF::Item& first = NewItem({_st_range({0, 1}, {0, 1})});
+    AddCellIs(first, CFR::CellIs::GreaterThan, u"=0", 7, 1);
+    CF::Item& item = NewItem({_st_range({0, 0}, {2, 0})});
+    auto& colors = AddRule(item, app->GetFactory().CreateColorScale(), None, 3);
+    AddPoint(colors, ValueObject::TypeMinimum);
+    AddPoint(colors, ValueObject::TypeMaximum);
+    colors.AddColor(Spreadsheet::Color::FromRgb(0x0000FF));
+    colors.AddColor(Spreadsheet::Color::FromRgb(0x00FF00));
+    AddRule(item, app->GetFactory().CreateDataBar(), None, 2);
+    AddCellIs(item, CFR::CellIs::GreaterThan, u"=2", 1, 1);
+    impl.RefreshConditionalFormats();
+    using WbLib::ConditionalFormatting::DataBarSlot;
+    ASSERT_EQ(sheet.FindCell(0, 0)->ConditionalBar(), DataBarSlot(1, 1));
+    // The item leaves the second place: A2's bar names the first.
+    sheet.GetConditionalFormats().RemoveAt(0);
+    EXPECT_EQ(sheet.FindCell(1, 0)->ConditionalBar(), DataBarSlot(0, 1));
+    // The scale goes: A3 shows the rules left.
+    item.GetRules().RemoveAt(0);
+    EXPECT_EQ(Overlay(2, 0), 1);
+    EXPECT_EQ(sheet.FindCell(2, 0)->MadeLook(), nullptr);
+}
+
 // ---- The book's engine.
 
 TEST(ConditionalFormatAreaIndex, FindsExactlyTheAreasAQueryMeets)
