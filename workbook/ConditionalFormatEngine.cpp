@@ -424,6 +424,11 @@ void CConditionFormattingEngine::BringUpToDate(const Spreadsheet::Cell& cell)
     if (places.empty())
         return; // a cell no format covers needs no entry
     const std::uint64_t since = stayed ? known->second.stamp : 0;
+    // What is kept of the cells read stays within a bound however many are
+    // read (a print of a large sheet): past it every cell is judged afresh,
+    // at most once more, which shows what a refresh of every item shows.
+    if (!stayed && m_upToDate.size() >= MaxCellsKept)
+        std::unordered_map<const Spreadsheet::Cell*, CBrought>().swap(m_upToDate);
     // Up to date before the items run: a rule formula that reads this
     // cell's look finds it so instead of starting over.
     m_upToDate[&cell] = {m_refreshes, at};

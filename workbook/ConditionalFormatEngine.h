@@ -94,6 +94,9 @@ public:
     // Every item was refreshed: no cell is up to date, and what was kept of
     // them is let go.
     void AllRefreshed();
+    // The cells kept as brought up to date, at most MaxCellsKept.
+    std::size_t CellsKept() const noexcept { return m_upToDate.size(); }
+    static constexpr std::size_t MaxCellsKept = std::size_t{1} << 16;
     // While one lives, the sheets whose items are refreshed hear of it once,
     // when the outermost ends.
     class CBatch {

@@ -957,6 +957,35 @@ TEST_F(ConditionalFormatFixture, ACellReadAfterItsItemChangedFollowsTheItemAsItS
     EXPECT_EQ(sheet.FindCell(2, 0)->MadeLook(), nullptr);
 }
 
+// Reading more cells than are kept (a print of a large sheet) keeps at most
+// the bound, and the cells let go show what they showed when read again,
+// and what an edit since gives them.
+TEST_F(ConditionalFormatFixture, ReadingManyCellsKeepsABoundedRecordAndTheirLooks)
+{
+    using Engine = WbLib::CConditionFormattingEngine;
+    constexpr int32_t Columns = 4;
+    const int32_t rows = static_cast<int32_t>(Engine::MaxCellsKept / Columns) + 100;
+    for (int32_t row = 0; row < rows; ++row)
+        for (int32_t column = 0; column < Columns; ++column)
+            Set(row, column, double(row));
+    CF::Item& top = NewItem({_st_range({0, 0}, {rows - 1, Columns - 1})});
+    AddRule(top, app->GetFactory().CreateTop10(), 1, 1).rank = 1;
+    AddCellIs(top, CFR::CellIs::LessThan, u"=1", 2, 2);
+    impl.RefreshConditionalFormats();
+    const auto shown = [&](int32_t row) { return row == rows - 1 ? 1 : row == 0 ? 2 : None; };
+    for (int32_t row = 0; row < rows; ++row)
+        for (int32_t column = 0; column < Columns; ++column)
+            ASSERT_EQ(Overlay(row, column), shown(row)) << row << "," << column;
+    EXPECT_LE(impl.ConditionFormats().CellsKept(), Engine::MaxCellsKept);
+    for (int32_t row : {0, 1, rows - 1})
+        EXPECT_EQ(Overlay(row, 0), shown(row)) << "read again: row " << row + 1;
+    Set(0, 0, double(rows));
+    impl.RangeChanged(_st_ref(sheet.SheetIndex(), 0, 0));
+    EXPECT_EQ(Overlay(0, 0), 1) << "the new highest";
+    EXPECT_EQ(Overlay(rows - 1, 3), None) << "no longer the highest";
+    EXPECT_EQ(Overlay(0, 1), 2);
+}
+
 // ---- The book's engine.
 
 TEST(ConditionalFormatAreaIndex, FindsExactlyTheAreasAQueryMeets)
