@@ -23,6 +23,7 @@
 #include "model/ConditionalFormatItems.h"
 #include "model/ConditionalFormatRule.h"
 #include "model/Datasheet.h"
+#include "model/Expressions.h"
 #include "model/Factory.h"
 #include "model/Names.h"
 #include "model/Shape.h"
@@ -407,6 +408,48 @@ void BM_ConditionalFormatsAddThenRemoveFromFront(benchmark::State& state)
     });
 }
 
+// n numbers under a hundred rules over the whole sheet, each its own item:
+// twenty edits of one of them, each followed by a read of the looks of a
+// screenful of cells (50 rows of 10 columns), as a view draws them. An edit
+// costs the cells read after it, not the cells the rules cover.
+void BM_EditUnderWholeSheetRules(benchmark::State& state)
+{
+    namespace CF = Spreadsheet::ConditionalFormatting;
+    RunEditFamily(
+        state, "edit under whole-sheet rules",
+        [](CEditBook& b, long n) {
+            for (long i = 0; i < n; ++i)
+                b.sheet->GetCell(int32_t(i / 10), int32_t(i % 10), true)->SetValue(_st_variant(double(i % 1000)));
+            Spreadsheet::Factory& factory = Spreadsheet::Application::Instance().GetFactory();
+            for (int k = 0; k < 100; ++k) {
+                auto item = Spreadsheet::SharedPtr<CF::Item>::Adopt(factory.CreateItem());
+                item->Ranges() = {_st_range::EntireColumns(0, _st_range::LastColumn)};
+                b.sheet->GetConditionalFormats().Add(item);
+                auto rule = Spreadsheet::SharedPtr<CF::Rules::CellIs>::Adopt(factory.CreateCellIs());
+                rule->op = CF::Rules::CellIs::LessThan;
+                rule->dxf = 0;
+                rule->priority = k + 1;
+                const std::int32_t expression = b.book->GetExpressions().Add();
+                Spreadsheet::Expression* bound = b.book->GetExpressions().Item(static_cast<unsigned>(expression)).Get();
+                bound->SetFormula(u"=" + Utils::DecodeUtf8(std::to_string(100 + k)));
+                rule->SetFormula1(bound);
+                item->GetRules().Add(rule);
+            }
+            b.book->Calculate(true, Spreadsheet::Book::NoSheet);
+        },
+        [](CEditBook& b, long) {
+            std::size_t shown = 0;
+            for (int k = 1; k <= 20; ++k) {
+                b.sheet->GetCell(0, 0, true)->SetValue(_st_variant(double(k % 2 ? 50 : 500)));
+                for (int32_t row = 0; row < 50; ++row)
+                    for (int32_t column = 0; column < 10; ++column)
+                        if (const Spreadsheet::Cell* cell = b.sheet->FindCell(row, column))
+                            shown += cell->IncrementalStyleIndex() != Spreadsheet::Cell::NoIndex;
+            }
+            return shown > 0 && b.sheet->FindCell(0, 0)->IncrementalStyleIndex() == Spreadsheet::Cell::NoIndex;
+        });
+}
+
 // n formulas reading column B; A1 is read by none: a thousand edits of A1.
 void BM_EditUnreadCell(benchmark::State& state)
 {
@@ -599,6 +642,7 @@ BENCH_GROWTH(BM_ShapesAddAgainOnClosedChannels, 20000);
 BENCH_GROWTH(BM_ShapesReadByIndex, 2000);
 BENCH_GROWTH(BM_ValidationAddThenRemoveFromFront, 10000);
 BENCH_GROWTH(BM_ConditionalFormatsAddThenRemoveFromFront, 5000);
+BENCH_GROWTH(BM_EditUnderWholeSheetRules, 5000);
 BENCH_GROWTH(BM_EditUnreadCell, 10000);
 BENCH_GROWTH(BM_EditReadByTextFromManyCells, 5000);
 BENCH_GROWTH(BM_SumIfOverColumnsFromOneCell, 5000);

@@ -16,6 +16,7 @@
 
 #include "model/Application.h"
 #include "model/Book.h"
+#include "model/Cell.h"
 #include "model/Datasheet.h"
 #include "model/Sheets.h"
 #include "workbook/BookImpl.h"
@@ -214,6 +215,20 @@ std::string WholeSheetRules(int n)
         items += "<Item ref=\"A1:XFD1048576\"><CellIs dxf=\"0\" priority=\"" + std::to_string(k + 1) +
                  "\" stopIfTrue=\"0\" operator=\"5\" formula1=\"500\" /></Item>";
     return BookText(Numbers(10000) + items + "</ConditionalFormatting>",
+                    "<Stylesheet><DXFs><DXF><Fill s=\"1\"><bg Type=\"2\" Clr=\"255\" /></Fill></DXF></DXFs></Stylesheet>");
+}
+
+// A hundred rules over the whole sheet above n numbers, ten to a row.
+std::string NumbersUnderWholeSheetRules(int n)
+{
+    std::string cells = "<Cells>";
+    for (int k = 0; k < n; ++k)
+        cells += Cell(k / 10, k % 10, "v=\"" + std::to_string(k % 1000) + "\"");
+    std::string items = "<ConditionalFormatting>";
+    for (int k = 0; k < 100; ++k)
+        items += "<Item ref=\"A1:XFD1048576\"><CellIs dxf=\"0\" priority=\"" + std::to_string(k + 1) +
+                 "\" stopIfTrue=\"0\" operator=\"5\" formula1=\"" + std::to_string(100 + k) + "\" /></Item>";
+    return BookText(cells + "</Cells>" + items + "</ConditionalFormatting>",
                     "<Stylesheet><DXFs><DXF><Fill s=\"1\"><bg Type=\"2\" Clr=\"255\" /></Fill></DXF></DXFs></Stylesheet>");
 }
 
@@ -486,6 +501,20 @@ BookPtr OpenData(const std::vector<std::uint8_t>& data)
     return book;
 }
 
+// As File > Open of a data file: every format applied once, at the end.
+void ReadAsFileOpen(Spreadsheet::Book& book, const std::vector<std::uint8_t>& data)
+{
+    {
+        const SpreadsheetExtractors::CFormatRefreshHold formats(&book);
+        {
+            const SpreadsheetExtractors::CCalculationLock calculation(&book);
+            XmlStorage::CStorage::Read(data, book, true, u"the bench data");
+        }
+        book.Calculate(true, Spreadsheet::Book::NoSheet);
+    }
+    book.OnImported();
+}
+
 void LoadData(benchmark::State& state, const std::string& family, std::string (*make)(int))
 {
     const int n = static_cast<int>(state.range(0));
@@ -494,17 +523,7 @@ void LoadData(benchmark::State& state, const std::string& family, std::string (*
     for (auto _ : state) {
         auto book = OpenBook(EmptyBook());
         const double start = BenchGrowth::ProcessSeconds();
-        {
-            // As File > Open of a data file: every format applied once, at
-            // the end.
-            const SpreadsheetExtractors::CFormatRefreshHold formats(book.Get());
-            {
-                const SpreadsheetExtractors::CCalculationLock calculation(book.Get());
-                XmlStorage::CStorage::Read(data, *book, true, u"the bench data");
-            }
-            book->Calculate(true, Spreadsheet::Book::NoSheet);
-        }
-        book->OnImported();
+        ReadAsFileOpen(*book, data);
         seconds += BenchGrowth::ProcessSeconds() - start;
     }
     state.counters["bytes"] = double(data.size());
@@ -550,6 +569,34 @@ void SaveData(benchmark::State& state, const std::string& family, std::string (*
     }
     BenchGrowth::Record(state, "save data " + family, seconds, n);
 }
+
+// File > Open of a data file of n numbers under a hundred rules over the
+// whole sheet, then the looks of a screenful of its cells (50 rows of 10
+// columns) read as the view draws them: the open costs the cells, not the
+// cells times the rules.
+void BM_LoadDataThenDrawUnderWholeSheetRules(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<std::uint8_t> data = WrittenData(NumbersUnderWholeSheetRules(n));
+    double seconds = 0;
+    std::size_t shown = 0;
+    for (auto _ : state) {
+        auto book = OpenBook(EmptyBook());
+        const double start = BenchGrowth::ProcessSeconds();
+        ReadAsFileOpen(*book, data);
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(book->GetSheets().Count() - 1));
+        for (std::int32_t row = 0; sheet && row < 50; ++row)
+            for (std::int32_t column = 0; column < 10; ++column)
+                if (const Spreadsheet::Cell* cell = sheet->FindCell(row, column))
+                    shown += cell->IncrementalStyleIndex() != Spreadsheet::Cell::NoIndex;
+        seconds += BenchGrowth::ProcessSeconds() - start;
+    }
+    if (shown == 0)
+        state.SkipWithError("no cell shows a rule's format");
+    state.counters["bytes"] = double(data.size());
+    BenchGrowth::Record(state, "load data then draw under whole-sheet rules", seconds, n);
+}
+BENCH_GROWTH(BM_LoadDataThenDrawUnderWholeSheetRules, 25000);
 
 #define BOOK_FAMILY(name, n)                                                              \
     void BM_Load##name(benchmark::State& state) { LoadBook(state, #name, name); }         \

@@ -21,15 +21,15 @@ namespace cell_looks_detail {
 // The data-bar rule a cell's side record names, or null.
 const Spreadsheet::ConditionalFormatting::Rules::DataBar* DataBarOf(const Spreadsheet::Cell& cell)
 {
-    const Spreadsheet::Cell::ExtraData* extra = cell.ExtraIfAny();
-    if (!extra || extra->conditionalFormat == 0)
+    const std::int64_t bar = cell.ConditionalBar();
+    if (bar == 0)
         return nullptr;
     const Spreadsheet::Datasheet* sheet = cell.GetDatasheet();
     if (!sheet)
         return nullptr;
     // The item's place in the high half, the rule's place plus one in the
     // low half (WbLib::ConditionalFormatting::DataBarSlot).
-    const auto slot = static_cast<std::uint64_t>(extra->conditionalFormat);
+    const auto slot = static_cast<std::uint64_t>(bar);
     const std::uint64_t itemIndex = slot >> 32;
     const std::uint64_t ruleIndex = slot & 0xFFFFFFFFu;
     auto& items = sheet->GetConditionalFormats();

@@ -294,17 +294,17 @@ void Cell::SetStyle(uint16_t index, bool notify)
 
 void Cell::SetIncrementalStyle(uint16_t index)
 {
-    const bool hadLook = MadeLook() != nullptr;
+    const bool hadLook = StoredMadeLook() != nullptr;
     if (index == IncrementalWord() && !hadLook)
         return;
     if (hadLook)
         FindExtra()->madeLook = nullptr;
     IncrementalWord() = index;
-    if (Datasheet* sheet = GetDatasheet())
+    if (Datasheet* sheet = GetDatasheet(); sheet && s_quietLooks == 0)
         sheet->NotifyCellChanged(*this);
 }
 
-const IncrementalStyle* Cell::MadeLook() const
+const IncrementalStyle* Cell::StoredMadeLook() const
 {
     const ExtraData* extra = ExtraIfAny();
     return extra && extra->madeLook ? Cast::To<IncrementalStyle>(extra->madeLook.Get()) : nullptr;
@@ -312,7 +312,8 @@ const IncrementalStyle* Cell::MadeLook() const
 
 const IncrementalStyle* Cell::Overlay() const
 {
-    if (const IncrementalStyle* look = MadeLook())
+    WantLook();
+    if (const IncrementalStyle* look = StoredMadeLook())
         return look;
     if (IncrementalWord() == NoIndex)
         return nullptr;
@@ -322,13 +323,13 @@ const IncrementalStyle* Cell::Overlay() const
 
 void Cell::SetMadeLook(const SharedPtr<IncrementalStyle>& look)
 {
-    if (MadeLook() == look.Get())
+    if (StoredMadeLook() == look.Get())
         return;
     if (look || HasExtra())
         Extra().madeLook = look;
     if (look)
         IncrementalWord() = NoIndex;
-    if (Datasheet* sheet = GetDatasheet())
+    if (Datasheet* sheet = GetDatasheet(); sheet && s_quietLooks == 0)
         sheet->NotifyCellChanged(*this);
 }
 

@@ -70,6 +70,9 @@ public:
         void (*setFormula)(Cell& cell, const std::u16string& text);
         void (*moved)(Cell& cell);
         void (*detached)(Cell& cell);
+        // What a conditional format shows on the cell is worked out when it
+        // is read: the look accessors ask for it here first.
+        void (*lookWanted)(const Cell& cell);
     };
 
     // Inline: a sheet makes one for every cell it fills.
@@ -166,15 +169,44 @@ public:
     uint16_t StyleIndex() const { return StyleWord(); }
     // Moves one reference from the old format record to the new one.
     void SetStyle(uint16_t index, bool notify);
-    uint16_t IncrementalStyleIndex() const { return IncrementalWord(); }
+    uint16_t IncrementalStyleIndex() const
+    {
+        WantLook();
+        return IncrementalWord();
+    }
     // Also drops a made look: the cell shows one partial format.
     void SetIncrementalStyle(uint16_t index);
     // The partial format the cell shows: its made look when it has one,
     // else its entry in the book's table; null for neither.
     const IncrementalStyle* Overlay() const;
-    const IncrementalStyle* MadeLook() const;
+    const IncrementalStyle* MadeLook() const
+    {
+        WantLook();
+        return StoredMadeLook();
+    }
     // Shows a computed look in place of a table entry; null drops it.
     void SetMadeLook(const SharedPtr<IncrementalStyle>& look);
+    // The data-bar rule a conditional format gives the cell (the side
+    // record's slot), 0 for none.
+    int64_t ConditionalBar() const
+    {
+        WantLook();
+        const ExtraData* extra = ExtraIfAny();
+        return extra ? extra->conditionalFormat : 0;
+    }
+    // What the conditional formats last wrote, without working out what
+    // they show now: for the code that works it out.
+    uint16_t StoredIncrementalStyleIndex() const { return IncrementalWord(); }
+    const IncrementalStyle* StoredMadeLook() const;
+    // While one lives, look setters tell no one: a look worked out while the
+    // cell is read (drawn, printed) is no change the reader must hear of.
+    class CQuietLooks {
+    public:
+        CQuietLooks() noexcept { ++s_quietLooks; }
+        ~CQuietLooks() { --s_quietLooks; }
+        CQuietLooks(const CQuietLooks&) = delete;
+        CQuietLooks& operator=(const CQuietLooks&) = delete;
+    };
     ExtraData& Extra();
     bool HasExtra() const { return (FlagBits() & kExtraFlag) != 0; }
     // The rarely used data without creating it; null when never written.
@@ -268,6 +300,13 @@ private:
     static constexpr uint8_t kLayerFlag = 0x20;
     // The workbook layer's hooks, set by each of its cells when made.
     static inline const LayerHooks* s_layerHooks = nullptr;
+
+    void WantLook() const
+    {
+        if (IsLayerCell() && s_layerHooks->lookWanted)
+            s_layerHooks->lookWanted(*this);
+    }
+    static inline unsigned s_quietLooks = 0;
 
     void OnMoved()
     {

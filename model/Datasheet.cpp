@@ -395,6 +395,14 @@ void Datasheet::NotifyCellChanged(Cell& cell)
         m_pendingCellChanges = true;
 }
 
+void Datasheet::NotifyCellsChanged()
+{
+    if (AppSwitches::Current().ScreenUpdating())
+        m_sender.FireEvent(Object_Event<Sheet>(this, EventTypes::Sheet_CellsChanged));
+    else
+        m_pendingCellChanges = true;
+}
+
 void Datasheet::DropRowCells(Row& row)
 {
     m_grid.ForEachInRow(row.StorageIndex(), [&](Cell* cell, int32_t column) {

@@ -121,6 +121,9 @@ public:
     // A cell's format changed: announced at once, or once screen updating is
     // back on.
     void NotifyCellChanged(Cell& cell);
+    // Any of the cells may look different: announced as one change, at
+    // once or once screen updating is back on.
+    void NotifyCellsChanged();
     void OnEventFired(const EventService::CEvent& event) override;
 
     // Notes are indexed by their cell; a removed note also leaves the

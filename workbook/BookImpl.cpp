@@ -358,6 +358,7 @@ void CBookImpl::RefreshConditionalFormats()
     if (m_formatRefreshHolds > 0)
         return;
     const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
+    const CConditionFormattingEngine::CBatch batch(*m_conditionFormats);
     Spreadsheet::Sheets& sheets = m_book.GetSheets();
     for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
         auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i));
@@ -372,6 +373,7 @@ void CBookImpl::RefreshConditionalFormats()
             ConditionalFormatting::ApplyAll(*item);
         }
     }
+    m_conditionFormats->AllRefreshed();
 }
 
 void CBookImpl::RefreshConditionalFormatsMeeting(const std::vector<_st_ref>& areas)
@@ -382,6 +384,7 @@ void CBookImpl::RefreshConditionalFormatsMeeting(const std::vector<_st_ref>& are
     if (met.empty())
         return;
     const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
+    const CConditionFormattingEngine::CBatch batch(*m_conditionFormats);
     for (Spreadsheet::ConditionalFormatting::Item* item : m_conditionFormats->InListOrder(met))
         ConditionalFormatting::ApplyAll(*item);
 }

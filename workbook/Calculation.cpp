@@ -244,9 +244,15 @@ void CBookImpl::OnSheetEvent(std::uint16_t sheet, const EventService::CEvent& ev
         // Whole rows and columns keep their text through the change but not
         // what they hold: everything from the change on counts as changed.
         const int32_t from = adjustment.first;
-        if (from <= (rows ? lastRow : lastColumn))
-            RecalculateRange(rows ? _st_ref(sheet, from, lastRow, 0, lastColumn) : _st_ref(sheet, 0, lastRow, from, lastColumn),
-                             false);
+        if (from <= (rows ? lastRow : lastColumn)) {
+            const _st_ref moved =
+                rows ? _st_ref(sheet, from, lastRow, 0, lastColumn) : _st_ref(sheet, 0, lastRow, from, lastColumn);
+            RecalculateRange(moved, false);
+            // The cells that moved, and those their items' statistics count,
+            // are judged again where they stand: a refresh costs the items
+            // met, and their cells' looks are worked out when read.
+            RangeChanged(moved);
+        }
     }
 }
 

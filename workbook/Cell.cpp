@@ -1,6 +1,7 @@
 #include "workbook/Cell.h"
 
 #include "workbook/BookImpl.h"
+#include "workbook/ConditionalFormatEngine.h"
 #include "workbook/Engine.h"
 #include "workbook/FormulaOwners.h"
 #include "workbook/PackedFormulaTable.h"
@@ -125,6 +126,15 @@ const Spreadsheet::Cell::LayerHooks kCellHooks{
     [](Spreadsheet::Cell& cell, const std::u16string& text) { static_cast<CCell&>(cell).SetFormula(text); },
     [](Spreadsheet::Cell& cell) { static_cast<CCell&>(cell).UpdateOrigin(); },
     [](Spreadsheet::Cell& cell) { static_cast<CCell&>(cell).OnDetached(); },
+    [](const Spreadsheet::Cell& cell) {
+        if (const Spreadsheet::Datasheet* sheet = cell.GetDatasheet())
+            if (CBookImpl* impl = CBookImpl::Of(const_cast<Spreadsheet::Book*>(sheet->GetBook())))
+                // Rule formulas are not evaluated inside a calculation pass
+                // (a function of it reading a look): the cell shows what it
+                // had, as the refresh after the pass is still to come.
+                if (!impl->Engine().IsBusy())
+                    impl->ConditionFormats().BringUpToDate(cell);
+    },
 };
 
 } // namespace cell_layer_detail

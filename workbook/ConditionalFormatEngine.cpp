@@ -8,6 +8,7 @@
 #include "formula/Packed.h"
 #include "foundation/Invalid.h"
 #include "model/Book.h"
+#include "model/Cell.h"
 #include "foundation/ObjectEvent.h"
 #include "model/ConditionalFormatEvents.h"
 #include "model/ConditionalFormatItems.h"
@@ -104,6 +105,7 @@ void CConditionFormattingEngine::Settle()
     m_sheets.clear();
     m_names.clear();
     m_namesOf.clear();
+    m_readingAnything.clear();
     Spreadsheet::Sheets& sheets = m_book.GetSheets();
     for (std::uint32_t i = 0; i < sheets.Count(); ++i)
         if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i))) {
@@ -149,6 +151,12 @@ void CConditionFormattingEngine::AddRulePrecedents(Item& item, const Spreadsheet
                 compiled->SetSheet(sheet);
             compiled->Compile();
         }
+        // What the formula reads is known only when it runs (a reference
+        // made from text, a random number, the time): any change may change
+        // its result.
+        if (compiled->HasFlag(CFormula::Volatile) ||
+            compiled->HasFlag(CFormula::ReferenceResult))
+            m_readingAnything.insert(&item);
         const Packed::CArray packed = compiled->PackedItems();
         if (packed.length == 0)
             continue;
@@ -211,6 +219,7 @@ void CConditionFormattingEngine::AddRulePrecedents(Item& item, const Spreadsheet
 void CConditionFormattingEngine::Unregister(const Item& item)
 {
     ++m_epoch;
+    m_readingAnything.erase(const_cast<Item*>(&item));
     for (CSheetIndex& index : m_sheets) {
         index.ranges.Remove(&item);
         index.precedents.Remove(&item);
@@ -277,6 +286,8 @@ std::set<CConditionFormattingEngine::Item*> CConditionFormattingEngine::ItemsMee
     std::set<Item*> found;
     for (const _st_ref& reference : references)
         CollectMeeting(reference, found);
+    if (!references.empty())
+        found.insert(m_readingAnything.begin(), m_readingAnything.end());
     if (found.empty())
         return found;
     // Rule formulas may read another sheet: any sheet's items can be met.
@@ -358,10 +369,89 @@ std::vector<unsigned> CConditionFormattingEngine::ItemsCovering(const Spreadshee
 
 void CConditionFormattingEngine::Notify(const _st_ref& reference)
 {
+    const CBatch batch(*this);
     // In the order a full refresh takes, so that where items overlap the
     // same one shows.
     for (Item* item : InListOrder(ItemsMeeting(reference)))
         ConditionalFormatting::ApplyAll(*item);
+}
+
+std::uint64_t CConditionFormattingEngine::Refreshed(Item& item)
+{
+    if (auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(item.Owner()))
+        if (std::find(m_refreshedSheets.begin(), m_refreshedSheets.end(), sheet) == m_refreshedSheets.end())
+            m_refreshedSheets.push_back(sheet);
+    if (m_batches == 0)
+        AnnounceRefreshed();
+    return ++m_refreshes;
+}
+
+void CConditionFormattingEngine::AnnounceRefreshed()
+{
+    // Views draw again what they show, reading the looks through the cells.
+    const std::vector<Spreadsheet::Datasheet*> sheets = std::move(m_refreshedSheets);
+    m_refreshedSheets.clear();
+    for (Spreadsheet::Datasheet* sheet : sheets)
+        sheet->NotifyCellsChanged();
+}
+
+void CConditionFormattingEngine::AllRefreshed()
+{
+    std::unordered_map<const Spreadsheet::Cell*, CBrought>().swap(m_upToDate);
+}
+
+CConditionFormattingEngine::CBatch::~CBatch()
+{
+    if (--m_engine.m_batches == 0)
+        m_engine.AnnounceRefreshed();
+}
+
+void CConditionFormattingEngine::BringUpToDate(const Spreadsheet::Cell& cell)
+{
+    if (m_refreshes == 0)
+        return;
+    const _st_point at(cell.RowIndex(), cell.ColumnIndex());
+    const auto known = m_upToDate.find(&cell);
+    const bool stayed = known != m_upToDate.end() && known->second.at == at;
+    if (stayed && known->second.stamp == m_refreshes)
+        return;
+    Spreadsheet::Datasheet* sheet = cell.GetDatasheet();
+    if (!sheet)
+        return;
+    using ConditionalFormatting::CItem;
+    auto& list = sheet->GetConditionalFormats();
+    const std::vector<unsigned> places = ItemsCovering(list, at);
+    if (places.empty())
+        return; // a cell no format covers needs no entry
+    const std::uint64_t since = stayed ? known->second.stamp : 0;
+    // What is kept of the cells read stays within a bound however many are
+    // read (a print of a large sheet): past it every cell is judged afresh,
+    // at most once more, which shows what a refresh of every item shows.
+    if (!stayed && m_upToDate.size() >= MaxCellsKept)
+        std::unordered_map<const Spreadsheet::Cell*, CBrought>().swap(m_upToDate);
+    // Up to date before the items run: a rule formula that reads this
+    // cell's look finds it so instead of starting over.
+    m_upToDate[&cell] = {m_refreshes, at};
+    // Held: a rule formula may change the list while the items apply.
+    std::vector<Spreadsheet::SharedPtr<Item>> pending;
+    bool refreshedSince = false;
+    for (unsigned place : places) {
+        Spreadsheet::SharedPtr<Item> item = list.Item(place);
+        const auto* layered = dynamic_cast<const CItem<Item>*>(item.Get());
+        if (!layered || layered->RefreshStamp() == 0)
+            continue;
+        refreshedSince = refreshedSince || layered->RefreshStamp() > since;
+        pending.push_back(std::move(item));
+    }
+    // Once one item over the cell changed its verdict, every item over it
+    // runs again in list order: an item later in the list that was not
+    // refreshed still shows over an earlier one that was, as a refresh of
+    // every item leaves it.
+    if (!refreshedSince)
+        return;
+    const Spreadsheet::Cell::CQuietLooks quiet;
+    for (const Spreadsheet::SharedPtr<Item>& item : pending)
+        static_cast<CItem<Item>&>(*item).ApplyRefreshed(const_cast<Spreadsheet::Cell&>(cell));
 }
 
 // ---- The item's workbook layer.
@@ -378,9 +468,21 @@ CConditionFormattingEngine* CItem<Spreadsheet::ConditionalFormatting::Item>::Eng
 void CItem<Spreadsheet::ConditionalFormatting::Item>::Refresh()
 {
     CStatistics extremes{true, m_minimum, m_maximum};
-    ConditionalFormatting::Refresh(*this, extremes);
+    CConditionFormattingEngine* engine = Engine();
+    if (engine)
+        ConditionalFormatting::RefreshExtremes(*this, extremes);
+    else
+        ConditionalFormatting::Refresh(*this, extremes);
     m_minimum = extremes.lowest;
     m_maximum = extremes.highest;
+    if (engine)
+        m_stamp = engine->Refreshed(*this);
+}
+
+void CItem<Spreadsheet::ConditionalFormatting::Item>::ApplyRefreshed(Spreadsheet::Cell& cell)
+{
+    const CStatistics extremes{true, m_minimum, m_maximum};
+    ConditionalFormatting::ApplyRefreshed(*this, m_looks, m_stamp, extremes, cell);
 }
 
 void CItem<Spreadsheet::ConditionalFormatting::Item>::Reregister()
@@ -403,6 +505,9 @@ void CItem<Spreadsheet::ConditionalFormatting::Item>::OnListed(bool listed)
 void CItem<Spreadsheet::ConditionalFormatting::Item>::OnEventFired(const EventService::CEvent& event)
 {
     Spreadsheet::ConditionalFormatting::Item::OnEventFired(event);
+    // The plan kept since the last refresh names the rules as they were (a
+    // removed one is gone): the next cell read makes it again.
+    m_looks.reset();
     // A rule added reads what it reads besides the others: storing the
     // item again for each would cost its rules once per rule.
     if (event.GetId() == Spreadsheet::EventTypes::Rule_Added) {

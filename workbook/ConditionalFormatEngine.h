@@ -4,6 +4,7 @@
 // that a changed range re-applies exactly the items it meets.
 
 #include "workbook/ConditionalFormatAreaIndex.h"
+#include "workbook/ConditionalFormatEval.h"
 
 #include "foundation/CellReference.h"
 #include "model/ConditionalFormatItems.h"
@@ -16,6 +17,8 @@
 
 namespace Spreadsheet {
 class Book;
+class Cell;
+class Datasheet;
 namespace ConditionalFormatting {
 class Item;
 }
@@ -79,7 +82,36 @@ public:
     // none; kept from one call to the next while the list stays as it is.
     unsigned PlaceOf(const Spreadsheet::ConditionalFormatting::Items& list, const Item& item);
 
+    // A refresh of the item leaves its cells' looks to be worked out where
+    // they are read: gives the refresh's stamp (later stamps, later
+    // refreshes) and tells the item's sheet that its cells may look
+    // different, at once or when the outermost batch ends.
+    std::uint64_t Refreshed(Item& item);
+    // Before a look of the cell is read: when an item over it was refreshed
+    // since it was last brought up to date, applies to it every item over
+    // it, in list order, as a refresh of all of them would.
+    void BringUpToDate(const Spreadsheet::Cell& cell);
+    // Every item was refreshed: no cell is up to date, and what was kept of
+    // them is let go.
+    void AllRefreshed();
+    // The cells kept as brought up to date, at most MaxCellsKept.
+    std::size_t CellsKept() const noexcept { return m_upToDate.size(); }
+    static constexpr std::size_t MaxCellsKept = std::size_t{1} << 16;
+    // While one lives, the sheets whose items are refreshed hear of it once,
+    // when the outermost ends.
+    class CBatch {
+    public:
+        explicit CBatch(CConditionFormattingEngine& engine) : m_engine(engine) { ++engine.m_batches; }
+        ~CBatch();
+        CBatch(const CBatch&) = delete;
+        CBatch& operator=(const CBatch&) = delete;
+
+    private:
+        CConditionFormattingEngine& m_engine;
+    };
+
 private:
+    void AnnounceRefreshed();
     // Per sheet index: the covered areas and the precedent areas, at the
     // positions they had before the shifts since (oldest first). A stored
     // area meets a query carried back through the shifts whenever the area
@@ -124,6 +156,9 @@ private:
     std::vector<CSheetIndex> m_sheets;
     // Per defined-name identifier.
     std::vector<std::set<Item*>> m_names;
+    // Items with a rule formula whose reads the indexes cannot hold
+    // (volatile, or reading a reference it makes): met by every change.
+    std::set<Item*> m_readingAnything;
     // The identifiers each item was put under, so that removing an item
     // looks at its own names, not at every name.
     std::unordered_map<const Item*, std::vector<std::uint16_t>> m_namesOf;
@@ -137,6 +172,19 @@ private:
     // settling, around which items' ranges change unannounced).
     std::uint64_t m_epoch = 1;
     bool m_holding = false;
+    // The stamp of the latest refresh, and for each cell brought up to date
+    // the stamp it was brought up to and where it stood then. A cell that
+    // stands elsewhere now (moved with its row, or made again at the
+    // address of one gone) is judged afresh. Cells are only compared by
+    // address, never read through it.
+    struct CBrought {
+        std::uint64_t stamp = 0;
+        _st_point at;
+    };
+    std::uint64_t m_refreshes = 0;
+    std::unordered_map<const Spreadsheet::Cell*, CBrought> m_upToDate;
+    unsigned m_batches = 0;
+    std::vector<Spreadsheet::Datasheet*> m_refreshedSheets;
 };
 
 namespace ConditionalFormatting {
@@ -159,8 +207,13 @@ public:
     void OnEventFired(const EventService::CEvent& event) override;
     // Removes the item from the engine, then adds it again.
     void Reregister();
-    // Evaluates the item again over its ranges (ConditionalFormatting::Refresh).
+    // Evaluates the item again over its ranges (ConditionalFormatting::Refresh):
+    // in a book's engine, the extremes at once and each cell's look when it
+    // is read (ApplyRefreshed).
     void Refresh();
+    // What the last refresh gives the cell, one of the item's ranges.
+    void ApplyRefreshed(Spreadsheet::Cell& cell);
+    std::uint64_t RefreshStamp() const noexcept { return m_stamp; }
     // The extremes of the numbers in the ranges at the last refresh that
     // found any; 0 before.
     double Maximum() const noexcept { return m_maximum; }
@@ -171,6 +224,10 @@ private:
 
     double m_maximum = 0;
     double m_minimum = 0;
+    // The engine's stamp of the last refresh (0: none yet) and what its
+    // cells share.
+    std::uint64_t m_stamp = 0;
+    std::shared_ptr<ConditionalFormatting::CItemLooks> m_looks;
 };
 
 } // namespace ConditionalFormatting

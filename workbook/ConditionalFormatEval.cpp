@@ -27,6 +27,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -201,7 +202,7 @@ void ForEachUsedCell(const CF::Item& item, const Spreadsheet::Datasheet& sheet, 
 // the icon (icon sets) it was given.
 void ClearMadeOverlay(Spreadsheet::Cell& cell, bool icon)
 {
-    const Spreadsheet::IncrementalStyle* look = cell.MadeLook();
+    const Spreadsheet::IncrementalStyle* look = cell.StoredMadeLook();
     if (look && (icon ? look->icon != Spreadsheet::IncrementalStyle::NoIcon : static_cast<bool>(look->fill)))
         cell.SetMadeLook(nullptr);
 }
@@ -210,75 +211,97 @@ void Mark(Spreadsheet::Cell& cell, std::uint16_t format, bool match)
 {
     if (match)
         cell.SetIncrementalStyle(format);
-    else if (cell.IncrementalStyleIndex() == format)
+    else if (cell.StoredIncrementalStyleIndex() == format)
         cell.SetIncrementalStyle(NoFormat);
-}
-
-void ApplyAboveAverage(const CF::Item& item, Spreadsheet::Datasheet& sheet, const R::AboveAverage& rule)
-{
-    double sum = 0;
-    std::size_t count = 0;
-    ForEachUsedCell(item, sheet, [&](Spreadsheet::Cell& cell) {
-        if (cell.Value().IsNumber()) {
-            sum += cell.Value().ToDouble();
-            ++count;
-        }
-    });
-    if (count == 0)
-        return;
-    const double average = sum / static_cast<double>(count);
-    ForEachUsedCell(item, sheet, [&](Spreadsheet::Cell& cell) {
-        if (!cell.Value().IsNumber())
-            return;
-        const double v = cell.Value().ToDouble();
-        Mark(cell, rule.dxf, rule.above ? v > average : v < average);
-    });
 }
 
 struct VariantLess {
     bool operator()(const _st_variant& a, const _st_variant& b) const { return CompareValues(a, b) < 0; }
 };
 
-void ApplyDuplicates(const CF::Item& item, Spreadsheet::Datasheet& sheet, const R::DuplicateValues& rule)
+// One whole-range rule's statistic over the item's ranges.
+struct CRangeStatistic {
+    enum Kind : std::uint8_t { AboveAverage, Duplicates, Top10 };
+    Kind kind = AboveAverage;
+    std::uint16_t dxf = NoFormat;
+    bool above = false;      // AboveAverage
+    double average = 0;      // AboveAverage; no numbers: no average
+    bool anyNumber = false;
+    // Duplicates: the values held by more than one cell.
+    std::set<_st_variant, VariantLess> repeated;
+    // Top10: the distinct numbers, ascending, and how many of them rank.
+    std::vector<double> distinct;
+    double ranked = 0;
+    bool bottom = false;
+};
+
+CRangeStatistic MakeStatistic(const CF::Item& item, Spreadsheet::Datasheet& sheet, R::Rule& rule)
 {
-    std::map<_st_variant, Spreadsheet::Cell*, VariantLess> seen;
-    ForEachUsedCell(item, sheet, [&](Spreadsheet::Cell& cell) {
-        if (cell.Value().IsEmpty())
-            return;
-        auto [at, inserted] = seen.emplace(cell.Value(), &cell);
-        if (inserted) {
-            Mark(cell, rule.dxf, false);
-            return;
-        }
-        Mark(cell, rule.dxf, true);
-        if (at->second) {
-            Mark(*at->second, rule.dxf, true);
-            at->second = nullptr;
-        }
-    });
+    CRangeStatistic statistic;
+    statistic.dxf = rule.dxf;
+    if (auto* above = dynamic_cast<R::AboveAverage*>(&rule)) {
+        statistic.kind = CRangeStatistic::AboveAverage;
+        statistic.above = above->above;
+        double sum = 0;
+        std::size_t count = 0;
+        ForEachUsedCell(item, sheet, [&](Spreadsheet::Cell& cell) {
+            if (cell.Value().IsNumber()) {
+                sum += cell.Value().ToDouble();
+                ++count;
+            }
+        });
+        statistic.anyNumber = count > 0;
+        statistic.average = count ? sum / static_cast<double>(count) : 0;
+    } else if (dynamic_cast<R::DuplicateValues*>(&rule)) {
+        statistic.kind = CRangeStatistic::Duplicates;
+        std::set<_st_variant, VariantLess> seen;
+        ForEachUsedCell(item, sheet, [&](Spreadsheet::Cell& cell) {
+            if (!cell.Value().IsEmpty() && !seen.insert(cell.Value()).second)
+                statistic.repeated.insert(cell.Value());
+        });
+    } else if (auto* top = dynamic_cast<R::Top10*>(&rule)) {
+        statistic.kind = CRangeStatistic::Top10;
+        statistic.bottom = top->bottom;
+        ForEachUsedCell(item, sheet, [&](Spreadsheet::Cell& cell) {
+            if (cell.Value().IsNumber())
+                statistic.distinct.push_back(cell.Value().ToDouble());
+        });
+        std::sort(statistic.distinct.begin(), statistic.distinct.end());
+        statistic.distinct.erase(std::unique(statistic.distinct.begin(), statistic.distinct.end()),
+                                 statistic.distinct.end());
+        const double count = static_cast<double>(statistic.distinct.size());
+        statistic.ranked = top->percent ? count * top->rank / 100.0 : static_cast<double>(top->rank);
+    }
+    return statistic;
 }
 
-void ApplyTop10(const CF::Item& item, Spreadsheet::Datasheet& sheet, const R::Top10& rule)
+// The statistic's mark on one cell, as the pass over the whole range marks it.
+void MarkByStatistic(const CRangeStatistic& statistic, Spreadsheet::Cell& cell)
 {
-    // A growable array: no cap on the number of cells collected.
-    std::vector<std::pair<double, Spreadsheet::Cell*>> cells;
-    ForEachUsedCell(item, sheet, [&](Spreadsheet::Cell& cell) {
-        if (cell.Value().IsNumber())
-            cells.emplace_back(cell.Value().ToDouble(), &cell);
-    });
-    std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::size_t distinct = 0;
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        if (i == 0 || cells[i].first != cells[i - 1].first)
-            ++distinct;
-    const double n = rule.percent ? static_cast<double>(distinct) * rule.rank / 100.0 : static_cast<double>(rule.rank);
-    if (!rule.bottom)
-        std::reverse(cells.begin(), cells.end());
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (i > 0 && cells[i].first != cells[i - 1].first)
-            ++k;
-        Mark(*cells[i].second, rule.dxf, static_cast<double>(k) < n);
+    const _st_variant& v = cell.Value();
+    switch (statistic.kind) {
+    case CRangeStatistic::AboveAverage:
+        if (statistic.anyNumber && v.IsNumber())
+            Mark(cell, statistic.dxf,
+                 statistic.above ? v.ToDouble() > statistic.average : v.ToDouble() < statistic.average);
+        return;
+    case CRangeStatistic::Duplicates:
+        if (!v.IsEmpty())
+            Mark(cell, statistic.dxf, statistic.repeated.count(v) > 0);
+        return;
+    case CRangeStatistic::Top10: {
+        if (!v.IsNumber())
+            return;
+        // The distinct values ranked before this one, from the highest (or
+        // the lowest): equal values share a rank.
+        const double x = v.ToDouble();
+        const auto& d = statistic.distinct;
+        const std::size_t before = statistic.bottom
+                                       ? static_cast<std::size_t>(std::lower_bound(d.begin(), d.end(), x) - d.begin())
+                                       : static_cast<std::size_t>(d.end() - std::upper_bound(d.begin(), d.end(), x));
+        Mark(cell, statistic.dxf, static_cast<double>(before) < statistic.ranked);
+        return;
+    }
     }
 }
 
@@ -761,7 +784,7 @@ void ApplyPlanned(const CItemPlan& plan, const CStatistics& statistics, Spreadsh
     const _st_address at(plan.sheetIndex, _st_point(cell.RowIndex(), cell.ColumnIndex()));
     const _st_variant& v = cell.Value();
     for (const CPlannedRule& planned : plan.rules) {
-        if (planned.dxf != NoFormat && cell.IncrementalStyleIndex() == planned.dxf)
+        if (planned.dxf != NoFormat && cell.StoredIncrementalStyleIndex() == planned.dxf)
             cell.SetIncrementalStyle(NoFormat);
         switch (planned.kind) {
         case CPlannedRule::ColorScale:
@@ -833,7 +856,7 @@ std::uint16_t EmptyPositionOverlay(Spreadsheet::Datasheet& sheet, _st_point posi
     return overlay;
 }
 
-void Refresh(Spreadsheet::ConditionalFormatting::Item& item, CStatistics& extremes)
+void RefreshExtremes(Spreadsheet::ConditionalFormatting::Item& item, CStatistics& extremes)
 {
     using namespace cf_eval_detail;
     auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(item.Owner());
@@ -864,20 +887,24 @@ void Refresh(Spreadsheet::ConditionalFormatting::Item& item, CStatistics& extrem
             }
         }
     }
-    if (item.Ranges().empty())
+}
+
+void Refresh(Spreadsheet::ConditionalFormatting::Item& item, CStatistics& extremes)
+{
+    using namespace cf_eval_detail;
+    RefreshExtremes(item, extremes);
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(item.Owner());
+    if (!sheet || item.Ranges().empty())
         return;
+    R::Rules& rules = item.GetRules();
     bool perCell = false;
     for (unsigned i = 0; i < rules.Count(); ++i) {
         R::Rule* rule = rules.Item(i).Get();
         if (!rule)
             continue;
-        if (rule->dxf != NoFormat) {
-            if (auto* above = dynamic_cast<R::AboveAverage*>(rule))
-                ApplyAboveAverage(item, *sheet, *above);
-            else if (auto* duplicates = dynamic_cast<R::DuplicateValues*>(rule))
-                ApplyDuplicates(item, *sheet, *duplicates);
-            else if (auto* top = dynamic_cast<R::Top10*>(rule))
-                ApplyTop10(item, *sheet, *top);
+        if (rule->dxf != NoFormat && IsWholeRangeKind(*rule)) {
+            const CRangeStatistic statistic = MakeStatistic(item, *sheet, *rule);
+            ForEachUsedCell(item, *sheet, [&](Spreadsheet::Cell& cell) { MarkByStatistic(statistic, cell); });
         }
         perCell = perCell || !IsWholeRangeKind(*rule);
     }
@@ -891,6 +918,52 @@ void Refresh(Spreadsheet::ConditionalFormatting::Item& item, CStatistics& extrem
         const CItemPlan plan = MakePlan(item, *sheet, bar ? ItemIndexOf(item, *sheet) : 0, true);
         ForEachUsedCell(item, *sheet, [&](Spreadsheet::Cell& cell) { ApplyPlanned(plan, extremes, cell); });
     }
+}
+
+struct CItemLooks {
+    std::uint64_t stamp = 0;
+    // The sheet's list as it was: a data bar names the item's place in it.
+    std::uint64_t generation = 0;
+    std::vector<cf_eval_detail::CRangeStatistic> statistics;
+    bool perCell = false;
+    cf_eval_detail::CItemPlan plan;
+};
+
+void ApplyRefreshed(Spreadsheet::ConditionalFormatting::Item& item, std::shared_ptr<CItemLooks>& looks,
+                    std::uint64_t stamp, const CStatistics& extremes, Spreadsheet::Cell& cell)
+{
+    using namespace cf_eval_detail;
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(item.Owner());
+    if (!sheet || !sheet->GetBook() || item.Ranges().empty())
+        return;
+    const std::uint64_t generation = sheet->GetConditionalFormats().Generation();
+    if (!looks || looks->stamp != stamp || looks->generation != generation) {
+        // Once per refresh, at the first cell read after it: the whole-range
+        // statistics and the plan of the cell-by-cell rules.
+        auto made = std::make_shared<CItemLooks>();
+        made->stamp = stamp;
+        made->generation = generation;
+        R::Rules& rules = item.GetRules();
+        bool bar = false;
+        for (unsigned i = 0; i < rules.Count(); ++i) {
+            R::Rule* rule = rules.Item(i).Get();
+            if (!rule)
+                continue;
+            if (rule->dxf != NoFormat && IsWholeRangeKind(*rule))
+                made->statistics.push_back(MakeStatistic(item, *sheet, *rule));
+            made->perCell = made->perCell || !IsWholeRangeKind(*rule);
+            bar = bar || dynamic_cast<R::DataBar*>(rule) != nullptr;
+        }
+        if (made->perCell)
+            made->plan = MakePlan(item, *sheet, bar ? ItemIndexOf(item, *sheet) : 0, true);
+        looks = std::move(made);
+    }
+    // Held: a rule formula read here may refresh the item again.
+    const std::shared_ptr<CItemLooks> held = looks;
+    for (const CRangeStatistic& statistic : held->statistics)
+        MarkByStatistic(statistic, cell);
+    if (held->perCell)
+        ApplyPlanned(held->plan, extremes, cell);
 }
 
 void ApplyAll(Spreadsheet::ConditionalFormatting::Item& item)

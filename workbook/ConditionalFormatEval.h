@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 namespace Spreadsheet {
 class Cell;
@@ -61,6 +62,21 @@ CPosition ScalePosition(const Spreadsheet::ConditionalFormatting::Rules::RuleVO&
 // for numbers and dates.
 CStatistics Collect(const Spreadsheet::ConditionalFormatting::Item& item);
 
+// What an item's rules share over its cells since its last refresh (the
+// statistics of its whole-range rules, the plan of the others), made at the
+// first of its cells read after the refresh.
+struct CItemLooks;
+
+// The first part of a refresh: the extremes of the numbers in the item's
+// ranges (kept from the last refresh when there are none), the data bars'
+// scales and the value objects' values, when a rule needs them.
+void RefreshExtremes(Spreadsheet::ConditionalFormatting::Item& item, CStatistics& extremes);
+// The rest of the refresh at one existing cell of the item's ranges, as the
+// walk over the ranges would leave it: so that a refresh costs the cells
+// that are read after it (drawn, printed, asked for), not the item's area.
+// looks is made again when its stamp is not the refresh's.
+void ApplyRefreshed(Spreadsheet::ConditionalFormatting::Item& item, std::shared_ptr<CItemLooks>& looks,
+                    std::uint64_t stamp, const CStatistics& extremes, Spreadsheet::Cell& cell);
 // Evaluates the whole item over its ranges, in this order: the extremes of
 // the numbers in its ranges (kept from the last refresh when there are
 // none), the data bars' scales and the value objects' values, when a rule

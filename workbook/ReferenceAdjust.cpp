@@ -991,6 +991,7 @@ void CBookImpl::AdjustRules(const CReferenceChange& change)
         m_conditionFormats->Reregister(*item);
     }
     m_conditionFormats->Settle();
+    const CConditionFormattingEngine::CBatch batch(*m_conditionFormats);
     for (Spreadsheet::ConditionalFormatting::Item* item : judgeAgain)
         ConditionalFormatting::ApplyAll(*item);
 }

@@ -251,6 +251,72 @@ TEST_F(GridPaint, DataBarsRunFromNothingAtTheMinimumToTheCellLessTwoPixelsAndNev
     EXPECT_EQ(PixelAt({c3.left + 60, (c3.top + c3.bottom) / 2}), Argb(0xFFFFFF)) << "no bar over the neighbour";
 }
 
+// Rules that judge a cell against the whole of their range: an edit of one
+// cell, out of sight, changes what cells of the range in sight show, and the
+// view draws them again.
+TEST_F(GridPaint, AnEditOutOfSightRedrawsTheCellsInSightAWholeRangeRuleJudges)
+{
+    namespace CF = Spreadsheet::ConditionalFormatting;
+    Spreadsheet::IncrementalStyle marked;
+    marked.fill = Spreadsheet::MakeShared<Spreadsheet::Fill>(Spreadsheet::Color::FromRgb(0x00FFFF));
+    const std::uint16_t dxf = book->IncrementalStyles().FindOrAdd(marked);
+    struct Case {
+        const char* name;
+        char column;
+        std::function<CF::Rules::Rule*()> make;
+        std::vector<double> values; // rows 2 to 6, in sight
+        double far, edited;         // row 100, out of sight
+        std::vector<bool> before, after;
+    };
+    auto& factory = app->GetFactory();
+    const std::vector<Case> cases = {
+        {"the top 20 percent of six values: the two highest", 'B',
+         [&] {
+             auto* top = factory.CreateTop10();
+             top->percent = 1;
+             top->rank = 20;
+             return top;
+         },
+         {1, 2, 3, 4, 5}, 0, 9, {false, false, false, true, true}, {false, false, false, false, true}},
+        {"above the average, which the edit lowers", 'C', [&] { return factory.CreateAboveAverage(); },
+         {1, 2, 3, 4, 10}, 4, -20, {false, false, false, false, true}, {true, true, true, true, true}},
+        {"duplicates: the edit repeats a value in sight", 'D', [&] { return factory.CreateDuplicateValues(); },
+         {1, 2, 3, 4, 5}, 0, 5, {false, false, false, false, false}, {false, false, false, false, true}},
+    };
+    const auto at = [](char column, int row) { return std::string(1, column) + std::to_string(row); };
+    for (const Case& c : cases) {
+        for (std::size_t k = 0; k < c.values.size(); ++k)
+            Put(at(c.column, int(k) + 2).c_str(), c.values[k]);
+        Put(at(c.column, 100).c_str(), c.far);
+        auto item = Spreadsheet::SharedPtr<CF::Item>::Adopt(factory.CreateItem());
+        item->Ranges() = {Cell((at(c.column, 2) + ":" + at(c.column, 100)).c_str())};
+        sheet->GetConditionalFormats().Add(item);
+        CF::Rules::Rule* rule = c.make();
+        rule->dxf = dxf;
+        item->GetRules().Add(Spreadsheet::SharedPtr<CF::Rules::Rule>::Adopt(rule));
+        WbLib::ConditionalFormatting::ApplyAll(*item);
+    }
+    auto& grid = Show();
+    const auto expect = [&](const Case& c, const std::vector<bool>& filled, const char* when) {
+        for (std::size_t k = 0; k < filled.size(); ++k) {
+            const std::string a1 = at(c.column, int(k) + 2);
+            const CRect r = grid.RangeToRect(Cell(a1.c_str()));
+            // Near the left edge: numbers stand at the right.
+            const bool shown = Near(PixelAt({r.left + 60, (r.top + r.bottom) / 2}), Argb(0x00FFFF));
+            EXPECT_EQ(shown, bool(filled[k])) << c.name << ", " << when << ": " << a1;
+        }
+    };
+    Paint();
+    ASSERT_FALSE(grid.IsRangeVisible(Cell("B100")));
+    for (const Case& c : cases)
+        expect(c, c.before, "before the edit");
+    for (const Case& c : cases)
+        Put(at(c.column, 100).c_str(), c.edited);
+    Paint();
+    for (const Case& c : cases)
+        expect(c, c.after, "after the edit");
+}
+
 TEST_F(GridPaint, ReferenceHighlightsAreTintedFramedAndHandled)
 {
     auto& grid = Show();

@@ -321,6 +321,11 @@ void SortRange(const std::vector<std::int32_t>& keys, Spreadsheet::Datasheet& sh
             impl->Engine().Rebuild();
         }
     }
+    // The cells moved with their rows: conditional formats judge them again
+    // where they stand, whether or not the book calculates now.
+    if (impl)
+        impl->RangeChanged(_st_ref(sheet.SheetIndex(), static_cast<std::int32_t>(numbers.front()),
+                                   static_cast<std::int32_t>(numbers.back()), 0, _st_range::LastColumn));
     if (impl && book->GetCalculationProperties().Calculation() == Spreadsheet::CalculationProperties::Automatic)
         book->Calculate(true, Spreadsheet::Book::NoSheet);
 }

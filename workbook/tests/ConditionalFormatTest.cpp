@@ -1,4 +1,5 @@
 #include "workbook/BookImpl.h"
+#include "workbook/Clipboard.h"
 #include "workbook/ConditionalFormatAreaIndex.h"
 #include "workbook/ConditionalFormatEngine.h"
 #include "workbook/ConditionalFormatEval.h"
@@ -7,6 +8,7 @@
 #include "workbook/tests/WorkbookTestSupport.h"
 
 #include "workbook/Validation.h"
+#include "workbook/extractors/Filter.h"
 
 #include "foundation/Utf.h"
 #include "model/Columns.h"
@@ -21,6 +23,7 @@
 #include "model/ValidationRules.h"
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 namespace WorkbookTest {
@@ -553,11 +556,12 @@ TEST_F(ConditionalFormatFixture, DataBarBoundsAndSideRecord)
         ApplyAll(item);
         EXPECT_NEAR(bar.lowerBound, c.lower, 1e-12) << c.low;
         EXPECT_NEAR(bar.upperBound, c.upper, 1e-12) << c.high;
-        EXPECT_NE(sheet.FindCell(0, column)->Extra().conditionalFormat, 0);
-        EXPECT_FALSE(sheet.FindCell(2, column)->HasExtra()) << "text gets no bar";
+        EXPECT_NE(sheet.FindCell(0, column)->ConditionalBar(), 0);
+        EXPECT_EQ(sheet.FindCell(2, column)->ConditionalBar(), 0) << "text gets no bar";
+        EXPECT_FALSE(sheet.FindCell(2, column)->HasExtra());
         Set(0, column, u"t");
         ApplyAll(item);
-        EXPECT_EQ(sheet.FindCell(0, column)->Extra().conditionalFormat, 0) << "text loses its bar";
+        EXPECT_EQ(sheet.FindCell(0, column)->ConditionalBar(), 0) << "text loses its bar";
         ++column;
     }
     Column(column, {7, 7});
@@ -570,10 +574,10 @@ TEST_F(ConditionalFormatFixture, DataBarBoundsAndSideRecord)
     // The side record names the item's place in the list, which follows
     // the list when an item before it leaves.
     using WbLib::ConditionalFormatting::DataBarSlot;
-    EXPECT_EQ(sheet.FindCell(0, column)->Extra().conditionalFormat, DataBarSlot(3, 0));
+    EXPECT_EQ(sheet.FindCell(0, column)->ConditionalBar(), DataBarSlot(3, 0));
     sheet.GetConditionalFormats().RemoveAt(0);
     ApplyAll(flat);
-    EXPECT_EQ(sheet.FindCell(0, column)->Extra().conditionalFormat, DataBarSlot(2, 0));
+    EXPECT_EQ(sheet.FindCell(0, column)->ConditionalBar(), DataBarSlot(2, 0));
 }
 
 // ---- Refreshing an item.
@@ -648,7 +652,7 @@ TEST_F(ConditionalFormatFixture, AnItemWithoutRangesOnlyRescalesAndEvaluatesItsV
     bar.Values().Item(0)->formula = Expr(u"=B1*2");
     ApplyAll(item);
     EXPECT_EQ(bar.Values().Item(0)->value, _st_variant(8.0)) << "written for $A$1, read from there";
-    ASSERT_TRUE(sheet.FindCell(0, 3)->HasExtra());
+    ASSERT_NE(sheet.FindCell(0, 3)->ConditionalBar(), 0);
 
     item.Ranges().clear();
     bar.lowerBound = bar.upperBound = 7;
@@ -658,7 +662,7 @@ TEST_F(ConditionalFormatFixture, AnItemWithoutRangesOnlyRescalesAndEvaluatesItsV
     EXPECT_EQ(bar.lowerBound, 0) << "from the kept extremes";
     EXPECT_EQ(bar.upperBound, 100);
     EXPECT_EQ(bar.Values().Item(0)->value, _st_variant(10.0));
-    EXPECT_EQ(sheet.FindCell(0, 3)->Extra().conditionalFormat, 0) << "no walk";
+    EXPECT_EQ(sheet.FindCell(0, 3)->ConditionalBar(), 0) << "no walk";
 }
 
 TEST_F(ConditionalFormatFixture, StatisticsRulesAloneRunNoCellWalk)
@@ -675,6 +679,311 @@ TEST_F(ConditionalFormatFixture, StatisticsRulesAloneRunNoCellWalk)
     AddRule(both, app->GetFactory().CreateContainsBlanks(), 8, 1);
     ApplyAll(both);
     EXPECT_EQ(Overlay(0, 1), 8);
+}
+
+// ---- Looks worked out where they are read.
+
+// A refresh walks no cell: each cell's look is worked out when it is read
+// (drawn, printed, asked for), once per refresh of its items; whole-range
+// statistics are made again after each refresh.
+TEST_F(ConditionalFormatFixture, ARefreshWorksOutACellsLookOnlyWhenTheCellIsRead)
+{
+    Column(0, {10, 1, 10});
+    CF::Item& item = NewItem({_st_range({0, 0}, {2, 0})});
+    AddCellIs(item, CFR::CellIs::GreaterThan, u"=5", 1, 1);
+    Column(1, {1, 2, 3});
+    CF::Item& top = NewItem({_st_range({0, 1}, {2, 1})});
+    AddRule(top, app->GetFactory().CreateTop10(), 2, 1).rank = 1;
+    impl.RefreshConditionalFormats();
+    for (int32_t row : {0, 1, 2})
+        EXPECT_EQ(sheet.FindCell(row, 0)->StoredIncrementalStyleIndex(), None) << "no walk at the refresh";
+    EXPECT_EQ(Overlay(0, 0), 1);
+    EXPECT_EQ(sheet.FindCell(2, 0)->StoredIncrementalStyleIndex(), None) << "A3 is not read yet";
+    EXPECT_EQ(Overlay(1, 0), None);
+    EXPECT_EQ(Overlay(2, 0), 1);
+
+    EXPECT_EQ(Overlay(2, 1), 2);
+    EXPECT_EQ(Overlay(0, 1), None);
+    Set(0, 1, 9.0);
+    impl.RangeChanged(_st_ref(sheet.SheetIndex(), 0, 1));
+    EXPECT_EQ(Overlay(0, 1), 2) << "the new highest";
+    EXPECT_EQ(Overlay(2, 1), None) << "ranked again after the edit";
+}
+
+// Rules that read another sheet, or read what their text or an offset names
+// (which no index holds): an edit of what they read shows at the next read.
+TEST_F(ConditionalFormatFixture, RulesReadingOtherSheetsOrByTextFollowAnEditOfWhatTheyRead)
+{
+    auto& other = static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Other"));
+    struct Case {
+        const char16_t* formula;
+        bool readsOther; // Other!A1, else B1 of the rule's sheet
+    };
+    const Case cases[] = {
+        {u"=Other!$A$1>0", true},
+        {u"=INDIRECT(\"Other!A1\")>0", true},
+        {u"=INDIRECT(\"B1\")>0", false},
+        {u"=OFFSET($A$10,-9,1)>0", false},
+    };
+    other.GetCell(0, 0, true)->SetValue(_st_variant(0.0));
+    Set(0, 1, 0.0);
+    int32_t column = 3;
+    for (const Case& c : cases) {
+        Set(0, column, u"x");
+        CF::Item& item = NewItem({_st_range({0, column}, {0, column})});
+        AddRule(item, app->GetFactory().CreateFormula(), 1, 1).SetFormula(Expr(c.formula));
+        ++column;
+    }
+    impl.RefreshConditionalFormats();
+    for (int32_t k = 0; k < 4; ++k)
+        EXPECT_EQ(Overlay(0, 3 + k), None) << Utils::EncodeUtf8(cases[k].formula);
+    other.GetCell(0, 0, true)->SetValue(_st_variant(1.0));
+    impl.RangeChanged(_st_ref(other.SheetIndex(), 0, 0));
+    for (int32_t k = 0; k < 4; ++k)
+        EXPECT_EQ(Overlay(0, 3 + k), cases[k].readsOther ? 1 : None) << Utils::EncodeUtf8(cases[k].formula);
+    Set(0, 1, 1.0);
+    impl.RangeChanged(_st_ref(sheet.SheetIndex(), 0, 1));
+    for (int32_t k = 0; k < 4; ++k)
+        EXPECT_EQ(Overlay(0, 3 + k), 1) << Utils::EncodeUtf8(cases[k].formula);
+}
+
+// Edits that move cells (rows removed or inserted inside an item's range, a
+// sort, in a book that does not calculate by itself): each cell is judged
+// again where it stands, by a rank over the range or by its own position.
+TEST_F(ConditionalFormatFixture, EditsThatMoveCellsJudgeThemAgainWhereTheyStand)
+{
+    book->GetCalculationProperties().SetCalculation(Spreadsheet::CalculationProperties::Manual);
+    struct Case {
+        const char* edit;
+        std::function<void()> run;
+        std::vector<std::uint16_t> column0, column1; // rows 1 to 3 after the edit
+    };
+    // A: the top one of the range; B: the first row of the sheet.
+    const auto prepare = [&] {
+        while (sheet.GetConditionalFormats().Count() > 0)
+            sheet.GetConditionalFormats().RemoveAt(0);
+        for (int32_t row = 0; row < 4; ++row)
+            for (int32_t column = 0; column < 2; ++column)
+                sheet.GetCell(row, column, true)->SetValue(_st_variant());
+        Column(0, {1, 5, 3});
+        Column(1, {30, 10, 20});
+        CF::Item& top = NewItem({_st_range({0, 0}, {2, 0})});
+        AddRule(top, app->GetFactory().CreateTop10(), 1, 1).rank = 1;
+        CF::Item& first = NewItem({_st_range({0, 1}, {2, 1})});
+        AddRule(first, app->GetFactory().CreateFormula(), 2, 1).SetFormula(Expr(u"=ROW()=1"));
+        impl.RefreshConditionalFormats();
+        ASSERT_EQ(Overlay(1, 0), 1);
+        ASSERT_EQ(Overlay(0, 1), 2);
+        for (int32_t row : {0, 2}) {
+            ASSERT_EQ(Overlay(row, 0), None);
+            ASSERT_EQ(Overlay(row + 1, 1), None);
+        }
+    };
+    const Case cases[] = {
+        {"the row of the top value removed", [&] { sheet.GetRows().RemoveRange(1, 1); }, {None, 1}, {2, None}},
+        {"a row inserted at the top", [&] { sheet.GetRows().InsertRange(0, 1); }, {None, None, 1}, {None, None, None}},
+        {"a sort of the rows by column B",
+         [&] { SpreadsheetExtractors::Sort::SortRange({1}, sheet, SpreadsheetExtractors::Sort::CSortRange{true, 0, 2}, {}); },
+         {1, None, None}, {2, None, None}},
+    };
+    for (const Case& c : cases) {
+        prepare();
+        c.run();
+        for (std::size_t row = 0; row < c.column0.size(); ++row) {
+            EXPECT_EQ(Overlay(int32_t(row), 0), c.column0[row]) << c.edit << ": A" << row + 1;
+            EXPECT_EQ(Overlay(int32_t(row), 1), c.column1[row]) << c.edit << ": B" << row + 1;
+        }
+    }
+}
+
+// A clear of several cells, whose changes are announced together once the
+// edit ends, ranks the cells left again.
+TEST_F(ConditionalFormatFixture, AClearOfSeveralCellsRanksTheCellsLeftAgain)
+{
+    Register(u".xml");
+    book->LoadFromPath(u"/data/Book.xml");
+    Column(0, {1, 5, 3, 2});
+    CF::Item& top = NewItem({_st_range({0, 0}, {3, 0})});
+    AddRule(top, app->GetFactory().CreateTop10(), 1, 1).rank = 1;
+    impl.RefreshConditionalFormats();
+    ASSERT_EQ(Overlay(1, 0), 1);
+    ASSERT_EQ(Overlay(2, 0), None);
+    ClipboardLib::ClearRange(sheet, _st_range({0, 0}, {1, 0}), ClipboardLib::ClearContents);
+    EXPECT_EQ(Overlay(2, 0), 1) << "the highest left";
+    EXPECT_EQ(Overlay(3, 0), None);
+}
+
+// After each kind of edit, every cell read shows what a refresh of every
+// item would show: an item later in the list that the edit did not meet
+// still shows over an earlier one that it did (ranks, averages, duplicates,
+// a relative formula and a colour scale over overlapping ranges).
+TEST_F(ConditionalFormatFixture, AfterAnEditACellReadShowsWhatARefreshOfEveryItemShows)
+{
+    Register(u".xml");
+    book->LoadFromPath(u"/data/Book.xml");
+    namespace CL = ClipboardLib;
+    namespace Sort = SpreadsheetExtractors::Sort;
+    constexpr int32_t Rows = 12, Columns = 6;
+    const auto prepare = [&] {
+        while (sheet.GetConditionalFormats().Count() > 0)
+            sheet.GetConditionalFormats().RemoveAt(0);
+        for (int32_t row = 0; row < Rows; ++row)
+            for (int32_t column = 0; column < Columns; ++column)
+                sheet.GetCell(row, column, true)->SetValue(_st_variant());
+        const double a[] = {1, 5, 3, 5, 9, 2, 7, 4};
+        for (int32_t row = 0; row < 8; ++row) {
+            Set(row, 0, a[row]);
+            Set(row, 1, a[7 - row] * 2);
+            Set(row, 2, a[(row + 3) % 8]);
+        }
+        CF::Item& top = NewItem({_st_range({0, 0}, {7, 2})});
+        AddRule(top, app->GetFactory().CreateTop10(), 1, 1).rank = 2;
+        CF::Item& over4 = NewItem({_st_range({0, 0}, {9, 1})});
+        AddCellIs(over4, CFR::CellIs::GreaterThan, u"=4", 2, 2);
+        CF::Item& duplicates = NewItem({_st_range({2, 0}, {9, 2})});
+        AddRule(duplicates, app->GetFactory().CreateDuplicateValues(), 3, 3);
+        CF::Item& average = NewItem({_st_range({0, 1}, {9, 2})});
+        AddRule(average, app->GetFactory().CreateAboveAverage(), 4, 4).above = true;
+        CF::Item& relative = NewItem({_st_range({0, 0}, {9, 3})});
+        AddRule(relative, app->GetFactory().CreateFormula(), 5, 5).SetFormula(Expr(u"=A1>$B1"));
+        CF::Item& scale = NewItem({_st_range({0, 2}, {9, 3})});
+        auto& colors = AddRule(scale, app->GetFactory().CreateColorScale(), None, 6);
+        AddPoint(colors, ValueObject::TypeMinimum);
+        AddPoint(colors, ValueObject::TypeMaximum);
+        colors.AddColor(Spreadsheet::Color::FromRgb(0x0000FF));
+        colors.AddColor(Spreadsheet::Color::FromRgb(0x00FF00));
+        impl.RefreshConditionalFormats();
+    };
+    using Shown = std::vector<std::tuple<int32_t, int32_t, std::uint16_t, std::uint32_t>>;
+    // What drawing the block shows: the format, else the made fill.
+    const auto readAll = [&] {
+        Shown shown;
+        for (int32_t row = 0; row < Rows; ++row)
+            for (int32_t column = 0; column < Columns; ++column) {
+                const Spreadsheet::Cell* made = sheet.FindCell(row, column);
+                const Spreadsheet::IncrementalStyle* look = made ? made->MadeLook() : nullptr;
+                shown.emplace_back(row, column, Overlay(row, column),
+                                   look && look->fill ? look->fill->Foreground().Clr & 0xFFFFFF : 0xFFFFFFFFu);
+            }
+        return shown;
+    };
+    const auto inManual = [&](const std::function<void()>& edit) {
+        auto& calculation = book->GetCalculationProperties();
+        calculation.SetCalculation(Spreadsheet::CalculationProperties::Manual);
+        edit();
+        readAll();
+        book->Calculate(false, Spreadsheet::Book::NoSheet);
+        calculation.SetCalculation(Spreadsheet::CalculationProperties::Automatic);
+    };
+    const auto at = [&](int32_t row, int32_t column) { return _st_ref(sheet.SheetIndex(), row, column); };
+    struct Case {
+        const char* edit;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"a value typed", [&] { sheet.GetCell(1, 0, true)->SetValue(_st_variant(100.0)); }},
+        {"a formula typed", [&] { sheet.GetCell(9, 0, true)->SetFormula(u"=A1*10"); }},
+        {"a value typed that a formula reads",
+         [&] {
+             sheet.GetCell(9, 0, true)->SetFormula(u"=A1*10");
+             readAll();
+             Set(0, 0, 30.0);
+         }},
+        {"A1:A4 copied to B5", [&] { CL::CopyRange(sheet, _st_range({0, 0}, {3, 0}), at(4, 1), false); }},
+        {"A1:A4 cut to B5", [&] { CL::CopyRange(sheet, _st_range({0, 0}, {3, 0}), at(4, 1), true); }},
+        {"A1:A4 cut out of every range", [&] { CL::CopyRange(sheet, _st_range({0, 0}, {3, 0}), at(0, 4), true); }},
+        {"E1:E4 cut into A1",
+         [&] {
+             Set(0, 4, 50.0);
+             Set(1, 4, -3.0);
+             readAll();
+             CL::CopyRange(sheet, _st_range({0, 4}, {3, 4}), at(0, 0), true);
+         }},
+        {"A1:B3 cleared", [&] { CL::ClearRange(sheet, _st_range({0, 0}, {2, 1}), CL::ClearContents); }},
+        {"A2:A3 deleted, shifting up", [&] { CL::DeleteRange(sheet, _st_range({1, 0}, {2, 0})); }},
+        {"rows 2:3 removed", [&] { sheet.GetRows().RemoveRange(1, 2); }},
+        {"two rows inserted at 2", [&] { sheet.GetRows().InsertRange(1, 2); }},
+        {"column A removed", [&] { sheet.GetColumns().RemoveRange(0, 1); }},
+        {"a column inserted at B", [&] { sheet.GetColumns().InsertRange(1, 1); }},
+        {"rows 1:8 sorted by A", [&] { Sort::SortRange({0}, sheet, Sort::CSortRange{true, 0, 7}, {}); }},
+        {"rows 2:8 sorted by B under a header", [&] { Sort::SortRange({1}, sheet, Sort::CSortRange{true, 1, 7}, {}); }},
+        {"a value typed in manual calculation, then a calculation",
+         [&] {
+             inManual([&] {
+                 sheet.GetCell(9, 1, true)->SetFormula(u"=A1*10");
+                 readAll();
+                 Set(0, 0, 30.0);
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        prepare();
+        readAll();
+        c.run();
+        const Shown afterEdit = readAll();
+        impl.RefreshConditionalFormats();
+        const Shown afterRefresh = readAll();
+        for (std::size_t k = 0; k < afterEdit.size(); ++k)
+            EXPECT_EQ(afterEdit[k], afterRefresh[k])
+                << c.edit << ": row " << std::get<0>(afterEdit[k]) + 1 << ", column " << std::get<1>(afterEdit[k]) + 1;
+    }
+}
+
+// Between a refresh and the read of a cell the item's rules or its place in
+// the list may change: the read follows the rules and the place as they
+// stand, never one removed since.
+TEST_F(ConditionalFormatFixture, ACellReadAfterItsItemChangedFollowsTheItemAsItStands)
+{
+    Column(0, {1, 5, 3});
+    CF::Item& first = NewItem({_st_range({0, 1}, {0, 1})});
+    AddCellIs(first, CFR::CellIs::GreaterThan, u"=0", 7, 1);
+    CF::Item& item = NewItem({_st_range({0, 0}, {2, 0})});
+    auto& colors = AddRule(item, app->GetFactory().CreateColorScale(), None, 3);
+    AddPoint(colors, ValueObject::TypeMinimum);
+    AddPoint(colors, ValueObject::TypeMaximum);
+    colors.AddColor(Spreadsheet::Color::FromRgb(0x0000FF));
+    colors.AddColor(Spreadsheet::Color::FromRgb(0x00FF00));
+    AddRule(item, app->GetFactory().CreateDataBar(), None, 2);
+    AddCellIs(item, CFR::CellIs::GreaterThan, u"=2", 1, 1);
+    impl.RefreshConditionalFormats();
+    using WbLib::ConditionalFormatting::DataBarSlot;
+    ASSERT_EQ(sheet.FindCell(0, 0)->ConditionalBar(), DataBarSlot(1, 1));
+    // The item leaves the second place: A2's bar names the first.
+    sheet.GetConditionalFormats().RemoveAt(0);
+    EXPECT_EQ(sheet.FindCell(1, 0)->ConditionalBar(), DataBarSlot(0, 1));
+    // The scale goes: A3 shows the rules left.
+    item.GetRules().RemoveAt(0);
+    EXPECT_EQ(Overlay(2, 0), 1);
+    EXPECT_EQ(sheet.FindCell(2, 0)->MadeLook(), nullptr);
+}
+
+// Reading more cells than are kept (a print of a large sheet) keeps at most
+// the bound, and the cells let go show what they showed when read again,
+// and what an edit since gives them.
+TEST_F(ConditionalFormatFixture, ReadingManyCellsKeepsABoundedRecordAndTheirLooks)
+{
+    using Engine = WbLib::CConditionFormattingEngine;
+    constexpr int32_t Columns = 4;
+    const int32_t rows = static_cast<int32_t>(Engine::MaxCellsKept / Columns) + 100;
+    for (int32_t row = 0; row < rows; ++row)
+        for (int32_t column = 0; column < Columns; ++column)
+            Set(row, column, double(row));
+    CF::Item& top = NewItem({_st_range({0, 0}, {rows - 1, Columns - 1})});
+    AddRule(top, app->GetFactory().CreateTop10(), 1, 1).rank = 1;
+    AddCellIs(top, CFR::CellIs::LessThan, u"=1", 2, 2);
+    impl.RefreshConditionalFormats();
+    const auto shown = [&](int32_t row) { return row == rows - 1 ? 1 : row == 0 ? 2 : None; };
+    for (int32_t row = 0; row < rows; ++row)
+        for (int32_t column = 0; column < Columns; ++column)
+            ASSERT_EQ(Overlay(row, column), shown(row)) << row << "," << column;
+    EXPECT_LE(impl.ConditionFormats().CellsKept(), Engine::MaxCellsKept);
+    for (int32_t row : {0, 1, rows - 1})
+        EXPECT_EQ(Overlay(row, 0), shown(row)) << "read again: row " << row + 1;
+    Set(0, 0, double(rows));
+    impl.RangeChanged(_st_ref(sheet.SheetIndex(), 0, 0));
+    EXPECT_EQ(Overlay(0, 0), 1) << "the new highest";
+    EXPECT_EQ(Overlay(rows - 1, 3), None) << "no longer the highest";
+    EXPECT_EQ(Overlay(0, 1), 2);
 }
 
 // ---- The book's engine.
@@ -735,6 +1044,7 @@ TEST_F(ConditionalFormatFixture, NotifyReappliesOnlyItemsTheChangeMeets)
     AddRule(wholeColumn, app->GetFactory().CreateNotContainsBlanks(), 3, 1);
     impl.RefreshConditionalFormats();
     EXPECT_EQ(Overlay(0, 0), None);
+    EXPECT_EQ(Overlay(0, 3), None) << "read once, as drawn after the refresh";
 
     Set(4, 1, 1.0);
     Set(0, 2, 1.0);
@@ -1183,4 +1493,5 @@ TEST_F(ConditionalFormatFixture, EmptyPositionsFollowTheListAndItsRangesAfterThe
 }
 
 } // namespace WorkbookTest
+
 
