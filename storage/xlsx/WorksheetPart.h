@@ -8,6 +8,7 @@
 #include "foundation/SharedPtr.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,7 +73,13 @@ std::string NumberText(double value);
 // columns inserted and removed since the open (see
 // WbLib::CBookImpl::SourceRangesNow); those whose cells all went are
 // dropped.
-void MoveSourceRules(CDataFile& part, Spreadsheet::Datasheet& sheet);
+// The tablePart elements of droppedTables go.
+void MoveSourceRules(CDataFile& part, Spreadsheet::Datasheet& sheet, const std::set<std::u16string>& droppedTables);
+// The source's table parts and drawing anchors of the worksheet part, so
+// moved: a table whose header row went keeps its data rows without a
+// header, one whose cells all went is dropped and its relationship id
+// returned, for the worksheet's tableParts.
+std::set<std::u16string> MoveSourceSheetParts(CRoot& root, CDataFile& part, Spreadsheet::Datasheet& sheet);
 // The series formulas of the source's charts, so moved and naming renamed
 // sheets by their names now.
 void MoveSourceChartFormulas(CRoot& root, Spreadsheet::Book& book);
