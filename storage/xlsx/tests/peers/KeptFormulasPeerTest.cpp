@@ -656,6 +656,56 @@ TEST_F(XlsxKeptFormulaPeers, KeptFormulasNameARenamedSheetByItsNewName)
     }
 }
 
+namespace {
+
+// The sheet names of an .xls book as xlrd reads them, then each name whose
+// formula starts with a reference to sheets, with the first and last of
+// them.
+const char* const kReadXlsSheetsAndNames = R"PY(
+import struct, sys, xlrd
+book = xlrd.open_workbook(sys.argv[1])
+lines = ["sheet " + name for name in book.sheet_names()]
+for name in book.name_obj_list:
+    raw = name.raw_formula
+    # A name whose formula starts with a reference to sheets (ref3d, area3d).
+    if raw and raw[0] in (0x3A, 0x3B, 0x5A, 0x5B, 0x7A, 0x7B):
+        _, low, high = book._externsheet_info[struct.unpack_from("<H", raw, 1)[0]]
+        lines.append("name %s %s:%s" % (name.name, book.sheet_names()[low], book.sheet_names()[high]))
+print("\n".join(lines))
+)PY";
+
+} // namespace
+
+// An .xls book whose sheets were renamed (one only in case) is saved with
+// their names now; the kept formulas and names read the same sheets, as
+// xlrd and a reopen by the program see them.
+TEST_F(XlsxKeptFormulaPeers, AnXlsSaveNamesRenamedSheetsInKeptTexts)
+{
+    if (!KeptPeersInstalled())
+        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlwt python3-xlrd libreoffice-calc gnumeric");
+    const std::string& books = BooksFolder();
+    ASSERT_FALSE(books.empty());
+    auto book = LoadFile(Utils::DecodeUtf8(books + "/gnumeric.xls"));
+    book->GetSheets().Item(std::u16string_view(u"Jan"))->SetName(u"January 1");
+    book->GetSheets().Item(std::u16string_view(u"Mar"))->SetName(u"MAR");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    const std::u16string saved = PathOf("renamed-saved.xls");
+    ASSERT_TRUE(Xls::CStorage().Save(saved, *book));
+    EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-xls-names", kReadXlsSheetsAndNames,
+                                  Utils::ToUtf8(saved))
+                  .value_or("(unread)"),
+              "sheet January 1\nsheet Feb\nsheet MAR\nsheet Sums\nname Tot January 1:MAR\n");
+    auto again = LoadFile(saved);
+    Spreadsheet::Datasheet* sums = SumsSheet(*again);
+    ASSERT_TRUE(sums);
+    const Spreadsheet::Cell* span = sums->FindCell(7, 0);
+    ASSERT_TRUE(span);
+    EXPECT_EQ(Utils::ToUtf8(span->UnreadFormula()), "SUM('January 1:MAR'!B1)");
+    const Spreadsheet::DefinedName* total = again->GetNames().Find(u"Tot");
+    ASSERT_TRUE(total);
+    EXPECT_EQ(Utils::ToUtf8(total->UnreadFormula()), "SUM('January 1:MAR'!$B$1)");
+}
+
 // A kept formula naming a sheet that is then removed names #REF! there, as
 // a calculated formula would: a sheet added later under the removed name is
 // not read in its place, and the save writes #REF!.
