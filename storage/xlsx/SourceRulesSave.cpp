@@ -110,7 +110,7 @@ public:
                 Remove(links);
         }
         if (const CElement filter = worksheet.Child(MainNs, "autoFilter"))
-            RangeAttribute(filter, "ref", true);
+            Filter(filter);
         for (const bool rows : {true, false})
             Breaks(worksheet.Child(MainNs, rows ? "rowBreaks" : "colBreaks"), rows);
         for (const CElement& view : worksheet.Child(MainNs, "sheetViews").Children(MainNs, "sheetView")) {
@@ -315,6 +315,29 @@ private:
         if (const std::string now = SqrefOf(ranges); now != text)
             m_edits.push_back({element.Entry(), EKind::Attribute, now, name});
         return true;
+    }
+
+    // The sheet's filter: its range follows its cells and each filtered
+    // column its column (by its place in the range); a column that went
+    // takes its filter along.
+    void Filter(const CElement& filter)
+    {
+        const std::string text = filter.AttributeOr(NoNs, "ref");
+        if (!RangeAttribute(filter, "ref", true))
+            return;
+        const std::vector<_st_range> source = Load::SheetRanges(*m_sheet.GetBook(), m_sheet.SheetIndex(), text);
+        const std::vector<_st_range> now = RangesNow(text);
+        if (source.size() != 1 || now.size() != 1)
+            return;
+        for (const CElement& column : filter.Children(MainNs, "filterColumn")) {
+            const auto id = Xml::ToInteger(column.AttributeOr(NoNs, "colId"));
+            if (!id)
+                continue;
+            if (const auto moved = Save::FilterColumnNow(*id, source.front(), now.front(), m_sheet, m_impl); !moved)
+                Remove(column);
+            else if (*moved != *id)
+                m_edits.push_back({column.Entry(), EKind::Attribute, std::to_string(*moved), "colId"});
+        }
     }
 
     // Sparklines: each drawn in its cell (one whose cell went goes, and a

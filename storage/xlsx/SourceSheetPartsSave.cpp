@@ -11,12 +11,14 @@
 #include "storage/xlsx/Targets.h"
 #include "storage/xlsx/WorksheetPart.h"
 
+#include "foundation/CharCase.h"
 #include "model/Book.h"
 #include "model/Datasheet.h"
 #include "workbook/BookImpl.h"
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,12 +41,54 @@ public:
     }
     void Text(const CElement& element, std::string text) { m_edits.push_back({element.Entry(), nullptr, std::move(text), false}); }
     void Remove(const CElement& element) { m_edits.push_back({element.Entry(), nullptr, {}, true}); }
+    // A new element of the parent's namespace with the attributes, placed
+    // before the given child, or after the parent's children when there is
+    // none. New elements before the same child keep the order they came in.
+    void Insert(const CElement& parent, const CElement& before, std::string local,
+                std::vector<std::pair<std::string, std::string>> attributes)
+    {
+        m_inserts.push_back({parent.Entry(), before ? std::optional(before.Entry()) : std::nullopt,
+                             parent.Prefix().empty() ? local : std::string(parent.Prefix()) + ":" + local,
+                             std::move(attributes)});
+        m_edits.push_back({before ? before.Entry() : parent.Entry(), nullptr, {}, false, m_inserts.size()});
+    }
     bool Empty() const { return m_edits.empty(); }
 
     void Apply(const Xml::CPart& part)
     {
-        std::stable_sort(m_edits.begin(), m_edits.end(), [](const CEdit& a, const CEdit& b) { return a.entry > b.entry; });
+        // An element inserted before another takes its place: the other's
+        // own edits come first, and of the elements inserted before it the
+        // last comes first, so that each later one goes before the one
+        // inserted after it. Appended ones come in their order.
+        const auto rank = [&](const CEdit& edit) -> std::int64_t {
+            if (edit.insert == 0)
+                return -1;
+            return m_inserts[edit.insert - 1].before ? -static_cast<std::int64_t>(edit.insert)
+                                                     : static_cast<std::int64_t>(edit.insert);
+        };
+        std::stable_sort(m_edits.begin(), m_edits.end(), [&](const CEdit& a, const CEdit& b) {
+            if (a.entry != b.entry)
+                return a.entry > b.entry;
+            const bool aInsert = a.insert != 0, bInsert = b.insert != 0;
+            if (aInsert != bInsert)
+                return !aInsert;
+            return aInsert && rank(a) < rank(b);
+        });
         for (const CEdit& edit : m_edits) {
+            if (edit.insert != 0) {
+                const CInsert& insert = m_inserts[edit.insert - 1];
+                NodePtr parent = Xml::NodeOf(CElement(&part, insert.parent));
+                NodePtr before = insert.before ? Xml::NodeOf(CElement(&part, *insert.before)) : NodePtr();
+                if (!parent || !parent->IsValid())
+                    continue;
+                NodePtr added = parent->InsertChild(insert.name, before);
+                if (!added)
+                    continue;
+                for (const auto& [name, value] : insert.attributes)
+                    added->SetAttributeText(name, Xml::Wide(value));
+                added->Commit();
+                continue;
+            }
             NodePtr node = Xml::NodeOf(CElement(&part, edit.entry));
             if (!node || !node->IsValid())
                 continue;
@@ -67,8 +111,16 @@ private:
         const char* attribute;
         std::string text;
         bool remove;
+        std::size_t insert = 0;  // 1 + the index of an insert
+    };
+    struct CInsert {
+        std::uint32_t parent;
+        std::optional<std::uint32_t> before;
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> attributes;
     };
     std::vector<CEdit> m_edits;
+    std::vector<CInsert> m_inserts;
 };
 
 // Edits a part through the function, which fills the edits from the
@@ -91,9 +143,83 @@ void EditPart(CDataFile& part, Collect&& collect)
 
 std::string RangeText(const _st_range& range) { return Xml::Narrow(range.ToString()); }
 
-// A table part: its range and its filter's follow the cells. A table whose
-// header row went has no header row from then on (a filter needs one); a
-// table whose cells all went is dropped, and true says so.
+// The columns of a table: one whose column went goes, and each column
+// inserted inside the range gets one of its own (a new id, and a name none
+// of the others has, compared without case), so that the list stays one
+// column for each column of the range.
+void MoveTableColumns(const CElement& table, const _st_range& source, const _st_range& now,
+                      const Spreadsheet::Datasheet& sheet, const WbLib::CBookImpl& impl, CPartEdits& edits)
+{
+    const CElement columns = table.Child(MainNs, "tableColumns");
+    if (!columns)
+        return;
+    const std::vector<CElement> list = columns.Children(MainNs, "tableColumn");
+    std::vector<std::optional<CElement>> standing(static_cast<std::size_t>(now.last.column - now.first.column + 1));
+    std::int64_t lastId = 0;
+    std::set<std::u16string> names;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        lastId = std::max<std::int64_t>(lastId, Xml::ToInteger(list[k].AttributeOr(NoNs, "id")).value_or(0));
+        const std::int32_t column = impl.SourceLineNow(source.first.column + static_cast<std::int32_t>(k), false, sheet);
+        if (column < now.first.column || column > now.last.column || standing[column - now.first.column]) {
+            edits.Remove(list[k]);
+            continue;
+        }
+        standing[column - now.first.column] = list[k];
+        names.insert(::Utils::ToLower(Xml::Wide(list[k].AttributeOr(NoNs, "name"))));
+    }
+    int named = 0;
+    for (std::size_t k = 0; k < standing.size(); ++k) {
+        if (standing[k])
+            continue;
+        std::string name;
+        do
+            name = "Column" + std::to_string(++named);
+        while (!names.insert(::Utils::ToLower(Xml::Wide(name))).second);
+        CElement before;
+        for (std::size_t next = k + 1; next < standing.size() && !before; ++next)
+            if (standing[next])
+                before = *standing[next];
+        edits.Insert(columns, before, "tableColumn", {{"id", std::to_string(++lastId)}, {"name", name}});
+    }
+    if (standing.size() != list.size() || columns.AttributeOr(NoNs, "count") != std::to_string(standing.size()))
+        edits.Attribute(columns, "count", std::to_string(standing.size()));
+}
+
+} // namespace
+
+std::optional<std::int64_t> Save::FilterColumnNow(std::int64_t column, const _st_range& source, const _st_range& now,
+                                                  const Spreadsheet::Sheet& sheet, const WbLib::CBookImpl& impl)
+{
+    if (column < 0 || column >= std::int64_t{source.last.column} - source.first.column + 1)
+        return column;  // not one of the range's: left as the file had it
+    const std::int32_t line = impl.SourceLineNow(source.first.column + static_cast<std::int32_t>(column), false, sheet);
+    if (line < now.first.column || line > now.last.column)
+        return std::nullopt;
+    return line - now.first.column;
+}
+
+namespace {
+
+// A filter's columns (by their place in its range) follow their columns;
+// one whose column went goes.
+void MoveFilterColumns(const CElement& filter, const _st_range& source, const _st_range& now,
+                       const Spreadsheet::Datasheet& sheet, const WbLib::CBookImpl& impl, CPartEdits& edits)
+{
+    for (const CElement& column : filter.Children(MainNs, "filterColumn")) {
+        const auto id = Xml::ToInteger(column.AttributeOr(NoNs, "colId"));
+        if (!id)
+            continue;
+        if (const auto moved = Save::FilterColumnNow(*id, source, now, sheet, impl); !moved)
+            edits.Remove(column);
+        else if (*moved != *id)
+            edits.Attribute(column, "colId", std::to_string(*moved));
+    }
+}
+
+// A table part: its range, its columns and its filter's follow the cells.
+// A table whose header row went has no header row from then on (a filter
+// needs one), one whose totals row went has no totals row; a table whose
+// cells all went is dropped, and true says so.
 bool MoveTable(CDataFile& part, Spreadsheet::Datasheet& sheet, WbLib::CBookImpl& impl)
 {
     bool dropped = false;
@@ -108,30 +234,38 @@ bool MoveTable(CDataFile& part, Spreadsheet::Datasheet& sheet, WbLib::CBookImpl&
             dropped = true;
             return;
         }
-        if (now.front() == source.front())
-            return;
-        edits.Attribute(table, "ref", RangeText(now.front()));
+        if (now.front() != source.front())
+            edits.Attribute(table, "ref", RangeText(now.front()));
+        MoveTableColumns(table, source.front(), now.front(), sheet, impl, edits);
         const auto headers = Xml::ToInteger(table.AttributeOr(NoNs, "headerRowCount"));
         const bool hasHeader = !headers || *headers != 0;
         const bool headerWent = hasHeader && impl.SourceLineNow(source.front().first.row, true, sheet) < 0;
         if (headerWent)
             edits.Attribute(table, "headerRowCount", "0");
+        const auto totals = Xml::ToInteger(table.AttributeOr(NoNs, "totalsRowCount"));
+        const bool totalsWent = totals && *totals > 0 && impl.SourceLineNow(source.front().last.row, true, sheet) < 0;
+        if (totalsWent)
+            edits.Attribute(table, "totalsRowCount", "0");
         if (const CElement filter = table.Child(MainNs, "autoFilter")) {
-            if (headerWent) {
+            const std::vector<_st_range> filtered = Load::SheetRanges(*sheet.GetBook(), sheet.SheetIndex(),
+                                                                      filter.AttributeOr(NoNs, "ref"));
+            std::vector<_st_range> filteredNow = filtered.size() == 1 ? impl.SourceRangesNow(filtered, sheet)
+                                                                       : std::vector<_st_range>{};
+            // Without its totals row the table's last row is a data row
+            // the filter reaches.
+            if (totalsWent && filteredNow.size() == 1)
+                filteredNow.front().last.row = now.front().last.row;
+            if (headerWent || filteredNow.size() != 1) {
                 edits.Remove(filter);
             } else {
-                const std::vector<_st_range> filtered =
-                    impl.SourceRangesNow(Load::SheetRanges(*sheet.GetBook(), sheet.SheetIndex(),
-                                                           filter.AttributeOr(NoNs, "ref")),
-                                         sheet);
-                if (filtered.size() == 1)
-                    edits.Attribute(filter, "ref", RangeText(filtered.front()));
-                else
-                    edits.Remove(filter);
+                if (filteredNow.front() != filtered.front())
+                    edits.Attribute(filter, "ref", RangeText(filteredNow.front()));
+                MoveFilterColumns(filter, filtered.front(), filteredNow.front(), sheet, impl, edits);
             }
         }
-        if (const CElement sort = table.Child(MainNs, "sortState"))
-            edits.Remove(sort);  // its ranges named the rows as they were
+        if (now.front() != source.front())
+            if (const CElement sort = table.Child(MainNs, "sortState"))
+                edits.Remove(sort);  // its ranges named the rows as they were
     });
     return dropped;
 }

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -802,6 +803,120 @@ TEST_F(XlsxRulesPeers, SavedSheetPartsStandWhereLinesPutThem)
             csv << std::ifstream(folder + "/lo/sheet-parts-saved.csv").rdbuf();
             EXPECT_EQ(csv.str().substr(0, 6), "0,1,2,") << csv.str();
         }
+    }
+}
+
+namespace {
+
+// A sheet of 20 rows by 8 columns with a filter over A1:C12 showing column
+// C above 20, a table Wide over D3:G8 (columns Q, R, S, T) and a table Tot
+// over D14:G18 whose last row sums its columns; xlsxwriter writes it.
+const char* const kWriteTableColumns = R"PY(
+import sys, xlsxwriter
+book = xlsxwriter.Workbook(sys.argv[1])
+ws = book.add_worksheet("Data")
+for r in range(20):
+    for c in range(8):
+        ws.write_number(r, c, r * 10 + c)
+ws.autofilter("A1:C12")
+ws.filter_column("C", "x > 20")
+ws.add_table("D3:G8", {"name": "Wide", "columns": [{"header": h} for h in "QRST"]})
+ws.add_table("D14:G18", {"name": "Tot", "total_row": True,
+                         "columns": [{"header": h, "total_function": "sum"} for h in "KLMN"]})
+book.close()
+)PY";
+
+// Each table's range, totals rows and column names, then the filter's
+// range and filtered columns, as openpyxl reads them.
+const char* const kReadTableColumns = R"PY(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["Data"]
+lines = []
+for table in sorted(ws.tables.values(), key=lambda t: t.name):
+    lines.append("%s %s totals %s columns %s" % (table.name, table.ref, table.totalsRowCount or 0,
+                                              ",".join(c.name for c in table.tableColumns)))
+lines.append("filter %s %s" % (ws.auto_filter.ref, ",".join(str(c.colId) for c in ws.auto_filter.filterColumn)))
+print("\n".join(lines))
+)PY";
+
+} // namespace
+
+// Columns inserted or removed inside a table or a filter: the saved table
+// lists one column for each column of its range (a new one named apart from
+// the others), a filtered column keeps its filter by its place in the range
+// and goes with its column, and a table whose totals row went has none.
+// openpyxl reads each save and LibreOffice opens it with its cells intact.
+TEST_F(XlsxRulesPeers, SavedTablesAndFiltersListTheirColumnsNow)
+{
+    const std::string python = XLSX_PEER_PYTHON;
+    if (python.empty() || std::system((python + " -c 'import openpyxl, xlsxwriter' > /dev/null 2>&1").c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlsxwriter");
+    const std::string source = folder + "/table-columns.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "table-columns", kWriteTableColumns, source));
+    const auto read = [&](const std::string& path) {
+        return PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-table-columns", kReadTableColumns, path)
+            .value_or("(unread)");
+    };
+    ASSERT_EQ(read(source), "Tot D14:G18 totals 1 columns K,L,M,N\nWide D3:G8 totals 0 columns Q,R,S,T\n"
+                            "filter A1:C12 2\n");
+    const bool office = std::system("command -v soffice > /dev/null 2>&1") == 0;
+    const struct {
+        const char* change;
+        bool rows;  // rows are only removed
+        bool insert;
+        int32_t first;
+        int32_t count;
+        const char* expected;
+        const char* csvRow4;  // row 4 as LibreOffice reads the save
+    } cases[] = {
+        {"column E removed", false, false, 4, 1,
+         "Tot D14:F18 totals 1 columns K,M,N\nWide D3:F8 totals 0 columns Q,S,T\nfilter A1:C12 2\n",
+         "30,31,32,33,35,36,37"},
+        {"two columns inserted before F", false, true, 5, 2,
+         "Tot D14:I18 totals 1 columns K,L,Column1,Column2,M,N\nWide D3:I8 totals 0 columns Q,R,Column1,Column2,S,T\n"
+         "filter A1:C12 2\n",
+         "30,31,32,33,34,,,35,36,37"},
+        {"columns E to G removed", false, false, 4, 3,
+         "Tot D14:D18 totals 1 columns K\nWide D3:D8 totals 0 columns Q\nfilter A1:C12 2\n", "30,31,32,33,37"},
+        {"column A removed", false, false, 0, 1,
+         "Tot C14:F18 totals 1 columns K,L,M,N\nWide C3:F8 totals 0 columns Q,R,S,T\nfilter A1:B12 1\n",
+         "31,32,33,34,35,36,37"},
+        {"the filtered column C removed", false, false, 2, 1,
+         "Tot C14:F18 totals 1 columns K,L,M,N\nWide C3:F8 totals 0 columns Q,R,S,T\nfilter A1:B12 \n",
+         "30,31,33,34,35,36,37"},
+        {"a column inserted before B", false, true, 1, 1,
+         "Tot E14:H18 totals 1 columns K,L,M,N\nWide E3:H8 totals 0 columns Q,R,S,T\nfilter A1:D12 3\n",
+         "30,,31,32,33,34,35,36,37"},
+        {"the totals row 18 removed", true, false, 17, 1,
+         "Tot D14:G17 totals 0 columns K,L,M,N\nWide D3:G8 totals 0 columns Q,R,S,T\nfilter A1:C12 2\n",
+         "30,31,32,33,34,35,36,37"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.change);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        ASSERT_TRUE(sheet);
+        if (shape.rows)
+            sheet->GetRows().RemoveRange(shape.first, shape.count);
+        else if (shape.insert)
+            sheet->GetColumns().InsertRange(shape.first, shape.count);
+        else
+            sheet->GetColumns().RemoveRange(shape.first, shape.count);
+        const std::u16string saved = PathOf("table-columns-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(read(Utils::ToUtf8(saved)), shape.expected);
+        if (!office)
+            continue;
+        std::filesystem::remove(folder + "/lo/table-columns-saved.csv");
+        const std::string command = "cd '" + folder + "' && soffice --headless -env:UserInstallation=file://" + folder +
+                                    "/lo-profile --convert-to csv --outdir '" + folder + "/lo' '" +
+                                    Utils::ToUtf8(saved) + "' > /dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::ifstream csv(folder + "/lo/table-columns-saved.csv");
+        std::string row;
+        for (int k = 0; k < 4 && std::getline(csv, row); ++k) {
+        }
+        EXPECT_EQ(row, shape.csvRow4);
     }
 }
 
