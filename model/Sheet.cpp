@@ -86,7 +86,9 @@ void Sheet::FireActivation(bool activate)
 
 void Sheet::SetName(const std::u16string& name)
 {
-    if (name.empty() || Utils::EqualsNoCase(name, m_name))
+    // A name differing only in case is a rename: the tab shows what the
+    // user typed.
+    if (name.empty() || name == m_name)
         return;
     // Formulas find a sheet by its name, compared without case, and read a
     // leading "[" as the start of another book's number.

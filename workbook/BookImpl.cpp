@@ -212,6 +212,7 @@ private:
             });
         }
         m_book.BreakSheetReferences(sheet.SheetIndex());
+        m_book.RemoveSheetInTexts(sheet.Name());
         m_book.ForgetSourceChangesOf(sheet);
         ReleaseFormulasOf(sheet);
     }

@@ -287,6 +287,9 @@ public:
     void NoteUncalculableRuleTexts(const std::set<std::uint16_t>& keptNames);
     bool RuleTextUncalculable(std::u16string_view text, const _st_origin& origin,
                               const std::set<std::uint16_t>& keptNames);
+    // The same question for a rule's text asked after the load, against
+    // the names the book keeps now.
+    bool RuleTextUncalculable(std::u16string_view text, const _st_origin& origin);
     // A rule's formula the full table of different formulas could not take
     // while the book loads: noted once for the open's message, by its sheet.
     void NoteRuleFormulaPastTheTable(const Spreadsheet::Expression& expression, std::uint16_t sheet);
@@ -308,6 +311,12 @@ public:
     // Ranges of the source on the sheet after those changes; the ranges
     // removed whole are left out.
     std::vector<_st_range> SourceRangesNow(std::vector<_st_range> ranges, const Spreadsheet::Sheet& sheet) const;
+    // A row (rows) or column of the source on the sheet after those
+    // changes; -1 once it was removed or pushed past the sheet's end.
+    std::int32_t SourceLineNow(std::int32_t index, bool rows, const Spreadsheet::Sheet& sheet) const;
+    // A cell of the source on the sheet after those changes: one whose
+    // row or column was removed stands where the lines after it came to.
+    _st_point SourceCellNow(_st_point cell, const Spreadsheet::Sheet& sheet) const;
     // The book's sheet the source named so (its name compared without
     // case); null for one removed since or never there.
     Spreadsheet::Sheet* SourceSheetNamed(std::u16string_view name) const;
@@ -439,6 +448,9 @@ private:
     // Texts that name a sheet (kept formulas and names, validation
     // formulas, chart series) name it by its new name once it is renamed.
     void RenameSheetInTexts(std::u16string_view before, std::u16string_view now);
+    // Those texts name a removed sheet's cells #REF!, as compiled formulas
+    // do, so that no sheet given its name later is read in its place.
+    void RemoveSheetInTexts(std::u16string_view name);
     void NoteSourceChange(const CReferenceChange& change);
     void ForgetSourceChangesOf(const Spreadsheet::Sheet& sheet);
     void CompileModules();
@@ -540,6 +552,12 @@ private:
     // The text with the sheet it names "before" named "now" (quoted where
     // the name needs it); the text itself when it does not name it.
     static std::u16string SheetRenamedIn(std::u16string_view text, std::u16string_view before, std::u16string_view now);
+    // The text with each reference to the sheet (its prefix and the cells,
+    // range or name after it) written #REF!.
+    static std::u16string SheetRemovedIn(std::u16string_view text, std::u16string_view name);
+    // Each text that names sheets by the function's answer (see
+    // RenameSheetInTexts).
+    void RewriteSheetTexts(const std::function<std::u16string(std::u16string_view)>& rewrite);
     // The rule formulas past the table this load noted, and their sheets.
     std::unordered_set<const Spreadsheet::Expression*> m_rulesPastTheTable;
     std::unordered_set<std::uint16_t> m_sheetsOfRulesPastTheTable;

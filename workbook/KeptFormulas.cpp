@@ -235,6 +235,16 @@ bool CBookImpl::RuleTextUncalculable(std::u16string_view text, const _st_origin&
     return false;
 }
 
+bool CBookImpl::RuleTextUncalculable(std::u16string_view text, const _st_origin& origin)
+{
+    std::set<std::uint16_t> keptNames;
+    kept_formulas_detail::ForEachDefinedName(m_book, [&](const Spreadsheet::DefinedName& name) {
+        if (kept_formulas_detail::IsKeptName(name))
+            keptNames.insert(name.Identifier());
+    });
+    return RuleTextUncalculable(text, origin, keptNames);
+}
+
 void CBookImpl::NoteUncalculableRuleTexts(const std::set<std::uint16_t>& keptNames)
 {
     // Rules copied down a column share their texts; what a text calls and
@@ -353,7 +363,17 @@ void CBookImpl::AdjustKeptFormulas(const CReferenceChange& change)
 
 void CBookImpl::RenameSheetInTexts(std::u16string_view before, std::u16string_view now)
 {
-    const auto renamed = [&](std::u16string_view text, std::uint16_t = 0) { return SheetRenamedIn(text, before, now); };
+    RewriteSheetTexts([&](std::u16string_view text) { return SheetRenamedIn(text, before, now); });
+}
+
+void CBookImpl::RemoveSheetInTexts(std::u16string_view name)
+{
+    RewriteSheetTexts([&](std::u16string_view text) { return SheetRemovedIn(text, name); });
+}
+
+void CBookImpl::RewriteSheetTexts(const std::function<std::u16string(std::u16string_view)>& rewrite)
+{
+    const auto renamed = [&](std::u16string_view text, std::uint16_t = 0) { return rewrite(text); };
     kept_formulas_detail::RewriteKeptTexts(m_book, renamed);
     const Spreadsheet::Sheets& sheets = m_book.GetSheets();
     for (std::uint32_t i = 0; i < sheets.Count(); ++i) {

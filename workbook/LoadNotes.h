@@ -57,6 +57,15 @@ inline constexpr std::u16string_view UncalculableRuleNote =
 // the file binds to a sheet: they stay in the project as classes.
 inline constexpr std::u16string_view SheetModulesAsClassesNote =
     u"Sheet modules the file links to no sheet, kept as classes";
+// Rules of kinds the model has none for: the .xlsx and .xlsm save copies
+// them from the source file, the program's own format has no element for
+// them, so the user is told which saves keep them.
+inline constexpr std::u16string_view UnknownValidationKindNote =
+    u"Validation rules of kinds this program does not know, not applied: a save as .xlsx or .xlsm keeps them, a "
+    u"save in this program's own format leaves them out";
+inline constexpr std::u16string_view UnknownConditionalFormatKindNote =
+    u"Conditional format rules of kinds this program does not know, not shown: a save as .xlsx or .xlsm keeps them, "
+    u"a save in this program's own format leaves them out";
 inline constexpr std::u16string_view RefusedFormulaNote =
     u"Formulas the book refused, left out: their cells keep the file's values";
 

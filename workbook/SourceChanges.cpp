@@ -69,6 +69,19 @@ std::size_t BareNameEnd(std::u16string_view text, std::size_t at)
 // The sheet names of a reference's "Name!", "'Name'!" or "First:Last!"
 // prefix, each by the function's answer (nullopt keeps it). Strings and
 // what is not followed by "!" stay.
+// A name's answer that writes the whole reference #REF!: no sheet is
+// named so, as a sheet's name cannot begin with "[".
+constexpr std::u16string_view RemovedSheet = u"[removed]";
+
+// The end of the reference after a prefix's "!" at: cells, rows, columns,
+// a range of them or a name of the sheet.
+std::size_t ReferenceEnd(std::u16string_view text, std::size_t at)
+{
+    while (at < text.size() && (text[at] == u'$' || text[at] == u':' || BareNameEnd(text, at) > at))
+        at = text[at] == u'$' || text[at] == u':' ? at + 1 : BareNameEnd(text, at);
+    return at;
+}
+
 template <class Rename>
 std::u16string RenameSheetsIn(std::u16string_view text, Rename&& rename)
 {
@@ -138,12 +151,18 @@ std::u16string RenameSheetsIn(std::u16string_view text, Rename&& rename)
             i = stop;
             continue;
         }
-        bool renamed = false;
+        bool renamed = false, removed = false;
         for (std::u16string& name : names)
             if (std::optional<std::u16string> now = rename(name)) {
+                removed = removed || *now == RemovedSheet;
                 name = std::move(*now);
                 renamed = true;
             }
+        if (removed) {
+            out += u"#REF!";
+            i = ReferenceEnd(text, at + 1);
+            continue;
+        }
         if (!renamed) {
             out.append(text.substr(i, at - i));
         } else if (names.size() == 2 && (Spreadsheet::SheetNameNeedsQuotes(names[0]) ||
@@ -212,6 +231,14 @@ std::u16string CBookImpl::SheetRenamedIn(std::u16string_view text, std::u16strin
     });
 }
 
+std::u16string CBookImpl::SheetRemovedIn(std::u16string_view text, std::u16string_view name)
+{
+    using namespace source_changes_detail;
+    return RenameSheetsIn(text, [&](const std::u16string& named) -> std::optional<std::u16string> {
+        return Utils::EqualsNoCase(named, name) ? std::optional<std::u16string>(std::u16string(RemovedSheet)) : std::nullopt;
+    });
+}
+
 Spreadsheet::Sheet* CBookImpl::SourceSheetNamed(std::u16string_view name) const
 {
     for (const auto& [sheet, then] : m_sourceSheetNames)
@@ -270,6 +297,31 @@ std::vector<_st_range> CBookImpl::SourceRangesNow(std::vector<_st_range> ranges,
     }
     std::erase_if(ranges, [](const _st_range& range) { return !range.IsValid(); });
     return ranges;
+}
+
+std::int32_t CBookImpl::SourceLineNow(std::int32_t index, bool rows, const Spreadsheet::Sheet& sheet) const
+{
+    for (const CSourceChange& noted : m_sourceChanges) {
+        if (noted.sheet != &sheet || noted.change.rows != rows || index < 0)
+            continue;
+        index = Spreadsheet::RangeShift{noted.change.first, noted.change.count, rows, !noted.change.inserted}.ApplyTo(
+            index);
+    }
+    return index;
+}
+
+_st_point CBookImpl::SourceCellNow(_st_point cell, const Spreadsheet::Sheet& sheet) const
+{
+    for (const CSourceChange& noted : m_sourceChanges) {
+        if (noted.sheet != &sheet)
+            continue;
+        const Spreadsheet::RangeShift shift{noted.change.first, noted.change.count, noted.change.rows,
+                                            !noted.change.inserted};
+        std::int32_t& along = noted.change.rows ? cell.row : cell.column;
+        const std::int32_t now = shift.ApplyTo(along);
+        along = now >= 0 ? now : shift.removal ? std::min(shift.position, shift.Limit()) : shift.Limit();
+    }
+    return cell;
 }
 
 void CBookImpl::SourceRuleNow(std::vector<_st_range>& ranges, std::vector<std::u16string>& texts,

@@ -47,6 +47,21 @@ double ExpressionValue(Spreadsheet::Expression* expression, const Spreadsheet::V
     return result.IsNumber() ? result.ToDouble() : 0.0;
 }
 
+// A rule reading a function the program does not have, or a name it keeps
+// uncalculated, has no value to judge an entry by (the open named it).
+bool Uncalculable(const Spreadsheet::Validation::RuleRange& rule)
+{
+    Spreadsheet::Datasheet* owner = rule.Owner();
+    CBookImpl* impl = owner ? CBookImpl::Of(owner->GetBook()) : nullptr;
+    if (!impl)
+        return false;
+    const _st_point anchor = rule.Ranges().empty() ? _st_point(0, 0) : rule.Ranges().front().first;
+    for (const Spreadsheet::Expression* expression : {rule.Formula1(), rule.Formula2()})
+        if (expression && impl->RuleTextUncalculable(expression->FormulaText(), {owner->SheetIndex(), anchor.row, anchor.column}))
+            return true;
+    return false;
+}
+
 } // namespace
 
 int CheckRule(Spreadsheet::Validation::Rule& rule, IRuleCheck& test, const _st_address& cell, const _st_variant& value)
@@ -63,6 +78,9 @@ int CheckRule(Spreadsheet::Validation::Rule& rule, IRuleCheck& test, const _st_a
 
 bool TestRange(Spreadsheet::Validation::RuleRange& rule, const _st_address& cell, const _st_variant& value)
 {
+    // Such a rule accepts every entry rather than judge it by a made-up 0.
+    if (rule.Operator() != 0 && Uncalculable(rule))
+        return true;
     if (!IsDateOrNumber(value))
         return false;
     if (rule.Operator() == 0)

@@ -53,10 +53,11 @@ TEST(Sheet, NamesAndCodeNames)
     SheetsEventLog log;
     log.Subscribe(&sheet.Sender());
     sheet.SetName(u"Data");
-    sheet.SetName(u"DATA"); // a change of case alone is not stored
+    sheet.SetName(u"Data"); // the same name: nothing to tell
+    sheet.SetName(u"DATA"); // a change of case alone is a rename
     sheet.SetName(u"");
-    EXPECT_EQ(sheet.Name(), u"Data");
-    EXPECT_EQ(log.Count(Spreadsheet::EventTypes::Sheet_NameChanged), 1);
+    EXPECT_EQ(sheet.Name(), u"DATA");
+    EXPECT_EQ(log.Count(Spreadsheet::EventTypes::Sheet_NameChanged), 2);
     EXPECT_EQ(sheet.CodeName(), u"Sheet3");
 
     sheet.SetCodeName(u"");

@@ -320,8 +320,7 @@ private:
         } else {
             m_book.GetConsole().WriteLine(u"Unsupported type of Conditional Formatting Rule: '" + Xml::Wide(type) +
                                           u"'");
-            WbLib::NoteLoadLoss(m_book, u"Conditional format rules of kinds this program does not know, left out",
-                                Xml::Wide(type));
+            WbLib::NoteLoadLoss(m_book, WbLib::UnknownConditionalFormatKindNote, Xml::Wide(type));
             return rule;
         }
         Common(element, *rule);

@@ -82,8 +82,7 @@ void XlsxAddValidation(const CElement& element, Spreadsheet::Datasheet& sheet, b
     const int32_t kind = XlsxValidationKind(type);
     if (kind == 0) {
         sheet.GetBook()->GetConsole().WriteLine(u"Unsupported type of Validation Rule: '" + Xml::Wide(type) + u"'");
-        WbLib::NoteLoadLoss(*sheet.GetBook(), u"Validation rules of kinds this program does not know, left out",
-                            Xml::Wide(type));
+        WbLib::NoteLoadLoss(*sheet.GetBook(), WbLib::UnknownValidationKindNote, Xml::Wide(type));
         return;
     }
     auto rule = Spreadsheet::SharedPtr<Rule>::Adopt(Spreadsheet::Factory::Current().CreateValidationRule(kind));

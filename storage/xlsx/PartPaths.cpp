@@ -46,6 +46,11 @@ std::u16string Save::WorkbookPath(const CRoot& root)
     return XlsxRelatedPath(root, u"", u"officeDocument", u"xl/workbook.xml");
 }
 
+std::u16string Save::PackagePartPath(const CRoot& root, std::u16string_view typeName, std::u16string_view usual)
+{
+    return XlsxRelatedPath(root, u"", typeName, usual);
+}
+
 std::u16string Save::BookPartPath(const CRoot& root, std::u16string_view typeName, std::u16string_view usual)
 {
     return XlsxRelatedPath(root, WorkbookPath(root), typeName, usual);

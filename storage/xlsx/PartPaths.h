@@ -18,6 +18,8 @@ std::u16string WorkbookPath(const CRoot& root);
 // The part the workbook's first internal relationship of the type (the Type
 // after its last "/") targets; usual where none does.
 std::u16string BookPartPath(const CRoot& root, std::u16string_view typeName, std::u16string_view usual);
+// The same for the package's own relationships (document properties).
+std::u16string PackagePartPath(const CRoot& root, std::u16string_view typeName, std::u16string_view usual);
 
 } // namespace Save
 } // namespace Xlsm

@@ -4,6 +4,7 @@
 // styles, shared strings and worksheet data on save. Until a part has its
 // reader and writer, its step leaves the book (or the package) as it is.
 
+#include <set>
 #include <string>
 
 class CXlsmStgLoader;
@@ -58,7 +59,10 @@ void Styles(CRoot& root, Spreadsheet::Book& book);
 // Collects the book's strings and rewrites the shared-strings part; the
 // worksheets then write their string cells as indexes of the same table.
 void SharedStrings(CRoot& root, SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Book& book);
-void Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Datasheet& sheet);
+// droppedTables: the relationship ids of table parts the sheet no longer
+// has (see MoveSourceSheetParts).
+void Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Datasheet& sheet,
+               const std::set<std::u16string>& droppedTables = {});
 } // namespace Save
 
 } // namespace Xlsm

@@ -91,6 +91,7 @@ void Save::Book(const std::u16string& target, Spreadsheet::Book& book, const Pla
     SpreadsheetExtractors::CSharedStrings strings;
     SharedStrings(root, strings, book);
     Sheets(root, strings, book, &sourceStrings);
+    AppProperties(root, book);
     RemoveCalcChain(root);
     const bool macros = !XlsxEndsWithNoCase(target, ".xlsx");
     if (macros)

@@ -1,5 +1,6 @@
-// The conditional formats, validations, merged ranges and hyperlinks of a
-// worksheet part are copied from the source file: rows and columns inserted
+// The conditional formats, validations, merged ranges, hyperlinks, filter,
+// page breaks, selections, sparklines and table parts of a worksheet part are copied
+// from the source file: rows and columns inserted
 // or removed since the open move their ranges and formulas as the book
 // moved its own, so that the saved rules cover and read the cells they
 // covered and read. A rule or link whose cells all went goes too, and so
@@ -14,6 +15,8 @@
 #include "workbook/BookImpl.h"
 
 #include <algorithm>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,7 +33,11 @@ namespace {
 // that no edit moves an element a later one names.
 class CSourceRulesMover {
 public:
-    CSourceRulesMover(Spreadsheet::Datasheet& sheet, WbLib::CBookImpl& impl) : m_sheet(sheet), m_impl(impl) {}
+    CSourceRulesMover(Spreadsheet::Datasheet& sheet, WbLib::CBookImpl& impl,
+                      const std::set<std::u16string>& droppedTables)
+        : m_sheet(sheet), m_impl(impl), m_droppedTables(droppedTables)
+    {
+    }
 
     void Collect(const CElement& worksheet)
     {
@@ -102,8 +109,41 @@ public:
             if (left == 0)
                 Remove(links);
         }
+        if (const CElement filter = worksheet.Child(MainNs, "autoFilter"))
+            Filter(filter);
+        for (const bool rows : {true, false})
+            Breaks(worksheet.Child(MainNs, rows ? "rowBreaks" : "colBreaks"), rows);
+        for (const CElement& view : worksheet.Child(MainNs, "sheetViews").Children(MainNs, "sheetView")) {
+            CellAttribute(view, "topLeftCell");
+            CellAttribute(view.Child(MainNs, "pane"), "topLeftCell");
+            for (const CElement& selection : view.Children(MainNs, "selection")) {
+                CellAttribute(selection, "activeCell");
+                // A selection whose cells all went selects its active cell.
+                if (!RangeAttribute(selection, "sqref", false))
+                    if (const auto active = selection.Attribute(NoNs, "activeCell"))
+                        m_edits.push_back({selection.Entry(), EKind::Attribute,
+                                           CellNow(*active).value_or(*active), "sqref"});
+            }
+        }
+        if (const CElement tables = worksheet.Child(MainNs, "tableParts"); tables && !m_droppedTables.empty()) {
+            const std::vector<CElement> list = tables.Children(MainNs, "tablePart");
+            std::size_t left = list.size();
+            for (const CElement& element : list)
+                if (m_droppedTables.count(Xml::Wide(element.AttributeOr(Xml::RelNs, "id")))) {
+                    Remove(element);
+                    --left;
+                }
+            if (left == 0)
+                Remove(tables);
+            else if (left != list.size())
+                m_edits.push_back({tables.Entry(), EKind::Count, std::to_string(left)});
+        }
         for (const CElement& ext : worksheet.Child(MainNs, "extLst").Children())
             for (const CElement& child : ext.Children()) {
+                if (child.Is(Xml::X14Ns, "sparklineGroups")) {
+                    Sparklines(ext, child);
+                    continue;
+                }
                 const bool formats = child.Is(Xml::X14Ns, "conditionalFormattings");
                 if (!formats && !child.Is(Xml::X14Ns, "dataValidations"))
                     continue;
@@ -153,6 +193,9 @@ public:
             case EKind::Text:
                 node->SetValue(_st_variant(Xml::Wide(edit.text)));
                 break;
+            case EKind::Attribute:
+                node->SetAttributeText(edit.attribute, Xml::Wide(edit.text));
+                break;
             }
             node->Commit();
         }
@@ -161,11 +204,12 @@ public:
     bool Empty() const { return m_edits.empty(); }
 
 private:
-    enum class EKind { Remove, Sqref, Count, Val, Ref, Location, Text };
+    enum class EKind { Remove, Sqref, Count, Val, Ref, Location, Text, Attribute };
     struct CEdit {
         std::uint32_t entry;
         EKind kind;
         std::string text;
+        const char* attribute = nullptr;  // for Attribute
     };
 
     // A ranges list as a sqref text.
@@ -236,19 +280,147 @@ private:
 
     void Remove(const CElement& element) { m_edits.push_back({element.Entry(), EKind::Remove, {}}); }
 
+    // A cell's text where its cell stands now; nullopt for a text that
+    // names no cell.
+    std::optional<std::string> CellNow(std::string_view text) const
+    {
+        const std::vector<_st_range> cells = Load::SheetRanges(*m_sheet.GetBook(), m_sheet.SheetIndex(), text);
+        if (cells.size() != 1 || !cells.front().IsSingleCell())
+            return std::nullopt;
+        return Xml::Narrow(_st_range(m_impl.SourceCellNow(cells.front().first, m_sheet)).ToString());
+    }
+
+    void CellAttribute(const CElement& element, const char* name)
+    {
+        const auto text = element ? element.Attribute(NoNs, name) : std::nullopt;
+        if (!text)
+            return;
+        if (const auto now = CellNow(*text); now && *now != *text)
+            m_edits.push_back({element.Entry(), EKind::Attribute, *now, name});
+    }
+
+    // An attribute of ranges moved with its cells; false when they all
+    // went (the element then goes too when removeEmptied says so).
+    bool RangeAttribute(const CElement& element, const char* name, bool removeEmptied)
+    {
+        const std::string text = element.AttributeOr(NoNs, name);
+        if (text.empty())
+            return true;
+        const std::vector<_st_range> ranges = RangesNow(text);
+        if (ranges.empty()) {
+            if (removeEmptied)
+                Remove(element);
+            return false;
+        }
+        if (const std::string now = SqrefOf(ranges); now != text)
+            m_edits.push_back({element.Entry(), EKind::Attribute, now, name});
+        return true;
+    }
+
+    // The sheet's filter: its range follows its cells and each filtered
+    // column its column (by its place in the range); a column that went
+    // takes its filter along.
+    void Filter(const CElement& filter)
+    {
+        const std::string text = filter.AttributeOr(NoNs, "ref");
+        if (!RangeAttribute(filter, "ref", true))
+            return;
+        const std::vector<_st_range> source = Load::SheetRanges(*m_sheet.GetBook(), m_sheet.SheetIndex(), text);
+        const std::vector<_st_range> now = RangesNow(text);
+        if (source.size() != 1 || now.size() != 1)
+            return;
+        for (const CElement& column : filter.Children(MainNs, "filterColumn")) {
+            const auto id = Xml::ToInteger(column.AttributeOr(NoNs, "colId"));
+            if (!id)
+                continue;
+            if (const auto moved = Save::FilterColumnNow(*id, source.front(), now.front(), m_sheet, m_impl); !moved)
+                Remove(column);
+            else if (*moved != *id)
+                m_edits.push_back({column.Entry(), EKind::Attribute, std::to_string(*moved), "colId"});
+        }
+    }
+
+    // Sparklines: each drawn in its cell (one whose cell went goes, and a
+    // group or extension left without any) from the cells its formula
+    // reads.
+    void Sparklines(const CElement& ext, const CElement& groups)
+    {
+        std::size_t groupsLeft = 0;
+        for (const CElement& group : groups.Children(Xml::X14Ns, "sparklineGroup")) {
+            std::size_t left = 0;
+            for (const CElement& line : group.Child(Xml::X14Ns, "sparklines").Children(Xml::X14Ns, "sparkline")) {
+                const CElement place = line.Child(Xml::XmNs, "sqref");
+                const std::string sqref = place.Text();
+                const std::vector<_st_range> ranges = RangesNow(sqref);
+                if (ranges.empty()) {
+                    Remove(line);
+                    continue;
+                }
+                ++left;
+                if (const std::string now = SqrefOf(ranges); now != sqref)
+                    m_edits.push_back({place.Entry(), EKind::Text, now});
+                if (const CElement formula = line.Child(Xml::XmNs, "f"))
+                    if (std::string now = Xml::Narrow(m_impl.SourceFormulaNow(Xml::Wide(formula.Text()), nullptr));
+                        now != formula.Text())
+                        m_edits.push_back({formula.Entry(), EKind::Text, std::move(now)});
+            }
+            if (left == 0)
+                Remove(group);
+            else
+                ++groupsLeft;
+        }
+        if (groupsLeft == 0)
+            Remove(ext);
+    }
+
+    // Manual page breaks, each the first line of a new page: one whose line
+    // went goes, the others follow their lines.
+    void Breaks(const CElement& breaks, bool rows)
+    {
+        if (!breaks)
+            return;
+        const std::vector<CElement> list = breaks.Children(MainNs, "brk");
+        std::size_t left = list.size(), manual = 0;
+        for (const CElement& element : list) {
+            const auto id = Xml::ToInteger(element.AttributeOr(NoNs, "id"));
+            const bool isManual = Xml::ToBool(element.AttributeOr(NoNs, "man"), false);
+            if (!id || *id < 0 || *id > (rows ? _st_range::LastRow : _st_range::LastColumn)) {
+                manual += isManual;
+                continue;
+            }
+            const std::int32_t now = m_impl.SourceLineNow(static_cast<std::int32_t>(*id), rows, m_sheet);
+            if (now <= 0) {
+                Remove(element);
+                --left;
+                continue;
+            }
+            manual += isManual;
+            if (now != *id)
+                m_edits.push_back({element.Entry(), EKind::Attribute, std::to_string(now), "id"});
+        }
+        if (left == 0) {
+            Remove(breaks);
+        } else if (left != list.size()) {
+            m_edits.push_back({breaks.Entry(), EKind::Count, std::to_string(left)});
+            if (breaks.Attribute(NoNs, "manualBreakCount"))
+                m_edits.push_back({breaks.Entry(), EKind::Attribute, std::to_string(manual), "manualBreakCount"});
+        }
+    }
+
     Spreadsheet::Datasheet& m_sheet;
     WbLib::CBookImpl& m_impl;
+    const std::set<std::u16string>& m_droppedTables;  // relationship ids of tables whose cells all went
     std::vector<CEdit> m_edits;
 };
 
 } // namespace
 
-void Save::MoveSourceRules(CDataFile& part, Spreadsheet::Datasheet& sheet)
+void Save::MoveSourceRules(CDataFile& part, Spreadsheet::Datasheet& sheet, const std::set<std::u16string>& droppedTables)
 {
     WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(sheet.GetBook());
     if (!impl || !impl->HasSourceChanges() || !part.Document())
         return;
-    CSourceRulesMover mover(sheet, *impl);
+    CSourceRulesMover mover(sheet, *impl, droppedTables);
     {
         const Xml::CPart parsed(part.Document());
         const CElement worksheet = parsed.Root(MainNs, "worksheet");

@@ -54,6 +54,8 @@ void Sheets(CRoot& root, const SpreadsheetExtractors::CSharedStrings& strings, S
 // sheet the book does not hold: only then is the source's table read for
 // them.
 bool LeavesWorksheets(CRoot& root, Spreadsheet::Book& book);
+// The application properties' sheet titles by the sheets' names now.
+void AppProperties(CRoot& root, Spreadsheet::Book& book);
 } // namespace Save
 
 } // namespace Xlsm

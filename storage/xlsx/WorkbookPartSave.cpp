@@ -187,7 +187,7 @@ void Save::Sheets(CRoot& root, const SpreadsheetExtractors::CSharedStrings& stri
     MoveSourcePivotSources(root, book);
     XlsxEachWorksheetPart(root, book, [&](CDataFile& sheetPart, Spreadsheet::Datasheet* sheet) {
         if (sheet)
-            Worksheet(sheetPart, strings, *sheet);
+            Worksheet(sheetPart, strings, *sheet, MoveSourceSheetParts(root, sheetPart, *sheet));
         else if (sourceStrings)
             LeftWorksheet(sheetPart, *sourceStrings);
     });

@@ -5,9 +5,12 @@
 
 #include "storage/xlsx/PartXml.h"
 
+#include "foundation/CellRange.h"
 #include "foundation/SharedPtr.h"
 
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +18,7 @@
 class CXlsmStgLoader;
 
 namespace WbLib {
+class CBookImpl;
 class CLoadBudget;
 }
 
@@ -72,7 +76,17 @@ std::string NumberText(double value);
 // columns inserted and removed since the open (see
 // WbLib::CBookImpl::SourceRangesNow); those whose cells all went are
 // dropped.
-void MoveSourceRules(CDataFile& part, Spreadsheet::Datasheet& sheet);
+// The tablePart elements of droppedTables go.
+void MoveSourceRules(CDataFile& part, Spreadsheet::Datasheet& sheet, const std::set<std::u16string>& droppedTables);
+// The source's table parts and drawing anchors of the worksheet part, so
+// moved: a table whose header row went keeps its data rows without a
+// header, one whose cells all went is dropped and its relationship id
+// returned, for the worksheet's tableParts.
+std::set<std::u16string> MoveSourceSheetParts(CRoot& root, CDataFile& part, Spreadsheet::Datasheet& sheet);
+// A filter's column (its place in the source range "source") in the range
+// now: nullopt once its column went.
+std::optional<std::int64_t> FilterColumnNow(std::int64_t column, const _st_range& source, const _st_range& now,
+                                            const Spreadsheet::Sheet& sheet, const WbLib::CBookImpl& impl);
 // The series formulas of the source's charts, so moved and naming renamed
 // sheets by their names now.
 void MoveSourceChartFormulas(CRoot& root, Spreadsheet::Book& book);

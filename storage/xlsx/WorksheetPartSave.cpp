@@ -607,7 +607,8 @@ void Save::LeftWorksheet(CDataFile& part, const std::vector<std::u16string>& sou
         part.Document()->Text();
 }
 
-void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Datasheet& sheet)
+void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Datasheet& sheet,
+                     const std::set<std::u16string>& droppedTables)
 {
     // The source's rows are replaced: they are never read again.
     part.DropHeldRows();
@@ -630,7 +631,7 @@ void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedString
         data->RemoveChildren();
     }
     part.Document()->Text();
-    MoveSourceRules(part, sheet);
+    MoveSourceRules(part, sheet, droppedTables);
     Xml::CPart trimmed(part.Document());
     CElement worksheet = trimmed.Root(MainNs, "worksheet");
     NodePtr worksheetNode = Xml::NodeOf(worksheet);

@@ -326,9 +326,11 @@ bool SetSheetProperty(Spreadsheet::Sheet& sheet, const std::u16string& name, con
             return RaiseMemberError(u"SetProperty(sheet): Invalid book"), true;
         if (text.empty())
             return RaiseSheetError(sheet, u"Unable to set the Name property"), true;
-        if (Utils::EqualsNoCase(text, sheet.Name()))
+        if (text == sheet.Name())
             return true;
-        if (book->GetSheets().Item(std::u16string_view(text)))
+        // The same name in other case renames the tab; only another sheet's
+        // name is taken.
+        if (const Spreadsheet::Sheet* other = book->GetSheets().Item(std::u16string_view(text)); other && other != &sheet)
             return RaiseSheetError(sheet, u"Sheet with this name already exists in the book"), true;
         sheet.SetName(text);
         return true;

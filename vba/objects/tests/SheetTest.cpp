@@ -37,6 +37,8 @@ TEST_F(VbaSheet, WorksheetMembersAndTheirErrors)
          "    Out.Log Sheet2.Name, Err.Number\n"
          "    Sheet2.Name = \"Rates\"\n"
          "    Out.Log Sheet2.Name\n"
+         "    Sheet2.Name = \"RATES\"\n"
+         "    Out.Log Sheet2.Name, Sheets(\"rates\").Index, Err.Number\n"
          "    Sheet1.Range(\"B3\").Copy\n"
          "    Sheet1.Paste Destination:=Sheet1.Range(\"F1\")\n"
          "    Out.Log Sheet1.Range(\"F1\").Value\n"
@@ -56,6 +58,7 @@ TEST_F(VbaSheet, WorksheetMembersAndTheirErrors)
                            "[Sheet 'Data']: Sheet with this name already exists in the book\n"
                            "Data 0\n"
                            "Rates\n"
+                           "RATES 2 0\n"
                            "1\n");
 }
 

@@ -29,6 +29,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -661,6 +663,310 @@ TEST_F(XlsxRulesPeers, SavedMergesAndLinksStandWhereLinesPutThem)
                       .value_or("(unread)"),
                   shape.expected);
     }
+}
+
+namespace {
+
+// A sheet of 20 rows with a filter over A1:B12, a table over D3:F8, a
+// manual page break before row 11 and one before column E, a picture
+// anchored at B10, the selection on C9, sparklines in G2 and G15 drawn
+// from their rows and comments on B3 and B14; xlsxwriter writes it.
+const char* const kWriteSheetParts = R"PY(
+import struct, sys, zlib, io, xlsxwriter
+def png():
+    raw = b"\x00\xff\x00\x00"
+    chunk = lambda kind, data: struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+book = xlsxwriter.Workbook(sys.argv[1])
+ws = book.add_worksheet("Data")
+for r in range(20):
+    for c in range(6):
+        ws.write_number(r, c, r * 10 + c)
+ws.autofilter("A1:B12")
+ws.add_table("D3:F8", {"name": "Sales", "columns": [{"header": "Q"}, {"header": "R"}, {"header": "S"}]})
+ws.set_h_pagebreaks([10])
+ws.set_v_pagebreaks([4])
+ws.insert_image("B10", "dot.png", {"image_data": io.BytesIO(png())})
+ws.set_selection("C9")
+ws.add_sparkline("G2", {"range": "Data!A2:E2"})
+ws.add_sparkline("G15", {"range": "Data!A15:E15"})
+ws.write_comment("B3", "three")
+ws.write_comment("B14", "fourteen")
+book.close()
+)PY";
+
+// "filter", "table", "rowbreak", "colbreak", "selection", "comment",
+// "picture" (column,row of each anchor cell), "note" (a comment box's
+// column,row) and "sparkline" (data, cell) lines as openpyxl reads the book (the
+// picture's anchor cells from the drawing part, as openpyxl keeps pictures
+// only with an imaging library).
+const char* const kReadSheetParts = R"PY(
+import re, sys, warnings, zipfile, openpyxl
+warnings.simplefilter("ignore")  # openpyxl warns that it drops sparklines
+ws = openpyxl.load_workbook(sys.argv[1])["Data"]
+lines = ["filter %s" % ws.auto_filter.ref]
+for table in ws.tables.values():
+    lines.append("table %s %s header %s filter %s" % (table.name, table.ref, table.headerRowCount,
+                                                     table.autoFilter.ref if table.autoFilter else None))
+lines += ["rowbreak %d" % b.id for b in ws.row_breaks.brk]
+lines += ["colbreak %d" % b.id for b in ws.col_breaks.brk]
+lines += ["selection %s %s" % (s.activeCell, s.sqref) for s in ws.views.sheetView[0].selection]
+lines += ["comment %s %s" % (c.coordinate, c.comment.text) for row in ws.iter_rows() for c in row if c.comment]
+with zipfile.ZipFile(sys.argv[1]) as package:
+    for name in sorted(n for n in package.namelist() if re.match(r"xl/drawings/drawing\d+\.xml$", n)):
+        text = package.read(name).decode()
+        cells = re.findall(r"<xdr:col>(\d+)</xdr:col>.*?<xdr:row>(\d+)</xdr:row>", text)
+        lines += ["picture %s" % " ".join("%s,%s" % cell for cell in cells)]
+    for name in sorted(n for n in package.namelist() if re.match(r"xl/drawings/vmlDrawing\d+\.vml$", n)):
+        notes = re.findall(r"<x:Row>(\d+)</x:Row>\s*<x:Column>(\d+)</x:Column>", package.read(name).decode())
+        lines += ["note %s,%s" % (column, row) for row, column in notes]
+    sheet = package.read("xl/worksheets/sheet1.xml").decode()
+    lines += ["sparkline %s %s" % found for found in re.findall(r"<xm:f>([^<]*)</xm:f><xm:sqref>([^<]*)</xm:sqref>", sheet)]
+print("\n".join(lines))
+)PY";
+
+} // namespace
+
+// A save writes the source's filter, tables, page breaks, selection,
+// comments, picture anchors and sparklines where inserted and removed rows
+// and columns put their cells: a table whose header row went keeps its rows
+// without a header (and filter), one whose rows all went is not written; a
+// break, comment or sparkline whose line went goes; a picture whose row
+// went stands at the row after. openpyxl reads the save, and LibreOffice
+// opens the one with the headerless table.
+TEST_F(XlsxRulesPeers, SavedSheetPartsStandWhereLinesPutThem)
+{
+    const std::string python = XLSX_PEER_PYTHON;
+    if (python.empty() || std::system((python + " -c 'import openpyxl, xlsxwriter' > /dev/null 2>&1").c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlsxwriter");
+    const std::string source = folder + "/sheet-parts.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "sheet-parts", kWriteSheetParts, source));
+    const std::string original =
+        PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-sheet-parts", kReadSheetParts, source).value_or("");
+    const struct {
+        const char* change;
+        bool rows;
+        bool insert;
+        int32_t first;
+        int32_t count;
+        const char* expected;
+    } cases[] = {
+        {"row 2 removed", true, false, 1, 1,
+         "filter A1:B11\ntable Sales D2:F7 header 1 filter D2:F7\nrowbreak 9\ncolbreak 4\nselection C8 C8\n"
+         "comment B2 three\ncomment B13 fourteen\npicture 1,8 1,8\nnote 1,1\nnote 1,12\n"
+         "sparkline Data!A14:E14 G14\n"},
+        {"two rows before row 3", true, true, 2, 2,
+         "filter A1:B14\ntable Sales D5:F10 header 1 filter D5:F10\nrowbreak 12\ncolbreak 4\nselection C11 C11\n"
+         "comment B5 three\ncomment B16 fourteen\npicture 1,11 1,11\nnote 1,4\nnote 1,15\n"
+         "sparkline Data!A17:E17 G17\nsparkline Data!A2:E2 G2\n"},
+        {"the table's rows 3 to 8 removed", true, false, 2, 6,
+         "filter A1:B6\nrowbreak 4\ncolbreak 4\nselection C3 C3\ncomment B8 fourteen\npicture 1,3 1,3\nnote 1,7\n"
+         "sparkline Data!A9:E9 G9\nsparkline Data!A2:E2 G2\n"},
+        {"the header row 3 removed", true, false, 2, 1,
+         "filter A1:B11\ntable Sales D3:F7 header 0 filter None\nrowbreak 9\ncolbreak 4\nselection C8 C8\n"
+         "comment B13 fourteen\npicture 1,8 1,8\nnote 1,12\nsparkline Data!A14:E14 G14\nsparkline Data!A2:E2 G2\n"},
+        {"rows 9 to 11 removed", true, false, 8, 3,
+         "filter A1:B9\ntable Sales D3:F8 header 1 filter D3:F8\ncolbreak 4\nselection C9 C9\n"
+         "comment B3 three\ncomment B11 fourteen\npicture 1,8 1,8\nnote 1,2\nnote 1,10\n"
+         "sparkline Data!A12:E12 G12\nsparkline Data!A2:E2 G2\n"},
+        {"column A removed", false, false, 0, 1,
+         "filter A1:A12\ntable Sales C3:E8 header 1 filter C3:E8\nrowbreak 10\ncolbreak 3\nselection B9 B9\n"
+         "comment A3 three\ncomment A14 fourteen\npicture 0,9 0,9\nnote 0,2\nnote 0,13\n"
+         "sparkline Data!A15:D15 F15\nsparkline Data!A2:D2 F2\n"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.change);
+        EXPECT_NE(original, shape.expected);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        ASSERT_TRUE(sheet);
+        if (shape.rows && shape.insert)
+            sheet->GetRows().InsertRange(shape.first, shape.count);
+        else if (shape.rows)
+            sheet->GetRows().RemoveRange(shape.first, shape.count);
+        else
+            sheet->GetColumns().RemoveRange(shape.first, shape.count);
+        const std::u16string saved = PathOf("sheet-parts-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-sheet-parts", kReadSheetParts,
+                                      Utils::ToUtf8(saved))
+                      .value_or("(unread)"),
+                  shape.expected);
+        if (std::string(shape.change) == "the header row 3 removed" &&
+            std::system("command -v soffice > /dev/null 2>&1") == 0) {
+            const std::string command = "cd '" + folder + "' && soffice --headless -env:UserInstallation=file://" +
+                                        folder + "/lo-profile --convert-to csv --outdir '" + folder + "/lo' '" +
+                                        Utils::ToUtf8(saved) + "' > /dev/null 2>&1";
+            EXPECT_EQ(std::system(command.c_str()), 0);
+            std::stringstream csv;
+            csv << std::ifstream(folder + "/lo/sheet-parts-saved.csv").rdbuf();
+            EXPECT_EQ(csv.str().substr(0, 6), "0,1,2,") << csv.str();
+        }
+    }
+}
+
+namespace {
+
+// A sheet of 20 rows by 8 columns with a filter over A1:C12 showing column
+// C above 20, a table Wide over D3:G8 (columns Q, R, S, T) and a table Tot
+// over D14:G18 whose last row sums its columns; xlsxwriter writes it.
+const char* const kWriteTableColumns = R"PY(
+import sys, xlsxwriter
+book = xlsxwriter.Workbook(sys.argv[1])
+ws = book.add_worksheet("Data")
+for r in range(20):
+    for c in range(8):
+        ws.write_number(r, c, r * 10 + c)
+ws.autofilter("A1:C12")
+ws.filter_column("C", "x > 20")
+ws.add_table("D3:G8", {"name": "Wide", "columns": [{"header": h} for h in "QRST"]})
+ws.add_table("D14:G18", {"name": "Tot", "total_row": True,
+                         "columns": [{"header": h, "total_function": "sum"} for h in "KLMN"]})
+book.close()
+)PY";
+
+// Each table's range, totals rows and column names, then the filter's
+// range and filtered columns, as openpyxl reads them.
+const char* const kReadTableColumns = R"PY(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["Data"]
+lines = []
+for table in sorted(ws.tables.values(), key=lambda t: t.name):
+    lines.append("%s %s totals %s columns %s" % (table.name, table.ref, table.totalsRowCount or 0,
+                                              ",".join(c.name for c in table.tableColumns)))
+lines.append("filter %s %s" % (ws.auto_filter.ref, ",".join(str(c.colId) for c in ws.auto_filter.filterColumn)))
+print("\n".join(lines))
+)PY";
+
+} // namespace
+
+// Columns inserted or removed inside a table or a filter: the saved table
+// lists one column for each column of its range (a new one named apart from
+// the others), a filtered column keeps its filter by its place in the range
+// and goes with its column, and a table whose totals row went has none.
+// openpyxl reads each save and LibreOffice opens it with its cells intact.
+TEST_F(XlsxRulesPeers, SavedTablesAndFiltersListTheirColumnsNow)
+{
+    const std::string python = XLSX_PEER_PYTHON;
+    if (python.empty() || std::system((python + " -c 'import openpyxl, xlsxwriter' > /dev/null 2>&1").c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlsxwriter");
+    const std::string source = folder + "/table-columns.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "table-columns", kWriteTableColumns, source));
+    const auto read = [&](const std::string& path) {
+        return PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-table-columns", kReadTableColumns, path)
+            .value_or("(unread)");
+    };
+    ASSERT_EQ(read(source), "Tot D14:G18 totals 1 columns K,L,M,N\nWide D3:G8 totals 0 columns Q,R,S,T\n"
+                            "filter A1:C12 2\n");
+    const bool office = std::system("command -v soffice > /dev/null 2>&1") == 0;
+    const struct {
+        const char* change;
+        bool rows;  // rows are only removed
+        bool insert;
+        int32_t first;
+        int32_t count;
+        const char* expected;
+        const char* csvRow4;  // row 4 as LibreOffice reads the save
+    } cases[] = {
+        {"column E removed", false, false, 4, 1,
+         "Tot D14:F18 totals 1 columns K,M,N\nWide D3:F8 totals 0 columns Q,S,T\nfilter A1:C12 2\n",
+         "30,31,32,33,35,36,37"},
+        {"two columns inserted before F", false, true, 5, 2,
+         "Tot D14:I18 totals 1 columns K,L,Column1,Column2,M,N\nWide D3:I8 totals 0 columns Q,R,Column1,Column2,S,T\n"
+         "filter A1:C12 2\n",
+         "30,31,32,33,34,,,35,36,37"},
+        {"columns E to G removed", false, false, 4, 3,
+         "Tot D14:D18 totals 1 columns K\nWide D3:D8 totals 0 columns Q\nfilter A1:C12 2\n", "30,31,32,33,37"},
+        {"column A removed", false, false, 0, 1,
+         "Tot C14:F18 totals 1 columns K,L,M,N\nWide C3:F8 totals 0 columns Q,R,S,T\nfilter A1:B12 1\n",
+         "31,32,33,34,35,36,37"},
+        {"the filtered column C removed", false, false, 2, 1,
+         "Tot C14:F18 totals 1 columns K,L,M,N\nWide C3:F8 totals 0 columns Q,R,S,T\nfilter A1:B12 \n",
+         "30,31,33,34,35,36,37"},
+        {"a column inserted before B", false, true, 1, 1,
+         "Tot E14:H18 totals 1 columns K,L,M,N\nWide E3:H8 totals 0 columns Q,R,S,T\nfilter A1:D12 3\n",
+         "30,,31,32,33,34,35,36,37"},
+        {"the totals row 18 removed", true, false, 17, 1,
+         "Tot D14:G17 totals 0 columns K,L,M,N\nWide D3:G8 totals 0 columns Q,R,S,T\nfilter A1:C12 2\n",
+         "30,31,32,33,34,35,36,37"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.change);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        ASSERT_TRUE(sheet);
+        if (shape.rows)
+            sheet->GetRows().RemoveRange(shape.first, shape.count);
+        else if (shape.insert)
+            sheet->GetColumns().InsertRange(shape.first, shape.count);
+        else
+            sheet->GetColumns().RemoveRange(shape.first, shape.count);
+        const std::u16string saved = PathOf("table-columns-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(read(Utils::ToUtf8(saved)), shape.expected);
+        if (!office)
+            continue;
+        std::filesystem::remove(folder + "/lo/table-columns-saved.csv");
+        const std::string command = "cd '" + folder + "' && soffice --headless -env:UserInstallation=file://" + folder +
+                                    "/lo-profile --convert-to csv --outdir '" + folder + "/lo' '" +
+                                    Utils::ToUtf8(saved) + "' > /dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::ifstream csv(folder + "/lo/table-columns-saved.csv");
+        std::string row;
+        for (int k = 0; k < 4 && std::getline(csv, row); ++k) {
+        }
+        EXPECT_EQ(row, shape.csvRow4);
+    }
+}
+
+namespace {
+
+// Sheets Data and Other with a print area on Data: xlsxwriter lists both
+// sheets and "Data!Print_Area" among the application properties' titles.
+const char* const kWriteTitledSheets = R"PY(
+import sys, xlsxwriter
+book = xlsxwriter.Workbook(sys.argv[1])
+data = book.add_worksheet("Data")
+data.write_number(0, 0, 1)
+data.print_area("A1:B5")
+book.add_worksheet("Other").write_number(0, 0, 2)
+book.close()
+)PY";
+
+// The book's sheet names as openpyxl reads them, then the titles of the
+// application properties.
+const char* const kReadTitles = R"PY(
+import re, sys, zipfile, openpyxl
+lines = ["sheet " + name for name in openpyxl.load_workbook(sys.argv[1]).sheetnames]
+with zipfile.ZipFile(sys.argv[1]) as package:
+    titles = re.search(r"<TitlesOfParts>(.*?)</TitlesOfParts>", package.read("docProps/app.xml").decode()).group(1)
+lines += ["title " + t.replace("&apos;", "'") for t in re.findall(r"<vt:lpstr>([^<]*)</vt:lpstr>", titles)]
+print("\n".join(lines))
+)PY";
+
+} // namespace
+
+// Renamed sheets, one only in case, are saved by their names now, in the
+// workbook and in the titles other programs show.
+TEST_F(XlsxRulesPeers, RenamedSheetsAreTitledByTheirNamesNow)
+{
+    const std::string python = XLSX_PEER_PYTHON;
+    if (python.empty() || std::system((python + " -c 'import openpyxl, xlsxwriter' > /dev/null 2>&1").c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlsxwriter");
+    const std::string source = folder + "/titles.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "titles", kWriteTitledSheets, source));
+    const auto titles = [&](const std::string& path) {
+        return PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-titles", kReadTitles, path).value_or("(unread)");
+    };
+    ASSERT_EQ(titles(source), "sheet Data\nsheet Other\ntitle Data\ntitle Other\ntitle Data!Print_Area\n");
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    book->GetSheets().Item(uint32_t{0})->SetName(u"My Data");
+    book->GetSheets().Item(uint32_t{1})->SetName(u"OTHER");
+    const std::u16string saved = PathOf("titles-saved.xlsx");
+    ASSERT_EQ(Save(*book, saved), u"");
+    EXPECT_EQ(titles(Utils::ToUtf8(saved)),
+              "sheet My Data\nsheet OTHER\ntitle My Data\ntitle OTHER\ntitle 'My Data'!Print_Area\n");
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "storage/xls/Storage.h"
 #include "storage/xml/book/Storage.h"
 #include "workbook/Clipboard.h"
+#include "workbook/Validation.h"
 #include "workbook/extractors/Filter.h"
 
 #include "foundation/Utf.h"
@@ -22,6 +23,7 @@
 #include "model/Cell.h"
 #include "model/Columns.h"
 #include "model/Datasheet.h"
+#include "model/Factory.h"
 #include "model/Names.h"
 #include "model/Rows.h"
 #include "model/ShapeList.h"
@@ -654,6 +656,106 @@ TEST_F(XlsxKeptFormulaPeers, KeptFormulasNameARenamedSheetByItsNewName)
     }
 }
 
+namespace {
+
+// The sheet names of an .xls book as xlrd reads them, then each name whose
+// formula starts with a reference to sheets, with the first and last of
+// them.
+const char* const kReadXlsSheetsAndNames = R"PY(
+import struct, sys, xlrd
+book = xlrd.open_workbook(sys.argv[1])
+lines = ["sheet " + name for name in book.sheet_names()]
+for name in book.name_obj_list:
+    raw = name.raw_formula
+    # A name whose formula starts with a reference to sheets (ref3d, area3d).
+    if raw and raw[0] in (0x3A, 0x3B, 0x5A, 0x5B, 0x7A, 0x7B):
+        _, low, high = book._externsheet_info[struct.unpack_from("<H", raw, 1)[0]]
+        lines.append("name %s %s:%s" % (name.name, book.sheet_names()[low], book.sheet_names()[high]))
+print("\n".join(lines))
+)PY";
+
+} // namespace
+
+// An .xls book whose sheets were renamed (one only in case) is saved with
+// their names now; the kept formulas and names read the same sheets, as
+// xlrd and a reopen by the program see them.
+TEST_F(XlsxKeptFormulaPeers, AnXlsSaveNamesRenamedSheetsInKeptTexts)
+{
+    if (!KeptPeersInstalled())
+        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlwt python3-xlrd libreoffice-calc gnumeric");
+    const std::string& books = BooksFolder();
+    ASSERT_FALSE(books.empty());
+    auto book = LoadFile(Utils::DecodeUtf8(books + "/gnumeric.xls"));
+    book->GetSheets().Item(std::u16string_view(u"Jan"))->SetName(u"January 1");
+    book->GetSheets().Item(std::u16string_view(u"Mar"))->SetName(u"MAR");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    const std::u16string saved = PathOf("renamed-saved.xls");
+    ASSERT_TRUE(Xls::CStorage().Save(saved, *book));
+    EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-xls-names", kReadXlsSheetsAndNames,
+                                  Utils::ToUtf8(saved))
+                  .value_or("(unread)"),
+              "sheet January 1\nsheet Feb\nsheet MAR\nsheet Sums\nname Tot January 1:MAR\n");
+    auto again = LoadFile(saved);
+    Spreadsheet::Datasheet* sums = SumsSheet(*again);
+    ASSERT_TRUE(sums);
+    const Spreadsheet::Cell* span = sums->FindCell(7, 0);
+    ASSERT_TRUE(span);
+    EXPECT_EQ(Utils::ToUtf8(span->UnreadFormula()), "SUM('January 1:MAR'!B1)");
+    const Spreadsheet::DefinedName* total = again->GetNames().Find(u"Tot");
+    ASSERT_TRUE(total);
+    EXPECT_EQ(Utils::ToUtf8(total->UnreadFormula()), "SUM('January 1:MAR'!$B$1)");
+}
+
+// A kept formula naming a sheet that is then removed names #REF! there, as
+// a calculated formula would: a sheet added later under the removed name is
+// not read in its place, and the save writes #REF!.
+TEST_F(XlsxKeptFormulaPeers, KeptFormulasNameARemovedSheetAsARefError)
+{
+    if (!KeptPeersInstalled())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/removed.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "removed", kWriteKeptReaders, "'" + source + "'"));
+    const struct {
+        const char* removed;
+        const char* b1;
+        const char* c1;
+        const char* name;
+    } cases[] = {
+        {"Other", "GCD(C5,#REF!,A$5)", "GCD(SUM(#REF!),A5)", "ROMAN(Moves!$A$5)"},
+        // The name reads the removed sheet; the cells left on Other keep
+        // naming their own sheet's cells.
+        {"Moves", "", "", "ROMAN(#REF!)"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.removed);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        const std::u16string removed = Utils::DecodeUtf8(shape.removed);
+        book->GetSheets().Remove(book->GetSheets().Item(std::u16string_view(removed)));
+        auto added = Spreadsheet::SharedPtr<Spreadsheet::Datasheet>::Adopt(
+            Spreadsheet::Factory::Current().CreateDatasheet(book.Get(), book->GetSheets().NextFreeIndex()));
+        added->SetName(removed);
+        book->GetSheets().Add(added.Get());
+        const Spreadsheet::DefinedName* name = book->GetNames().Find(u"Rn");
+        ASSERT_TRUE(name);
+        EXPECT_EQ(Utils::ToUtf8(name->UnreadFormula()), shape.name);
+        if (*shape.b1 == 0)
+            continue;
+        auto* moves = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::u16string_view(u"Moves")));
+        ASSERT_TRUE(moves);
+        for (const auto& [column, text] : {std::pair{1, shape.b1}, std::pair{2, shape.c1}}) {
+            const Spreadsheet::Cell* cell = moves->FindCell(0, column);
+            ASSERT_TRUE(cell);
+            EXPECT_EQ(Utils::ToUtf8(cell->UnreadFormula()), text) << column;
+        }
+        const std::u16string saved = PathOf("removed-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read", kReadBack,
+                                      "'" + Utils::ToUtf8(saved) + "' Moves B1,C1")
+                      .value_or(""),
+                  std::string("B1|") + shape.b1 + "|1\nC1|" + shape.c1 + "|1\n");
+    }
+}
+
 // A kept formula cut and pasted on its sheet keeps its text and value at
 // its new place (a move does not change what it reads); the cell it left
 // is empty.
@@ -992,6 +1094,57 @@ std::string RuleTextsOf(Spreadsheet::Book& book)
 }
 
 } // namespace
+
+namespace {
+
+// Number rules whose bounds an xlsxwriter book gives by formulas: GCD, a
+// function the program does not have (its value, 2, is never computed
+// here), and ABS, one it has.
+const char* const kWriteBoundsByFormulas = R"PY(
+import sys, xlsxwriter
+book = xlsxwriter.Workbook(sys.argv[1] + "/bounds.xlsx")
+ws = book.add_worksheet("Data")
+ws.data_validation("B1:B5", {"validate": "decimal", "criteria": ">=", "value": "=GCD(4,6)"})
+ws.data_validation("C1:C5", {"validate": "decimal", "criteria": "between", "minimum": "=ABS(-2)",
+                             "maximum": "=GCD(40,60)"})
+ws.data_validation("D1:D5", {"validate": "decimal", "criteria": ">=", "value": "=ABS(-2)"})
+book.close()
+)PY";
+
+} // namespace
+
+// A number rule whose bound calls a function the program does not have
+// cannot tell a good entry from a bad one: it accepts every entry rather
+// than compare with a made-up 0 (which would reject -5 and take 1, where
+// the true bound 2 rejects both). A rule of known functions still judges.
+TEST_F(XlsxKeptFormulaPeers, AValidationCallingAnUnknownFunctionAcceptsEveryEntry)
+{
+    if (!KeptPeersInstalled())
+        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlsxwriter python3-olefile libreoffice-calc");
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "bounds", kWriteBoundsByFormulas, "'" + folder + "'"));
+    auto book = LoadFile(Utils::DecodeUtf8(folder + "/bounds.xlsx"));
+    ASSERT_TRUE(book);
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+    ASSERT_TRUE(sheet);
+    struct CEntry {
+        int column;
+        double value;
+        bool accepted;
+    };
+    const CEntry entries[] = {
+        {1, -5, true}, {1, 1, true},  {1, 7, true},                  // GCD: not judged
+        {2, -5, true}, {2, 50, true},                                  // between ABS and GCD: not judged
+        {3, -5, false}, {3, 1, false}, {3, 2, true}, {3, 7, true},  // ABS: judged
+    };
+    for (const CEntry& entry : entries) {
+        const _st_address cell(sheet->SheetIndex(), _st_point(2, entry.column));
+        WbLib::Validation::IRuleCheck* rule = WbLib::Validation::RuleAt(*sheet, cell);
+        ASSERT_TRUE(rule) << entry.column;
+        EXPECT_EQ(rule->Test(cell, _st_variant(entry.value)), entry.accepted)
+            << "column " << entry.column << " value " << entry.value;
+    }
+}
 
 // Validations and chart series that call a function the program does not
 // have keep the file's texts through the open, a full calculation and
