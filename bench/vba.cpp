@@ -2,17 +2,22 @@
 // appends of computed pieces, calls of a one-line Function, calls of a Sub
 // changing its ByRef arguments, recursive calls, a keyed Collection), each
 // anchored in the same run by the same program in CPython, timed inside the
-// interpreter and reported as manual time. The loop and the calls run once
+// interpreter and reported as manual time. Other call patterns (five
+// parameters, a class's method through a typed and a Variant variable, an
+// Optional parameter) and append shapes run without a twin, for builds
+// compared side by side. The loop and the calls run once
 // more with a stop-key check installed the way the program installs its own.
 
 #include "vba/Compiler.h"
 #include "vba/Engine.h"
+#include "vba/objects/ModuleObjects.h"
 #include "vba/objects/ObjectHost.h"
 
 #include "foundation/Utf.h"
 #include "model/Application.h"
 #include "model/Book.h"
 #include "model/vba/Project.h"
+#include "model/vba/VbaError.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,10 +44,11 @@ public:
     std::u16string ModuleName() const override { return Name(); }
 };
 
-// One book holding the program as Module1, compiled and linked.
+// One book holding the program as Module1, and the class Halver when given,
+// compiled and linked.
 class CBenchBook {
 public:
-    explicit CBenchBook(const std::string& source)
+    explicit CBenchBook(const std::string& source, const char* classSource = nullptr)
         : application(Spreadsheet::SharedPtr<Spreadsheet::Application>::Adopt(new Spreadsheet::Application)),
           book(Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(new Spreadsheet::Book))
     {
@@ -54,7 +60,16 @@ public:
         auto* module = new CBenchModule;
         module->SetName(u"Module1");
         book->GetProject().Modules().Insert(Spreadsheet::SharedPtr<Spreadsheet::Vba::Module>::Adopt(module));
+        VBE::CObjectModule* halver = nullptr;
+        if (classSource) {
+            halver = new VBE::CObjectModule;
+            halver->SetName(u"Halver");
+            book->GetProject().Modules().Insert(Spreadsheet::SharedPtr<Spreadsheet::Vba::Module>::Adopt(halver));
+            VbCompiler::CompileModule(Utils::DecodeUtf8(classSource), *halver, book.Get());
+        }
         VbCompiler::CompileModule(Utils::DecodeUtf8(source), *module, book.Get());
+        if (halver)
+            VBE::LinkModule(*halver, book.Get());
         VBE::LinkModule(*module, book.Get());
         procedure = VBE::CEngine::Instance().FindProcedure(book.Get(), u"Main");
     }
@@ -76,12 +91,16 @@ public:
     VBE::Nodes::CFunction* procedure = nullptr;
 };
 
+// A class whose method the call patterns below call through an instance.
+const char* const HalverClass = "Public Function Half(x)\nHalf = x * 0.5\nEnd Function\n";
+
 // The engine asks a stop-key check every 50 ms of running code, paced by its
 // own thread; the watched runs install one as the program does (it reads the
 // clock and never stops the code here).
-void RunVbaProgram(benchmark::State& state, const char* source, double expected, bool watched)
+void RunVbaProgram(benchmark::State& state, const char* source, double expected, bool watched,
+                   const char* classSource = nullptr)
 {
-    CBenchBook book(source);
+    CBenchBook book(source, classSource);
     std::chrono::steady_clock::time_point last;
     if (watched)
         VBE::CEngine::Instance().SetInterruptCheck([&last] {
@@ -91,7 +110,13 @@ void RunVbaProgram(benchmark::State& state, const char* source, double expected,
             return false;
         });
     for (auto _ : state) {
-        const _st_variant result = book.Run();
+        _st_variant result;
+        try {
+            result = book.Run();
+        } catch (const Spreadsheet::Vba::Error& error) {
+            state.SkipWithError(Utils::EncodeUtf8(error.message).c_str());
+            break;
+        }
         // A text result is checked by its length.
         const double value = result.IsString() ? static_cast<double>(result.GetString().size()) : result.ToDouble();
         if (value != expected) {
@@ -110,6 +135,12 @@ void RunVba(benchmark::State& state, const char* source, double expected)
 void RunVbaWatched(benchmark::State& state, const char* source, double expected)
 {
     RunVbaProgram(state, source, expected, true);
+}
+
+// Module1's Main beside the class Halver.
+void RunVbaWithClass(benchmark::State& state, const char* source, double expected)
+{
+    RunVbaProgram(state, source, expected, false, HalverClass);
 }
 
 // The program prints the seconds it took; the process start is not timed.
@@ -212,6 +243,33 @@ const char* const CollectionPython =
     "for i in range(1, 100001):\n    s = s + d[\"k\" + str(i)]\nassert s == 10000100000\n"
     "print(time.perf_counter() - t)\n";
 
+// Other call patterns, a million calls each: a Sub of five parameters by
+// value and by reference, a method of a class instance, the same method
+// through a Variant holding the instance; and a recursive Function with an
+// Optional parameter, given and left out.
+const char* const FiveParametersVba =
+    "Function Main()\nDim i As Long, a As Double, b As Double\nFor i = 1 To 1000000\n"
+    "Five i, a, 2, b, 0.5\nNext\nMain = a + b\nEnd Function\n"
+    "Sub Five(ByVal v As Long, ByRef w As Double, ByVal x, y, ByVal z As Double)\nw = w + x\ny = y + z\nEnd Sub\n";
+const char* const ClassMethodVba = "Function Main()\nDim o As Halver, i As Long, s As Double\nSet o = New Halver\n"
+                                   "For i = 1 To 1000000\ns = s + o.Half(i)\nNext\nMain = s\nEnd Function\n";
+const char* const VariantObjectVba = "Function Main()\nDim o, i As Long, s As Double\nSet o = New Halver\n"
+                                     "For i = 1 To 1000000\ns = s + o.Half(i)\nNext\nMain = s\nEnd Function\n";
+const char* const OptionalFibVba = "Function Main()\nMain = Fib(25)\nEnd Function\n"
+                                   "Function Fib(n, Optional k = 1)\nIf n < 2 Then\nFib = n * k\nElse\n"
+                                   "Fib = Fib(n - 1) + Fib(n - 2, 1)\nEnd If\nEnd Function\n";
+
+// Other append shapes: a piece cut from a text variable, a piece put in
+// front (a copy each time: fewer passes), two pieces in one statement.
+const char* const AppendMidVariableVba =
+    "Function Main()\nDim s As String, t As String, i As Long\nt = \"abcdefghij\"\nFor i = 1 To 1000000\n"
+    "s = s & Mid(t, 1 + i Mod 10, 1)\nNext\nMain = s\nEnd Function\n";
+const char* const PrependChrVba = "Function Main()\nDim s As String, i As Long\nFor i = 1 To 20000\n"
+                                  "s = Chr(65 + i Mod 26) & s\nNext\nMain = s\nEnd Function\n";
+// CStr(i) and a comma for 1 to 1,000,000: 5,888,896 + 1,000,000 characters.
+const char* const AppendCStrCommaVba = "Function Main()\nDim s As String, i As Long\nFor i = 1 To 1000000\n"
+                                       "s = s & CStr(i) & \",\"\nNext\nMain = s\nEnd Function\n";
+
 } // namespace vba_bench_detail
 
 using namespace vba_bench_detail;
@@ -241,3 +299,11 @@ BENCHMARK_CAPTURE(RunVba, append_cstr, AppendCStrVba, 5888896.0)->Unit(benchmark
 BENCHMARK_CAPTURE(RunPython, append_cstr_python, AppendCStrPython)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVba, byref_sub, ByRefSubVba, 10000000.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunPython, byref_sub_python, ByRefSubPython)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVba, five_parameters, FiveParametersVba, 2500000.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVbaWithClass, class_method, ClassMethodVba, 250000250000.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVbaWithClass, variant_object_method, VariantObjectVba, 250000250000.0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVba, optional_fib25, OptionalFibVba, 75025.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVba, append_mid_variable, AppendMidVariableVba, 1000000.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVba, prepend_chr, PrependChrVba, 20000.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVba, append_cstr_comma, AppendCStrCommaVba, 6888896.0)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class _st_variant;
+
 namespace VBE {
 
 class CBuiltinFunctions;
@@ -18,6 +20,11 @@ void ImplementFormatBuiltin(CBuiltinFunctions& table);
 void ImplementInteractionBuiltins(CBuiltinFunctions& table);
 // The shortcuts to the active workbook's objects.
 void ImplementWorkbookBuiltins(CBuiltinFunctions& table);
+
+// The character Chr (and ChrB, ChrW) makes of its argument: the low 16 bits
+// of its whole number, failing as any whole-number argument does. Text
+// building appends it without making a text of it first.
+char16_t CharacterOf(const _st_variant* code);
 
 // Date, Time and Now read this serial instead of the local clock while it is
 // set; nullopt returns them to the clock.

@@ -93,8 +93,7 @@ void Chr(const CArguments& arguments, _st_variant& result)
 {
     if (arguments.Count() != 1)
         return Fail(u"Chr: Wrong number of arguments");
-    const char16_t code = static_cast<char16_t>(static_cast<std::uint32_t>(Whole(arguments.Value(0), 0)) & 0xFFFF);
-    result = std::u16string(1, code);
+    result = std::u16string(1, CharacterOf(arguments.Value(0)));
 }
 
 void CStr(const CArguments& arguments, _st_variant& result)
@@ -583,6 +582,11 @@ void Rgb(const CArguments& arguments, _st_variant& result)
 }
 
 } // namespace builtins_text_detail
+
+char16_t CharacterOf(const _st_variant* code)
+{
+    return static_cast<char16_t>(static_cast<std::uint32_t>(BuiltinArguments::Whole(code, 0)) & 0xFFFF);
+}
 
 void ImplementTextBuiltins(CBuiltinFunctions& table)
 {

@@ -17,14 +17,15 @@ namespace VBE::Interpreter {
 // recursion without loops or jumps is stopped too.
 class CCallLevel {
 public:
-    explicit CCallLevel(CEngine& engine)
+    // Inline in every call: the refusal, which makes a message, is apart.
+    [[gnu::always_inline]] explicit CCallLevel(CEngine& engine)
         : m_engine(engine), m_entered(engine.callDepth < CEngine::MaxCallDepth && (MarkBase(engine), !StackNearlyFull()))
     {
         engine.Step();
-        if (m_entered)
+        if (m_entered) [[likely]]
             ++engine.callDepth;
         else
-            engine.RaiseError(u"Out of stack space", nullptr, 28);
+            Refuse(engine);
     }
     ~CCallLevel()
     {
@@ -36,6 +37,10 @@ public:
     bool Entered() const noexcept { return m_entered; }
 
 private:
+    [[gnu::noinline, gnu::cold]] static void Refuse(CEngine& engine)
+    {
+        engine.RaiseError(u"Out of stack space", nullptr, 28);
+    }
     static void MarkBase(const CEngine& engine)
     {
         if (engine.callDepth == 0)
@@ -66,20 +71,29 @@ public:
             state = COnErrorState();
         }
     }
-    ~COnErrorRestore()
+    // Inline: the usual call, which set no handler and had none around it,
+    // has nothing to put back.
+    [[gnu::always_inline]] ~COnErrorRestore()
     {
-        COnErrorState& state = m_engine.OnErrorState();
-        if (m_saved) {
-            state = std::move(*m_saved);
-        } else if (state.mode != 1 || !state.label.empty()) {
-            state.mode = 1;
-            state.label.clear();
-        }
+        const COnErrorState& state = m_engine.OnErrorState();
+        if (m_saved || state.mode != 1 || !state.label.empty()) [[unlikely]]
+            Restore();
     }
     COnErrorRestore(const COnErrorRestore&) = delete;
     COnErrorRestore& operator=(const COnErrorRestore&) = delete;
 
 private:
+    [[gnu::noinline]] void Restore()
+    {
+        COnErrorState& state = m_engine.OnErrorState();
+        if (m_saved) {
+            state = std::move(*m_saved);
+        } else {
+            state.mode = 1;
+            state.label.clear();
+        }
+    }
+
     CEngine& m_engine;
     std::optional<COnErrorState> m_saved;
 };

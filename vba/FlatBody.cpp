@@ -4,6 +4,7 @@
 #include "vba/FlatForm.h"
 
 #include "vba/BuiltinFunctions.h"
+#include "vba/Builtins.h"
 #include "vba/CallGuards.h"
 #include "vba/CallValues.h"
 #include "vba/Interpreter.h"
@@ -266,36 +267,49 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
 // A built-in that only computes a value, called as the tree calls it: the
 // arguments evaluated left to right, the call item current while the
 // handler runs, the stop asked for during it taken at once.
+[[gnu::always_inline]] inline void EvaluateArgument(const Expr& argument, _st_variant* frame, _st_variant& given)
+{
+    switch (argument.op) {
+    case ExprOp::Local: given = frame[argument.slot]; break;
+    // A procedure's result or any other value as the tree gives it (an
+    // object stays one).
+    case ExprOp::Call:
+    case ExprOp::Tree: given = VBE::Interpreter::Evaluate(*argument.node); break;
+    default:
+        if (double n = 0; Evaluate(argument, frame, n, given))
+            given = n;
+        break;
+    }
+}
+
+// The call item is the current statement while a built-in's work runs;
+// the previous one comes back however it ends.
+class CBuiltinCurrent {
+public:
+    CBuiltinCurrent(CCallContext& context, const CNode* call) : m_context(context), m_statement(context.currentStatement)
+    {
+        context.currentStatement = call;
+    }
+    ~CBuiltinCurrent() { m_context.currentStatement = m_statement; }
+    CBuiltinCurrent(const CBuiltinCurrent&) = delete;
+    CBuiltinCurrent& operator=(const CBuiltinCurrent&) = delete;
+
+private:
+    CCallContext& m_context;
+    const CNode* m_statement;
+};
+
 [[gnu::noinline]] bool CallBuiltin(const Expr& expression, _st_variant* frame, double& number, _st_variant& value)
 {
     const std::size_t count = expression.arguments.size();
     CCallValues values(count);
     CArguments arguments;
     for (std::size_t i = 0; i < count; ++i) {
-        const Expr& argument = *expression.arguments[i].flat;
-        _st_variant& given = values[i];
-        switch (argument.op) {
-        case ExprOp::Local: given = frame[argument.slot]; break;
-        // A procedure's result or any other value as the tree gives it (an
-        // object stays one).
-        case ExprOp::Call:
-        case ExprOp::Tree: given = VBE::Interpreter::Evaluate(*argument.node); break;
-        default:
-            if (double n = 0; Evaluate(argument, frame, n, given))
-                given = n;
-            break;
-        }
-        arguments.Add(&given);
+        EvaluateArgument(*expression.arguments[i].flat, frame, values[i]);
+        arguments.Add(&values[i]);
     }
     CEngine& engine = CEngine::Instance();
-    CCallContext& context = *engine.CurrentContext();
-    const CNode* statement = context.currentStatement;
-    context.currentStatement = expression.call;
-    struct Restore {
-        CCallContext& context;
-        const CNode* statement;
-        ~Restore() { context.currentStatement = statement; }
-    } restore{context, statement};
+    const CBuiltinCurrent current(*engine.CurrentContext(), expression.call);
     _st_variant result;
     CBuiltinFunctions::Instance().CallById(expression.call->builtin, arguments, result);
     // A box the user answered with a break key stops the code here.
@@ -383,6 +397,37 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
     StoreAssigned(target, value, *statement.node);
 }
 
+// Puts the text on the end of s; false, with s as it was, when s would
+// grow longer than running code may make a text.
+[[gnu::always_inline]] inline bool AppendWithin(const Statement& statement, _st_variant& storage,
+                                                std::u16string_view text)
+{
+    if (storage.GetString().size() + text.size() > CEngine::Instance().maxStringLength)
+        return false;
+    try {
+        storage.AppendText(text);
+    } catch (const std::bad_alloc&) {
+        CEngine::Instance().RaiseError(OutOfStringSpace, statement.join, 14);
+    }
+    return true;
+}
+
+// Chr(code) as its handler makes it: the argument evaluated, the call item
+// current while the character is worked out, a stop asked for taken after.
+[[gnu::always_inline]] inline char16_t CharacterPiece(const Expr& expression, _st_variant* frame)
+{
+    _st_variant code;
+    EvaluateArgument(*expression.arguments[0].flat, frame, code);
+    CEngine& engine = CEngine::Instance();
+    char16_t character = 0;
+    {
+        const CBuiltinCurrent current(*engine.CurrentContext(), expression.call);
+        character = CharacterOf(&code);
+    }
+    engine.EndIfAsked();
+    return character;
+}
+
 // s = s & piece: the piece is evaluated, written as its text when it is
 // none, and put on the end of s; a piece that is an error, or a text that
 // would grow too long, makes the join as the operator does. While s holds
@@ -401,31 +446,25 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
     const Expr& expression = *statement.expression;
     // A literal text goes on as it is.
     if (expression.op == ExprOp::Tree && expression.node->Kind() == NodeKind::Value &&
-        expression.node->Value().IsString() &&
-        storage.GetString().size() + expression.node->Value().GetString().size() <=
-            CEngine::Instance().maxStringLength) {
-        try {
-            storage.AppendText(expression.node->Value().GetString());
-        } catch (const std::bad_alloc&) {
-            CEngine::Instance().RaiseError(OutOfStringSpace, statement.join, 14);
-        }
+        expression.node->Value().IsString() && AppendWithin(statement, storage, expression.node->Value().GetString()))
         return;
-    }
-    double number = 0;
     _st_variant piece;
-    if (Evaluate(expression, frame, number, piece))
-        piece = number;
-    if (!piece.IsError()) {
-        // "&" writes every other value as its text.
-        if (!piece.IsString())
-            piece = _st_variant(std::u16string_view(ConcatText(piece)));
-        if (storage.GetString().size() + piece.GetString().size() <= CEngine::Instance().maxStringLength) {
-            try {
-                storage.AppendText(piece.GetString());
-            } catch (const std::bad_alloc&) {
-                CEngine::Instance().RaiseError(OutOfStringSpace, statement.join, 14);
-            }
+    // Nesting too deep for the stack takes the general way to its error.
+    if (statement.character && !StackNearlyFull()) {
+        const char16_t character = CharacterPiece(expression, frame);
+        if (AppendWithin(statement, storage, std::u16string_view(&character, 1)))
             return;
+        piece = std::u16string_view(&character, 1);
+    } else {
+        double number = 0;
+        if (Evaluate(expression, frame, number, piece))
+            piece = number;
+        if (!piece.IsError()) {
+            // "&" writes every other value as its text.
+            if (!piece.IsString())
+                piece = _st_variant(std::u16string_view(ConcatText(piece)));
+            if (AppendWithin(statement, storage, piece.GetString()))
+                return;
         }
     }
     StoreAssigned(static_cast<const CObject&>(*statement.node->Child(0)),

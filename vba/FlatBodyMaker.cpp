@@ -71,6 +71,14 @@ const CCall* PureBuiltinCallOf(const CObject& path)
     return &call;
 }
 
+// Chr and its aliases, which share its handler.
+bool MakesCharacter(std::uint16_t id)
+{
+    const CBuiltinFunctions& table = CBuiltinFunctions::Instance();
+    const CBuiltinFunctions::Handler chr = table.HandlerOf(table.FindFunctionID(u"CHR"));
+    return chr && table.HandlerOf(id) == chr;
+}
+
 class CFlatMaker {
 public:
     CFlatMaker(CFlatBody& body, const CVariableContainer& scope) : m_body(body), m_scope(scope) {}
@@ -244,6 +252,8 @@ private:
         statement.join = &join;
         statement.pieceSlots = pieceSlots;
         statement.expression = piece;
+        statement.character =
+            piece->op == ExprOp::Builtin && piece->arguments.size() == 1 && MakesCharacter(piece->call->builtin);
     }
 
     // False for a malformed If, which the tree runs (and reports).

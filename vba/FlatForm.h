@@ -80,6 +80,9 @@ struct Statement {
     // none of which may hold an object (whose default member may run code).
     const CNode* join = nullptr;
     const std::vector<std::uint32_t>* pieceSlots = nullptr;
+    // Append: the piece is Chr of one argument, whose character goes on
+    // without a text of its own.
+    bool character = false;
 };
 
 } // namespace vba_flat_detail

@@ -51,9 +51,13 @@ const char* ThreadLimitOnce()
     return limit;
 }
 
-thread_local const char* t_limit = nullptr;
-
 } // namespace
+
+namespace stack_bound_detail {
+thread_local constinit const char* t_limit = nullptr;
+} // namespace stack_bound_detail
+
+using stack_bound_detail::t_limit;
 
 const char* StackLimit() { return t_limit ? t_limit : ThreadLimitOnce(); }
 

@@ -138,8 +138,9 @@ TEST(VbaRunaway, EndedCodeRunsNoFurtherStatement)
 // endless loop under Resume Next, a handler that resumes the failing
 // statement for ever, a loop in a procedure whose caller handles errors,
 // one that asks for the stop itself (as DoEvents does when it reads a stop
-// key) and one whose passes are slow. Each ends with 18 reported once and
-// nothing run after it.
+// key), one whose passes are slow, and a long For loop growing a text one
+// character at a time, as written and kept on the statement walk by a
+// label. Each ends with 18 reported once and nothing run after it.
 TEST(VbaRunaway, TheUsersStopEndsCodeWhateverItsErrorHandling)
 {
     const char* const bodies[] = {
@@ -150,6 +151,8 @@ TEST(VbaRunaway, TheUsersStopEndsCodeWhateverItsErrorHandling)
         "On Error GoTo Failed\nSpin\nExit Sub\nFailed:\nOut.Log \"handled\", Err.Number",
         "On Error Resume Next\nDo: Out.RequestStop: Loop",
         "On Error Resume Next\nDo: Out.Log \"pass\": Out.Sleep 5: Loop",
+        "For i = 1 To 2000000000\ns = s & Chr(65 + i Mod 26)\nIf Len(s) > 99 Then s = \"\"\nNext",
+        "T:\nFor i = 1 To 2000000000\ns = s & Chr(65 + i Mod 26)\nIf Len(s) > 99 Then s = \"\"\nNext",
     };
     for (const char* body : bodies) {
         VbaTest::CEngineFixture fixture(VbaTest::ModuleList{
