@@ -3,6 +3,7 @@
 #include "DrawingTestSupport.h"
 #include "TextTestSupport.h"
 #include "model/Font.h"
+#include "foundation/Utf.h"
 #include "model/RichText.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,40 @@ TEST_F(RichTextLayoutTest, RunsContinueOnTheLineAndWrapWithTheRectangle)
     EXPECT_EQ(pieces[0]->text, u"alpha");
     EXPECT_EQ(pieces[1]->text, u"beta");
     EXPECT_EQ(pieces[1]->format.rect.top, -U(14));
+}
+
+TEST_F(RichTextLayoutTest, AWordThatDoesNotFitAfterTheRunsBeforeItStartsTheNextLineWhole)
+{
+    // Lines of six characters and a bit: after "ab" the next run's
+    // " cdef" would run past the edge, so "cdef" opens the second line,
+    // uncut and without the space that led it, and "gh" the third. A run
+    // that opens its line and is wider than it is still cut.
+    const struct {
+        std::vector<std::u16string> runs;
+        std::vector<std::pair<std::u16string, int>> pieces; // text and line
+    } cases[] = {
+        {{u"ab", u" cdef gh"}, {{u"ab", 0}, {u"cdef", 1}, {u"gh", 2}}},
+        {{u"abc ", u"defg"}, {{u"abc ", 0}, {u"defg", 1}}},
+        {{u"ab", u"cd"}, {{u"ab", 0}, {u"cd", 0}}},
+        {{u"abcdefghij"}, {{u"abcdef", 0}, {u"ghij", 1}}},
+    };
+    for (const auto& c : cases) {
+        RT::Text runs;
+        auto block = MakeShared<RT::Block>();
+        runs.Insert(block);
+        for (const std::u16string& run : c.runs)
+            block->Insert(Run(run));
+        CTextFormat narrow(nullptr, {0, 0, U(40), -1000});
+        narrow.wordWrap = true;
+        CRichTextLayout layout;
+        layout.Layout(target.dc, narrow, runs);
+        const auto laid = Runs(layout);
+        ASSERT_EQ(laid.size(), c.pieces.size()) << Utils::ToUtf8(c.runs.back());
+        for (std::size_t i = 0; i < laid.size(); ++i) {
+            EXPECT_EQ(laid[i]->text, c.pieces[i].first);
+            EXPECT_EQ(laid[i]->format.rect.top, -c.pieces[i].second * U(14)) << Utils::ToUtf8(laid[i]->text);
+        }
+    }
 }
 
 TEST_F(RichTextLayoutTest, ScriptsAreSevenPointsAndSitOnTheLine)
