@@ -730,6 +730,18 @@ for row, valign in ((1, "top"), (3, "vcenter"), (5, "bottom")):
     ws.write_rich_string(row, 0, book.add_format({"bold": True, "font_color": "#FF0000"}), "RRRRRR", " plain",
                          book.add_format({"valign": valign}))
     ws.write(row, 2, "GGGGGG", book.add_format({"font_color": "#008000", "valign": valign}))
+# Runs wider than their cell beside plain text of the same letters: on the
+# left over empty cells to the right, on the right over empty cells to the
+# left, and wrapped in a cell whose neighbour is empty.
+ws = book.add_worksheet("Beside")
+ws.set_column(0, 5, 12)
+red = book.add_format({"bold": True, "font_color": "#FF0000"})
+green = {"bold": True, "font_color": "#008000"}
+for row, column, look in ((1, 0, {}), (5, 5, {"align": "right"}), (9, 0, {"text_wrap": True, "valign": "top"})):
+    ws.write_rich_string(row, column, red, "MMMM MMMM MMMM", red, " MMMM MMMM", book.add_format(look))
+    ws.write(row + 2, column, "MMMM MMMM MMMM MMMM MMMM", book.add_format(dict(green, **look)))
+for row in (9, 11):
+    ws.set_row(row, 80)
 book.close()
 import re, zipfile
 emu = 9525
@@ -2434,6 +2446,54 @@ TEST_F(PeerPrint, RunsInARowTallerThanTheirLineStandWhereTheCellsAlignmentPutsPl
             ASSERT_GE(plain.right, 0) << "no plain text in the row";
             EXPECT_NEAR(runs.top, plain.top, 2);
             EXPECT_NEAR(runs.bottom, plain.bottom, 2);
+        }
+    }
+}
+
+TEST_F(PeerPrint, RunsWiderThanTheirCellTakeTheRoomPlainTextTakes)
+{
+    // The red runs and the green plain text are the same bold letters:
+    // each pair spans the same pixels, on paper and on the grid. Runs not
+    // wrapped run over the empty cells beside them, as LibreOffice prints
+    // them, not cut at the cell's edge; wrapped runs stay in their column
+    // however empty its neighbour.
+    const std::optional<Platform::ImageSurface> page = PrintedPage("pictures.xlsx", u"Beside", 2 * kPeerPrintDpi);
+    ASSERT_TRUE(page);
+    PrintLib::CAreaDatasheet area(*printed);
+    area.Compile();
+    const Platform::ImageSurface* screen = OnScreen();
+    ASSERT_NE(screen, nullptr);
+    const struct {
+        std::int32_t row, column;
+        const char* what;
+        bool wrapped;
+    } pairs[] = {{1, 0, "left", false}, {5, 5, "right", false}, {9, 0, "wrapped", true}};
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.what);
+        const auto band = [&](std::int32_t row, bool onPaper) {
+            if (onPaper) {
+                const CRect cell = PageCellBox(area, row, p.column, 2 * kPeerPrintDpi);
+                return std::pair{CRect{0, cell.top, page->Width(), cell.bottom}, cell};
+            }
+            const CRect units = view->RangeToRect(_st_range({row, p.column}, {row, p.column}));
+            const Platform::IntPoint a = At({units.left, units.top}), b = At({units.right, units.bottom});
+            return std::pair{CRect{0, a.y, screen->Width(), b.y}, CRect{a.x, a.y, b.x, b.y}};
+        };
+        for (const bool onPaper : {true, false}) {
+            SCOPED_TRACE(onPaper ? "paper" : "screen");
+            const Platform::ImageSurface& image = onPaper ? *page : *screen;
+            const auto [runsBand, cell] = band(p.row, onPaper);
+            const CRect runs = PeerPrintBoxIn(image, runsBand, 0xFF0000, 60);
+            const CRect plain = PeerPrintBoxIn(image, band(p.row + 2, onPaper).first, 0x008000, 60);
+            ASSERT_GE(runs.right, 0) << "no runs";
+            ASSERT_GE(plain.right, 0) << "no plain text";
+            // A pixel or two a run where each run's width is rounded.
+            EXPECT_NEAR(runs.left, plain.left, 4);
+            EXPECT_NEAR(runs.right, plain.right, 4);
+            if (p.wrapped)
+                EXPECT_LE(runs.right, cell.right) << "wrapped runs stay in their column";
+            else
+                EXPECT_GT(runs.right - runs.left, cell.right - cell.left) << "wider than the cell";
         }
     }
 }
