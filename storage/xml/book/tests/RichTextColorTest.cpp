@@ -227,6 +227,34 @@ TEST_F(XmlBookRichText, ARunsDoubleUnderlineSurvivesTheBooksSaveAndReopen)
     }
 }
 
+// The second line is read whichever attribute comes first; it is a kind of
+// the underline "fontUnderline" turns on, never an underline of its own,
+// and a file older than it reads single.
+TEST_F(XmlBookRichText, ADoubleUnderlineIsReadInEitherOrderAndOnlyBesideItsUnderline)
+{
+    const struct {
+        const char* attributes;
+        int lines;
+    } cases[] = {
+        {"fontUnderline=\"1\" fontDoubleUnderline=\"1\"", 2},
+        {"fontDoubleUnderline=\"1\" fontUnderline=\"1\"", 2},
+        {"fontUnderline=\"1\"", 1},
+        {"fontDoubleUnderline=\"1\"", 0},
+        {"fontDoubleUnderline=\"1\" fontUnderline=\"0\"", 0},
+        {"fontUnderline=\"1\" fontDoubleUnderline=\"0\"", 1},
+    };
+    for (const auto& c : cases) {
+        auto text = Read(std::string("<rtf><Block><Div text=\"x\"><Style ") + c.attributes + " /></Div></Block></rtf>");
+        ASSERT_TRUE(text->Count() == 1 && text->Item(0)->Count() == 1) << c.attributes;
+        const RT::Style& style = text->Item(0)->Item(0)->GetStyle();
+        const bool on = (style.mask & RT::Style::MaskUnderline) && style.fontUnderline;
+        EXPECT_EQ(!on ? 0 : style.fontDoubleUnderline ? 2 : 1, c.lines) << c.attributes;
+        // Written again as read.
+        const std::string again = Write(*text);
+        EXPECT_EQ(again.find("fontDoubleUnderline") != std::string::npos, c.lines == 2) << again;
+    }
+}
+
 // A paragraph underlined but for one run that switches the line off: after
 // the book is saved and reopened the run still says off, so that the
 // paragraph's line does not come back under it; the run that says nothing
