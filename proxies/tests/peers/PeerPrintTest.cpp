@@ -742,6 +742,10 @@ for row, column, look in ((1, 0, {}), (5, 5, {"align": "right"}), (9, 0, {"text_
     ws.write(row + 2, column, "MMMM MMMM MMMM MMMM MMMM", book.add_format(dict(green, **look)))
 for row in (9, 11):
     ws.set_row(row, 80)
+# A value three cells on ends the room of the left pair, short of their
+# end.
+for row in (1, 3):
+    ws.write(row, 3, "x")
 book.close()
 import re, zipfile
 emu = 9525
@@ -2455,8 +2459,8 @@ TEST_F(PeerPrint, RunsWiderThanTheirCellTakeTheRoomPlainTextTakes)
     // The red runs and the green plain text are the same bold letters:
     // each pair spans the same pixels, on paper and on the grid. Runs not
     // wrapped run over the empty cells beside them, as LibreOffice prints
-    // them, not cut at the cell's edge; wrapped runs stay in their column
-    // however empty its neighbour.
+    // them, not cut at the cell's edge, as far as a cell with a value;
+    // wrapped runs stay in their column however empty its neighbour.
     const std::optional<Platform::ImageSurface> page = PrintedPage("pictures.xlsx", u"Beside", 2 * kPeerPrintDpi);
     ASSERT_TRUE(page);
     PrintLib::CAreaDatasheet area(*printed);
@@ -2467,7 +2471,7 @@ TEST_F(PeerPrint, RunsWiderThanTheirCellTakeTheRoomPlainTextTakes)
         std::int32_t row, column;
         const char* what;
         bool wrapped;
-    } pairs[] = {{1, 0, "left", false}, {5, 5, "right", false}, {9, 0, "wrapped", true}};
+    } pairs[] = {{1, 0, "left, as far as a value", false}, {5, 5, "right", false}, {9, 0, "wrapped", true}};
     for (const auto& p : pairs) {
         SCOPED_TRACE(p.what);
         const auto band = [&](std::int32_t row, bool onPaper) {
