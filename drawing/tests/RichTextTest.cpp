@@ -192,6 +192,42 @@ TEST_F(RichTextLayoutTest, ScriptsAreSevenPointsAndSitOnTheLine)
     EXPECT_EQ(runs[2]->format.rect.bottom, -U(14)); // on the line's bottom
 }
 
+TEST_F(RichTextLayoutTest, RunsOfSeveralSizesStandOnOneBaseline)
+{
+    // Fixed metrics: 8 points is an em of 11 px in a line of 14, 16 points
+    // an em of 21 px in a line of 26; the baseline lies an em below the
+    // line's top. The small runs are written 10 px lower than the line's
+    // top, on the big run's baseline, where they stood at the top; their
+    // boxes stay at the line's top. A superscript keeps its own place, and
+    // the next line starts below the deepest run.
+    auto block = AddBlock();
+    block->Insert(Run(u"ab"));
+    auto big = Run(u"CD");
+    big->GetStyle().SetFontSize(16);
+    block->Insert(big);
+    block->Insert(Run(u"ef"));
+    auto sup = Run(u"x");
+    sup->GetStyle().vertAlign = 2;
+    block->Insert(sup);
+    block->Insert(Run(u"\ng"));
+    const CRichTextLayout layout = LayOut(CTextFormat(nullptr, rect));
+    layout.Draw({0, 0}, nullptr, target.dc);
+    const struct {
+        const char16_t* text;
+        int y;
+    } written[] = {{u"ab", -(U(21) - U(11))}, {u"CD", 0}, {u"ef", -(U(21) - U(11))}, {u"x", 0}, {u"g", -U(26)}};
+    ASSERT_EQ(target.dc.written.size(), std::size(written));
+    const auto runs = Runs(layout);
+    ASSERT_EQ(runs.size(), std::size(written));
+    for (std::size_t i = 0; i < std::size(written); ++i) {
+        EXPECT_EQ(runs[i]->text, written[i].text);
+        EXPECT_EQ(target.dc.written[i].y, written[i].y + (i == 3 ? runs[3]->format.rect.top : 0))
+            << Utils::ToUtf8(written[i].text);
+        if (i < 3)
+            EXPECT_EQ(runs[i]->format.rect.top, 0) << "the box stays at the line's top";
+    }
+}
+
 TEST_F(RichTextLayoutTest, FontItemsAndStyles)
 {
     text.GetStyle().SetFontSize(20);

@@ -746,6 +746,11 @@ for row in (9, 11):
 # end.
 for row in (1, 3):
     ws.write(row, 3, "x")
+# Runs of 11 and 24 points on one line, letters without descenders.
+ws = book.add_worksheet("Sizes")
+ws.set_row(1, 40)
+ws.write_rich_string("B2", book.add_format({"bold": True, "font_color": "#FF0000", "font_size": 11}), "RRR",
+                     book.add_format({"bold": True, "font_color": "#0000FF", "font_size": 24}), "BBB")
 book.close()
 import re, zipfile
 emu = 9525
@@ -2499,6 +2504,32 @@ TEST_F(PeerPrint, RunsWiderThanTheirCellTakeTheRoomPlainTextTakes)
             else
                 EXPECT_GT(runs.right - runs.left, cell.right - cell.left) << "wider than the cell";
         }
+    }
+}
+
+TEST_F(PeerPrint, RunsOfSeveralSizesStandOnOneBaseline)
+{
+    // A red run of 11 points before a blue one of 24, letters without
+    // descenders: their bottoms lie level on the line's baseline, on paper
+    // and on the grid, as LibreOffice draws them; the small run does not
+    // hang from the top of the line, half the big letters higher.
+    const std::optional<Platform::ImageSurface> page = PrintedPage("pictures.xlsx", u"Sizes", 2 * kPeerPrintDpi);
+    ASSERT_TRUE(page);
+    const Platform::ImageSurface* screen = OnScreen();
+    ASSERT_NE(screen, nullptr);
+    const struct {
+        const char* where;
+        const Platform::ImageSurface& image;
+        int tolerance; // a pixel where the baseline is measured, more on paper's finer pixels
+    } drawn[] = {{"paper", *page, 3}, {"screen", *screen, 1}};
+    for (const auto& d : drawn) {
+        SCOPED_TRACE(d.where);
+        const CRect small = PeerPrintBoxOf(d.image, 0xFF0000, 60);
+        const CRect big = PeerPrintBoxOf(d.image, 0x0000FF, 60);
+        ASSERT_GE(small.right, 0) << "no small run";
+        ASSERT_GE(big.right, 0) << "no big run";
+        EXPECT_GT(big.bottom - big.top, (small.bottom - small.top) * 3 / 2) << "the sizes differ";
+        EXPECT_NEAR(small.bottom, big.bottom, d.tolerance);
     }
 }
 
