@@ -10,6 +10,7 @@
 #include "model/RichText.h"
 #include "model/ShapeStyle.h"
 #include "platform/SystemColors.h"
+#include "platform/TextAscent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,21 @@ std::vector<Item*> Children(const Item& item)
 
 int Height(const CTextRun& run) { return run.format.rect.top - run.format.rect.bottom; }
 int Width(const CTextRun& run) { return run.format.rect.right - run.format.rect.left; }
+
+// The selected font's baseline below the top of its text's box, in the
+// context's units; 0 where the context measures on no canvas.
+int Ascent(DrawingLib::IDeviceContext& dc)
+{
+    auto* device = dynamic_cast<DrawingLib::CDeviceContext*>(&dc);
+    Platform::Canvas* canvas = dc.GetDC();
+    if (!device || !canvas)
+        return 0;
+    return device->SizeFromDevice({0, Platform::TextAscent(*canvas)}).cy;
+}
+
+// Whether a run stands on the line's baseline: text in the line's own
+// script; raised and lowered runs keep their places.
+bool OnBaseline(const CTextRun& run) { return !run.text.empty() && run.format.script == 0; }
 
 void Move(CRect& r, int dx, int dy)
 {
@@ -231,16 +247,20 @@ void CRichTextLayout::Place(const CTextFormat& f)
                 alignment = run->format.horizontal;
                 break;
             }
-        int lw = 0, lh = 0;
+        int lw = 0, lh = 0, above = 0;
         for (const auto& run : line) {
             lw += Width(*run);
             lh = std::max(lh, Height(*run));
+            if (OnBaseline(*run))
+                above = std::max(above, run->ascent);
         }
         const int dx = alignment == 2 ? (r.right - r.left - lw) / 2 : alignment == 3 ? r.right - r.left - lw : 0;
         int lowest = 0;
         bool any = false;
         for (const auto& run : line) {
             Move(run->format.rect, dx, dy);
+            if (OnBaseline(*run))
+                run->drop = above - run->ascent;
             const int h = Height(*run);
             if (run->format.script == 1)
                 Move(run->format.rect, 0, -(lh - h)); // its bottom on the line's bottom
@@ -332,6 +352,7 @@ bool CRichTextLayout::LayoutText(DrawingLib::IDeviceContext& dc, const CTextForm
         auto* run = new CTextRun{s, pieces[i]};
         run->format.rect = {s.rect.left + pen.x, s.rect.top + pen.y, s.rect.left + pen.x + extent.cx,
                             s.rect.top + pen.y - extent.cy};
+        run->ascent = std::min(std::max(rich_text_detail::Ascent(dc), 0), std::max(static_cast<int>(extent.cy), 0));
         (*m_lines)[m_current].push_back(CstSharedPtr<CTextRun>(run));
     }
     pen.x += cx;
@@ -341,9 +362,17 @@ bool CRichTextLayout::LayoutText(DrawingLib::IDeviceContext& dc, const CTextForm
 void CRichTextLayout::NewLine(DrawingLib::IDeviceContext& dc, const CTextFormat& s, Pen& pen)
 {
     Line& line = (*m_lines)[m_current];
-    int h = 0;
-    for (const auto& run : line)
+    // As deep as the runs reach on one baseline: the highest above it and
+    // the lowest below.
+    int h = 0, above = 0, below = 0;
+    for (const auto& run : line) {
         h = std::max(h, rich_text_detail::Height(*run));
+        if (rich_text_detail::OnBaseline(*run)) {
+            above = std::max(above, run->ascent);
+            below = std::max(below, rich_text_detail::Height(*run) - run->ascent);
+        }
+    }
+    h = std::max(h, above + below);
     if (line.empty()) {
         const auto font = rich_text_detail::RunFont(s);
         DrawingLib::CFontSelector selected(dc, font->GetFont(dc));
@@ -399,7 +428,7 @@ void CRichTextLayout::Draw(CPoint origin, const CRect* clip, DrawingLib::IDevice
             const auto font = rich_text_detail::RunFont(run->format);
             {
                 DrawingLib::CFontSelector selected(dc, font->GetFont(dc));
-                dc.TextOut(box.left, box.top, run->text);
+                dc.TextOut(box.left, box.top - run->drop, run->text);
             }
             if (colour)
                 dc.SetTextColor(previous);

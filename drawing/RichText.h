@@ -82,9 +82,13 @@ private:
 };
 
 // A piece of text with its format; the format's rectangle is the run's box.
+// Runs of a line stand on one baseline: a run whose font sits higher in its
+// box than the line's tallest is written drop units lower in it.
 struct CTextRun {
     CTextFormat format;
     std::u16string text;
+    int ascent = 0; // the baseline's depth below the box's top
+    int drop = 0;
 };
 
 class CRichTextLayout {

@@ -341,7 +341,11 @@ void CTextFont::WrapLine(DrawingLib::IDeviceContext& dc, const std::u16string& l
             output(candidate);
             cur.clear();
         } else {
-            if (!cur.empty()) {
+            // The word starts the next line whole, after the words before it
+            // in this text or, as its first, after the runs before it on the
+            // line (an empty piece for the caller's new line): a word that
+            // would fit a line of its own is never cut to fill one.
+            if (!cur.empty() || offset >= 1) {
                 output(cur);
                 candidate = word;
             }

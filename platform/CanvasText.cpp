@@ -2,6 +2,7 @@
 
 #include "platform/CanvasImpl.h"
 #include "platform/Font.h"
+#include "platform/TextAscent.h"
 
 #include <glib.h>
 
@@ -564,6 +565,27 @@ IntSize Canvas::TextExtent(std::u16string_view text)
     pango_cairo_update_context(cr, impl.pango);
     cairo_restore(cr);
     return canvas_text_detail::PrepareLayout(impl, text);
+}
+
+int TextAscent(Canvas& canvas)
+{
+    Canvas::Impl& impl = canvas.Internals();
+    if (FixedTextMetrics()) {
+        // The fixed line is e + e/4: the baseline e, four fifths of it,
+        // below its top.
+        const IntSize line = FixedMetricExtent(impl.font->Description().height, 0);
+        return (4 * line.cy + 2) / 5;
+    }
+    if (canvas_text_detail::UsesSharedShapes(impl))
+        return PANGO_PIXELS(pango_layout_get_baseline(canvas_text_detail::SharedShapedText().Get(*impl.font, u"A")));
+    cairo_t* cr = impl.Cairo();
+    cairo_save(cr);
+    if (impl.units == CanvasUnits::HiEnglish)
+        cairo_scale(cr, 1, -1);
+    pango_cairo_update_context(cr, impl.pango);
+    cairo_restore(cr);
+    canvas_text_detail::PrepareLayout(impl, u"A");
+    return PANGO_PIXELS(pango_layout_get_baseline(impl.layout));
 }
 
 } // namespace Platform

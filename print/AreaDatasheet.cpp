@@ -193,9 +193,12 @@ CSize OneCellExtent(const Spreadsheet::Shapes::Shape& shape)
 }
 
 // A cell's text of runs, each with its own look, laid out and drawn as the
-// grid draws it inside the cell; false for a cell of plain text.
+// grid draws it inside the cell; false for a cell of plain text. A line
+// wider than the cell runs over the empty cells beside it, as on the grid:
+// room(right, need) is the width of those on the side, as far as the need
+// goes.
 bool DrawRichText(CCmdRecordingDC& dc, Spreadsheet::Book& book, const Spreadsheet::Cell& cell, const CRect& rect,
-                  double scale)
+                  double scale, const std::function<int(bool right, int need)>& room)
 {
     const Spreadsheet::Cell::ExtraData* extra = cell.ExtraIfAny();
     const auto* rich = extra ? Spreadsheet::Cast::To<Spreadsheet::RichText::Text>(extra->richText.Get()) : nullptr;
@@ -205,18 +208,37 @@ bool DrawRichText(CCmdRecordingDC& dc, Spreadsheet::Book& book, const Spreadshee
     SpreadsheetExtractors::BuildFont(&cell, font);
     const int inset = static_cast<int>(40 * scale);
     const int width = rect.right - rect.left - 2 * inset;
+    const int height = rect.bottom - rect.top;
+    const std::uint32_t alignment = SpreadsheetExtractors::HorizontalAlignment(&cell);
+    int left = 0, right = 0;
+    const Spreadsheet::Style* style = SpreadsheetExtractors::Style(&book, cell.StyleIndex());
+    if (!(style && style->wrap)) {
+        // Measured on a line no cell cuts, then given the room it needs.
+        constexpr int kUncut = 1 << 28;
+        TextDrawingUtils::CRichTextLayout whole(&font);
+        whole.Layout(dc, TextDrawingUtils::CellRichTextFormat(book, cell, font, kUncut, height, scale), *rich);
+        const int over = static_cast<int>(whole.GetExtent().cx) - width;
+        if (over > 0) {
+            if (alignment & (Spreadsheet::Alignment::Center | Spreadsheet::Alignment::Right))
+                left = room(false, over);
+            if (alignment & (Spreadsheet::Alignment::Left | Spreadsheet::Alignment::Center))
+                right = room(true, over);
+        }
+    }
     const TextDrawingUtils::CTextFormat format =
-        TextDrawingUtils::CellRichTextFormat(book, cell, font, width, rect.bottom - rect.top, scale);
+        TextDrawingUtils::CellRichTextFormat(book, cell, font, width + left + right, height, scale);
     TextDrawingUtils::CRichTextLayout layout(&font);
     layout.Layout(dc, format, *rich);
-    const std::uint32_t alignment = SpreadsheetExtractors::HorizontalAlignment(&cell);
     const int extent = static_cast<int>(layout.GetExtent().cx);
     int shift = 0;
     if (alignment & Spreadsheet::Alignment::Center)
         shift = (width - extent) / 2;
     else if (alignment & Spreadsheet::Alignment::Right)
         shift = width - extent;
-    layout.Draw({rect.left + inset + std::max(shift, 0), rect.top}, nullptr, dc);
+    // Text wider than its cell stays over the room it was given on either
+    // side; narrower text never starts left of the cell.
+    shift = extent > width ? std::max(-left, std::min(shift, width + right - extent)) : std::max(shift, 0);
+    layout.Draw({rect.left + inset + shift, rect.top}, nullptr, dc);
     return true;
 }
 
@@ -719,7 +741,30 @@ void CAreaDatasheet::DrawCells(CCmdRecordingDC& dc)
             box.right -= static_cast<int>(80 * m_scale);
         // Text higher than its rows shows cut at their edges, as on the grid.
         dc.SetTextBand(std::pair{rect.top, rect.bottom});
-        if (!ad::DrawRichText(dc, book, *cell, rect, m_scale)) {
+        // Room over the empty cells beside the cell, as plain text takes
+        // it: a cell with a value or a merged one ends it, and past the
+        // row's last cell there is all the room the text needs.
+        const auto room = [&](bool right, int need) {
+            const std::int32_t step = right ? 1 : -1;
+            const std::int32_t end = right ? Spreadsheet::Datasheet::LastColumn + 1 : -1;
+            const Spreadsheet::Row* cells = cell->GetRow();
+            const std::int32_t lastUsed = cells ? cells->LastUsedColumn() : sheet.UsedRange().range.last.column;
+            int found = 0;
+            for (std::int32_t c = (right ? range.last.column : range.first.column) + step; c != end && found < need;
+                 c += step) {
+                if (right && c > lastUsed)
+                    return need;
+                if (columns.IsHidden(c))
+                    continue;
+                const Spreadsheet::Cell* next = sheet.FindCell(row, c);
+                if ((next && !next->Value().IsEmpty()) || sheet.MergedRangeAt(row, c))
+                    break;
+                const CRect beside = RangeRect(_st_range(_st_point(row, c)));
+                found += beside.right - beside.left;
+            }
+            return found;
+        };
+        if (!ad::DrawRichText(dc, book, *cell, rect, m_scale, room)) {
             TextDrawingUtils::CText text;
             TextDrawingUtils::BuildCellText(*cell, dc, &value, box, text, m_scale);
             TextDrawingUtils::DrawText(text, dc, {rect.left + 40, rect.top, rect.right + 40, rect.bottom}, m_scale);

@@ -337,7 +337,11 @@ std::shared_ptr<TextDrawingUtils::CRichTextLayout> CDatasheetView::LayoutRichTex
 int CDatasheetView::RichTextRoomOnTheRight(const Spreadsheet::Cell& cell, const _st_range& range)
 {
     // Over the empty cells to the right, up to the right column; a merged
-    // range met is stepped over whole.
+    // range met is stepped over whole. Wrapped text stays inside its
+    // cell's width.
+    const Spreadsheet::Style* style = book ? SpreadsheetExtractors::Style(book, cell.StyleIndex()) : nullptr;
+    if (style && style->wrap)
+        return 0;
     int room = 0;
     const std::int32_t rightLimit = worksheet->VisibleColumns().Item(std::max(rightColumn, 0));
     for (std::int32_t c = range.last.column + 1; c < rightLimit; ++c) {

@@ -3,6 +3,7 @@
 #include "DrawingTestSupport.h"
 #include "TextTestSupport.h"
 #include "model/Font.h"
+#include "foundation/Utf.h"
 #include "model/RichText.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,40 @@ TEST_F(RichTextLayoutTest, RunsContinueOnTheLineAndWrapWithTheRectangle)
     EXPECT_EQ(pieces[1]->format.rect.top, -U(14));
 }
 
+TEST_F(RichTextLayoutTest, AWordThatDoesNotFitAfterTheRunsBeforeItStartsTheNextLineWhole)
+{
+    // Lines of six characters and a bit: after "ab" the next run's
+    // " cdef" would run past the edge, so "cdef" opens the second line,
+    // uncut and without the space that led it, and "gh" the third. A run
+    // that opens its line and is wider than it is still cut.
+    const struct {
+        std::vector<std::u16string> runs;
+        std::vector<std::pair<std::u16string, int>> pieces; // text and line
+    } cases[] = {
+        {{u"ab", u" cdef gh"}, {{u"ab", 0}, {u"cdef", 1}, {u"gh", 2}}},
+        {{u"abc ", u"defg"}, {{u"abc ", 0}, {u"defg", 1}}},
+        {{u"ab", u"cd"}, {{u"ab", 0}, {u"cd", 0}}},
+        {{u"abcdefghij"}, {{u"abcdef", 0}, {u"ghij", 1}}},
+    };
+    for (const auto& c : cases) {
+        RT::Text runs;
+        auto block = MakeShared<RT::Block>();
+        runs.Insert(block);
+        for (const std::u16string& run : c.runs)
+            block->Insert(Run(run));
+        CTextFormat narrow(nullptr, {0, 0, U(40), -1000});
+        narrow.wordWrap = true;
+        CRichTextLayout layout;
+        layout.Layout(target.dc, narrow, runs);
+        const auto laid = Runs(layout);
+        ASSERT_EQ(laid.size(), c.pieces.size()) << Utils::ToUtf8(c.runs.back());
+        for (std::size_t i = 0; i < laid.size(); ++i) {
+            EXPECT_EQ(laid[i]->text, c.pieces[i].first);
+            EXPECT_EQ(laid[i]->format.rect.top, -c.pieces[i].second * U(14)) << Utils::ToUtf8(laid[i]->text);
+        }
+    }
+}
+
 TEST_F(RichTextLayoutTest, ScriptsAreSevenPointsAndSitOnTheLine)
 {
     auto block = AddBlock();
@@ -155,6 +190,42 @@ TEST_F(RichTextLayoutTest, ScriptsAreSevenPointsAndSitOnTheLine)
     EXPECT_EQ(runs[1]->format.rect.top - runs[1]->format.rect.bottom, h);
     EXPECT_EQ(runs[1]->format.rect.top, h / 8); // raised by an eighth of its height
     EXPECT_EQ(runs[2]->format.rect.bottom, -U(14)); // on the line's bottom
+}
+
+TEST_F(RichTextLayoutTest, RunsOfSeveralSizesStandOnOneBaseline)
+{
+    // Fixed metrics: 8 points is an em of 11 px in a line of 14, 16 points
+    // an em of 21 px in a line of 26; the baseline lies an em below the
+    // line's top. The small runs are written 10 px lower than the line's
+    // top, on the big run's baseline, where they stood at the top; their
+    // boxes stay at the line's top. A superscript keeps its own place, and
+    // the next line starts below the deepest run.
+    auto block = AddBlock();
+    block->Insert(Run(u"ab"));
+    auto big = Run(u"CD");
+    big->GetStyle().SetFontSize(16);
+    block->Insert(big);
+    block->Insert(Run(u"ef"));
+    auto sup = Run(u"x");
+    sup->GetStyle().vertAlign = 2;
+    block->Insert(sup);
+    block->Insert(Run(u"\ng"));
+    const CRichTextLayout layout = LayOut(CTextFormat(nullptr, rect));
+    layout.Draw({0, 0}, nullptr, target.dc);
+    const struct {
+        const char16_t* text;
+        int y;
+    } written[] = {{u"ab", -(U(21) - U(11))}, {u"CD", 0}, {u"ef", -(U(21) - U(11))}, {u"x", 0}, {u"g", -U(26)}};
+    ASSERT_EQ(target.dc.written.size(), std::size(written));
+    const auto runs = Runs(layout);
+    ASSERT_EQ(runs.size(), std::size(written));
+    for (std::size_t i = 0; i < std::size(written); ++i) {
+        EXPECT_EQ(runs[i]->text, written[i].text);
+        EXPECT_EQ(target.dc.written[i].y, written[i].y + (i == 3 ? runs[3]->format.rect.top : 0))
+            << Utils::ToUtf8(written[i].text);
+        if (i < 3)
+            EXPECT_EQ(runs[i]->format.rect.top, 0) << "the box stays at the line's top";
+    }
 }
 
 TEST_F(RichTextLayoutTest, FontItemsAndStyles)

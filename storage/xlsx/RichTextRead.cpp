@@ -59,12 +59,15 @@ XlsxUnderline XlsxUnderlineKind(std::string_view kind)
     return {true, twice};
 }
 
-void XlsxSetUnderline(RT::Style& style, std::string_view kind)
+// A run's own "none" is kept as an underline switched off, so that it
+// wins over its paragraph's default (a title underlined but for one run);
+// a paragraph's default that names none leaves the underline unset.
+void XlsxSetUnderline(RT::Style& style, std::string_view kind, bool keepOff)
 {
     const XlsxUnderline underline = XlsxUnderlineKind(kind);
-    if (!underline.on)
+    if (!underline.on && !keepOff)
         return;
-    style.fontUnderline = true;
+    style.fontUnderline = underline.on;
     style.fontDoubleUnderline = underline.twice;
     style.mask |= RT::Style::MaskUnderline;
 }
@@ -142,7 +145,7 @@ void Text::DefaultRunProperties(const Xml::CElement& properties, RT::Style& styl
     }
     // Drawings name the kind (u="sng", u="dbl"), not a Boolean.
     if (const std::optional<std::string> kind = properties.Attribute(Xml::NoNs, "u"); kind && !style.fontUnderline)
-        XlsxSetUnderline(style, *kind);
+        XlsxSetUnderline(style, *kind, false);
     if (const int32_t size = XlsxHundredthsToPoints(properties.AttributeOr(Xml::NoNs, "sz")))
         style.SetFontSize(size);
     if (properties.Child(Xml::DrawingNs, "ea") || properties.Child(Xml::DrawingNs, "cs")) {
@@ -191,9 +194,9 @@ void Text::Run(const Xml::CElement& run, RT::Item& item, std::string_view ns)
         // A cell's runs give the kind as <u val="double"/> (no value is a
         // single line), drawings as u="sng" or u="dbl".
         if (const Xml::CElement underlineChild = properties.Child(ns, "u"))
-            XlsxSetUnderline(style, underlineChild.Attribute(Xml::NoNs, "val").value_or("single"));
+            XlsxSetUnderline(style, underlineChild.Attribute(Xml::NoNs, "val").value_or("single"), true);
         else if (const std::optional<std::string> kind = properties.Attribute(Xml::NoNs, "u"))
-            XlsxSetUnderline(style, *kind);
+            XlsxSetUnderline(style, *kind, true);
         Xml::CElement faceElement = properties.Child(ns, "ea");
         if (!faceElement)
             faceElement = properties.Child(ns, "latin");

@@ -730,6 +730,27 @@ for row, valign in ((1, "top"), (3, "vcenter"), (5, "bottom")):
     ws.write_rich_string(row, 0, book.add_format({"bold": True, "font_color": "#FF0000"}), "RRRRRR", " plain",
                          book.add_format({"valign": valign}))
     ws.write(row, 2, "GGGGGG", book.add_format({"font_color": "#008000", "valign": valign}))
+# Runs wider than their cell beside plain text of the same letters: on the
+# left over empty cells to the right, on the right over empty cells to the
+# left, and wrapped in a cell whose neighbour is empty.
+ws = book.add_worksheet("Beside")
+ws.set_column(0, 5, 12)
+red = book.add_format({"bold": True, "font_color": "#FF0000"})
+green = {"bold": True, "font_color": "#008000"}
+for row, column, look in ((1, 0, {}), (5, 5, {"align": "right"}), (9, 0, {"text_wrap": True, "valign": "top"})):
+    ws.write_rich_string(row, column, red, "MMMM MMMM MMMM", red, " MMMM MMMM", book.add_format(look))
+    ws.write(row + 2, column, "MMMM MMMM MMMM MMMM MMMM", book.add_format(dict(green, **look)))
+for row in (9, 11):
+    ws.set_row(row, 80)
+# A value three cells on ends the room of the left pair, short of their
+# end.
+for row in (1, 3):
+    ws.write(row, 3, "x")
+# Runs of 11 and 24 points on one line, letters without descenders.
+ws = book.add_worksheet("Sizes")
+ws.set_row(1, 40)
+ws.write_rich_string("B2", book.add_format({"bold": True, "font_color": "#FF0000", "font_size": 11}), "RRR",
+                     book.add_format({"bold": True, "font_color": "#0000FF", "font_size": 24}), "BBB")
 book.close()
 import re, zipfile
 emu = 9525
@@ -2435,6 +2456,80 @@ TEST_F(PeerPrint, RunsInARowTallerThanTheirLineStandWhereTheCellsAlignmentPutsPl
             EXPECT_NEAR(runs.top, plain.top, 2);
             EXPECT_NEAR(runs.bottom, plain.bottom, 2);
         }
+    }
+}
+
+TEST_F(PeerPrint, RunsWiderThanTheirCellTakeTheRoomPlainTextTakes)
+{
+    // The red runs and the green plain text are the same bold letters:
+    // each pair spans the same pixels, on paper and on the grid. Runs not
+    // wrapped run over the empty cells beside them, as LibreOffice prints
+    // them, not cut at the cell's edge, as far as a cell with a value;
+    // wrapped runs stay in their column however empty its neighbour.
+    const std::optional<Platform::ImageSurface> page = PrintedPage("pictures.xlsx", u"Beside", 2 * kPeerPrintDpi);
+    ASSERT_TRUE(page);
+    PrintLib::CAreaDatasheet area(*printed);
+    area.Compile();
+    const Platform::ImageSurface* screen = OnScreen();
+    ASSERT_NE(screen, nullptr);
+    const struct {
+        std::int32_t row, column;
+        const char* what;
+        bool wrapped;
+    } pairs[] = {{1, 0, "left, as far as a value", false}, {5, 5, "right", false}, {9, 0, "wrapped", true}};
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.what);
+        const auto band = [&](std::int32_t row, bool onPaper) {
+            if (onPaper) {
+                const CRect cell = PageCellBox(area, row, p.column, 2 * kPeerPrintDpi);
+                return std::pair{CRect{0, cell.top, page->Width(), cell.bottom}, cell};
+            }
+            const CRect units = view->RangeToRect(_st_range({row, p.column}, {row, p.column}));
+            const Platform::IntPoint a = At({units.left, units.top}), b = At({units.right, units.bottom});
+            return std::pair{CRect{0, a.y, screen->Width(), b.y}, CRect{a.x, a.y, b.x, b.y}};
+        };
+        for (const bool onPaper : {true, false}) {
+            SCOPED_TRACE(onPaper ? "paper" : "screen");
+            const Platform::ImageSurface& image = onPaper ? *page : *screen;
+            const auto [runsBand, cell] = band(p.row, onPaper);
+            const CRect runs = PeerPrintBoxIn(image, runsBand, 0xFF0000, 60);
+            const CRect plain = PeerPrintBoxIn(image, band(p.row + 2, onPaper).first, 0x008000, 60);
+            ASSERT_GE(runs.right, 0) << "no runs";
+            ASSERT_GE(plain.right, 0) << "no plain text";
+            // A pixel or two a run where each run's width is rounded.
+            EXPECT_NEAR(runs.left, plain.left, 4);
+            EXPECT_NEAR(runs.right, plain.right, 4);
+            if (p.wrapped)
+                EXPECT_LE(runs.right, cell.right) << "wrapped runs stay in their column";
+            else
+                EXPECT_GT(runs.right - runs.left, cell.right - cell.left) << "wider than the cell";
+        }
+    }
+}
+
+TEST_F(PeerPrint, RunsOfSeveralSizesStandOnOneBaseline)
+{
+    // A red run of 11 points before a blue one of 24, letters without
+    // descenders: their bottoms lie level on the line's baseline, on paper
+    // and on the grid, as LibreOffice draws them; the small run does not
+    // hang from the top of the line, half the big letters higher.
+    const std::optional<Platform::ImageSurface> page = PrintedPage("pictures.xlsx", u"Sizes", 2 * kPeerPrintDpi);
+    ASSERT_TRUE(page);
+    const Platform::ImageSurface* screen = OnScreen();
+    ASSERT_NE(screen, nullptr);
+    const struct {
+        const char* where;
+        const Platform::ImageSurface& image;
+        int tolerance; // a pixel where the baseline is measured, more on paper's finer pixels
+    } drawn[] = {{"paper", *page, 3}, {"screen", *screen, 1}};
+    for (const auto& d : drawn) {
+        SCOPED_TRACE(d.where);
+        const CRect small = PeerPrintBoxOf(d.image, 0xFF0000, 60);
+        const CRect big = PeerPrintBoxOf(d.image, 0x0000FF, 60);
+        ASSERT_GE(small.right, 0) << "no small run";
+        ASSERT_GE(big.right, 0) << "no big run";
+        EXPECT_GT(big.bottom - big.top, (small.bottom - small.top) * 3 / 2) << "the sizes differ";
+        EXPECT_NEAR(small.bottom, big.bottom, d.tolerance);
     }
 }
 

@@ -248,27 +248,29 @@ TEST(XlsxRichText, RunUnderlinesTakeTheKindTheirVocabularyNames)
         std::string_view ns;
         bool underline;
         bool twice;
+        bool given; // the run says whether it is underlined, on or off
     } cases[] = {
-        {FormattingDrawingRun("<a:rPr u=\"sng\"/>"), DrawingNs, true, false},
-        {FormattingDrawingRun("<a:rPr u=\"dbl\"/>"), DrawingNs, true, true},
-        {FormattingDrawingRun("<a:rPr u=\"wavyDbl\"/>"), DrawingNs, true, true},
-        {FormattingDrawingRun("<a:rPr u=\"heavy\"/>"), DrawingNs, true, false},
-        {FormattingDrawingRun("<a:rPr u=\"none\"/>"), DrawingNs, false, false},
-        {FormattingDrawingRun("<a:rPr u=\"1\"/>"), DrawingNs, true, false},
-        {FormattingDrawingRun("<a:rPr u=\"0\"/>"), DrawingNs, false, false},
-        {FormattingDrawingRun("<a:rPr b=\"1\"/>"), DrawingNs, false, false},
-        {cell("<u/>"), MainNs, true, false},
-        {cell("<u val=\"double\"/>"), MainNs, true, true},
-        {cell("<u val=\"doubleAccounting\"/>"), MainNs, true, true},
-        {cell("<u val=\"singleAccounting\"/>"), MainNs, true, false},
-        {cell("<u val=\"none\"/>"), MainNs, false, false},
+        {FormattingDrawingRun("<a:rPr u=\"sng\"/>"), DrawingNs, true, false, true},
+        {FormattingDrawingRun("<a:rPr u=\"dbl\"/>"), DrawingNs, true, true, true},
+        {FormattingDrawingRun("<a:rPr u=\"wavyDbl\"/>"), DrawingNs, true, true, true},
+        {FormattingDrawingRun("<a:rPr u=\"heavy\"/>"), DrawingNs, true, false, true},
+        {FormattingDrawingRun("<a:rPr u=\"none\"/>"), DrawingNs, false, false, true},
+        {FormattingDrawingRun("<a:rPr u=\"1\"/>"), DrawingNs, true, false, true},
+        {FormattingDrawingRun("<a:rPr u=\"0\"/>"), DrawingNs, false, false, true},
+        {FormattingDrawingRun("<a:rPr b=\"1\"/>"), DrawingNs, false, false, false},
+        {cell("<u/>"), MainNs, true, false, true},
+        {cell("<u val=\"double\"/>"), MainNs, true, true, true},
+        {cell("<u val=\"doubleAccounting\"/>"), MainNs, true, true, true},
+        {cell("<u val=\"singleAccounting\"/>"), MainNs, true, false, true},
+        {cell("<u val=\"none\"/>"), MainNs, false, false, true},
+        {cell("<b/>"), MainNs, false, false, false},
     };
     for (const auto& c : cases) {
         const auto run = FormattingRun(c.run, c.ns);
         const RT::Style& style = run->GetStyle();
         EXPECT_EQ(style.fontUnderline, c.underline) << c.run;
         EXPECT_EQ(style.fontUnderline && style.fontDoubleUnderline, c.twice) << c.run;
-        EXPECT_EQ((style.mask & RT::Style::MaskUnderline) != 0, c.underline) << c.run;
+        EXPECT_EQ((style.mask & RT::Style::MaskUnderline) != 0, c.given) << c.run;
     }
     // A paragraph's default run properties name the kind too.
     const FormattingFragment paragraph("<a:p" + kDrawingXmlns + "><a:pPr><a:defRPr u=\"dbl\"/></a:pPr></a:p>");
@@ -335,6 +337,39 @@ TEST_F(XlsxTextBodies, BodiesAndParagraphs)
     EXPECT_TRUE(second.GetStyle().defRPr);
     EXPECT_EQ(second.GetStyle().fontSize, 14);
     EXPECT_TRUE(second.GetStyle().fontBold);
+}
+
+// A paragraph underlined by its default run properties: a run that says
+// u="none" stands without a line, one that says nothing takes the
+// paragraph's, one that names its own kind keeps it. Styles apply level by
+// level as their masks say, the paragraph's first.
+TEST_F(XlsxTextBodies, ARunsOwnUnderlineWinsOverItsParagraphsDefault)
+{
+    using Xlsm::Xml::DrawingNs;
+    namespace RT = Spreadsheet::RichText;
+    const FormattingFragment fragment("<a:p" + kDrawingXmlns +
+                                      "><a:pPr><a:defRPr u=\"sng\"/></a:pPr>"
+                                      "<a:r><a:rPr u=\"none\"/><a:t>off</a:t></a:r>"
+                                      "<a:r><a:rPr b=\"1\"/><a:t>kept</a:t></a:r>"
+                                      "<a:r><a:rPr u=\"dbl\"/><a:t>own</a:t></a:r></a:p>");
+    RT::P paragraph;
+    const auto owner = NewBook();
+    WbLib::CLoadBudget budget(*owner);
+    Xlsm::Load::Text::Paragraph(fragment.Root(), paragraph, DrawingNs, budget);
+    ASSERT_EQ(paragraph.Count(), 3u);
+    const auto lines = [&](unsigned index) {
+        int drawn = 0;
+        for (const RT::Style* style : {&paragraph.GetStyle(), &paragraph.Child(index)->GetStyle()})
+            if (style->mask & RT::Style::MaskUnderline)
+                drawn = !style->fontUnderline ? 0 : style->fontDoubleUnderline ? 2 : 1;
+        return drawn;
+    };
+    const struct {
+        unsigned run;
+        int lines;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(lines(c.run), c.lines) << "run " << c.run;
 }
 
 TEST_F(XlsxTextBodies, CommentsKeepPlainTextBesideRuns)

@@ -31,7 +31,10 @@ public:
         } else if (name.EqualsNoCase("fontBold")) {
             SetFlag(m_style.fontBold, value.ToBool(), RT::Style::MaskBold);
         } else if (name.EqualsNoCase("fontUnderline")) {
-            SetFlag(m_style.fontUnderline, value.ToBool(), RT::Style::MaskUnderline);
+            // Off is kept too: a run that turns off its paragraph's
+            // underline says so.
+            m_style.fontUnderline = value.ToBool();
+            m_style.mask |= RT::Style::MaskUnderline;
         } else if (name.EqualsNoCase("fontDoubleUnderline")) {
             // Two lines of the underline "fontUnderline" turns on.
             m_style.fontDoubleUnderline = value.ToBool();

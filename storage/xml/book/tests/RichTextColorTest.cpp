@@ -227,6 +227,66 @@ TEST_F(XmlBookRichText, ARunsDoubleUnderlineSurvivesTheBooksSaveAndReopen)
     }
 }
 
+// The second line is read whichever attribute comes first; it is a kind of
+// the underline "fontUnderline" turns on, never an underline of its own,
+// and a file older than it reads single.
+TEST_F(XmlBookRichText, ADoubleUnderlineIsReadInEitherOrderAndOnlyBesideItsUnderline)
+{
+    const struct {
+        const char* attributes;
+        int lines;
+    } cases[] = {
+        {"fontUnderline=\"1\" fontDoubleUnderline=\"1\"", 2},
+        {"fontDoubleUnderline=\"1\" fontUnderline=\"1\"", 2},
+        {"fontUnderline=\"1\"", 1},
+        {"fontDoubleUnderline=\"1\"", 0},
+        {"fontDoubleUnderline=\"1\" fontUnderline=\"0\"", 0},
+        {"fontUnderline=\"1\" fontDoubleUnderline=\"0\"", 1},
+    };
+    for (const auto& c : cases) {
+        auto text = Read(std::string("<rtf><Block><Div text=\"x\"><Style ") + c.attributes + " /></Div></Block></rtf>");
+        ASSERT_TRUE(text->Count() == 1 && text->Item(0)->Count() == 1) << c.attributes;
+        const RT::Style& style = text->Item(0)->Item(0)->GetStyle();
+        const bool on = (style.mask & RT::Style::MaskUnderline) && style.fontUnderline;
+        EXPECT_EQ(!on ? 0 : style.fontDoubleUnderline ? 2 : 1, c.lines) << c.attributes;
+        // Written again as read.
+        const std::string again = Write(*text);
+        EXPECT_EQ(again.find("fontDoubleUnderline") != std::string::npos, c.lines == 2) << again;
+    }
+}
+
+// A paragraph underlined but for one run that switches the line off: after
+// the book is saved and reopened the run still says off, so that the
+// paragraph's line does not come back under it; the run that says nothing
+// still says nothing.
+TEST_F(XmlBookRichText, ARunsUnderlineSwitchedOffSurvivesSaveAndReopen)
+{
+    auto paragraph = Spreadsheet::MakeShared<RT::P>();
+    paragraph->GetStyle().mask = RT::Style::MaskUnderline;
+    paragraph->GetStyle().fontUnderline = true;
+    auto off = Spreadsheet::MakeShared<RT::Div>(u"off");
+    off->GetStyle().mask = RT::Style::MaskUnderline;
+    auto plain = Spreadsheet::MakeShared<RT::Div>(u"plain");
+    paragraph->Insert(off);
+    paragraph->Insert(plain);
+    const std::string written = Write(*TextOf({paragraph}));
+    auto copy = Read(written);
+    ASSERT_EQ(copy->Count(), 1u);
+    ASSERT_EQ(copy->Item(0)->Count(), 1u);
+    const RT::Item& read = *copy->Item(0)->Item(0);
+    ASSERT_EQ(read.Count(), 2u) << written;
+    EXPECT_TRUE(read.GetStyle().fontUnderline) << written;
+    const struct {
+        unsigned run;
+        bool given;
+    } cases[] = {{0, true}, {1, false}};
+    for (const auto& c : cases) {
+        const RT::Style& style = read.Child(c.run)->GetStyle();
+        EXPECT_EQ((style.mask & RT::Style::MaskUnderline) != 0, c.given) << written;
+        EXPECT_FALSE(style.fontUnderline) << written;
+    }
+}
+
 // A run of 10.5 points (a cell's rich text read from a book) is written as
 // the 11 whole points older readers take, with its exact size beside them;
 // the exact size wins in either order, and one that is no size leaves the
