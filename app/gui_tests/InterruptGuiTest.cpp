@@ -1099,3 +1099,55 @@ TEST_F(InterruptGui, ATimedProcedureSetWhileTheBookOpensWaitsForTheLoop)
 }
 
 } // namespace
+
+namespace {
+
+// A click into the grid whose SelectionChange shows a message box: the box's
+// loop takes the click's release, so once the box is answered the press is
+// over, and the pointer moved across the sheet selects nothing more. A
+// capture the grid took after the box would drag the selection along (one
+// more SelectionChange box, and the key's box naming the dragged range).
+TEST_F(InterruptGui, AClickWhoseSelectionEventShowsABoxEndsWithTheBox)
+{
+    const std::string sheetCode = "Private Sub Worksheet_SelectionChange(ByVal Target As Range)\n"
+                                  "    MsgBox \"s\", 0, \"Sel \" & Target.Address(False, False)\nEnd Sub\n";
+    const std::string bookCode = "Private Sub Workbook_Open()\n    Application.OnKey \"^k\", \"ShowSel\"\nEnd Sub\n";
+    const std::string code = "Sub ShowSel()\n    MsgBox \"n\", 0, \"Now \" & Selection.Address(False, False)\nEnd Sub\n";
+    const std::string program = PackProgram(BookXml(bookCode, code, {}, {}, {}, sheetCode));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    CRunningProgram running(program);
+    const std::string id = Start(running);
+    ASSERT_FALSE(id.empty()) << "no window";
+    std::string titles;
+    // The box shown, if one comes: its title noted, then answered.
+    const auto answer = [&] {
+        for (int waited = 0; waited < 3000; waited += 100) {
+            for (const std::string& window : running.Windows()) {
+                if (window == id)
+                    continue;
+                titles += "[" + Trimmed(Output("xdotool getwindowname " + window)) + "]";
+                Pause(300);
+                Key(window, "Return");
+                for (int gone = 0; gone < 3000 && Viewable(window); gone += 100)
+                    Pause(100);
+                return;
+            }
+            Pause(100);
+        }
+    };
+    // F2, then the pointer, button up, over I9.
+    Shell(program_gui::PointerTo(id, 390, 180) + " click 1");
+    answer();
+    Shell(program_gui::PointerTo(id, 590, 300));
+    Pause(800);
+    answer();
+    Key(id, "ctrl+k");
+    answer();
+    EXPECT_EQ(titles, "[Sel F2][Now F2]");
+    ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+    for (std::string shown; !(shown = running.WaitForQuestionOrExit(id, 5000)).empty();)
+        Key(shown, "alt+n");
+    EXPECT_EQ(running.WaitForExit(10000), std::optional<int>(0)) << "the program did not end cleanly";
+}
+
+} // namespace
