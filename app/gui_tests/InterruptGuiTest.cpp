@@ -1151,3 +1151,59 @@ TEST_F(InterruptGui, AClickWhoseSelectionEventShowsABoxEndsWithTheBox)
 }
 
 } // namespace
+
+namespace {
+
+// Keys typed while a macro is busy (in a library call, where no stop check
+// reads the display) and still waiting when the macro's box or modal window
+// comes up do not answer it: the window waits for the user, who has not seen
+// it yet. Typed into an input box, they would be its answer; the Return
+// would press a box's default button. Each window that shows is noted by
+// its title and closed.
+TEST_F(InterruptGui, KeysTypedWhileAMacroIsBusyDoNotAnswerItsWindow)
+{
+    const std::string code = "Declare Function usleep Lib \"libc.so.6\" (ByVal micros As Long) As Long\n"
+                             "Sub Asked()\n    usleep 2500000\n    r = InputBox(\"first\", \"First\", \"dflt\")\n"
+                             "    MsgBox \"got\", 0, \"Got \" & r\nEnd Sub\n"
+                             "Sub Boxed()\n    usleep 2500000\n    r = MsgBox(\"first\", 1, \"First\")\n"
+                             "    MsgBox \"got\", 0, \"Got \" & r\nEnd Sub\n";
+    const struct {
+        const char* what;
+        int button;
+        const char* titles;
+    } cases[] = {
+        {"an input box", 0, "[First][Got ]"},
+        {"a message box", 1, "[First][Got 2]"},
+    };
+    const std::string program = PackProgram(BookXml("", code, {{"Asked", "Asked"}, {"Boxed", "Boxed"}}));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRunningProgram running(program);
+        const std::string id = Start(running);
+        ASSERT_FALSE(id.empty()) << "no window";
+        ClickButton(id, c.button);
+        Pause(800);
+        Key(id, "x y z space Return");
+        std::string titles;
+        for (int waited = 0; waited < 6000; waited += 100) {
+            for (const std::string& window : running.Windows()) {
+                if (window == id)
+                    continue;
+                titles += "[" + Trimmed(Output("xdotool getwindowname " + window)) + "]";
+                Pause(300);
+                Platform::SendCloseRequest(std::stoul(window));
+                for (int gone = 0; gone < 3000 && Viewable(window); gone += 100)
+                    Pause(100);
+            }
+            Pause(100);
+        }
+        EXPECT_EQ(titles, c.titles);
+        ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+        for (std::string shown; !(shown = running.WaitForQuestionOrExit(id, 5000)).empty();)
+            Key(shown, "alt+n");
+        EXPECT_EQ(running.WaitForExit(10000), std::optional<int>(0)) << "the program did not end cleanly";
+    }
+}
+
+} // namespace
