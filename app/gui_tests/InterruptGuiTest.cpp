@@ -613,6 +613,8 @@ TEST_F(InterruptGui, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
          true},
         {"button deletes its sheet", "", "Sub Unused()\nEnd Sub\n", go("Sheet1.Delete"), Trigger::ClickButton, false},
         {"DoEvents loop, window closed", "", "", go("Do: DoEvents: Loop"), Trigger::ButtonThenCloseWindow, true},
+        {"Wait a day ahead, window closed", "", "", go("Application.Wait Now + 1\n    MsgBox \"after\", 0, \"Ran on\""),
+         Trigger::ButtonThenCloseWindow, true},
         {"DoEvents loop, a button quits", "", "", go("Do: DoEvents: Loop") + second, Trigger::ButtonThenSecondButton,
          true},
         {"SheetActivate deletes the new sheet", activation(deleteNew), unused, go("Worksheets.Add"),
