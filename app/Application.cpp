@@ -70,6 +70,8 @@ const Platform::Window* OwnerWindow()
 
 _st_variant ChooseFile(const Platform::FileDialogRequest& request)
 {
+    if (CApplication* application = CApplication::Running())
+        application->HandleEventsBeforeModal();
     const std::optional<std::u16string> chosen = Platform::ShowFileDialog(request, OwnerWindow());
     return chosen ? _st_variant(*chosen) : _st_variant(false);
 }
@@ -269,13 +271,6 @@ int CApplication::ShowMsgBox(const std::u16string& prompt, int flags, const std:
     request.text = prompt;
     request.title = title.empty() ? Caption() : title;
     request.flags = static_cast<unsigned>(flags);
-    {
-        // The waiting events, but nothing that runs code: that waits for
-        // the box's code to end.
-        CScreenUpdatingHeld held(*this, true);
-        if (HandleEventsForCode(false))
-            VBE::CEngine::Instance().RequestStop();
-    }
     int answer = 0;
     RunModalOfCode([&] { answer = Platform::ShowMessageDialog(request, OwnerWindow()); });
     return answer;
@@ -287,10 +282,21 @@ bool RunningCodeEnds()
     return engine.CurrentContext() && engine.EndAsked();
 }
 
+void CApplication::HandleEventsBeforeModal()
+{
+    // The waiting events, but nothing that runs code: that waits for the
+    // window's code to end.
+    CScreenUpdatingHeld held(*this, true);
+    if (HandleEventsForCode(false))
+        VBE::CEngine::Instance().RequestStop();
+}
+
 void RunModalOfCode(const std::function<void()>& run)
 {
     VBE::CEngine& engine = VBE::CEngine::Instance();
     CApplication* application = CApplication::Running();
+    if (application)
+        application->HandleEventsBeforeModal();
     if (!engine.CurrentContext() || !application) {
         run();
         return;

@@ -76,6 +76,12 @@ public:
     // How the events are handled while this application's code runs (its
     // stop checks, DoEvents, the break-key watches of its modal windows).
     Platform::RunningCodeEvents& CodeEvents() { return m_codeEvents; }
+    // Just before a box or another modal window shows (a message box, an
+    // input box, a modal form, a file dialog): the waiting events, the
+    // user's keys and clicks dropped, the stop keys stopping the running
+    // code. Keys typed while the code was busy would otherwise go to the
+    // window and answer it before the user has seen it.
+    void HandleEventsBeforeModal();
     // The application of this program, if the model's application is one.
     static CApplication* Running();
 
@@ -113,7 +119,7 @@ private:
     // from stopping it.
     bool UserStopsRunningCode();
     // The waiting events, handled for running code that lets the windows
-    // have them (its DoEvents), or before a message box shows (the user's
+    // have them (its DoEvents), or before a modal window shows (the user's
     // input dropped); true when the user asked to stop the code.
     bool HandleEventsForCode(bool ownDoEvents);
     // The timed procedure fell due: it runs now, or a little later when the

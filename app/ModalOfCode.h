@@ -1,8 +1,10 @@
 #pragma once
-// The modal windows that running code opens (a message box, an input box, a
-// modal form) are run through here: a break key pressed in one closes it
-// and stops the code, which the window's own keys (Escape among them) do
-// not. Without running code the window runs as it is.
+// The modal windows that running code or the program opens (a message box,
+// an input box, a modal form) are run through here. The events waiting are
+// handled first, the user's keys and clicks dropped (typed while the code
+// was busy, they would answer the window unseen). With code running, a
+// break key pressed in the window closes it and stops the code, which the
+// window's own keys (Escape among them) do not.
 
 #include <functional>
 

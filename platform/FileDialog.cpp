@@ -2,6 +2,7 @@
 
 #include "platform/GtkToplevel.h"
 #include "platform/RealWindow.h"
+#include "platform/Timeouts.h"
 #include "platform/Utf8Text.h"
 
 #include <gtk/gtk.h>
@@ -92,6 +93,7 @@ void SetFileDialogScript(FileDialogScript script) { file_dialog_detail::Script()
 std::optional<std::u16string> ShowFileDialog(const FileDialogRequest& request, const Window* owner)
 {
     using namespace file_dialog_detail;
+    CountModalRun();
     if (Script())
         return Script()(request);
     if (!RealWindowsAvailable())

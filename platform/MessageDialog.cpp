@@ -2,6 +2,7 @@
 
 #include "platform/GtkToplevel.h"
 #include "platform/RealWindow.h"
+#include "platform/Timeouts.h"
 #include "platform/Utf8Text.h"
 
 #include <gtk/gtk.h>
@@ -128,6 +129,7 @@ int DefaultButtonAnswer(unsigned flags)
 int ShowMessageDialog(const MessageRequest& request, const Window* owner)
 {
     using namespace message_dialog_detail;
+    CountModalRun();
     if (Script())
         return Script()(request);
     if (!RealWindowsAvailable()) {

@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 
 #include "platform/RealWindow.h"
+#include "platform/Timeouts.h"
 #include "platform/Utf8Text.h"
 
 #include <cups/cups.h>
@@ -50,6 +51,7 @@ void ShowPrinterSettings(const std::u16string& printer)
     gtk_print_settings_set_printer(settings, EncodeCodePage(printer, kUtf8CodePage).c_str());
     gtk_print_unix_dialog_set_settings(GTK_PRINT_UNIX_DIALOG(dialog), settings);
     g_object_unref(settings);
+    CountModalRun();
     gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
 }

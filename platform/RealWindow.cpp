@@ -7,8 +7,9 @@
 #include "platform/GtkToplevel.h"
 #include "platform/IconData.h"
 #include "platform/Surfaces.h"
-#include "platform/WindowInput.h"
+#include "platform/Timeouts.h"
 #include "platform/Utf8Text.h"
+#include "platform/WindowInput.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -419,6 +420,7 @@ void GtkPort::RunModal()
     if (!m_window)
         return;
     gtk_window_set_modal(GTK_WINDOW(m_window), TRUE);
+    CountModalRun();
     Show();
     m_modalLoop = g_main_loop_new(nullptr, FALSE);
     g_main_loop_run(m_modalLoop);

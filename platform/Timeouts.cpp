@@ -265,6 +265,14 @@ void HandlePendingEvents()
 
 bool InNestedLoop() { return RealWindowsAvailable() && g_main_depth() > 1; }
 
+namespace {
+unsigned g_modalRuns = 0;
+} // namespace
+
+unsigned ModalRunsBegun() { return g_modalRuns; }
+
+void CountModalRun() { ++g_modalRuns; }
+
 int LoopDepth() { return RealWindowsAvailable() ? g_main_depth() : 0; }
 
 } // namespace Platform

@@ -47,6 +47,12 @@ void HandlePendingEvents();
 // message box, pending events handled for running code): the callback
 // under it is still in the middle of its work. False without a display.
 bool InNestedLoop();
+// Modal runs begun so far (a message box, a file or printer dialog, a modal
+// window), each counted as it starts. A caller that may have run one (an
+// event's code it fired) compares two counts: input that came meanwhile,
+// such as the release ending a press, went to that run's loop.
+unsigned ModalRunsBegun();
+void CountModalRun();
 // How deep the loops handling events now stand: 1 in a callback of the main
 // loop, one more for each loop run inside a callback; 0 outside any, and
 // without a display.

@@ -19,6 +19,7 @@
 #include "model/Rows.h"
 #include "model/vba/OtherControls.h"
 #include "model/vba/SheetViews.h"
+#include "platform/Timeouts.h"
 #include "workbook/Clipboard.h"
 #include "workbook/extractors/Navigation.h"
 #include "workbook/extractors/Styles.h"
@@ -165,6 +166,7 @@ void CDatasheetView::MouseSelect(CPoint point, unsigned message)
     const bool headers = AreHeadersVisible();
     const int band = headers ? -m_columnHeaderHeight : 0;
     const int rowHeader = headers ? m_rowHeaderWidth : 0;
+    const unsigned modalRuns = Platform::ModalRunsBegun();
     bool selected = false;
     if (point.y < band && point.x >= rowHeader) {
         const _st_range cell = CellAt(point);
@@ -191,6 +193,12 @@ void CDatasheetView::MouseSelect(CPoint point, unsigned message)
             selected = true;
         }
     }
+    // A box that the selection's code showed (a SelectionChange macro's
+    // MsgBox) took the release of this press in its own loop: the press is
+    // over, and a capture taken now would drag the selection along after a
+    // pointer whose button is up.
+    if (Platform::ModalRunsBegun() != modalRuns)
+        return;
     if ((selected && message != gi::RButtonDown) || (!selected && message == gi::LButtonDown))
         SetCapture(true);
 }

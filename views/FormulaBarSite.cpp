@@ -922,8 +922,9 @@ bool CFormulaBarSite::OnKeyQuery(VirtualControls::CControl* c, unsigned k)
         }
         if (k == kSiteEnter) {
             m_pointMode = false;
-            CommitEditing(ctrl && shift);
-            return false;
+            // Refused, the Return is spent on the refusal: the grid does not
+            // move on with it (its move would try the commit again).
+            return !CommitEditing(ctrl && shift);
         }
         if (SiteIsNavigationKey(k) || k == kSiteShiftKey || k == kSiteCtrlKey || k == 0x5D)
             return false;

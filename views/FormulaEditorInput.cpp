@@ -242,7 +242,11 @@ void CFormulaEditor::OnChar(char16_t character, unsigned, unsigned)
         ClipboardShortcut(character);
         return;
     }
-    if (character == 8 || character == 9 || character == 27)
+    // Backspace, Tab and Escape act as keys. So does Return: it commits, or
+    // stays in the editor when the commit is refused, and its character
+    // following the press must not end up in the text (a line break is
+    // "\r\n", never a lone carriage return).
+    if (character == 8 || character == 9 || character == 13 || character == 27)
         return;
     ReplaceSelection(std::u16string(1, character));
     m_selStart = std::min<std::uint32_t>(m_selStart + 1, static_cast<std::uint32_t>(Text().size()));

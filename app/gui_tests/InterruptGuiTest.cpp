@@ -616,6 +616,8 @@ TEST_F(InterruptGui, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
          true},
         {"button deletes its sheet", "", "Sub Unused()\nEnd Sub\n", go("Sheet1.Delete"), Trigger::ClickButton, false},
         {"DoEvents loop, window closed", "", "", go("Do: DoEvents: Loop"), Trigger::ButtonThenCloseWindow, true},
+        {"Wait a day ahead, window closed", "", "", go("Application.Wait Now + 1\n    MsgBox \"after\", 0, \"Ran on\""),
+         Trigger::ButtonThenCloseWindow, true},
         {"DoEvents loop, a button quits", "", "", go("Do: DoEvents: Loop") + second, Trigger::ButtonThenSecondButton,
          true},
         {"SheetActivate deletes the new sheet", activation(deleteNew), unused, go("Worksheets.Add"),
@@ -1164,6 +1166,114 @@ TEST_F(InterruptGui, ATimedProcedureSetWhileTheBookOpensWaitsForTheLoop)
         ASSERT_FALSE(frame.empty()) << "no window";
         ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(frame)));
         for (std::string shown; !(shown = running.WaitForQuestionOrExit(frame, 5000)).empty();)
+            Key(shown, "alt+n");
+        EXPECT_EQ(running.WaitForExit(10000), std::optional<int>(0)) << "the program did not end cleanly";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A click into the grid whose SelectionChange shows a message box: the box's
+// loop takes the click's release, so once the box is answered the press is
+// over, and the pointer moved across the sheet selects nothing more. A
+// capture the grid took after the box would drag the selection along (one
+// more SelectionChange box, and the key's box naming the dragged range).
+TEST_F(InterruptGui, AClickWhoseSelectionEventShowsABoxEndsWithTheBox)
+{
+    const std::string sheetCode = "Private Sub Worksheet_SelectionChange(ByVal Target As Range)\n"
+                                  "    MsgBox \"s\", 0, \"Sel \" & Target.Address(False, False)\nEnd Sub\n";
+    const std::string bookCode = "Private Sub Workbook_Open()\n    Application.OnKey \"^k\", \"ShowSel\"\nEnd Sub\n";
+    const std::string code = "Sub ShowSel()\n    MsgBox \"n\", 0, \"Now \" & Selection.Address(False, False)\nEnd Sub\n";
+    const std::string program = PackProgram(BookXml(bookCode, code, {}, {}, {}, sheetCode));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    CRunningProgram running(program);
+    const std::string id = Start(running);
+    ASSERT_FALSE(id.empty()) << "no window";
+    std::string titles;
+    // The box shown, if one comes: its title noted, then answered.
+    const auto answer = [&] {
+        for (int waited = 0; waited < 3000; waited += 100) {
+            for (const std::string& window : running.Windows()) {
+                if (window == id)
+                    continue;
+                titles += "[" + Trimmed(Output("xdotool getwindowname " + window)) + "]";
+                Pause(300);
+                Key(window, "Return");
+                for (int gone = 0; gone < 3000 && Viewable(window); gone += 100)
+                    Pause(100);
+                return;
+            }
+            Pause(100);
+        }
+    };
+    // F2, then the pointer, button up, over I9.
+    Shell(program_gui::PointerTo(id, 390, 180) + " click 1");
+    answer();
+    Shell(program_gui::PointerTo(id, 590, 300));
+    Pause(800);
+    answer();
+    Key(id, "ctrl+k");
+    answer();
+    EXPECT_EQ(titles, "[Sel F2][Now F2]");
+    ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+    for (std::string shown; !(shown = running.WaitForQuestionOrExit(id, 5000)).empty();)
+        Key(shown, "alt+n");
+    EXPECT_EQ(running.WaitForExit(10000), std::optional<int>(0)) << "the program did not end cleanly";
+}
+
+} // namespace
+
+namespace {
+
+// Keys typed while a macro is busy (in a library call, where no stop check
+// reads the display) and still waiting when the macro's box or modal window
+// comes up do not answer it: the window waits for the user, who has not seen
+// it yet. Typed into an input box, they would be its answer; the Return
+// would press a box's default button. Each window that shows is noted by
+// its title and closed.
+TEST_F(InterruptGui, KeysTypedWhileAMacroIsBusyDoNotAnswerItsWindow)
+{
+    const std::string code = "Declare Function usleep Lib \"libc.so.6\" (ByVal micros As Long) As Long\n"
+                             "Sub Asked()\n    usleep 2500000\n    r = InputBox(\"first\", \"First\", \"dflt\")\n"
+                             "    MsgBox \"got\", 0, \"Got \" & r\nEnd Sub\n"
+                             "Sub Boxed()\n    usleep 2500000\n    r = MsgBox(\"first\", 1, \"First\")\n"
+                             "    MsgBox \"got\", 0, \"Got \" & r\nEnd Sub\n";
+    const struct {
+        const char* what;
+        int button;
+        const char* titles;
+    } cases[] = {
+        {"an input box", 0, "[First][Got ]"},
+        {"a message box", 1, "[First][Got 2]"},
+    };
+    const std::string program = PackProgram(BookXml("", code, {{"Asked", "Asked"}, {"Boxed", "Boxed"}}));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRunningProgram running(program);
+        const std::string id = Start(running);
+        ASSERT_FALSE(id.empty()) << "no window";
+        ClickButton(id, c.button);
+        Pause(800);
+        Key(id, "x y z space Return");
+        std::string titles;
+        for (int waited = 0; waited < 6000; waited += 100) {
+            for (const std::string& window : running.Windows()) {
+                if (window == id)
+                    continue;
+                titles += "[" + Trimmed(Output("xdotool getwindowname " + window)) + "]";
+                Pause(300);
+                Platform::SendCloseRequest(std::stoul(window));
+                for (int gone = 0; gone < 3000 && Viewable(window); gone += 100)
+                    Pause(100);
+            }
+            Pause(100);
+        }
+        EXPECT_EQ(titles, c.titles);
+        ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+        for (std::string shown; !(shown = running.WaitForQuestionOrExit(id, 5000)).empty();)
             Key(shown, "alt+n");
         EXPECT_EQ(running.WaitForExit(10000), std::optional<int>(0)) << "the program did not end cleanly";
     }

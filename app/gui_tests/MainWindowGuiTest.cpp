@@ -514,8 +514,8 @@ TEST_F(MainWindowDataFile, ACloseArrivingUnderARefusedFormulasBoxLeavesTheEditor
     ASSERT_TRUE(Quillan::CFrames::IsLive(frame)) << "the frame closed inside the box's loop";
     EXPECT_TRUE(site.IsEditing());
     ASSERT_NE(site.ActiveEditor(), nullptr);
-    // The Return's own character follows the refusal into the editor.
-    EXPECT_EQ(site.ActiveEditor()->Text().substr(0, 5), u"=SUM(");
+    // As typed: the Return that brought the box adds nothing.
+    EXPECT_EQ(site.ActiveEditor()->Text(), u"=SUM(");
     // Carried out there: the editor commits once more and the save
     // question (No) lets the frame go.
     program.Application().RunSafePoint();

@@ -7,6 +7,7 @@
 #include "app/Application.h"
 
 #include "foundation/Assert.h"
+#include "foundation/Utf.h"
 #include "model/Application.h"
 #include "model/Book.h"
 #include "model/Names.h"
@@ -196,28 +197,39 @@ End Sub
 // A Wait for a time far ahead (a day) is a loop of the code like any other:
 // its seconds are steps where the user's stop ends it (the step budget
 // stands in for the stop here), rather than the program staying frozen
-// until the time comes. The test's clock jumps to the time after a bound
-// of sleeps, so that a Wait the stop does not reach ends too.
+// until the time comes, in a macro and in a function a cell calls. The
+// test's clock jumps to the time after a bound of sleeps, so that a Wait
+// the stop does not reach ends too.
 TEST_F(ApplicationObject, AWaitForAFarTimeEndsOnTheUsersStop)
 {
     Open(R"vba(Sub WaitLong()
     Application.Wait 101
     MsgBox "after"
 End Sub
+Function WaitInCell()
+    Application.Wait 101
+    WaitInCell = 1
+End Function
+Sub Enter()
+    Range("B1").Formula = "=WaitInCell()"
+End Sub
 )vba");
-    constexpr int bound = 5000;
-    double clock = 100;
-    int sleeps = 0;
-    application->now = [&clock] { return clock; };
-    application->sleep = [&](unsigned ms) {
-        clock = ++sleeps >= bound ? 101 : clock + ms / 86400000.0;
-    };
-    VBE::CEngine& engine = VBE::CEngine::Instance();
-    engine.SetStepBudget(100);
-    Run(u"WaitLong");
-    engine.SetStepBudget(0);
-    EXPECT_LT(sleeps, bound) << "the stop did not reach the Wait";
-    EXPECT_EQ(std::count(messages.begin(), messages.end(), u"after"), 0);
+    for (const char16_t* macro : {u"WaitLong", u"Enter"}) {
+        SCOPED_TRACE(Utils::EncodeUtf8(macro));
+        constexpr int bound = 5000;
+        double clock = 100;
+        int sleeps = 0;
+        application->now = [&clock] { return clock; };
+        application->sleep = [&](unsigned ms) {
+            clock = ++sleeps >= bound ? 101 : clock + ms / 86400000.0;
+        };
+        VBE::CEngine& engine = VBE::CEngine::Instance();
+        engine.SetStepBudget(100);
+        Run(macro);
+        engine.SetStepBudget(0);
+        EXPECT_LT(sleeps, bound) << "the stop did not reach the Wait";
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), u"after"), 0);
+    }
 }
 
 TEST_F(ApplicationObject, TheRibbonMacroAndObjectHideAndShowTheRibbonAndQuitClosesTheBooks)

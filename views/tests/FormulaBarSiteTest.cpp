@@ -289,6 +289,49 @@ TEST_F(FormulaBarSite, AFormulaTheBookCannotTakeKeepsTheEditOpenInsteadOfLosingI
     EXPECT_EQ(CellText("A1"), u"4");
 }
 
+// A Return the site refuses to commit leaves the text as the user typed it.
+// The window delivers the Return's press and then its character; the
+// refusal's box comes up from the press and focus goes back to the editor,
+// which must not take the character as typing (a trailing carriage return
+// makes another formula, and one the book refuses again).
+TEST_F(FormulaBarSite, AReturnTheCommitRefusesTypesNothingIntoTheEditor)
+{
+    const struct {
+        const char* name;
+        const char* cell;
+        std::u16string_view typed;
+        const char* clicked; // a cell clicked into the formula before the Return
+        std::u16string_view kept;
+        std::u16string_view message;
+    } cases[] = {
+        {"a formula the book refuses", "D1", u"=1+", nullptr, u"=1+", u"The formula contains an error."},
+        {"a value on part of an array", "A1", u"7", nullptr, u"7", u"Can't change part of the array: "},
+        {"a refused formula whose reference was pointed at", "D1", u"=SUM(", "C3", u"=SUM(C3",
+         u"The formula contains an error."},
+    };
+    Start();
+    SpreadsheetExtractors::SetArrayFormula(_st_ref(0, _st_range::FromText("A1:B2")), *book, u"=1");
+    site.RefreshCell();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->messages.clear();
+        ClickCell(c.cell);
+        TypeKeys(c.typed);
+        if (c.clicked)
+            ClickCell(c.clicked);
+        window.KeyDown(VkEnter);
+        window.Char(u'\r');
+        window.KeyUp(VkEnter);
+        ASSERT_EQ(app->messages.size(), 1u) << Utils::EncodeUtf8(app->messages.back());
+        EXPECT_EQ(app->messages[0].rfind(c.message, 0), 0u) << Utils::EncodeUtf8(app->messages[0]);
+        EXPECT_TRUE(site.IsEditing());
+        EXPECT_EQ(InplaceText(), c.kept);
+        EXPECT_EQ(BarText(), c.kept);
+        window.KeyDown(VkEscape);
+        EXPECT_FALSE(site.IsEditing());
+    }
+}
+
 TEST_F(FormulaBarSite, ADateShowsAsMonthDayYearWhateverItsFormat)
 {
     // 7 March 2024.
