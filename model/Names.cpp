@@ -199,18 +199,26 @@ void Names::Rename(DefinedName& name, const std::u16string& text)
     const bool indexed = held != m_names.end() && held->second.Get() == &name;
     if (indexed)
         UnindexText(name);
+    // A name renamed away from a built-in name's text is a user's name: the
+    // flag left on would make the .xls save write its record as a built-in
+    // one, whose text readers take for a code, and drop it when it has no
+    // formula.
+    const bool wasBuiltIn = !BuiltInNameText(name.m_name).empty();
     name.m_name = text;
-    TakeBuiltInText(name);
+    if (!TakeBuiltInText(name) && wasBuiltIn)
+        name.builtIn = false;
     if (indexed)
         IndexText(name);
 }
 
-void Names::TakeBuiltInText(DefinedName& name)
+bool Names::TakeBuiltInText(DefinedName& name)
 {
-    if (std::u16string builtIn = BuiltInNameText(name.m_name); !builtIn.empty()) {
-        name.m_name = std::move(builtIn);
-        name.builtIn = true;
-    }
+    std::u16string builtIn = BuiltInNameText(name.m_name);
+    if (builtIn.empty())
+        return false;
+    name.m_name = std::move(builtIn);
+    name.builtIn = true;
+    return true;
 }
 
 void Names::Add(SharedPtr<DefinedName> name)

@@ -152,7 +152,8 @@ private:
     // The name held here takes a new text; the text index follows.
     void Rename(DefinedName& name, const std::u16string& text);
     void IndexText(const DefinedName& name);
-    static void TakeBuiltInText(DefinedName& name);
+    // Whether the name's text is a built-in name's, which it then takes.
+    static bool TakeBuiltInText(DefinedName& name);
     void UnindexText(const DefinedName& name);
 
     BookServices* m_book;

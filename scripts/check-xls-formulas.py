@@ -147,11 +147,26 @@ def check_file(mine, path, work):
     if texts is not None and compared == 0 and any(s["cells"] for s in mine["sheets"]):
         problems.append("%s: no formula text compared" % path)
     my_names = sorted((scope, name) for scope, name, _ in mine["names"])
-    # The book names built-in names with the prefix xlrd leaves out.
-    peer_names = sorted((n.scope, "_xlnm." + n.name if n.builtin else n.name) for n in book.name_obj_list)
+    # The book names built-in names with the prefix xlrd leaves out, and
+    # holds a plain name of a built-in name's text as that built-in name:
+    # beside the file's own one in its scope (a converter writes both) it is
+    # that one name.
+    def held_as(name):
+        bare = name.name[len("_xlnm."):] if name.name.lower().startswith("_xlnm.") else name.name
+        built_in = BUILT_IN_NAMES.get(bare.lower())
+        return "_xlnm." + (built_in or bare) if name.builtin or built_in else name.name
+    peer_held = [(n.scope, held_as(n)) for n in book.name_obj_list]
+    twins = {held for n, held in zip(book.name_obj_list, peer_held) if n.builtin}
+    peer_names = sorted(held for n, held in zip(book.name_obj_list, peer_held) if n.builtin or held not in twins)
     if my_names != peer_names:
         problems.append("%s: names %r, xlrd %r" % (path, my_names, peer_names))
     return problems
+
+
+# The built-in names' texts, by their lower case.
+BUILT_IN_NAMES = {name.lower(): name for name in (
+    "Consolidate_Area", "Auto_Open", "Auto_Close", "Extract", "Database", "Criteria", "Print_Area", "Print_Titles",
+    "Recorder", "Data_Form", "Auto_Activate", "Auto_Deactivate", "Sheet_Title", "_FilterDatabase")}
 
 
 def main():

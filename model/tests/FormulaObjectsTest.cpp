@@ -96,6 +96,17 @@ TEST_F(FormulaFixture, BuiltInNamesTakeTheirPrefixWhereverTheyAreAdded)
     EXPECT_TRUE(book->GetNames().ItemById(40)->builtIn);
     EXPECT_EQ(book->GetNames().Find(u"Print_Area"), book->GetNames().ItemById(40));
     EXPECT_EQ(book->GetNames().Find(u"Area"), nullptr);
+    // Renamed back, it is a user's name again, flag and all; a loaded
+    // name's flag stays while its text stays a built-in one.
+    book->GetNames().ItemById(40)->SetName(u"Area");
+    EXPECT_EQ(book->GetNames().ItemById(40)->Name(), u"Area");
+    EXPECT_FALSE(book->GetNames().ItemById(40)->builtIn);
+    EXPECT_EQ(book->GetNames().Find(u"Print_Area"), nullptr);
+    EXPECT_EQ(book->GetNames().Find(u"Area"), book->GetNames().ItemById(40));
+    book->GetNames().ItemById(40)->SetName(u"Criteria");
+    book->GetNames().ItemById(40)->SetName(u"_xlnm.Extract");
+    EXPECT_EQ(book->GetNames().ItemById(40)->Name(), u"_xlnm.Extract");
+    EXPECT_TRUE(book->GetNames().ItemById(40)->builtIn);
 }
 
 TEST_F(FormulaFixture, SharedFormulaKeepsItsCellsThroughRowChanges)

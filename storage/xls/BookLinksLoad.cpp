@@ -82,7 +82,9 @@ std::vector<std::uint32_t> NamesUsed(const Formulas::CFormulaBytes& formula, con
         const std::uint8_t base = *p >= 0x20 ? static_cast<std::uint8_t>((*p & 0x1F) | 0x20) : *p;
         const auto u16 = [](const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | at[1] << 8); };
         if (base == 0x23) {
-            used.push_back(u16(p + 1) | std::uint32_t{u16(p + 3)} << 16);
+            const std::uint32_t index = u16(p + 1) | std::uint32_t{u16(p + 3)} << 16;
+            const auto twin = context.nameTwins.find(index);
+            used.push_back(twin != context.nameTwins.end() ? twin->second : index);
         } else if (base == 0x39 && externSheet && u16(p + 1) < externSheet->rgXTI.size()) {
             const auto* supBook =
                 Records::Cast<Records::CSupBook>(context.SupBook(externSheet->rgXTI[u16(p + 1)].iSupBook));
@@ -104,13 +106,42 @@ void DefinedNames(CContext& context, const CSubstream& globals)
         const Records::CLbl* record;
     };
     std::vector<Made> made;
+    // The book holds a plain "Print_Area" as the built-in name. Beside the
+    // file's own built-in Print_Area of its scope (some converters write
+    // both), the built-in one is what other readers print by, whichever
+    // comes first: the plain one is not made, and formulas that used it
+    // read the built-in one.
+    const auto builtInText = [](const Records::CLbl& lbl) {
+        const std::u16string text = lbl.name.Text();
+        if (lbl.grbit & Records::CLbl::BuiltIn)
+            return text.empty() ? std::u16string() : Records::BuiltInNameText(text[0]);
+        return Spreadsheet::BuiltInNameText(text);
+    };
+    std::map<std::pair<std::uint16_t, std::u16string>, std::uint32_t> builtInLbls;
+    std::uint32_t k = 0;
+    for (const Records::Ptr& held : globals.All())
+        if (const auto* lbl = Records::Cast<Records::CLbl>(held.Get()); lbl && ++k <= 0xFFFF)
+            if (lbl->grbit & Records::CLbl::BuiltIn)
+                if (std::u16string text = builtInText(*lbl); !text.empty())
+                    builtInLbls.try_emplace({lbl->itab, std::move(text)}, k);
     // The k-th Lbl record has identifier k: formulas name it by that number,
     // whether or not it is kept.
-    std::uint32_t k = 0;
+    k = 0;
     for (const Records::Ptr& held : globals.All()) {
         const auto* lbl = Records::Cast<Records::CLbl>(held.Get());
         if (!lbl || ++k > 0xFFFF)
             continue;
+        if (!(lbl->grbit & Records::CLbl::BuiltIn))
+            if (std::u16string text = builtInText(*lbl); !text.empty())
+                if (const auto twin = builtInLbls.find({lbl->itab, text}); twin != builtInLbls.end()) {
+                    context.nameTwins[k] = twin->second;
+                    book.GetConsole().WriteLine(u"Name '" + lbl->name.Text() +
+                                                u"' is defined twice; the built-in one is used");
+                    WbLib::NoteLoadLoss(book,
+                                        u"Names spelled as a built-in name beside it, of which the built-in one is used",
+                                        lbl->name.Text());
+                    continue;
+                }
         // Spent before the name is made, by its weight and its name's
         // characters (its formula's text when it is written): a book of
         // millions of names is refused as one of millions of cells is.

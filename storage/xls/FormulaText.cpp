@@ -345,6 +345,8 @@ private:
     void AppendName(std::uint32_t index, const Spreadsheet::Sheet* scope = nullptr)
     {
         const Spreadsheet::Sheet* owner = nullptr;
+        if (const auto twin = m_context.nameTwins.find(index); twin != m_context.nameTwins.end())
+            index = twin->second;
         const Spreadsheet::DefinedName* name = NameByIdentifier(m_context.book, index, &owner);
         if (scope)
             owner = scope;

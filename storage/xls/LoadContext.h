@@ -64,6 +64,10 @@ struct CContext {
     // of the name whose ExternSheet index is 0xFFFF means the sheet itself,
     // as some writers put it in print titles and filter ranges.
     std::uint16_t nameSheet = _st_ref::NoSheet;
+    // A plain name spelled as a built-in one beside the file's own built-in
+    // name of that text in its scope is that built-in name: its identifier
+    // and the built-in one's, which formulas that used it read.
+    std::map<std::uint32_t, std::uint32_t> nameTwins;
 
     // The shared strings as cell values, decoded while the SST was read.
     CSharedTexts sharedTexts{budget};

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -138,6 +139,10 @@ public:
     // The part whose relationships the map holds: targets are relative to it.
     std::u16string relationsPart;
     std::vector<DeferredFormula> deferred;
+    // The names the file spells without the prefix of the built-in name
+    // their text is (a plain "Print_Area"): the file's own built-in name of
+    // that text in the scope takes their place, wherever it stands.
+    std::set<const Spreadsheet::DefinedName*> plainBuiltInNames;
     // For each sheet name given twice (upper-cased), the number the next
     // rename tries.
     std::map<std::u16string, unsigned> nextSheetNumber;

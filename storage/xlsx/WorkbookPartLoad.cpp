@@ -227,6 +227,23 @@ void Load::DefinedName(CXlsmStgLoader& loader, const CElement& element)
                                 : *local >= 0 && *local < book.GetSheets().Count()
                                     ? &book.GetSheets().Item(static_cast<uint32_t>(*local))->GetNames()
                                     : nullptr;
+    // The book holds a plain "Print_Area" as the built-in name. Beside the
+    // file's own "_xlnm.Print_Area" in the scope (some converters write
+    // both), the built-in one is what other readers print by: it takes the
+    // plain one's place whichever comes first.
+    const bool builtInText = !Spreadsheet::BuiltInNameText(name).empty();
+    const bool prefixed = builtInText && ::Utils::EqualsNoCase(std::u16string_view(name).substr(
+                                                                 0, Spreadsheet::BuiltInNamePrefix.size()),
+                                                             Spreadsheet::BuiltInNamePrefix);
+    if (Spreadsheet::DefinedName* held = owner ? owner->Find(name) : nullptr;
+        held && prefixed && loader.plainBuiltInNames.count(held)) {
+        book.GetConsole().WriteLine(u"Name '" + held->Name() + u"' is defined twice; the built-in one is used");
+        WbLib::NoteLoadLoss(book, u"Names spelled as a built-in name beside it, of which the built-in one is used",
+                            name);
+        loader.plainBuiltInNames.erase(held);
+        std::erase_if(loader.deferred, [held](const auto& entry) { return entry.name.Get() == held; });
+        owner->Remove(held->Identifier());
+    }
     // Of a name defined twice in one scope other readers take the first:
     // so does this one, saying so.
     if (owner && owner->Find(name)) {
@@ -237,6 +254,8 @@ void Load::DefinedName(CXlsmStgLoader& loader, const CElement& element)
     auto created = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
         Spreadsheet::Factory::Current().CreateDefinedName(book.NewNameId()));
     created->SetName(name);
+    if (builtInText && !prefixed)
+        loader.plainBuiltInNames.insert(created.Get());
     loader.deferred.push_back({created, text});
     if (owner)
         owner->Add(created);

@@ -11,6 +11,7 @@
 #include "model/Sheets.h"
 #include "model/Window.h"
 #include "model/Windows.h"
+#include "platform/CompoundFile.h"
 
 #include <cstring>
 
@@ -38,6 +39,17 @@ TEST_F(XlsxLoad, UnreadablePackagesGiveTheOpenMessage)
     LoadFile(WriteFile("cut.xlsx", truncated));
     ASSERT_EQ(messages->size(), 3u);
     EXPECT_EQ(messages->at(2).rfind(u"Can't open file: '", 0), 0u);
+
+    // A book saved with a password to open: the compound file that holds
+    // the encrypted package says so, opened from its path.
+    const Platform::CompoundFile encrypted = Platform::CompoundFile::Create();
+    for (const char16_t* name : {u"EncryptionInfo", u"EncryptedPackage"})
+        encrypted.Root().CreateStream(name).Write(text.data(), text.size());
+    const std::u16string locked = WriteFile("locked.xlsx", encrypted.SaveToBytes());
+    LoadFile(locked);
+    ASSERT_EQ(messages->size(), 4u);
+    EXPECT_EQ(messages->at(3), u"The file '" + locked +
+                                   u"' is password-protected; password-protected workbooks cannot be opened.");
 }
 
 TEST_F(XlsxLoad, DataThatDisagreesWithTheDirectoryIsNotLoaded)

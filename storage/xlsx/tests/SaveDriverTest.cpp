@@ -338,3 +338,43 @@ TEST_F(XlsxSave, AWorksheetPastTheWholePartLimitSavesAsItLoaded)
 }
 
 } // namespace XlsxTest
+
+namespace XlsxTest {
+
+// The book holds a plain "Print_Area" as the built-in name; a file that
+// writes both (some converters do) has its own "_xlnm.Print_Area" as the
+// area other readers print by. In either order that one is the sheet's
+// print area, and the save writes the text once per scope, with its area.
+TEST_F(XlsxSave, ABuiltInNameBesideItsPlainSpellingIsTheOneKept)
+{
+    const std::string plainArea = "<definedName name=\"Print_Area\" localSheetId=\"0\">Main!$A$1:$B$2</definedName>";
+    const std::string builtInArea =
+        "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">Main!$C$1:$D$2</definedName>";
+    const std::string plainCriteria = "<definedName name=\"criteria\">Data!$A$1:$A$3</definedName>";
+    const std::string builtInCriteria = "<definedName name=\"_xlnm.Criteria\">Data!$C$1:$C$3</definedName>";
+    const struct {
+        const char* order;
+        std::string names;
+    } cases[] = {
+        {"plain first", plainArea + builtInArea + plainCriteria + builtInCriteria},
+        {"built-in first", builtInArea + plainArea + builtInCriteria + plainCriteria},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        auto book = LoadEntries(XlsxTwoSheets("<definedNames>" + c.names + "</definedNames><calcPr calcId=\"1\"/>"));
+        const Spreadsheet::DefinedName* area =
+            book->GetSheets().Item(uint32_t{0})->GetNames().Find(u"Print_Area");
+        ASSERT_NE(area, nullptr);
+        EXPECT_EQ(book->NameFormulaText(*area), u"=Main!$C$1:$D$2");
+        const Spreadsheet::DefinedName* criteria = book->GetNames().Find(u"Criteria");
+        ASSERT_NE(criteria, nullptr);
+        EXPECT_EQ(book->NameFormulaText(*criteria), u"=Data!$C$1:$C$3");
+        std::string workbook = SaveAndRead(*book, "both.xlsx").at("xl/workbook.xml");
+        workbook = workbook.substr(workbook.find("<definedNames>"));
+        EXPECT_EQ(workbook.substr(0, workbook.find("</definedNames>")),
+                  "<definedNames><definedName name=\"_xlnm.Criteria\">Data!$C$1:$C$3</definedName>"
+                  "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">Main!$C$1:$D$2</definedName>");
+    }
+}
+
+} // namespace XlsxTest
