@@ -144,7 +144,8 @@ std::vector<CFormula*> CCalculationEngine::DynamicReadersOf(const CFormula& form
                 break;
             }
     }
-    std::sort(readers.begin(), readers.end());
+    // In the order of the calculation, so that each joins after those it reads.
+    std::sort(readers.begin(), readers.end(), [](const CFormula* a, const CFormula* b) { return a->rank < b->rank; });
     readers.erase(std::unique(readers.begin(), readers.end()), readers.end());
     return readers;
 }
