@@ -529,6 +529,29 @@ void BM_SumIfOverColumnsFromOneCell(benchmark::State& state)
         });
 }
 
+// 200 sums over the first 2000 rows of column A, written and calculated,
+// then ten edits of a cell they all read, where column A holds n cells
+// below them kept for a format alone: each sum costs its 2000 positions,
+// not a walk over every cell the column holds.
+void BM_SumWindowsOverAFormattedColumn(benchmark::State& state)
+{
+    RunEditFamily(
+        state, "sum windows over a formatted column",
+        [](CEditBook& b, long n) {
+            for (long i = 0; i < n; ++i)
+                b.sheet->GetCell(int32_t(3000 + i), 0, true)->SetStyle(0, false);
+            b.sheet->GetCell(5, 0, true)->SetValue(_st_variant(1.0));
+        },
+        [](CEditBook& b, long) {
+            for (long i = 0; i < 200; ++i)
+                b.sheet->GetCell(int32_t(i), 2, true)->SetFormula(u"=SUM(A1:A2000)+" + Utils::DecodeUtf8(std::to_string(i)));
+            b.book->Calculate(true, Spreadsheet::Book::NoSheet);
+            for (int k = 1; k <= 10; ++k)
+                b.sheet->GetCell(5, 0, true)->SetValue(_st_variant(double(k)));
+            return b.sheet->FindCell(199, 2)->Value().ToDouble() == 209;
+        });
+}
+
 // Column B of n formulas reading column A, calculated: the book the edits
 // below work on.
 void FillFormulasOverA(CEditBook& b, long n)
@@ -646,6 +669,7 @@ BENCH_GROWTH(BM_EditUnderWholeSheetRules, 5000);
 BENCH_GROWTH(BM_EditUnreadCell, 10000);
 BENCH_GROWTH(BM_EditReadByTextFromManyCells, 5000);
 BENCH_GROWTH(BM_SumIfOverColumnsFromOneCell, 5000);
+BENCH_GROWTH(BM_SumWindowsOverAFormattedColumn, 50000);
 BENCH_GROWTH(BM_EditChainHead, 10000);
 BENCH_GROWTH(BM_FormulasCleared, 10000);
 BENCH_GROWTH(BM_FormulasReplaced, 10000);

@@ -126,6 +126,30 @@ void CCalculationEngine::ForgetDynamicReadsOf(CFormula& formula)
     }
 }
 
+std::vector<CFormula*> CCalculationEngine::DynamicReadersOf(const CFormula& formula) const
+{
+    std::vector<CFormula*> readers;
+    const auto found = m_dynamicReaders.find(&formula);
+    if (found == m_dynamicReaders.end())
+        return readers;
+    for (const uint32_t slot : found->second.slots) {
+        if (slot >= m_dynamicSlots)
+            continue;
+        const CDynamicPrecedents& entry = DynamicEntry(slot);
+        if (!entry.owner || !Holds(*entry.owner))
+            continue;
+        for (const CPrecedent& p : entry.precedents)
+            if (p.kind == CPrecedent::KindFormula && p.formula == &formula) {
+                readers.push_back(m_formulas[entry.owner->rank]);
+                break;
+            }
+    }
+    // In the order of the calculation, so that each joins after those it reads.
+    std::sort(readers.begin(), readers.end(), [](const CFormula* a, const CFormula* b) { return a->rank < b->rank; });
+    readers.erase(std::unique(readers.begin(), readers.end()), readers.end());
+    return readers;
+}
+
 void CCalculationEngine::CallUserFunction(const CItem&, FunctionFactory::CCallContext& context)
 {
     *context.result = Spreadsheet::ErrorName;

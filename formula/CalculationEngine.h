@@ -106,6 +106,11 @@ public:
 
     void AddFormula(CFormula& formula);
     void RemoveFormula(CFormula& formula);
+    // The formulas held that read the formula on a path their own values
+    // chose (a branch of IF): the reader lists do not hold them, and the
+    // formula's removal forgets them, so what replaces the formula (a
+    // name's new definition) must hand its value to them itself.
+    std::vector<CFormula*> DynamicReadersOf(const CFormula& formula) const;
     // Drops every formula whose origin lies inside the area.
     void RemoveFormulas(const _st_ref& area);
 

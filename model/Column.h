@@ -29,6 +29,9 @@ public:
     int32_t Index() const { return m_number; }
     int32_t StorageIndex() const { return m_storageIndex; }
     int32_t NonEmptyCells() const { return m_nonEmptyCells; }
+    // The cells the column holds, with a value or not (a cell that only
+    // keeps a format counts): what a walk down the column passes.
+    int32_t StoredCells() const { return m_storedCells; }
     Datasheet* GetDatasheet() const { return m_datasheet; }
 
     const EventService::CSender& Sender() const { return m_sender; }
@@ -43,6 +46,7 @@ private:
     int32_t m_storageIndex = -1;
     Datasheet* m_datasheet;
     int32_t m_nonEmptyCells = 0;
+    int32_t m_storedCells = 0;
 };
 
 } // namespace Spreadsheet

@@ -165,6 +165,7 @@ Cell* Datasheet::GetCell(Row& row, Column& column)
     if (!cell) [[unlikely]]
         RefuseMissingCell();
     ++m_cellCount;
+    ++column.m_storedCells;
     cell->Attach(&row, column.StorageIndex());
     slot = cell;
     if (!m_mergedIndex.Empty())
@@ -254,6 +255,17 @@ int64_t Datasheet::FilledCellsOfColumns(const _st_range& range) const
         if (const Column* column = m_columns->Item(number))
             filled += column->NonEmptyCells();
     return filled;
+}
+
+int64_t Datasheet::StoredCellsOfColumns(const _st_range& range) const
+{
+    int64_t stored = 0;
+    unsigned number = 0;
+    for (unsigned cursor = static_cast<unsigned>(std::max(range.first.column, 0));
+         m_columns->FindNext(cursor, number) && number <= static_cast<unsigned>(range.last.column); cursor = number + 1)
+        if (const Column* column = m_columns->Item(number))
+            stored += column->StoredCells();
+    return stored;
 }
 
 bool Datasheet::WalkCellsOfArea(const _st_range& range, bool mayStop, const std::function<bool(Cell&)>& f) const
@@ -408,6 +420,7 @@ void Datasheet::DropRowCells(Row& row)
     m_grid.ForEachInRow(row.StorageIndex(), [&](Cell* cell, int32_t column) {
         m_grid.Take(row.StorageIndex(), column);
         ForgetCell(*cell);
+        --m_columns->OfAttachedCell(column).m_storedCells;
         cell->Detach();
         --m_cellCount;
         RecycleCell(cell);
@@ -419,6 +432,7 @@ void Datasheet::DropColumnCells(Column& column)
     m_grid.ForEachInColumn(column.StorageIndex(), [&](Cell* cell, int32_t row) {
         m_grid.Take(row, column.StorageIndex());
         ForgetCell(*cell);
+        --column.m_storedCells;
         cell->Detach();
         --m_cellCount;
         RecycleCell(cell);

@@ -181,11 +181,10 @@ public:
     // each cell it finds would pay for the rest of the sheet every time.
     template <typename F>
     bool ForEachCellOfArea(const _st_range& range, F&& f) const;
-    // The cells holding values in the columns of the range, over every row:
-    // what a walk down those columns would pass. A tall area of few rows
-    // below long columns (the rows a macro inserts under its data) is
-    // walked by its rows instead.
-    int64_t FilledCellsOfColumns(const _st_range& range) const;
+    // The cells the columns of the range hold over every row, with values
+    // or without (kept for their format alone): what a walk down those
+    // columns passes, whatever the cells hold.
+    int64_t StoredCellsOfColumns(const _st_range& range) const;
 
     // Called by the row and column collections when an object is removed:
     // its cells leave the grid and are cleared.
@@ -194,6 +193,11 @@ public:
 
 private:
     bool WalkCellsOfArea(const _st_range& range, bool mayStop, const std::function<bool(Cell&)>& f) const;
+    // The cells holding values in the columns of the range, over every row:
+    // what a walk down those columns would pass. A tall area of few rows
+    // below long columns (the rows a macro inserts under its data) is
+    // walked by its rows instead.
+    int64_t FilledCellsOfColumns(const _st_range& range) const;
     // The deep clear of MarkModified(false): the sheet's array formulas,
     // rows and cells.
     [[gnu::noinline]] void ClearModifiedMarks();

@@ -366,7 +366,7 @@ public:
     bool IsRowHidden(uint16_t sheet, int32_t row) const override;
     bool IsColumnHidden(uint16_t sheet, int32_t column) const override;
     bool CallsSubtotal(const _st_address& cell) const override;
-    uint64_t FilledCellsOfColumns(uint16_t sheet, const _st_range& range) const override;
+    uint64_t StoredCellsOfColumns(uint16_t sheet, const _st_range& range) const override;
     // Moves with every edit of a value and every calculation pass.
     uint64_t LookupStamp() const override;
     void MoveLookupStamp() noexcept { ++m_edits; }

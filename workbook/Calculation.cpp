@@ -266,10 +266,10 @@ _st_range CBookImpl::UsedRange(uint16_t sheet) const
     return datasheet->UsedRange().range;
 }
 
-uint64_t CBookImpl::FilledCellsOfColumns(uint16_t sheet, const _st_range& range) const
+uint64_t CBookImpl::StoredCellsOfColumns(uint16_t sheet, const _st_range& range) const
 {
     const Spreadsheet::Datasheet* datasheet = calculation_detail::DatasheetOf(m_book, sheet);
-    return datasheet ? static_cast<uint64_t>(std::max<int64_t>(datasheet->FilledCellsOfColumns(range), 0)) : 0;
+    return datasheet ? static_cast<uint64_t>(std::max<int64_t>(datasheet->StoredCellsOfColumns(range), 0)) : 0;
 }
 
 bool CBookImpl::IsRowHidden(uint16_t sheet, int32_t row) const

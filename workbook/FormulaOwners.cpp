@@ -85,6 +85,9 @@ void CName<Spreadsheet::DefinedName>::SetFormula(const std::u16string& text)
         return;
     // A formula given now replaces the one the file held and the book kept.
     SetUnreadFormula({});
+    // Readers that reach the name through a branch they chose are forgotten
+    // when its formula leaves: they join again below and read the new one.
+    const std::vector<CFormula*> branchReaders = impl->Engine().DynamicReadersOf(*this);
     if (!text.empty()) {
         uint16_t flags = 0;
         const uint16_t identifier = impl->CompileFormula(m_origin, text, false, flags);
@@ -101,6 +104,10 @@ void CName<Spreadsheet::DefinedName>::SetFormula(const std::u16string& text)
         impl->Engine().RemoveFormula(*this);
         impl->FormulaTable().Release(FormulaIndex());
         SetFormulaIndex(NoFormula);
+    }
+    for (CFormula* reader : branchReaders) {
+        impl->Engine().RemoveFormula(*reader);
+        impl->Engine().AddFormula(*reader);
     }
     // The readers show the name's new value at once.
     if (impl->IsReady()) {

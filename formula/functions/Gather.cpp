@@ -75,7 +75,10 @@ constexpr uint64_t kPlainWalk = uint64_t{1} << 16;
 // Smaller areas are walked through their stored cells too when their
 // columns hold far fewer cells than the area has positions: a whole-column
 // criteria range beside a long column of formulas that read it would
-// otherwise cost every formula a walk down the formulas' rows.
+// otherwise cost every formula a walk down the formulas' rows. Every cell
+// the columns hold counts, those kept for a format alone too: the walk
+// passes them all, and a column formatted far down would cost each
+// formula more than its positions.
 constexpr uint64_t kSparseWalkFrom = 1024;
 constexpr uint64_t kSparseRatio = 8;
 
@@ -104,7 +107,7 @@ bool ForEachPosition(CCallContext& c, const _st_ref& area, CFunctionRef<bool(int
     const uint64_t positions = Positions(r);
     const auto* sheetCells = c.BookSheetCells();
     const bool sparse = positions > kSparseWalkFrom && sheetCells != nullptr &&
-                        sheetCells->FilledCellsOfColumns(area.sheet, r) < positions / kSparseRatio;
+                        sheetCells->StoredCellsOfColumns(area.sheet, r) < positions / kSparseRatio;
     if ((positions > kPlainWalk || sparse) && bookLogic != nullptr) {
         std::vector<_st_point> stored;
         bookLogic->ForEachCellIn(_st_ref(area.sheet, r),

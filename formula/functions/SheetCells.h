@@ -20,9 +20,11 @@ public:
     virtual bool IsColumnHidden(uint16_t sheet, int32_t column) const = 0;
     // True when the cell's formula calls SUBTOTAL.
     virtual bool CallsSubtotal(const _st_address& cell) const = 0;
-    // How many cells hold values in the columns of the range, over every
-    // row of the sheet; the largest count when the book cannot tell.
-    virtual uint64_t FilledCellsOfColumns(uint16_t /*sheet*/, const _st_range& /*range*/) const { return UINT64_MAX; }
+    // How many cells the sheet holds in the columns of the range, over
+    // every row, with values or without (a cell kept for its format alone
+    // counts): what a walk of those columns' cells passes. The largest
+    // count when the book cannot tell.
+    virtual uint64_t StoredCellsOfColumns(uint16_t /*sheet*/, const _st_range& /*range*/) const { return UINT64_MAX; }
 };
 
 } // namespace FunctionFactory

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -548,4 +549,46 @@ TEST_F(SheetFixture, AcceptVisitsTheSheetBeforeTheDatasheet)
     sheet->Accept(constOnly);
     EXPECT_EQ(constOnly.Result(), nullptr) << "a mutable sheet makes mutable visits only";
     EXPECT_EQ(Cast::To<Datasheet>(static_cast<Object*>(sheet)), sheet);
+}
+
+// The cells a walk down some columns passes are every cell they hold, a
+// cell kept for its format alone as much as one with a value: the count
+// follows cells made, emptied, and removed with their row or column, and a
+// column made anew on a storage index given back starts from none.
+TEST_F(SheetFixture, StoredCellsOfColumnsCountEveryCellTheColumnsHold)
+{
+    const auto walked = [&](const _st_range& range) {
+        int64_t cells = 0;
+        sheet->ForEachCellIn(_st_range({0, range.first.column}, {_st_range::LastRow, range.last.column}),
+                             [&](Cell&) { ++cells; });
+        return cells;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> edit;
+    };
+    const Step steps[] = {
+        {"values and formats", [&] {
+             sheet->GetCell(0, 1, true)->SetValue(_st_variant(1.0));
+             sheet->GetCell(5000, 1, true)->SetStyle(2, false);
+             sheet->GetCell(7, 1, true);
+             sheet->GetCell(7, 2, true)->SetValue(_st_variant(u"x"));
+             sheet->GetCell(9, 4, true)->SetStyle(2, false);
+         }},
+        {"a value emptied", [&] { sheet->GetCell(0, 1, false)->SetValue(_st_variant()); }},
+        {"a row removed", [&] { sheet->GetRows().RemoveRange(7, 1); }},
+        {"a column removed", [&] { sheet->GetColumns().RemoveRange(1, 1); }},
+        {"a column made again", [&] {
+             sheet->GetColumns().InsertRange(0, 1);
+             sheet->GetCell(3, 0, true);
+         }},
+    };
+    const _st_range ranges[] = {Range(0, 0, 10, 0), Range(0, 1, 10, 1), Range(100, 0, 200, 4), Range(0, 2, 0, 3)};
+    for (const Step& step : steps) {
+        step.edit();
+        for (const _st_range& range : ranges)
+            EXPECT_EQ(sheet->StoredCellsOfColumns(range), walked(range))
+                << step.what << ", columns " << range.first.column << " to " << range.last.column;
+    }
+    EXPECT_EQ(sheet->StoredCellsOfColumns(Range(0, 0, 0, 4)), int64_t{sheet->CellCount()});
 }

@@ -199,6 +199,41 @@ TEST_F(VbaNames, ANameWithRelativePartsReadsFromEachCellThatUsesIt)
     EXPECT_EQ(Run("Main"), "606 5640\n");
 }
 
+// A name given a new definition reaches the readers that read it on a
+// branch their values chose (IF, CHOOSE), and what reads them, at once: the
+// values after each edit are those a full calculation gives.
+TEST_F(VbaNames, RedefinedNameReachesItsBranchReaders)
+{
+    Load("Sub Show()\n"
+         "    Out.Log Range(\"B1\").Text, Range(\"C1\").Text, Range(\"D1\").Text\n"
+         "End Sub\n"
+         "Sub Main()\n"
+         "    Range(\"A1\").Value = 7\n"
+         "    Range(\"A2\").Value = 1\n"
+         "    ThisWorkbook.Names.Add \"Rate\", \"=\" & ActiveSheet.Name & \"!$A$1\"\n"
+         "    Range(\"B1\").Formula = \"=IF(A1>0,Rate,0)\"\n"
+         "    Range(\"C1\").Formula = \"=B1*2\"\n"
+         "    Range(\"D1\").Formula = \"=CHOOSE(IF(A1>0,2,1),0,Rate)\"\n"
+         "    Show\n"
+         "    ThisWorkbook.Names(\"Rate\").RefersTo = \"=\" & ActiveSheet.Name & \"!$A$2\"\n"
+         "    Show\n"
+         "    Range(\"A2\").Value = 3\n"
+         "    Show\n"
+         "    ThisWorkbook.Names(\"Rate\").RefersTo = \"=\" & ActiveSheet.Name & \"!$A$1+\" & ActiveSheet.Name & \"!$A$2\"\n"
+         "    Show\n"
+         "    Range(\"A1\").Value = 5\n"
+         "    Show\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "7 14 7\n"
+                           "1 2 1\n"
+                           "3 6 3\n"
+                           "10 20 10\n"
+                           "8 16 8\n");
+    const std::string edited = Text("B1") + " " + Text("C1") + " " + Text("D1");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(Text("B1") + " " + Text("C1") + " " + Text("D1"), edited);
+}
+
 TEST_F(VbaNames, HyperlinksOfSheetsAndRangesAndFollow)
 {
     Load("Dim kept\n"
