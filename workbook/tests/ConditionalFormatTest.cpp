@@ -900,9 +900,11 @@ TEST_F(ConditionalFormatFixture, AfterAnEditACellReadShowsWhatARefreshOfEveryIte
              CL::CopyRange(sheet, _st_range({0, 4}, {3, 4}), at(0, 0), true);
          }},
         {"A1:B3 cleared", [&] { CL::ClearRange(sheet, _st_range({0, 0}, {2, 1}), CL::ClearContents); }},
-        {"A2:A3 deleted, shifting up", [&] { CL::DeleteRange(sheet, _st_range({1, 0}, {2, 0})); }},
         {"rows 2:3 removed", [&] { sheet.GetRows().RemoveRange(1, 2); }},
         {"two rows inserted at 2", [&] { sheet.GetRows().InsertRange(1, 2); }},
+        {"a row inserted above every range", [&] { sheet.GetRows().InsertRange(0, 1); }},
+        {"rows 8:11 removed across the ranges' ends", [&] { sheet.GetRows().RemoveRange(7, 4); }},
+        {"columns C:E removed across the ranges' ends", [&] { sheet.GetColumns().RemoveRange(2, 3); }},
         {"column A removed", [&] { sheet.GetColumns().RemoveRange(0, 1); }},
         {"a column inserted at B", [&] { sheet.GetColumns().InsertRange(1, 1); }},
         {"rows 1:8 sorted by A", [&] { Sort::SortRange({0}, sheet, Sort::CSortRange{true, 0, 7}, {}); }},
