@@ -21,6 +21,7 @@
 #include "model/Names.h"
 #include "model/Rows.h"
 #include "model/ValidationRules.h"
+#include "platform/Clipboard.h"
 
 #include <cmath>
 #include <functional>
@@ -876,6 +877,14 @@ TEST_F(ConditionalFormatFixture, AfterAnEditACellReadShowsWhatARefreshOfEveryIte
         calculation.SetCalculation(Spreadsheet::CalculationProperties::Automatic);
     };
     const auto at = [&](int32_t row, int32_t column) { return _st_ref(sheet.SheetIndex(), row, column); };
+    // Through the application's clipboard, as Edit > Paste and Paste Special.
+    Platform::InMemoryClipboard system;
+    Platform::SetClipboard(&system);
+    const auto copyPaste = [&](bool cut, std::int32_t pasteType) {
+        CL::CopyRange(sheet, _st_range({0, 0}, {3, 0}), _st_ref(), cut);
+        CL::PasteRange(sheet, _st_range({4, 1}, {4, 1}), pasteType);
+        app->GetClipboard().Clear();
+    };
     struct Case {
         const char* edit;
         std::function<void()> run;
@@ -891,6 +900,9 @@ TEST_F(ConditionalFormatFixture, AfterAnEditACellReadShowsWhatARefreshOfEveryIte
          }},
         {"A1:A4 copied to B5", [&] { CL::CopyRange(sheet, _st_range({0, 0}, {3, 0}), at(4, 1), false); }},
         {"A1:A4 cut to B5", [&] { CL::CopyRange(sheet, _st_range({0, 0}, {3, 0}), at(4, 1), true); }},
+        {"A1:A4 copied and pasted at B5", [&] { copyPaste(false, -4104); }},
+        {"A1:A4 cut and pasted at B5", [&] { copyPaste(true, -4104); }},
+        {"the values of A1:A4 pasted at B5", [&] { copyPaste(false, -4163); }},
         {"A1:A4 cut out of every range", [&] { CL::CopyRange(sheet, _st_range({0, 0}, {3, 0}), at(0, 4), true); }},
         {"E1:E4 cut into A1",
          [&] {
@@ -929,6 +941,7 @@ TEST_F(ConditionalFormatFixture, AfterAnEditACellReadShowsWhatARefreshOfEveryIte
             EXPECT_EQ(afterEdit[k], afterRefresh[k])
                 << c.edit << ": row " << std::get<0>(afterEdit[k]) + 1 << ", column " << std::get<1>(afterEdit[k]) + 1;
     }
+    Platform::SetClipboard(nullptr);
 }
 
 // Between a refresh and the read of a cell the item's rules or its place in
