@@ -250,8 +250,13 @@ void CBookImpl::OnSheetEvent(std::uint16_t sheet, const EventService::CEvent& ev
             RecalculateRange(moved, false);
             // The cells that moved, and those their items' statistics count,
             // are judged again where they stand: a refresh costs the items
-            // met, and their cells' looks are worked out when read.
-            RangeChanged(moved);
+            // met, and their cells' looks are worked out when read. Removed
+            // lines also take cells from items that now end just before
+            // them (a rank or an average counted those cells).
+            _st_ref met = moved;
+            if (!adjustment.inserted && from > 0)
+                (rows ? met.range.first.row : met.range.first.column) = from - 1;
+            RangeChanged(met);
         }
     }
 }

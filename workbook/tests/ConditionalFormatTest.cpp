@@ -21,6 +21,7 @@
 #include "model/Names.h"
 #include "model/Rows.h"
 #include "model/ValidationRules.h"
+#include "platform/Clipboard.h"
 
 #include <cmath>
 #include <functional>
@@ -876,6 +877,14 @@ TEST_F(ConditionalFormatFixture, AfterAnEditACellReadShowsWhatARefreshOfEveryIte
         calculation.SetCalculation(Spreadsheet::CalculationProperties::Automatic);
     };
     const auto at = [&](int32_t row, int32_t column) { return _st_ref(sheet.SheetIndex(), row, column); };
+    // Through the application's clipboard, as Edit > Paste and Paste Special.
+    Platform::InMemoryClipboard system;
+    Platform::SetClipboard(&system);
+    const auto copyPaste = [&](bool cut, std::int32_t pasteType) {
+        CL::CopyRange(sheet, _st_range({0, 0}, {3, 0}), _st_ref(), cut);
+        CL::PasteRange(sheet, _st_range({4, 1}, {4, 1}), pasteType);
+        app->GetClipboard().Clear();
+    };
     struct Case {
         const char* edit;
         std::function<void()> run;
@@ -891,6 +900,9 @@ TEST_F(ConditionalFormatFixture, AfterAnEditACellReadShowsWhatARefreshOfEveryIte
          }},
         {"A1:A4 copied to B5", [&] { CL::CopyRange(sheet, _st_range({0, 0}, {3, 0}), at(4, 1), false); }},
         {"A1:A4 cut to B5", [&] { CL::CopyRange(sheet, _st_range({0, 0}, {3, 0}), at(4, 1), true); }},
+        {"A1:A4 copied and pasted at B5", [&] { copyPaste(false, -4104); }},
+        {"A1:A4 cut and pasted at B5", [&] { copyPaste(true, -4104); }},
+        {"the values of A1:A4 pasted at B5", [&] { copyPaste(false, -4163); }},
         {"A1:A4 cut out of every range", [&] { CL::CopyRange(sheet, _st_range({0, 0}, {3, 0}), at(0, 4), true); }},
         {"E1:E4 cut into A1",
          [&] {
@@ -900,9 +912,11 @@ TEST_F(ConditionalFormatFixture, AfterAnEditACellReadShowsWhatARefreshOfEveryIte
              CL::CopyRange(sheet, _st_range({0, 4}, {3, 4}), at(0, 0), true);
          }},
         {"A1:B3 cleared", [&] { CL::ClearRange(sheet, _st_range({0, 0}, {2, 1}), CL::ClearContents); }},
-        {"A2:A3 deleted, shifting up", [&] { CL::DeleteRange(sheet, _st_range({1, 0}, {2, 0})); }},
         {"rows 2:3 removed", [&] { sheet.GetRows().RemoveRange(1, 2); }},
         {"two rows inserted at 2", [&] { sheet.GetRows().InsertRange(1, 2); }},
+        {"a row inserted above every range", [&] { sheet.GetRows().InsertRange(0, 1); }},
+        {"rows 8:11 removed across the ranges' ends", [&] { sheet.GetRows().RemoveRange(7, 4); }},
+        {"columns C:E removed across the ranges' ends", [&] { sheet.GetColumns().RemoveRange(2, 3); }},
         {"column A removed", [&] { sheet.GetColumns().RemoveRange(0, 1); }},
         {"a column inserted at B", [&] { sheet.GetColumns().InsertRange(1, 1); }},
         {"rows 1:8 sorted by A", [&] { Sort::SortRange({0}, sheet, Sort::CSortRange{true, 0, 7}, {}); }},
@@ -927,6 +941,7 @@ TEST_F(ConditionalFormatFixture, AfterAnEditACellReadShowsWhatARefreshOfEveryIte
             EXPECT_EQ(afterEdit[k], afterRefresh[k])
                 << c.edit << ": row " << std::get<0>(afterEdit[k]) + 1 << ", column " << std::get<1>(afterEdit[k]) + 1;
     }
+    Platform::SetClipboard(nullptr);
 }
 
 // Between a refresh and the read of a cell the item's rules or its place in

@@ -9,6 +9,10 @@
 #include "model/Book.h"
 #include "model/Cell.h"
 #include "model/Comment.h"
+#include "model/ConditionalFormatItems.h"
+#include "model/ConditionalFormatRule.h"
+#include "model/Datasheet.h"
+#include "model/Factory.h"
 #include "model/Hyperlink.h"
 #include "model/ClipboardModel.h"
 #include "model/Fill.h"
@@ -16,6 +20,8 @@
 #include "model/Rows.h"
 #include "model/Sheets.h"
 #include "model/Style.h"
+#include "workbook/BookImpl.h"
+#include "workbook/ConditionalFormatEval.h"
 #include "workbook/extractors/Editing.h"
 
 namespace VbaObjectsTest {
@@ -809,6 +815,81 @@ TEST_F(VbaRange, AnErrorInsideAPathUnderResumeNextIsTheOneErrKeeps)
                  "End Sub\n",
              "<c c=\"0\" r=\"0\" v=\"1\" /><c c=\"1\" r=\"1\" v=\"22\" /><c c=\"0\" r=\"8\" v=\"9\" />");
         EXPECT_EQ(Run("Main"), std::string("95 ") + c.description + "\n1 22 9\n") << c.statement;
+    }
+}
+
+} // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+// Edits a macro makes without undo (a block written, contents cleared, a
+// row deleted) under overlapping conditional formats: each cell read
+// after the macro shows what a refresh of every item shows.
+TEST_F(VbaRange, MacroEditsUnderConditionalFormatsShowWhatARefreshOfEveryItemShows)
+{
+    Load("Sub Block()\n    Range(\"A2:B4\").Value = 9\nEnd Sub\n"
+         "Sub Clear()\n    Range(\"A1:C3\").ClearContents\nEnd Sub\n"
+         "Sub RowGone()\n    Rows(8).Delete\nEnd Sub\n");
+    namespace CF = Spreadsheet::ConditionalFormatting;
+    Spreadsheet::Datasheet& sheet = Sheet1();
+    auto* impl = WbLib::CBookImpl::Of(book.Get());
+    ASSERT_TRUE(impl);
+    const auto prepare = [&] {
+        while (sheet.GetConditionalFormats().Count() > 0)
+            sheet.GetConditionalFormats().RemoveAt(0);
+        const double a[] = {1, 5, 3, 5, 9, 2, 7, 4};
+        for (int32_t row = 0; row < 10; ++row) {
+            sheet.GetCell(row, 0, true)->SetValue(row < 8 ? _st_variant(a[row]) : _st_variant());
+            sheet.GetCell(row, 1, true)->SetValue(row < 8 ? _st_variant(a[7 - row] * 2) : _st_variant());
+            sheet.GetCell(row, 2, true)->SetValue(row < 8 ? _st_variant(a[(row + 3) % 8]) : _st_variant());
+        }
+        const auto item = [&](const char* ranges, CF::Rules::Rule* rule, std::uint16_t dxf) {
+            auto made = Spreadsheet::SharedPtr<CF::Item>::Adopt(app->GetFactory().CreateItem());
+            made->Ranges() = {_st_range::FromText(ranges)};
+            rule->dxf = dxf;
+            made->GetRules().Add(Spreadsheet::SharedPtr<CF::Rules::Rule>::Adopt(rule));
+            sheet.GetConditionalFormats().Add(made);
+            return rule;
+        };
+        sheet.GetCell(7, 0, true)->SetValue(_st_variant(50.0)); // the highest, in the row deleted
+        item("A1:D10", app->GetFactory().CreateContainsBlanks(), 2);
+        item("A3:C10", app->GetFactory().CreateDuplicateValues(), 3);
+        static_cast<CF::Rules::AboveAverage*>(item("B1:C10", app->GetFactory().CreateAboveAverage(), 4))->above = true;
+        static_cast<CF::Rules::Top10*>(item("A1:C8", app->GetFactory().CreateTop10(), 1))->rank = 2;
+        // Last in the list, over cells no macro writes: it still shows over
+        // the items before it that an edit met.
+        auto* scale = static_cast<CF::Rules::ColorScale*>(item("C1:D10", app->GetFactory().CreateColorScale(), 0xFFFF));
+        for (std::uint16_t type : {CF::ValueObject::TypeMinimum, CF::ValueObject::TypeMaximum}) {
+            auto point = Spreadsheet::SharedPtr<CF::ValueObject>::Adopt(new CF::ValueObject);
+            point->type = type;
+            scale->Values().Insert(point);
+        }
+        scale->AddColor(Spreadsheet::Color::FromRgb(0x0000FF));
+        scale->AddColor(Spreadsheet::Color::FromRgb(0x00FF00));
+        impl->RefreshConditionalFormats();
+    };
+    // The format, and the colour a scale made.
+    using Shown = std::vector<std::pair<std::uint16_t, const void*>>;
+    const auto readAll = [&] {
+        Shown shown;
+        for (int32_t row = 0; row < 10; ++row)
+            for (int32_t column = 0; column < 4; ++column) {
+                const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
+                shown.emplace_back(cell ? cell->IncrementalStyleIndex()
+                                        : WbLib::ConditionalFormatting::EmptyPositionOverlay(sheet, {row, column}),
+                                   cell ? static_cast<const void*>(cell->MadeLook()) : nullptr);
+            }
+        return shown;
+    };
+    for (const char* macro : {"Block", "Clear", "RowGone"}) {
+        prepare();
+        readAll();
+        EXPECT_EQ(Run(macro), "") << macro;
+        const Shown afterMacro = readAll();
+        impl->RefreshConditionalFormats();
+        const Shown afterRefresh = readAll();
+        for (std::size_t k = 0; k < afterMacro.size(); ++k)
+            EXPECT_EQ(afterMacro[k], afterRefresh[k]) << macro << ": row " << k / 4 + 1 << ", column " << k % 4 + 1;
     }
 }
 

@@ -23,6 +23,8 @@
 #include "platform/tests/PeerTool.h"
 #include "platform/tests/TestBound.h"
 #include "storage/xml/book/Storage.h"
+#include "workbook/BookImpl.h"
+#include "workbook/Clipboard.h"
 #include "workbook/ConditionalFormatEval.h"
 #include "workbook/Serialization.h"
 #include "workbook/Validation.h"
@@ -1369,6 +1371,133 @@ TEST_F(XlsxRulesPeers, RuleTextsCallingAnUnknownFunctionLastThroughTheOwnFormat)
                     texts.push_back(Utils::ToUtf8(formula->FormulaText()));
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, (std::vector<std::string>{"$C$4", "$C$5", "A1>0", "A3>$C$4", "ROMAN(E2)=\"II\""}));
+}
+
+namespace {
+
+// Many kinds of rules over overlapping ranges, in one priority order: cell
+// values, formulas (one stopping the rest), ranks, averages, duplicates and
+// unique values, text, dates, blanks, errors, a colour scale, data bars,
+// icons; a rule on another sheet reading this one and a rule reading a name.
+const char* const kWriteRuleKindsBook = R"(
+import sys, datetime, xlsxwriter
+wb = xlsxwriter.Workbook(sys.argv[1])
+ws = wb.add_worksheet('Data')
+other = wb.add_worksheet('Other')
+formats = [wb.add_format({'font_size': 10 + k}) for k in range(20)]
+for row in range(20):
+    ws.write_number(row, 0, [3, 8, 1, 8, 15, 2, 12, 5, 9, 4][row % 10] + row // 10)
+    ws.write_datetime(row, 1, datetime.datetime(2024, 1, 1) + datetime.timedelta(days=row * 3),
+                      wb.add_format({'num_format': 'yyyy-mm-dd'}))
+    ws.write_string(row, 2, ['ab', 'xaby', 'zz', 'ab', 'q'][row % 5])
+    if row % 4 == 1:
+        ws.write_formula(row, 3, '=1/0')
+    elif row % 4 == 2:
+        ws.write_number(row, 3, row)
+    ws.write_formula(row, 4, '=A%d*2' % (row + 1))
+    ws.write_number(row, 5, (row * 7) % 11)
+ws.write_number('H1', 6)
+wb.define_name('Limit', '=Data!$H$1')
+block = 'A1:F20'
+rules = [
+    ('A1:F20', {'type': 'cell', 'criteria': '>', 'value': 10}),
+    ('A1:F20', {'type': 'formula', 'criteria': '=MOD(ROW(),7)=0', 'stop_if_true': True}),
+    ('A1:A20', {'type': 'top', 'value': 3}),
+    ('A1:F20', {'type': 'bottom', 'value': 10, 'criteria': '%'}),
+    ('A1:F20', {'type': 'average', 'criteria': 'above'}),
+    ('A1:C20', {'type': 'duplicate'}),
+    ('A1:A20', {'type': 'unique'}),
+    ('C1:C20', {'type': 'text', 'criteria': 'containing', 'value': 'ab'}),
+    ('B1:B20', {'type': 'date', 'criteria': 'between', 'minimum': datetime.datetime(2024, 1, 10),
+                'maximum': datetime.datetime(2024, 2, 1)}),
+    ('D1:D20', {'type': 'blanks'}),
+    ('D1:E20', {'type': 'errors'}),
+    ('A1:F20', {'type': 'cell', 'criteria': '>', 'value': 'Limit'}),
+    ('A1:A20', {'type': 'cell', 'criteria': '<', 'value': '$F$1+2'}),
+]
+for k, (where, rule) in enumerate(rules):
+    rule['format'] = formats[k]
+    ws.conditional_format(where, rule)
+ws.conditional_format('F1:F20', {'type': '2_color_scale'})
+ws.conditional_format('A1:A20', {'type': 'data_bar'})
+ws.conditional_format('E1:E20', {'type': '3_arrows'})
+for row in range(5):
+    other.write_number(row, 0, row)
+other.conditional_format('A1:B5', {'type': 'formula', 'criteria': '=Data!$A$1>2', 'format': formats[19]})
+wb.close()
+)";
+
+} // namespace
+
+// A book of many rule kinds over overlapping ranges, opened through the real
+// path: after the open and after each edit (a value, a name's cell, a text,
+// a clear, a cell another sheet's rule reads), each cell read shows what a
+// refresh of every item shows.
+TEST_F(XlsxRulesPeers, ManyRuleKindsShowAfterEditsWhatARefreshOfEveryItemShows)
+{
+    if (std::system((std::string(XLSX_PEER_PYTHON) + " -c 'import xlsxwriter' > /dev/null 2>&1").c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-xlsxwriter");
+    const std::string source = folder + "/rule-kinds.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "rule-kinds", kWriteRuleKindsBook, source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(book);
+    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    auto* impl = WbLib::CBookImpl::Of(book.Get());
+    ASSERT_TRUE(impl);
+    auto& data = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+    auto& other = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{1}));
+    ASSERT_EQ(data.GetConditionalFormats().Count(), 8u) << "an item for each range the rules name";
+    using Shown = std::vector<std::tuple<int, int, int, std::uint16_t, std::uint32_t, std::int32_t, std::int64_t>>;
+    // Read from the last cell back, as a page drawn out of order might.
+    const auto readAll = [&] {
+        Shown shown;
+        for (int s = 1; s >= 0; --s) {
+            Spreadsheet::Datasheet& sheet = s == 0 ? data : other;
+            for (int row = 21; row >= 0; --row)
+                for (int column = 7; column >= 0; --column) {
+                    const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
+                    const Spreadsheet::IncrementalStyle* made = cell ? cell->MadeLook() : nullptr;
+                    shown.emplace_back(s, row, column,
+                                       cell ? cell->IncrementalStyleIndex()
+                                            : WbLib::ConditionalFormatting::EmptyPositionOverlay(sheet, {row, column}),
+                                       made && made->fill ? made->fill->Foreground().Clr & 0xFFFFFF : 0xFFFFFFFFu,
+                                       made ? made->icon : -1, cell ? cell->ConditionalBar() : 0);
+                }
+        }
+        return shown;
+    };
+    const auto matchesARefresh = [&](const char* step) {
+        const Shown read = readAll();
+        impl->RefreshConditionalFormats();
+        const Shown refreshed = readAll();
+        for (std::size_t k = 0; k < read.size(); ++k)
+            EXPECT_EQ(read[k], refreshed[k]) << step << ": sheet " << std::get<0>(read[k]) + 1 << " row "
+                                             << std::get<1>(read[k]) + 1 << " column " << std::get<2>(read[k]) + 1;
+        return read;
+    };
+    const Shown opened = matchesARefresh("opened");
+    const auto set = [&](int row, int column, const _st_variant& value) {
+        data.GetCell(row, column, true)->SetValue(value);
+    };
+    struct Step {
+        const char* edit;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"A3 the highest", [&] { set(2, 0, _st_variant(50.0)); }},
+        {"the name's cell lowered", [&] { set(0, 7, _st_variant(2.0)); }},
+        {"a text that contains the needle", [&] { set(4, 2, _st_variant(u"zabz")); }},
+        {"an error replaced by a number", [&] { set(1, 3, _st_variant(7.0)); }},
+        {"F1, which a rule's bound reads", [&] { set(0, 5, _st_variant(10.0)); }},
+        {"A1, which the other sheet's rule reads", [&] { set(0, 0, _st_variant(1.0)); }},
+        {"A5:C7 cleared", [&] { ClipboardLib::ClearRange(data, _st_range({4, 0}, {6, 2}), ClipboardLib::ClearContents); }},
+    };
+    for (const Step& step : steps) {
+        readAll();
+        step.run();
+        matchesARefresh(step.edit);
+    }
+    EXPECT_NE(readAll(), opened) << "the edits change what is shown";
 }
 
 } // namespace XlsxTest
