@@ -16,6 +16,7 @@
 #include "model/ConditionalFormatRule.h"
 #include "model/Columns.h"
 #include "model/Datasheet.h"
+#include "model/Factory.h"
 #include "model/Hyperlink.h"
 #include "model/Rows.h"
 #include "model/ShapeList.h"
@@ -372,6 +373,12 @@ TEST_F(XlsxRulesPeers, SavedRulesReadingAnotherSheetFollowItsLines)
          "R2 format A1:A2 A1>Data!$B$5\nR2 valid D1 Data!$B$5:$B$7\nData format B5:B7 B5>'R2'!$C$3\n"},
         {"Data renamed New Data", "Rules format A1:A3 A1>'New Data'!$B$5\nRules valid D1 'New Data'!$B$5:$B$7\n"
                                   "New Data format B5:B7 B5>Rules!$C$4\n"},
+        // A removed sheet's cells are #REF!, as the book's rules read them,
+        // also once a new sheet takes its name (the save leaves the removed
+        // sheet's part as the file had it).
+        {"Data removed", "Rules format A1:A3 A1>#REF!\nRules valid D1 #REF!\nData format B5:B7 B5>Rules!$C$4\n"},
+        {"Data removed, then a sheet named Data added",
+         "Rules format A1:A3 A1>#REF!\nRules valid D1 #REF!\nData format B5:B7 B5>Rules!$C$4\n"},
     };
     for (const auto& shape : cases) {
         SCOPED_TRACE(shape.change);
@@ -398,6 +405,15 @@ TEST_F(XlsxRulesPeers, SavedRulesReadingAnotherSheetFollowItsLines)
             data->SetName(u"New Data");
             if (change.ends_with("inserted on it"))
                 data->GetRows().InsertRange(1, 2);
+        }
+        if (change.starts_with("Data removed")) {
+            sheets.Remove(data);
+            if (change.ends_with("added")) {
+                auto added = Spreadsheet::SharedPtr<Spreadsheet::Datasheet>::Adopt(
+                    Spreadsheet::Factory::Current().CreateDatasheet(book.Get(), sheets.NextFreeIndex()));
+                added->SetName(u"Data");
+                sheets.Add(added.Get());
+            }
         }
         if (change.starts_with("Rules renamed R2")) {
             rules->SetName(u"R2");
