@@ -116,6 +116,7 @@ public:
         for (const CElement& view : worksheet.Child(MainNs, "sheetViews").Children(MainNs, "sheetView")) {
             CellAttribute(view, "topLeftCell");
             CellAttribute(view.Child(MainNs, "pane"), "topLeftCell");
+            FrozenPane(view.Child(MainNs, "pane"));
             for (const CElement& selection : view.Children(MainNs, "selection")) {
                 CellAttribute(selection, "activeCell");
                 // A selection whose cells all went selects its active cell.
@@ -338,6 +339,34 @@ private:
             else if (*moved != *id)
                 m_edits.push_back({column.Entry(), EKind::Attribute, std::to_string(*moved), "colId"});
         }
+    }
+
+    // A frozen pane holds as many lines as stay of those it held, and those
+    // inserted among them: the first line under (or after) it is the one
+    // that stood there, or the one after it once it went. A pane left
+    // holding no line is not written; a split by distance stays.
+    void FrozenPane(const CElement& pane)
+    {
+        if (!pane)
+            return;
+        const std::string state = pane.AttributeOr(NoNs, "state");
+        if (state != "frozen" && state != "frozenSplit")
+            return;
+        std::size_t left = 0;
+        for (const bool rows : {true, false}) {
+            const char* name = rows ? "ySplit" : "xSplit";
+            const auto split = Xml::ToInteger(pane.AttributeOr(NoNs, name));
+            if (!split || *split <= 0 || *split > (rows ? _st_range::LastRow : _st_range::LastColumn))
+                continue;
+            const std::int32_t line = static_cast<std::int32_t>(*split);
+            const _st_point first = m_impl.SourceCellNow(rows ? _st_point(line, 0) : _st_point(0, line), m_sheet);
+            const std::int32_t now = rows ? first.row : first.column;
+            left += now > 0;
+            if (now != *split)
+                m_edits.push_back({pane.Entry(), EKind::Attribute, std::to_string(now), name});
+        }
+        if (left == 0 && (pane.Attribute(NoNs, "ySplit") || pane.Attribute(NoNs, "xSplit")))
+            Remove(pane);
     }
 
     // Sparklines: each drawn in its cell (one whose cell went goes, and a

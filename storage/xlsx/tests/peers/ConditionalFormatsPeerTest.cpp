@@ -938,6 +938,83 @@ TEST_F(XlsxRulesPeers, SavedTablesAndFiltersListTheirColumnsNow)
 
 namespace {
 
+// A sheet of 10 rows whose first 4 rows and first column are frozen.
+const char* const kWriteFrozenPane = R"PY(
+import sys, xlsxwriter
+book = xlsxwriter.Workbook(sys.argv[1])
+ws = book.add_worksheet("Data")
+for r in range(10):
+    ws.write_number(r, 0, r)
+ws.freeze_panes(4, 1)
+book.close()
+)PY";
+
+// The pane's columns and rows, its top left cell and state, as openpyxl reads them.
+const char* const kReadFrozenPane = R"PY(
+import sys, openpyxl
+pane = openpyxl.load_workbook(sys.argv[1])["Data"].sheet_view.pane
+print("no pane" if pane is None else "pane %d %d %s %s" % (pane.xSplit or 0, pane.ySplit or 0, pane.topLeftCell, pane.state))
+)PY";
+
+} // namespace
+
+// A frozen pane keeps the lines it held that stay, and those inserted among
+// them, so that its first scrolled line is the one that was; a pane left
+// holding none is not saved.
+TEST_F(XlsxRulesPeers, SavedFrozenPanesHoldTheLinesThatStay)
+{
+    const std::string python = XLSX_PEER_PYTHON;
+    if (python.empty() || std::system((python + " -c 'import openpyxl, xlsxwriter' > /dev/null 2>&1").c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlsxwriter");
+    const std::string source = folder + "/frozen.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "frozen", kWriteFrozenPane, source));
+    const auto read = [&](const std::string& path) {
+        return PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-frozen", kReadFrozenPane, path).value_or("(unread)");
+    };
+    ASSERT_EQ(read(source), "pane 1 4 B5 frozen\n");
+    const struct {
+        const char* change;
+        bool rows;
+        bool insert;
+        int32_t first;
+        int32_t count;
+        const char* expected;
+    } cases[] = {
+        {"rows 2 and 3 removed", true, false, 1, 2, "pane 1 2 B3 frozen\n"},
+        {"rows 4 to 6 removed", true, false, 3, 3, "pane 1 3 B4 frozen\n"},
+        {"two rows inserted before row 3", true, true, 2, 2, "pane 1 6 B7 frozen\n"},
+        {"row 7 removed", true, false, 6, 1, "pane 1 4 B5 frozen\n"},
+        {"rows 1 to 6 removed", true, false, 0, 6, "pane 1 0 B1 frozen\n"},
+        {"column A removed", false, false, 0, 1, "pane 0 4 A5 frozen\n"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.change);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        ASSERT_TRUE(sheet);
+        if (shape.rows && shape.insert)
+            sheet->GetRows().InsertRange(shape.first, shape.count);
+        else if (shape.rows)
+            sheet->GetRows().RemoveRange(shape.first, shape.count);
+        else
+            sheet->GetColumns().RemoveRange(shape.first, shape.count);
+        const std::u16string saved = PathOf("frozen-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(read(Utils::ToUtf8(saved)), shape.expected);
+    }
+    // Both frozen parts gone: no pane.
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+    ASSERT_TRUE(sheet);
+    sheet->GetRows().RemoveRange(0, 4);
+    sheet->GetColumns().RemoveRange(0, 1);
+    const std::u16string saved = PathOf("frozen-saved.xlsx");
+    ASSERT_EQ(Save(*book, saved), u"");
+    EXPECT_EQ(read(Utils::ToUtf8(saved)), "no pane\n");
+}
+
+namespace {
+
 // Sheets Data and Other with a print area on Data: xlsxwriter lists both
 // sheets and "Data!Print_Area" among the application properties' titles.
 const char* const kWriteTitledSheets = R"PY(
