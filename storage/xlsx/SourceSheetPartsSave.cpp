@@ -303,7 +303,20 @@ std::optional<_st_point> MarkerCell(const CElement& marker)
 void MoveDrawing(CDataFile& part, Spreadsheet::Datasheet& sheet, WbLib::CBookImpl& impl)
 {
     EditPart(part, [&](const Xml::CPart& parsed, CPartEdits& edits) {
-        for (const CElement& anchor : parsed.Root(Xml::SheetDrawingNs, "wsDr").Children()) {
+        // Anchors stand in the drawing, or in each choice of an alternate
+        // content (and its fallback): every copy moves alike.
+        std::vector<CElement> anchors;
+        for (const CElement& child : parsed.Root(Xml::SheetDrawingNs, "wsDr").Children()) {
+            if (!child.Is(Xml::CompatibilityNs, "AlternateContent")) {
+                anchors.push_back(child);
+                continue;
+            }
+            for (const CElement& branch : child.Children())
+                if (branch.Is(Xml::CompatibilityNs, "Choice") || branch.Is(Xml::CompatibilityNs, "Fallback"))
+                    for (const CElement& anchor : branch.Children())
+                        anchors.push_back(anchor);
+        }
+        for (const CElement& anchor : anchors) {
             const bool twoCell = anchor.Is(Xml::SheetDrawingNs, "twoCellAnchor");
             if (!twoCell && !anchor.Is(Xml::SheetDrawingNs, "oneCellAnchor"))
                 continue;

@@ -1015,6 +1015,72 @@ TEST_F(XlsxRulesPeers, SavedFrozenPanesHoldTheLinesThatStay)
 
 namespace {
 
+// A picture at B10 whose anchor stands in an alternate content, once as
+// the choice and once as the fallback, as newer writers give shapes.
+// xlsxwriter writes the picture; no tool at hand writes the wrapper, so
+// the script puts the anchor in one.
+const char* const kWriteAlternatePicture = R"PY(
+import io, re, struct, sys, zipfile, zlib, xlsxwriter
+def png():
+    chunk = lambda kind, data: struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(b"\x00\xff\x00\x00")) + chunk(b"IEND", b""))
+plain = io.BytesIO()
+book = xlsxwriter.Workbook(plain, {"in_memory": True})
+ws = book.add_worksheet("Data")
+for r in range(20):
+    ws.write_number(r, 0, r)
+ws.insert_image("B10", "dot.png", {"image_data": io.BytesIO(png())})
+book.close()
+mc = "http://schemas.openxmlformats.org/markup-compatibility/2006"
+with zipfile.ZipFile(plain) as source, zipfile.ZipFile(sys.argv[1], "w") as target:
+    for item in source.infolist():
+        data = source.read(item.filename)
+        if item.filename == "xl/drawings/drawing1.xml":
+            text = data.decode()
+            anchor = re.search(r"<xdr:twoCellAnchor.*?</xdr:twoCellAnchor>", text, re.S).group(0)
+            wrapped = ('<mc:AlternateContent xmlns:mc="%s"><mc:Choice xmlns:a14="http://schemas.microsoft.com/'
+                       'office/drawing/2010/main" Requires="a14">%s</mc:Choice><mc:Fallback>%s</mc:Fallback>'
+                       '</mc:AlternateContent>' % (mc, anchor, anchor))
+            data = text.replace(anchor, wrapped).encode()
+        target.writestr(item, data)
+)PY";
+
+// Each anchor cell (column,row) of the drawing, in order.
+const char* const kReadAlternatePicture = R"PY(
+import re, sys, zipfile
+text = zipfile.ZipFile(sys.argv[1]).read("xl/drawings/drawing1.xml").decode()
+print(" ".join("%s,%s" % cell for cell in re.findall(r"<xdr:col>(\d+)</xdr:col>.*?<xdr:row>(\d+)</xdr:row>", text, re.S)))
+)PY";
+
+} // namespace
+
+// An anchor inside an alternate content moves with its cells in each of
+// its copies.
+TEST_F(XlsxRulesPeers, SavedAnchorsInAlternateContentMoveWithTheirCells)
+{
+    const std::string python = XLSX_PEER_PYTHON;
+    if (python.empty() || std::system((python + " -c 'import xlsxwriter' > /dev/null 2>&1").c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-xlsxwriter");
+    const std::string source = folder + "/alternate.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "alternate", kWriteAlternatePicture, source));
+    const auto read = [&](const std::string& path) {
+        return PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-alternate", kReadAlternatePicture, path)
+            .value_or("(unread)");
+    };
+    ASSERT_EQ(read(source), "1,9 1,9 1,9 1,9\n");
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+    ASSERT_TRUE(sheet);
+    sheet->GetRows().RemoveRange(1, 2);
+    sheet->GetColumns().InsertRange(0, 1);
+    const std::u16string saved = PathOf("alternate-saved.xlsx");
+    ASSERT_EQ(Save(*book, saved), u"");
+    EXPECT_EQ(read(Utils::ToUtf8(saved)), "2,7 2,7 2,7 2,7\n");
+}
+
+namespace {
+
 // Sheets Data and Other with a print area on Data: xlsxwriter lists both
 // sheets and "Data!Print_Area" among the application properties' titles.
 const char* const kWriteTitledSheets = R"PY(
