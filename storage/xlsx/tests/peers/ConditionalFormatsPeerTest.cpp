@@ -1081,6 +1081,74 @@ TEST_F(XlsxRulesPeers, SavedAnchorsInAlternateContentMoveWithTheirCells)
 
 namespace {
 
+// Sheets Data and Other: a sparkline in Other!C1 drawn from Data!A2:E2.
+const char* const kWriteOtherSheetSparkline = R"PY(
+import sys, xlsxwriter
+book = xlsxwriter.Workbook(sys.argv[1])
+data = book.add_worksheet("Data")
+for r in range(5):
+    for c in range(5):
+        data.write_number(r, c, r * 10 + c)
+other = book.add_worksheet("Other")
+other.write_number(0, 0, 1)
+other.add_sparkline("C1", {"range": "Data!A2:E2"})
+book.close()
+)PY";
+
+// "<sheet> <data> <cell>" for each sparkline of each sheet.
+const char* const kReadSparklines = R"PY(
+import re, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as package:
+    for k in (1, 2):
+        sheet = package.read("xl/worksheets/sheet%d.xml" % k).decode()
+        for found in re.findall(r"<xm:f>([^<]*)</xm:f><xm:sqref>([^<]*)</xm:sqref>", sheet):
+            print("sheet%d %s %s" % ((k,) + found))
+)PY";
+
+} // namespace
+
+// A sparkline on one sheet drawn from another follows the lines of each:
+// its data those of the sheet it reads, its cell those of its own sheet.
+TEST_F(XlsxRulesPeers, SavedSparklinesReadingAnotherSheetFollowItsLines)
+{
+    const std::string python = XLSX_PEER_PYTHON;
+    if (python.empty() || std::system((python + " -c 'import xlsxwriter' > /dev/null 2>&1").c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-xlsxwriter");
+    const std::string source = folder + "/other-sparkline.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "other-sparkline", kWriteOtherSheetSparkline, source));
+    const auto read = [&](const std::string& path) {
+        return PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-sparklines", kReadSparklines, path)
+            .value_or("(unread)");
+    };
+    ASSERT_EQ(read(source), "sheet2 Data!A2:E2 C1\n");
+    const struct {
+        const char* sheet;
+        bool rows;
+        int32_t first;
+        const char* expected;
+    } cases[] = {
+        {"Data", true, 0, "sheet2 Data!A1:E1 C1\n"},
+        {"Data", false, 1, "sheet2 Data!A2:D2 C1\n"},
+        {"Other", false, 0, "sheet2 Data!A2:E2 B1\n"},
+        {"Other", true, 0, ""},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(std::string(shape.sheet) + (shape.rows ? " row " : " column ") + std::to_string(shape.first));
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(Utils::DecodeUtf8(shape.sheet)));
+        ASSERT_TRUE(sheet);
+        if (shape.rows)
+            sheet->GetRows().RemoveRange(shape.first, 1);
+        else
+            sheet->GetColumns().RemoveRange(shape.first, 1);
+        const std::u16string saved = PathOf("other-sparkline-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(read(Utils::ToUtf8(saved)), shape.expected);
+    }
+}
+
+namespace {
+
 // Sheets Data and Other with a print area on Data: xlsxwriter lists both
 // sheets and "Data!Print_Area" among the application properties' titles.
 const char* const kWriteTitledSheets = R"PY(
