@@ -1149,6 +1149,96 @@ TEST_F(XlsxRulesPeers, SavedSparklinesReadingAnotherSheetFollowItsLines)
 
 namespace {
 
+// Comments on B3 and B14 (xlsxwriter writes them) with threads of the same
+// cells beside them, B3's with a reply: no tool at hand writes threads, so
+// the script adds the part, its relationship and its content type.
+const char* const kWriteThreadedComments = R"PY(
+import io, re, sys, zipfile, xlsxwriter
+plain = io.BytesIO()
+book = xlsxwriter.Workbook(plain, {"in_memory": True})
+ws = book.add_worksheet("Data")
+for r in range(20):
+    ws.write_number(r, 0, r)
+ws.write_comment("B3", "three")
+ws.write_comment("B14", "fourteen")
+book.close()
+ns = "http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments"
+thread = '<threadedComment ref="%s" dT="2024-01-01T00:00:00.00" personId="{0}" id="{%s}"%s><text>%s</text></threadedComment>'
+threads = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<ThreadedComments xmlns="%s">' % ns +
+           thread % ("B3", "00000000-0000-0000-0000-000000000001", "", "three") +
+           thread % ("B3", "00000000-0000-0000-0000-000000000002",
+                     ' parentId="{00000000-0000-0000-0000-000000000001}"', "reply") +
+           thread % ("B14", "00000000-0000-0000-0000-000000000003", "", "fourteen") + "</ThreadedComments>")
+with zipfile.ZipFile(plain) as source, zipfile.ZipFile(sys.argv[1], "w") as target:
+    for item in source.infolist():
+        data = source.read(item.filename).decode("latin-1")
+        if item.filename == "xl/worksheets/_rels/sheet1.xml.rels":
+            data = data.replace("</Relationships>", '<Relationship Id="rIdT1" Type="http://schemas.microsoft.com/'
+                                'office/2017/10/relationships/threadedComment" Target="../threadedComments/'
+                                'threadedComment1.xml"/></Relationships>')
+        if item.filename == "[Content_Types].xml":
+            data = data.replace("</Types>", '<Override PartName="/xl/threadedComments/threadedComment1.xml" '
+                                'ContentType="application/vnd.ms-excel.threadedcomments+xml"/></Types>')
+        target.writestr(item, data.encode("latin-1"))
+    target.writestr("xl/threadedComments/threadedComment1.xml", threads)
+)PY";
+
+// "comment <cell> <text>" as openpyxl reads the comments, then "thread
+// <cell> <text>" for each threaded comment.
+const char* const kReadThreadedComments = R"PY(
+import re, sys, zipfile, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["Data"]
+lines = ["comment %s %s" % (c.coordinate, c.comment.text) for row in ws.iter_rows() for c in row if c.comment]
+text = zipfile.ZipFile(sys.argv[1]).read("xl/threadedComments/threadedComment1.xml").decode()
+lines += ["thread %s %s" % found for found in re.findall(r'<threadedComment ref="([^"]*)".*?<text>([^<]*)</text>', text)]
+print("\n".join(lines))
+)PY";
+
+} // namespace
+
+// Threaded comments stand by their cells as the comments beside them do;
+// a thread whose cell went goes with its replies.
+TEST_F(XlsxRulesPeers, SavedThreadedCommentsStandByTheirCells)
+{
+    if (!RulesPeerHasOpenpyxl() || std::system((std::string(XLSX_PEER_PYTHON) + " -c 'import xlsxwriter' > /dev/null 2>&1").c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlsxwriter");
+    const std::string source = folder + "/threads.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "threads", kWriteThreadedComments, source));
+    const auto read = [&](const std::string& path) {
+        return PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-threads", kReadThreadedComments, path)
+            .value_or("(unread)");
+    };
+    ASSERT_EQ(read(source), "comment B3 three\ncomment B14 fourteen\nthread B3 three\nthread B3 reply\n"
+                            "thread B14 fourteen\n");
+    const struct {
+        const char* change;
+        bool rows;
+        int32_t first;
+        const char* expected;
+    } cases[] = {
+        {"row 1 removed", true, 0,
+         "comment B2 three\ncomment B13 fourteen\nthread B2 three\nthread B2 reply\nthread B13 fourteen\n"},
+        {"row 3 removed", true, 2, "comment B13 fourteen\nthread B13 fourteen\n"},
+        {"column A removed", false, 0,
+         "comment A3 three\ncomment A14 fourteen\nthread A3 three\nthread A3 reply\nthread A14 fourteen\n"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.change);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        ASSERT_TRUE(sheet);
+        if (shape.rows)
+            sheet->GetRows().RemoveRange(shape.first, 1);
+        else
+            sheet->GetColumns().RemoveRange(shape.first, 1);
+        const std::u16string saved = PathOf("threads-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(read(Utils::ToUtf8(saved)), shape.expected);
+    }
+}
+
+namespace {
+
 // Sheets Data and Other with a print area on Data: xlsxwriter lists both
 // sheets and "Data!Print_Area" among the application properties' titles.
 const char* const kWriteTitledSheets = R"PY(
