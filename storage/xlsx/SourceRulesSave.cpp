@@ -148,8 +148,10 @@ public:
                 const bool formats = child.Is(Xml::X14Ns, "conditionalFormattings");
                 if (!formats && !child.Is(Xml::X14Ns, "dataValidations"))
                     continue;
-                for (const CElement& element :
-                     child.Children(Xml::X14Ns, formats ? "conditionalFormatting" : "dataValidation")) {
+                const std::vector<CElement> list =
+                    child.Children(Xml::X14Ns, formats ? "conditionalFormatting" : "dataValidation");
+                std::size_t left = list.size();
+                for (const CElement& element : list) {
                     std::vector<CFormulaPlace> places;
                     for (const CElement& holder :
                          formats ? element.Children(Xml::X14Ns, "cfRule")
@@ -157,8 +159,15 @@ public:
                                                          element.Child(Xml::X14Ns, "formula2")})
                         for (const CElement& formula : holder.Children(Xml::XmNs, "f"))
                             places.push_back({formula, false});
-                    Rule(element, element.Child(Xml::XmNs, "sqref"), places);
+                    if (!Rule(element, element.Child(Xml::XmNs, "sqref"), places))
+                        --left;
                 }
+                // The list's count says how many rules it holds; a list left
+                // without any goes (with its extension when it was alone).
+                if (left == 0 && !list.empty())
+                    Remove(ext.Children().size() == 1 ? ext : child);
+                else if (left != list.size() && child.Attribute(NoNs, "count"))
+                    m_edits.push_back({child.Entry(), EKind::Count, std::to_string(left)});
             }
     }
 

@@ -36,6 +36,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace XlsxTest {
 
@@ -1234,6 +1235,85 @@ TEST_F(XlsxRulesPeers, SavedThreadedCommentsStandByTheirCells)
         const std::u16string saved = PathOf("threads-saved.xlsx");
         ASSERT_EQ(Save(*book, saved), u"");
         EXPECT_EQ(read(Utils::ToUtf8(saved)), shape.expected);
+    }
+}
+
+namespace {
+
+// Sheet Data with two list validations on B2 and B10 drawn from Other in
+// the extension list form newer writers use for lists on other sheets:
+// openpyxl writes the book, the script adds the extension.
+const char* const kWriteExtensionValidations = R"PY(
+import io, sys, zipfile, openpyxl
+plain = io.BytesIO()
+wb = openpyxl.Workbook()
+data = wb.active
+data.title = "Data"
+for row in range(1, 13):
+    data.cell(row, 1, row)
+other = wb.create_sheet("Other")
+for row in range(1, 4):
+    other.cell(row, 1, row)
+wb.save(plain)
+rule = ('<x14:dataValidation type="list" allowBlank="1"><x14:formula1><xm:f>Other!$A$1:$A$3</xm:f>'
+        '</x14:formula1><xm:sqref>%s</xm:sqref></x14:dataValidation>')
+ext = ('<extLst><ext uri="{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}" '
+       'xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main">'
+       '<x14:dataValidations count="2" xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main">%s%s'
+       '</x14:dataValidations></ext></extLst>' % (rule % "B2", rule % "B10"))
+with zipfile.ZipFile(plain) as source, zipfile.ZipFile(sys.argv[1], "w") as target:
+    for item in source.infolist():
+        data = source.read(item.filename)
+        if item.filename == "xl/worksheets/sheet1.xml":
+            data = data.decode().replace("</worksheet>", ext + "</worksheet>").encode()
+        target.writestr(item, data)
+)PY";
+
+// The extension's count and cells ("none" without the extension).
+const char* const kReadExtensionValidations = R"PY(
+import re, sys, zipfile
+sheet = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode()
+found = re.search(r'<x14:dataValidations count="(\d+)"', sheet)
+print("none" if not found else "count %s cells %s" % (found.group(1), " ".join(re.findall(r"<xm:sqref>([^<]*)</xm:sqref>", sheet))))
+)PY";
+
+} // namespace
+
+// A list of validations in the extension form says how many it holds once
+// some went with their cells, and goes once none is left.
+TEST_F(XlsxRulesPeers, SavedExtensionValidationsCountTheRulesLeft)
+{
+    if (!RulesPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/ext-valid.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "ext-valid", kWriteExtensionValidations, source));
+    const auto read = [&](const std::string& path) {
+        return PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-ext-valid", kReadExtensionValidations, path)
+            .value_or("(unread)");
+    };
+    ASSERT_EQ(read(source), "count 2 cells B2 B10\n");
+    const struct {
+        const char* change;
+        std::vector<int32_t> rows;  // removed one by one, from the last
+        const char* expected;
+    } cases[] = {
+        {"row 1 removed", {0}, "count 2 cells B1 B9\n"},
+        {"row 2 removed", {1}, "count 1 cells B9\n"},
+        {"rows 2 and 10 removed", {9, 1}, "none\n"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.change);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        ASSERT_TRUE(sheet);
+        for (const int32_t row : shape.rows)
+            sheet->GetRows().RemoveRange(row, 1);
+        const std::u16string saved = PathOf("ext-valid-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(read(Utils::ToUtf8(saved)), shape.expected);
+        EXPECT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "open-ext-valid",
+                                        "import sys, openpyxl\nopenpyxl.load_workbook(sys.argv[1])\n",
+                                        Utils::ToUtf8(saved)));
     }
 }
 
