@@ -201,24 +201,29 @@ bool CBookImpl::HasSourceChanges() const
         return true;
     using namespace source_changes_detail;
     return std::any_of(m_sourceSheetNames.begin(), m_sourceSheetNames.end(), [&](const auto& then) {
-        return IndexOf(m_book, then.first) != _st_ref::NoSheet && then.first->Name() != then.second;
+        return !then.first || (IndexOf(m_book, then.first) != _st_ref::NoSheet && then.first->Name() != then.second);
     });
 }
 
 std::u16string CBookImpl::SourceSheetNamesNow(std::u16string_view text) const
 {
     using namespace source_changes_detail;
+    // A removed sheet stays listed without its object: the source's texts
+    // naming it name its cells #REF!, as the book's own formulas do.
     bool renamed = false;
     for (const auto& [sheet, name] : m_sourceSheetNames)
-        renamed = renamed || (IndexOf(m_book, sheet) != _st_ref::NoSheet && sheet->Name() != name);
+        renamed = renamed || !sheet || (IndexOf(m_book, sheet) != _st_ref::NoSheet && sheet->Name() != name);
     if (!renamed)
         return std::u16string(text);
     return RenameSheetsIn(text, [&](const std::u16string& name) -> std::optional<std::u16string> {
         for (const auto& [sheet, then] : m_sourceSheetNames)
-            if (Utils::EqualsNoCase(then, name))
+            if (Utils::EqualsNoCase(then, name)) {
+                if (!sheet)
+                    return std::u16string(RemovedSheet);
                 return IndexOf(m_book, sheet) == _st_ref::NoSheet || sheet->Name() == then
                            ? std::nullopt
                            : std::optional<std::u16string>(sheet->Name());
+            }
         return std::nullopt;
     });
 }
@@ -263,7 +268,11 @@ void CBookImpl::NoteSourceChange(const CReferenceChange& change)
 void CBookImpl::ForgetSourceChangesOf(const Spreadsheet::Sheet& sheet)
 {
     std::erase_if(m_sourceChanges, [&](const CSourceChange& noted) { return noted.sheet == &sheet; });
-    std::erase_if(m_sourceSheetNames, [&](const auto& then) { return then.first == &sheet; });
+    // The removed sheet's source name is kept, without the object (whose
+    // address a later sheet may take).
+    for (auto& then : m_sourceSheetNames)
+        if (then.first == &sheet)
+            then.first = nullptr;
 }
 
 std::u16string CBookImpl::SourceFormulaNow(std::u16string_view text, const Spreadsheet::Sheet* sheet)

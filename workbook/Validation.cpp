@@ -78,12 +78,13 @@ int CheckRule(Spreadsheet::Validation::Rule& rule, IRuleCheck& test, const _st_a
 
 bool TestRange(Spreadsheet::Validation::RuleRange& rule, const _st_address& cell, const _st_variant& value)
 {
-    // Such a rule accepts every entry rather than judge it by a made-up 0.
-    if (rule.Operator() != 0 && Uncalculable(rule))
-        return true;
     if (!IsDateOrNumber(value))
         return false;
     if (rule.Operator() == 0)
+        return true;
+    // A rule whose bounds the program cannot calculate accepts every number
+    // rather than judge it by a made-up 0; its kind still takes numbers only.
+    if (Uncalculable(rule))
         return true;
     if (!rule.Formula1())
         return false;

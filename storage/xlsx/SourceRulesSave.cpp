@@ -116,6 +116,7 @@ public:
         for (const CElement& view : worksheet.Child(MainNs, "sheetViews").Children(MainNs, "sheetView")) {
             CellAttribute(view, "topLeftCell");
             CellAttribute(view.Child(MainNs, "pane"), "topLeftCell");
+            FrozenPane(view.Child(MainNs, "pane"));
             for (const CElement& selection : view.Children(MainNs, "selection")) {
                 CellAttribute(selection, "activeCell");
                 // A selection whose cells all went selects its active cell.
@@ -147,8 +148,10 @@ public:
                 const bool formats = child.Is(Xml::X14Ns, "conditionalFormattings");
                 if (!formats && !child.Is(Xml::X14Ns, "dataValidations"))
                     continue;
-                for (const CElement& element :
-                     child.Children(Xml::X14Ns, formats ? "conditionalFormatting" : "dataValidation")) {
+                const std::vector<CElement> list =
+                    child.Children(Xml::X14Ns, formats ? "conditionalFormatting" : "dataValidation");
+                std::size_t left = list.size();
+                for (const CElement& element : list) {
                     std::vector<CFormulaPlace> places;
                     for (const CElement& holder :
                          formats ? element.Children(Xml::X14Ns, "cfRule")
@@ -156,8 +159,15 @@ public:
                                                          element.Child(Xml::X14Ns, "formula2")})
                         for (const CElement& formula : holder.Children(Xml::XmNs, "f"))
                             places.push_back({formula, false});
-                    Rule(element, element.Child(Xml::XmNs, "sqref"), places);
+                    if (!Rule(element, element.Child(Xml::XmNs, "sqref"), places))
+                        --left;
                 }
+                // The list's count says how many rules it holds; a list left
+                // without any goes (with its extension when it was alone).
+                if (left == 0 && !list.empty())
+                    Remove(ext.Children().size() == 1 ? ext : child);
+                else if (left != list.size() && child.Attribute(NoNs, "count"))
+                    m_edits.push_back({child.Entry(), EKind::Count, std::to_string(left)});
             }
     }
 
@@ -338,6 +348,34 @@ private:
             else if (*moved != *id)
                 m_edits.push_back({column.Entry(), EKind::Attribute, std::to_string(*moved), "colId"});
         }
+    }
+
+    // A frozen pane holds as many lines as stay of those it held, and those
+    // inserted among them: the first line under (or after) it is the one
+    // that stood there, or the one after it once it went. A pane left
+    // holding no line is not written; a split by distance stays.
+    void FrozenPane(const CElement& pane)
+    {
+        if (!pane)
+            return;
+        const std::string state = pane.AttributeOr(NoNs, "state");
+        if (state != "frozen" && state != "frozenSplit")
+            return;
+        std::size_t left = 0;
+        for (const bool rows : {true, false}) {
+            const char* name = rows ? "ySplit" : "xSplit";
+            const auto split = Xml::ToInteger(pane.AttributeOr(NoNs, name));
+            if (!split || *split <= 0 || *split > (rows ? _st_range::LastRow : _st_range::LastColumn))
+                continue;
+            const std::int32_t line = static_cast<std::int32_t>(*split);
+            const _st_point first = m_impl.SourceCellNow(rows ? _st_point(line, 0) : _st_point(0, line), m_sheet);
+            const std::int32_t now = rows ? first.row : first.column;
+            left += now > 0;
+            if (now != *split)
+                m_edits.push_back({pane.Entry(), EKind::Attribute, std::to_string(now), name});
+        }
+        if (left == 0 && (pane.Attribute(NoNs, "ySplit") || pane.Attribute(NoNs, "xSplit")))
+            Remove(pane);
     }
 
     // Sparklines: each drawn in its cell (one whose cell went goes, and a

@@ -303,7 +303,20 @@ std::optional<_st_point> MarkerCell(const CElement& marker)
 void MoveDrawing(CDataFile& part, Spreadsheet::Datasheet& sheet, WbLib::CBookImpl& impl)
 {
     EditPart(part, [&](const Xml::CPart& parsed, CPartEdits& edits) {
-        for (const CElement& anchor : parsed.Root(Xml::SheetDrawingNs, "wsDr").Children()) {
+        // Anchors stand in the drawing, or in each choice of an alternate
+        // content (and its fallback): every copy moves alike.
+        std::vector<CElement> anchors;
+        for (const CElement& child : parsed.Root(Xml::SheetDrawingNs, "wsDr").Children()) {
+            if (!child.Is(Xml::CompatibilityNs, "AlternateContent")) {
+                anchors.push_back(child);
+                continue;
+            }
+            for (const CElement& branch : child.Children())
+                if (branch.Is(Xml::CompatibilityNs, "Choice") || branch.Is(Xml::CompatibilityNs, "Fallback"))
+                    for (const CElement& anchor : branch.Children())
+                        anchors.push_back(anchor);
+        }
+        for (const CElement& anchor : anchors) {
             const bool twoCell = anchor.Is(Xml::SheetDrawingNs, "twoCellAnchor");
             if (!twoCell && !anchor.Is(Xml::SheetDrawingNs, "oneCellAnchor"))
                 continue;
@@ -346,6 +359,26 @@ void MoveComments(CDataFile& part, Spreadsheet::Datasheet& sheet, WbLib::CBookIm
         for (const CElement& comment : parsed.Root(MainNs, "comments").Child(MainNs, "commentList").Children(MainNs, "comment")) {
             const std::string ref = comment.AttributeOr(NoNs, "ref");
             const std::optional<_st_point> cell = CellOf(sheet, ref);
+            if (!cell)
+                continue;
+            const std::vector<_st_range> now = impl.SourceRangesNow({_st_range(*cell)}, sheet);
+            if (now.empty())
+                edits.Remove(comment);
+            else if (now.front().first != *cell)
+                edits.Attribute(comment, "ref", RangeText(now.front()));
+        }
+    });
+}
+
+// The threaded comments of a sheet follow their cells as its comments do
+// (the comments part holds their plain copies, which other programs match
+// by cell); a thread whose cell went goes, replies and all.
+void MoveThreadedComments(CDataFile& part, Spreadsheet::Datasheet& sheet, WbLib::CBookImpl& impl)
+{
+    constexpr std::string_view ThreadsNs = "http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments";
+    EditPart(part, [&](const Xml::CPart& parsed, CPartEdits& edits) {
+        for (const CElement& comment : parsed.Root(ThreadsNs, "ThreadedComments").Children(ThreadsNs, "threadedComment")) {
+            const std::optional<_st_point> cell = CellOf(sheet, comment.AttributeOr(NoNs, "ref"));
             if (!cell)
                 continue;
             const std::vector<_st_range> now = impl.SourceRangesNow({_st_range(*cell)}, sheet);
@@ -431,7 +464,8 @@ std::set<std::u16string> Save::MoveSourceSheetParts(CRoot& root, CDataFile& part
             continue;
         const std::u16string_view type = relation.type;
         const std::u16string_view kind = type.substr(type.rfind(u'/') + 1);
-        if (kind != u"table" && kind != u"drawing" && kind != u"comments" && kind != u"vmlDrawing")
+        if (kind != u"table" && kind != u"drawing" && kind != u"comments" && kind != u"vmlDrawing" &&
+            kind != u"threadedComment")
             continue;
         CDataFile* target = AsDataFile(Utils::FindItem(root, ResolveTarget(path, relation.target)));
         if (!target)
@@ -442,6 +476,8 @@ std::set<std::u16string> Save::MoveSourceSheetParts(CRoot& root, CDataFile& part
             MoveComments(*target, sheet, *impl);
         else if (kind == u"vmlDrawing")
             MoveNotes(*target, sheet, *impl);
+        else if (kind == u"threadedComment")
+            MoveThreadedComments(*target, sheet, *impl);
         else if (MoveTable(*target, sheet, *impl))
             dropped.insert(id);
     }

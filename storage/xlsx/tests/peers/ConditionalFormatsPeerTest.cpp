@@ -16,6 +16,7 @@
 #include "model/ConditionalFormatRule.h"
 #include "model/Columns.h"
 #include "model/Datasheet.h"
+#include "model/Factory.h"
 #include "model/Hyperlink.h"
 #include "model/Rows.h"
 #include "model/ShapeList.h"
@@ -37,6 +38,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace XlsxTest {
 
@@ -374,6 +376,12 @@ TEST_F(XlsxRulesPeers, SavedRulesReadingAnotherSheetFollowItsLines)
          "R2 format A1:A2 A1>Data!$B$5\nR2 valid D1 Data!$B$5:$B$7\nData format B5:B7 B5>'R2'!$C$3\n"},
         {"Data renamed New Data", "Rules format A1:A3 A1>'New Data'!$B$5\nRules valid D1 'New Data'!$B$5:$B$7\n"
                                   "New Data format B5:B7 B5>Rules!$C$4\n"},
+        // A removed sheet's cells are #REF!, as the book's rules read them,
+        // also once a new sheet takes its name (the save leaves the removed
+        // sheet's part as the file had it).
+        {"Data removed", "Rules format A1:A3 A1>#REF!\nRules valid D1 #REF!\nData format B5:B7 B5>Rules!$C$4\n"},
+        {"Data removed, then a sheet named Data added",
+         "Rules format A1:A3 A1>#REF!\nRules valid D1 #REF!\nData format B5:B7 B5>Rules!$C$4\n"},
     };
     for (const auto& shape : cases) {
         SCOPED_TRACE(shape.change);
@@ -400,6 +408,15 @@ TEST_F(XlsxRulesPeers, SavedRulesReadingAnotherSheetFollowItsLines)
             data->SetName(u"New Data");
             if (change.ends_with("inserted on it"))
                 data->GetRows().InsertRange(1, 2);
+        }
+        if (change.starts_with("Data removed")) {
+            sheets.Remove(data);
+            if (change.ends_with("added")) {
+                auto added = Spreadsheet::SharedPtr<Spreadsheet::Datasheet>::Adopt(
+                    Spreadsheet::Factory::Current().CreateDatasheet(book.Get(), sheets.NextFreeIndex()));
+                added->SetName(u"Data");
+                sheets.Add(added.Get());
+            }
         }
         if (change.starts_with("Rules renamed R2")) {
             rules->SetName(u"R2");
@@ -919,6 +936,386 @@ TEST_F(XlsxRulesPeers, SavedTablesAndFiltersListTheirColumnsNow)
         for (int k = 0; k < 4 && std::getline(csv, row); ++k) {
         }
         EXPECT_EQ(row, shape.csvRow4);
+    }
+}
+
+namespace {
+
+// A sheet of 10 rows whose first 4 rows and first column are frozen.
+const char* const kWriteFrozenPane = R"PY(
+import sys, xlsxwriter
+book = xlsxwriter.Workbook(sys.argv[1])
+ws = book.add_worksheet("Data")
+for r in range(10):
+    ws.write_number(r, 0, r)
+ws.freeze_panes(4, 1)
+book.close()
+)PY";
+
+// The pane's columns and rows, its top left cell and state, as openpyxl reads them.
+const char* const kReadFrozenPane = R"PY(
+import sys, openpyxl
+pane = openpyxl.load_workbook(sys.argv[1])["Data"].sheet_view.pane
+print("no pane" if pane is None else "pane %d %d %s %s" % (pane.xSplit or 0, pane.ySplit or 0, pane.topLeftCell, pane.state))
+)PY";
+
+} // namespace
+
+// A frozen pane keeps the lines it held that stay, and those inserted among
+// them, so that its first scrolled line is the one that was; a pane left
+// holding none is not saved.
+TEST_F(XlsxRulesPeers, SavedFrozenPanesHoldTheLinesThatStay)
+{
+    const std::string python = XLSX_PEER_PYTHON;
+    if (python.empty() || std::system((python + " -c 'import openpyxl, xlsxwriter' > /dev/null 2>&1").c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlsxwriter");
+    const std::string source = folder + "/frozen.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "frozen", kWriteFrozenPane, source));
+    const auto read = [&](const std::string& path) {
+        return PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-frozen", kReadFrozenPane, path).value_or("(unread)");
+    };
+    ASSERT_EQ(read(source), "pane 1 4 B5 frozen\n");
+    const struct {
+        const char* change;
+        bool rows;
+        bool insert;
+        int32_t first;
+        int32_t count;
+        const char* expected;
+    } cases[] = {
+        {"rows 2 and 3 removed", true, false, 1, 2, "pane 1 2 B3 frozen\n"},
+        {"rows 4 to 6 removed", true, false, 3, 3, "pane 1 3 B4 frozen\n"},
+        {"two rows inserted before row 3", true, true, 2, 2, "pane 1 6 B7 frozen\n"},
+        {"row 7 removed", true, false, 6, 1, "pane 1 4 B5 frozen\n"},
+        {"rows 1 to 6 removed", true, false, 0, 6, "pane 1 0 B1 frozen\n"},
+        {"column A removed", false, false, 0, 1, "pane 0 4 A5 frozen\n"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.change);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        ASSERT_TRUE(sheet);
+        if (shape.rows && shape.insert)
+            sheet->GetRows().InsertRange(shape.first, shape.count);
+        else if (shape.rows)
+            sheet->GetRows().RemoveRange(shape.first, shape.count);
+        else
+            sheet->GetColumns().RemoveRange(shape.first, shape.count);
+        const std::u16string saved = PathOf("frozen-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(read(Utils::ToUtf8(saved)), shape.expected);
+    }
+    // Both frozen parts gone: no pane.
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+    ASSERT_TRUE(sheet);
+    sheet->GetRows().RemoveRange(0, 4);
+    sheet->GetColumns().RemoveRange(0, 1);
+    const std::u16string saved = PathOf("frozen-saved.xlsx");
+    ASSERT_EQ(Save(*book, saved), u"");
+    EXPECT_EQ(read(Utils::ToUtf8(saved)), "no pane\n");
+}
+
+namespace {
+
+// A picture at B10 whose anchor stands in an alternate content, once as
+// the choice and once as the fallback, as newer writers give shapes.
+// xlsxwriter writes the picture; no tool at hand writes the wrapper, so
+// the script puts the anchor in one.
+const char* const kWriteAlternatePicture = R"PY(
+import io, re, struct, sys, zipfile, zlib, xlsxwriter
+def png():
+    chunk = lambda kind, data: struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(b"\x00\xff\x00\x00")) + chunk(b"IEND", b""))
+plain = io.BytesIO()
+book = xlsxwriter.Workbook(plain, {"in_memory": True})
+ws = book.add_worksheet("Data")
+for r in range(20):
+    ws.write_number(r, 0, r)
+ws.insert_image("B10", "dot.png", {"image_data": io.BytesIO(png())})
+book.close()
+mc = "http://schemas.openxmlformats.org/markup-compatibility/2006"
+with zipfile.ZipFile(plain) as source, zipfile.ZipFile(sys.argv[1], "w") as target:
+    for item in source.infolist():
+        data = source.read(item.filename)
+        if item.filename == "xl/drawings/drawing1.xml":
+            text = data.decode()
+            anchor = re.search(r"<xdr:twoCellAnchor.*?</xdr:twoCellAnchor>", text, re.S).group(0)
+            wrapped = ('<mc:AlternateContent xmlns:mc="%s"><mc:Choice xmlns:a14="http://schemas.microsoft.com/'
+                       'office/drawing/2010/main" Requires="a14">%s</mc:Choice><mc:Fallback>%s</mc:Fallback>'
+                       '</mc:AlternateContent>' % (mc, anchor, anchor))
+            data = text.replace(anchor, wrapped).encode()
+        target.writestr(item, data)
+)PY";
+
+// Each anchor cell (column,row) of the drawing, in order.
+const char* const kReadAlternatePicture = R"PY(
+import re, sys, zipfile
+text = zipfile.ZipFile(sys.argv[1]).read("xl/drawings/drawing1.xml").decode()
+print(" ".join("%s,%s" % cell for cell in re.findall(r"<xdr:col>(\d+)</xdr:col>.*?<xdr:row>(\d+)</xdr:row>", text, re.S)))
+)PY";
+
+} // namespace
+
+// An anchor inside an alternate content moves with its cells in each of
+// its copies.
+TEST_F(XlsxRulesPeers, SavedAnchorsInAlternateContentMoveWithTheirCells)
+{
+    const std::string python = XLSX_PEER_PYTHON;
+    if (python.empty() || std::system((python + " -c 'import xlsxwriter' > /dev/null 2>&1").c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-xlsxwriter");
+    const std::string source = folder + "/alternate.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "alternate", kWriteAlternatePicture, source));
+    const auto read = [&](const std::string& path) {
+        return PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-alternate", kReadAlternatePicture, path)
+            .value_or("(unread)");
+    };
+    ASSERT_EQ(read(source), "1,9 1,9 1,9 1,9\n");
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+    ASSERT_TRUE(sheet);
+    sheet->GetRows().RemoveRange(1, 2);
+    sheet->GetColumns().InsertRange(0, 1);
+    const std::u16string saved = PathOf("alternate-saved.xlsx");
+    ASSERT_EQ(Save(*book, saved), u"");
+    EXPECT_EQ(read(Utils::ToUtf8(saved)), "2,7 2,7 2,7 2,7\n");
+}
+
+namespace {
+
+// Sheets Data and Other: a sparkline in Other!C1 drawn from Data!A2:E2.
+const char* const kWriteOtherSheetSparkline = R"PY(
+import sys, xlsxwriter
+book = xlsxwriter.Workbook(sys.argv[1])
+data = book.add_worksheet("Data")
+for r in range(5):
+    for c in range(5):
+        data.write_number(r, c, r * 10 + c)
+other = book.add_worksheet("Other")
+other.write_number(0, 0, 1)
+other.add_sparkline("C1", {"range": "Data!A2:E2"})
+book.close()
+)PY";
+
+// "<sheet> <data> <cell>" for each sparkline of each sheet.
+const char* const kReadSparklines = R"PY(
+import re, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as package:
+    for k in (1, 2):
+        sheet = package.read("xl/worksheets/sheet%d.xml" % k).decode()
+        for found in re.findall(r"<xm:f>([^<]*)</xm:f><xm:sqref>([^<]*)</xm:sqref>", sheet):
+            print("sheet%d %s %s" % ((k,) + found))
+)PY";
+
+} // namespace
+
+// A sparkline on one sheet drawn from another follows the lines of each:
+// its data those of the sheet it reads, its cell those of its own sheet.
+TEST_F(XlsxRulesPeers, SavedSparklinesReadingAnotherSheetFollowItsLines)
+{
+    const std::string python = XLSX_PEER_PYTHON;
+    if (python.empty() || std::system((python + " -c 'import xlsxwriter' > /dev/null 2>&1").c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-xlsxwriter");
+    const std::string source = folder + "/other-sparkline.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "other-sparkline", kWriteOtherSheetSparkline, source));
+    const auto read = [&](const std::string& path) {
+        return PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-sparklines", kReadSparklines, path)
+            .value_or("(unread)");
+    };
+    ASSERT_EQ(read(source), "sheet2 Data!A2:E2 C1\n");
+    const struct {
+        const char* sheet;
+        bool rows;
+        int32_t first;
+        const char* expected;
+    } cases[] = {
+        {"Data", true, 0, "sheet2 Data!A1:E1 C1\n"},
+        {"Data", false, 1, "sheet2 Data!A2:D2 C1\n"},
+        {"Other", false, 0, "sheet2 Data!A2:E2 B1\n"},
+        {"Other", true, 0, ""},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(std::string(shape.sheet) + (shape.rows ? " row " : " column ") + std::to_string(shape.first));
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(Utils::DecodeUtf8(shape.sheet)));
+        ASSERT_TRUE(sheet);
+        if (shape.rows)
+            sheet->GetRows().RemoveRange(shape.first, 1);
+        else
+            sheet->GetColumns().RemoveRange(shape.first, 1);
+        const std::u16string saved = PathOf("other-sparkline-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(read(Utils::ToUtf8(saved)), shape.expected);
+    }
+}
+
+namespace {
+
+// Comments on B3 and B14 (xlsxwriter writes them) with threads of the same
+// cells beside them, B3's with a reply: no tool at hand writes threads, so
+// the script adds the part, its relationship and its content type.
+const char* const kWriteThreadedComments = R"PY(
+import io, re, sys, zipfile, xlsxwriter
+plain = io.BytesIO()
+book = xlsxwriter.Workbook(plain, {"in_memory": True})
+ws = book.add_worksheet("Data")
+for r in range(20):
+    ws.write_number(r, 0, r)
+ws.write_comment("B3", "three")
+ws.write_comment("B14", "fourteen")
+book.close()
+ns = "http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments"
+thread = '<threadedComment ref="%s" dT="2024-01-01T00:00:00.00" personId="{0}" id="{%s}"%s><text>%s</text></threadedComment>'
+threads = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<ThreadedComments xmlns="%s">' % ns +
+           thread % ("B3", "00000000-0000-0000-0000-000000000001", "", "three") +
+           thread % ("B3", "00000000-0000-0000-0000-000000000002",
+                     ' parentId="{00000000-0000-0000-0000-000000000001}"', "reply") +
+           thread % ("B14", "00000000-0000-0000-0000-000000000003", "", "fourteen") + "</ThreadedComments>")
+with zipfile.ZipFile(plain) as source, zipfile.ZipFile(sys.argv[1], "w") as target:
+    for item in source.infolist():
+        data = source.read(item.filename).decode("latin-1")
+        if item.filename == "xl/worksheets/_rels/sheet1.xml.rels":
+            data = data.replace("</Relationships>", '<Relationship Id="rIdT1" Type="http://schemas.microsoft.com/'
+                                'office/2017/10/relationships/threadedComment" Target="../threadedComments/'
+                                'threadedComment1.xml"/></Relationships>')
+        if item.filename == "[Content_Types].xml":
+            data = data.replace("</Types>", '<Override PartName="/xl/threadedComments/threadedComment1.xml" '
+                                'ContentType="application/vnd.ms-excel.threadedcomments+xml"/></Types>')
+        target.writestr(item, data.encode("latin-1"))
+    target.writestr("xl/threadedComments/threadedComment1.xml", threads)
+)PY";
+
+// "comment <cell> <text>" as openpyxl reads the comments, then "thread
+// <cell> <text>" for each threaded comment.
+const char* const kReadThreadedComments = R"PY(
+import re, sys, zipfile, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["Data"]
+lines = ["comment %s %s" % (c.coordinate, c.comment.text) for row in ws.iter_rows() for c in row if c.comment]
+text = zipfile.ZipFile(sys.argv[1]).read("xl/threadedComments/threadedComment1.xml").decode()
+lines += ["thread %s %s" % found for found in re.findall(r'<threadedComment ref="([^"]*)".*?<text>([^<]*)</text>', text)]
+print("\n".join(lines))
+)PY";
+
+} // namespace
+
+// Threaded comments stand by their cells as the comments beside them do;
+// a thread whose cell went goes with its replies.
+TEST_F(XlsxRulesPeers, SavedThreadedCommentsStandByTheirCells)
+{
+    if (!RulesPeerHasOpenpyxl() || std::system((std::string(XLSX_PEER_PYTHON) + " -c 'import xlsxwriter' > /dev/null 2>&1").c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlsxwriter");
+    const std::string source = folder + "/threads.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "threads", kWriteThreadedComments, source));
+    const auto read = [&](const std::string& path) {
+        return PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-threads", kReadThreadedComments, path)
+            .value_or("(unread)");
+    };
+    ASSERT_EQ(read(source), "comment B3 three\ncomment B14 fourteen\nthread B3 three\nthread B3 reply\n"
+                            "thread B14 fourteen\n");
+    const struct {
+        const char* change;
+        bool rows;
+        int32_t first;
+        const char* expected;
+    } cases[] = {
+        {"row 1 removed", true, 0,
+         "comment B2 three\ncomment B13 fourteen\nthread B2 three\nthread B2 reply\nthread B13 fourteen\n"},
+        {"row 3 removed", true, 2, "comment B13 fourteen\nthread B13 fourteen\n"},
+        {"column A removed", false, 0,
+         "comment A3 three\ncomment A14 fourteen\nthread A3 three\nthread A3 reply\nthread A14 fourteen\n"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.change);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        ASSERT_TRUE(sheet);
+        if (shape.rows)
+            sheet->GetRows().RemoveRange(shape.first, 1);
+        else
+            sheet->GetColumns().RemoveRange(shape.first, 1);
+        const std::u16string saved = PathOf("threads-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(read(Utils::ToUtf8(saved)), shape.expected);
+    }
+}
+
+namespace {
+
+// Sheet Data with two list validations on B2 and B10 drawn from Other in
+// the extension list form newer writers use for lists on other sheets:
+// openpyxl writes the book, the script adds the extension.
+const char* const kWriteExtensionValidations = R"PY(
+import io, sys, zipfile, openpyxl
+plain = io.BytesIO()
+wb = openpyxl.Workbook()
+data = wb.active
+data.title = "Data"
+for row in range(1, 13):
+    data.cell(row, 1, row)
+other = wb.create_sheet("Other")
+for row in range(1, 4):
+    other.cell(row, 1, row)
+wb.save(plain)
+rule = ('<x14:dataValidation type="list" allowBlank="1"><x14:formula1><xm:f>Other!$A$1:$A$3</xm:f>'
+        '</x14:formula1><xm:sqref>%s</xm:sqref></x14:dataValidation>')
+ext = ('<extLst><ext uri="{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}" '
+       'xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main">'
+       '<x14:dataValidations count="2" xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main">%s%s'
+       '</x14:dataValidations></ext></extLst>' % (rule % "B2", rule % "B10"))
+with zipfile.ZipFile(plain) as source, zipfile.ZipFile(sys.argv[1], "w") as target:
+    for item in source.infolist():
+        data = source.read(item.filename)
+        if item.filename == "xl/worksheets/sheet1.xml":
+            data = data.decode().replace("</worksheet>", ext + "</worksheet>").encode()
+        target.writestr(item, data)
+)PY";
+
+// The extension's count and cells ("none" without the extension).
+const char* const kReadExtensionValidations = R"PY(
+import re, sys, zipfile
+sheet = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode()
+found = re.search(r'<x14:dataValidations count="(\d+)"', sheet)
+print("none" if not found else "count %s cells %s" % (found.group(1), " ".join(re.findall(r"<xm:sqref>([^<]*)</xm:sqref>", sheet))))
+)PY";
+
+} // namespace
+
+// A list of validations in the extension form says how many it holds once
+// some went with their cells, and goes once none is left.
+TEST_F(XlsxRulesPeers, SavedExtensionValidationsCountTheRulesLeft)
+{
+    if (!RulesPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/ext-valid.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "ext-valid", kWriteExtensionValidations, source));
+    const auto read = [&](const std::string& path) {
+        return PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-ext-valid", kReadExtensionValidations, path)
+            .value_or("(unread)");
+    };
+    ASSERT_EQ(read(source), "count 2 cells B2 B10\n");
+    const struct {
+        const char* change;
+        std::vector<int32_t> rows;  // removed one by one, from the last
+        const char* expected;
+    } cases[] = {
+        {"row 1 removed", {0}, "count 2 cells B1 B9\n"},
+        {"row 2 removed", {1}, "count 1 cells B9\n"},
+        {"rows 2 and 10 removed", {9, 1}, "none\n"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.change);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        ASSERT_TRUE(sheet);
+        for (const int32_t row : shape.rows)
+            sheet->GetRows().RemoveRange(row, 1);
+        const std::u16string saved = PathOf("ext-valid-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(read(Utils::ToUtf8(saved)), shape.expected);
+        EXPECT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "open-ext-valid",
+                                        "import sys, openpyxl\nopenpyxl.load_workbook(sys.argv[1])\n",
+                                        Utils::ToUtf8(saved)));
     }
 }
 

@@ -1117,6 +1117,7 @@ book.close()
 // cannot tell a good entry from a bad one: it accepts every entry rather
 // than compare with a made-up 0 (which would reject -5 and take 1, where
 // the true bound 2 rejects both). A rule of known functions still judges.
+// Either takes numbers only.
 TEST_F(XlsxKeptFormulaPeers, AValidationCallingAnUnknownFunctionAcceptsEveryEntry)
 {
     if (!KeptPeersInstalled())
@@ -1143,6 +1144,14 @@ TEST_F(XlsxKeptFormulaPeers, AValidationCallingAnUnknownFunctionAcceptsEveryEntr
         ASSERT_TRUE(rule) << entry.column;
         EXPECT_EQ(rule->Test(cell, _st_variant(entry.value)), entry.accepted)
             << "column " << entry.column << " value " << entry.value;
+    }
+    // A number rule takes numbers only, whatever its bounds: a text fails
+    // the rules the program cannot judge as the one it can.
+    for (const int column : {1, 2, 3}) {
+        const _st_address cell(sheet->SheetIndex(), _st_point(2, column));
+        WbLib::Validation::IRuleCheck* rule = WbLib::Validation::RuleAt(*sheet, cell);
+        ASSERT_TRUE(rule) << column;
+        EXPECT_FALSE(rule->Test(cell, _st_variant(std::u16string(u"abc")))) << "column " << column;
     }
 }
 
