@@ -14,7 +14,7 @@
 
 namespace VBE {
 
-class CVbaClass : public Spreadsheet::Object, public CVbObject, public CMemberBinding {
+class CVbaClass final : public Spreadsheet::Object, public CVbObject, public CMemberBinding {
 public:
     // Runs Class_Initialize when the module has one.
     explicit CVbaClass(Spreadsheet::Object& moduleObject);

@@ -35,6 +35,8 @@
 #include "vba/Nodes.h"
 #include "vba/Variables.h"
 
+#include <typeinfo>
+
 namespace VBE {
 
 namespace object_host_detail {
@@ -287,18 +289,26 @@ bool CObjectHost::ClosesBook(const Spreadsheet::Book& book)
 
 bool CObjectHost::IsOfClosedBook(const Spreadsheet::Object& object)
 {
-    if (const auto* book = Spreadsheet::Cast::To<CBookVba>(&object))
-        return book->Closed();
-    if (const auto* sheet = dynamic_cast<const Spreadsheet::Sheet*>(&object)) {
-        const Spreadsheet::Book* book = sheet->GetBook();
-        const auto* layer = book ? Spreadsheet::Cast::To<CBookVba>(book) : nullptr;
-        return !book || (layer && layer->Closed());
+    // Every member call on a class instance asks: it is none of the book's
+    // objects below, only the book of its module counts, and each failed
+    // cast below costs a walk of the type's bases. The instance's type is
+    // final, so comparing the type is enough and costs the other objects
+    // next to nothing.
+    const bool instance = typeid(object) == typeid(CVbaClass);
+    if (!instance) {
+        if (const auto* book = Spreadsheet::Cast::To<CBookVba>(&object))
+            return book->Closed();
+        if (const auto* sheet = dynamic_cast<const Spreadsheet::Sheet*>(&object)) {
+            const Spreadsheet::Book* book = sheet->GetBook();
+            const auto* layer = book ? Spreadsheet::Cast::To<CBookVba>(book) : nullptr;
+            return !book || (layer && layer->Closed());
+        }
+        if (const auto* window = dynamic_cast<const Spreadsheet::Window*>(&object))
+            return !object_host_detail::IsOpenWindow(*window);
+        const Spreadsheet::Datasheet* sheet = nullptr;
+        if (object_host_detail::PartOfSheet(object, sheet))
+            return !object_host_detail::IsOpenSheet(sheet);
     }
-    if (const auto* window = dynamic_cast<const Spreadsheet::Window*>(&object))
-        return !object_host_detail::IsOpenWindow(*window);
-    const Spreadsheet::Datasheet* sheet = nullptr;
-    if (object_host_detail::PartOfSheet(object, sheet))
-        return !object_host_detail::IsOpenSheet(sheet);
     // The objects code keeps of a book hold it by a handle; a shape answers
     // its book while it stands on a sheet of one.
     const auto* kept = Spreadsheet::Cast::To<CVbObject>(&object);
@@ -306,10 +316,12 @@ bool CObjectHost::IsOfClosedBook(const Spreadsheet::Object& object)
     if (home && home->Gone())
         return true;
     const Spreadsheet::Book* book = home ? home->Get() : nullptr;
-    if (const auto* shape = dynamic_cast<const Spreadsheet::Shapes::Shape*>(&object))
-        book = shape->GetBook();
-    else if (const auto* fill = dynamic_cast<const Shapes::CFill*>(&object))
-        book = fill->Owner().GetBook();
+    if (!instance) {
+        if (const auto* shape = dynamic_cast<const Spreadsheet::Shapes::Shape*>(&object))
+            book = shape->GetBook();
+        else if (const auto* fill = dynamic_cast<const Shapes::CFill*>(&object))
+            book = fill->Owner().GetBook();
+    }
     const auto* layer = book ? Spreadsheet::Cast::To<CBookVba>(book) : nullptr;
     return layer && layer->Closed();
 }
