@@ -246,26 +246,25 @@ void Datasheet::MarkMerged(const _st_range& range, int32_t slot)
     ForEachCellOfArea(range.Intersection(m_usedRange.range), [&](Cell& cell) { cell.SetMergedIndex(slot); });
 }
 
-int64_t Datasheet::FilledCellsOfColumns(const _st_range& range) const
+int64_t Datasheet::SumOverColumns(const _st_range& range, int32_t (Column::*count)() const) const
 {
-    int64_t filled = 0;
+    int64_t sum = 0;
     unsigned number = 0;
     for (unsigned cursor = static_cast<unsigned>(std::max(range.first.column, 0));
          m_columns->FindNext(cursor, number) && number <= static_cast<unsigned>(range.last.column); cursor = number + 1)
         if (const Column* column = m_columns->Item(number))
-            filled += column->NonEmptyCells();
-    return filled;
+            sum += (column->*count)();
+    return sum;
+}
+
+int64_t Datasheet::FilledCellsOfColumns(const _st_range& range) const
+{
+    return SumOverColumns(range, &Column::NonEmptyCells);
 }
 
 int64_t Datasheet::StoredCellsOfColumns(const _st_range& range) const
 {
-    int64_t stored = 0;
-    unsigned number = 0;
-    for (unsigned cursor = static_cast<unsigned>(std::max(range.first.column, 0));
-         m_columns->FindNext(cursor, number) && number <= static_cast<unsigned>(range.last.column); cursor = number + 1)
-        if (const Column* column = m_columns->Item(number))
-            stored += column->StoredCells();
-    return stored;
+    return SumOverColumns(range, &Column::StoredCells);
 }
 
 bool Datasheet::WalkCellsOfArea(const _st_range& range, bool mayStop, const std::function<bool(Cell&)>& f) const

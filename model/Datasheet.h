@@ -198,6 +198,8 @@ private:
     // below long columns (the rows a macro inserts under its data) is
     // walked by its rows instead.
     int64_t FilledCellsOfColumns(const _st_range& range) const;
+    // One walk over the stored columns of the range, summing a count each keeps.
+    int64_t SumOverColumns(const _st_range& range, int32_t (Column::*count)() const) const;
     // The deep clear of MarkModified(false): the sheet's array formulas,
     // rows and cells.
     [[gnu::noinline]] void ClearModifiedMarks();

@@ -351,22 +351,28 @@ std::optional<_st_point> CellOf(Spreadsheet::Datasheet& sheet, std::string_view 
     return cells.front().first;
 }
 
-// The comments of a comments part follow their cells; one whose cell went
-// goes, as its cell's value did.
+// Each element's "ref" cell follows its cell; one whose cell went goes, as
+// its cell's value did.
+template <class Elements>
+void MoveCellRefs(const Elements& elements, CPartEdits& edits, Spreadsheet::Datasheet& sheet, WbLib::CBookImpl& impl)
+{
+    for (const CElement& element : elements) {
+        const std::optional<_st_point> cell = CellOf(sheet, element.AttributeOr(NoNs, "ref"));
+        if (!cell)
+            continue;
+        const std::vector<_st_range> now = impl.SourceRangesNow({_st_range(*cell)}, sheet);
+        if (now.empty())
+            edits.Remove(element);
+        else if (now.front().first != *cell)
+            edits.Attribute(element, "ref", RangeText(now.front()));
+    }
+}
+
+// The comments of a comments part follow their cells.
 void MoveComments(CDataFile& part, Spreadsheet::Datasheet& sheet, WbLib::CBookImpl& impl)
 {
     EditPart(part, [&](const Xml::CPart& parsed, CPartEdits& edits) {
-        for (const CElement& comment : parsed.Root(MainNs, "comments").Child(MainNs, "commentList").Children(MainNs, "comment")) {
-            const std::string ref = comment.AttributeOr(NoNs, "ref");
-            const std::optional<_st_point> cell = CellOf(sheet, ref);
-            if (!cell)
-                continue;
-            const std::vector<_st_range> now = impl.SourceRangesNow({_st_range(*cell)}, sheet);
-            if (now.empty())
-                edits.Remove(comment);
-            else if (now.front().first != *cell)
-                edits.Attribute(comment, "ref", RangeText(now.front()));
-        }
+        MoveCellRefs(parsed.Root(MainNs, "comments").Child(MainNs, "commentList").Children(MainNs, "comment"), edits, sheet, impl);
     });
 }
 
@@ -377,16 +383,7 @@ void MoveThreadedComments(CDataFile& part, Spreadsheet::Datasheet& sheet, WbLib:
 {
     constexpr std::string_view ThreadsNs = "http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments";
     EditPart(part, [&](const Xml::CPart& parsed, CPartEdits& edits) {
-        for (const CElement& comment : parsed.Root(ThreadsNs, "ThreadedComments").Children(ThreadsNs, "threadedComment")) {
-            const std::optional<_st_point> cell = CellOf(sheet, comment.AttributeOr(NoNs, "ref"));
-            if (!cell)
-                continue;
-            const std::vector<_st_range> now = impl.SourceRangesNow({_st_range(*cell)}, sheet);
-            if (now.empty())
-                edits.Remove(comment);
-            else if (now.front().first != *cell)
-                edits.Attribute(comment, "ref", RangeText(now.front()));
-        }
+        MoveCellRefs(parsed.Root(ThreadsNs, "ThreadedComments").Children(ThreadsNs, "threadedComment"), edits, sheet, impl);
     });
 }
 
