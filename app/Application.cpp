@@ -124,7 +124,10 @@ CApplication::CApplication()
                     release();
                 });
         });
-        m_cycleBox.emplace([this](std::function<void()> callback) { m_timeouts.Start(0, std::move(callback)); });
+        // The box waits for the safe point: a timer would fire inside the
+        // DoEvents and stop checks of running code, one box per pass of a
+        // macro calculating in a loop.
+        m_cycleBox.emplace([this](std::function<void()> callback) { Defer(std::move(callback)); });
     }
 }
 

@@ -15,18 +15,18 @@ const FormulaParser::IParserBook* IBookValues::AsParserBook() const
     return dynamic_cast<const FormulaParser::IParserBook*>(this);
 }
 
+_st_variant NameValueFrom(const _st_variant& value, const _st_ref& home)
+{
+    const _st_ref* area = value.GetRef();
+    if (!area || !area->IsArea() || !home.IsArea() || !home.range.IsValid())
+        return value;
+    return area->Resolve(_st_ref(home.sheet, home.range.first.row, home.range.first.column));
+}
+
 _st_variant CCallContext::ReferenceValue(const _st_ref& reference)
 {
-    if (reference.IsName()) {
-        const _st_variant value = book != nullptr ? book->NameValue(reference.sheet) : _st_variant();
-        // A name keeps its references as written: their relative parts
-        // count from the cell that uses the name (a name's own formula
-        // has no cell, and keeps them).
-        const _st_ref* area = value.GetRef();
-        if (area && area->IsArea() && home.IsSingleCell())
-            return area->Resolve(home);
-        return value;
-    }
+    if (reference.IsName())
+        return NameValueFrom(book != nullptr ? book->NameValue(reference.sheet) : _st_variant(), home);
     _st_ref area = reference;
     if (reference.IsTable())
         area = book != nullptr ? book->ResolveReference(reference, home) : _st_ref();

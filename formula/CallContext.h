@@ -110,4 +110,10 @@ public:
     _st_variant* result = nullptr;
 };
 
+// A name's value as the formula at `home` reads it: the relative parts of
+// its area count from that cell (a name keeps its references as written).
+// A home of several cells (an array formula's extent) counts from its
+// first; a name's own formula has no cell, and keeps them.
+_st_variant NameValueFrom(const _st_variant& value, const _st_ref& home);
+
 } // namespace FunctionFactory

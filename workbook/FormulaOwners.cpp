@@ -235,7 +235,12 @@ bool CArrayFormula<Spreadsheet::ArrayFormula>::Store(const _st_variant& value)
         return false;
     if (const _st_ref* ref = value.GetRef()) {
         if (ref->IsName()) {
-            const _st_variant named = impl->NameValue(ref->sheet);
+            // Read as the formula reads it, from the extent's first cell.
+            const Spreadsheet::Datasheet* sheet = GetDatasheet();
+            const _st_variant named = sheet ? FunctionFactory::NameValueFrom(
+                                                  impl->NameValue(ref->sheet),
+                                                  _st_ref(sheet->SheetIndex(), range.first.row, range.first.column))
+                                            : impl->NameValue(ref->sheet);
             return named.GetRef() && named.GetRef()->IsName() ? false : Store(named);
         }
         if (ref->IsArea() && ref->range.IsValid()) {

@@ -15,6 +15,8 @@
 #include "model/Datasheet.h"
 #include "model/Sheets.h"
 #include "platform/Font.h"
+#include "platform/MessageDialog.h"
+#include "platform/Timeouts.h"
 #include "platform/tests/gui/RealDisplay.h"
 #include "vba/Engine.h"
 
@@ -86,6 +88,46 @@ TEST(RunningCodeOwnersGui, AStopHeldForAnApplicationThatEndedStopsNoCodeOfTheNex
     engine.RunMacro(u"Write", book.Get(), false);
     EXPECT_EQ(A1(*book), "ran") << "the first application's stop stopped the second's code";
     in_process_book::CloseBookAndRemoveServices(second, book);
+}
+
+// The note of a reference cycle a macro's calculation meets waits for the
+// loop to be idle: the macro's DoEvents and stop checks handle the loop's
+// events, and the note does not come up inside them, but once after the
+// macro.
+TEST(RunningCodeOwnersGui, ACycleAMacroMakesIsToldOnceAfterItNotInsideItsDoEvents)
+{
+    BRINDLE_REQUIRE_DISPLAY();
+    Platform::LoadFontConfiguration(BRINDLE_FONTCONFIG_FILE);
+    VirtualControls::CProxyFactory::SetInstance(
+        CstSharedPtr<VirtualControls::CProxyFactory>(new Quillan::ControlProxy::CFactory));
+    DrawingLib::CControlPainter::SetInstance(std::make_shared<ZivazOda::CControlPainter>());
+    const char* const book_ =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<Book docID=\"gui-owners-0002\" serial=\"5A\">"
+        "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /></Sheets></Contents>"
+        "<Sheets><Datasheet id=\"1\" name=\"Sheet1\" visibility=\"521061C061D563\" /></Sheets>"
+        "<Project><Modules><CodeModule name=\"Module1\"><Code>"
+        "Sub Cycle()\nSheet1.Range(\"A1\").Formula = \"=A1+1\"\n"
+        "For i = 1 To 5: DoEvents: Sheet1.Range(\"B1\").Formula = \"=B1+\" &amp; i: Next\n"
+        "Sheet1.Range(\"C1\").Value = \"ran\"\nEnd Sub\n"
+        "</Code></CodeModule></Modules></Project></Book>";
+    std::vector<std::pair<std::u16string, bool>> told; // text, inside the macro
+    Platform::SetMessageScript([&](const Platform::MessageRequest& request) {
+        told.emplace_back(request.text, VBE::CEngine::Instance().CurrentContext() != nullptr);
+        return 1;
+    });
+    Quillan::CApplication* application = StartApplication();
+    auto book = in_process_book::OpenXmlBook(*application, book_);
+    ASSERT_TRUE(book);
+    VBE::CEngine::Instance().RunMacro(u"Cycle", book.Get(), false);
+    for (int turn = 0; turn < 10; ++turn)
+        Platform::HandlePendingEvents();
+    Platform::SetMessageScript({});
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_FALSE(told.front().second) << "told inside the macro";
+    EXPECT_NE(told.front().first.find(u"A1"), std::u16string::npos) << Utils::ToUtf8(told.front().first);
+    EXPECT_NE(told.front().first.find(u"B1"), std::u16string::npos) << Utils::ToUtf8(told.front().first);
+    in_process_book::CloseBookAndRemoveServices(application, book);
 }
 
 } // namespace

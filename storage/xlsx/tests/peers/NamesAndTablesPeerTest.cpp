@@ -88,6 +88,39 @@ done = openpyxl.load_workbook(folder + '/lo-out/' + source.rsplit('/', 1)[1], da
 print(' '.join(str(done[cell].value) for cell in cells))
 )";
 
+// Sheet1 holds row * 100 + column over A1:H8; the names Rel (Sheet1!B2)
+// and Pair (Sheet1!A1:B1) are relative in every part. Array formulas over
+// several cells give them whole: {=Rel} over Use!C3:D4 and {=Pair} over
+// Use!A7:B7. LibreOffice recalculates the book and its values are printed.
+const char* const kRelativeNameArraysBook = R"(
+import sys, subprocess, openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+source, folder = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+data = wb.active
+data.title = 'Sheet1'
+for r in range(1, 9):
+    for c in range(1, 9):
+        data.cell(r, c, value=r * 100 + c)
+wb.defined_names.append(DefinedName('Rel', attr_text='Sheet1!B2'))
+wb.defined_names.append(DefinedName('Pair', attr_text='Sheet1!A1:B1'))
+use = wb.create_sheet('Use')
+def array(first, extent, text):
+    try:
+        from openpyxl.worksheet.formula import ArrayFormula
+        use[first] = ArrayFormula(extent, text)
+    except ImportError:
+        use[first] = text
+        use.formula_attributes[first] = {'t': 'array', 'ref': extent}
+array('C3', 'C3:D4', '=Rel')
+array('A7', 'A7:B7', '=Pair')
+wb.save(source)
+subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--headless', '--convert-to', 'xlsx',
+                '--outdir', folder + '/lo-out', source], check=True, capture_output=True, timeout=240)
+done = openpyxl.load_workbook(folder + '/lo-out/' + source.rsplit('/', 1)[1], data_only=True)['Use']
+print(' '.join(str(done[cell].value) for cell in ['C3', 'D3', 'C4', 'D4', 'A7', 'B7']))
+)";
+
 Spreadsheet::Datasheet& TableNamesSheet(Spreadsheet::Book& book, const char16_t* name)
 {
     auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(std::u16string_view(name)));
@@ -426,6 +459,36 @@ TEST_F(XlsxNamesAndTablesPeers, ANamesRelativePartsCountFromTheCellThatUsesIt)
     TableNamesSheet(*book, u"Sheet1").FindCell(4, 3)->SetValue(_st_variant(1005.0));
     book->Calculate(false, Spreadsheet::Book::NoSheet);
     EXPECT_EQ(sums(), "606 6141 1512 403\n");
+}
+
+// An array formula over several cells that gives a name with relative parts
+// reads them from its first cell, as LibreOffice's recalculation does: Rel
+// from Use!C3 is Sheet1!D4 in all four cells, Pair from Use!A7 is
+// Sheet1!A7:B7 spread over the two.
+TEST_F(XlsxNamesAndTablesPeers, AnArrayFormulaReadsANamesRelativePartsFromItsFirstCell)
+{
+    if (!TableNamesHaveOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    if (std::system("command -v soffice > /dev/null 2>&1") != 0)
+        BRINDLE_PEER_MISSING("libreoffice-calc");
+    const std::string source = folder + "/arrays.xlsx";
+    const std::optional<std::string> recalculated =
+        PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "arrays", kRelativeNameArraysBook, source + " " + folder);
+    ASSERT_TRUE(recalculated.has_value());
+    ASSERT_EQ(*recalculated, "404 404 404 404 701 702\n");
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    Spreadsheet::Datasheet& use = TableNamesSheet(*book, u"Use");
+    const auto values = [&] {
+        std::string out;
+        for (const auto& [row, column] : {std::pair{2, 2}, {2, 3}, {3, 2}, {3, 3}, {6, 0}, {6, 1}}) {
+            const Spreadsheet::Cell* cell = use.FindCell(row, column);
+            out += (out.empty() ? "" : " ") + (cell ? Utils::ToUtf8(cell->Value().ToString()) : std::string("none"));
+        }
+        return out + "\n";
+    };
+    EXPECT_EQ(values(), *recalculated);
 }
 
 } // namespace XlsxTest
