@@ -675,9 +675,18 @@ void DrawText(const CText& block, DrawingLib::IDeviceContext& dc, const CRect& r
     for (const std::shared_ptr<CText::Line>& line : block.Lines()) {
         if (line->colourSet)
             dc.SetTextColor(line->colour);
-        for (const CText::Segment& segment : line->segments) {
+        const std::vector<CText::Segment>& segments = line->segments;
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            const CText::Segment& segment = segments[i];
             if (segment.text.empty())
                 continue;
+            // Runs that abut are one text: drawn apart, each from where the
+            // measure put it, a printer's narrower glyphs leave gaps between
+            // them that read as spaces.
+            std::u16string text = segment.text;
+            while (rotation == 0 && i + 1 < segments.size() && !segments[i + 1].text.empty() &&
+                   segments[i + 1].box.left == segments[i].box.right && segments[i + 1].box.top == segment.box.top)
+                text += segments[++i].text;
             if (!firstLine) {
                 const bool below = !rotation && rect.bottom - (origin.y + segment.box.bottom) > 80;
                 const bool beyond = upward && origin.x + segment.box.right - rect.right > 80;
@@ -686,7 +695,7 @@ void DrawText(const CText& block, DrawingLib::IDeviceContext& dc, const CRect& r
             }
             const int x = origin.x + (rotation > 90 ? segment.box.right : segment.box.left);
             const int y = upward ? origin.y - segment.box.top : origin.y + segment.box.top;
-            dc.TextOut(x, y, segment.text);
+            dc.TextOut(x, y, text);
             if (accounting)
                 cell_text_detail::DrawAccountingUnderline(dc, rect, y, e, DrawingLib::DoublyUnderlined(block.Font()),
                                                           line->colourSet ? line->colour : windowText);
