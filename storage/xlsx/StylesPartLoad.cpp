@@ -81,31 +81,25 @@ uint8_t XlsxFontScheme(std::string_view val)
     return Xml::EqualsNoCase(val, "major") ? 1 : Xml::EqualsNoCase(val, "minor") ? 2 : 0;
 }
 
-// A format index: set when the apply attribute is not 0. Without an apply
-// attribute, index 0 stands for the default entry a format without that
-// index uses anyway, and is read as not set: the writer writes an unset
-// index as 0 without the attribute, so formats come back as they were
-// saved and built-in formats rebuilt after a load find their saved twins.
+// A format index: set when the apply attribute is not 0, an absent one
+// counting as 1, so the font 0 that writers give their Normal style and
+// their plain cells without a flag is the font those cells show.
 // A cell format that does not apply its own entry shows its cell style's
 // (style, when it has one) where its own is the style's, as a format that
-// leaves its look to its style is written: the style's index is taken, its
-// 0 again as not set. An entry of its own that differs from the style's is
-// shown whatever the flag says, as other readers show it (writers put the
-// flag at 0 beside a colour of the cell's own).
+// leaves its look to its style is written. An entry of its own that differs
+// from the style's is shown whatever the flag says, as other readers show it
+// (writers put the flag at 0 beside a colour of the cell's own). A style's
+// own 0 beside a flag at 0 is the index every style shows anyway, not set.
 std::optional<uint16_t> XlsxFormatIndex(const CElement& xf, std::string_view id, std::string_view apply,
                                         const CElement* style)
 {
     const std::optional<uint16_t> index = XlsxIndexAttribute(xf, id);
-    const std::optional<std::string> applies = xf.Attribute(NoNs, apply);
-    if (applies && !Xml::ToBool(*applies, true)) {
-        const std::optional<uint16_t> styles = style ? XlsxIndexAttribute(*style, id) : std::nullopt;
-        if (index && *index != styles.value_or(0))
-            return index;
-        return styles && *styles != 0 ? styles : std::nullopt;
-    }
-    if (!index || (!applies && *index == 0))
-        return std::nullopt;
-    return index;
+    if (xf.BoolAttribute(apply, true))
+        return index;
+    const std::optional<uint16_t> styles = style ? XlsxFormatIndex(*style, id, apply, nullptr) : std::nullopt;
+    if (index && *index != styles.value_or(0))
+        return index;
+    return styles;
 }
 
 template <class T>

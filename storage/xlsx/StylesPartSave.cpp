@@ -243,10 +243,11 @@ void XlsxWriteXf(const XlsxStyleWriter& w, const NodePtr& table, const Spreadshe
     using Spreadsheet::Style;
     namespace A = Spreadsheet::Alignment;
     NodePtr xf = w.Append(table, "xf");
+    // An absent flag applies the index, so an unset one carries its flag
+    // at 0: it reads back unset, and other readers show the style's entry.
     const auto index = [&xf](std::string_view id, std::string_view apply, uint16_t value) {
         xf->SetAttributeText(id, XlsxNumber(value == Style::None ? 0 : value));
-        if (value != Style::None)
-            xf->SetAttributeText(apply, u"1");
+        xf->SetAttributeText(apply, value == Style::None ? u"0" : u"1");
     };
     index("numFmtId", "applyNumberFormat", style.numFmt);
     index("fontId", "applyFont", style.font);

@@ -410,7 +410,7 @@ TEST(PeerCellLook, AFormatSectionsColourIsTheColourOfItsValuesText)
     } cases[] = {
         {"A1", u"-1,234", 0x0000FF},  // [Red]
         {"A2", u"-1,234", 0x008000},  // [Color10] over a blue font: the palette's tenth colour
-        {"A3", u"1,234", ~0u},        // the first section names none: the automatic font
+        {"A3", u"1,234", 0x000000},   // the first section names none: the font's, the theme's dark text
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cell);
@@ -432,13 +432,16 @@ TEST(PeerCellLook, AFormatSectionsColourIsTheColourOfItsValuesText)
 
 // A General number too wide for its column drops decimals, then takes the
 // scientific form; a number under an explicit format that cannot fit shows
-// hashes.
+// hashes. The book's Normal font is Calibri 11: the grid's hinted digits
+// are 8 pixels wide there, so two digits fewer fit the column of 12 than on
+// LibreOffice's paper ("1.234568E+12", "1234567.8912"), whose digits are
+// 7.4 pixels wide; at the 10 points of a font read as none, two more fit.
 TEST(PeerCellLook, GeneralNumbersShortenToFitTheirColumn)
 {
     CPeerBookGrid f;
     ASSERT_NE(f.Open("xlsxwriter-cells.xlsx", u"Cells"), nullptr);
-    EXPECT_EQ(f.CellText("A4"), u"1.23457E+12");
-    EXPECT_EQ(f.CellText("A5"), u"1234567.8912");
+    EXPECT_EQ(f.CellText("A4"), u"1.2346E+12");
+    EXPECT_EQ(f.CellText("A5"), u"1234567.89");
     const std::u16string hashes = f.CellText("A6");
     EXPECT_FALSE(hashes.empty());
     EXPECT_EQ(hashes.find_first_not_of(u'#'), std::u16string::npos) << Utils::ToUtf8(hashes);

@@ -26,6 +26,7 @@
 #include "model/Theme.h"
 #include "platform/Zip.h"
 #include "workbook/extractors/SharedStrings.h"
+#include "workbook/extractors/Styles.h"
 
 namespace XlsxTest {
 
@@ -234,6 +235,60 @@ TEST_F(XlsxStyles, FormatsStylesAndTheRest)
     EXPECT_EQ(theme.indexed[0].Clr, Spreadsheet::Theme::Theme::DefaultPaletteColor(0));
 }
 
+// Writers give their Normal style and plain cells font 0 without a flag:
+// an absent flag applies, so those cells show font 0 and not a font of the
+// program's own. A format whose flag is 0 shows its cell style's entry.
+TEST_F(XlsxStyles, AnAbsentApplyFlagAppliesTheIndexAFlagAtZeroTakesTheStyles)
+{
+    Entries entries = OneSheetBook("<sheetData><row r=\"1\"><c r=\"A1\" s=\"0\"><v>1</v></c></row></sheetData>");
+    entries.push_back({"xl/styles.xml", StylesSheet(
+        "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
+        "<font><b/><sz val=\"14\"/></font></fonts>"
+        "<cellStyleXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+        "<xf fontId=\"0\" applyFont=\"0\"/><xf fontId=\"1\" applyFont=\"1\"/></cellStyleXfs>"
+        "<cellXfs count=\"7\">"
+        "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+        "<xf fontId=\"0\" applyFont=\"0\" xfId=\"0\"/>"
+        "<xf fontId=\"1\" applyFont=\"0\" xfId=\"0\"/>"
+        "<xf fontId=\"0\" applyFont=\"0\" xfId=\"1\"/>"
+        "<xf fontId=\"1\" applyFont=\"0\" xfId=\"2\"/>"
+        "<xf applyFont=\"1\" xfId=\"0\"/>"
+        "<xf fontId=\"1\" applyFont=\"true\" xfId=\"0\"/></cellXfs>"
+        "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>")});
+    auto book = LoadEntries(entries);
+    ASSERT_TRUE(book);
+    ASSERT_GE(book->CellStyleFormats().Count(), 3u);
+    EXPECT_EQ(book->CellStyleFormats().Item(0)->font, 0) << "the Normal style's font 0 without a flag";
+    EXPECT_EQ(book->CellStyleFormats().Item(1)->font, Style::None) << "a style that leaves the font out";
+    const struct {
+        uint16_t font;
+        const char* what;
+    } cases[] = {
+        {0, "font 0 without a flag"},
+        {0, "flag 0: its style's font 0"},
+        {1, "flag 0 beside a font of its own"},
+        {Style::None, "flag 0 under a style that sets none"},
+        {1, "flag 0: its style's font 1"},
+        {Style::None, "a flag without an index"},
+        {1, "a flag that is no number applies"},
+    };
+    ASSERT_GE(book->Styles().Count(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Style& format = *book->Styles().Item(static_cast<unsigned>(i));
+        EXPECT_EQ(format.font, cases[i].font) << cases[i].what;
+        EXPECT_EQ((format.mask & Style::MaskFont) != 0, cases[i].font != Style::None) << cases[i].what;
+    }
+    // A plain cell of such a book shows the Normal font: 11 points.
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(0u));
+    ASSERT_NE(sheet, nullptr);
+    const Spreadsheet::Cell* cell = sheet->FindCell(0, 0);
+    ASSERT_NE(cell, nullptr);
+    Spreadsheet::Font shown;
+    SpreadsheetExtractors::BuildFont(cell, shown);
+    EXPECT_EQ(shown.size, 11);
+    EXPECT_EQ(shown.Name(), u"Calibri");
+}
+
 TEST_F(XlsxStyles, PalettesOfFiftySixColoursAreKept)
 {
     std::string colors;
@@ -356,6 +411,8 @@ TEST_F(XlsxStyles, SaveWritesTheTablesBack)
     EXPECT_EQ(xfs[3].Child(MainNs, "protection").AttributeOr(NoNs, "hidden"), "1");
     EXPECT_FALSE(xfs[0].Child(MainNs, "protection"));
     EXPECT_EQ(xfs[6].Child(MainNs, "alignment").Attributes(), (std::vector<std::pair<std::string, std::string>>{{"wrapText", "1"}}));
+    EXPECT_EQ(xfs[6].AttributeOr(NoNs, "fontId"), "0");
+    EXPECT_EQ(xfs[6].AttributeOr(NoNs, "applyFont"), "0") << "an index it does not set, which an absent flag would apply";
     EXPECT_EQ(xfs[5].Child(MainNs, "alignment").AttributeOr(NoNs, "horizontal"), "justify");
 
     const CElement cellStyles = sheet.Child(MainNs, "cellStyles");
