@@ -751,6 +751,12 @@ ws = book.add_worksheet("Sizes")
 ws.set_row(1, 40)
 ws.write_rich_string("B2", book.add_format({"bold": True, "font_color": "#FF0000", "font_size": 11}), "RRR",
                      book.add_format({"bold": True, "font_color": "#0000FF", "font_size": 24}), "BBB")
+# Runs and plain text of the same letters turned up and down, in tall rows.
+ws = book.add_worksheet("Turned")
+for row, rotation in ((1, 90), (3, -90)):
+    ws.set_row(row, 100)
+    ws.write_rich_string(row, 0, red, "MMM", red, "MMM", book.add_format({"rotation": rotation}))
+    ws.write(row, 2, "MMMMMM", book.add_format(dict(green, rotation=rotation)))
 book.close()
 import re, zipfile
 emu = 9525
@@ -2530,6 +2536,46 @@ TEST_F(PeerPrint, RunsOfSeveralSizesStandOnOneBaseline)
         ASSERT_GE(big.right, 0) << "no big run";
         EXPECT_GT(big.bottom - big.top, (small.bottom - small.top) * 3 / 2) << "the sizes differ";
         EXPECT_NEAR(small.bottom, big.bottom, d.tolerance);
+    }
+}
+
+TEST_F(PeerPrint, TurnedRunsTurnAndStandInTheirCellAsTurnedPlainTextDoes)
+{
+    // Bold red runs and bold green plain text of the same letters, turned
+    // up and turned down in rows of 100 points: the runs' ink has the
+    // plain text's size and place in its cell, on paper and on the grid;
+    // not a level line.
+    const std::optional<Platform::ImageSurface> page = PrintedPage("pictures.xlsx", u"Turned", 2 * kPeerPrintDpi);
+    ASSERT_TRUE(page);
+    PrintLib::CAreaDatasheet area(*printed);
+    area.Compile();
+    const Platform::ImageSurface* screen = OnScreen();
+    ASSERT_NE(screen, nullptr);
+    for (const auto& turned : {std::pair{1, "up"}, std::pair{3, "down"}}) {
+        SCOPED_TRACE(turned.second);
+        const std::int32_t row = turned.first;
+        const auto cellBox = [&](std::int32_t column, bool onPaper) {
+            if (onPaper)
+                return PageCellBox(area, row, column, 2 * kPeerPrintDpi);
+            const CRect units = view->RangeToRect(_st_range({row, column}, {row, column}));
+            const Platform::IntPoint a = At({units.left, units.top}), b = At({units.right, units.bottom});
+            return CRect{a.x, a.y, b.x, b.y};
+        };
+        for (const bool onPaper : {true, false}) {
+            SCOPED_TRACE(onPaper ? "paper" : "screen");
+            const Platform::ImageSurface& image = onPaper ? *page : *screen;
+            const CRect runsCell = cellBox(0, onPaper), plainCell = cellBox(2, onPaper);
+            const CRect runs = PeerPrintBoxIn(image, runsCell, 0xFF0000, 60);
+            const CRect plain = PeerPrintBoxIn(image, plainCell, 0x008000, 60);
+            ASSERT_GE(runs.right, 0) << "no runs in the cell";
+            ASSERT_GE(plain.right, 0) << "no plain text in the cell";
+            EXPECT_GT(plain.bottom - plain.top, 2 * (plain.right - plain.left)) << "the plain text is not turned";
+            const int tolerance = onPaper ? 6 : 3;
+            EXPECT_NEAR(runs.bottom - runs.top, plain.bottom - plain.top, tolerance) << "not turned as plain text";
+            EXPECT_NEAR(runs.right - runs.left, plain.right - plain.left, tolerance);
+            EXPECT_NEAR(runs.left - runsCell.left, plain.left - plainCell.left, tolerance);
+            EXPECT_NEAR(runs.top - runsCell.top, plain.top - plainCell.top, tolerance);
+        }
     }
 }
 
