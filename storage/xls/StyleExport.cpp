@@ -235,6 +235,7 @@ Records::CXF* NewXf(Spreadsheet::Book& book, const Spreadsheet::Style& style, co
     PutBorders(book, style, body, items);
     PutFill(book, style, body, items);
     body.SetAlignment(Alc(style.align), style.wrap, AlcV(style.align));
+    body.indent = style.indent & (Spreadsheet::Style::IndentLevelMask | Spreadsheet::Style::ShrinkToFitBit);
     body.SetHasXFExt(!items.empty());
     if (xf->IsStyle()) {
         xf->style = body;

@@ -85,6 +85,7 @@ void ApplyBody(Spreadsheet::Book& book, Spreadsheet::Style& style, const Records
     style.align = (style.align & ~0xFFFu) | alignment;
     style.mask |= Spreadsheet::Style::MaskAlign;
     style.SetWrap(body.Wrap());
+    style.indent = body.indent & (Spreadsheet::Style::IndentLevelMask | Spreadsheet::Style::ShrinkToFitBit);
     const bool diagonal = body.GrbitDiag() != 0 && body.DgDiag() != 0;
     if (body.IcvTop() == 0 && body.IcvBottom() == 0 && body.IcvLeft() == 0 && body.IcvRight() == 0 && !diagonal)
         return;
