@@ -945,6 +945,17 @@ protected:
                 pixels(margins.top - box.bottom)};
     }
 
+    // Where a cell lies in pixels: on page 1 rendered at twice the usual
+    // resolution, or on the grid.
+    CRect CellBoxIn(const PrintLib::CAreaDatasheet& area, std::int32_t row, std::int32_t column, bool onPaper)
+    {
+        if (onPaper)
+            return PageCellBox(area, row, column, 2 * kPeerPrintDpi);
+        const CRect units = view->RangeToRect(_st_range({row, column}, {row, column}));
+        const Platform::IntPoint a = At({units.left, units.top}), b = At({units.right, units.bottom});
+        return {a.x, a.y, b.x, b.y};
+    }
+
     // The printed sheet as the grid draws it; null, reported, when it drew nothing.
     const Platform::ImageSurface* OnScreen()
     {
@@ -2575,11 +2586,7 @@ TEST_F(PeerPrint, IndentAndShrinkToFitMoveAndShrinkPlainTextAsLibreOfficeDrawsTh
         const Platform::ImageSurface& image = onPaper ? *page : *screen;
         const double pixelsPerPoint = (onPaper ? 2 * kPeerPrintDpi : 96) / 72.0;
         const auto cellBox = [&](std::int32_t row, std::int32_t column) {
-            if (onPaper)
-                return PageCellBox(area, row, column, 2 * kPeerPrintDpi);
-            const CRect units = view->RangeToRect(_st_range({row, column}, {row, column}));
-            const Platform::IntPoint a = At({units.left, units.top}), b = At({units.right, units.bottom});
-            return CRect{a.x, a.y, b.x, b.y};
+            return CellBoxIn(area, row, column, onPaper);
         };
         const CRect flush = PeerPrintBoxIn(image, cellBox(0, 0), 0x008000, 60);
         ASSERT_GE(flush.right, 0) << "no text without indent";
@@ -2618,17 +2625,10 @@ TEST_F(PeerPrint, TurnedRunsTurnAndStandInTheirCellAsTurnedPlainTextDoes)
     for (const auto& turned : {std::pair{1, "up"}, std::pair{3, "down"}}) {
         SCOPED_TRACE(turned.second);
         const std::int32_t row = turned.first;
-        const auto cellBox = [&](std::int32_t column, bool onPaper) {
-            if (onPaper)
-                return PageCellBox(area, row, column, 2 * kPeerPrintDpi);
-            const CRect units = view->RangeToRect(_st_range({row, column}, {row, column}));
-            const Platform::IntPoint a = At({units.left, units.top}), b = At({units.right, units.bottom});
-            return CRect{a.x, a.y, b.x, b.y};
-        };
         for (const bool onPaper : {true, false}) {
             SCOPED_TRACE(onPaper ? "paper" : "screen");
             const Platform::ImageSurface& image = onPaper ? *page : *screen;
-            const CRect runsCell = cellBox(0, onPaper), plainCell = cellBox(2, onPaper);
+            const CRect runsCell = CellBoxIn(area, row, 0, onPaper), plainCell = CellBoxIn(area, row, 2, onPaper);
             const CRect runs = PeerPrintBoxIn(image, runsCell, 0xFF0000, 60);
             const CRect plain = PeerPrintBoxIn(image, plainCell, 0x008000, 60);
             ASSERT_GE(runs.right, 0) << "no runs in the cell";
