@@ -21,4 +21,12 @@ namespace TextDrawingUtils {
 CTextFormat CellRichTextFormat(Spreadsheet::Book& book, const Spreadsheet::Cell& cell,
                                const Spreadsheet::Font& font, int width, int height, double zoom);
 
+// A cell whose text is turned draws its runs as its plain text turns: on
+// one turned line, their bounds placed in the cell as its alignment places
+// plain text (general text at the end, as plain turned text stands). False,
+// drawing nothing, for a cell that is not turned or has no runs. The
+// rectangle is the cell's, y up.
+bool DrawTurnedCellRichText(DrawingLib::IDeviceContext& dc, Spreadsheet::Book& book, const Spreadsheet::Cell& cell,
+                            const CRect& cellRect, double zoom);
+
 } // namespace TextDrawingUtils

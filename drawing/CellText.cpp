@@ -68,6 +68,9 @@ int RotationToEscapement(std::int32_t rotation)
 
 namespace cell_text_detail {
 
+// One level of indent: three spaces of the sheet's usual font, 7.5 points.
+constexpr double kIndentUnits = 7.5 * 1000 / 72;
+
 using Runs = std::vector<Spreadsheet::FormattedValue::Run>;
 using Measure = std::function<int(const std::u16string&)>;
 
@@ -580,21 +583,43 @@ void BuildCellText(const Spreadsheet::Cell& cell, DrawingLib::IDeviceContext& dc
             line.colourSet = true;
         }
     };
-    block.SetFont(font);
 
     CTextFont textFont(false);
-    Platform::FontSpec wanted = MakeLogFont(&font, zoom);
-    wanted.escapement = RotationToEscapement(rotation);
-    textFont.SetLogFont(wanted);
-    textFont.SetCallerFont(CellTextFont(textFont.Realised(dc)));
-    DrawingLib::CFontSelector selector(dc, textFont.GetFont(dc));
+    std::optional<DrawingLib::CFontSelector> selector;
+    const auto select = [&] {
+        Platform::FontSpec wanted = MakeLogFont(&font, zoom);
+        wanted.escapement = RotationToEscapement(rotation);
+        textFont.SetLogFont(wanted);
+        textFont.SetCallerFont(CellTextFont(textFont.Realised(dc)));
+        selector.reset();
+        selector.emplace(dc, textFont.GetFont(dc));
+    };
+    select();
+
+    const std::uint32_t flags = SpreadsheetExtractors::HorizontalAlignment(&cell);
+    // Level text aligned to the left starts its indent further in.
+    CRect room = cellRect;
+    if (format && rotation == 0 &&
+        Spreadsheet::Alignment::Horizontal(format->EffectiveAlignment()) == Spreadsheet::Alignment::Left)
+        room.left = std::min(room.right, room.left + static_cast<int>(format->IndentLevel() * kIndentUnits * zoom));
+    // A level line wider than its room is written in a font as much
+    // smaller as it needs, in half points.
+    if (format && format->ShrinksToFit() && !format->wrap && rotation == 0) {
+        const int need = dc.GetTextExtent(value->Text()).cx;
+        const int have = room.right - room.left;
+        if (need > have && have > 0) {
+            const double size = font.size != 0 ? font.size : MakeLogFont(&font, 1.0).height;
+            font.size = std::max(1.0, std::floor(size * have / need * 2) / 2);
+            select();
+        }
+    }
+    block.SetFont(font);
 
     const int e = dc.GetTextExtent(u"AA").cy;
-    const std::uint32_t flags = SpreadsheetExtractors::HorizontalAlignment(&cell);
     const bool perpendicular = rotation == 90 || rotation == 180;
 
     if (format && format->wrap) {
-        CRect r = perpendicular ? Turn(cellRect) : cellRect;
+        CRect r = perpendicular ? Turn(room) : room;
         LineList lines;
         textFont.SetWordWrap(true);
         textFont.WrapLines(dc, r, value->Text(), lines, 0);
@@ -636,7 +661,7 @@ void BuildCellText(const Spreadsheet::Cell& cell, DrawingLib::IDeviceContext& dc
         return;
     }
 
-    WrapText(cell, dc, *value, cellRect, block, zoom);
+    WrapText(cell, dc, *value, room, block, zoom);
     if (block.Lines().empty())
         return;
     CText::Line& first = *block.Lines().front();

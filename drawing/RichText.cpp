@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace TextDrawingUtils {
 namespace rich_text_detail {
@@ -429,6 +430,33 @@ void CRichTextLayout::Draw(CPoint origin, const CRect* clip, DrawingLib::IDevice
             {
                 DrawingLib::CFontSelector selected(dc, font->GetFont(dc));
                 dc.TextOut(box.left, box.top - run->drop, run->text);
+            }
+            if (colour)
+                dc.SetTextColor(previous);
+        }
+}
+
+void CRichTextLayout::DrawTurned(CPoint origin, int tenths, DrawingLib::IDeviceContext& dc) const
+{
+    const double angle = tenths / 10.0 * std::numbers::pi / 180.0;
+    const double c = std::cos(angle), s = std::sin(angle);
+    for (const Line& line : *m_lines)
+        for (const auto& run : line) {
+            if (run->text.empty())
+                continue;
+            // Where the run's top-left corner comes when the box turns.
+            const double x = run->format.rect.left, y = run->format.rect.top - run->drop;
+            const int atX = origin.x + static_cast<int>(std::lround(x * c - y * s));
+            const int atY = origin.y + static_cast<int>(std::lround(x * s + y * c));
+            const bool colour = run->format.flags & CTextFormat::TextColourSet;
+            const std::uint32_t previous = colour ? dc.SetTextColor(run->format.textColour) : 0;
+            dc.SetBkMode(Platform::kTransparentBackground);
+            CTextFormat turned = run->format;
+            turned.font.escapement = tenths;
+            const auto font = rich_text_detail::RunFont(turned);
+            {
+                DrawingLib::CFontSelector selected(dc, font->GetFont(dc));
+                dc.TextOut(atX, atY, run->text);
             }
             if (colour)
                 dc.SetTextColor(previous);

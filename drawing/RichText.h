@@ -107,6 +107,10 @@ public:
     // Every run moved by the origin; with a clip, runs more than 40 below
     // its bottom are left out.
     void Draw(CPoint origin, const CRect* clip, DrawingLib::IDeviceContext& dc) const;
+    // Every run turned counter-clockwise by tenths of a degree about the
+    // layout box's top-left corner, which stands at the origin: written
+    // along the turned line as a turned font writes it.
+    void DrawTurned(CPoint origin, int tenths, DrawingLib::IDeviceContext& dc) const;
 
     // Shared, so that a view can keep the result.
     const std::shared_ptr<Lines>& GetLines() const { return m_lines; }

@@ -164,6 +164,7 @@ Platform::FontSpec CTextFont::Realised(DrawingLib::IDeviceContext& dc) const
         wanted.strikeOut = true;
     if (!m_own.face.empty())
         wanted.face = m_own.face;
+    wanted.escapement = m_own.escapement;
     wanted.symbol = wanted.face == u"Wingdings";
     wanted.height = dc.GetFontHeight(wanted.height);
     return wanted;

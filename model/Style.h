@@ -109,6 +109,12 @@ public:
     // How many cells, rows and columns use the record; not copied, and apart
     // from the reference word.
     ReferenceCounter usage;
+    // As the .xls format's byte: the indent level in bits 0-3, shrink to
+    // fit in bit 4.
+    static constexpr std::uint8_t IndentLevelMask = 0x0F;
+    static constexpr std::uint8_t ShrinkToFitBit = 0x10;
+    unsigned IndentLevel() const noexcept { return indent & IndentLevelMask; }
+    bool ShrinksToFit() const noexcept { return (indent & ShrinkToFitBit) != 0; }
     std::uint8_t indent = 0;
     std::uint16_t border = None;
     std::uint16_t fill = None;

@@ -204,6 +204,8 @@ bool DrawRichText(CCmdRecordingDC& dc, Spreadsheet::Book& book, const Spreadshee
     const auto* rich = extra ? Spreadsheet::Cast::To<Spreadsheet::RichText::Text>(extra->richText.Get()) : nullptr;
     if (!rich)
         return false;
+    if (TextDrawingUtils::DrawTurnedCellRichText(dc, book, cell, rect, scale))
+        return true;
     Spreadsheet::Font font;
     SpreadsheetExtractors::BuildFont(&cell, font);
     const int inset = static_cast<int>(40 * scale);

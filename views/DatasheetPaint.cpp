@@ -7,6 +7,7 @@
 
 #include "drawing/BorderPen.h"
 #include "drawing/CellLooks.h"
+#include "drawing/CellRichText.h"
 #include "drawing/CellText.h"
 #include "drawing/DeviceContext.h"
 #include "drawing/Fill.h"
@@ -316,6 +317,10 @@ void CDatasheetView::DrawContent(DrawingLib::IDeviceContext& dc, CDrawInfo& info
     const DrawingLib::CClipScope rows(dc, {std::min(info.cellRect.left, info.textRect.left) - across, info.cellRect.top,
                                            std::max(info.cellRect.right, info.textRect.right) + across,
                                            info.cellRect.bottom});
+    // Turned runs stand in their cell as turned plain text does.
+    if (info.richText && info.cell && book &&
+        TextDrawingUtils::DrawTurnedCellRichText(dc, *book, *info.cell, info.cellRect, GetZoom()))
+        return;
     if (info.richText && info.richText->GetLines() && !info.richText->GetLines()->empty()) {
         // The text rectangle is where the first run lies; the layout's
         // box starts that far above and to the left of it.

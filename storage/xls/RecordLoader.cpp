@@ -139,9 +139,9 @@ Records::CSharedString ReadSharedString(CStreamWithContinueRecord& in)
     return item;
 }
 
-// One string straight into the load's texts: the cells keep plain text, so
-// the formatting runs are passed over. A string with a phonetic block, which
-// is rare, is read whole the ordinary way.
+// One string straight into the load's texts, with its formatting runs. A
+// string with a phonetic block, which is rare, is read whole the ordinary
+// way.
 void ReadSharedText(CStreamWithContinueRecord& in, Load::CSharedTexts& texts)
 {
     using Records::CSharedString;
@@ -153,6 +153,7 @@ void ReadSharedText(CStreamWithContinueRecord& in, Load::CSharedTexts& texts)
         item.flags = flags;
         ReadSharedStringBody(in, item);
         texts.Add(item.characters.data(), item.characters.size(), (item.flags & CSharedString::WideFlag) != 0, count);
+        texts.AddRuns(std::move(item.runs));
         return;
     }
     const std::uint16_t runCount = flags & CSharedString::RunsFlag ? in.ReadU16() : 0;
@@ -163,7 +164,15 @@ void ReadSharedText(CStreamWithContinueRecord& in, Load::CSharedTexts& texts)
         const std::vector<std::uint8_t> characters = in.ReadCharacters(count, flags);
         texts.Add(characters.data(), characters.size(), (flags & CSharedString::WideFlag) != 0, count);
     }
-    in.Skip(std::uint32_t{runCount} * 4);
+    if (runCount == 0)
+        return;
+    // Runs may cross into a CONTINUE record like any other data.
+    std::vector<CSharedString::Run> runs(runCount);
+    for (CSharedString::Run& run : runs) {
+        run.firstChar = in.ReadU16();
+        run.font = in.ReadU16();
+    }
+    texts.AddRuns(std::move(runs));
 }
 
 } // namespace

@@ -81,6 +81,7 @@ void CRecordSaver::Visit(const Records::CSST& record)
     const std::size_t count = record.texts ? record.texts->size() : record.strings.size();
     CXlString encoded;
     CSharedString plain;
+    std::size_t nextRich = 0;
     for (std::uint32_t k = 0; k < count; ++k) {
         if (record.texts) {
             // The buffers go back and forth between the two and keep their room.
@@ -88,6 +89,16 @@ void CRecordSaver::Visit(const Records::CSST& record)
             plain.count = encoded.count;
             plain.flags = encoded.flags;
             plain.characters.swap(encoded.characters);
+            plain.runs.clear();
+            const std::vector<Records::CRichRuns>* rich = record.richRuns;
+            if (rich && nextRich < rich->size() && (*rich)[nextRich].number == k) {
+                // Runs past a text cut to the string's length have nothing to format.
+                for (const CSharedString::Run& run : (*rich)[nextRich++].runs)
+                    if (run.firstChar < plain.count)
+                        plain.runs.push_back(run);
+                if (!plain.runs.empty())
+                    plain.flags |= CSharedString::RunsFlag;
+            }
         }
         const CSharedString& item = record.texts ? plain : record.strings[k];
         // A string's header (count, flags and, for a rich string, its run
@@ -112,6 +123,9 @@ void CRecordSaver::Visit(const Records::CSST& record)
                                                          : CContinueWriter::Data::Narrow);
         if (item.flags & CSharedString::RunsFlag) {
             for (const CSharedString::Run& run : item.runs) {
+                // Readers take a run whole from one record.
+                if (MaxRecordBody - out.BytesInRecord() < 4)
+                    out.StartContinue();
                 out.WriteU16(run.firstChar);
                 out.WriteU16(run.font);
             }

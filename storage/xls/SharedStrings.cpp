@@ -2,11 +2,13 @@
 
 #include "storage/xls/BiffString.h"
 #include "storage/xls/CellTableSave.h"
+#include "storage/xls/RichRuns.h"
 #include "storage/xls/SstRecords.h"
 
 #include "foundation/Assert.h"
 #include "model/Book.h"
 #include "model/Cell.h"
+#include "model/RichText.h"
 #include "model/Sheets.h"
 
 #include <algorithm>
@@ -26,6 +28,19 @@ std::size_t XlsSeenProbe(const char16_t* data, std::size_t mask)
 // Slots for that many texts at most half full: a power of two, at least
 // 1,024. The file's count is only a hint (a hostile one may claim millions),
 // so past a quarter million texts the table grows as it fills.
+// A rich text and the formats its runs are written over.
+std::pair<const void*, std::uint32_t> XlsRichKey(const Spreadsheet::Object* rich, const Spreadsheet::Cell& cell)
+{
+    return {rich, std::uint32_t{cell.StyleIndex()} | std::uint32_t{cell.StoredIncrementalStyleIndex()} << 16};
+}
+
+const Spreadsheet::RichText::Text* XlsRichTextOf(const Spreadsheet::Cell& cell)
+{
+    const Spreadsheet::Cell::ExtraData* extra = cell.ExtraIfAny();
+    return extra && extra->richText ? Spreadsheet::Cast::To<Spreadsheet::RichText::Text>(extra->richText.Get())
+                                    : nullptr;
+}
+
 std::size_t XlsTextSlots(std::uint32_t expected)
 {
     std::size_t slots = 1024;
@@ -50,6 +65,8 @@ void CStringTable::Collect(Spreadsheet::Book* book, std::uint32_t expectedTexts)
     m_next = 0;
     m_total = 0;
     m_formulaCells.clear();
+    m_rich.clear();
+    m_richNumbers.clear();
     const Spreadsheet::Sheets& sheets = book->GetSheets();
     // Room for a number per cell of the used ranges: reserved room is only
     // mapped, not touched, so a range of few string cells costs nothing.
@@ -74,7 +91,8 @@ void CStringTable::Collect(Spreadsheet::Book* book, std::uint32_t expectedTexts)
                 if (cell.HasFormula()) {
                     formulas.push_back(&cell);
                 } else if (const _st_variant& value = cell.Value(); value.IsString()) {
-                    m_walk.push_back(Number(value.GetString(), value.IsTextShared()));
+                    const std::uint32_t rich = cell.HasExtra() ? RichNumber(*book, cell) : NoIndex;
+                    m_walk.push_back(rich != NoIndex ? rich : Number(value.GetString(), value.IsTextShared()));
                     ++m_total;
                 }
             });
@@ -144,6 +162,39 @@ std::uint32_t CStringTable::Number(std::u16string_view text, bool shared)
     return number;
 }
 
+std::uint32_t CStringTable::RichNumber(Spreadsheet::Book& book, const Spreadsheet::Cell& cell)
+{
+    const Spreadsheet::RichText::Text* rich = XlsRichTextOf(cell);
+    if (!rich)
+        return NoIndex;
+    const auto [at, added] = m_richNumbers.try_emplace(XlsRichKey(rich, cell), NoIndex);
+    if (!added)
+        return at->second;
+    std::vector<Records::CSharedString::Run> runs = RunsOfRichText(book, cell, *rich);
+    if (runs.empty())
+        return NoIndex;
+    at->second = static_cast<std::uint32_t>(m_texts.size());
+    m_texts.push_back(cell.Value().GetString());
+    m_rich.push_back({at->second, std::move(runs)});
+    return at->second;
+}
+
+std::uint32_t CStringTable::FoundRichNumber(const Spreadsheet::Cell& cell) const
+{
+    const Spreadsheet::RichText::Text* rich = XlsRichTextOf(cell);
+    if (!rich)
+        return NoIndex;
+    const auto found = m_richNumbers.find(XlsRichKey(rich, cell));
+    return found == m_richNumbers.end() ? NoIndex : found->second;
+}
+
+bool CStringTable::IsRich(std::uint32_t number) const
+{
+    const auto found = std::lower_bound(m_rich.begin(), m_rich.end(), number,
+                                        [](const Records::CRichRuns& rich, std::uint32_t n) { return rich.number < n; });
+    return found != m_rich.end() && found->number == number;
+}
+
 std::size_t CStringTable::TextSlot(std::u16string_view text, std::size_t hash) const
 {
     const std::size_t mask = m_byText.size() - 1;
@@ -159,13 +210,20 @@ std::uint32_t CStringTable::Index(const Spreadsheet::Cell& cell) const
     if (!cell.Value().IsString())
         return NoIndex;
     const std::u16string_view text = cell.Value().GetString();
+    // A rich cell's string is its own; a plain cell never takes one.
+    const std::uint32_t rich = m_rich.empty() || !cell.HasExtra() ? NoIndex : FoundRichNumber(cell);
     if (m_next < m_walk.size()) {
         // Cells that share a text share its characters: the same place
         // needs no comparing.
-        const std::u16string_view walked = m_texts[m_walk[m_next]];
-        if ((walked.data() == text.data() && walked.size() == text.size()) || walked == text)
+        const std::uint32_t number = m_walk[m_next];
+        const std::u16string_view walked = m_texts[number];
+        if (rich != NoIndex ? number == rich
+                            : ((walked.data() == text.data() && walked.size() == text.size()) || walked == text) &&
+                                  (m_rich.empty() || !IsRich(number)))
             return m_walk[m_next++];
     }
+    if (rich != NoIndex)
+        return rich;
     if (m_byText.empty())
         return NoIndex;
     const CTextSlot& found = m_byText[TextSlot(text, std::hash<std::u16string_view>{}(text))];
@@ -186,6 +244,7 @@ void BuildSst(const CStringTable& strings, CSubstream& globals)
     sst->cstTotal = strings.TotalCount();
     sst->cstUnique = strings.UniqueCount();
     sst->texts = &strings.Texts();
+    sst->richRuns = &strings.RichRuns();
 
     auto* ext = new Records::CExtSST;
     ext->dsst = StringsPerBucket(sst->cstUnique);

@@ -2,11 +2,13 @@
 // The shared-string table of a save, built from the strings the book's cells
 // hold now.
 
+#include "storage/xls/SstRecords.h"
 #include "storage/xls/Substream.h"
 
 #include "foundation/BulkAllocator.h"
 
 #include <cstdint>
+#include <map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -21,13 +23,16 @@ namespace Xls::Save {
 
 // The texts of the book's string cells (formula results aside), each
 // distinct text numbered once in the order the sheet writers meet them.
-// The views point into the cells' values, which a save does not change.
+// A cell of rich text takes a string of its own, with its runs, numbered
+// once per rich text and cell format. The views point into the cells'
+// values, which a save does not change.
 class CStringTable {
 public:
     static constexpr std::uint32_t NoIndex = 0xFFFFFFFFu;
 
     // Throws CAssertException for a missing book. Collecting again starts
-    // over. The number of distinct texts, when known (the file's own table
+    // over. Fonts the runs of rich texts need and the book's font table
+    // lacks are added to it. The number of distinct texts, when known (the file's own table
     // gives it), sizes the tables once instead of growing them text by text;
     // it is a hint only, never followed past a quarter million.
     void Collect(Spreadsheet::Book* book, std::uint32_t expectedTexts = 0);
@@ -40,6 +45,9 @@ public:
     const std::vector<std::u16string_view>& Texts() const noexcept { return m_texts; }
     std::uint32_t TotalCount() const noexcept { return m_total; }
     std::uint32_t UniqueCount() const noexcept { return static_cast<std::uint32_t>(m_texts.size()); }
+    // The runs of the strings of rich-text cells, in the order of their
+    // numbers.
+    const std::vector<Records::CRichRuns>& RichRuns() const noexcept { return m_rich; }
     // The formula cells of a worksheet the walk met, in its order, or null
     // for a sheet it did not walk: the save's other passes over formulas
     // take them from here instead of walking every cell again.
@@ -58,6 +66,12 @@ private:
         std::uint32_t number = 0;
     };
     std::uint32_t Number(std::u16string_view text, bool shared);
+    // The number of the cell's rich text, numbered here when first met;
+    // NoIndex for a cell without one, or whose runs cannot be written.
+    std::uint32_t RichNumber(Spreadsheet::Book& book, const Spreadsheet::Cell& cell);
+    // The number RichNumber gave the cell, NoIndex for none.
+    std::uint32_t FoundRichNumber(const Spreadsheet::Cell& cell) const;
+    bool IsRich(std::uint32_t number) const;
     CSeenText& SeenSlot(const char16_t* data, std::uint32_t size);
     // The distinct texts by their characters, open addressed as well: a
     // slot holds the text's hash and its number plus one (0: empty). No
@@ -81,12 +95,16 @@ private:
     mutable std::size_t m_next = 0;
     std::uint32_t m_total = 0;
     std::vector<std::pair<const Spreadsheet::Datasheet*, Utils::BulkVector<const Spreadsheet::Cell*>>> m_formulaCells;
+    std::vector<Records::CRichRuns> m_rich;
+    // The number of each rich text met, by the text and the cell's format
+    // and partial format (its runs are written over their font).
+    std::map<std::pair<const void*, std::uint32_t>, std::uint32_t> m_richNumbers;
 };
 
-// Appends a new SST that writes the collected strings as plain text (runs
-// and phonetic data of loaded strings are not written back) and the ExtSST
-// that indexes it, filled while the SST is written. The SST points to the
-// table's texts: the table must outlive the write.
+// Appends a new SST that writes the collected strings with the runs of the
+// rich ones (phonetic data of loaded strings is not written back) and the
+// ExtSST that indexes it, filled while the SST is written. The SST points
+// to the table's texts and runs: the table must outlive the write.
 void BuildSst(const CStringTable& strings, CSubstream& globals);
 
 // Strings per ExtSST bucket for a table of that many strings.

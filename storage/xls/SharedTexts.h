@@ -3,14 +3,23 @@
 // read: no string object of the record is made for them, and each cell copies
 // the value of its text (copies share the characters).
 
+#include "storage/xls/SstRecords.h"
+
+#include "foundation/SharedPtr.h"
 #include "foundation/Variant.h"
+#include "model/RichText.h"
 #include "workbook/LoadBudget.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace Spreadsheet {
+class Book;
+}
 
 namespace Xls::Load {
 
@@ -24,6 +33,14 @@ public:
     // (8-bit, or 16-bit units with wide) and its character count. Throws
     // Serialization::CException past the budget.
     void Add(const std::uint8_t* characters, std::size_t bytes, bool wide, std::uint16_t count);
+    // The formatting runs of the string added last, each spent as a run of
+    // rich text. Most strings have none: only those that do are kept.
+    void AddRuns(std::vector<Records::CSharedString::Run> runs);
+    // The rich text of string i over the book's fonts, made the first time
+    // a cell asks and then shared by every cell of that string; null for a
+    // string without runs.
+    Spreadsheet::SharedPtr<Spreadsheet::RichText::Text> RichText(std::size_t i, Spreadsheet::Book& book);
+
     // Room for the count a table gives, up to a million: the count is the
     // file's word, the budget is spent string by string.
     void Reserve(std::size_t count) { m_values.reserve(std::min<std::size_t>(count, std::size_t{1} << 20)); }
@@ -40,6 +57,14 @@ private:
     WbLib::CLoadBudget& m_budget;
     std::vector<_st_variant> m_values;
     std::u16string m_scratch;
+    // The strings with runs, in the order of their numbers.
+    struct CRich {
+        std::size_t index = 0;
+        std::vector<Records::CSharedString::Run> runs;
+        Spreadsheet::SharedPtr<Spreadsheet::RichText::Text> text;
+        bool made = false;
+    };
+    std::vector<CRich> m_rich;
     bool m_read = false;
 };
 

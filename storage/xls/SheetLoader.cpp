@@ -20,6 +20,7 @@
 #include "model/Datasheet.h"
 #include "model/PaneLayout.h"
 #include "model/PrintSettings.h"
+#include "model/RichText.h"
 #include "model/Row.h"
 #include "model/Rows.h"
 #include "model/Window.h"
@@ -549,7 +550,7 @@ inline void CCellLoader::SharedString(std::uint16_t rw, std::uint16_t col, std::
     Spreadsheet::Cell* cell = Place(rw, col);
     if (!cell)
         return;
-    const CSharedTexts& texts = m_context.sharedTexts;
+    CSharedTexts& texts = m_context.sharedTexts;
     if (!texts.Read()) {
         cell->SetStyle(ixfe, false);
         throw Serialization::CException(u"CCellLoader::Cell: Invalid Shared Strings record");
@@ -559,6 +560,8 @@ inline void CCellLoader::SharedString(std::uint16_t rw, std::uint16_t col, std::
         return;
     }
     cell->Load(ixfe, texts.Value(isst));
+    if (auto rich = texts.RichText(isst, m_context.book))
+        cell->Extra().richText = rich;
 }
 
 void CCellLoader::BoolErr(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, std::uint8_t value, bool error)

@@ -51,6 +51,12 @@ struct CSharedString {
     std::u16string Text() const;
 };
 
+// The runs a save writes with string number `number` of its table.
+struct CRichRuns {
+    std::uint32_t number = 0;
+    std::vector<CSharedString::Run> runs;
+};
+
 class CExtSST : public CRecordOf<CExtSST> {
 public:
     CExtSST() : CRecordOf(Ids::ExtSST) {}
@@ -75,6 +81,9 @@ public:
     // each encoded as it is written: no string object is made for the
     // hundreds of thousands. Owned by the caller, which outlives the write.
     const std::vector<std::u16string_view>* texts = nullptr;
+    // With texts, the runs of those that have them, in the order of their
+    // numbers; null for none.
+    const std::vector<CRichRuns>* richRuns = nullptr;
     // The ExtSST the writer fills while writing the SST; null after a load.
     Ptr extSst;
 };

@@ -87,7 +87,8 @@ Records::Ptr NewFont(const Spreadsheet::Book& book, const Spreadsheet::Font& fon
     }
     record->bls = font.b ? 700 : 400;
     record->flags[0] = static_cast<std::uint8_t>((font.i ? Records::CFont::ItalicBit : 0) |
-                                                 (font.b ? Records::CFont::BoldBit : 0));
+                                                 (font.b ? Records::CFont::BoldBit : 0) |
+                                                 (font.s ? Records::CFont::StrikeBit : 0));
     record->uls = font.us;
     record->bFamily = font.fam;
     record->bCharSet = font.cs;
@@ -220,7 +221,7 @@ Records::CXF* NewXf(Spreadsheet::Book& book, const Spreadsheet::Style& style, co
     if (style.numFmt != Spreadsheet::Style::None)
         xf->ifmt = style.numFmt;
     if (style.font != Spreadsheet::Style::None) {
-        xf->ifnt = static_cast<std::uint16_t>(style.font > 3 ? style.font + 1 : style.font);
+        xf->ifnt = static_cast<std::uint16_t>(Records::CFont::Number(style.font));
         if (const Spreadsheet::Font* font = book.Fonts().Item(style.font))
             if (font->clr.Type != Color::Automatic && font->clr.Type != Color::Indexed) {
                 auto scheme = std::make_unique<Structures::ExtProps::FontScheme>();
@@ -234,6 +235,7 @@ Records::CXF* NewXf(Spreadsheet::Book& book, const Spreadsheet::Style& style, co
     PutBorders(book, style, body, items);
     PutFill(book, style, body, items);
     body.SetAlignment(Alc(style.align), style.wrap, AlcV(style.align));
+    body.indent = style.indent & (Spreadsheet::Style::IndentLevelMask | Spreadsheet::Style::ShrinkToFitBit);
     body.SetHasXFExt(!items.empty());
     if (xf->IsStyle()) {
         xf->style = body;

@@ -52,6 +52,7 @@ void AddFont(Spreadsheet::Book& book, const Records::CFont& record)
     font->size = record.dyHeight / 20.0;
     font->b = record.bls > 400;
     font->i = (record.flags[0] & Records::CFont::ItalicBit) != 0;
+    font->s = (record.flags[0] & Records::CFont::StrikeBit) != 0;
     font->us = record.uls;
     font->u = record.uls != 0;
     font->cs = record.bCharSet;
@@ -84,6 +85,7 @@ void ApplyBody(Spreadsheet::Book& book, Spreadsheet::Style& style, const Records
     style.align = (style.align & ~0xFFFu) | alignment;
     style.mask |= Spreadsheet::Style::MaskAlign;
     style.SetWrap(body.Wrap());
+    style.indent = body.indent & (Spreadsheet::Style::IndentLevelMask | Spreadsheet::Style::ShrinkToFitBit);
     const bool diagonal = body.GrbitDiag() != 0 && body.DgDiag() != 0;
     if (body.IcvTop() == 0 && body.IcvBottom() == 0 && body.IcvLeft() == 0 && body.IcvRight() == 0 && !diagonal)
         return;
@@ -121,8 +123,7 @@ Spreadsheet::Style* AddStyle(Spreadsheet::Book& book, Spreadsheet::DynamicArray<
     ApplyBody(book, *style, xf.Body());
     if (!xf.IsStyle() && xf.ixfParent != Records::CXF::NoParent && xf.ixfParent < positions.size())
         style->xfId = positions[xf.ixfParent];
-    // Font index 4 is never written: the file's fifth font has ifnt 5.
-    const unsigned font = xf.ifnt > 4 ? xf.ifnt - 1u : xf.ifnt;
+    const unsigned font = Records::CFont::Position(xf.ifnt);
     if (font < book.Fonts().Count())
         style->SetFont(static_cast<std::uint16_t>(font));
     style->SetNumberFormat(xf.ifmt);

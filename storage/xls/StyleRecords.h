@@ -292,6 +292,11 @@ public:
     // Readers that go by the flags rather than the weight read bold here.
     static constexpr std::uint8_t BoldBit = 0x01;
     static constexpr std::uint8_t ItalicBit = 0x02;
+    static constexpr std::uint8_t StrikeBit = 0x08;
+    // Font number 4 is never written: the file's fifth font record has
+    // number 5. Between a number of the file and a position of the records.
+    static constexpr unsigned Position(unsigned number) { return number > 4 ? number - 1 : number; }
+    static constexpr unsigned Number(unsigned position) { return position > 3 ? position + 1 : position; }
     std::uint16_t dyHeight = 0;
     std::uint8_t flags[2] = {0, 0};
     std::uint16_t icv = 0;

@@ -328,7 +328,10 @@ bool XlsxAlignmentDiffers(const CElement& alignment, const CElement* cellStyle)
     return !same("horizontal", "general") || !same("vertical", "bottom") ||
            alignment.BoolAttribute("wrapText", false) != (styles && styles.BoolAttribute("wrapText", false)) ||
            Xml::ToInteger(alignment.AttributeOr(NoNs, "textRotation")).value_or(0) !=
-               (styles ? Xml::ToInteger(styles.AttributeOr(NoNs, "textRotation")).value_or(0) : 0);
+               (styles ? Xml::ToInteger(styles.AttributeOr(NoNs, "textRotation")).value_or(0) : 0) ||
+           Xml::ToInteger(alignment.AttributeOr(NoNs, "indent")).value_or(0) !=
+               (styles ? Xml::ToInteger(styles.AttributeOr(NoNs, "indent")).value_or(0) : 0) ||
+           alignment.BoolAttribute("shrinkToFit", false) != (styles && styles.BoolAttribute("shrinkToFit", false));
 }
 
 void Xf(const CElement& xf, Spreadsheet::DynamicArray<Spreadsheet::Style>& table, Spreadsheet::Book& book,
@@ -359,6 +362,12 @@ void Xf(const CElement& xf, Spreadsheet::DynamicArray<Spreadsheet::Style>& table
             style.SetWrap(alignment.BoolAttribute("wrapText", false));
         if (const auto rotation = Xml::ToInteger(alignment.AttributeOr(NoNs, "textRotation")))
             style.SetRotation(static_cast<int32_t>(std::clamp<int64_t>(*rotation, -0xFFFF, 0xFFFF)));
+        // The level is kept in the four bits the .xls format gives it.
+        if (const auto level = Xml::ToInteger(alignment.AttributeOr(NoNs, "indent")))
+            style.indent = static_cast<uint8_t>((style.indent & ~Spreadsheet::Style::IndentLevelMask) |
+                                                std::clamp<int64_t>(*level, 0, Spreadsheet::Style::IndentLevelMask));
+        if (alignment.BoolAttribute("shrinkToFit", false))
+            style.indent |= Spreadsheet::Style::ShrinkToFitBit;
     }
 
     // Without a protection of its own a format is as locked as its cell

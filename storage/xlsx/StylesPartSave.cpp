@@ -281,6 +281,14 @@ void XlsxWriteXf(const XlsxStyleWriter& w, const NodePtr& table, const Spreadshe
             alignment = w.Append(xf, "alignment");
         alignment->SetAttributeText("wrapText", u"1");
     }
+    if (style.IndentLevel() != 0 || style.ShrinksToFit()) {
+        if (!alignment)
+            alignment = w.Append(xf, "alignment");
+        if (style.IndentLevel() != 0)
+            alignment->SetAttributeText("indent", XlsxNumber(style.IndentLevel()));
+        if (style.ShrinksToFit())
+            alignment->SetAttributeText("shrinkToFit", u"1");
+    }
     if (alignment)
         xf->SetAttributeText("applyAlignment", u"1");
     // Unlocked input cells of a protected sheet stay unlocked.

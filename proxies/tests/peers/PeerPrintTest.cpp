@@ -306,6 +306,23 @@ ws["A13"].style = "Hyperlink"
 ws["A14"] = "Below link"
 wb.save(folder + "/lines.xlsx")
 
+# Text indented 0, 2 and 5 levels from the left, green; a line too long for
+# its cell shrunk to fit, red, above the same line not shrunk, blue.
+from openpyxl.styles import Alignment
+wb = Workbook()
+ws = wb.active
+ws.title = "Indent"
+ws.column_dimensions["A"].width = 30
+ws.column_dimensions["C"].width = 8
+for r, level in ((1, 0), (2, 2), (3, 5)):
+    ws.cell(row=r, column=1, value="MMMM").font = Font(color="008000")
+    ws.cell(row=r, column=1).alignment = Alignment(horizontal="left", indent=level)
+for r, shrink, colour in ((5, True, "FF0000"), (6, False, "0000FF")):
+    ws.cell(row=r, column=3, value="MMMMMMMMMMMMMMMM").font = Font(color=colour)
+    ws.cell(row=r, column=3).alignment = Alignment(shrink_to_fit=shrink)
+    ws.cell(row=r, column=4, value="x")
+wb.save(folder + "/indent.xlsx")
+
 # Each underline kind (single, double, single and double accounting) in a
 # cell's font, blue, and in a run of a cell's text, red, a blank row
 # between kinds; a header underlined twice, in green.
@@ -751,6 +768,12 @@ ws = book.add_worksheet("Sizes")
 ws.set_row(1, 40)
 ws.write_rich_string("B2", book.add_format({"bold": True, "font_color": "#FF0000", "font_size": 11}), "RRR",
                      book.add_format({"bold": True, "font_color": "#0000FF", "font_size": 24}), "BBB")
+# Runs and plain text of the same letters turned up and down, in tall rows.
+ws = book.add_worksheet("Turned")
+for row, rotation in ((1, 90), (3, -90)):
+    ws.set_row(row, 100)
+    ws.write_rich_string(row, 0, red, "MMM", red, "MMM", book.add_format({"rotation": rotation}))
+    ws.write(row, 2, "MMMMMM", book.add_format(dict(green, rotation=rotation)))
 book.close()
 import re, zipfile
 emu = 9525
@@ -920,6 +943,17 @@ protected:
         const auto pixels = [dpi](int units) { return units * dpi / 1000; };
         return {pixels(margins.left + box.left), pixels(margins.top - box.top), pixels(margins.left + box.right),
                 pixels(margins.top - box.bottom)};
+    }
+
+    // Where a cell lies in pixels: on page 1 rendered at twice the usual
+    // resolution, or on the grid.
+    CRect CellBoxIn(const PrintLib::CAreaDatasheet& area, std::int32_t row, std::int32_t column, bool onPaper)
+    {
+        if (onPaper)
+            return PageCellBox(area, row, column, 2 * kPeerPrintDpi);
+        const CRect units = view->RangeToRect(_st_range({row, column}, {row, column}));
+        const Platform::IntPoint a = At({units.left, units.top}), b = At({units.right, units.bottom});
+        return {a.x, a.y, b.x, b.y};
     }
 
     // The printed sheet as the grid draws it; null, reported, when it drew nothing.
@@ -2530,6 +2564,82 @@ TEST_F(PeerPrint, RunsOfSeveralSizesStandOnOneBaseline)
         ASSERT_GE(big.right, 0) << "no big run";
         EXPECT_GT(big.bottom - big.top, (small.bottom - small.top) * 3 / 2) << "the sizes differ";
         EXPECT_NEAR(small.bottom, big.bottom, d.tolerance);
+    }
+}
+
+TEST_F(PeerPrint, IndentAndShrinkToFitMoveAndShrinkPlainTextAsLibreOfficeDrawsThem)
+{
+    // Left-aligned text indented 2 and 5 levels starts 15 and 37.5 points
+    // right of the same text without indent, and a line shrunk to fit its
+    // narrow cell stands whole inside it in small letters, on paper and on
+    // the grid, as LibreOffice draws them (7.5 points a level; its shrunk
+    // line spans four fifths of the cell); the same line not shrunk keeps
+    // its size and is cut at the cell beside it.
+    const std::optional<Platform::ImageSurface> page = PrintedPage("indent.xlsx", u"Indent", 2 * kPeerPrintDpi);
+    ASSERT_TRUE(page);
+    PrintLib::CAreaDatasheet area(*printed);
+    area.Compile();
+    const Platform::ImageSurface* screen = OnScreen();
+    ASSERT_NE(screen, nullptr);
+    for (const bool onPaper : {true, false}) {
+        SCOPED_TRACE(onPaper ? "paper" : "screen");
+        const Platform::ImageSurface& image = onPaper ? *page : *screen;
+        const double pixelsPerPoint = (onPaper ? 2 * kPeerPrintDpi : 96) / 72.0;
+        const auto cellBox = [&](std::int32_t row, std::int32_t column) {
+            return CellBoxIn(area, row, column, onPaper);
+        };
+        const CRect flush = PeerPrintBoxIn(image, cellBox(0, 0), 0x008000, 60);
+        ASSERT_GE(flush.right, 0) << "no text without indent";
+        for (const auto& [row, level] : {std::pair{1, 2}, std::pair{2, 5}}) {
+            SCOPED_TRACE(level);
+            const CRect indented = PeerPrintBoxIn(image, cellBox(row, 0), 0x008000, 60);
+            ASSERT_GE(indented.right, 0) << "no indented text";
+            EXPECT_NEAR((indented.left - flush.left) / pixelsPerPoint, 7.5 * level, 1.5);
+        }
+        const CRect narrow = cellBox(4, 2);
+        // Letters two pixels high on the grid are pale with smoothing.
+        const CRect shrunk = PeerPrintBoxIn(image, narrow, 0xFF0000, 150);
+        const CRect cut = PeerPrintBoxIn(image, cellBox(5, 2), 0x0000FF, 60);
+        ASSERT_GE(shrunk.right, 0) << "no shrunk text";
+        ASSERT_GE(cut.right, 0) << "no text that is not shrunk";
+        EXPECT_GE(shrunk.left, narrow.left);
+        EXPECT_LE(shrunk.right, narrow.right) << "not shrunk to its cell";
+        EXPECT_GT(shrunk.right - shrunk.left, (narrow.right - narrow.left) / 2) << "shrunk far more than it needs";
+        EXPECT_LT(2 * (shrunk.bottom - shrunk.top), cut.bottom - cut.top) << "the letters keep their size";
+        EXPECT_GT(cut.right - cut.left, (narrow.right - narrow.left) * 2 / 3) << "the line not shrunk fills its cell";
+    }
+}
+
+TEST_F(PeerPrint, TurnedRunsTurnAndStandInTheirCellAsTurnedPlainTextDoes)
+{
+    // Bold red runs and bold green plain text of the same letters, turned
+    // up and turned down in rows of 100 points: the runs' ink has the
+    // plain text's size and place in its cell, on paper and on the grid;
+    // not a level line.
+    const std::optional<Platform::ImageSurface> page = PrintedPage("pictures.xlsx", u"Turned", 2 * kPeerPrintDpi);
+    ASSERT_TRUE(page);
+    PrintLib::CAreaDatasheet area(*printed);
+    area.Compile();
+    const Platform::ImageSurface* screen = OnScreen();
+    ASSERT_NE(screen, nullptr);
+    for (const auto& turned : {std::pair{1, "up"}, std::pair{3, "down"}}) {
+        SCOPED_TRACE(turned.second);
+        const std::int32_t row = turned.first;
+        for (const bool onPaper : {true, false}) {
+            SCOPED_TRACE(onPaper ? "paper" : "screen");
+            const Platform::ImageSurface& image = onPaper ? *page : *screen;
+            const CRect runsCell = CellBoxIn(area, row, 0, onPaper), plainCell = CellBoxIn(area, row, 2, onPaper);
+            const CRect runs = PeerPrintBoxIn(image, runsCell, 0xFF0000, 60);
+            const CRect plain = PeerPrintBoxIn(image, plainCell, 0x008000, 60);
+            ASSERT_GE(runs.right, 0) << "no runs in the cell";
+            ASSERT_GE(plain.right, 0) << "no plain text in the cell";
+            EXPECT_GT(plain.bottom - plain.top, 2 * (plain.right - plain.left)) << "the plain text is not turned";
+            const int tolerance = onPaper ? 6 : 3;
+            EXPECT_NEAR(runs.bottom - runs.top, plain.bottom - plain.top, tolerance) << "not turned as plain text";
+            EXPECT_NEAR(runs.right - runs.left, plain.right - plain.left, tolerance);
+            EXPECT_NEAR(runs.left - runsCell.left, plain.left - plainCell.left, tolerance);
+            EXPECT_NEAR(runs.top - runsCell.top, plain.top - plainCell.top, tolerance);
+        }
     }
 }
 
