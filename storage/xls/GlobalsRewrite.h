@@ -61,6 +61,10 @@ struct CContext {
     std::map<std::uint16_t, std::uint16_t> xtiBySheet;
     std::map<std::uint16_t, std::uint16_t> tabBySheet;
     std::map<std::uint16_t, std::uint16_t> xtiBySupBook;
+    // The entry of each sheet of another workbook, by its SupBook's index
+    // and the sheet's place in that SupBook's list: every one is in the
+    // table, as the cells' formulas are written after it.
+    std::map<std::pair<std::uint16_t, std::uint16_t>, std::uint16_t> xtiByExternalSheet;
     // A defined name's identifier to its 1-based Lbl position, which PtgName
     // holds (set by AppendNames).
     std::map<std::uint16_t, std::uint16_t> lblByName;

@@ -273,4 +273,141 @@ while at + 4 <= len(data):
               "0x3b 8 8 16385 49153\n0x3a 8 1\n0x3b 8 8 49153 32769\n");
 }
 
+// A book whose names and cells refer to cells of another workbook's sheets:
+// on sheet Main, A1 "='Old Rates'!B3*2" of Prices.xls (cached 8) and A2
+// "=SUM(Rates!A1:A3)" of it (cached 6); the names Rate (Rates!$B$2),
+// OldRates ('Old Rates'!$A$1:$C$4) and Here (Main!$A$1); Prices.xls has a
+// name Top defined as 'Old Rates'!$C2. The file's sheet table lists Old
+// Rates before Rates, unlike the table our save makes.
+const char* const kExternalSheetsBook = R"py(
+import sys, struct, xlwt
+from xlwt import Cell
+
+def record(rid, body):
+    return struct.pack('<HH', rid, len(body)) + body
+
+def text(t):
+    return struct.pack('<HB', len(t), 0) + t.encode('latin-1')
+
+def name(t, tokens):
+    return record(0x0018, struct.pack('<HBBHHH4B', 0, 0, len(t), len(tokens), 0, 0, 0, 0, 0, 0)
+                  + b'\x00' + t.encode('latin-1') + tokens)
+
+path = '\x01Prices.xls'
+# The table: Main, the whole of Prices.xls, its Old Rates, its Rates.
+xti = [(0, 0, 0), (1, 0xFFFE, 0xFFFE), (1, 1, 1), (1, 0, 0)]
+rate = struct.pack('<BHHH', 0x3A, 3, 1, 1)
+old_area = struct.pack('<BHHHHH', 0x3B, 2, 0, 3, 0, 2)
+links = (record(0x01AE, struct.pack('<HH', 1, 0x0401))
+         + record(0x01AE, struct.pack('<H', 2) + text(path) + text('Rates') + text('Old Rates'))
+         + record(0x0023, struct.pack('<HHHBB', 0, 0, 0, 3, 0) + b'Top'
+                  + struct.pack('<HBHHHH', 9, 0x3A, 1, 1, 1, 0x8002))
+         + record(0x0017, struct.pack('<H', len(xti)) + b''.join(struct.pack('<3H', *x) for x in xti))
+         + name('Rate', rate) + name('OldRates', old_area)
+         + name('Here', struct.pack('<BHHH', 0x3A, 0, 0, 0)))
+
+formulas = {
+    '1+1': (struct.pack('<BHHH', 0x5A, 2, 2, 0xC001) + struct.pack('<BHB', 0x1E, 2, 0x05), 8.0),
+    '1+2': (struct.pack('<BHHHHH', 0x3B, 3, 0, 2, 0xC000, 0xC000) + struct.pack('<BBH', 0x19, 0x10, 0), 6.0),
+}
+write_formula = Cell.FormulaCell.get_biff_data
+def external_formula(cell):
+    if cell.frmla.text() not in formulas:
+        return write_formula(cell)
+    tokens, value = formulas[cell.frmla.text()]
+    body = struct.pack('<3HdHIH', cell.rowx, cell.colx, cell.xf_idx, value, 0, 0, len(tokens)) + tokens
+    return record(0x0006, body)
+Cell.FormulaCell.get_biff_data = external_formula
+
+book = xlwt.Workbook()
+book._Workbook__all_links_rec = lambda: links
+sheet = book.add_sheet('Main')
+sheet.write(0, 0, xlwt.Formula('1+1'))
+sheet.write(1, 0, xlwt.Formula('1+2'))
+sheet.write(2, 0, 'plain')
+book.save(sys.argv[1])
+)py";
+
+// Column A's values and each name's sheets and cell as xlrd reads them
+// (the sheet table entry resolved to the SupBook's path and sheets), the
+// other workbook's names as their records hold them, then the formulas and
+// named expressions LibreOffice reads.
+const char* const kExternalSheetsDescribe = R"py(
+import os, re, struct, subprocess, sys, xlrd, xlrd.book
+from xlrd.biffh import unpack_unicode_update_pos
+path, soffice = sys.argv[1:3]
+books = []
+read_supbook = xlrd.book.Book.handle_supbook
+def supbook(self, data):
+    read_supbook(self, data)
+    entry = None
+    if self._supbook_types[-1] == xlrd.book.SUPBOOK_EXTERNAL:
+        entry, at = unpack_unicode_update_pos(data, 2, lenlen=2)
+        for _ in range(struct.unpack_from('<H', data)[0]):
+            sheet, at = unpack_unicode_update_pos(data, at, lenlen=2)
+            entry += '|' + sheet
+    books.append(entry and entry.replace('\x01', '^A'))
+xlrd.book.Book.handle_supbook = supbook
+read_externname = xlrd.book.Book.handle_externname
+def externname(self, data):
+    read_externname(self, data)
+    print('external name', data[8:8 + data[6]].decode('latin-1'), data[8 + data[6]:].hex())
+xlrd.book.Book.handle_externname = externname
+book = xlrd.open_workbook(path)
+def sheets(ixti):
+    s, first, last = book._externsheet_info[ixti]
+    if books[s] is None:
+        return 'own %d:%d' % (first, last)
+    return '%s %d:%d' % (books[s], first, last)
+sheet = book.sheet_by_index(0)
+print('values', [sheet.cell(r, 0).value for r in range(sheet.nrows)])
+for name in book.name_obj_list:
+    ptg, = struct.unpack_from('<B', name.raw_formula)
+    if ptg in (0x3A, 0x3B):
+        print('name', name.name, sheets(struct.unpack_from('<H', name.raw_formula, 1)[0]),
+              struct.unpack_from('<HH' if ptg == 0x3A else '<HHHH', name.raw_formula, 3))
+    else:
+        print('name', name.name, hex(ptg))
+folder = os.path.dirname(path)
+subprocess.run([soffice, '--headless', '-env:UserInstallation=file://' + os.path.join(folder, 'profile'),
+                '--convert-to', 'fods', '--outdir', os.path.join(folder, 'lo'), path], check=True, capture_output=True)
+with open(os.path.join(folder, 'lo', os.path.basename(path)[:-3] + 'fods')) as f:
+    content = f.read().replace('file://' + folder + '/', '')
+for formula in re.findall(r'table:(?:formula|expression)="([^"]*)"', content):
+    print('libreoffice', formula.replace('&apos;', "'"))
+)py";
+
+TEST_F(XlsExternalNamePeers, ReferencesToOtherWorkbooksSheetsAreSavedAsTheFileHadThem)
+{
+    const std::string probe = std::string(XLS_PEER_PYTHON) + " -c 'import xlwt, xlrd' > /dev/null 2>&1";
+    if (std::string(XLS_PEER_PYTHON).empty() || std::system(probe.c_str()) != 0 ||
+        std::string(XLS_PEER_SOFFICE).empty())
+        BRINDLE_PEER_MISSING("python3-xlwt, python3-xlrd and libreoffice");
+    const std::string source = folder + "/sheets.xls", saved = folder + "/sheets-ours.xls";
+    ASSERT_TRUE(Python("make-sheets", kExternalSheetsBook, source));
+    const auto before = Python("describe-sheets", kExternalSheetsDescribe, source + " " + XLS_PEER_SOFFICE);
+    ASSERT_EQ(before.value_or("no output"),
+              "external name Top 09003a0100010001000280\n"
+              "values [8.0, 6.0, 'plain']\n"
+              "name Rate ^APrices.xls|Rates|Old Rates 0:0 (1, 1)\n"
+              "name OldRates ^APrices.xls|Rates|Old Rates 1:1 (0, 3, 0, 2)\n"
+              "name Here own 0:0 (0, 0)\n"
+              "libreoffice of:=['Prices.xls'#$'Old Rates'.B3]*2\n"
+              "libreoffice of:=SUM(['Prices.xls'#$Rates.A1:.A3])\n"
+              "libreoffice ['Prices.xls'#$'Old Rates'.$A$1:.$C$4]\n"
+              "libreoffice ['Prices.xls'#$Rates.$B$2]\n");
+
+    auto book = XlsPeers::LoadCalculated(*app, source);
+    ASSERT_TRUE(book);
+    const Spreadsheet::DefinedName* rate = book->GetNames().Find(u"Rate");
+    ASSERT_NE(rate, nullptr);
+    EXPECT_EQ(book->NameFormulaText(*rate), u"=[1]Rates!$B$2");
+    try {
+        Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book);
+    } catch (const Serialization::CException& error) {
+        FAIL() << Utils::ToUtf8(error.Message());
+    }
+    EXPECT_EQ(Python("describe-sheets", kExternalSheetsDescribe, saved + " " + XLS_PEER_SOFFICE), before);
+}
+
 } // namespace
