@@ -286,7 +286,10 @@ private:
         return _st_ref::NoSheet;
     }
 
-    void Make3d(_st_ref& ref, std::uint16_t ixti) const
+    // The reference through an entry of the sheet table. A workbook linked
+    // past the 255 a reference's book byte counts gives far its link's
+    // position and leaves the reference's book unset.
+    void Make3d(_st_ref& ref, std::uint16_t ixti, int* far = nullptr) const
     {
         const Records::CExternSheet* externSheet = ExternSheet();
         if (!externSheet)
@@ -309,12 +312,42 @@ private:
             return;
         }
         const int link = xti.iSupBook < m_context.supBookLinks.size() ? m_context.supBookLinks[xti.iSupBook] : -1;
+        if (link > 0xFE && far) {
+            *far = link;
+            ref.sheet = xti.itabFirst;
+            return;
+        }
         if (link < 0 || link > 0xFE) {
             ref = _st_ref();
             return;
         }
         ref.book = static_cast<std::uint8_t>(link);
         ref.sheet = xti.itabFirst;
+    }
+
+    // A reference into a workbook linked past what the book byte counts:
+    // the book cannot compute it, so the formula keeps the file's value and
+    // tokens; its text names the link by its number.
+    void AppendFarRef(const _st_ref& ref, int link)
+    {
+        uncompiled = true;
+        std::u16string& out = Push();
+        const std::string number = std::to_string(link + 1);
+        out += u'[';
+        out.append(number.begin(), number.end());
+        out += u']';
+        const Spreadsheet::ExternalLinks::Links& links = m_context.book.GetExternalLinks();
+        const auto* book = static_cast<unsigned>(link) < links.Count()
+                               ? dynamic_cast<const Spreadsheet::ExternalLinks::Book*>(links.Item(link).Get())
+                               : nullptr;
+        if (book && ref.sheet < book->sheetNames.size()) {
+            Spreadsheet::AppendSheetName(out, book->sheetNames[ref.sheet]);
+            out += u'!';
+        }
+        if (ref.IsArea())
+            ref.AppendTo(out);
+        else
+            out += u"#REF!";
     }
 
     std::u16string SheetName(std::uint16_t ixti) const
@@ -409,8 +442,12 @@ private:
             ref.AppendTo(m_text);
             return;
         }
-        Make3d(ref, ixti);
-        AppendRef(ref);
+        int far = -1;
+        Make3d(ref, ixti, &far);
+        if (far >= 0)
+            AppendFarRef(ref, far);
+        else
+            AppendRef(ref);
     }
 
     // A reference of a formula through an entry of several of the
@@ -568,8 +605,12 @@ void CTokenTextBuilder::Token(const std::uint8_t* p)
             return;
         }
         _st_ref ref;
-        Make3d(ref, TokenU16(p + 1));
-        AppendRef(ref);
+        int far = -1;
+        Make3d(ref, TokenU16(p + 1), &far);
+        if (far >= 0)
+            AppendFarRef(ref, far);
+        else
+            AppendRef(ref);
         return;
     }
     default: Push(); return;

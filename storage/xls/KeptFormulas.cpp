@@ -129,14 +129,29 @@ void CKeptFormulas::ReadOldLinks(const CSubstream& globals)
     }
     if (!externSheet)
         return;
+    // The link the open made of each SupBook: the add-in SupBooks and those
+    // with a path make one each, in order; the book's link at that place
+    // must be the same workbook.
+    std::vector<int> links(supBooks.size(), -1);
+    int made = 0;
+    for (std::size_t s = 0; s < supBooks.size(); ++s) {
+        if (!supBooks[s]->IsAddin() && !supBooks[s]->HasPath())
+            continue;
+        const int link = made++;
+        const auto* bookLinks = m_book ? &m_book->GetExternalLinks() : nullptr;
+        if (supBooks[s]->HasPath() && bookLinks && static_cast<unsigned>(link) < bookLinks->Count() &&
+            bookLinks->Item(static_cast<unsigned>(link))->path == supBooks[s]->virtPath.Text())
+            links[s] = link;
+    }
     for (const Structures::XTI& xti : externSheet->rgXTI) {
         COldEntry entry;
+        entry.firstItab = xti.itabFirst;
+        entry.lastItab = xti.itabLast;
         const bool own = xti.iSupBook < supBooks.size() && supBooks[xti.iSupBook]->IsSelf();
-        if (own && xti.itabFirst <= xti.itabLast && xti.itabLast < m_oldTabs.size()) {
+        if (own && xti.itabFirst <= xti.itabLast && xti.itabLast < m_oldTabs.size())
             entry.ownSheets = true;
-            entry.firstItab = xti.itabFirst;
-            entry.lastItab = xti.itabLast;
-        }
+        else if (!own && xti.iSupBook < supBooks.size())
+            entry.link = links[xti.iSupBook];
         m_oldEntries.push_back(entry);
     }
 }
@@ -214,6 +229,8 @@ const std::vector<std::uint8_t>* CKeptFormulas::Find(std::uint16_t tabId, std::u
 
 bool CKeptFormulas::NewEntry(std::uint16_t ixti, const CContext& context, std::uint16_t& entry) const
 {
+    if (ixti < m_oldEntries.size() && m_oldEntries[ixti].link >= 0)
+        return NewLinkEntry(m_oldEntries[ixti], context, entry);
     if (ixti >= m_oldEntries.size() || !m_oldEntries[ixti].ownSheets)
         return false;
     const COldEntry& old = m_oldEntries[ixti];
@@ -236,6 +253,26 @@ bool CKeptFormulas::NewEntry(std::uint16_t ixti, const CContext& context, std::u
     for (std::uint16_t itab = old.firstItab; itab <= old.lastItab; ++itab, ++at)
         if (at >= rrTabId->sheetIds.size() || rrTabId->sheetIds[at] != m_oldTabs[itab])
             return false;
+    entry = found->second;
+    return true;
+}
+
+bool CKeptFormulas::NewLinkEntry(const COldEntry& old, const CContext& context, std::uint16_t& entry)
+{
+    // The link at position k made SupBook k + 1 of the new file.
+    const auto supBook = static_cast<std::uint16_t>(old.link + 1);
+    if (old.firstItab == 0xFFFE && old.lastItab == 0xFFFE) {
+        const auto found = context.xtiBySupBook.find(supBook);
+        if (found == context.xtiBySupBook.end())
+            return false;
+        entry = found->second;
+        return true;
+    }
+    if (old.firstItab != old.lastItab)
+        return false;
+    const auto found = context.xtiByExternalSheet.find({supBook, old.firstItab});
+    if (found == context.xtiByExternalSheet.end())
+        return false;
     entry = found->second;
     return true;
 }
@@ -279,6 +316,16 @@ bool CKeptFormulas::RewriteTokens(std::uint8_t* p, std::uint8_t* const end, cons
             break;
         }
         case 0x39: {
+            // A name of a linked workbook keeps its place in that book's
+            // list, which the save writes as the file had it.
+            const std::uint16_t ixti = U16(p + 1);
+            if (ixti < m_oldEntries.size() && m_oldEntries[ixti].link >= 0) {
+                std::uint16_t entry = 0;
+                if (!NewLinkEntry(m_oldEntries[ixti], context, entry))
+                    return false;
+                PutU16(p + 1, entry);
+                break;
+            }
             const std::uint32_t old = U32(p + 3);
             const auto found = old <= 0xFFFF ? context.lblByName.find(static_cast<std::uint16_t>(old))
                                              : context.lblByName.end();

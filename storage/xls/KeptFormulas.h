@@ -67,9 +67,11 @@ public:
 
 private:
     // An entry of the old sheet table: the book's own sheets from one place
-    // of the old sheet list to another, or anything else.
+    // of the old sheet list to another, sheets of the workbook of one of
+    // the book's links (its position), or anything else.
     struct COldEntry {
         bool ownSheets = false;
+        int link = -1;
         std::uint16_t firstItab = 0;
         std::uint16_t lastItab = 0;
     };
@@ -78,6 +80,7 @@ private:
         return std::uint64_t{tabId} << 32 | std::uint32_t{row} << 16 | column;
     }
     bool NewEntry(std::uint16_t ixti, const CContext& context, std::uint16_t& entry) const;
+    static bool NewLinkEntry(const COldEntry& old, const CContext& context, std::uint16_t& entry);
     bool RewriteTokens(std::uint8_t* p, std::uint8_t* end, const CContext& context) const;
     void AddSheetRanges(const std::uint8_t* p, const std::uint8_t* end,
                         std::set<std::pair<std::uint16_t, std::uint16_t>>& ranges) const;

@@ -278,7 +278,8 @@ while at + 4 <= len(data):
 // "=SUM(Rates!A1:A3)" of it (cached 6); the names Rate (Rates!$B$2),
 // OldRates ('Old Rates'!$A$1:$C$4) and Here (Main!$A$1); Prices.xls has a
 // name Top defined as 'Old Rates'!$C2. The file's sheet table lists Old
-// Rates before Rates, unlike the table our save makes.
+// Rates before Rates, unlike the table our save makes. With a count after
+// the path, that many other linked books come before Prices.xls.
 const char* const kExternalSheetsBook = R"py(
 import sys, struct, xlwt
 from xlwt import Cell
@@ -294,11 +295,16 @@ def name(t, tokens):
                   + b'\x00' + t.encode('latin-1') + tokens)
 
 path = '\x01Prices.xls'
+# Other linked books before Prices.xls, when asked for.
+fillers = int(sys.argv[2]) if len(sys.argv) > 2 else 0
 # The table: Main, the whole of Prices.xls, its Old Rates, its Rates.
-xti = [(0, 0, 0), (1, 0xFFFE, 0xFFFE), (1, 1, 1), (1, 0, 0)]
+at = 1 + fillers
+xti = [(0, 0, 0), (at, 0xFFFE, 0xFFFE), (at, 1, 1), (at, 0, 0)]
 rate = struct.pack('<BHHH', 0x3A, 3, 1, 1)
 old_area = struct.pack('<BHHHHH', 0x3B, 2, 0, 3, 0, 2)
 links = (record(0x01AE, struct.pack('<HH', 1, 0x0401))
+         + b''.join(record(0x01AE, struct.pack('<H', 1) + text('\x01Other%d.xls' % k) + text('S'))
+                    for k in range(fillers))
          + record(0x01AE, struct.pack('<H', 2) + text(path) + text('Rates') + text('Old Rates'))
          + record(0x0023, struct.pack('<HHHBB', 0, 0, 0, 3, 0) + b'Top'
                   + struct.pack('<HBHHHH', 9, 0x3A, 1, 1, 1, 0x8002))
@@ -328,15 +334,15 @@ sheet.write(2, 0, 'plain')
 book.save(sys.argv[1])
 )py";
 
-// Column A's values and each name's sheets and cell as xlrd reads them
-// (the sheet table entry resolved to the SupBook's path and sheets), the
-// other workbook's names as their records hold them, then the formulas and
-// named expressions LibreOffice reads.
+// For each book named after the LibreOffice program: the other workbook's
+// names as their records hold them, column A's values and each name's
+// sheets and cell as xlrd reads them (the sheet-table entry resolved to the
+// SupBook's path and sheets), then the formulas and named expressions
+// LibreOffice reads (one run of it for all the books).
 const char* const kExternalSheetsDescribe = R"py(
 import os, re, struct, subprocess, sys, xlrd, xlrd.book
 from xlrd.biffh import unpack_unicode_update_pos
-path, soffice = sys.argv[1:3]
-books = []
+soffice, paths = sys.argv[1], sys.argv[2:]
 read_supbook = xlrd.book.Book.handle_supbook
 def supbook(self, data):
     read_supbook(self, data)
@@ -346,68 +352,101 @@ def supbook(self, data):
         for _ in range(struct.unpack_from('<H', data)[0]):
             sheet, at = unpack_unicode_update_pos(data, at, lenlen=2)
             entry += '|' + sheet
-    books.append(entry and entry.replace('\x01', '^A'))
+    self.test_books.append(entry and entry.replace('\x01', '^A'))
 xlrd.book.Book.handle_supbook = supbook
 read_externname = xlrd.book.Book.handle_externname
 def externname(self, data):
     read_externname(self, data)
-    print('external name', data[8:8 + data[6]].decode('latin-1'), data[8 + data[6]:].hex())
+    self.test_lines.append('external name %s %s' % (data[8:8 + data[6]].decode('latin-1'), data[8 + data[6]:].hex()))
 xlrd.book.Book.handle_externname = externname
-book = xlrd.open_workbook(path)
-def sheets(ixti):
-    s, first, last = book._externsheet_info[ixti]
-    if books[s] is None:
-        return 'own %d:%d' % (first, last)
-    return '%s %d:%d' % (books[s], first, last)
-sheet = book.sheet_by_index(0)
-print('values', [sheet.cell(r, 0).value for r in range(sheet.nrows)])
-for name in book.name_obj_list:
-    ptg, = struct.unpack_from('<B', name.raw_formula)
-    if ptg in (0x3A, 0x3B):
-        print('name', name.name, sheets(struct.unpack_from('<H', name.raw_formula, 1)[0]),
-              struct.unpack_from('<HH' if ptg == 0x3A else '<HHHH', name.raw_formula, 3))
-    else:
-        print('name', name.name, hex(ptg))
-folder = os.path.dirname(path)
+xlrd.book.Book.test_books = xlrd.book.Book.test_lines = None
+folder = os.path.dirname(paths[0])
 subprocess.run([soffice, '--headless', '-env:UserInstallation=file://' + os.path.join(folder, 'profile'),
-                '--convert-to', 'fods', '--outdir', os.path.join(folder, 'lo'), path], check=True, capture_output=True)
-with open(os.path.join(folder, 'lo', os.path.basename(path)[:-3] + 'fods')) as f:
-    content = f.read().replace('file://' + folder + '/', '')
-for formula in re.findall(r'table:(?:formula|expression)="([^"]*)"', content):
-    print('libreoffice', formula.replace('&apos;', "'"))
+                '--convert-to', 'fods', '--outdir', os.path.join(folder, 'lo')] + paths, check=True, capture_output=True)
+for path in paths:
+    print('file', os.path.basename(path))
+    xlrd.book.Book.test_books, xlrd.book.Book.test_lines = [], []
+    book = xlrd.open_workbook(path)
+    print('\n'.join(book.test_lines))
+    def sheets(ixti):
+        s, first, last = book._externsheet_info[ixti]
+        return '%s %d:%d' % (book.test_books[s] or 'own', first, last)
+    sheet = book.sheet_by_index(0)
+    print('values', [sheet.cell(r, 0).value for r in range(sheet.nrows)])
+    for name in book.name_obj_list:
+        ptg = name.raw_formula[0] if name.raw_formula else None
+        if ptg in (0x3A, 0x3B):
+            print('name', name.name, sheets(struct.unpack_from('<H', name.raw_formula, 1)[0]),
+                  struct.unpack_from('<HH' if ptg == 0x3A else '<HHHH', name.raw_formula, 3))
+        else:
+            print('name', name.name, ptg)
+    with open(os.path.join(folder, 'lo', os.path.basename(path)[:-3] + 'fods')) as f:
+        content = f.read().replace('file://' + folder + '/', '')
+    for formula in re.findall(r'table:(?:formula|expression)="([^"]*)"', content):
+        print('libreoffice', formula.replace('&apos;', "'"))
 )py";
 
+// The book, and the same with 255 other linked books before Prices.xls:
+// a reference holds its book's position in one byte, so the book keeps
+// such formulas uncomputed with the file's values and writes them back with
+// the file's tokens, their sheet-table entries made anew. xlrd and
+// LibreOffice read our saves as they read the books.
 TEST_F(XlsExternalNamePeers, ReferencesToOtherWorkbooksSheetsAreSavedAsTheFileHadThem)
 {
     const std::string probe = std::string(XLS_PEER_PYTHON) + " -c 'import xlwt, xlrd' > /dev/null 2>&1";
     if (std::string(XLS_PEER_PYTHON).empty() || std::system(probe.c_str()) != 0 ||
         std::string(XLS_PEER_SOFFICE).empty())
         BRINDLE_PEER_MISSING("python3-xlwt, python3-xlrd and libreoffice");
-    const std::string source = folder + "/sheets.xls", saved = folder + "/sheets-ours.xls";
-    ASSERT_TRUE(Python("make-sheets", kExternalSheetsBook, source));
-    const auto before = Python("describe-sheets", kExternalSheetsDescribe, source + " " + XLS_PEER_SOFFICE);
-    ASSERT_EQ(before.value_or("no output"),
-              "external name Top 09003a0100010001000280\n"
-              "values [8.0, 6.0, 'plain']\n"
-              "name Rate ^APrices.xls|Rates|Old Rates 0:0 (1, 1)\n"
-              "name OldRates ^APrices.xls|Rates|Old Rates 1:1 (0, 3, 0, 2)\n"
-              "name Here own 0:0 (0, 0)\n"
-              "libreoffice of:=['Prices.xls'#$'Old Rates'.B3]*2\n"
-              "libreoffice of:=SUM(['Prices.xls'#$Rates.A1:.A3])\n"
-              "libreoffice ['Prices.xls'#$'Old Rates'.$A$1:.$C$4]\n"
-              "libreoffice ['Prices.xls'#$Rates.$B$2]\n");
-
-    auto book = XlsPeers::LoadCalculated(*app, source);
-    ASSERT_TRUE(book);
-    const Spreadsheet::DefinedName* rate = book->GetNames().Find(u"Rate");
-    ASSERT_NE(rate, nullptr);
-    EXPECT_EQ(book->NameFormulaText(*rate), u"=[1]Rates!$B$2");
-    try {
-        Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book);
-    } catch (const Serialization::CException& error) {
-        FAIL() << Utils::ToUtf8(error.Message());
+    const std::string expected = "external name Top 09003a0100010001000280\n"
+                                 "values [8.0, 6.0, 'plain']\n"
+                                 "name Rate ^APrices.xls|Rates|Old Rates 0:0 (1, 1)\n"
+                                 "name OldRates ^APrices.xls|Rates|Old Rates 1:1 (0, 3, 0, 2)\n"
+                                 "name Here own 0:0 (0, 0)\n"
+                                 "libreoffice of:=['Prices.xls'#$'Old Rates'.B3]*2\n"
+                                 "libreoffice of:=SUM(['Prices.xls'#$Rates.A1:.A3])\n"
+                                 "libreoffice ['Prices.xls'#$'Old Rates'.$A$1:.$C$4]\n"
+                                 "libreoffice ['Prices.xls'#$Rates.$B$2]\n";
+    const struct {
+        const char* fillers;
+        const char16_t* rate;
+        const char16_t* cell; // the formula's text, or the text kept of one the book does not compute
+        bool computed;
+    } cases[] = {{"0", u"=[1]Rates!$B$2", u"=[1]'Old Rates'!B3*2", true},
+                 {"255", u"=[256]Rates!$B$2", u"[256]'Old Rates'!B3*2", false}};
+    std::string sources, saves, described, savesDescribed;
+    for (const auto& c : cases) {
+        const std::string source = folder + "/sheets" + c.fillers + ".xls";
+        ASSERT_TRUE(Python("make-sheets", kExternalSheetsBook, source + " " + c.fillers));
+        sources += " " + source;
+        saves += " " + folder + "/sheets" + c.fillers + "-ours.xls";
+        described += "file sheets" + std::string(c.fillers) + ".xls\n" + expected;
+        savesDescribed += "file sheets" + std::string(c.fillers) + "-ours.xls\n" + expected;
     }
-    EXPECT_EQ(Python("describe-sheets", kExternalSheetsDescribe, saved + " " + XLS_PEER_SOFFICE), before);
-}
+    // Both books are the one book to xlrd and LibreOffice.
+    ASSERT_EQ(Python("describe-sheets", kExternalSheetsDescribe, XLS_PEER_SOFFICE + sources).value_or("no output"),
+              described);
 
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fillers);
+        auto book = XlsPeers::LoadCalculated(*app, folder + "/sheets" + c.fillers + ".xls");
+        ASSERT_TRUE(book);
+        const Spreadsheet::DefinedName* rate = book->GetNames().Find(u"Rate");
+        ASSERT_NE(rate, nullptr);
+        EXPECT_EQ(book->NameFormulaText(*rate), c.rate);
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+        ASSERT_NE(sheet, nullptr);
+        const Spreadsheet::Cell* cell = sheet->FindCell(0, 0);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->HasFormula(), c.computed);
+        EXPECT_EQ(c.computed ? cell->FormulaText() : std::u16string(cell->UnreadFormula()), c.cell);
+        EXPECT_EQ(cell->Value(), _st_variant(8.0));
+        try {
+            Xls::CStorage().Save(Utils::DecodeUtf8(folder + "/sheets" + c.fillers + "-ours.xls"), *book);
+        } catch (const Serialization::CException& error) {
+            FAIL() << Utils::ToUtf8(error.Message());
+        }
+    }
+    EXPECT_EQ(Python("describe-sheets", kExternalSheetsDescribe, XLS_PEER_SOFFICE + saves).value_or("no output"),
+              savesDescribed);
+}
 } // namespace
