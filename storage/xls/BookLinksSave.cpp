@@ -210,7 +210,7 @@ void AppendExternalReferences(CContext& context, CSubstream& out)
     // names it or not: the cells' formulas are compiled after the table is
     // written, and a reference without its entry would be saved as #REF!.
     // The table's count is 16 bits; the other entries still to come fit.
-    const std::size_t room = 0xFFFF - 1 - ranges.size();
+    const std::size_t room = 0xFFFF - 1 - ranges.size() - context.linkSheetRanges.size();
     for (std::size_t k = 0; k < written.size(); ++k) {
         const auto* supBook = Records::Cast<Records::CSupBook>(written[k].supBook.Get());
         if (!supBook->HasSheetNames())
@@ -221,6 +221,18 @@ void AppendExternalReferences(CContext& context, CSubstream& out)
             context.xtiByExternalSheet[{index, itab}] = static_cast<std::uint16_t>(externSheet->rgXTI.size());
             externSheet->rgXTI.push_back({index, itab, itab});
         }
+    }
+    // Ranges of several sheets of a linked workbook that formulas written
+    // back as the file had them name.
+    for (const auto& range : context.linkSheetRanges) {
+        const auto& [index, first, last] = range;
+        const auto* supBook = index >= 1 && index <= written.size()
+                                  ? Records::Cast<Records::CSupBook>(written[index - 1u].supBook.Get())
+                                  : nullptr;
+        if (!supBook || !supBook->HasSheetNames() || first > last || last >= supBook->rgst.size())
+            continue;
+        context.xtiByLinkSheetRange[range] = static_cast<std::uint16_t>(externSheet->rgXTI.size());
+        externSheet->rgXTI.push_back({index, first, last});
     }
     for (const auto& [tabs, xti] : ranges) {
         context.xtiBySheetRange[tabs] = static_cast<std::uint16_t>(externSheet->rgXTI.size());

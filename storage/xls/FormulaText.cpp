@@ -286,10 +286,18 @@ private:
         return _st_ref::NoSheet;
     }
 
+    // A reference of another workbook the book cannot compute: its link
+    // and the sheets of the entry.
+    struct CKeptLink {
+        int link = -1;
+        std::uint16_t firstSheet = 0;
+        std::uint16_t lastSheet = 0;
+    };
+
     // The reference through an entry of the sheet table. A workbook linked
-    // past the 255 a reference's book byte counts gives far its link's
-    // position and leaves the reference's book unset.
-    void Make3d(_st_ref& ref, std::uint16_t ixti, int* far = nullptr) const
+    // past the 255 a reference's book byte counts, or several sheets of
+    // another workbook, fill kept and leave the reference's book unset.
+    void Make3d(_st_ref& ref, std::uint16_t ixti, CKeptLink* kept = nullptr) const
     {
         const Records::CExternSheet* externSheet = ExternSheet();
         if (!externSheet)
@@ -312,9 +320,9 @@ private:
             return;
         }
         const int link = xti.iSupBook < m_context.supBookLinks.size() ? m_context.supBookLinks[xti.iSupBook] : -1;
-        if (link > 0xFE && far) {
-            *far = link;
-            ref.sheet = xti.itabFirst;
+        const bool sheets = xti.itabFirst != xti.itabLast && xti.itabLast < 0xFFFE;
+        if (link >= 0 && (link > 0xFE || sheets) && kept) {
+            *kept = {link, xti.itabFirst, xti.itabLast};
             return;
         }
         if (link < 0 || link > 0xFE) {
@@ -325,23 +333,25 @@ private:
         ref.sheet = xti.itabFirst;
     }
 
-    // A reference into a workbook linked past what the book byte counts:
-    // the book cannot compute it, so the formula keeps the file's value and
-    // tokens; its text names the link by its number.
-    void AppendFarRef(const _st_ref& ref, int link)
+    // Such a reference keeps its formula uncomputed, with the file's value
+    // and tokens; its text names the link by its number.
+    void AppendKeptLinkRef(const _st_ref& ref, const CKeptLink& kept)
     {
         uncompiled = true;
         std::u16string& out = Push();
-        const std::string number = std::to_string(link + 1);
+        const std::string number = std::to_string(kept.link + 1);
         out += u'[';
         out.append(number.begin(), number.end());
         out += u']';
         const Spreadsheet::ExternalLinks::Links& links = m_context.book.GetExternalLinks();
-        const auto* book = static_cast<unsigned>(link) < links.Count()
-                               ? dynamic_cast<const Spreadsheet::ExternalLinks::Book*>(links.Item(link).Get())
+        const auto* book = static_cast<unsigned>(kept.link) < links.Count()
+                               ? dynamic_cast<const Spreadsheet::ExternalLinks::Book*>(links.Item(kept.link).Get())
                                : nullptr;
-        if (book && ref.sheet < book->sheetNames.size()) {
-            Spreadsheet::AppendSheetName(out, book->sheetNames[ref.sheet]);
+        if (book && kept.firstSheet < book->sheetNames.size()) {
+            std::u16string sheets = book->sheetNames[kept.firstSheet];
+            if (kept.lastSheet != kept.firstSheet && kept.lastSheet < book->sheetNames.size())
+                sheets += u':' + book->sheetNames[kept.lastSheet];
+            Spreadsheet::AppendSheetName(out, sheets);
             out += u'!';
         }
         if (ref.IsArea())
@@ -442,10 +452,10 @@ private:
             ref.AppendTo(m_text);
             return;
         }
-        int far = -1;
-        Make3d(ref, ixti, &far);
-        if (far >= 0)
-            AppendFarRef(ref, far);
+        CKeptLink kept;
+        Make3d(ref, ixti, &kept);
+        if (kept.link >= 0)
+            AppendKeptLinkRef(ref, kept);
         else
             AppendRef(ref);
     }
@@ -605,10 +615,10 @@ void CTokenTextBuilder::Token(const std::uint8_t* p)
             return;
         }
         _st_ref ref;
-        int far = -1;
-        Make3d(ref, TokenU16(p + 1), &far);
-        if (far >= 0)
-            AppendFarRef(ref, far);
+        CKeptLink kept;
+        Make3d(ref, TokenU16(p + 1), &kept);
+        if (kept.link >= 0)
+            AppendKeptLinkRef(ref, kept);
         else
             AppendRef(ref);
         return;

@@ -76,6 +76,11 @@ struct CContext {
     const CKeptFormulas* keptFormulas = nullptr;
     std::set<std::pair<std::uint16_t, std::uint16_t>> sheetRanges;
     std::map<std::pair<std::uint16_t, std::uint16_t>, std::uint16_t> xtiBySheetRange;
+    // Likewise the ranges of several sheets of linked workbooks (the new
+    // SupBook's index, the first and the last sheet).
+    using CLinkSheets = std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>;
+    std::set<CLinkSheets> linkSheetRanges;
+    std::map<CLinkSheets, std::uint16_t> xtiByLinkSheetRange;
     // The array and shared formulas written as their cells' values (the
     // format cannot hold them), by sheet and first cell.
     std::set<std::tuple<std::uint16_t, std::int32_t, std::int32_t>> formulasAsValues;

@@ -157,18 +157,21 @@ void CKeptFormulas::ReadOldLinks(const CSubstream& globals)
 }
 
 void CKeptFormulas::AddSheetRanges(const std::uint8_t* p, const std::uint8_t* end,
-                                   std::set<std::pair<std::uint16_t, std::uint16_t>>& ranges) const
+                                   std::set<std::pair<std::uint16_t, std::uint16_t>>& ranges,
+                                   std::set<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>>* linkRanges) const
 {
     while (p < end) {
         const std::int32_t size = Load::Formulas::TokenSize(p, end);
         if (size <= 0)
             break;
         const std::uint8_t base = BaseOf(*p);
-        if (base >= 0x3A && base <= 0x3D) {
-            const std::uint16_t ixti = U16(p + 1);
-            if (ixti < m_oldEntries.size() && m_oldEntries[ixti].ownSheets &&
-                m_oldEntries[ixti].firstItab != m_oldEntries[ixti].lastItab)
-                ranges.insert({m_oldTabs[m_oldEntries[ixti].firstItab], m_oldTabs[m_oldEntries[ixti].lastItab]});
+        const std::uint16_t ixti = base >= 0x3A && base <= 0x3D ? U16(p + 1) : 0xFFFF;
+        if (ixti < m_oldEntries.size() && m_oldEntries[ixti].firstItab != m_oldEntries[ixti].lastItab) {
+            const COldEntry& entry = m_oldEntries[ixti];
+            if (entry.ownSheets)
+                ranges.insert({m_oldTabs[entry.firstItab], m_oldTabs[entry.lastItab]});
+            else if (entry.link >= 0 && linkRanges)
+                linkRanges->insert({static_cast<std::uint16_t>(entry.link + 1), entry.firstItab, entry.lastItab});
         }
         p += size;
     }
@@ -209,15 +212,17 @@ void CKeptFormulas::KeepOldName(const Records::CLbl& lbl, COldNameIndex& index)
     kept.tokenBytes = static_cast<std::uint16_t>(bytes.tokenBytes);
 }
 
-std::set<std::pair<std::uint16_t, std::uint16_t>> CKeptFormulas::SheetRanges() const
+std::set<std::pair<std::uint16_t, std::uint16_t>> CKeptFormulas::SheetRanges(
+    std::set<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>>* linkRanges) const
 {
     std::set<std::pair<std::uint16_t, std::uint16_t>> ranges;
     for (const auto& [key, body] : m_kept) {
         const std::uint8_t* p = body.data() + TokensAt;
-        AddSheetRanges(p, p + std::min<std::size_t>(U16(body.data() + TokensAt - 2), body.size() - TokensAt), ranges);
+        AddSheetRanges(p, p + std::min<std::size_t>(U16(body.data() + TokensAt - 2), body.size() - TokensAt), ranges,
+                       linkRanges);
     }
     for (const auto& [identifier, name] : m_keptNames)
-        AddSheetRanges(name.bytes.data(), name.bytes.data() + name.tokenBytes, ranges);
+        AddSheetRanges(name.bytes.data(), name.bytes.data() + name.tokenBytes, ranges, linkRanges);
     return ranges;
 }
 
@@ -268,8 +273,13 @@ bool CKeptFormulas::NewLinkEntry(const COldEntry& old, const CContext& context, 
         entry = found->second;
         return true;
     }
-    if (old.firstItab != old.lastItab)
-        return false;
+    if (old.firstItab != old.lastItab) {
+        const auto range = context.xtiByLinkSheetRange.find({supBook, old.firstItab, old.lastItab});
+        if (range == context.xtiByLinkSheetRange.end())
+            return false;
+        entry = range->second;
+        return true;
+    }
     const auto found = context.xtiByExternalSheet.find({supBook, old.firstItab});
     if (found == context.xtiByExternalSheet.end())
         return false;

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -45,8 +46,11 @@ public:
     // and sheet, as the file may have been saved since with other numbers).
     void ReadOldLinks(const CSubstream& globals);
     // The ranges of several sheets (first and last tab identifier) the kept
-    // tokens refer to: the new sheet table gets an entry for each.
-    std::set<std::pair<std::uint16_t, std::uint16_t>> SheetRanges() const;
+    // tokens refer to: the new sheet table gets an entry for each. Those of
+    // linked workbooks (the new SupBook's index, first and last sheet) go to
+    // linkRanges when given.
+    std::set<std::pair<std::uint16_t, std::uint16_t>> SheetRanges(
+        std::set<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>>* linkRanges = nullptr) const;
 
     // The kept Formula record body of a cell, null when there is none.
     const std::vector<std::uint8_t>* Find(std::uint16_t tabId, std::uint16_t row, std::uint16_t column) const;
@@ -83,7 +87,8 @@ private:
     static bool NewLinkEntry(const COldEntry& old, const CContext& context, std::uint16_t& entry);
     bool RewriteTokens(std::uint8_t* p, std::uint8_t* end, const CContext& context) const;
     void AddSheetRanges(const std::uint8_t* p, const std::uint8_t* end,
-                        std::set<std::pair<std::uint16_t, std::uint16_t>>& ranges) const;
+                        std::set<std::pair<std::uint16_t, std::uint16_t>>& ranges,
+                        std::set<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>>* linkRanges) const;
     // What KeepOldName looks names up in while the old names are read.
     struct COldNameIndex {
         // Of each collection, its names without a readable formula by text.

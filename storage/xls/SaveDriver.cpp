@@ -124,7 +124,7 @@ void WriteWorkbook(CContext& context, const CSubstream& globals, std::vector<CSh
     if (context.sheetList.empty())
         throw Serialization::CException(u"A workbook without sheets cannot be saved.");
     if (context.keptFormulas)
-        context.sheetRanges = context.keptFormulas->SheetRanges();
+        context.sheetRanges = context.keptFormulas->SheetRanges(&context.linkSheetRanges);
     CSubstream newGlobals(u"Globals");
     Globals(context, globals, newGlobals);
     CComStreamWrapper& stream = *context.stream;

@@ -279,7 +279,8 @@ while at + 4 <= len(data):
 // OldRates ('Old Rates'!$A$1:$C$4) and Here (Main!$A$1); Prices.xls has a
 // name Top defined as 'Old Rates'!$C2. The file's sheet table lists Old
 // Rates before Rates, unlike the table our save makes. With a count after
-// the path, that many other linked books come before Prices.xls.
+// the path, that many other linked books come before Prices.xls; with
+// "span", A1 and OldRates read Rates to Old Rates.
 const char* const kExternalSheetsBook = R"py(
 import sys, struct, xlwt
 from xlwt import Cell
@@ -297,9 +298,10 @@ def name(t, tokens):
 path = '\x01Prices.xls'
 # Other linked books before Prices.xls, when asked for.
 fillers = int(sys.argv[2]) if len(sys.argv) > 2 else 0
-# The table: Main, the whole of Prices.xls, its Old Rates, its Rates.
+# The table: Main, the whole of Prices.xls, its Old Rates (or, asked for,
+# Rates to Old Rates), its Rates.
 at = 1 + fillers
-xti = [(0, 0, 0), (at, 0xFFFE, 0xFFFE), (at, 1, 1), (at, 0, 0)]
+xti = [(0, 0, 0), (at, 0xFFFE, 0xFFFE), (at, 0 if 'span' in sys.argv else 1, 1), (at, 0, 0)]
 rate = struct.pack('<BHHH', 0x3A, 3, 1, 1)
 old_area = struct.pack('<BHHHHH', 0x3B, 2, 0, 3, 0, 2)
 links = (record(0x01AE, struct.pack('<HH', 1, 0x0401))
@@ -386,11 +388,13 @@ for path in paths:
         print('libreoffice', formula.replace('&apos;', "'"))
 )py";
 
-// The book, and the same with 255 other linked books before Prices.xls:
-// a reference holds its book's position in one byte, so the book keeps
-// such formulas uncomputed with the file's values and writes them back with
-// the file's tokens, their sheet-table entries made anew. xlrd and
-// LibreOffice read our saves as they read the books.
+// The book; the same with 255 other linked books before Prices.xls, which a
+// reference's one byte for its book cannot reach; and one whose A1 and
+// OldRates read two sheets of Prices.xls, which a reference of the book
+// cannot hold either. The book keeps such formulas uncomputed with the
+// file's values and writes them back with the file's tokens, their
+// sheet-table entries made anew. xlrd and LibreOffice read our saves as
+// they read the books.
 TEST_F(XlsExternalNamePeers, ReferencesToOtherWorkbooksSheetsAreSavedAsTheFileHadThem)
 {
     const std::string probe = std::string(XLS_PEER_PYTHON) + " -c 'import xlwt, xlrd' > /dev/null 2>&1";
@@ -406,29 +410,36 @@ TEST_F(XlsExternalNamePeers, ReferencesToOtherWorkbooksSheetsAreSavedAsTheFileHa
                                  "libreoffice of:=SUM(['Prices.xls'#$Rates.A1:.A3])\n"
                                  "libreoffice ['Prices.xls'#$'Old Rates'.$A$1:.$C$4]\n"
                                  "libreoffice ['Prices.xls'#$Rates.$B$2]\n";
+    std::string spanned = expected;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"Old Rates 1:1", "Old Rates 0:1"},
+                                   {"#$'Old Rates'.B3]", "#$Rates.B3:'Prices.xls'#$'Old Rates'.B3]"},
+                                   {"#$'Old Rates'.$A$1:.$C$4]", "#$Rates.$A$1:'Prices.xls'#$'Old Rates'.$C$4]"}})
+        spanned.replace(spanned.find(from), from.size(), to);
     const struct {
-        const char* fillers;
+        const char* file;
+        const char* arguments;
+        const std::string& described;
         const char16_t* rate;
         const char16_t* cell; // the formula's text, or the text kept of one the book does not compute
         bool computed;
-    } cases[] = {{"0", u"=[1]Rates!$B$2", u"=[1]'Old Rates'!B3*2", true},
-                 {"255", u"=[256]Rates!$B$2", u"[256]'Old Rates'!B3*2", false}};
+    } cases[] = {{"sheets", "0", expected, u"=[1]Rates!$B$2", u"=[1]'Old Rates'!B3*2", true},
+                 {"far", "255", expected, u"=[256]Rates!$B$2", u"[256]'Old Rates'!B3*2", false},
+                 {"span", "0 span", spanned, u"=[1]Rates!$B$2", u"[1]'Rates:Old Rates'!B3*2", false}};
     std::string sources, saves, described, savesDescribed;
     for (const auto& c : cases) {
-        const std::string source = folder + "/sheets" + c.fillers + ".xls";
-        ASSERT_TRUE(Python("make-sheets", kExternalSheetsBook, source + " " + c.fillers));
+        const std::string source = folder + "/" + c.file + ".xls";
+        ASSERT_TRUE(Python("make-sheets", kExternalSheetsBook, source + " " + c.arguments));
         sources += " " + source;
-        saves += " " + folder + "/sheets" + c.fillers + "-ours.xls";
-        described += "file sheets" + std::string(c.fillers) + ".xls\n" + expected;
-        savesDescribed += "file sheets" + std::string(c.fillers) + "-ours.xls\n" + expected;
+        saves += " " + folder + "/" + c.file + "-ours.xls";
+        described += "file " + std::string(c.file) + ".xls\n" + c.described;
+        savesDescribed += "file " + std::string(c.file) + "-ours.xls\n" + c.described;
     }
-    // Both books are the one book to xlrd and LibreOffice.
     ASSERT_EQ(Python("describe-sheets", kExternalSheetsDescribe, XLS_PEER_SOFFICE + sources).value_or("no output"),
               described);
 
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.fillers);
-        auto book = XlsPeers::LoadCalculated(*app, folder + "/sheets" + c.fillers + ".xls");
+        SCOPED_TRACE(c.file);
+        auto book = XlsPeers::LoadCalculated(*app, folder + "/" + c.file + ".xls");
         ASSERT_TRUE(book);
         const Spreadsheet::DefinedName* rate = book->GetNames().Find(u"Rate");
         ASSERT_NE(rate, nullptr);
@@ -441,7 +452,7 @@ TEST_F(XlsExternalNamePeers, ReferencesToOtherWorkbooksSheetsAreSavedAsTheFileHa
         EXPECT_EQ(c.computed ? cell->FormulaText() : std::u16string(cell->UnreadFormula()), c.cell);
         EXPECT_EQ(cell->Value(), _st_variant(8.0));
         try {
-            Xls::CStorage().Save(Utils::DecodeUtf8(folder + "/sheets" + c.fillers + "-ours.xls"), *book);
+            Xls::CStorage().Save(Utils::DecodeUtf8(folder + "/" + c.file + "-ours.xls"), *book);
         } catch (const Serialization::CException& error) {
             FAIL() << Utils::ToUtf8(error.Message());
         }
