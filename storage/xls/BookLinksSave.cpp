@@ -15,6 +15,7 @@
 #include "storage/xls/GlobalsRewrite.h"
 #include "storage/xls/KeptFormulas.h"
 
+#include <algorithm>
 #include <map>
 
 namespace Xls::Save {
@@ -229,7 +230,8 @@ void AppendExternalReferences(CContext& context, CSubstream& out)
         const auto* supBook = index >= 1 && index <= written.size()
                                   ? Records::Cast<Records::CSupBook>(written[index - 1u].supBook.Get())
                                   : nullptr;
-        if (!supBook || !supBook->HasSheetNames() || first > last || last >= supBook->rgst.size())
+        // Written as the file had it, reversed or not.
+        if (!supBook || !supBook->HasSheetNames() || std::max(first, last) >= supBook->rgst.size())
             continue;
         context.xtiByLinkSheetRange[range] = static_cast<std::uint16_t>(externSheet->rgXTI.size());
         externSheet->rgXTI.push_back({index, first, last});

@@ -320,7 +320,7 @@ private:
             return;
         }
         const int link = xti.iSupBook < m_context.supBookLinks.size() ? m_context.supBookLinks[xti.iSupBook] : -1;
-        const bool sheets = xti.itabFirst != xti.itabLast && xti.itabLast < 0xFFFE;
+        const bool sheets = xti.itabFirst != xti.itabLast && std::max(xti.itabFirst, xti.itabLast) < 0xFFFE;
         if (link >= 0 && (link > 0xFE || sheets) && kept) {
             *kept = {link, xti.itabFirst, xti.itabLast};
             return;

@@ -364,7 +364,8 @@ xlrd.book.Book.handle_externname = externname
 xlrd.book.Book.test_books = xlrd.book.Book.test_lines = None
 folder = os.path.dirname(paths[0])
 subprocess.run([soffice, '--headless', '-env:UserInstallation=file://' + os.path.join(folder, 'profile'),
-                '--convert-to', 'fods', '--outdir', os.path.join(folder, 'lo')] + paths, check=True, capture_output=True)
+                '--convert-to', 'fods', '--outdir', os.path.join(folder, 'lo')] + paths,
+               check=True, capture_output=True)
 for path in paths:
     print('file', os.path.basename(path))
     xlrd.book.Book.test_books, xlrd.book.Book.test_lines = [], []
