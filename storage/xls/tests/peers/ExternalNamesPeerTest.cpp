@@ -29,11 +29,33 @@
 
 namespace {
 
+// The end of the book scripts: on sheet Main, A1 and A2 hold the tokens and
+// cached values `formulas` gives ('1+1' and '1+2', as xlwt would write
+// them) and A3 a text; `links` are the book's link and name records.
+const char* const kXlwtBookEnd = R"py(
+write_formula = Cell.FormulaCell.get_biff_data
+def external_formula(cell):
+    if cell.frmla.text() not in formulas:
+        return write_formula(cell)
+    tokens, value = formulas[cell.frmla.text()]
+    body = struct.pack('<3HdHIH', cell.rowx, cell.colx, cell.xf_idx, value, 0, 0, len(tokens)) + tokens
+    return record(0x0006, body)
+Cell.FormulaCell.get_biff_data = external_formula
+
+book = xlwt.Workbook()
+book._Workbook__all_links_rec = lambda: links
+sheet = book.add_sheet('Main')
+sheet.write(0, 0, xlwt.Formula('1+1'))
+sheet.write(1, 0, xlwt.Formula('1+2'))
+sheet.write(2, 0, 'plain')
+book.save(sys.argv[1])
+)py";
+
 // The book: on sheet Main, A1 "=[1]!Rate*2" (cached 8), A2
 // "=SUM([1]!Rate,1)" (cached 5) and A3 a text. The other workbook,
 // Prices.xls, has the sheet Rates and the names Other (of the book), Local
 // (of Rates) and Rate (of the book), in that order.
-const char* const kExternalNamesBook = R"py(
+const std::string kExternalNamesBook = R"py(
 import sys, struct, xlwt
 from xlwt import Cell
 
@@ -57,23 +79,7 @@ formulas = {
     '1+1': (rate + struct.pack('<BHB', 0x1E, 2, 0x05), 8.0),
     '1+2': (rate + struct.pack('<BH', 0x1E, 1) + struct.pack('<BBH', 0x22, 2, 4), 5.0),
 }
-write_formula = Cell.FormulaCell.get_biff_data
-def external_formula(cell):
-    if cell.frmla.text() not in formulas:
-        return write_formula(cell)
-    tokens, value = formulas[cell.frmla.text()]
-    body = struct.pack('<3HdHIH', cell.rowx, cell.colx, cell.xf_idx, value, 0, 0, len(tokens)) + tokens
-    return record(0x0006, body)
-Cell.FormulaCell.get_biff_data = external_formula
-
-book = xlwt.Workbook()
-book._Workbook__all_links_rec = lambda: links
-sheet = book.add_sheet('Main')
-sheet.write(0, 0, xlwt.Formula('1+1'))
-sheet.write(1, 0, xlwt.Formula('1+2'))
-sheet.write(2, 0, 'plain')
-book.save(sys.argv[1])
-)py";
+)py" + std::string(kXlwtBookEnd);
 
 // Column A of the first sheet as xlrd reads it, then each cell's content as
 // gnumeric shows it (formulas as text).
@@ -281,7 +287,7 @@ while at + 4 <= len(data):
 // Rates before Rates, unlike the table our save makes. With a count after
 // the path, that many other linked books come before Prices.xls; with
 // "span", A1 and OldRates read Rates to Old Rates.
-const char* const kExternalSheetsBook = R"py(
+const std::string kExternalSheetsBook = R"py(
 import sys, struct, xlwt
 from xlwt import Cell
 
@@ -318,23 +324,7 @@ formulas = {
     '1+1': (struct.pack('<BHHH', 0x5A, 2, 2, 0xC001) + struct.pack('<BHB', 0x1E, 2, 0x05), 8.0),
     '1+2': (struct.pack('<BHHHHH', 0x3B, 3, 0, 2, 0xC000, 0xC000) + struct.pack('<BBH', 0x19, 0x10, 0), 6.0),
 }
-write_formula = Cell.FormulaCell.get_biff_data
-def external_formula(cell):
-    if cell.frmla.text() not in formulas:
-        return write_formula(cell)
-    tokens, value = formulas[cell.frmla.text()]
-    body = struct.pack('<3HdHIH', cell.rowx, cell.colx, cell.xf_idx, value, 0, 0, len(tokens)) + tokens
-    return record(0x0006, body)
-Cell.FormulaCell.get_biff_data = external_formula
-
-book = xlwt.Workbook()
-book._Workbook__all_links_rec = lambda: links
-sheet = book.add_sheet('Main')
-sheet.write(0, 0, xlwt.Formula('1+1'))
-sheet.write(1, 0, xlwt.Formula('1+2'))
-sheet.write(2, 0, 'plain')
-book.save(sys.argv[1])
-)py";
+)py" + std::string(kXlwtBookEnd);
 
 // For each book named after the LibreOffice program: the other workbook's
 // names as their records hold them, column A's values and each name's
