@@ -13,6 +13,7 @@
 #include "model/Names.h"
 #include "model/Sheets.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Xls::Save {
@@ -296,6 +297,33 @@ bool CKeptFormulas::Rewrite(std::vector<std::uint8_t>& body, const CContext& con
     if (end > body.data() + body.size())
         return false;
     return RewriteTokens(p, end, context);
+}
+
+void CKeptFormulas::RewriteChartReferences(CSubstream& records, const CContext& context) const
+{
+    // BRAI: its id, type, flags and number format (6 bytes), then cce and
+    // the tokens.
+    constexpr std::uint16_t Brai = 0x1051;
+    for (std::uint32_t i = 0; i < records.Size(); ++i) {
+        auto* brai = Records::Cast<Records::CUnknown>(records.Item(i));
+        if (!brai || brai->id != Brai || brai->body.size() < 8)
+            continue;
+        std::uint8_t* p = brai->body.data() + 8;
+        std::uint8_t* const end = p + std::min<std::size_t>(U16(brai->body.data() + 6), brai->body.size() - 8);
+        while (p < end) {
+            const std::int32_t size = Load::Formulas::TokenSize(p, end);
+            if (size <= 0)
+                break;
+            const std::uint8_t base = BaseOf(*p);
+            if (base >= 0x3A && base <= 0x3D) {
+                std::uint16_t entry = 0;
+                if (!NewEntry(U16(p + 1), context, entry) && base <= 0x3B)
+                    *p = static_cast<std::uint8_t>(*p + 2); // PtgRefErr3d, PtgAreaErr3d: same sizes
+                PutU16(p + 1, entry);
+            }
+            p += size;
+        }
+    }
 }
 
 bool CKeptFormulas::RewrittenName(std::uint16_t identifier, const CContext& context, CNameTokens& out) const

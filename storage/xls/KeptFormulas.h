@@ -60,6 +60,12 @@ public:
     // formula is part of a shared or array formula.
     bool Rewrite(std::vector<std::uint8_t>& body, const CContext& context) const;
 
+    // The kept sheets' charts name the cells of their series and labels
+    // (BRAI records) through the old sheet table: their 3-D references get
+    // the new table's entries, or become reference errors where the new
+    // file holds no such entry.
+    void RewriteChartReferences(CSubstream& records, const CContext& context) const;
+
     // A kept name's tokens followed by their extra data.
     struct CNameTokens {
         std::vector<std::uint8_t> bytes;
