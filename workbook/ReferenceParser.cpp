@@ -387,7 +387,9 @@ std::optional<_st_ref> CReferenceParser::ReadExternal(Cursor& cursor, _st_ref wo
     if (digits == 0 || n == 0)
         return std::nullopt;
     Spreadsheet::ExternalLinks::Links& links = m_book.GetExternalLinks();
-    if (n > links.Count())
+    // A reference holds its link's position in one byte: a later link
+    // would be taken for another book.
+    if (n > links.Count() || n > 0xFF)
         throw CException(u"Invalid index of the External Link");
     working.book = static_cast<uint8_t>(n - 1);
     cursor.at += 2;

@@ -21,6 +21,34 @@
 
 namespace Xls::Load {
 
+namespace {
+
+// What a name of another workbook refers to, from the one token of its
+// definition: a cell or range of one of that book's sheets, or #REF!.
+_st_ref DefinitionOf(const Structures::Ext::PtgItem* token)
+{
+    namespace Rgce = Structures::Rgce;
+    const auto* cell = dynamic_cast<const Structures::Ext::PtgRef3D*>(token);
+    const auto* area = dynamic_cast<const Structures::Ext::PtgArea3D*>(token);
+    if (!cell && !area)
+        return {};
+    const auto* sheets = static_cast<const Structures::Ext::PtgItem3D*>(token);
+    if (sheets->firstSheet >= 0xFFFE)
+        return {};
+    const std::uint16_t firstColumn = cell ? cell->loc.column : area->area.columnFirst;
+    const std::uint16_t lastColumn = cell ? cell->loc.column : area->area.columnLast;
+    _st_ref ref(sheets->firstSheet, cell ? cell->loc.row : area->area.rowFirst,
+                cell ? cell->loc.row : area->area.rowLast, firstColumn & Rgce::ColumnMask,
+                lastColumn & Rgce::ColumnMask);
+    ref.SetFirstRowAbsolute(!(firstColumn & Rgce::RowRelative));
+    ref.SetFirstColumnAbsolute(!(firstColumn & Rgce::ColumnRelative));
+    ref.SetLastRowAbsolute(!(lastColumn & Rgce::RowRelative));
+    ref.SetLastColumnAbsolute(!(lastColumn & Rgce::ColumnRelative));
+    return ref;
+}
+
+} // namespace
+
 void ExternalLinks(CContext& context, const CSubstream& globals)
 {
     using namespace Records::Ids;
@@ -57,6 +85,7 @@ void ExternalLinks(CContext& context, const CSubstream& globals)
                 // the whole book.
                 docName->sheetId = name->itab == 0 ? 0xFFFFu : name->itab - 1u;
                 docName->name = name->name.Text();
+                docName->reference = DefinitionOf(name->token.Get());
                 link->names.push_back(docName);
             }
             context.supBookLinks[position] = static_cast<int>(links.Count());

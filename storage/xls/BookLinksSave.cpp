@@ -15,6 +15,7 @@
 #include "storage/xls/GlobalsRewrite.h"
 #include "storage/xls/KeptFormulas.h"
 
+#include <algorithm>
 #include <map>
 
 namespace Xls::Save {
@@ -205,6 +206,35 @@ void AppendExternalReferences(CContext& context, CSubstream& out)
         const std::size_t entry = sheets + k;
         externSheet->rgXTI[entry] = {index, 0xFFFE, 0xFFFE};
         context.xtiBySupBook[index] = static_cast<std::uint16_t>(entry);
+    }
+    // One entry for each sheet of each other workbook, whether a formula
+    // names it or not: the cells' formulas are compiled after the table is
+    // written, and a reference without its entry would be saved as #REF!.
+    // The table's count is 16 bits; the other entries still to come fit.
+    const std::size_t room = 0xFFFF - 1 - ranges.size() - context.linkSheetRanges.size();
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        const auto* supBook = Records::Cast<Records::CSupBook>(written[k].supBook.Get());
+        if (!supBook->HasSheetNames())
+            continue;
+        const auto index = static_cast<std::uint16_t>(k + 1);
+        for (std::size_t i = 0; i < supBook->rgst.size() && externSheet->rgXTI.size() < room; ++i) {
+            const auto itab = static_cast<std::uint16_t>(i);
+            context.xtiByExternalSheet[{index, itab}] = static_cast<std::uint16_t>(externSheet->rgXTI.size());
+            externSheet->rgXTI.push_back({index, itab, itab});
+        }
+    }
+    // Ranges of several sheets of a linked workbook that formulas written
+    // back as the file had them name.
+    for (const auto& range : context.linkSheetRanges) {
+        const auto& [index, first, last] = range;
+        const auto* supBook = index >= 1 && index <= written.size()
+                                  ? Records::Cast<Records::CSupBook>(written[index - 1u].supBook.Get())
+                                  : nullptr;
+        // Written as the file had it, reversed or not.
+        if (!supBook || !supBook->HasSheetNames() || std::max(first, last) >= supBook->rgst.size())
+            continue;
+        context.xtiByLinkSheetRange[range] = static_cast<std::uint16_t>(externSheet->rgXTI.size());
+        externSheet->rgXTI.push_back({index, first, last});
     }
     for (const auto& [tabs, xti] : ranges) {
         context.xtiBySheetRange[tabs] = static_cast<std::uint16_t>(externSheet->rgXTI.size());

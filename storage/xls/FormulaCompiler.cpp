@@ -285,6 +285,15 @@ private:
         return found ? it->second : 0;
     }
 
+    // The entry of a sheet of another workbook (the link at position k
+    // made SupBook k + 1).
+    std::uint16_t ExternalXti(const _st_ref& ref, bool& found) const
+    {
+        const auto it = m_context.xtiByExternalSheet.find({static_cast<std::uint16_t>(ref.book + 1), ref.sheet});
+        found = it != m_context.xtiByExternalSheet.end();
+        return found ? it->second : 0;
+    }
+
     // The XTI entry of the book's own SupBook for the whole book, added to
     // the table on first use.
     std::uint16_t XtiOfBook()
@@ -366,11 +375,12 @@ private:
             Add<Tok::Name>(tokens, 0x23)->index = it->second;
             return;
         }
-        const std::uint16_t sheet = ref.sheet == _st_ref::NoSheet ? m_origin.sheet : ref.sheet;
+        const bool external = ref.book != _st_ref::ThisBook;
+        const std::uint16_t sheet = ref.sheet == _st_ref::NoSheet && !external ? m_origin.sheet : ref.sheet;
         bool known = false;
-        const std::uint16_t xti = ref.book == _st_ref::ThisBook ? Xti(sheet, known) : 0;
+        const std::uint16_t xti = external ? ExternalXti(ref, known) : Xti(sheet, known);
         const bool single = ref.NamesOneCell();
-        if (!ref.IsValid() || ref.book != _st_ref::ThisBook) {
+        if (!ref.IsValid() || (external && !known)) {
             if (single)
                 Add<Tok::RefErr3d>(tokens, 0x3C)->ixti = xti;
             else
@@ -378,7 +388,7 @@ private:
             return;
         }
         CheckBounds(ref.range);
-        const bool sameSheet = sheet == m_origin.sheet && m_origin.row != _st_point::None;
+        const bool sameSheet = !external && sheet == m_origin.sheet && m_origin.row != _st_point::None;
         const bool offsets = m_shared && sameSheet && (ref.flags & _st_ref::AllAbsolute) != _st_ref::AllAbsolute;
         const bool wholeColumn = ref.range.IsEntireColumn(), wholeRow = ref.range.IsEntireRow();
         // A whole row's text has no "$" to give for its columns, nor a whole

@@ -286,7 +286,18 @@ private:
         return _st_ref::NoSheet;
     }
 
-    void Make3d(_st_ref& ref, std::uint16_t ixti) const
+    // A reference of another workbook the book cannot compute: its link
+    // and the sheets of the entry.
+    struct CKeptLink {
+        int link = -1;
+        std::uint16_t firstSheet = 0;
+        std::uint16_t lastSheet = 0;
+    };
+
+    // The reference through an entry of the sheet table. A workbook linked
+    // past the 255 a reference's book byte counts, or several sheets of
+    // another workbook, fill kept and leave the reference's book unset.
+    void Make3d(_st_ref& ref, std::uint16_t ixti, CKeptLink* kept = nullptr) const
     {
         const Records::CExternSheet* externSheet = ExternSheet();
         if (!externSheet)
@@ -309,12 +320,44 @@ private:
             return;
         }
         const int link = xti.iSupBook < m_context.supBookLinks.size() ? m_context.supBookLinks[xti.iSupBook] : -1;
+        const bool sheets = xti.itabFirst != xti.itabLast && std::max(xti.itabFirst, xti.itabLast) < 0xFFFE;
+        if (link >= 0 && (link > 0xFE || sheets) && kept) {
+            *kept = {link, xti.itabFirst, xti.itabLast};
+            return;
+        }
         if (link < 0 || link > 0xFE) {
             ref = _st_ref();
             return;
         }
         ref.book = static_cast<std::uint8_t>(link);
         ref.sheet = xti.itabFirst;
+    }
+
+    // Such a reference keeps its formula uncomputed, with the file's value
+    // and tokens; its text names the link by its number.
+    void AppendKeptLinkRef(const _st_ref& ref, const CKeptLink& kept)
+    {
+        uncompiled = true;
+        std::u16string& out = Push();
+        const std::string number = std::to_string(kept.link + 1);
+        out += u'[';
+        out.append(number.begin(), number.end());
+        out += u']';
+        const Spreadsheet::ExternalLinks::Links& links = m_context.book.GetExternalLinks();
+        const auto* book = static_cast<unsigned>(kept.link) < links.Count()
+                               ? dynamic_cast<const Spreadsheet::ExternalLinks::Book*>(links.Item(kept.link).Get())
+                               : nullptr;
+        if (book && kept.firstSheet < book->sheetNames.size()) {
+            std::u16string sheets = book->sheetNames[kept.firstSheet];
+            if (kept.lastSheet != kept.firstSheet && kept.lastSheet < book->sheetNames.size())
+                sheets += u':' + book->sheetNames[kept.lastSheet];
+            Spreadsheet::AppendSheetName(out, sheets);
+            out += u'!';
+        }
+        if (ref.IsArea())
+            ref.AppendTo(out);
+        else
+            out += u"#REF!";
     }
 
     std::u16string SheetName(std::uint16_t ixti) const
@@ -409,8 +452,12 @@ private:
             ref.AppendTo(m_text);
             return;
         }
-        Make3d(ref, ixti);
-        AppendRef(ref);
+        CKeptLink kept;
+        Make3d(ref, ixti, &kept);
+        if (kept.link >= 0)
+            AppendKeptLinkRef(ref, kept);
+        else
+            AppendRef(ref);
     }
 
     // A reference of a formula through an entry of several of the
@@ -568,8 +615,12 @@ void CTokenTextBuilder::Token(const std::uint8_t* p)
             return;
         }
         _st_ref ref;
-        Make3d(ref, TokenU16(p + 1));
-        AppendRef(ref);
+        CKeptLink kept;
+        Make3d(ref, TokenU16(p + 1), &kept);
+        if (kept.link >= 0)
+            AppendKeptLinkRef(ref, kept);
+        else
+            AppendRef(ref);
         return;
     }
     default: Push(); return;

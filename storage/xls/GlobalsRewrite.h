@@ -61,6 +61,10 @@ struct CContext {
     std::map<std::uint16_t, std::uint16_t> xtiBySheet;
     std::map<std::uint16_t, std::uint16_t> tabBySheet;
     std::map<std::uint16_t, std::uint16_t> xtiBySupBook;
+    // The entry of each sheet of another workbook, by its SupBook's index
+    // and the sheet's place in that SupBook's list: every one is in the
+    // table, as the cells' formulas are written after it.
+    std::map<std::pair<std::uint16_t, std::uint16_t>, std::uint16_t> xtiByExternalSheet;
     // A defined name's identifier to its 1-based Lbl position, which PtgName
     // holds (set by AppendNames).
     std::map<std::uint16_t, std::uint16_t> lblByName;
@@ -72,6 +76,11 @@ struct CContext {
     const CKeptFormulas* keptFormulas = nullptr;
     std::set<std::pair<std::uint16_t, std::uint16_t>> sheetRanges;
     std::map<std::pair<std::uint16_t, std::uint16_t>, std::uint16_t> xtiBySheetRange;
+    // Likewise the ranges of several sheets of linked workbooks (the new
+    // SupBook's index, the first and the last sheet).
+    using CLinkSheets = std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>;
+    std::set<CLinkSheets> linkSheetRanges;
+    std::map<CLinkSheets, std::uint16_t> xtiByLinkSheetRange;
     // The array and shared formulas written as their cells' values (the
     // format cannot hold them), by sheet and first cell.
     std::set<std::tuple<std::uint16_t, std::int32_t, std::int32_t>> formulasAsValues;

@@ -13,6 +13,7 @@
 #include "model/Names.h"
 #include "model/Sheets.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Xls::Save {
@@ -129,31 +130,49 @@ void CKeptFormulas::ReadOldLinks(const CSubstream& globals)
     }
     if (!externSheet)
         return;
+    // The link the open made of each SupBook: the add-in SupBooks and those
+    // with a path make one each, in order; the book's link at that place
+    // must be the same workbook.
+    std::vector<int> links(supBooks.size(), -1);
+    int made = 0;
+    for (std::size_t s = 0; s < supBooks.size(); ++s) {
+        if (!supBooks[s]->IsAddin() && !supBooks[s]->HasPath())
+            continue;
+        const int link = made++;
+        const auto* bookLinks = m_book ? &m_book->GetExternalLinks() : nullptr;
+        if (supBooks[s]->HasPath() && bookLinks && static_cast<unsigned>(link) < bookLinks->Count() &&
+            bookLinks->Item(static_cast<unsigned>(link))->path == supBooks[s]->virtPath.Text())
+            links[s] = link;
+    }
     for (const Structures::XTI& xti : externSheet->rgXTI) {
         COldEntry entry;
+        entry.firstItab = xti.itabFirst;
+        entry.lastItab = xti.itabLast;
         const bool own = xti.iSupBook < supBooks.size() && supBooks[xti.iSupBook]->IsSelf();
-        if (own && xti.itabFirst <= xti.itabLast && xti.itabLast < m_oldTabs.size()) {
+        if (own && xti.itabFirst <= xti.itabLast && xti.itabLast < m_oldTabs.size())
             entry.ownSheets = true;
-            entry.firstItab = xti.itabFirst;
-            entry.lastItab = xti.itabLast;
-        }
+        else if (!own && xti.iSupBook < supBooks.size())
+            entry.link = links[xti.iSupBook];
         m_oldEntries.push_back(entry);
     }
 }
 
 void CKeptFormulas::AddSheetRanges(const std::uint8_t* p, const std::uint8_t* end,
-                                   std::set<std::pair<std::uint16_t, std::uint16_t>>& ranges) const
+                                   std::set<std::pair<std::uint16_t, std::uint16_t>>& ranges,
+                                   std::set<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>>* linkRanges) const
 {
     while (p < end) {
         const std::int32_t size = Load::Formulas::TokenSize(p, end);
         if (size <= 0)
             break;
         const std::uint8_t base = BaseOf(*p);
-        if (base >= 0x3A && base <= 0x3D) {
-            const std::uint16_t ixti = U16(p + 1);
-            if (ixti < m_oldEntries.size() && m_oldEntries[ixti].ownSheets &&
-                m_oldEntries[ixti].firstItab != m_oldEntries[ixti].lastItab)
-                ranges.insert({m_oldTabs[m_oldEntries[ixti].firstItab], m_oldTabs[m_oldEntries[ixti].lastItab]});
+        const std::uint16_t ixti = base >= 0x3A && base <= 0x3D ? U16(p + 1) : 0xFFFF;
+        if (ixti < m_oldEntries.size() && m_oldEntries[ixti].firstItab != m_oldEntries[ixti].lastItab) {
+            const COldEntry& entry = m_oldEntries[ixti];
+            if (entry.ownSheets)
+                ranges.insert({m_oldTabs[entry.firstItab], m_oldTabs[entry.lastItab]});
+            else if (entry.link >= 0 && linkRanges)
+                linkRanges->insert({static_cast<std::uint16_t>(entry.link + 1), entry.firstItab, entry.lastItab});
         }
         p += size;
     }
@@ -194,15 +213,17 @@ void CKeptFormulas::KeepOldName(const Records::CLbl& lbl, COldNameIndex& index)
     kept.tokenBytes = static_cast<std::uint16_t>(bytes.tokenBytes);
 }
 
-std::set<std::pair<std::uint16_t, std::uint16_t>> CKeptFormulas::SheetRanges() const
+std::set<std::pair<std::uint16_t, std::uint16_t>> CKeptFormulas::SheetRanges(
+    std::set<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>>* linkRanges) const
 {
     std::set<std::pair<std::uint16_t, std::uint16_t>> ranges;
     for (const auto& [key, body] : m_kept) {
         const std::uint8_t* p = body.data() + TokensAt;
-        AddSheetRanges(p, p + std::min<std::size_t>(U16(body.data() + TokensAt - 2), body.size() - TokensAt), ranges);
+        AddSheetRanges(p, p + std::min<std::size_t>(U16(body.data() + TokensAt - 2), body.size() - TokensAt), ranges,
+                       linkRanges);
     }
     for (const auto& [identifier, name] : m_keptNames)
-        AddSheetRanges(name.bytes.data(), name.bytes.data() + name.tokenBytes, ranges);
+        AddSheetRanges(name.bytes.data(), name.bytes.data() + name.tokenBytes, ranges, linkRanges);
     return ranges;
 }
 
@@ -214,6 +235,8 @@ const std::vector<std::uint8_t>* CKeptFormulas::Find(std::uint16_t tabId, std::u
 
 bool CKeptFormulas::NewEntry(std::uint16_t ixti, const CContext& context, std::uint16_t& entry) const
 {
+    if (ixti < m_oldEntries.size() && m_oldEntries[ixti].link >= 0)
+        return NewLinkEntry(m_oldEntries[ixti], context, entry);
     if (ixti >= m_oldEntries.size() || !m_oldEntries[ixti].ownSheets)
         return false;
     const COldEntry& old = m_oldEntries[ixti];
@@ -240,6 +263,31 @@ bool CKeptFormulas::NewEntry(std::uint16_t ixti, const CContext& context, std::u
     return true;
 }
 
+bool CKeptFormulas::NewLinkEntry(const COldEntry& old, const CContext& context, std::uint16_t& entry)
+{
+    // The link at position k made SupBook k + 1 of the new file.
+    const auto supBook = static_cast<std::uint16_t>(old.link + 1);
+    if (old.firstItab == 0xFFFE && old.lastItab == 0xFFFE) {
+        const auto found = context.xtiBySupBook.find(supBook);
+        if (found == context.xtiBySupBook.end())
+            return false;
+        entry = found->second;
+        return true;
+    }
+    if (old.firstItab != old.lastItab) {
+        const auto range = context.xtiByLinkSheetRange.find({supBook, old.firstItab, old.lastItab});
+        if (range == context.xtiByLinkSheetRange.end())
+            return false;
+        entry = range->second;
+        return true;
+    }
+    const auto found = context.xtiByExternalSheet.find({supBook, old.firstItab});
+    if (found == context.xtiByExternalSheet.end())
+        return false;
+    entry = found->second;
+    return true;
+}
+
 bool CKeptFormulas::Rewrite(std::vector<std::uint8_t>& body, const CContext& context) const
 {
     if (body.size() <= TokensAt || (U16(body.data() + 14) & SharedFlag))
@@ -249,6 +297,33 @@ bool CKeptFormulas::Rewrite(std::vector<std::uint8_t>& body, const CContext& con
     if (end > body.data() + body.size())
         return false;
     return RewriteTokens(p, end, context);
+}
+
+void CKeptFormulas::RewriteChartReferences(CSubstream& records, const CContext& context) const
+{
+    // BRAI: its id, type, flags and number format (6 bytes), then cce and
+    // the tokens.
+    constexpr std::uint16_t Brai = 0x1051;
+    for (std::uint32_t i = 0; i < records.Size(); ++i) {
+        auto* brai = Records::Cast<Records::CUnknown>(records.Item(i));
+        if (!brai || brai->id != Brai || brai->body.size() < 8)
+            continue;
+        std::uint8_t* p = brai->body.data() + 8;
+        std::uint8_t* const end = p + std::min<std::size_t>(U16(brai->body.data() + 6), brai->body.size() - 8);
+        while (p < end) {
+            const std::int32_t size = Load::Formulas::TokenSize(p, end);
+            if (size <= 0)
+                break;
+            const std::uint8_t base = BaseOf(*p);
+            if (base >= 0x3A && base <= 0x3D) {
+                std::uint16_t entry = 0;
+                if (!NewEntry(U16(p + 1), context, entry) && base <= 0x3B)
+                    *p = static_cast<std::uint8_t>(*p + 2); // PtgRefErr3d, PtgAreaErr3d: same sizes
+                PutU16(p + 1, entry);
+            }
+            p += size;
+        }
+    }
 }
 
 bool CKeptFormulas::RewrittenName(std::uint16_t identifier, const CContext& context, CNameTokens& out) const
@@ -279,6 +354,16 @@ bool CKeptFormulas::RewriteTokens(std::uint8_t* p, std::uint8_t* const end, cons
             break;
         }
         case 0x39: {
+            // A name of a linked workbook keeps its place in that book's
+            // list, which the save writes as the file had it.
+            const std::uint16_t ixti = U16(p + 1);
+            if (ixti < m_oldEntries.size() && m_oldEntries[ixti].link >= 0) {
+                std::uint16_t entry = 0;
+                if (!NewLinkEntry(m_oldEntries[ixti], context, entry))
+                    return false;
+                PutU16(p + 1, entry);
+                break;
+            }
             const std::uint32_t old = U32(p + 3);
             const auto found = old <= 0xFFFF ? context.lblByName.find(static_cast<std::uint16_t>(old))
                                              : context.lblByName.end();

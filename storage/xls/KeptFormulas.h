@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -45,8 +46,11 @@ public:
     // and sheet, as the file may have been saved since with other numbers).
     void ReadOldLinks(const CSubstream& globals);
     // The ranges of several sheets (first and last tab identifier) the kept
-    // tokens refer to: the new sheet table gets an entry for each.
-    std::set<std::pair<std::uint16_t, std::uint16_t>> SheetRanges() const;
+    // tokens refer to: the new sheet table gets an entry for each. Those of
+    // linked workbooks (the new SupBook's index, first and last sheet) go to
+    // linkRanges when given.
+    std::set<std::pair<std::uint16_t, std::uint16_t>> SheetRanges(
+        std::set<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>>* linkRanges = nullptr) const;
 
     // The kept Formula record body of a cell, null when there is none.
     const std::vector<std::uint8_t>* Find(std::uint16_t tabId, std::uint16_t row, std::uint16_t column) const;
@@ -55,6 +59,12 @@ public:
     // workbook, a name no longer there, sheets in another order) or the
     // formula is part of a shared or array formula.
     bool Rewrite(std::vector<std::uint8_t>& body, const CContext& context) const;
+
+    // The kept sheets' charts name the cells of their series and labels
+    // (BRAI records) through the old sheet table: their 3-D references get
+    // the new table's entries, or become reference errors where the new
+    // file holds no such entry.
+    void RewriteChartReferences(CSubstream& records, const CContext& context) const;
 
     // A kept name's tokens followed by their extra data.
     struct CNameTokens {
@@ -67,9 +77,11 @@ public:
 
 private:
     // An entry of the old sheet table: the book's own sheets from one place
-    // of the old sheet list to another, or anything else.
+    // of the old sheet list to another, sheets of the workbook of one of
+    // the book's links (its position), or anything else.
     struct COldEntry {
         bool ownSheets = false;
+        int link = -1;
         std::uint16_t firstItab = 0;
         std::uint16_t lastItab = 0;
     };
@@ -78,9 +90,11 @@ private:
         return std::uint64_t{tabId} << 32 | std::uint32_t{row} << 16 | column;
     }
     bool NewEntry(std::uint16_t ixti, const CContext& context, std::uint16_t& entry) const;
+    static bool NewLinkEntry(const COldEntry& old, const CContext& context, std::uint16_t& entry);
     bool RewriteTokens(std::uint8_t* p, std::uint8_t* end, const CContext& context) const;
     void AddSheetRanges(const std::uint8_t* p, const std::uint8_t* end,
-                        std::set<std::pair<std::uint16_t, std::uint16_t>>& ranges) const;
+                        std::set<std::pair<std::uint16_t, std::uint16_t>>& ranges,
+                        std::set<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>>* linkRanges) const;
     // What KeepOldName looks names up in while the old names are read.
     struct COldNameIndex {
         // Of each collection, its names without a readable formula by text.

@@ -124,9 +124,14 @@ void WriteWorkbook(CContext& context, const CSubstream& globals, std::vector<CSh
     if (context.sheetList.empty())
         throw Serialization::CException(u"A workbook without sheets cannot be saved.");
     if (context.keptFormulas)
-        context.sheetRanges = context.keptFormulas->SheetRanges();
+        context.sheetRanges = context.keptFormulas->SheetRanges(&context.linkSheetRanges);
     CSubstream newGlobals(u"Globals");
     Globals(context, globals, newGlobals);
+    // Every sheet's kept charts, written as they were, reach their data
+    // through the new sheet table from here on.
+    if (context.keptFormulas)
+        for (CSheetSubstream& substream : sheets)
+            context.keptFormulas->RewriteChartReferences(substream.records, context);
     CComStreamWrapper& stream = *context.stream;
     stream.Seek(0);
 

@@ -306,7 +306,8 @@ TEST_F(XlsNamesLinksSave, LinksBecomeSupBooksExternNamesAndTheXtiTable)
     ASSERT_EQ(written.size(), 3u);
     EXPECT_EQ(written[0], Record(430, Words({3, 0x0401})));
     EXPECT_EQ(written[1], SupBookPath(u"\x01other.xls", {"S1", "S2"}));
-    EXPECT_EQ(written[2], ExternSheet({{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {1, 0xFFFE, 0xFFFE}}));
+    // The book's sheets, the other workbook, then each of its sheets.
+    EXPECT_EQ(written[2], ExternSheet({{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {1, 0xFFFE, 0xFFFE}, {1, 0, 0}, {1, 1, 1}}));
 
     auto addinBook = LoadThree(Join({SupBookSelf(3), Record(430, Words({0, 0x3A01})), AddinName("MYFUNC"),
                                      AddinName("OTHER"), ExternSheet({{0, 0, 0}})}));
@@ -323,25 +324,28 @@ TEST_F(XlsNamesLinksSave, LinksBecomeSupBooksExternNamesAndTheXtiTable)
 }
 
 // The names of another workbook are written back with their scope, and a
-// defined name's formula naming one is its PtgNameX again.
+// defined name's formula naming one is its PtgNameX again; one naming a
+// cell of its sheet Old is a 3-D reference through that sheet's entry.
 TEST_F(XlsNamesLinksSave, NamesOfOtherWorkbooksWriteBackTheirRecords)
 {
     // The name's operand of "*" is written in value class.
     const Bytes doubled = {0x59, 3, 0, 3, 0, 0, 0, 0x1E, 2, 0, 0x05};
     auto book = LoadThree(Join({SupBookSelf(3), SupBookPath(u"\x01Prices.xls", {"Rates", "Old"}),
                                 ExternDocName(0, "Other"), ExternDocName(2, "Local"), ExternDocName(0, "Rate"),
-                                ExternSheet({{0, 0, 0}, {1, 0xFFFE, 0xFFFE}}),
-                                Lbl(0x0000, 0, "Doubled", {0x39, 1, 0, 3, 0, 0, 0, 0x1E, 2, 0, 0x05})}));
+                                ExternSheet({{0, 0, 0}, {1, 0xFFFE, 0xFFFE}, {1, 1, 1}}),
+                                Lbl(0x0000, 0, "Doubled", {0x39, 1, 0, 3, 0, 0, 0, 0x1E, 2, 0, 0x05}),
+                                Lbl(0x0000, 0, "OldB3", {0x3A, 2, 0, 2, 0, 1, 0})}));
     Save(*book, [](Xls::Save::CContext& c, Xls::CSubstream& o) {
         Xls::Save::AppendExternalReferences(c, o);
         Xls::Save::AppendNames(c, o);
     });
-    ASSERT_EQ(written.size(), 7u);
+    ASSERT_EQ(written.size(), 8u);
+    EXPECT_EQ(written[7], Lbl(0x0000, 0, "OldB3", {0x3A, 5, 0, 2, 0, 1, 0}));
     EXPECT_EQ(written[1], SupBookPath(u"\x01Prices.xls", {"Rates", "Old"}));
     EXPECT_EQ(written[2], ExternDocName(0, "Other"));
     EXPECT_EQ(written[3], ExternDocName(2, "Local"));
     EXPECT_EQ(written[4], ExternDocName(0, "Rate"));
-    EXPECT_EQ(written[5], ExternSheet({{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {1, 0xFFFE, 0xFFFE}}));
+    EXPECT_EQ(written[5], ExternSheet({{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {1, 0xFFFE, 0xFFFE}, {1, 0, 0}, {1, 1, 1}}));
     EXPECT_EQ(written[6], Lbl(0x0000, 0, "Doubled", doubled));
 }
 

@@ -29,11 +29,33 @@
 
 namespace {
 
+// The end of the book scripts: on sheet Main, A1 and A2 hold the tokens and
+// cached values `formulas` gives ('1+1' and '1+2', as xlwt would write
+// them) and A3 a text; `links` are the book's link and name records.
+const char* const kXlwtBookEnd = R"py(
+write_formula = Cell.FormulaCell.get_biff_data
+def external_formula(cell):
+    if cell.frmla.text() not in formulas:
+        return write_formula(cell)
+    tokens, value = formulas[cell.frmla.text()]
+    body = struct.pack('<3HdHIH', cell.rowx, cell.colx, cell.xf_idx, value, 0, 0, len(tokens)) + tokens
+    return record(0x0006, body)
+Cell.FormulaCell.get_biff_data = external_formula
+
+book = xlwt.Workbook()
+book._Workbook__all_links_rec = lambda: links
+sheet = book.add_sheet('Main')
+sheet.write(0, 0, xlwt.Formula('1+1'))
+sheet.write(1, 0, xlwt.Formula('1+2'))
+sheet.write(2, 0, 'plain')
+book.save(sys.argv[1])
+)py";
+
 // The book: on sheet Main, A1 "=[1]!Rate*2" (cached 8), A2
 // "=SUM([1]!Rate,1)" (cached 5) and A3 a text. The other workbook,
 // Prices.xls, has the sheet Rates and the names Other (of the book), Local
 // (of Rates) and Rate (of the book), in that order.
-const char* const kExternalNamesBook = R"py(
+const std::string kExternalNamesBook = R"py(
 import sys, struct, xlwt
 from xlwt import Cell
 
@@ -57,23 +79,7 @@ formulas = {
     '1+1': (rate + struct.pack('<BHB', 0x1E, 2, 0x05), 8.0),
     '1+2': (rate + struct.pack('<BH', 0x1E, 1) + struct.pack('<BBH', 0x22, 2, 4), 5.0),
 }
-write_formula = Cell.FormulaCell.get_biff_data
-def external_formula(cell):
-    if cell.frmla.text() not in formulas:
-        return write_formula(cell)
-    tokens, value = formulas[cell.frmla.text()]
-    body = struct.pack('<3HdHIH', cell.rowx, cell.colx, cell.xf_idx, value, 0, 0, len(tokens)) + tokens
-    return record(0x0006, body)
-Cell.FormulaCell.get_biff_data = external_formula
-
-book = xlwt.Workbook()
-book._Workbook__all_links_rec = lambda: links
-sheet = book.add_sheet('Main')
-sheet.write(0, 0, xlwt.Formula('1+1'))
-sheet.write(1, 0, xlwt.Formula('1+2'))
-sheet.write(2, 0, 'plain')
-book.save(sys.argv[1])
-)py";
+)py" + std::string(kXlwtBookEnd);
 
 // Column A of the first sheet as xlrd reads it, then each cell's content as
 // gnumeric shows it (formulas as text).
@@ -273,4 +279,176 @@ while at + 4 <= len(data):
               "0x3b 8 8 16385 49153\n0x3a 8 1\n0x3b 8 8 49153 32769\n");
 }
 
+// A book whose names and cells refer to cells of another workbook's sheets:
+// on sheet Main, A1 "='Old Rates'!B3*2" of Prices.xls (cached 8) and A2
+// "=SUM(Rates!A1:A3)" of it (cached 6); the names Rate (Rates!$B$2),
+// OldRates ('Old Rates'!$A$1:$C$4) and Here (Main!$A$1); Prices.xls has a
+// name Top defined as 'Old Rates'!$C2. The file's sheet table lists Old
+// Rates before Rates, unlike the table our save makes. With a count after
+// the path, that many other linked books come before Prices.xls; with
+// "span", A1 and OldRates read Rates to Old Rates.
+const std::string kExternalSheetsBook = R"py(
+import sys, struct, xlwt
+from xlwt import Cell
+
+def record(rid, body):
+    return struct.pack('<HH', rid, len(body)) + body
+
+def text(t):
+    return struct.pack('<HB', len(t), 0) + t.encode('latin-1')
+
+def name(t, tokens):
+    return record(0x0018, struct.pack('<HBBHHH4B', 0, 0, len(t), len(tokens), 0, 0, 0, 0, 0, 0)
+                  + b'\x00' + t.encode('latin-1') + tokens)
+
+path = '\x01Prices.xls'
+# Other linked books before Prices.xls, when asked for.
+fillers = int(sys.argv[2]) if len(sys.argv) > 2 else 0
+# The table: Main, the whole of Prices.xls, its Old Rates (or, asked for,
+# Rates to Old Rates), its Rates.
+at = 1 + fillers
+xti = [(0, 0, 0), (at, 0xFFFE, 0xFFFE), (at, 0 if 'span' in sys.argv else 1, 1), (at, 0, 0)]
+rate = struct.pack('<BHHH', 0x3A, 3, 1, 1)
+old_area = struct.pack('<BHHHHH', 0x3B, 2, 0, 3, 0, 2)
+links = (record(0x01AE, struct.pack('<HH', 1, 0x0401))
+         + b''.join(record(0x01AE, struct.pack('<H', 1) + text('\x01Other%d.xls' % k) + text('S'))
+                    for k in range(fillers))
+         + record(0x01AE, struct.pack('<H', 2) + text(path) + text('Rates') + text('Old Rates'))
+         + record(0x0023, struct.pack('<HHHBB', 0, 0, 0, 3, 0) + b'Top'
+                  + struct.pack('<HBHHHH', 9, 0x3A, 1, 1, 1, 0x8002))
+         + record(0x0017, struct.pack('<H', len(xti)) + b''.join(struct.pack('<3H', *x) for x in xti))
+         + name('Rate', rate) + name('OldRates', old_area)
+         + name('Here', struct.pack('<BHHH', 0x3A, 0, 0, 0)))
+
+formulas = {
+    '1+1': (struct.pack('<BHHH', 0x5A, 2, 2, 0xC001) + struct.pack('<BHB', 0x1E, 2, 0x05), 8.0),
+    '1+2': (struct.pack('<BHHHHH', 0x3B, 3, 0, 2, 0xC000, 0xC000) + struct.pack('<BBH', 0x19, 0x10, 0), 6.0),
+}
+)py" + std::string(kXlwtBookEnd);
+
+// For each book named after the LibreOffice program: the other workbook's
+// names as their records hold them, column A's values and each name's
+// sheets and cell as xlrd reads them (the sheet-table entry resolved to the
+// SupBook's path and sheets), then the formulas and named expressions
+// LibreOffice reads (one run of it for all the books).
+const char* const kExternalSheetsDescribe = R"py(
+import os, re, struct, subprocess, sys, xlrd, xlrd.book
+from xlrd.biffh import unpack_unicode_update_pos
+soffice, paths = sys.argv[1], sys.argv[2:]
+read_supbook = xlrd.book.Book.handle_supbook
+def supbook(self, data):
+    read_supbook(self, data)
+    entry = None
+    if self._supbook_types[-1] == xlrd.book.SUPBOOK_EXTERNAL:
+        entry, at = unpack_unicode_update_pos(data, 2, lenlen=2)
+        for _ in range(struct.unpack_from('<H', data)[0]):
+            sheet, at = unpack_unicode_update_pos(data, at, lenlen=2)
+            entry += '|' + sheet
+    self.test_books.append(entry and entry.replace('\x01', '^A'))
+xlrd.book.Book.handle_supbook = supbook
+read_externname = xlrd.book.Book.handle_externname
+def externname(self, data):
+    read_externname(self, data)
+    self.test_lines.append('external name %s %s' % (data[8:8 + data[6]].decode('latin-1'), data[8 + data[6]:].hex()))
+xlrd.book.Book.handle_externname = externname
+xlrd.book.Book.test_books = xlrd.book.Book.test_lines = None
+folder = os.path.dirname(paths[0])
+subprocess.run([soffice, '--headless', '-env:UserInstallation=file://' + os.path.join(folder, 'profile'),
+                '--convert-to', 'fods', '--outdir', os.path.join(folder, 'lo')] + paths,
+               check=True, capture_output=True)
+for path in paths:
+    print('file', os.path.basename(path))
+    xlrd.book.Book.test_books, xlrd.book.Book.test_lines = [], []
+    book = xlrd.open_workbook(path)
+    print('\n'.join(book.test_lines))
+    def sheets(ixti):
+        s, first, last = book._externsheet_info[ixti]
+        return '%s %d:%d' % (book.test_books[s] or 'own', first, last)
+    sheet = book.sheet_by_index(0)
+    print('values', [sheet.cell(r, 0).value for r in range(sheet.nrows)])
+    for name in book.name_obj_list:
+        ptg = name.raw_formula[0] if name.raw_formula else None
+        if ptg in (0x3A, 0x3B):
+            print('name', name.name, sheets(struct.unpack_from('<H', name.raw_formula, 1)[0]),
+                  struct.unpack_from('<HH' if ptg == 0x3A else '<HHHH', name.raw_formula, 3))
+        else:
+            print('name', name.name, ptg)
+    with open(os.path.join(folder, 'lo', os.path.basename(path)[:-3] + 'fods')) as f:
+        content = f.read().replace('file://' + folder + '/', '')
+    for formula in re.findall(r'table:(?:formula|expression)="([^"]*)"', content):
+        print('libreoffice', formula.replace('&apos;', "'"))
+)py";
+
+// The book; the same with 255 other linked books before Prices.xls, which a
+// reference's one byte for its book cannot reach; and one whose A1 and
+// OldRates read two sheets of Prices.xls, which a reference of the book
+// cannot hold either. The book keeps such formulas uncomputed with the
+// file's values and writes them back with the file's tokens, their
+// sheet-table entries made anew. xlrd and LibreOffice read our saves as
+// they read the books.
+TEST_F(XlsExternalNamePeers, ReferencesToOtherWorkbooksSheetsAreSavedAsTheFileHadThem)
+{
+    const std::string probe = std::string(XLS_PEER_PYTHON) + " -c 'import xlwt, xlrd' > /dev/null 2>&1";
+    if (std::string(XLS_PEER_PYTHON).empty() || std::system(probe.c_str()) != 0 ||
+        std::string(XLS_PEER_SOFFICE).empty())
+        BRINDLE_PEER_MISSING("python3-xlwt, python3-xlrd and libreoffice");
+    const std::string expected = "external name Top 09003a0100010001000280\n"
+                                 "values [8.0, 6.0, 'plain']\n"
+                                 "name Rate ^APrices.xls|Rates|Old Rates 0:0 (1, 1)\n"
+                                 "name OldRates ^APrices.xls|Rates|Old Rates 1:1 (0, 3, 0, 2)\n"
+                                 "name Here own 0:0 (0, 0)\n"
+                                 "libreoffice of:=['Prices.xls'#$'Old Rates'.B3]*2\n"
+                                 "libreoffice of:=SUM(['Prices.xls'#$Rates.A1:.A3])\n"
+                                 "libreoffice ['Prices.xls'#$'Old Rates'.$A$1:.$C$4]\n"
+                                 "libreoffice ['Prices.xls'#$Rates.$B$2]\n";
+    std::string spanned = expected;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"Old Rates 1:1", "Old Rates 0:1"},
+                                   {"#$'Old Rates'.B3]", "#$Rates.B3:'Prices.xls'#$'Old Rates'.B3]"},
+                                   {"#$'Old Rates'.$A$1:.$C$4]", "#$Rates.$A$1:'Prices.xls'#$'Old Rates'.$C$4]"}})
+        spanned.replace(spanned.find(from), from.size(), to);
+    const struct {
+        const char* file;
+        const char* arguments;
+        const std::string& described;
+        const char16_t* rate;
+        const char16_t* cell; // the formula's text, or the text kept of one the book does not compute
+        bool computed;
+    } cases[] = {{"sheets", "0", expected, u"=[1]Rates!$B$2", u"=[1]'Old Rates'!B3*2", true},
+                 {"far", "255", expected, u"=[256]Rates!$B$2", u"[256]'Old Rates'!B3*2", false},
+                 {"span", "0 span", spanned, u"=[1]Rates!$B$2", u"[1]'Rates:Old Rates'!B3*2", false}};
+    std::string sources, saves, described, savesDescribed;
+    for (const auto& c : cases) {
+        const std::string source = folder + "/" + c.file + ".xls";
+        ASSERT_TRUE(Python("make-sheets", kExternalSheetsBook, source + " " + c.arguments));
+        sources += " " + source;
+        saves += " " + folder + "/" + c.file + "-ours.xls";
+        described += "file " + std::string(c.file) + ".xls\n" + c.described;
+        savesDescribed += "file " + std::string(c.file) + "-ours.xls\n" + c.described;
+    }
+    ASSERT_EQ(Python("describe-sheets", kExternalSheetsDescribe, XLS_PEER_SOFFICE + sources).value_or("no output"),
+              described);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto book = XlsPeers::LoadCalculated(*app, folder + "/" + c.file + ".xls");
+        ASSERT_TRUE(book);
+        const Spreadsheet::DefinedName* rate = book->GetNames().Find(u"Rate");
+        ASSERT_NE(rate, nullptr);
+        EXPECT_EQ(book->NameFormulaText(*rate), c.rate);
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+        ASSERT_NE(sheet, nullptr);
+        const Spreadsheet::Cell* cell = sheet->FindCell(0, 0);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->HasFormula(), c.computed);
+        EXPECT_EQ(c.computed ? cell->FormulaText() : std::u16string(cell->UnreadFormula()), c.cell);
+        EXPECT_EQ(cell->Value(), _st_variant(8.0));
+        try {
+            Xls::CStorage().Save(Utils::DecodeUtf8(folder + "/" + c.file + "-ours.xls"), *book);
+        } catch (const Serialization::CException& error) {
+            FAIL() << Utils::ToUtf8(error.Message());
+        }
+    }
+    EXPECT_EQ(Python("describe-sheets", kExternalSheetsDescribe, XLS_PEER_SOFFICE + saves).value_or("no output"),
+              savesDescribed);
+}
 } // namespace
