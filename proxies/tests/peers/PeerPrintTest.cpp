@@ -2606,7 +2606,9 @@ TEST_F(PeerPrint, IndentAndShrinkToFitMoveAndShrinkPlainTextAsLibreOfficeDrawsTh
         EXPECT_LE(shrunk.right, narrow.right) << "not shrunk to its cell";
         EXPECT_GT(shrunk.right - shrunk.left, (narrow.right - narrow.left) / 2) << "shrunk far more than it needs";
         EXPECT_LT(2 * (shrunk.bottom - shrunk.top), cut.bottom - cut.top) << "the letters keep their size";
-        EXPECT_GT(cut.right - cut.left, (narrow.right - narrow.left) * 2 / 3) << "the line not shrunk fills its cell";
+        // The cut line ends at its last whole letter, an M of 11 points
+        // short of the cell's edge at most.
+        EXPECT_GT(cut.right - cut.left, (narrow.right - narrow.left) / 2) << "the line not shrunk fills its cell";
     }
 }
 
