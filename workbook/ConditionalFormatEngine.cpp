@@ -372,8 +372,9 @@ void CConditionFormattingEngine::Notify(const _st_ref& reference)
     const CBatch batch(*this);
     // In the order a full refresh takes, so that where items overlap the
     // same one shows.
+    const std::vector<_st_ref> changed{reference};
     for (Item* item : InListOrder(ItemsMeeting(reference)))
-        ConditionalFormatting::ApplyAll(*item);
+        ConditionalFormatting::ApplyAll(*item, &changed);
 }
 
 std::uint64_t CConditionFormattingEngine::Refreshed(Item& item)
@@ -465,12 +466,12 @@ CConditionFormattingEngine* CItem<Spreadsheet::ConditionalFormatting::Item>::Eng
     return impl ? &impl->ConditionFormats() : nullptr;
 }
 
-void CItem<Spreadsheet::ConditionalFormatting::Item>::Refresh()
+void CItem<Spreadsheet::ConditionalFormatting::Item>::Refresh(const std::vector<_st_ref>* changed)
 {
     CStatistics extremes{true, m_minimum, m_maximum};
     CConditionFormattingEngine* engine = Engine();
     if (engine)
-        ConditionalFormatting::RefreshExtremes(*this, extremes);
+        ConditionalFormatting::RefreshExtremes(*this, extremes, &m_known, changed);
     else
         ConditionalFormatting::Refresh(*this, extremes);
     m_minimum = extremes.lowest;
@@ -508,6 +509,7 @@ void CItem<Spreadsheet::ConditionalFormatting::Item>::OnEventFired(const EventSe
     // The plan kept since the last refresh names the rules as they were (a
     // removed one is gone): the next cell read makes it again.
     m_looks.reset();
+    m_emptyPlan.reset();
     // A rule added reads what it reads besides the others: storing the
     // item again for each would cost its rules once per rule.
     if (event.GetId() == Spreadsheet::EventTypes::Rule_Added) {
