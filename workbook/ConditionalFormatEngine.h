@@ -215,7 +215,8 @@ public:
     // What the last refresh gives the cell, one of the item's ranges.
     void ApplyRefreshed(Spreadsheet::Cell& cell);
     std::uint64_t RefreshStamp() const noexcept { return m_stamp; }
-    // What EmptyPositionOverlay keeps of the item.
+    // What EmptyPositionOverlay keeps of the item (let go at any event of
+    // its rules).
     std::shared_ptr<ConditionalFormatting::CEmptyPlan>& EmptyPlan() noexcept { return m_emptyPlan; }
     // The extremes of the numbers in the ranges at the last refresh that
     // found any; 0 before.

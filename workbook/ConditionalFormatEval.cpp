@@ -950,10 +950,9 @@ std::uint16_t EmptyPositionOverlay(Spreadsheet::Datasheet& sheet, _st_point posi
             // each format once, not once per position. The plan reads every
             // operand where it is asked, as a plan made there would.
             std::shared_ptr<CEmptyPlan>& kept = layered->EmptyPlan();
-            const _st_point anchor = AnchorOf(item);
             if (!kept || kept->stamp != layered->RefreshStamp() || kept->generation != generation ||
-                kept->plan.itemIndex != place || kept->plan.anchor != anchor ||
-                kept->plan.sheetIndex != sheet.SheetIndex() || kept->plan.sheet != &sheet) {
+                kept->plan.itemIndex != place || kept->plan.sheetIndex != sheet.SheetIndex() ||
+                kept->plan.sheet != &sheet) {
                 auto made = std::make_shared<CEmptyPlan>();
                 made->stamp = layered->RefreshStamp();
                 made->generation = generation;

@@ -81,8 +81,9 @@ struct CKnownExtremes {
 // first of its cells read after the refresh.
 struct CItemLooks;
 // The plan of an item's rules an empty position is read by, kept from one
-// position to the next while the item's rules, its refresh, its place and
-// its anchor stay as they were.
+// position to the next while the item's rules (a rule formula moved with
+// the item's rows is a change of its rules), its refresh and its place
+// stay as they were.
 struct CEmptyPlan;
 
 // The first part of a refresh: the extremes of the numbers in the item's

@@ -1070,6 +1070,96 @@ TEST_F(ConditionalFormatFixture, ExtremesKeptThroughEditsEqualAFullRefresh)
     }
 }
 
+// Rows and columns inserted or removed refresh the items at the change's
+// line only: items wholly past it moved with their cells and with what
+// their rules read. Each read after the change equals a refresh of every
+// item, for rules relative to the item's first cell, reading the row,
+// reading a fixed cell, ranking the cells and scaling them.
+TEST_F(ConditionalFormatFixture, ItemsWhollyPastARowOrColumnChangeShowWhatARefreshShows)
+{
+    Register(u".xml");
+    book->LoadFromPath(u"/data/Book.xml");
+    constexpr int32_t Rows = 16, Columns = 7;
+    const auto prepare = [&] {
+        while (sheet.GetConditionalFormats().Count() > 0)
+            sheet.GetConditionalFormats().RemoveAt(0);
+        for (int32_t row = 0; row < Rows; ++row)
+            for (int32_t column = 0; column < Columns; ++column)
+                sheet.GetCell(row, column, true)->SetValue(_st_variant());
+        // B6:D12, beside E8's bound.
+        const double values[] = {3, 8, 1, 9, 4, 7, 2};
+        for (int32_t k = 0; k < 7; ++k) {
+            Set(5 + k, 1, values[k]);
+            Set(5 + k, 2, values[(k + 2) % 7]);
+            Set(5 + k, 3, values[(k + 5) % 7] * 2);
+        }
+        Set(7, 4, 5.0);
+        const _st_range block({5, 1}, {11, 3});
+        CF::Item& relative = NewItem({_st_range({5, 1}, {11, 1})});
+        AddRule(relative, app->GetFactory().CreateFormula(), 1, 1).SetFormula(Expr(u"=B6>C6"));
+        CF::Item& top = NewItem({_st_range({5, 2}, {11, 3})});
+        AddRule(top, app->GetFactory().CreateTop10(), 2, 1).rank = 2;
+        CF::Item& banding = NewItem({_st_range({5, 3}, {11, 3})});
+        AddRule(banding, app->GetFactory().CreateFormula(), 3, 1).SetFormula(Expr(u"=MOD(ROW(),2)=0"));
+        CF::Item& fixed = NewItem({block});
+        AddCellIs(fixed, CFR::CellIs::LessThan, u"=$E$8", 4, 1);
+        CF::Item& scale = NewItem({block});
+        auto& colors = AddRule(scale, app->GetFactory().CreateColorScale(), None, 1);
+        AddPoint(colors, ValueObject::TypeMinimum);
+        AddPoint(colors, ValueObject::TypeMaximum);
+        colors.AddColor(Spreadsheet::Color::FromRgb(0x0000FF));
+        colors.AddColor(Spreadsheet::Color::FromRgb(0x00FF00));
+        impl.RefreshConditionalFormats();
+    };
+    using Shown = std::vector<std::tuple<int32_t, int32_t, std::uint16_t, std::uint32_t>>;
+    const auto readAll = [&] {
+        Shown shown;
+        for (int32_t row = 0; row < Rows; ++row)
+            for (int32_t column = 0; column < Columns; ++column) {
+                const Spreadsheet::Cell* made = sheet.FindCell(row, column);
+                const Spreadsheet::IncrementalStyle* look = made ? made->MadeLook() : nullptr;
+                shown.emplace_back(row, column, Overlay(row, column),
+                                   look && look->fill ? look->fill->Foreground().Clr & 0xFFFFFF : 0xFFFFFFFFu);
+            }
+        return shown;
+    };
+    struct Case {
+        const char* edit;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"two rows inserted at 1", [&] { sheet.GetRows().InsertRange(0, 2); }},
+        {"one row inserted at 3", [&] { sheet.GetRows().InsertRange(2, 1); }},
+        {"rows 1:2 removed", [&] { sheet.GetRows().RemoveRange(0, 2); }},
+        {"rows 2:3 removed twice",
+         [&] {
+             sheet.GetRows().RemoveRange(1, 2);
+             readAll();
+             sheet.GetRows().RemoveRange(1, 2);
+         }},
+        {"a row inserted just above the ranges", [&] { sheet.GetRows().InsertRange(5, 1); }},
+        {"a row inserted at 1, then a value typed",
+         [&] {
+             sheet.GetRows().InsertRange(0, 1);
+             readAll();
+             Set(7, 2, 20.0);
+         }},
+        {"a column inserted at A", [&] { sheet.GetColumns().InsertRange(0, 1); }},
+        {"column A removed", [&] { sheet.GetColumns().RemoveRange(0, 1); }},
+    };
+    for (const Case& c : cases) {
+        prepare();
+        readAll();
+        c.run();
+        const Shown afterEdit = readAll();
+        impl.RefreshConditionalFormats();
+        const Shown afterRefresh = readAll();
+        for (std::size_t k = 0; k < afterEdit.size(); ++k)
+            EXPECT_EQ(afterEdit[k], afterRefresh[k])
+                << c.edit << ": row " << std::get<0>(afterEdit[k]) + 1 << ", column " << std::get<1>(afterEdit[k]) + 1;
+    }
+}
+
 // Between a refresh and the read of a cell the item's rules or its place in
 // the list may change: the read follows the rules and the place as they
 // stand, never one removed since.
