@@ -492,7 +492,7 @@ std::optional<CFound> UpdatedExtremes(const CF::Item& item, const Spreadsheet::D
                                       const CStatistics& last, const CKnownExtremes& known,
                                       const std::vector<_st_ref>& changed)
 {
-    if (!known.valid || known.ranges != item.Ranges())
+    if (!known.valid || known.sheet != &sheet || known.ranges != item.Ranges())
         return std::nullopt;
     std::vector<_st_range> edited;
     std::vector<_st_range> pieces;
@@ -1003,6 +1003,7 @@ void RefreshExtremes(Spreadsheet::ConditionalFormatting::Item& item, CStatistics
             known->any = found->statistics.any;
             known->lowestAt = found->lowestAt;
             known->highestAt = found->highestAt;
+            known->sheet = sheet;
             if (known->ranges != item.Ranges())
                 known->ranges = item.Ranges();
         }

@@ -72,7 +72,8 @@ struct CKnownExtremes {
     bool any = false; // the scan found numbers (else the extremes are older)
     _st_point lowestAt;
     _st_point highestAt;
-    // The ranges scanned: once they change, cells came or went.
+    // The sheet and ranges scanned: once they change, cells came or went.
+    const Spreadsheet::Datasheet* sheet = nullptr;
     std::vector<_st_range> ranges;
 };
 
