@@ -118,6 +118,50 @@ protected:
         rule.Values().Insert(point);
     }
     void ApplyAll(CF::Item& item) { WbLib::ConditionalFormatting::ApplyAll(item); }
+    // A scale from blue at the lowest number to green at the highest.
+    CFR::ColorScale& AddLowToHighScale(CF::Item& item, std::int32_t priority)
+    {
+        auto& colors = AddRule(item, app->GetFactory().CreateColorScale(), None, priority);
+        AddPoint(colors, ValueObject::TypeMinimum);
+        AddPoint(colors, ValueObject::TypeMaximum);
+        colors.AddColor(Spreadsheet::Color::FromRgb(0x0000FF));
+        colors.AddColor(Spreadsheet::Color::FromRgb(0x00FF00));
+        return colors;
+    }
+    // No item, and the block from A1 empty, for the next case of a table.
+    void StartOver(int32_t rows, int32_t columns)
+    {
+        while (sheet.GetConditionalFormats().Count() > 0)
+            sheet.GetConditionalFormats().RemoveAt(0);
+        for (int32_t row = 0; row < rows; ++row)
+            for (int32_t column = 0; column < columns; ++column)
+                sheet.GetCell(row, column, true)->SetValue(_st_variant());
+    }
+    // What drawing the block from A1 shows: the format, else the made fill.
+    using Shown = std::vector<std::tuple<int32_t, int32_t, std::uint16_t, std::uint32_t>>;
+    Shown ReadBlock(int32_t rows, int32_t columns)
+    {
+        Shown shown;
+        for (int32_t row = 0; row < rows; ++row)
+            for (int32_t column = 0; column < columns; ++column) {
+                const Spreadsheet::Cell* made = sheet.FindCell(row, column);
+                const Spreadsheet::IncrementalStyle* look = made ? made->MadeLook() : nullptr;
+                shown.emplace_back(row, column, Overlay(row, column),
+                                   look && look->fill ? look->fill->Foreground().Clr & 0xFFFFFF : 0xFFFFFFFFu);
+            }
+        return shown;
+    }
+    // What the block shows now against what it shows after a refresh of
+    // every item.
+    void ExpectAsAfterAFullRefresh(int32_t rows, int32_t columns, const char* edit)
+    {
+        const Shown afterEdit = ReadBlock(rows, columns);
+        impl.RefreshConditionalFormats();
+        const Shown afterRefresh = ReadBlock(rows, columns);
+        for (std::size_t k = 0; k < afterEdit.size(); ++k)
+            EXPECT_EQ(afterEdit[k], afterRefresh[k])
+                << edit << ": row " << std::get<0>(afterEdit[k]) + 1 << ", column " << std::get<1>(afterEdit[k]) + 1;
+    }
 
     Spreadsheet::Datasheet& sheet;
     WbLib::CBookImpl& impl;
@@ -828,11 +872,7 @@ TEST_F(ConditionalFormatFixture, AfterAnEditACellReadShowsWhatARefreshOfEveryIte
     namespace Sort = SpreadsheetExtractors::Sort;
     constexpr int32_t Rows = 12, Columns = 6;
     const auto prepare = [&] {
-        while (sheet.GetConditionalFormats().Count() > 0)
-            sheet.GetConditionalFormats().RemoveAt(0);
-        for (int32_t row = 0; row < Rows; ++row)
-            for (int32_t column = 0; column < Columns; ++column)
-                sheet.GetCell(row, column, true)->SetValue(_st_variant());
+        StartOver(Rows, Columns);
         const double a[] = {1, 5, 3, 5, 9, 2, 7, 4};
         for (int32_t row = 0; row < 8; ++row) {
             Set(row, 0, a[row]);
@@ -850,26 +890,10 @@ TEST_F(ConditionalFormatFixture, AfterAnEditACellReadShowsWhatARefreshOfEveryIte
         CF::Item& relative = NewItem({_st_range({0, 0}, {9, 3})});
         AddRule(relative, app->GetFactory().CreateFormula(), 5, 5).SetFormula(Expr(u"=A1>$B1"));
         CF::Item& scale = NewItem({_st_range({0, 2}, {9, 3})});
-        auto& colors = AddRule(scale, app->GetFactory().CreateColorScale(), None, 6);
-        AddPoint(colors, ValueObject::TypeMinimum);
-        AddPoint(colors, ValueObject::TypeMaximum);
-        colors.AddColor(Spreadsheet::Color::FromRgb(0x0000FF));
-        colors.AddColor(Spreadsheet::Color::FromRgb(0x00FF00));
+        AddLowToHighScale(scale, 6);
         impl.RefreshConditionalFormats();
     };
-    using Shown = std::vector<std::tuple<int32_t, int32_t, std::uint16_t, std::uint32_t>>;
-    // What drawing the block shows: the format, else the made fill.
-    const auto readAll = [&] {
-        Shown shown;
-        for (int32_t row = 0; row < Rows; ++row)
-            for (int32_t column = 0; column < Columns; ++column) {
-                const Spreadsheet::Cell* made = sheet.FindCell(row, column);
-                const Spreadsheet::IncrementalStyle* look = made ? made->MadeLook() : nullptr;
-                shown.emplace_back(row, column, Overlay(row, column),
-                                   look && look->fill ? look->fill->Foreground().Clr & 0xFFFFFF : 0xFFFFFFFFu);
-            }
-        return shown;
-    };
+    const auto readAll = [&] { return ReadBlock(Rows, Columns); };
     const auto inManual = [&](const std::function<void()>& edit) {
         auto& calculation = book->GetCalculationProperties();
         calculation.SetCalculation(Spreadsheet::CalculationProperties::Manual);
@@ -936,12 +960,7 @@ TEST_F(ConditionalFormatFixture, AfterAnEditACellReadShowsWhatARefreshOfEveryIte
         prepare();
         readAll();
         c.run();
-        const Shown afterEdit = readAll();
-        impl.RefreshConditionalFormats();
-        const Shown afterRefresh = readAll();
-        for (std::size_t k = 0; k < afterEdit.size(); ++k)
-            EXPECT_EQ(afterEdit[k], afterRefresh[k])
-                << c.edit << ": row " << std::get<0>(afterEdit[k]) + 1 << ", column " << std::get<1>(afterEdit[k]) + 1;
+        ExpectAsAfterAFullRefresh(Rows, Columns, c.edit);
     }
     Platform::SetClipboard(nullptr);
 }
@@ -962,11 +981,7 @@ TEST_F(ConditionalFormatFixture, ExtremesKeptThroughEditsEqualAFullRefresh)
     CF::Item* scaled = nullptr;
     CFR::DataBar* bar = nullptr;
     const auto prepare = [&] {
-        while (sheet.GetConditionalFormats().Count() > 0)
-            sheet.GetConditionalFormats().RemoveAt(0);
-        for (int32_t row = 0; row < Rows; ++row)
-            for (int32_t column = 0; column < Columns; ++column)
-                sheet.GetCell(row, column, true)->SetValue(_st_variant());
+        StartOver(Rows, Columns);
         // The scale's extremes: 0 in C4 alone, 12 in A2 alone; the bars'
         // highest 12 is held by A2, B1 and B2.
         Column(0, {4, 12, 2, 9, 6, 1, 7, 3});
@@ -977,11 +992,7 @@ TEST_F(ConditionalFormatFixture, ExtremesKeptThroughEditsEqualAFullRefresh)
         sheet.GetCell(8, 0, true)->SetFormula(u"=E1*2");
         Set(9, 0, u"x");
         CF::Item& scale = NewItem({_st_range({0, 0}, {7, 0}), _st_range({0, 2}, {3, 2})});
-        auto& colors = AddRule(scale, app->GetFactory().CreateColorScale(), None, 1);
-        AddPoint(colors, ValueObject::TypeMinimum);
-        AddPoint(colors, ValueObject::TypeMaximum);
-        colors.AddColor(Spreadsheet::Color::FromRgb(0x0000FF));
-        colors.AddColor(Spreadsheet::Color::FromRgb(0x00FF00));
+        AddLowToHighScale(scale, 1);
         CF::Item& icons = NewItem({_st_range({0, 0}, {9, 0})});
         auto& set = AddRule(icons, app->GetFactory().CreateIconSet(), None, 2);
         set.icons = 1;
@@ -993,9 +1004,9 @@ TEST_F(ConditionalFormatFixture, ExtremesKeptThroughEditsEqualAFullRefresh)
         scaled = &scale;
         impl.RefreshConditionalFormats();
     };
-    using Shown = std::vector<std::tuple<std::string, double, double>>;
+    using Looks = std::vector<std::tuple<std::string, double, double>>;
     const auto readAll = [&] {
-        Shown shown;
+        Looks shown;
         for (int32_t row = 0; row < Rows; ++row)
             for (int32_t column = 0; column < Columns; ++column) {
                 const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
@@ -1062,9 +1073,9 @@ TEST_F(ConditionalFormatFixture, ExtremesKeptThroughEditsEqualAFullRefresh)
             step();
             readAll();
         }
-        const Shown afterEdits = readAll();
+        const Looks afterEdits = readAll();
         impl.RefreshConditionalFormats();
-        const Shown afterRefresh = readAll();
+        const Looks afterRefresh = readAll();
         for (std::size_t k = 0; k < afterEdits.size(); ++k)
             EXPECT_EQ(afterEdits[k], afterRefresh[k]) << c.edits << ": " << std::get<0>(afterEdits[k]);
     }
@@ -1081,11 +1092,7 @@ TEST_F(ConditionalFormatFixture, ItemsWhollyPastARowOrColumnChangeShowWhatARefre
     book->LoadFromPath(u"/data/Book.xml");
     constexpr int32_t Rows = 16, Columns = 7;
     const auto prepare = [&] {
-        while (sheet.GetConditionalFormats().Count() > 0)
-            sheet.GetConditionalFormats().RemoveAt(0);
-        for (int32_t row = 0; row < Rows; ++row)
-            for (int32_t column = 0; column < Columns; ++column)
-                sheet.GetCell(row, column, true)->SetValue(_st_variant());
+        StartOver(Rows, Columns);
         // B6:D12, beside E8's bound.
         const double values[] = {3, 8, 1, 9, 4, 7, 2};
         for (int32_t k = 0; k < 7; ++k) {
@@ -1103,26 +1110,10 @@ TEST_F(ConditionalFormatFixture, ItemsWhollyPastARowOrColumnChangeShowWhatARefre
         AddRule(banding, app->GetFactory().CreateFormula(), 3, 1).SetFormula(Expr(u"=MOD(ROW(),2)=0"));
         CF::Item& fixed = NewItem({block});
         AddCellIs(fixed, CFR::CellIs::LessThan, u"=$E$8", 4, 1);
-        CF::Item& scale = NewItem({block});
-        auto& colors = AddRule(scale, app->GetFactory().CreateColorScale(), None, 1);
-        AddPoint(colors, ValueObject::TypeMinimum);
-        AddPoint(colors, ValueObject::TypeMaximum);
-        colors.AddColor(Spreadsheet::Color::FromRgb(0x0000FF));
-        colors.AddColor(Spreadsheet::Color::FromRgb(0x00FF00));
+        AddLowToHighScale(NewItem({block}), 1);
         impl.RefreshConditionalFormats();
     };
-    using Shown = std::vector<std::tuple<int32_t, int32_t, std::uint16_t, std::uint32_t>>;
-    const auto readAll = [&] {
-        Shown shown;
-        for (int32_t row = 0; row < Rows; ++row)
-            for (int32_t column = 0; column < Columns; ++column) {
-                const Spreadsheet::Cell* made = sheet.FindCell(row, column);
-                const Spreadsheet::IncrementalStyle* look = made ? made->MadeLook() : nullptr;
-                shown.emplace_back(row, column, Overlay(row, column),
-                                   look && look->fill ? look->fill->Foreground().Clr & 0xFFFFFF : 0xFFFFFFFFu);
-            }
-        return shown;
-    };
+    const auto readAll = [&] { return ReadBlock(Rows, Columns); };
     struct Case {
         const char* edit;
         std::function<void()> run;
@@ -1151,12 +1142,7 @@ TEST_F(ConditionalFormatFixture, ItemsWhollyPastARowOrColumnChangeShowWhatARefre
         prepare();
         readAll();
         c.run();
-        const Shown afterEdit = readAll();
-        impl.RefreshConditionalFormats();
-        const Shown afterRefresh = readAll();
-        for (std::size_t k = 0; k < afterEdit.size(); ++k)
-            EXPECT_EQ(afterEdit[k], afterRefresh[k])
-                << c.edit << ": row " << std::get<0>(afterEdit[k]) + 1 << ", column " << std::get<1>(afterEdit[k]) + 1;
+        ExpectAsAfterAFullRefresh(Rows, Columns, c.edit);
     }
 }
 
