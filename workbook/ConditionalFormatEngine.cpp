@@ -372,8 +372,11 @@ void CConditionFormattingEngine::Notify(const _st_ref& reference)
     const CBatch batch(*this);
     // In the order a full refresh takes, so that where items overlap the
     // same one shows.
+    const std::vector<Item*> met = InListOrder(ItemsMeeting(reference));
+    if (met.empty())
+        return; // most edits meet no item: they make nothing
     const std::vector<_st_ref> changed{reference};
-    for (Item* item : InListOrder(ItemsMeeting(reference)))
+    for (Item* item : met)
         ConditionalFormatting::ApplyAll(*item, &changed);
 }
 
