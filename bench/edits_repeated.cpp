@@ -14,6 +14,8 @@
 #include "bench/Growth.h"
 #include "bench/VbaBook.h"
 
+#include "workbook/ConditionalFormatEval.h"
+
 #include "foundation/Utf.h"
 #include "model/Application.h"
 #include "model/ArrayFormulas.h"
@@ -450,6 +452,89 @@ void BM_EditUnderWholeSheetRules(benchmark::State& state)
         });
 }
 
+// n numbers in column A under a colour scale, an icon set and a data bar
+// over the column: two hundred edits of a cell that holds neither extreme,
+// each followed by a read of that cell's look. An edit costs its cell, not
+// a scan of the column for the extremes.
+void BM_EditUnderAColourScale(benchmark::State& state)
+{
+    namespace CF = Spreadsheet::ConditionalFormatting;
+    RunEditFamily(
+        state, "edit under a colour scale",
+        [](CEditBook& b, long n) {
+            for (long i = 0; i < n; ++i)
+                b.sheet->GetCell(int32_t(i), 0, true)->SetValue(_st_variant(double(i % 1000)));
+            Spreadsheet::Factory& factory = Spreadsheet::Application::Instance().GetFactory();
+            auto item = Spreadsheet::SharedPtr<CF::Item>::Adopt(factory.CreateItem());
+            item->Ranges() = {_st_range::EntireColumns(0)};
+            b.sheet->GetConditionalFormats().Add(item);
+            const auto point = [](CF::Rules::RuleVO& rule, std::uint16_t type, double value) {
+                auto made = Spreadsheet::SharedPtr<CF::ValueObject>::Adopt(new CF::ValueObject);
+                made->type = type;
+                made->value = _st_variant(value);
+                rule.Values().Insert(made);
+            };
+            auto scale = Spreadsheet::SharedPtr<CF::Rules::ColorScale>::Adopt(factory.CreateColorScale());
+            point(*scale, CF::ValueObject::TypeMinimum, 0);
+            point(*scale, CF::ValueObject::TypeMaximum, 0);
+            scale->AddColor(Spreadsheet::Color::FromRgb(0x0000FF));
+            scale->AddColor(Spreadsheet::Color::FromRgb(0x00FF00));
+            item->GetRules().Add(scale);
+            auto icons = Spreadsheet::SharedPtr<CF::Rules::IconSet>::Adopt(factory.CreateIconSet());
+            for (double percent : {0.0, 33.0, 67.0})
+                point(*icons, CF::ValueObject::TypePercent, percent);
+            item->GetRules().Add(icons);
+            item->GetRules().Add(Spreadsheet::SharedPtr<CF::Rules::DataBar>::Adopt(factory.CreateDataBar()));
+            b.book->Calculate(true, Spreadsheet::Book::NoSheet);
+        },
+        [](CEditBook& b, long) {
+            bool coloured = true;
+            for (int k = 1; k <= 200; ++k) {
+                Spreadsheet::Cell* cell = b.sheet->GetCell(2, 0, true);
+                cell->SetValue(_st_variant(double(100 + k % 2)));
+                coloured = coloured && cell->MadeLook() != nullptr;
+            }
+            return coloured;
+        });
+}
+
+// The looks of n empty positions (ten columns beside a filled one) read
+// under twenty whole-sheet cell-value rules, each its own item, as a view
+// draws them.
+void BM_EmptyPositionsUnderWholeSheetRules(benchmark::State& state)
+{
+    namespace CF = Spreadsheet::ConditionalFormatting;
+    RunEditFamily(
+        state, "empty positions under whole-sheet rules",
+        [](CEditBook& b, long n) {
+            for (long i = 0; i < n / 10; ++i)
+                b.sheet->GetCell(int32_t(i), 0, true)->SetValue(_st_variant(double(i)));
+            Spreadsheet::Factory& factory = Spreadsheet::Application::Instance().GetFactory();
+            for (int k = 0; k < 20; ++k) {
+                auto item = Spreadsheet::SharedPtr<CF::Item>::Adopt(factory.CreateItem());
+                item->Ranges() = {_st_range::EntireColumns(0, _st_range::LastColumn)};
+                b.sheet->GetConditionalFormats().Add(item);
+                auto rule = Spreadsheet::SharedPtr<CF::Rules::CellIs>::Adopt(factory.CreateCellIs());
+                rule->op = CF::Rules::CellIs::LessThan;
+                rule->dxf = static_cast<std::uint16_t>(k % 2);
+                rule->priority = k + 1;
+                const std::int32_t expression = b.book->GetExpressions().Add();
+                Spreadsheet::Expression* bound = b.book->GetExpressions().Item(static_cast<unsigned>(expression)).Get();
+                bound->SetFormula(u"=" + Utils::DecodeUtf8(std::to_string(k - 10)));
+                rule->SetFormula1(bound);
+                item->GetRules().Add(rule);
+            }
+            b.book->Calculate(true, Spreadsheet::Book::NoSheet);
+        },
+        [](CEditBook& b, long n) {
+            std::size_t shown = 0;
+            for (long i = 0; i < n; ++i)
+                shown += WbLib::ConditionalFormatting::EmptyPositionOverlay(
+                             *b.sheet, {int32_t(i / 10), int32_t(1 + i % 10)}) != Spreadsheet::Cell::NoIndex;
+            return shown == std::size_t(n);
+        });
+}
+
 // n formulas reading column B; A1 is read by none: a thousand edits of A1.
 void BM_EditUnreadCell(benchmark::State& state)
 {
@@ -666,6 +751,8 @@ BENCH_GROWTH(BM_ShapesReadByIndex, 2000);
 BENCH_GROWTH(BM_ValidationAddThenRemoveFromFront, 10000);
 BENCH_GROWTH(BM_ConditionalFormatsAddThenRemoveFromFront, 5000);
 BENCH_GROWTH(BM_EditUnderWholeSheetRules, 5000);
+BENCH_GROWTH(BM_EditUnderAColourScale, 20000);
+BENCH_GROWTH(BM_EmptyPositionsUnderWholeSheetRules, 5000);
 BENCH_GROWTH(BM_EditUnreadCell, 10000);
 BENCH_GROWTH(BM_EditReadByTextFromManyCells, 5000);
 BENCH_GROWTH(BM_SumIfOverColumnsFromOneCell, 5000);

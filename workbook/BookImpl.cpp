@@ -387,7 +387,7 @@ void CBookImpl::RefreshConditionalFormatsMeeting(const std::vector<_st_ref>& are
     const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
     const CConditionFormattingEngine::CBatch batch(*m_conditionFormats);
     for (Spreadsheet::ConditionalFormatting::Item* item : m_conditionFormats->InListOrder(met))
-        ConditionalFormatting::ApplyAll(*item);
+        ConditionalFormatting::ApplyAll(*item, &areas);
 }
 
 // ---- Reference operations.

@@ -248,15 +248,21 @@ void CBookImpl::OnSheetEvent(std::uint16_t sheet, const EventService::CEvent& ev
             const _st_ref moved =
                 rows ? _st_ref(sheet, from, lastRow, 0, lastColumn) : _st_ref(sheet, 0, lastRow, from, lastColumn);
             RecalculateRange(moved, false);
-            // The cells that moved, and those their items' statistics count,
-            // are judged again where they stand: a refresh costs the items
-            // met, and their cells' looks are worked out when read. Removed
-            // lines also take cells from items that now end just before
-            // them (a rank or an average counted those cells).
-            _st_ref met = moved;
-            if (!adjustment.inserted && from > 0)
-                (rows ? met.range.first.row : met.range.first.column) = from - 1;
-            RangeChanged(met);
+            // A moved cell is judged again where it stands when it is read.
+            // Refreshed are the items whose cells or reads the change line
+            // meets: the line before it (an item ending there lost the
+            // removed cells, a rank or an average counted them), the lines
+            // inserted and the line after them. An item wholly past the
+            // change moved with its cells and with what its rules read, so
+            // its statistics hold: an insertion costs the items at its
+            // line, not every item below it.
+            const int32_t limit = rows ? lastRow : lastColumn;
+            const int32_t low = std::max(from - 1, 0);
+            const int32_t high = adjustment.inserted
+                                     ? static_cast<int32_t>(std::min<std::int64_t>(
+                                           std::int64_t{from} + adjustment.count, limit))
+                                     : std::min(from, limit);
+            RangeChanged(rows ? _st_ref(sheet, low, high, 0, lastColumn) : _st_ref(sheet, 0, lastRow, low, high));
         }
     }
 }

@@ -372,8 +372,12 @@ void CConditionFormattingEngine::Notify(const _st_ref& reference)
     const CBatch batch(*this);
     // In the order a full refresh takes, so that where items overlap the
     // same one shows.
-    for (Item* item : InListOrder(ItemsMeeting(reference)))
-        ConditionalFormatting::ApplyAll(*item);
+    const std::vector<Item*> met = InListOrder(ItemsMeeting(reference));
+    if (met.empty())
+        return; // most edits meet no item: they make nothing
+    const std::vector<_st_ref> changed{reference};
+    for (Item* item : met)
+        ConditionalFormatting::ApplyAll(*item, &changed);
 }
 
 std::uint64_t CConditionFormattingEngine::Refreshed(Item& item)
@@ -465,12 +469,12 @@ CConditionFormattingEngine* CItem<Spreadsheet::ConditionalFormatting::Item>::Eng
     return impl ? &impl->ConditionFormats() : nullptr;
 }
 
-void CItem<Spreadsheet::ConditionalFormatting::Item>::Refresh()
+void CItem<Spreadsheet::ConditionalFormatting::Item>::Refresh(const std::vector<_st_ref>* changed)
 {
     CStatistics extremes{true, m_minimum, m_maximum};
     CConditionFormattingEngine* engine = Engine();
     if (engine)
-        ConditionalFormatting::RefreshExtremes(*this, extremes);
+        ConditionalFormatting::RefreshExtremes(*this, extremes, &m_known, changed);
     else
         ConditionalFormatting::Refresh(*this, extremes);
     m_minimum = extremes.lowest;
@@ -508,6 +512,7 @@ void CItem<Spreadsheet::ConditionalFormatting::Item>::OnEventFired(const EventSe
     // The plan kept since the last refresh names the rules as they were (a
     // removed one is gone): the next cell read makes it again.
     m_looks.reset();
+    m_emptyPlan.reset();
     // A rule added reads what it reads besides the others: storing the
     // item again for each would cost its rules once per rule.
     if (event.GetId() == Spreadsheet::EventTypes::Rule_Added) {

@@ -209,11 +209,15 @@ public:
     void Reregister();
     // Evaluates the item again over its ranges (ConditionalFormatting::Refresh):
     // in a book's engine, the extremes at once and each cell's look when it
-    // is read (ApplyRefreshed).
-    void Refresh();
+    // is read (ApplyRefreshed). changed: the areas whose cells changed since
+    // the last refresh, when known, so that the extremes cost those cells.
+    void Refresh(const std::vector<_st_ref>* changed = nullptr);
     // What the last refresh gives the cell, one of the item's ranges.
     void ApplyRefreshed(Spreadsheet::Cell& cell);
     std::uint64_t RefreshStamp() const noexcept { return m_stamp; }
+    // What EmptyPositionOverlay keeps of the item (let go at any event of
+    // its rules).
+    std::shared_ptr<ConditionalFormatting::CEmptyPlan>& EmptyPlan() noexcept { return m_emptyPlan; }
     // The extremes of the numbers in the ranges at the last refresh that
     // found any; 0 before.
     double Maximum() const noexcept { return m_maximum; }
@@ -224,10 +228,12 @@ private:
 
     double m_maximum = 0;
     double m_minimum = 0;
+    CKnownExtremes m_known;
     // The engine's stamp of the last refresh (0: none yet) and what its
     // cells share.
     std::uint64_t m_stamp = 0;
     std::shared_ptr<ConditionalFormatting::CItemLooks> m_looks;
+    std::shared_ptr<ConditionalFormatting::CEmptyPlan> m_emptyPlan;
 };
 
 } // namespace ConditionalFormatting

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -173,13 +174,15 @@ const Spreadsheet::SharedPtr<Spreadsheet::IncrementalStyle>& MadeLook(Spreadshee
 // walked: a cell counts once in an average, a rank or a duplicate, and a
 // range repeated thousands of times costs its cells once.
 template <class Visit>
-void ForEachUsedCell(const CF::Item& item, const Spreadsheet::Datasheet& sheet, Visit&& visit)
+void ForEachUsedCellOf(const std::vector<_st_range>& ranges, const Spreadsheet::Datasheet& sheet, Visit&& visit)
 {
     std::vector<_st_range> usable;
-    usable.reserve(item.Ranges().size());
-    for (const _st_range& range : item.Ranges())
+    usable.reserve(ranges.size());
+    for (const _st_range& range : ranges)
         if (range.IsValid() && range.first.row >= 0 && range.first.column >= 0)
             usable.push_back(range);
+    if (usable.empty())
+        return;
     // Ranges crossing as a grid of lines break into as many pieces as the
     // grid has holes: past a few for each range given, the cells of the
     // rows the ranges span are asked, each once, whether a range holds them.
@@ -196,6 +199,12 @@ void ForEachUsedCell(const CF::Item& item, const Spreadsheet::Datasheet& sheet, 
         if (cover.Holds(cell.RowIndex(), cell.ColumnIndex()))
             visit(cell);
     });
+}
+
+template <class Visit>
+void ForEachUsedCell(const CF::Item& item, const Spreadsheet::Datasheet& sheet, Visit&& visit)
+{
+    ForEachUsedCellOf(item.Ranges(), sheet, std::forward<Visit>(visit));
 }
 
 // A cell that stops holding a number loses the colour (colour scales) or
@@ -440,26 +449,107 @@ CPosition ScalePosition(const Spreadsheet::ConditionalFormatting::Rules::RuleVO&
     return position;
 }
 
-CStatistics Collect(const Spreadsheet::ConditionalFormatting::Item& item)
-{
+namespace cf_eval_detail {
+
+// The extremes of the numbers of the existing cells in the ranges, and a
+// cell holding each.
+struct CFound {
     CStatistics statistics;
-    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(item.Owner());
-    if (!sheet)
-        return statistics;
-    cf_eval_detail::ForEachUsedCell(item, *sheet, [&](const Spreadsheet::Cell& cell) {
+    _st_point lowestAt;
+    _st_point highestAt;
+};
+
+CFound Extremes(const std::vector<_st_range>& ranges, const Spreadsheet::Datasheet& sheet)
+{
+    CFound found;
+    CStatistics& statistics = found.statistics;
+    ForEachUsedCellOf(ranges, sheet, [&](const Spreadsheet::Cell& cell) {
         if (!cell.Value().IsNumber())
             return;
         const double v = cell.Value().ToDouble();
+        const _st_point at(cell.RowIndex(), cell.ColumnIndex());
         if (!statistics.any) {
             statistics = {true, v, v};
+            found.lowestAt = found.highestAt = at;
             return;
         }
-        if (v > statistics.highest)
+        if (v > statistics.highest) {
             statistics.highest = v;
-        else if (v < statistics.lowest)
+            found.highestAt = at;
+        } else if (v < statistics.lowest) {
             statistics.lowest = v;
+            found.lowestAt = at;
+        }
     });
-    return statistics;
+    return found;
+}
+
+// The extremes after the changed areas' cells changed, from those cells
+// alone where that is exact; none when the scan of every cell is needed
+// (the ranges changed since, or the holder of an extreme was edited and
+// no edited cell reaches it).
+std::optional<CFound> UpdatedExtremes(const CF::Item& item, const Spreadsheet::Datasheet& sheet,
+                                      const CStatistics& last, const CKnownExtremes& known,
+                                      const std::vector<_st_ref>& changed)
+{
+    if (!known.valid || known.sheet != &sheet || known.ranges != item.Ranges())
+        return std::nullopt;
+    std::vector<_st_range> edited;
+    std::vector<_st_range> pieces;
+    for (const _st_ref& area : changed) {
+        // Other sheets' cells are no cells of the item's.
+        if (!area.IsArea() || !area.range.IsValid() || area.sheet == _st_ref::NoSheet)
+            return std::nullopt;
+        if (area.sheet != sheet.SheetIndex())
+            continue;
+        edited.push_back(area.range);
+        for (const _st_range& range : item.Ranges())
+            if (range.IsValid() && range.Intersects(area.range))
+                pieces.push_back(range.Intersection(area.range));
+    }
+    const CFound local = Extremes(pieces, sheet);
+    if (!known.any)
+        return local; // no numbers but the edited cells' (none keeps the older extremes)
+    const auto wasEdited = [&](_st_point at) {
+        return std::any_of(edited.begin(), edited.end(), [&](const _st_range& area) { return area.Contains(at); });
+    };
+    const auto holds = [&](_st_point at, double value) {
+        const Spreadsheet::Cell* cell = sheet.FindCell(at.row, at.column);
+        return cell && cell->Value().IsNumber() && cell->Value().ToDouble() == value;
+    };
+    CFound result;
+    result.statistics = {true, last.lowest, last.highest};
+    result.lowestAt = known.lowestAt;
+    result.highestAt = known.highestAt;
+    // A holder outside the edit that no longer holds its extreme changed
+    // unannounced: every cell is looked at again.
+    if (!wasEdited(known.lowestAt) && !holds(known.lowestAt, last.lowest))
+        return std::nullopt;
+    if (!wasEdited(known.highestAt) && !holds(known.highestAt, last.highest))
+        return std::nullopt;
+    if (local.statistics.any && local.statistics.lowest <= last.lowest) {
+        result.statistics.lowest = local.statistics.lowest;
+        result.lowestAt = local.lowestAt;
+    } else if (wasEdited(known.lowestAt)) {
+        return std::nullopt;
+    }
+    if (local.statistics.any && local.statistics.highest >= last.highest) {
+        result.statistics.highest = local.statistics.highest;
+        result.highestAt = local.highestAt;
+    } else if (wasEdited(known.highestAt)) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+} // namespace cf_eval_detail
+
+CStatistics Collect(const Spreadsheet::ConditionalFormatting::Item& item)
+{
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(item.Owner());
+    if (!sheet)
+        return {};
+    return cf_eval_detail::Extremes(item.Ranges(), *sheet).statistics;
 }
 
 namespace cf_eval_detail {
@@ -819,6 +909,12 @@ void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& st
     ApplyPlanned(MakePlan(item, *sheet, ItemIndexOf(item, *sheet), false), statistics, target);
 }
 
+struct CEmptyPlan {
+    std::uint64_t stamp = 0;
+    std::uint64_t generation = 0;
+    cf_eval_detail::CItemPlan plan;
+};
+
 std::uint16_t EmptyPositionOverlay(Spreadsheet::Datasheet& sheet, _st_point position)
 {
     using namespace cf_eval_detail;
@@ -830,8 +926,7 @@ std::uint16_t EmptyPositionOverlay(Spreadsheet::Datasheet& sheet, _st_point posi
     auto& items = sheet.GetConditionalFormats();
     // The walk of Apply over a cell that holds nothing: scales, icons and
     // bars show nothing there, nor do the kinds decided over the range.
-    const auto apply = [&](CF::Item& item, unsigned place) {
-        const CItemPlan plan = MakePlan(item, sheet, place, false);
+    const auto applyPlan = [&](const CItemPlan& plan) {
         for (const CPlannedRule& planned : plan.rules) {
             if (planned.dxf == NoFormat || planned.valueKind)
                 continue;
@@ -841,9 +936,33 @@ std::uint16_t EmptyPositionOverlay(Spreadsheet::Datasheet& sheet, _st_point posi
                 overlay = planned.dxf;
         }
     };
+    const auto apply = [&](CF::Item& item, unsigned place) { applyPlan(MakePlan(item, sheet, place, false)); };
     if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(sheet.GetBook())) {
-        for (unsigned place : impl->ConditionFormats().ItemsCovering(items, position))
-            apply(*items.Item(place), place);
+        const std::uint64_t generation = items.Generation();
+        for (unsigned place : impl->ConditionFormats().ItemsCovering(items, position)) {
+            CF::Item& item = *items.Item(place);
+            auto* layered = dynamic_cast<CItem<CF::Item>*>(&item);
+            if (!layered) {
+                apply(item, place);
+                continue;
+            }
+            // A screenful of empty positions under the same formats plans
+            // each format once, not once per position. The plan reads every
+            // operand where it is asked, as a plan made there would.
+            std::shared_ptr<CEmptyPlan>& kept = layered->EmptyPlan();
+            if (!kept || kept->stamp != layered->RefreshStamp() || kept->generation != generation ||
+                kept->plan.itemIndex != place || kept->plan.sheetIndex != sheet.SheetIndex() ||
+                kept->plan.sheet != &sheet) {
+                auto made = std::make_shared<CEmptyPlan>();
+                made->stamp = layered->RefreshStamp();
+                made->generation = generation;
+                made->plan = MakePlan(item, sheet, place, false);
+                kept = std::move(made);
+            }
+            // Held: a rule formula read here may change the item.
+            const std::shared_ptr<CEmptyPlan> held = kept;
+            applyPlan(held->plan);
+        }
         return overlay;
     }
     // A book of the model alone has no engine: every item is looked at.
@@ -856,20 +975,41 @@ std::uint16_t EmptyPositionOverlay(Spreadsheet::Datasheet& sheet, _st_point posi
     return overlay;
 }
 
-void RefreshExtremes(Spreadsheet::ConditionalFormatting::Item& item, CStatistics& extremes)
+void RefreshExtremes(Spreadsheet::ConditionalFormatting::Item& item, CStatistics& extremes, CKnownExtremes* known,
+                     const std::vector<_st_ref>* changed)
 {
     using namespace cf_eval_detail;
     auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(item.Owner());
-    if (!sheet)
+    if (!sheet) {
+        if (known)
+            *known = {};
         return;
+    }
     R::Rules& rules = item.GetRules();
     bool needsRange = false;
     for (unsigned i = 0; i < rules.Count(); ++i)
         needsRange = needsRange || (rules.Item(i) && Impl::DataRangeRequired(*rules.Item(i)));
+    // Unscanned, the cells may change unseen.
+    if (known && !needsRange)
+        *known = {};
     if (needsRange) {
+        std::optional<CFound> found;
+        if (known && changed)
+            found = UpdatedExtremes(item, *sheet, extremes, *known, *changed);
+        if (!found)
+            found = Extremes(item.Ranges(), *sheet);
+        if (known) {
+            known->valid = true;
+            known->any = found->statistics.any;
+            known->lowestAt = found->lowestAt;
+            known->highestAt = found->highestAt;
+            known->sheet = sheet;
+            if (known->ranges != item.Ranges())
+                known->ranges = item.Ranges();
+        }
         // Ranges without a number keep the extremes of the last refresh.
-        if (const CStatistics found = Collect(item); found.any)
-            extremes = found;
+        if (found->statistics.any)
+            extremes = found->statistics;
         extremes.any = true;
         for (unsigned i = 0; i < rules.Count(); ++i)
             if (auto* bar = dynamic_cast<R::DataBar*>(rules.Item(i).Get()))
@@ -966,10 +1106,10 @@ void ApplyRefreshed(Spreadsheet::ConditionalFormatting::Item& item, std::shared_
         ApplyPlanned(held->plan, extremes, cell);
 }
 
-void ApplyAll(Spreadsheet::ConditionalFormatting::Item& item)
+void ApplyAll(Spreadsheet::ConditionalFormatting::Item& item, const std::vector<_st_ref>* changed)
 {
     if (auto* layered = dynamic_cast<CItem<Spreadsheet::ConditionalFormatting::Item>*>(&item)) {
-        layered->Refresh();
+        layered->Refresh(changed);
         return;
     }
     CStatistics extremes;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace Spreadsheet {
 class Cell;
@@ -62,15 +63,37 @@ CPosition ScalePosition(const Spreadsheet::ConditionalFormatting::Rules::RuleVO&
 // for numbers and dates.
 CStatistics Collect(const Spreadsheet::ConditionalFormatting::Item& item);
 
+// Where the extremes of the item's numbers stood at its last scan, so that
+// a refresh after an edit of a few cells can keep them: an extreme stays
+// while a cell outside the edit still holds it, and is rescanned only when
+// its holder was edited and no edited cell reaches it.
+struct CKnownExtremes {
+    bool valid = false;
+    bool any = false; // the scan found numbers (else the extremes are older)
+    _st_point lowestAt;
+    _st_point highestAt;
+    // The sheet and ranges scanned: once they change, cells came or went.
+    const Spreadsheet::Datasheet* sheet = nullptr;
+    std::vector<_st_range> ranges;
+};
+
 // What an item's rules share over its cells since its last refresh (the
 // statistics of its whole-range rules, the plan of the others), made at the
 // first of its cells read after the refresh.
 struct CItemLooks;
+// The plan of an item's rules an empty position is read by, kept from one
+// position to the next while the item's rules (a rule formula moved with
+// the item's rows is a change of its rules), its refresh and its place
+// stay as they were.
+struct CEmptyPlan;
 
 // The first part of a refresh: the extremes of the numbers in the item's
 // ranges (kept from the last refresh when there are none), the data bars'
 // scales and the value objects' values, when a rule needs them.
-void RefreshExtremes(Spreadsheet::ConditionalFormatting::Item& item, CStatistics& extremes);
+// known: what the last scan found, brought up to date; changed: the areas
+// whose cells changed since then (none known: a scan of every cell).
+void RefreshExtremes(Spreadsheet::ConditionalFormatting::Item& item, CStatistics& extremes,
+                     CKnownExtremes* known = nullptr, const std::vector<_st_ref>* changed = nullptr);
 // The rest of the refresh at one existing cell of the item's ranges, as the
 // walk over the ranges would leave it: so that a refresh costs the cells
 // that are read after it (drawn, printed, asked for), not the item's area.
@@ -85,7 +108,9 @@ void ApplyRefreshed(Spreadsheet::ConditionalFormatting::Item& item, std::shared_
 void Refresh(Spreadsheet::ConditionalFormatting::Item& item, CStatistics& extremes);
 // The item's own refresh for an item of the workbook layer, which keeps its
 // extremes; a refresh from no extremes for any other.
-void ApplyAll(Spreadsheet::ConditionalFormatting::Item& item);
+// changed: the areas whose cells changed since the item's last refresh,
+// when they are known.
+void ApplyAll(Spreadsheet::ConditionalFormatting::Item& item, const std::vector<_st_ref>* changed = nullptr);
 // Evaluates the item's cell-by-cell rules at one existing cell.
 void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& statistics, Spreadsheet::Cell& cell);
 // The partial format (0xFFFF for none) the sheet's cell-by-cell rules give

@@ -26,6 +26,8 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <string>
+#include <tuple>
 
 namespace WorkbookTest {
 
@@ -116,6 +118,50 @@ protected:
         rule.Values().Insert(point);
     }
     void ApplyAll(CF::Item& item) { WbLib::ConditionalFormatting::ApplyAll(item); }
+    // A scale from blue at the lowest number to green at the highest.
+    CFR::ColorScale& AddLowToHighScale(CF::Item& item, std::int32_t priority)
+    {
+        auto& colors = AddRule(item, app->GetFactory().CreateColorScale(), None, priority);
+        AddPoint(colors, ValueObject::TypeMinimum);
+        AddPoint(colors, ValueObject::TypeMaximum);
+        colors.AddColor(Spreadsheet::Color::FromRgb(0x0000FF));
+        colors.AddColor(Spreadsheet::Color::FromRgb(0x00FF00));
+        return colors;
+    }
+    // No item, and the block from A1 empty, for the next case of a table.
+    void StartOver(int32_t rows, int32_t columns)
+    {
+        while (sheet.GetConditionalFormats().Count() > 0)
+            sheet.GetConditionalFormats().RemoveAt(0);
+        for (int32_t row = 0; row < rows; ++row)
+            for (int32_t column = 0; column < columns; ++column)
+                sheet.GetCell(row, column, true)->SetValue(_st_variant());
+    }
+    // What drawing the block from A1 shows: the format, else the made fill.
+    using Shown = std::vector<std::tuple<int32_t, int32_t, std::uint16_t, std::uint32_t>>;
+    Shown ReadBlock(int32_t rows, int32_t columns)
+    {
+        Shown shown;
+        for (int32_t row = 0; row < rows; ++row)
+            for (int32_t column = 0; column < columns; ++column) {
+                const Spreadsheet::Cell* made = sheet.FindCell(row, column);
+                const Spreadsheet::IncrementalStyle* look = made ? made->MadeLook() : nullptr;
+                shown.emplace_back(row, column, Overlay(row, column),
+                                   look && look->fill ? look->fill->Foreground().Clr & 0xFFFFFF : 0xFFFFFFFFu);
+            }
+        return shown;
+    }
+    // What the block shows now against what it shows after a refresh of
+    // every item.
+    void ExpectAsAfterAFullRefresh(int32_t rows, int32_t columns, const char* edit)
+    {
+        const Shown afterEdit = ReadBlock(rows, columns);
+        impl.RefreshConditionalFormats();
+        const Shown afterRefresh = ReadBlock(rows, columns);
+        for (std::size_t k = 0; k < afterEdit.size(); ++k)
+            EXPECT_EQ(afterEdit[k], afterRefresh[k])
+                << edit << ": row " << std::get<0>(afterEdit[k]) + 1 << ", column " << std::get<1>(afterEdit[k]) + 1;
+    }
 
     Spreadsheet::Datasheet& sheet;
     WbLib::CBookImpl& impl;
@@ -826,11 +872,7 @@ TEST_F(ConditionalFormatFixture, AfterAnEditACellReadShowsWhatARefreshOfEveryIte
     namespace Sort = SpreadsheetExtractors::Sort;
     constexpr int32_t Rows = 12, Columns = 6;
     const auto prepare = [&] {
-        while (sheet.GetConditionalFormats().Count() > 0)
-            sheet.GetConditionalFormats().RemoveAt(0);
-        for (int32_t row = 0; row < Rows; ++row)
-            for (int32_t column = 0; column < Columns; ++column)
-                sheet.GetCell(row, column, true)->SetValue(_st_variant());
+        StartOver(Rows, Columns);
         const double a[] = {1, 5, 3, 5, 9, 2, 7, 4};
         for (int32_t row = 0; row < 8; ++row) {
             Set(row, 0, a[row]);
@@ -848,26 +890,10 @@ TEST_F(ConditionalFormatFixture, AfterAnEditACellReadShowsWhatARefreshOfEveryIte
         CF::Item& relative = NewItem({_st_range({0, 0}, {9, 3})});
         AddRule(relative, app->GetFactory().CreateFormula(), 5, 5).SetFormula(Expr(u"=A1>$B1"));
         CF::Item& scale = NewItem({_st_range({0, 2}, {9, 3})});
-        auto& colors = AddRule(scale, app->GetFactory().CreateColorScale(), None, 6);
-        AddPoint(colors, ValueObject::TypeMinimum);
-        AddPoint(colors, ValueObject::TypeMaximum);
-        colors.AddColor(Spreadsheet::Color::FromRgb(0x0000FF));
-        colors.AddColor(Spreadsheet::Color::FromRgb(0x00FF00));
+        AddLowToHighScale(scale, 6);
         impl.RefreshConditionalFormats();
     };
-    using Shown = std::vector<std::tuple<int32_t, int32_t, std::uint16_t, std::uint32_t>>;
-    // What drawing the block shows: the format, else the made fill.
-    const auto readAll = [&] {
-        Shown shown;
-        for (int32_t row = 0; row < Rows; ++row)
-            for (int32_t column = 0; column < Columns; ++column) {
-                const Spreadsheet::Cell* made = sheet.FindCell(row, column);
-                const Spreadsheet::IncrementalStyle* look = made ? made->MadeLook() : nullptr;
-                shown.emplace_back(row, column, Overlay(row, column),
-                                   look && look->fill ? look->fill->Foreground().Clr & 0xFFFFFF : 0xFFFFFFFFu);
-            }
-        return shown;
-    };
+    const auto readAll = [&] { return ReadBlock(Rows, Columns); };
     const auto inManual = [&](const std::function<void()>& edit) {
         auto& calculation = book->GetCalculationProperties();
         calculation.SetCalculation(Spreadsheet::CalculationProperties::Manual);
@@ -934,14 +960,190 @@ TEST_F(ConditionalFormatFixture, AfterAnEditACellReadShowsWhatARefreshOfEveryIte
         prepare();
         readAll();
         c.run();
-        const Shown afterEdit = readAll();
-        impl.RefreshConditionalFormats();
-        const Shown afterRefresh = readAll();
-        for (std::size_t k = 0; k < afterEdit.size(); ++k)
-            EXPECT_EQ(afterEdit[k], afterRefresh[k])
-                << c.edit << ": row " << std::get<0>(afterEdit[k]) + 1 << ", column " << std::get<1>(afterEdit[k]) + 1;
+        ExpectAsAfterAFullRefresh(Rows, Columns, c.edit);
     }
     Platform::SetClipboard(nullptr);
+}
+
+// Scales, icons and bars rank a cell between its item's extremes. After an
+// edit those are kept from the cells the edit changed where that is exact:
+// each read, and each item's extremes and bar bounds, equal what a refresh
+// of every item gives, through edits that move, remove or tie the extremes,
+// over several edits in a row.
+TEST_F(ConditionalFormatFixture, ExtremesKeptThroughEditsEqualAFullRefresh)
+{
+    Register(u".xml");
+    book->LoadFromPath(u"/data/Book.xml");
+    namespace CL = ClipboardLib;
+    namespace Sort = SpreadsheetExtractors::Sort;
+    using Layered = WbLib::ConditionalFormatting::CItem<CF::Item>;
+    constexpr int32_t Rows = 10, Columns = 5;
+    CF::Item* scaled = nullptr;
+    CFR::DataBar* bar = nullptr;
+    const auto prepare = [&] {
+        StartOver(Rows, Columns);
+        // The scale's extremes: 0 in C4 alone, 12 in A2 alone; the bars'
+        // highest 12 is held by A2, B1 and B2.
+        Column(0, {4, 12, 2, 9, 6, 1, 7, 3});
+        Column(1, {12, 12, 5});
+        Column(2, {5, 8, 5, 0});
+        Set(0, 4, 3.0);
+        Set(1, 4, 500.0);
+        sheet.GetCell(8, 0, true)->SetFormula(u"=E1*2");
+        Set(9, 0, u"x");
+        CF::Item& scale = NewItem({_st_range({0, 0}, {7, 0}), _st_range({0, 2}, {3, 2})});
+        AddLowToHighScale(scale, 1);
+        CF::Item& icons = NewItem({_st_range({0, 0}, {9, 0})});
+        auto& set = AddRule(icons, app->GetFactory().CreateIconSet(), None, 2);
+        set.icons = 1;
+        AddPoint(set, ValueObject::TypePercent, 0, true);
+        AddPoint(set, ValueObject::TypePercent, 33, true);
+        AddPoint(set, ValueObject::TypePercent, 67, true);
+        CF::Item& bars = NewItem({_st_range({0, 0}, {7, 2}), _st_range({0, 0}, {3, 0})});
+        bar = &AddRule(bars, app->GetFactory().CreateDataBar(), None, 3);
+        scaled = &scale;
+        impl.RefreshConditionalFormats();
+    };
+    using Looks = std::vector<std::tuple<std::string, double, double>>;
+    const auto readAll = [&] {
+        Looks shown;
+        for (int32_t row = 0; row < Rows; ++row)
+            for (int32_t column = 0; column < Columns; ++column) {
+                const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
+                const Spreadsheet::IncrementalStyle* look = cell ? cell->MadeLook() : nullptr;
+                const double fill = look && look->fill ? double(look->fill->Foreground().Clr & 0xFFFFFF) : -1;
+                const std::string name = std::to_string(row + 1) + "," + std::to_string(column + 1);
+                shown.emplace_back("fill and icon at " + name, fill, look ? double(look->icon) : -1);
+                shown.emplace_back("bar at " + name, cell ? double(cell->ConditionalBar()) : 0, 0);
+            }
+        auto& items = sheet.GetConditionalFormats();
+        for (unsigned k = 0; k < items.Count(); ++k) {
+            const auto& layered = dynamic_cast<const Layered&>(*items.Item(k));
+            shown.emplace_back("extremes of item " + std::to_string(k + 1), layered.Minimum(), layered.Maximum());
+        }
+        shown.emplace_back("bar bounds", bar->lowerBound, bar->upperBound);
+        return shown;
+    };
+    const auto at = [&](int32_t row, int32_t column) { return _st_ref(sheet.SheetIndex(), row, column); };
+    const auto value = [&](int32_t row, int32_t column, const _st_variant& v) {
+        return [=, this] { Set(row, column, v); };
+    };
+    struct Case {
+        const char* edits;
+        std::vector<std::function<void()>> steps;
+    };
+    const Case cases[] = {
+        {"a number typed above the highest", {value(4, 0, 50.0)}},
+        {"the only highest lowered", {value(1, 0, 3.0)}},
+        {"the only lowest raised, then another cell typed", {value(3, 2, 7.0), value(0, 0, 5.0)}},
+        {"a tie for the highest broken one holder at a time", {value(0, 1, 1.0), value(1, 1, 1.0), value(1, 0, 1.0)}},
+        {"the highest replaced by text", {value(1, 0, u"twelve")}},
+        {"the lowest and the highest typed over each other", {value(3, 2, 12.0), value(1, 0, 0.0)}},
+        {"every number cleared, then one typed",
+         {[&] { CL::ClearRange(sheet, _st_range({0, 2}, {3, 2}), CL::ClearContents); },
+          [&] { CL::ClearRange(sheet, _st_range({0, 0}, {9, 1}), CL::ClearContents); }, value(2, 0, 5.0)}},
+        {"a formula's result raised, then lowered, by the cell it reads", {value(0, 4, 100.0), value(0, 4, -1.0)}},
+        {"the same in manual calculation, then a calculation",
+         {[&] { book->GetCalculationProperties().SetCalculation(Spreadsheet::CalculationProperties::Manual); },
+          value(0, 4, 100.0), value(0, 4, -1.0),
+          [&] {
+              book->Calculate(false, Spreadsheet::Book::NoSheet);
+              book->GetCalculationProperties().SetCalculation(Spreadsheet::CalculationProperties::Automatic);
+          }}},
+        {"rows 2:3 removed, then a cell typed", {[&] { sheet.GetRows().RemoveRange(1, 2); }, value(0, 0, 5.0)}},
+        {"a row inserted at 2, then a cell typed", {[&] { sheet.GetRows().InsertRange(1, 1); }, value(0, 0, 5.0)}},
+        {"rows 1:8 sorted by A, then a cell typed",
+         {[&] { Sort::SortRange({0}, sheet, Sort::CSortRange{true, 0, 7}, {}); }, value(7, 0, 5.0)}},
+        {"the highest cut out of the ranges, then a cell typed",
+         {[&] { CL::CopyRange(sheet, _st_range({1, 0}, {1, 0}), at(4, 4), true); }, value(0, 0, 5.0)}},
+        {"a higher number cut into the ranges", {[&] { CL::CopyRange(sheet, _st_range({1, 4}, {1, 4}), at(3, 0), true); }}},
+        {"the lowest cut onto the highest",
+         {[&] { CL::CopyRange(sheet, _st_range({3, 2}, {3, 2}), at(1, 0), true); }}},
+        {"a scale's ranges grown over a higher number, then a cell typed",
+         {[&] {
+              scaled->Ranges().push_back(_st_range({0, 4}, {1, 4}));
+              scaled->OnRangesChanged();
+          },
+          value(0, 0, 5.0)}},
+    };
+    for (const Case& c : cases) {
+        prepare();
+        readAll();
+        for (const auto& step : c.steps) {
+            step();
+            readAll();
+        }
+        const Looks afterEdits = readAll();
+        impl.RefreshConditionalFormats();
+        const Looks afterRefresh = readAll();
+        for (std::size_t k = 0; k < afterEdits.size(); ++k)
+            EXPECT_EQ(afterEdits[k], afterRefresh[k]) << c.edits << ": " << std::get<0>(afterEdits[k]);
+    }
+}
+
+// Rows and columns inserted or removed refresh the items at the change's
+// line only: items wholly past it moved with their cells and with what
+// their rules read. Each read after the change equals a refresh of every
+// item, for rules relative to the item's first cell, reading the row,
+// reading a fixed cell, ranking the cells and scaling them.
+TEST_F(ConditionalFormatFixture, ItemsWhollyPastARowOrColumnChangeShowWhatARefreshShows)
+{
+    Register(u".xml");
+    book->LoadFromPath(u"/data/Book.xml");
+    constexpr int32_t Rows = 16, Columns = 7;
+    const auto prepare = [&] {
+        StartOver(Rows, Columns);
+        // B6:D12, beside E8's bound.
+        const double values[] = {3, 8, 1, 9, 4, 7, 2};
+        for (int32_t k = 0; k < 7; ++k) {
+            Set(5 + k, 1, values[k]);
+            Set(5 + k, 2, values[(k + 2) % 7]);
+            Set(5 + k, 3, values[(k + 5) % 7] * 2);
+        }
+        Set(7, 4, 5.0);
+        const _st_range block({5, 1}, {11, 3});
+        CF::Item& relative = NewItem({_st_range({5, 1}, {11, 1})});
+        AddRule(relative, app->GetFactory().CreateFormula(), 1, 1).SetFormula(Expr(u"=B6>C6"));
+        CF::Item& top = NewItem({_st_range({5, 2}, {11, 3})});
+        AddRule(top, app->GetFactory().CreateTop10(), 2, 1).rank = 2;
+        CF::Item& banding = NewItem({_st_range({5, 3}, {11, 3})});
+        AddRule(banding, app->GetFactory().CreateFormula(), 3, 1).SetFormula(Expr(u"=MOD(ROW(),2)=0"));
+        CF::Item& fixed = NewItem({block});
+        AddCellIs(fixed, CFR::CellIs::LessThan, u"=$E$8", 4, 1);
+        AddLowToHighScale(NewItem({block}), 1);
+        impl.RefreshConditionalFormats();
+    };
+    const auto readAll = [&] { return ReadBlock(Rows, Columns); };
+    struct Case {
+        const char* edit;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"two rows inserted at 1", [&] { sheet.GetRows().InsertRange(0, 2); }},
+        {"one row inserted at 3", [&] { sheet.GetRows().InsertRange(2, 1); }},
+        {"rows 1:2 removed", [&] { sheet.GetRows().RemoveRange(0, 2); }},
+        {"rows 2:3 removed twice",
+         [&] {
+             sheet.GetRows().RemoveRange(1, 2);
+             readAll();
+             sheet.GetRows().RemoveRange(1, 2);
+         }},
+        {"a row inserted just above the ranges", [&] { sheet.GetRows().InsertRange(5, 1); }},
+        {"a row inserted at 1, then a value typed",
+         [&] {
+             sheet.GetRows().InsertRange(0, 1);
+             readAll();
+             Set(7, 2, 20.0);
+         }},
+        {"a column inserted at A", [&] { sheet.GetColumns().InsertRange(0, 1); }},
+        {"column A removed", [&] { sheet.GetColumns().RemoveRange(0, 1); }},
+    };
+    for (const Case& c : cases) {
+        prepare();
+        readAll();
+        c.run();
+        ExpectAsAfterAFullRefresh(Rows, Columns, c.edit);
+    }
 }
 
 // Between a refresh and the read of a cell the item's rules or its place in
@@ -1505,6 +1707,35 @@ TEST_F(ConditionalFormatFixture, EmptyPositionsFollowTheListAndItsRangesAfterThe
     sheet.GetConditionalFormats().RemoveAt(sheet.GetConditionalFormats().Count() - 1);
     EXPECT_EQ(Overlay(2, 3), 3);
     EXPECT_EQ(Overlay(7, 3), None);
+}
+
+// Empty positions drawn one after another share their formats' plans: a
+// read after the item moved, was refreshed with a rule changed, or gained
+// or lost a rule follows the item as it stands.
+TEST_F(ConditionalFormatFixture, EmptyPositionsReadAfterTheirItemChangedFollowIt)
+{
+    Set(2, 1, 5.0); // B3
+    CF::Item& item = NewItem({_st_range({0, 0}, {9, 0})}); // A1:A10
+    auto& positive = AddRule(item, app->GetFactory().CreateFormula(), 1, 1);
+    positive.SetFormula(Expr(u"=B1>0"));
+    impl.RefreshConditionalFormats();
+    EXPECT_EQ(Overlay(2, 0), 1);
+    EXPECT_EQ(Overlay(3, 0), None);
+
+    sheet.GetRows().InsertRange(0, 1);
+    EXPECT_EQ(Overlay(3, 0), 1) << "a row inserted above moves the item and what it reads";
+    EXPECT_EQ(Overlay(2, 0), None);
+
+    positive.dxf = 6;
+    ApplyAll(item);
+    EXPECT_EQ(Overlay(3, 0), 6) << "a rule changed, then its item refreshed";
+
+    AddRule(item, app->GetFactory().CreateContainsBlanks(), 7, 0); // after the first
+    EXPECT_EQ(Overlay(4, 0), 7) << "a rule added";
+    EXPECT_EQ(Overlay(3, 0), 7);
+    item.GetRules().RemoveAt(1);
+    EXPECT_EQ(Overlay(4, 0), None) << "a rule removed";
+    EXPECT_EQ(Overlay(3, 0), 6);
 }
 
 } // namespace WorkbookTest
