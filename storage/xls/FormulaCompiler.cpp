@@ -302,15 +302,43 @@ private:
         return static_cast<std::uint16_t>(row);
     }
 
-    void CheckBounds(const _st_range& range) const
+    // A relative part of a name is an offset from the cell that uses the
+    // name, counted around the sheet's edges: one in the far half of the
+    // sheet is the offset back (the last row is the row above). The file
+    // stores it in 16 bits (8 for a column) around its own smaller sheet.
+    static std::int32_t NameOffset(std::int32_t index, std::int32_t last)
     {
-        const bool rowsFit = range.IsEntireColumn() || range.last.row <= LastBiffRow;
-        const bool columnsFit = range.IsEntireRow() || range.last.column <= LastBiffColumn;
+        return index > last / 2 ? index - (last + 1) : index;
+    }
+    bool RowFits(std::int32_t row, bool absolute) const
+    {
+        if (!m_nameMode || absolute)
+            return row <= LastBiffRow;
+        const std::int32_t offset = NameOffset(row, _st_range::LastRow);
+        return offset > -LastBiffRow - 1 && offset <= LastBiffRow;
+    }
+    bool ColumnFits(std::int32_t column, bool absolute) const
+    {
+        if (!m_nameMode || absolute)
+            return column <= LastBiffColumn;
+        const std::int32_t offset = NameOffset(column, _st_range::LastColumn);
+        return offset > -LastBiffColumn - 1 && offset <= LastBiffColumn;
+    }
+
+    void CheckBounds(const _st_ref& ref) const
+    {
+        const _st_range& range = ref.range;
+        const bool rowsFit = range.IsEntireColumn() || (RowFits(range.first.row, ref.IsFirstRowAbsolute()) &&
+                                                        RowFits(range.last.row, ref.IsLastRowAbsolute()));
+        const bool columnsFit =
+            range.IsEntireRow() || (ColumnFits(range.first.column, ref.IsFirstColumnAbsolute()) &&
+                                    ColumnFits(range.last.column, ref.IsLastColumnAbsolute()));
         Utils::Assert(rowsFit && columnsFit, u"A formula refers to a cell past row 65536 or column IV.");
     }
 
     // The row and column words of one corner: absolute values or, for the
-    // relative parts of a shared formula, offsets from the origin.
+    // relative parts of a shared formula, offsets from the origin; a name's
+    // relative parts are offsets already.
     std::pair<std::uint16_t, std::uint16_t> Corner(std::int32_t row, std::int32_t column, bool rowAbsolute,
                                                    bool columnAbsolute, bool offsets, bool wholeColumn,
                                                    bool wholeRow) const
@@ -324,7 +352,13 @@ private:
             r = row - m_origin.row;
         if (offsets && !columnAbsolute)
             c = column - m_origin.column;
-        std::uint16_t columnWord = static_cast<std::uint16_t>(c & (offsets ? 0xFF : Rgce::ColumnMask));
+        const bool nameRow = m_nameMode && !rowAbsolute && !wholeColumn;
+        const bool nameColumn = m_nameMode && !columnAbsolute && !wholeRow;
+        if (nameRow)
+            r = NameOffset(row, _st_range::LastRow);
+        if (nameColumn)
+            c = NameOffset(column, _st_range::LastColumn);
+        std::uint16_t columnWord = static_cast<std::uint16_t>(c & (offsets || nameColumn ? 0xFF : Rgce::ColumnMask));
         if (!columnAbsolute)
             columnWord |= Rgce::ColumnRelative;
         if (!rowAbsolute)
@@ -377,7 +411,7 @@ private:
                 Add<Tok::AreaErr3d>(tokens, 0x3D)->ixti = xti;
             return;
         }
-        CheckBounds(ref.range);
+        CheckBounds(ref);
         const bool sameSheet = sheet == m_origin.sheet && m_origin.row != _st_point::None;
         const bool offsets = m_shared && sameSheet && (ref.flags & _st_ref::AllAbsolute) != _st_ref::AllAbsolute;
         const bool wholeColumn = ref.range.IsEntireColumn(), wholeRow = ref.range.IsEntireRow();
