@@ -204,6 +204,7 @@ TEST(CellReference, ResolveAroundComesBackFromTheOtherEdge)
         {_st_range({0, 0}, {lastRow - 1, lastColumn - 1}), {0, 4, 3}, _st_range({2, 1}, {4, 3})},
         {_st_range({0, 0}, {lastRow - 1, lastColumn - 1}), {0, 0, 0}, _st_range({0, 0}, {lastRow - 1, lastColumn - 1})},
         {_st_range({2, 1}), {0, lastRow, lastColumn}, _st_range({1, 0})},             // forward past the far edges
+        {_st_range({-1, -1}), {0, 0, 0}, _st_range({lastRow, lastColumn})},             // an offset held negative
     };
     for (const auto& c : cases) {
         const _st_ref written(0, c.written);
