@@ -12,6 +12,7 @@
 #include "workbook/BookImpl.h"
 
 #include <cmath>
+#include <utility>
 
 namespace Xls::Save {
 
@@ -325,6 +326,21 @@ private:
         return offset > -LastBiffColumn - 1 && offset <= LastBiffColumn;
     }
 
+    // A name's corners with two relative parts of a line in the order of
+    // their offsets (R[-2]C:RC, as writers write one), where the book holds
+    // those back after those forward.
+    static _st_range NameOffsetsInOrder(const _st_ref& ref)
+    {
+        _st_range range = ref.range;
+        if (!ref.IsFirstRowAbsolute() && !ref.IsLastRowAbsolute() && !range.IsEntireColumn() &&
+            NameOffset(range.first.row, _st_range::LastRow) > NameOffset(range.last.row, _st_range::LastRow))
+            std::swap(range.first.row, range.last.row);
+        if (!ref.IsFirstColumnAbsolute() && !ref.IsLastColumnAbsolute() && !range.IsEntireRow() &&
+            NameOffset(range.first.column, _st_range::LastColumn) > NameOffset(range.last.column, _st_range::LastColumn))
+            std::swap(range.first.column, range.last.column);
+        return range;
+    }
+
     void CheckBounds(const _st_ref& ref) const
     {
         const _st_range& range = ref.range;
@@ -420,9 +436,10 @@ private:
         // so there the unwritten part is absolute ("$2:$3" is $A$2:$IV$3, as
         // readers take a print area); a cell formula's A:A keeps it relative.
         const bool columnsAbsolute = m_nameMode && wholeRow, rowsAbsolute = m_nameMode && wholeColumn;
-        const auto first = Corner(ref.range.first.row, ref.range.first.column, rowsAbsolute || ref.IsFirstRowAbsolute(),
+        const _st_range range = m_nameMode ? NameOffsetsInOrder(ref) : ref.range;
+        const auto first = Corner(range.first.row, range.first.column, rowsAbsolute || ref.IsFirstRowAbsolute(),
                                   columnsAbsolute || ref.IsFirstColumnAbsolute(), offsets, wholeColumn, wholeRow);
-        const auto last = Corner(ref.range.last.row, ref.range.last.column, rowsAbsolute || ref.IsLastRowAbsolute(),
+        const auto last = Corner(range.last.row, range.last.column, rowsAbsolute || ref.IsLastRowAbsolute(),
                                  columnsAbsolute || ref.IsLastColumnAbsolute(), offsets, wholeColumn, wholeRow);
         if (!sameSheet && !known) {
             // A sheet the saved book does not hold.

@@ -429,9 +429,9 @@ TEST_F(XlsNamesLinksSave, RelativeNamePartsAreOffsetsAroundTheSheetsEdges)
         {"Above", ref3d(0xFFFF, rel), u"=One!A1048576"},
         {"Ahead", ref3d(2, rel | 1), u"=One!B3"},
         {"Left", ref3d(0, rel | 0xFF), u"=One!XFD1"},
-        // Corners are written in the order the book holds them, offsets
-        // back after those forward: the same area.
-        {"Box", area3d(0xFFFE, 0, rel | 0xFE, rel), u"=One!A1:XFC1048575", area3d(0, 0xFFFE, rel, rel | 0xFE)},
+        // The book holds offsets back after those forward; the save writes
+        // them in the file's order.
+        {"Box", area3d(0xFFFE, 0, rel | 0xFE, rel), u"=One!A1:XFC1048575"},
         // Rows 0 to 0xFFFF are the whole column, as the file writes one;
         // saved so, with the rows absolute.
         {"Column", area3d(0, 0xFFFF, rel, rel), u"=One!A:A", area3d(0, 0xFFFF, 0x4000, 0x4000)},

@@ -29,7 +29,7 @@
 namespace {
 
 // Sheet Data holds row * 100 + column over A1:H8. The names: Above (the
-// cell one row up), Box (from the user to two up and left), Ahead (two
+// cell one row up), Box (from two up and left to the user), Ahead (two
 // down, one right) and Left (one left). Sheet Use sums each name from a
 // cell inside the sheet and from one at its edge; xlwt writes SUM(Zn),
 // whose reference is then made the name's PtgName (both five bytes).
@@ -49,7 +49,7 @@ def ref(r, c):
 def area(r1, r2, c1, c2):
     return struct.pack('<BHHHHH', 0x3B, 0, r1, r2, REL | c1, REL | c2)
 
-names = [('Above', ref(0xFFFF, 0)), ('Box', area(0, 0xFFFE, 0, 0xFE)), ('Ahead', ref(2, 1)), ('Left', ref(0, 0xFF))]
+names = [('Above', ref(0xFFFF, 0)), ('Box', area(0xFFFE, 0, 0xFE, 0)), ('Ahead', ref(2, 1)), ('Left', ref(0, 0xFF))]
 links = (record(0x01AE, struct.pack('<HH', 2, 0x0401)) + record(0x0017, struct.pack('<H3H', 1, 0, 0, 0))
          + b''.join(name(n, t) for n, t in names))
 book = xlwt.Workbook()
@@ -126,7 +126,7 @@ TEST_F(XlsRelativeNamesPeers, RelativePartsOfNamesCountAroundTheSheetFromEachUse
     const std::string source = folder + "/relative.xls", saved = folder + "/relative-ours.xls";
     ASSERT_TRUE(Python("make", kRelativeNamesBook, source));
     const auto names = Python("describe", kDescribeNames, source);
-    ASSERT_EQ(names, std::optional<std::string>("Above Data!R[-1]C:R[-1]C\nBox Data!RC:R[-2]C[-2]\n"
+    ASSERT_EQ(names, std::optional<std::string>("Above Data!R[-1]C:R[-1]C\nBox Data!R[-2]C[-2]:RC\n"
                                                 "Ahead Data!R[2]C[1]:R[2]C[1]\nLeft Data!RC[-1]:RC[-1]\n"));
 
     // gnumeric recalculates the book; its values of the used cells, as
