@@ -101,7 +101,9 @@ public:
     // reads #NAME? there.
     virtual uint16_t DefineUnknownName(std::u16string_view text) = 0;
 
-    // Mode 1 names the sheet, mode 2 leaves it out.
+    // Mode 1 names the sheet, mode 2 leaves it out. With ModeShown added, a
+    // built-in name reads as users type it, without the prefix files give it.
+    static constexpr int ModeShown = 4;
     virtual std::u16string ReferenceText(const _st_ref& reference, int mode) const = 0;
 
     // The table of function names the registry does not know.

@@ -20,7 +20,7 @@ _st_variant NameValueFrom(const _st_variant& value, const _st_ref& home)
     const _st_ref* area = value.GetRef();
     if (!area || !area->IsArea() || !home.IsArea() || !home.range.IsValid())
         return value;
-    return area->Resolve(_st_ref(home.sheet, home.range.first.row, home.range.first.column));
+    return area->ResolveAround(_st_ref(home.sheet, home.range.first.row, home.range.first.column));
 }
 
 _st_variant CCallContext::ReferenceValue(const _st_ref& reference)

@@ -111,7 +111,9 @@ public:
 };
 
 // A name's value as the formula at `home` reads it: the relative parts of
-// its area count from that cell (a name keeps its references as written).
+// its area count from that cell (a name keeps its references as written),
+// around the sheet's edges: a part one row above reads the last row from
+// the first, as files that store such offsets mean it.
 // A home of several cells (an array formula's extent) counts from its
 // first; a name's own formula has no cell, and keeps them.
 _st_variant NameValueFrom(const _st_variant& value, const _st_ref& home);

@@ -133,7 +133,8 @@ bool GetFormulaText(const FunctionFactory::CRegistry& registry, const Calculatio
                 const bool ownArea = ref->IsArea() && ref->sheet == ownSheet;
                 const bool visibleName = ref->IsName() && (book.NameSheet(ref->sheet) == _st_ref::NoSheet ||
                                                               book.NameSheet(ref->sheet) == ownSheet);
-                piece += book.ReferenceText(*ref, ownArea || visibleName ? 2 : 1);
+                const int shown = form == ETextForm::Shown && ref->IsName() ? CalculationEngine::IBookLogic::ModeShown : 0;
+                piece += book.ReferenceText(*ref, (ownArea || visibleName ? 2 : 1) | shown);
             } else {
                 AppendValue(piece, item.value);
             }

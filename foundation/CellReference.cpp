@@ -132,23 +132,25 @@ _st_ref WithRange(const _st_ref& ref, const Shifted& s)
     return out;
 }
 
+// A relative part moved past an absolute one ($A1:B$2 from row 5 is rows 5
+// to 2): the corners trade places with their absolute marks, so the area is
+// the rows and columns between them, not an empty one.
+_st_ref Ordered(const _st_ref& ref, const Shifted& s)
+{
+    return WithRange(ref, s).WithCornersInOrder();
+}
+
+int64_t Around(int64_t v, int64_t count)
+{
+    v %= count;
+    return v < 0 ? v + count : v;
+}
+
 } // namespace
 
-_st_ref _st_ref::Resolve(const _st_ref& origin) const
+_st_ref _st_ref::WithCornersInOrder() const
 {
-    if (!NeedsShift(*this, origin))
-        return *this;
-    const Shifted s = Shift(*this, origin.range.first.row, origin.range.first.column);
-    // A cell above the first row or left of the first column no longer
-    // exists; neither does one beyond the last.
-    auto inRows = [](int64_t v) { return v >= 0 && v <= _st_range::LastRow; };
-    auto inColumns = [](int64_t v) { return v >= 0 && v <= _st_range::LastColumn; };
-    if (!inRows(s.firstRow) || !inRows(s.lastRow) || !inColumns(s.firstColumn) || !inColumns(s.lastColumn))
-        return {};
-    // A relative part moved past an absolute one ($A1:B$2 from row 5 is
-    // rows 5 to 2): the corners trade places with their absolute marks, so
-    // the area is the rows and columns between them, not an empty one.
-    _st_ref out = WithRange(*this, s);
+    _st_ref out = *this;
     if (out.range.first.row > out.range.last.row) {
         std::swap(out.range.first.row, out.range.last.row);
         const bool first = out.IsFirstRowAbsolute();
@@ -162,6 +164,33 @@ _st_ref _st_ref::Resolve(const _st_ref& origin) const
         out.SetLastColumnAbsolute(first);
     }
     return out;
+}
+
+_st_ref _st_ref::Resolve(const _st_ref& origin) const
+{
+    if (!NeedsShift(*this, origin))
+        return *this;
+    const Shifted s = Shift(*this, origin.range.first.row, origin.range.first.column);
+    // A cell above the first row or left of the first column no longer
+    // exists; neither does one beyond the last.
+    auto inRows = [](int64_t v) { return v >= 0 && v <= _st_range::LastRow; };
+    auto inColumns = [](int64_t v) { return v >= 0 && v <= _st_range::LastColumn; };
+    if (!inRows(s.firstRow) || !inRows(s.lastRow) || !inColumns(s.firstColumn) || !inColumns(s.lastColumn))
+        return {};
+    return Ordered(*this, s);
+}
+
+_st_ref _st_ref::ResolveAround(const _st_ref& origin) const
+{
+    if (!NeedsShift(*this, origin))
+        return *this;
+    Shifted s = Shift(*this, origin.range.first.row, origin.range.first.column);
+    constexpr int64_t rows = int64_t{_st_range::LastRow} + 1, columns = int64_t{_st_range::LastColumn} + 1;
+    s.firstRow = Around(s.firstRow, rows);
+    s.lastRow = Around(s.lastRow, rows);
+    s.firstColumn = Around(s.firstColumn, columns);
+    s.lastColumn = Around(s.lastColumn, columns);
+    return Ordered(*this, s);
 }
 
 _st_ref _st_ref::Resolve(const _st_origin& origin) const { return Resolve(_st_ref(origin)); }

@@ -162,6 +162,13 @@ struct _st_ref {
     // back. The origin is a cell; other origins leave the reference as it is.
     _st_ref Resolve(const _st_origin& origin) const;
     _st_ref Resolve(const _st_ref& origin) const;
+    // The area with its first corner above and left of its last: parts
+    // trade places with their absolute marks.
+    _st_ref WithCornersInOrder() const;
+    // As Resolve, but a relative part moved past an edge of the sheet comes
+    // back from the other edge, as a defined name's relative parts do: a
+    // name one row above its user reads the last row from the first.
+    _st_ref ResolveAround(const _st_ref& origin) const;
     _st_ref MakeRelative(const _st_origin& origin) const;
     _st_ref MakeRelative(const _st_ref& origin) const;
 

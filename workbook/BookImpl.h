@@ -141,6 +141,8 @@ public:
     std::vector<_st_range> ParseAreas(std::u16string_view text, std::uint16_t sheet) const;
     // Names, expressions and table references; other kinds as the model
     // writes them. Model flags: bit 1 leaves the sheet out.
+    // With this flag, a built-in name is written as users type it.
+    static constexpr unsigned ShownNameFlag = 0x100;
     std::u16string ReferenceTextOf(const _st_ref& reference, unsigned flags) const;
 
     // ---- Formula texts.

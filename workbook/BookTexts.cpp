@@ -5,6 +5,7 @@
 #include "formula/Compiler.h"
 #include "formula/Formula.h"
 
+#include "foundation/CharCase.h"
 #include "foundation/SheetName.h"
 #include "foundation/Utf.h"
 #include "model/ArrayFormulas.h"
@@ -33,8 +34,19 @@ std::u16string CBookImpl::ReferenceTextOf(const _st_ref& reference, unsigned fla
     if (reference.book != _st_ref::ThisBook)
         return m_book.Spreadsheet::Book::ReferenceText(reference, flags);
     if (reference.IsName()) {
+        // A built-in name reads in formulas as users type it ("Criteria");
+        // files keep the prefix the book holds it under.
+        const auto shownName = [flags](const Spreadsheet::DefinedName& name) {
+            const std::u16string& held = name.Name();
+            const size_t prefix = Spreadsheet::BuiltInNamePrefix.size();
+            if ((flags & ShownNameFlag) && name.builtIn && held.size() > prefix &&
+                Utils::EqualsNoCase(std::u16string_view(held).substr(0, prefix), Spreadsheet::BuiltInNamePrefix) &&
+                !Spreadsheet::BuiltInNameText(held).empty())
+                return held.substr(prefix);
+            return held;
+        };
         if (const Spreadsheet::DefinedName* name = m_book.GetNames().ItemById(reference.sheet))
-            return name->Name();
+            return shownName(*name);
         const Spreadsheet::Sheets& sheets = m_book.GetSheets();
         for (uint32_t i = 0; i < sheets.Count(); ++i) {
             const Spreadsheet::Sheet* sheet = sheets.Item(i);
@@ -44,7 +56,7 @@ std::u16string CBookImpl::ReferenceTextOf(const _st_ref& reference, unsigned fla
                     Spreadsheet::AppendSheetName(text, sheet->Name());
                     text += u'!';
                 }
-                return text + name->Name();
+                return text + shownName(*name);
             }
         }
         return u"[NAME#" + std::u16string(Utils::DecodeUtf8(std::to_string(reference.sheet))) + u"]";
@@ -99,7 +111,9 @@ std::u16string CBookImpl::ReferenceTextOf(const _st_ref& reference, unsigned fla
 
 std::u16string CBookImpl::ReferenceText(const _st_ref& reference, int mode) const
 {
-    const unsigned flags = mode == 2 ? 1u : 0u;
+    const bool shown = (mode & CalculationEngine::IBookLogic::ModeShown) != 0;
+    mode &= ~CalculationEngine::IBookLogic::ModeShown;
+    const unsigned flags = (mode == 2 ? 1u : 0u) | (shown ? ShownNameFlag : 0u);
     if (!reference.IsArea())
         return ReferenceTextOf(reference, flags);
     // Formula text keeps the "$" marks of absolute parts.

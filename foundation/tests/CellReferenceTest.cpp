@@ -187,6 +187,41 @@ TEST(CellReference, ResolveAndMakeRelative)
     EXPECT_EQ(Area("A2", 0).Resolve(_st_origin(0, _st_range::LastRow, 0)), _st_ref());
 }
 
+// A defined name's relative parts, read from its user, go round the sheet:
+// past an edge they come back from the other one, where Resolve leaves
+// the sheet. Corners that pass each other give the area between them.
+TEST(CellReference, ResolveAroundComesBackFromTheOtherEdge)
+{
+    const int32_t lastRow = _st_range::LastRow, lastColumn = _st_range::LastColumn;
+    const struct {
+        _st_range written;  // all four parts relative
+        _st_origin from;
+        _st_range around;
+    } cases[] = {
+        {_st_range({lastRow, 0}), {0, 4, 2}, _st_range({3, 2})},                       // the row above, from C5
+        {_st_range({lastRow, 0}), {0, 0, 2}, _st_range({lastRow, 2})},                 // from C1
+        {_st_range({0, lastColumn}), {0, 2, 0}, _st_range({2, lastColumn})},           // the column left, from A3
+        {_st_range({0, 0}, {lastRow - 1, lastColumn - 1}), {0, 4, 3}, _st_range({2, 1}, {4, 3})},
+        {_st_range({0, 0}, {lastRow - 1, lastColumn - 1}), {0, 0, 0}, _st_range({0, 0}, {lastRow - 1, lastColumn - 1})},
+        {_st_range({2, 1}), {0, lastRow, lastColumn}, _st_range({1, 0})},             // forward past the far edges
+        {_st_range({-1, -1}), {0, 0, 0}, _st_range({lastRow, lastColumn})},             // an offset held negative
+    };
+    for (const auto& c : cases) {
+        const _st_ref written(0, c.written);
+        _st_ref relative = written;
+        relative.flags = _st_ref::KindArea;
+        EXPECT_EQ(relative.ResolveAround(_st_ref(c.from)).range, c.around)
+            << c.written.first.row << "," << c.written.first.column << " from " << c.from.row << "," << c.from.column;
+        EXPECT_EQ(relative.ResolveAround(_st_ref(c.from)).flags, _st_ref::KindArea);
+    }
+    // Absolute parts and entire lines' unwritten parts stay; so does a
+    // reference read with no cell.
+    const _st_ref fixed = Area("$B$3:$C$5");
+    EXPECT_EQ(fixed.ResolveAround(_st_ref(0, 9, 9)), fixed);
+    EXPECT_EQ(Area("B:D", 0).ResolveAround(_st_ref(0, 7, lastColumn)).range, _st_range::EntireColumns(0, 2));
+    EXPECT_EQ(Area("B3", 0).ResolveAround(_st_ref::MakeName(2)), Area("B3", 0));
+}
+
 TEST(CellReference, RangeSetOperations)
 {
     const _st_range a({1, 1}, {4, 4});

@@ -12,6 +12,7 @@
 #include "workbook/BookImpl.h"
 
 #include <cmath>
+#include <utility>
 
 namespace Xls::Save {
 
@@ -311,15 +312,58 @@ private:
         return static_cast<std::uint16_t>(row);
     }
 
-    void CheckBounds(const _st_range& range) const
+    // A relative part of a name is an offset from the cell that uses the
+    // name, counted around the sheet's edges: one in the far half of the
+    // sheet is the offset back (the last row is the row above). The file
+    // stores it in 16 bits (8 for a column) around its own smaller sheet.
+    static std::int32_t NameOffset(std::int32_t index, std::int32_t last)
     {
-        const bool rowsFit = range.IsEntireColumn() || range.last.row <= LastBiffRow;
-        const bool columnsFit = range.IsEntireRow() || range.last.column <= LastBiffColumn;
+        return index > last / 2 ? index - (last + 1) : index;
+    }
+    bool RowFits(std::int32_t row, bool absolute) const
+    {
+        if (!m_nameMode || absolute)
+            return row <= LastBiffRow;
+        const std::int32_t offset = NameOffset(row, _st_range::LastRow);
+        return offset > -LastBiffRow - 1 && offset <= LastBiffRow;
+    }
+    bool ColumnFits(std::int32_t column, bool absolute) const
+    {
+        if (!m_nameMode || absolute)
+            return column <= LastBiffColumn;
+        const std::int32_t offset = NameOffset(column, _st_range::LastColumn);
+        return offset > -LastBiffColumn - 1 && offset <= LastBiffColumn;
+    }
+
+    // A name's corners with two relative parts of a line in the order of
+    // their offsets (R[-2]C:RC, as writers write one), where the book holds
+    // those back after those forward.
+    static _st_range NameOffsetsInOrder(const _st_ref& ref)
+    {
+        _st_range range = ref.range;
+        if (!ref.IsFirstRowAbsolute() && !ref.IsLastRowAbsolute() && !range.IsEntireColumn() &&
+            NameOffset(range.first.row, _st_range::LastRow) > NameOffset(range.last.row, _st_range::LastRow))
+            std::swap(range.first.row, range.last.row);
+        if (!ref.IsFirstColumnAbsolute() && !ref.IsLastColumnAbsolute() && !range.IsEntireRow() &&
+            NameOffset(range.first.column, _st_range::LastColumn) > NameOffset(range.last.column, _st_range::LastColumn))
+            std::swap(range.first.column, range.last.column);
+        return range;
+    }
+
+    void CheckBounds(const _st_ref& ref) const
+    {
+        const _st_range& range = ref.range;
+        const bool rowsFit = range.IsEntireColumn() || (RowFits(range.first.row, ref.IsFirstRowAbsolute()) &&
+                                                        RowFits(range.last.row, ref.IsLastRowAbsolute()));
+        const bool columnsFit =
+            range.IsEntireRow() || (ColumnFits(range.first.column, ref.IsFirstColumnAbsolute()) &&
+                                    ColumnFits(range.last.column, ref.IsLastColumnAbsolute()));
         Utils::Assert(rowsFit && columnsFit, u"A formula refers to a cell past row 65536 or column IV.");
     }
 
     // The row and column words of one corner: absolute values or, for the
-    // relative parts of a shared formula, offsets from the origin.
+    // relative parts of a shared formula, offsets from the origin; a name's
+    // relative parts are offsets already.
     std::pair<std::uint16_t, std::uint16_t> Corner(std::int32_t row, std::int32_t column, bool rowAbsolute,
                                                    bool columnAbsolute, bool offsets, bool wholeColumn,
                                                    bool wholeRow) const
@@ -333,7 +377,13 @@ private:
             r = row - m_origin.row;
         if (offsets && !columnAbsolute)
             c = column - m_origin.column;
-        std::uint16_t columnWord = static_cast<std::uint16_t>(c & (offsets ? 0xFF : Rgce::ColumnMask));
+        const bool nameRow = m_nameMode && !rowAbsolute && !wholeColumn;
+        const bool nameColumn = m_nameMode && !columnAbsolute && !wholeRow;
+        if (nameRow)
+            r = NameOffset(row, _st_range::LastRow);
+        if (nameColumn)
+            c = NameOffset(column, _st_range::LastColumn);
+        std::uint16_t columnWord = static_cast<std::uint16_t>(c & (offsets || nameColumn ? 0xFF : Rgce::ColumnMask));
         if (!columnAbsolute)
             columnWord |= Rgce::ColumnRelative;
         if (!rowAbsolute)
@@ -387,7 +437,7 @@ private:
                 Add<Tok::AreaErr3d>(tokens, 0x3D)->ixti = xti;
             return;
         }
-        CheckBounds(ref.range);
+        CheckBounds(ref);
         const bool sameSheet = !external && sheet == m_origin.sheet && m_origin.row != _st_point::None;
         const bool offsets = m_shared && sameSheet && (ref.flags & _st_ref::AllAbsolute) != _st_ref::AllAbsolute;
         const bool wholeColumn = ref.range.IsEntireColumn(), wholeRow = ref.range.IsEntireRow();
@@ -396,9 +446,10 @@ private:
         // so there the unwritten part is absolute ("$2:$3" is $A$2:$IV$3, as
         // readers take a print area); a cell formula's A:A keeps it relative.
         const bool columnsAbsolute = m_nameMode && wholeRow, rowsAbsolute = m_nameMode && wholeColumn;
-        const auto first = Corner(ref.range.first.row, ref.range.first.column, rowsAbsolute || ref.IsFirstRowAbsolute(),
+        const _st_range range = m_nameMode ? NameOffsetsInOrder(ref) : ref.range;
+        const auto first = Corner(range.first.row, range.first.column, rowsAbsolute || ref.IsFirstRowAbsolute(),
                                   columnsAbsolute || ref.IsFirstColumnAbsolute(), offsets, wholeColumn, wholeRow);
-        const auto last = Corner(ref.range.last.row, ref.range.last.column, rowsAbsolute || ref.IsLastRowAbsolute(),
+        const auto last = Corner(range.last.row, range.last.column, rowsAbsolute || ref.IsLastRowAbsolute(),
                                  columnsAbsolute || ref.IsLastColumnAbsolute(), offsets, wholeColumn, wholeRow);
         if (!sameSheet && !known) {
             // A sheet the saved book does not hold.

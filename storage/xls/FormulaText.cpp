@@ -238,22 +238,38 @@ private:
         AppendQuoted(m_text, m_scratch);
     }
 
-    // An area of no sheet from two corners; relative parts of RefN and
-    // AreaN are offsets from the origin.
+    // An area of no sheet from two corners. Relative parts of RefN and
+    // AreaN in a cell's formula are offsets from that cell, around the
+    // file's 65,536 rows and 256 columns. In a name's formula every relative
+    // part is an offset from the cell that uses the name, stored in 16 bits
+    // (8 for a column) around those edges: 0xFFFF is the row above. It is
+    // kept as the offset it means, one back from the sheet's far edge, since
+    // the book's sheet is larger than the file's and a name's parts count
+    // around its edges.
     _st_ref Local(const CCorners& corners, bool offsets) const
     {
+        const bool name = m_origin.IsName();
         std::int32_t r0 = m_origin.range.first.row;
         std::int32_t c0 = m_origin.range.first.column;
         if (!m_origin.IsArea() || r0 < 0 || c0 < 0)
             r0 = c0 = 0;
         const auto row = [&](std::uint16_t r, std::uint16_t c) -> std::int32_t {
-            if (offsets && (c & Rgce::RowRelative))
+            if (!(c & Rgce::RowRelative))
+                return r;
+            if (name)
+                return r < 0x8000 ? r : _st_range::LastRow + 1 - (0x10000 - r);
+            if (offsets)
                 return (r0 + r) % 65536;
             return r;
         };
         const auto column = [&](std::uint16_t c) -> std::int32_t {
             const std::int32_t index = c & Rgce::ColumnMask;
-            if (offsets && (c & Rgce::ColumnRelative))
+            if (!(c & Rgce::ColumnRelative))
+                return index;
+            const std::int32_t offset = c & 0xFF;
+            if (name)
+                return offset < 0x80 ? offset : _st_range::LastColumn + 1 - (0x100 - offset);
+            if (offsets)
                 return (c0 + index) % 256;
             return index;
         };
@@ -263,7 +279,8 @@ private:
         ref.SetFirstColumnAbsolute(!(corners.column1 & Rgce::ColumnRelative));
         ref.SetLastRowAbsolute(!(corners.column2 & Rgce::RowRelative));
         ref.SetLastColumnAbsolute(!(corners.column2 & Rgce::ColumnRelative));
-        return ref;
+        // Offsets one back from the far edge come after those forward.
+        return name ? ref.WithCornersInOrder() : ref;
     }
 
     const Records::CExternSheet* ExternSheet() const

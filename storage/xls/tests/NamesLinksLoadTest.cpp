@@ -191,6 +191,45 @@ TEST_F(XlsNamesLinksLoad, NamesOfOtherWorkbooksReadThroughTheirLink)
     EXPECT_EQ(book->NameFormulaText(*doubled), u"=[1]!Rate*2");
 }
 
+// xlrd's sample of names (a file another program wrote): its relative
+// names, offsets back and forth from their user, read from a cell as the
+// offsets reach from it. From Z40 RelativeNeg (R[-32]C[-13]:R[-23]C[12]) is
+// M8:AL17; RelativePos (RC:R[9]C[25]) Z40:AY49; A1Z10 (R1C1:R[-17]C26)
+// A1:Z23. Each is read from Z40 of one of the three sheets.
+TEST_F(XlsNamesLinksLoad, RelativeNamesOfAPublicBookReadFromTheirUser)
+{
+    auto book = NewBook();
+    try {
+        Xls::CStorage().Load(Utils::DecodeUtf8(FixturePath("namesdemo.xls")), *book);
+    } catch (const Serialization::CException& error) {
+        FAIL() << Utils::ToUtf8(error.Message());
+    }
+    const struct {
+        const char* name;
+        const char* text;
+        const char* place;  // row, column, rows and columns from Z40
+    } names[] = {
+        {"RelativeNeg", "=Sheet1!M1048545:XER1048554", "8 13 10 26"},
+        {"RelativePos", "=Sheet1!A1:Z10", "40 26 10 26"},
+        {"A1Z10", "=Sheet3!$A$1:$Z1048560", "1 1 23 26"},
+    };
+    for (std::uint32_t i = 0; i < std::size(names); ++i) {
+        const std::string name = names[i].name;
+        const Spreadsheet::DefinedName* defined = book->GetNames().Find(Utils::DecodeUtf8(name));
+        ASSERT_NE(defined, nullptr) << name;
+        EXPECT_EQ(Utils::ToUtf8(book->NameFormulaText(*defined)), names[i].text);
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(i));
+        ASSERT_NE(sheet, nullptr);
+        sheet->GetCell(39, 25, true)->SetFormula(Utils::DecodeUtf8(
+            "=ROW(" + name + ")&\" \"&COLUMN(" + name + ")&\" \"&ROWS(" + name + ")&\" \"&COLUMNS(" + name + ")"));
+    }
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    for (std::uint32_t i = 0; i < std::size(names); ++i) {
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(i));
+        EXPECT_EQ(Utils::ToUtf8(sheet->FindCell(39, 25)->Value().ToString()), names[i].place) << names[i].name;
+    }
+}
+
 // SupBook, ExternName (add-in and document names, one with a formula this
 // reader does not take), ExternSheet and Lbl records write back as read.
 TEST_F(XlsNamesLinksLoad, LinkAndNameRecordsWriteBackTheBytesRead)
@@ -369,6 +408,87 @@ TEST_F(XlsNamesLinksSave, NamesBecomeLblRecordsInIdentifierOrder)
     EXPECT_EQ(written[2], Lbl(0x0001, 0, "Secret", ref3d));
     EXPECT_EQ(written[3], Lbl(0x0020, 2, "\x06", {0x3B, 1, 0, 0, 0, 9, 0, 0, 0, 3, 0}));
     EXPECT_EQ(written[4], Lbl(0x0000, 0, "Alpha", ref3d));
+}
+
+// A relative part of a name is an offset from the cell that uses the name,
+// stored around the file's 65,536 rows and 256 columns: 0xFFFF is the row
+// above, 0xFF the column to the left. Each name reads from each user what
+// its offsets reach, around the sheet's edges from the first row and
+// column, and is written back with the offsets it was read with.
+TEST_F(XlsNamesLinksSave, RelativeNamePartsAreOffsetsAroundTheSheetsEdges)
+{
+    const std::uint16_t rel = 0xC000;
+    const auto ref3d = [](std::uint16_t row, std::uint16_t column) {
+        return Join({{0x3A, 0, 0}, Words({row, column})});
+    };
+    const auto area3d = [](std::uint16_t r1, std::uint16_t r2, std::uint16_t c1, std::uint16_t c2) {
+        return Join({{0x3B, 0, 0}, Words({r1, r2, c1, c2})});
+    };
+    const struct {
+        const char* name;
+        Bytes tokens;
+        std::u16string text;
+        Bytes saved = {};  // when the save writes other tokens of the same meaning
+    } names[] = {
+        {"Above", ref3d(0xFFFF, rel), u"=One!A1048576"},
+        {"Ahead", ref3d(2, rel | 1), u"=One!B3"},
+        {"Left", ref3d(0, rel | 0xFF), u"=One!XFD1"},
+        // The book holds offsets back after those forward; the save writes
+        // them in the file's order.
+        {"Box", area3d(0xFFFE, 0, rel | 0xFE, rel), u"=One!A1:XFC1048575"},
+        // Rows 0 to 0xFFFF are the whole column, as the file writes one;
+        // saved so, with the rows absolute.
+        {"Column", area3d(0, 0xFFFF, rel, rel), u"=One!A:A", area3d(0, 0xFFFF, 0x4000, 0x4000)},
+        {"Fixed", area3d(0xFFE0, 3, 0x80F3, 0x4002), u"=One!C$4:$IJ1048545", area3d(3, 0xFFE0, 0x4002, 0x80F3)},
+    };
+    Bytes records = Join({SupBookSelf(3), ExternSheet({{0, 0, 0}})});
+    for (const auto& n : names)
+        records = Join({records, Lbl(0x0000, 0, n.name, n.tokens)});
+    auto book = LoadThree(records);
+    for (const auto& n : names) {
+        const Spreadsheet::DefinedName* name = book->GetNames().Find(Utils::DecodeUtf8(n.name));
+        ASSERT_NE(name, nullptr) << n.name;
+        EXPECT_EQ(Utils::ToUtf8(book->NameFormulaText(*name)), Utils::ToUtf8(n.text)) << n.name;
+    }
+
+    auto& one = *dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+    auto& two = *dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{1}));
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c)
+            one.GetCell(r, c, true)->SetValue(_st_variant(double((r + 1) * 100 + c + 1)));
+    one.GetCell(1048575, 2, true)->SetValue(_st_variant(7.0));  // C1048576
+    one.GetCell(2, 16383, true)->SetValue(_st_variant(5.0));    // XFD3
+    const struct {
+        int row, column;
+        const char16_t* formula;
+        double value;
+    } uses[] = {
+        {4, 2, u"=SUM(Above)", 403}, {0, 2, u"=SUM(Above)", 7},  {1, 1, u"=SUM(Ahead)", 403},
+        {2, 3, u"=SUM(Left)", 303},  {2, 0, u"=SUM(Left)", 5},   {4, 3, u"=SUM(Box)", 3627},
+        // From A1 its corners go round to the far edges: the box between
+        // them is all but the last row and column.
+        {0, 0, u"=SUM(Box)", 29088}, {5, 1, u"=SUM(Column)", 3616},
+        // From E5: rows 4 to 32 above E5 (row 1048549), columns G to $IJ.
+        {4, 4, u"=SUM(Fixed)", 6075},
+    };
+    for (const auto& use : uses)
+        two.GetCell(use.row, use.column, true)->SetFormula(use.formula);
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    for (const auto& use : uses) {
+        const Spreadsheet::Cell* cell = two.FindCell(use.row, use.column);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->Value().ToString(), _st_variant(use.value).ToString())
+            << Utils::ToUtf8(use.formula) << " at " << use.row << "," << use.column;
+    }
+
+    Save(*book, [](Xls::Save::CContext& c, Xls::CSubstream& o) {
+        Xls::Save::AppendExternalReferences(c, o);
+        Xls::Save::AppendNames(c, o);
+    });
+    ASSERT_EQ(written.size(), 2 + std::size(names));
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        EXPECT_EQ(written[2 + i], Lbl(0x0000, 0, names[i].name, names[i].saved.empty() ? names[i].tokens : names[i].saved))
+            << names[i].name;
 }
 
 } // namespace

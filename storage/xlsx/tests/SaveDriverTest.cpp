@@ -174,6 +174,39 @@ TEST_F(XlsxSave, NewerFunctionsAreWrittenPrefixedAndShownPlain)
     EXPECT_EQ(loaded->NameFormulaText(*loaded->GetNames().Find(u"Spread")), u"=VAR.P(1,2)");
 }
 
+// A built-in name shows in formulas as users type it, either text typed;
+// the file keeps the prefix the format gives it in cell formulas as in the
+// name's own entry (LibreOffice reads a cell's "_xlnm.Criteria" as the
+// name, a bare "Criteria" as #NAME?), and a load reads it back plain.
+TEST_F(XlsxSave, BuiltInNamesAreWrittenPrefixedAndShownPlain)
+{
+    auto book = LoadEntries(XlsxTwoSheets(""));
+    auto& data = static_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{1}));
+    auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+        Spreadsheet::Factory::Current().CreateDefinedName(book->NewNameId()));
+    name->SetName(u"Criteria");
+    book->GetNames().Add(name);
+    name->SetFormula(u"Data!$A$1:$A$2");
+    const char16_t* const typed[] = {u"=SUM(Criteria)", u"=SUM(_xlnm.Criteria)"};
+    for (int row = 0; row < 2; ++row) {
+        Spreadsheet::Cell& cell = *data.GetCell(row, 2, true);
+        cell.SetFormula(typed[row]);
+        EXPECT_EQ(Utils::ToUtf8(cell.FormulaText()), "=SUM(Criteria)") << row;
+    }
+
+    const auto saved = SaveAndRead(*book, "criteria.xlsx");
+    const std::string& part = saved.at("xl/worksheets/sheet2.xml");
+    EXPECT_NE(part.find("<c r=\"C1\"><f>SUM(_xlnm.Criteria)</f>"), std::string::npos) << part;
+    EXPECT_NE(part.find("<c r=\"C2\"><f>SUM(_xlnm.Criteria)</f>"), std::string::npos) << part;
+    EXPECT_NE(saved.at("xl/workbook.xml").find("<definedName name=\"_xlnm.Criteria\">Data!$A$1:$A$2</definedName>"),
+              std::string::npos)
+        << saved.at("xl/workbook.xml");
+
+    auto loaded = LoadFile(PathOf("criteria.xlsx"));
+    auto& loadedData = static_cast<Spreadsheet::Datasheet&>(*loaded->GetSheets().Item(uint32_t{1}));
+    EXPECT_EQ(Utils::ToUtf8(loadedData.GetCell(1, 2, true)->FormulaText()), "=SUM(Criteria)");
+}
+
 // Names given a constant rather than a formula (as the object model gives
 // RefersTo:=4) are written as that constant and read back with its value;
 // the placeholder of a word a formula used without a name is not written.

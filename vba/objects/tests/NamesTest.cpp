@@ -199,6 +199,31 @@ TEST_F(VbaNames, ANameWithRelativePartsReadsFromEachCellThatUsesIt)
     EXPECT_EQ(Run("Main"), "606 5640\n");
 }
 
+// A built-in name reads in a formula as it was typed, without the prefix
+// files give it, whichever of the two texts was typed; the formula's value
+// is the name's. A look-alike name keeps the text it has.
+TEST_F(VbaNames, BuiltInNamesReadInFormulasWithoutTheFilePrefix)
+{
+    Load("Sub Main()\n"
+         "    Range(\"A1\").Value = 10: Range(\"A2\").Value = 20: Range(\"A3\").Value = 7\n"
+         "    ThisWorkbook.Names.Add \"Criteria\", \"=Sheet1!$A$1:$A$2\"\n"
+         "    ThisWorkbook.Names.Add \"_xlnm.Total\", \"=Sheet1!$A$3\"\n"
+         "    Sheet1.Names.Add \"Print_Area\", \"=Sheet1!$A$1:$A$3\"\n"
+         "    Range(\"C1\").Formula = \"=SUM(Criteria)\"\n"
+         "    Range(\"C2\").Formula = \"=SUM(_xlnm.Criteria)*2\"\n"
+         "    Range(\"C3\").Formula = \"=_xlnm.Total+ROWS(Print_Area)\"\n"
+         "    Out.Log Range(\"C1\").Formula, Range(\"C1\").Value\n"
+         "    Out.Log Range(\"C2\").Formula, Range(\"C2\").Value\n"
+         "    Out.Log Range(\"C3\").Formula, Range(\"C3\").Value\n"
+         "    ThisWorkbook.Names.Add \"Both\", \"=Criteria\"\n"
+         "    Out.Log ThisWorkbook.Names(\"Both\").RefersTo\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "=SUM(Criteria) 30\n"
+                           "=SUM(Criteria)*2 60\n"
+                           "=_xlnm.Total+ROWS(Print_Area) 10\n"
+                           "=Criteria\n");
+}
+
 // A name given a new definition reaches the readers that read it on a
 // branch their values chose (IF, CHOOSE), and what reads them, at once: the
 // values after each edit are those a full calculation gives.
