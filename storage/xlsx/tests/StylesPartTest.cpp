@@ -240,10 +240,17 @@ TEST_F(XlsxStyles, FormatsStylesAndTheRest)
 // program's own. A format whose flag is 0 shows its cell style's entry.
 TEST_F(XlsxStyles, AnAbsentApplyFlagAppliesTheIndexAFlagAtZeroTakesTheStyles)
 {
-    Entries entries = OneSheetBook("<sheetData><row r=\"1\"><c r=\"A1\" s=\"0\"><v>1</v></c></row></sheetData>");
+    // Empty cells under formats that look like Normal, as writers put them
+    // on blank rows, are no cells: they would stretch the used range.
+    Entries entries = OneSheetBook("<sheetData><row r=\"1\"><c r=\"A1\" s=\"0\"><v>1</v></c></row>"
+                                   "<row r=\"9\"><c r=\"B9\" s=\"0\"/><c r=\"C9\" s=\"1\"/><c r=\"D9\" s=\"2\"/>"
+                                   "<c r=\"E9\" s=\"3\"/></row></sheetData>");
     entries.push_back({"xl/styles.xml", StylesSheet(
         "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
         "<font><b/><sz val=\"14\"/></font></fonts>"
+        "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+        "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+        "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
         "<cellStyleXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
         "<xf fontId=\"0\" applyFont=\"0\"/><xf fontId=\"1\" applyFont=\"1\"/></cellStyleXfs>"
         "<cellXfs count=\"7\">"
@@ -287,6 +294,12 @@ TEST_F(XlsxStyles, AnAbsentApplyFlagAppliesTheIndexAFlagAtZeroTakesTheStyles)
     SpreadsheetExtractors::BuildFont(cell, shown);
     EXPECT_EQ(shown.size, 11);
     EXPECT_EQ(shown.Name(), u"Calibri");
+    const struct {
+        int32_t column;
+        bool kept;
+    } blanks[] = {{1, false}, {2, false}, {3, true}, {4, false}};
+    for (const auto& blank : blanks)
+        EXPECT_EQ(sheet->FindCell(8, blank.column) != nullptr, blank.kept) << "column " << blank.column;
 }
 
 TEST_F(XlsxStyles, PalettesOfFiftySixColoursAreKept)
