@@ -249,7 +249,7 @@ bool IsBlankCell(const Spreadsheet::Cell* cell)
 // no rotation, border, number format, font or patterned fill of its own. A
 // fill without pattern draws nothing, but the font beside it still shows.
 // Writers name in their plain format the General format, an empty border
-// and the Normal style's font: those are no look of its own either.
+// and the default font: those are no look of its own either.
 bool IsDefaultStyle(Spreadsheet::Book* book, std::uint16_t index)
 {
     const Spreadsheet::Style* format = Style(book, index);
@@ -263,11 +263,10 @@ bool IsDefaultStyle(Spreadsheet::Book* book, std::uint16_t index)
     // later takes it, and a cell with a value always shows it.
     if (format->wrap || format->indent != 0 || format->EffectiveAlignment() != Spreadsheet::Alignment::Default)
         return false;
-    if (format->font != NoIndex) {
-        const Spreadsheet::Style* normal = NormalStyle(book);
-        if (!normal || normal->font != format->font)
-            return false;
-    }
+    // Font 0 is the book's default font, the one its Normal style shows;
+    // asked per blank cell of a file, so no search of the cell styles.
+    if (format->font != NoIndex && format->font != 0)
+        return false;
     if (format->fill == NoIndex)
         return true;
     const Spreadsheet::Fill* fill = Fill(book, format->fill);
