@@ -81,22 +81,29 @@ uint8_t XlsxFontScheme(std::string_view val)
     return Xml::EqualsNoCase(val, "major") ? 1 : Xml::EqualsNoCase(val, "minor") ? 2 : 0;
 }
 
-// A format index: set when the apply attribute is not 0, an absent one
-// counting as 1, so the font 0 that writers give their Normal style and
-// their plain cells without a flag is the font those cells show.
-// A cell format that does not apply its own entry shows its cell style's
-// (style, when it has one) where its own is the style's, as a format that
-// leaves its look to its style is written. An entry of its own that differs
-// from the style's is shown whatever the flag says, as other readers show it
-// (writers put the flag at 0 beside a colour of the cell's own). A style's
-// own 0 beside a flag at 0 is the index every style shows anyway, not set.
+// A cell style's own index: set when the apply attribute is not 0, an
+// absent one counting as 1, so the font 0 that writers give their Normal
+// style is the font its cells show. A style whose flag is 0 leaves the
+// entry out whatever index stands beside it, as other readers show it.
+std::optional<uint16_t> XlsxStyleFormatIndex(const CElement& xf, std::string_view id, std::string_view apply)
+{
+    return xf.BoolAttribute(apply, true) ? XlsxIndexAttribute(xf, id) : std::nullopt;
+}
+
+// A cell format's index: set as a style's is, so plain cells without a
+// flag show their font 0. A cell format that does not apply its own entry
+// shows its cell style's (style, when it has one) where its own is the
+// style's, as a format that leaves its look to its style is written. An
+// entry of its own that differs from the style's is shown whatever the flag
+// says, as other readers show it (writers put the flag at 0 beside a colour
+// of the cell's own).
 std::optional<uint16_t> XlsxFormatIndex(const CElement& xf, std::string_view id, std::string_view apply,
                                         const CElement* style)
 {
     const std::optional<uint16_t> index = XlsxIndexAttribute(xf, id);
     if (xf.BoolAttribute(apply, true))
         return index;
-    const std::optional<uint16_t> styles = style ? XlsxFormatIndex(*style, id, apply, nullptr) : std::nullopt;
+    const std::optional<uint16_t> styles = style ? XlsxStyleFormatIndex(*style, id, apply) : std::nullopt;
     if (index && *index != styles.value_or(0))
         return index;
     return styles;
@@ -343,13 +350,17 @@ void Xf(const CElement& xf, Spreadsheet::DynamicArray<Spreadsheet::Style>& table
     style.mask = 0;
     style.xfId = XlsxIndexAttribute(xf, "xfId").value_or(Spreadsheet::Style::None);
     const CElement* cellStyle = styleXfs && style.xfId < styleXfs->size() ? &(*styleXfs)[style.xfId] : nullptr;
-    if (const auto id = XlsxFormatIndex(xf, "fontId", "applyFont", cellStyle))
+    // styleXfs is null while the cell styles' own formats are read.
+    const auto formatIndex = [&](std::string_view id, std::string_view apply) {
+        return styleXfs ? XlsxFormatIndex(xf, id, apply, cellStyle) : XlsxStyleFormatIndex(xf, id, apply);
+    };
+    if (const auto id = formatIndex("fontId", "applyFont"))
         style.SetFont(*id);
-    if (const auto id = XlsxFormatIndex(xf, "fillId", "applyFill", cellStyle))
+    if (const auto id = formatIndex("fillId", "applyFill"))
         style.SetFill(*id);
-    if (const auto id = XlsxFormatIndex(xf, "borderId", "applyBorder", cellStyle))
+    if (const auto id = formatIndex("borderId", "applyBorder"))
         style.SetBorder(*id);
-    if (const auto id = XlsxFormatIndex(xf, "numFmtId", "applyNumberFormat", cellStyle))
+    if (const auto id = formatIndex("numFmtId", "applyNumberFormat"))
         style.SetNumberFormat(*id);
 
     const CElement alignment = xf.Child(MainNs, "alignment");

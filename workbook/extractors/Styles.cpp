@@ -248,19 +248,24 @@ bool IsBlankCell(const Spreadsheet::Cell* cell)
 // Locked, not hidden, general bottom alignment without wrap or indent, and
 // no rotation, border, number format, font or patterned fill of its own. A
 // fill without pattern draws nothing, but the font beside it still shows.
+// Writers name in their plain format the General format, an empty border
+// and the default font: those are no look of its own either.
 bool IsDefaultStyle(Spreadsheet::Book* book, std::uint16_t index)
 {
     const Spreadsheet::Style* format = Style(book, index);
     if (!format)
         return true;
-    if (!format->Locked() || format->Hidden() || format->rot != 0 || format->border != NoIndex ||
-        format->numFmt != NoIndex)
+    const Spreadsheet::Border* border = Border(book, format->border);
+    if (!format->Locked() || format->Hidden() || format->rot != 0 || (border && !border->IsEmpty()) ||
+        (format->numFmt != NoIndex && format->numFmt != 0))
         return false;
     // Alignment draws nothing on a blank cell, but the text typed into it
     // later takes it, and a cell with a value always shows it.
     if (format->wrap || format->indent != 0 || format->EffectiveAlignment() != Spreadsheet::Alignment::Default)
         return false;
-    if (format->font != NoIndex)
+    // Font 0 is the book's default font, the one its Normal style shows;
+    // asked per blank cell of a file, so no search of the cell styles.
+    if (format->font != NoIndex && format->font != 0)
         return false;
     if (format->fill == NoIndex)
         return true;

@@ -240,26 +240,35 @@ TEST_F(XlsxStyles, FormatsStylesAndTheRest)
 // program's own. A format whose flag is 0 shows its cell style's entry.
 TEST_F(XlsxStyles, AnAbsentApplyFlagAppliesTheIndexAFlagAtZeroTakesTheStyles)
 {
-    Entries entries = OneSheetBook("<sheetData><row r=\"1\"><c r=\"A1\" s=\"0\"><v>1</v></c></row></sheetData>");
+    // Empty cells under formats that look like Normal, as writers put them
+    // on blank rows, are no cells: they would stretch the used range.
+    Entries entries = OneSheetBook("<sheetData><row r=\"1\"><c r=\"A1\" s=\"0\"><v>1</v></c></row>"
+                                   "<row r=\"9\"><c r=\"B9\" s=\"0\"/><c r=\"C9\" s=\"1\"/><c r=\"D9\" s=\"2\"/>"
+                                   "<c r=\"E9\" s=\"3\"/></row></sheetData>");
     entries.push_back({"xl/styles.xml", StylesSheet(
         "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
         "<font><b/><sz val=\"14\"/></font></fonts>"
-        "<cellStyleXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
-        "<xf fontId=\"0\" applyFont=\"0\"/><xf fontId=\"1\" applyFont=\"1\"/></cellStyleXfs>"
-        "<cellXfs count=\"7\">"
+        "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+        "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+        "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+        "<cellStyleXfs count=\"4\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+        "<xf fontId=\"0\" applyFont=\"0\"/><xf fontId=\"1\" applyFont=\"1\"/><xf fontId=\"1\" applyFont=\"0\"/></cellStyleXfs>"
+        "<cellXfs count=\"9\">"
         "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
         "<xf fontId=\"0\" applyFont=\"0\" xfId=\"0\"/>"
         "<xf fontId=\"1\" applyFont=\"0\" xfId=\"0\"/>"
         "<xf fontId=\"0\" applyFont=\"0\" xfId=\"1\"/>"
         "<xf fontId=\"1\" applyFont=\"0\" xfId=\"2\"/>"
         "<xf applyFont=\"1\" xfId=\"0\"/>"
-        "<xf fontId=\"1\" applyFont=\"true\" xfId=\"0\"/></cellXfs>"
+        "<xf fontId=\"1\" applyFont=\"true\" xfId=\"0\"/>"
+        "<xf applyFont=\"0\" xfId=\"3\"/><xf fontId=\"0\" applyFont=\"0\" xfId=\"3\"/></cellXfs>"
         "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>")});
     auto book = LoadEntries(entries);
     ASSERT_TRUE(book);
-    ASSERT_GE(book->CellStyleFormats().Count(), 3u);
+    ASSERT_GE(book->CellStyleFormats().Count(), 4u);
     EXPECT_EQ(book->CellStyleFormats().Item(0)->font, 0) << "the Normal style's font 0 without a flag";
     EXPECT_EQ(book->CellStyleFormats().Item(1)->font, Style::None) << "a style that leaves the font out";
+    EXPECT_EQ(book->CellStyleFormats().Item(3)->font, Style::None) << "a style's flag at 0 beside a font";
     const struct {
         uint16_t font;
         const char* what;
@@ -271,6 +280,8 @@ TEST_F(XlsxStyles, AnAbsentApplyFlagAppliesTheIndexAFlagAtZeroTakesTheStyles)
         {1, "flag 0: its style's font 1"},
         {Style::None, "a flag without an index"},
         {1, "a flag that is no number applies"},
+        {Style::None, "flag 0 under a style whose flag at 0 leaves its font 1 out"},
+        {Style::None, "flag 0 beside font 0 under that style"},
     };
     ASSERT_GE(book->Styles().Count(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -287,6 +298,12 @@ TEST_F(XlsxStyles, AnAbsentApplyFlagAppliesTheIndexAFlagAtZeroTakesTheStyles)
     SpreadsheetExtractors::BuildFont(cell, shown);
     EXPECT_EQ(shown.size, 11);
     EXPECT_EQ(shown.Name(), u"Calibri");
+    const struct {
+        int32_t column;
+        bool kept;
+    } blanks[] = {{1, false}, {2, false}, {3, true}, {4, false}};
+    for (const auto& blank : blanks)
+        EXPECT_EQ(sheet->FindCell(8, blank.column) != nullptr, blank.kept) << "column " << blank.column;
 }
 
 TEST_F(XlsxStyles, PalettesOfFiftySixColoursAreKept)
