@@ -134,7 +134,9 @@ def check_file(mine, path, work):
         peer = book.sheet_by_index(index)
         for row, col, text, value in sheet["cells"]:
             where = "%s %s!%s" % (os.path.basename(path), sheet["name"], xlrd.cellname(row, col))
-            if not same_value(value, peer.cell(row, col)):
+            # A volatile function's value is the day's (or the draw's), not the file's.
+            volatile = re.search(r"\b(TODAY|NOW|RAND|RANDBETWEEN)\(", text, re.IGNORECASE)
+            if not volatile and not same_value(value, peer.cell(row, col)):
                 problems.append("%s: value %r, xlrd %r" % (where, value, peer.cell(row, col).value))
             if texts is None:
                 continue

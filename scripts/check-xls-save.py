@@ -94,7 +94,7 @@ def streams(path):
 # Records the save writes new in a worksheet; every other record must come
 # through once and in its order.
 REGENERATED = {0x0200, 0x0208, 0x005E, 0x0006, 0x0221, 0x0236, 0x04BC, 0x0207, 0x0201, 0x00BE, 0x027E, 0x00BD,
-               0x0203, 0x00FD, 0x0205, 0x00D7, 0x01AE, 0x00E5, 0x01BA, 0x020B}
+               0x0203, 0x00FD, 0x0205, 0x00D7, 0x01C2, 0x00E5, 0x01BA, 0x020B}
 
 
 def sheet_records(path):
@@ -204,7 +204,10 @@ def main():
 
         if shutil.which("ssconvert"):
             target = os.path.join(work, base + ".csv")
-            subprocess.run(["ssconvert", "--recalc", edited, target], check=True, capture_output=True)
+            # The edits are on the first sheet; CSV holds the active one unless told.
+            first_sheet = xlrd.open_workbook(edited, on_demand=True).sheet_names()[0]
+            subprocess.run(["ssconvert", "--recalc", "-O", "sheet=" + first_sheet, edited, target], check=True,
+                           capture_output=True)
             with open(target, newline="") as handle:
                 rows = list(csv.reader(handle))
             values = [rows[r][19] if len(rows[r]) > 19 else "" for r in range(6)]

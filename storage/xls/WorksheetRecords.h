@@ -21,6 +21,8 @@ inline constexpr std::uint16_t ColInfo = 0x007D;
 inline constexpr std::uint16_t Dimensions = 0x0200;
 inline constexpr std::uint16_t Row = 0x0208;
 inline constexpr std::uint16_t DBCell = 0x00D7;
+// Application-specific, ignored by readers; it stands in the cell table.
+inline constexpr std::uint16_t EntExU2 = 0x01C2;
 inline constexpr std::uint16_t Number = 0x0203;
 inline constexpr std::uint16_t RK = 0x027E;
 inline constexpr std::uint16_t MulRk = 0x00BD;

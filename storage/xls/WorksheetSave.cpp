@@ -30,7 +30,6 @@ namespace Ids = Records::Ids;
 constexpr std::uint16_t BofId = 0x0809;
 constexpr std::uint16_t EofId = 0x000A;
 constexpr std::uint16_t ContinueId = 0x003C;
-constexpr std::uint16_t EntExU2Id = 0x01AE;
 constexpr std::uint16_t MaxMergesPerRecord = 1026;
 
 // The old cell table and Dimensions, dropped and written new.
@@ -40,7 +39,7 @@ bool IsCellTableRecord(std::uint16_t id)
     case Ids::Dimensions: case Ids::Row: case Ids::Uncalced: case Ids::Formula: case Ids::Array: case Ids::Table:
     case Ids::ShrFmla: case Ids::String: case ContinueId: case Ids::Blank: case Ids::MulBlank: case Ids::RK:
     case Ids::MulRk: case Ids::BoolErr: case Ids::Number: case Ids::LabelSst: case Ids::Label: case Ids::RString:
-    case Ids::DBCell: case EntExU2Id:
+    case Ids::DBCell: case Ids::EntExU2:
         return true;
     default:
         return false;
