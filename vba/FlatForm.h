@@ -23,6 +23,10 @@ struct FlatArgument {
     const Expr* flat = nullptr;
     std::uint32_t aliasSlot = InvalidIndex;
     const CNode* node = nullptr;
+    // A variable given to a ByVal parameter with nothing after it that runs
+    // code (variables and number literals): its value can be taken at once
+    // rather than after the last argument, as nothing can change it between.
+    bool valueNow = false;
 };
 
 struct Expr {
