@@ -240,10 +240,15 @@ bool CallMethod(CFunction& procedure, const CMemberBinding& instance, CCallValue
     const CCallLevel level(engine);
     if (!level.Entered())
         return true;
-    CCallContext context(caller->book);
+    // The level's own context, as a call between flat bodies takes it.
+    CCallContext& context = engine.LevelContext(engine.callDepth);
+    context.book = caller->book;
     context.scope = procedure.scope.get();
-    context.members = &instance;
     context.locals.View(frame, count);
+    context.currentStatement = nullptr;
+    context.inErrorHandler = false;
+    context.withObjects.clear();
+    context.members = &instance;
     CContextScope pushed(engine, context);
     COnErrorRestore restore(engine);
     // The values were taken before the call, by position; a ByRef
