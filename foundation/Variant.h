@@ -244,8 +244,8 @@ private:
                                          1u << static_cast<unsigned>(VariantType::Reference) |
                                          1u << static_cast<unsigned>(VariantType::Array) |
                                          1u << static_cast<unsigned>(VariantType::Object);
-        // Tags are below 32.
-        return (owning >> (static_cast<unsigned>(m_type) & 31u)) & 1u;
+        // Tags are below 32; the mask stays in a register across a loop.
+        return (owning & (1u << (static_cast<unsigned>(m_type) & 31u))) != 0;
     }
     void CopyPlain(const _st_variant& source) noexcept
     {

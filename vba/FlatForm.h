@@ -22,11 +22,11 @@ struct Expr;
 struct FlatArgument {
     const Expr* flat = nullptr;
     std::uint32_t aliasSlot = InvalidIndex;
-    const CNode* node = nullptr;
     // A variable given to a ByVal parameter with nothing after it that runs
     // code (variables and number literals): its value can be taken at once
     // rather than after the last argument, as nothing can change it between.
     bool valueNow = false;
+    const CNode* node = nullptr;
 };
 
 struct Expr {
