@@ -251,10 +251,18 @@ const char* const FiveParametersVba =
     "Function Main()\nDim i As Long, a As Double, b As Double\nFor i = 1 To 1000000\n"
     "Five i, a, 2, b, 0.5\nNext\nMain = a + b\nEnd Function\n"
     "Sub Five(ByVal v As Long, ByRef w As Double, ByVal x, y, ByVal z As Double)\nw = w + x\ny = y + z\nEnd Sub\n";
+const char* const FiveParametersPython =
+    "import time\ndef five(v, w, x, y, z):\n    w[0] = w[0] + x\n    y[0] = y[0] + z\ndef run():\n"
+    "    a = [0.0]\n    b = [0.0]\n    for i in range(1, 1000001):\n        five(i, a, 2, b, 0.5)\n"
+    "    return a[0] + b[0]\nt = time.perf_counter()\nassert run() == 2500000\nprint(time.perf_counter() - t)\n";
 const char* const ClassMethodVba = "Function Main()\nDim o As Halver, i As Long, s As Double\nSet o = New Halver\n"
                                    "For i = 1 To 1000000\ns = s + o.Half(i)\nNext\nMain = s\nEnd Function\n";
 const char* const VariantObjectVba = "Function Main()\nDim o, i As Long, s As Double\nSet o = New Halver\n"
                                      "For i = 1 To 1000000\ns = s + o.Half(i)\nNext\nMain = s\nEnd Function\n";
+const char* const ClassMethodPython =
+    "import time\nclass Halver:\n    def half(self, x):\n        return x * 0.5\ndef run():\n    o = Halver()\n"
+    "    s = 0.0\n    for i in range(1, 1000001):\n        s = s + o.half(i)\n    return s\n"
+    "t = time.perf_counter()\nassert run() == 250000250000\nprint(time.perf_counter() - t)\n";
 const char* const OptionalFibVba = "Function Main()\nMain = Fib(25)\nEnd Function\n"
                                    "Function Fib(n, Optional k = 1)\nIf n < 2 Then\nFib = n * k\nElse\n"
                                    "Fib = Fib(n - 1) + Fib(n - 2, 1)\nEnd If\nEnd Function\n";
@@ -300,7 +308,9 @@ BENCHMARK_CAPTURE(RunPython, append_cstr_python, AppendCStrPython)->UseManualTim
 BENCHMARK_CAPTURE(RunVba, byref_sub, ByRefSubVba, 10000000.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunPython, byref_sub_python, ByRefSubPython)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVba, five_parameters, FiveParametersVba, 2500000.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunPython, five_parameters_python, FiveParametersPython)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVbaWithClass, class_method, ClassMethodVba, 250000250000.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunPython, class_method_python, ClassMethodPython)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVbaWithClass, variant_object_method, VariantObjectVba, 250000250000.0)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVba, optional_fib25, OptionalFibVba, 75025.0)->Unit(benchmark::kMillisecond);

@@ -399,14 +399,7 @@ _st_variant::Array& _st_variant::SetArray(uint32_t rows, uint32_t columns)
     return *array;
 }
 
-void _st_variant::SetIndirect(_st_variant& target)
-{
-    _st_variant& final = target.Target();
-    Utils::Assert(&final != this, u"SetIndirect: A value cannot stand for itself");
-    Clear();
-    m_type = VariantType::Alias;
-    m_payload.alias = &final;
-}
+void _st_variant::RefuseSelfAlias() { throw CAssertException(u"SetIndirect: A value cannot stand for itself"); }
 
 bool _st_variant::IsBlank() const noexcept
 {

@@ -125,8 +125,18 @@ public:
     // rows x columns empty elements over rows 0..rows-1, columns 0..columns-1.
     Array& SetArray(uint32_t rows, uint32_t columns);
     // Makes this value stand for the target (for the target's own target when
-    // the target is an alias). The target must outlive this value.
-    void SetIndirect(_st_variant& target);
+    // the target is an alias). The target must outlive this value. Inline:
+    // every call binds its by-reference arguments and shared variables so.
+    void SetIndirect(_st_variant& target)
+    {
+        _st_variant& final = target.Target();
+        if (&final == this) [[unlikely]]
+            RefuseSelfAlias();
+        if (OwnsPayload())
+            FreePayload();
+        m_type = VariantType::Alias;
+        m_payload.alias = &final;
+    }
     // Frees the payload and leaves an empty value; an alias only drops its link.
     void Clear() noexcept
     {
@@ -219,16 +229,23 @@ private:
     const _st_variant& Target() const noexcept { return m_type == VariantType::Alias ? *m_payload.alias : *this; }
     _st_variant& Target() noexcept { return m_type == VariantType::Alias ? *m_payload.alias : *this; }
     void CopyFrom(const _st_variant& source);
+    [[noreturn]] static void RefuseSelfAlias();
     // Frees what an owning payload holds; the tag is left to the caller.
     void FreePayload() noexcept;
     // ToDouble of the values that are no number or date.
     double ConvertToDouble() const noexcept;
     // Numbers, Booleans, errors, dates and Empty own nothing: copies and
     // destruction of them stay inline.
+    // One bit of a mask per tag: frames of calls clear every slot on
+    // return, and this is the test each slot takes.
     bool OwnsPayload() const noexcept
     {
-        return m_type == VariantType::String || m_type == VariantType::Reference || m_type == VariantType::Array ||
-               m_type == VariantType::Object;
+        constexpr std::uint32_t owning = 1u << static_cast<unsigned>(VariantType::String) |
+                                         1u << static_cast<unsigned>(VariantType::Reference) |
+                                         1u << static_cast<unsigned>(VariantType::Array) |
+                                         1u << static_cast<unsigned>(VariantType::Object);
+        // Tags are below 32; the mask stays in a register across a loop.
+        return (owning & (1u << (static_cast<unsigned>(m_type) & 31u))) != 0;
     }
     void CopyPlain(const _st_variant& source) noexcept
     {

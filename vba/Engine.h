@@ -412,6 +412,9 @@ public:
 
     COnErrorState& OnErrorState() { return m_onError; }
     const std::shared_ptr<Spreadsheet::Vba::Error>& LastError() const { return m_lastError; }
+    // Raises the refusal when the procedure's book may not run code; true
+    // then, also when the caller's On Error resumed the error.
+    bool RefusesCodeOf(const Nodes::CFunction& procedure);
     void SetLastError(const Spreadsheet::Vba::Error* error);
     void ClearLastError()
     {
@@ -572,9 +575,6 @@ private:
     static inline CEngine* s_current = nullptr;
 
     void Report(const Spreadsheet::Vba::Error& error);
-    // Raises the refusal when the procedure's book may not run code; true
-    // then, also when the caller's On Error resumed the error.
-    bool RefusesCodeOf(const Nodes::CFunction& procedure);
     // The end of an outermost entry that failed; called inside a catch block.
     void EndOutermostFailure(const COnErrorState& saved);
 

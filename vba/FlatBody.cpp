@@ -231,7 +231,10 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
             const FlatArgument& argument = expression.arguments[i];
             _st_variant& slot = callee[procedure->parameterIndexes[i]];
             if (argument.aliasSlot != InvalidIndex) {
-                slot.SetIndirect(frame[argument.aliasSlot]);
+                if (argument.valueNow)
+                    slot = frame[argument.aliasSlot];
+                else
+                    slot.SetIndirect(frame[argument.aliasSlot]);
                 continue;
             }
             if (!argument.flat) {

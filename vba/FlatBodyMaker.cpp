@@ -177,6 +177,17 @@ private:
             else
                 expression.treeArguments = true;
         }
+        const CFunction* target = call.target;
+        if (!target || expression.treeCall)
+            return;
+        bool quietAfter = true;
+        for (std::size_t i = expression.arguments.size(); i-- > 0;) {
+            FlatArgument& argument = expression.arguments[i];
+            argument.valueNow = quietAfter && argument.aliasSlot != InvalidIndex && i < target->parameters.size() &&
+                                target->parameters[i] && target->parameters[i]->byVal;
+            quietAfter = quietAfter && (argument.aliasSlot != InvalidIndex ||
+                                        (argument.flat && argument.flat->op == ExprOp::Number));
+        }
     }
 
     void MakeStatement(const CNode& node, bool current)

@@ -22,6 +22,10 @@ struct Expr;
 struct FlatArgument {
     const Expr* flat = nullptr;
     std::uint32_t aliasSlot = InvalidIndex;
+    // A variable given to a ByVal parameter with nothing after it that runs
+    // code (variables and number literals): its value can be taken at once
+    // rather than after the last argument, as nothing can change it between.
+    bool valueNow = false;
     const CNode* node = nullptr;
 };
 

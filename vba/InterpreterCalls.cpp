@@ -101,6 +101,37 @@ std::size_t ParameterNamed(const CFunction& procedure, const std::u16string& nam
     return procedure.parameters.size();
 }
 
+// The frame starts as the scope's template says before any argument runs
+// code: the template is not looked at again. The module-level slots of a
+// class's procedure stand for the instance's members.
+[[gnu::always_inline]] inline void StartFrame(const CFunction& procedure, const std::vector<CFrameSlot>& slots,
+                                              _st_variant* frame, const CMemberBinding* members)
+{
+    const std::size_t count = slots.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (slots[i].alias)
+            frame[i].SetIndirect(const_cast<_st_variant&>(*slots[i].source));
+        else if (!slots[i].source->IsEmpty())
+            frame[i] = *slots[i].source;
+    }
+    if (members)
+        members->BindMembers(*procedure.scope, frame, count);
+}
+
+// The function's value from its result slot; linking found none for a
+// function whose scope was emptied since.
+[[gnu::always_inline]] inline void TakeResult(const CFunction& procedure, _st_variant* frame, std::size_t count,
+                                              _st_variant& result)
+{
+    if (procedure.isSub || procedure.resultIndex >= count)
+        return;
+    _st_variant& value = frame[procedure.resultIndex];
+    if (!value.IsAlias() && value.Type() == VariantType::Number)
+        result = value.ToDouble();
+    else
+        result = std::move(value);
+}
+
 void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
 {
     // Omitted arguments are told apart by one bit each.
@@ -114,22 +145,13 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
     }
     CEngine& engine = Engine();
     CCallContext& caller = Context();
-    // The frame starts as the scope's template says before any argument
-    // runs code: the template is not looked at again.
     const std::vector<CFrameSlot>& slots = procedure.scope->FrameTemplate();
     const std::size_t count = slots.size();
     CFrameStack& frames = engine.Frames();
     _st_variant* frame = frames.Push(count);
     CFrameRelease release{frames, frame, count};
-    for (std::size_t i = 0; i < count; ++i) {
-        if (slots[i].alias)
-            frame[i].SetIndirect(const_cast<_st_variant&>(*slots[i].source));
-        else if (!slots[i].source->IsEmpty())
-            frame[i] = *slots[i].source;
-    }
     const CMemberBinding* members = MembersOfCall(&caller, procedure);
-    if (members)
-        members->BindMembers(*procedure.scope, frame, count);
+    StartFrame(procedure, slots, frame, members);
     // Arguments are evaluated in the caller's context, left to right; a
     // named one binds to the parameter of its name.
     std::uint64_t bound = 0;
@@ -181,14 +203,77 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
     }
     engine.ClearLastError();
     RunBody(procedure);
-    if (!procedure.isSub && procedure.resultIndex < count) {
-        _st_variant& value = frame[procedure.resultIndex];
-        if (!value.IsAlias() && value.Type() == VariantType::Number)
-            result = value.ToDouble();
-        else
-            result = std::move(value);
+    TakeResult(procedure, frame, count, result);
+    engine.ClearLastError();
+}
+
+CFunction* MethodOf(const CMemberBinding& instance, const CCall& item)
+{
+    const auto* root = NodeAs<CRoot>(instance.Module());
+    if (!root || !root->Module())
+        return nullptr;
+    // One compilation's procedures live as long as its tree, and the serial
+    // is never given to another tree: a procedure kept for an older one is
+    // never run.
+    if (item.methodRoot != root->Serial()) {
+        item.method = FindProcedureInModule(item.name, *root->Module(), KindRegular);
+        item.methodRoot = root->Serial();
+    }
+    return item.method;
+}
+
+bool CallMethod(CFunction& procedure, const CMemberBinding& instance, CCallValues& values, _st_variant& result)
+{
+    const std::size_t parameterCount = procedure.parameters.size();
+    CEngine& engine = Engine();
+    CCallContext* caller = engine.CurrentContext();
+    if (!caller || !procedure.scope || procedure.parameterIndexes.size() != parameterCount)
+        return false;
+    if (engine.RefusesCodeOf(procedure))
+        return true;
+    const std::vector<CFrameSlot>& slots = procedure.scope->FrameTemplate();
+    const std::size_t count = slots.size();
+    CFrameStack& frames = engine.Frames();
+    _st_variant* frame = frames.Push(count);
+    CFrameRelease release{frames, frame, count};
+    StartFrame(procedure, slots, frame, &instance);
+    const CCallLevel level(engine);
+    if (!level.Entered())
+        return true;
+    // The level's own context, as a call between flat bodies takes it.
+    CCallContext& context = engine.LevelContext(engine.callDepth);
+    context.book = caller->book;
+    context.scope = procedure.scope.get();
+    context.locals.View(frame, count);
+    context.currentStatement = nullptr;
+    context.inErrorHandler = false;
+    context.withObjects.clear();
+    context.members = &instance;
+    CContextScope pushed(engine, context);
+    COnErrorRestore restore(engine);
+    // The values were taken before the call, by position; a ByRef
+    // parameter stands for what a value that is a link points at.
+    for (std::size_t i = 0; i < parameterCount; ++i) {
+        const std::uint32_t index = procedure.parameterIndexes[i];
+        if (index >= count)
+            continue;
+        _st_variant& slot = frame[index];
+        const CArgument& parameter = *procedure.parameters[i];
+        if (i < values.size()) {
+            _st_variant& value = values[i];
+            if (!parameter.byVal && value.IsAlias())
+                slot.SetIndirect(value);
+            else
+                slot = value;
+        } else if (parameter.ChildCount() && parameter.Child(0)) {
+            slot = Evaluate(*parameter.Child(0));
+        }
     }
     engine.ClearLastError();
+    RunBody(procedure);
+    TakeResult(procedure, frame, count, result);
+    engine.ClearLastError();
+    return true;
 }
 
 } // namespace vba_interpreter_detail

@@ -236,6 +236,15 @@ std::vector<Argument> ProcedureArguments(const CCall& call);
 // argument expressions.
 void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result);
 
+// The Sub or Function a member call names in the module of a class
+// instance, found once per compilation of that module; null when it has
+// none (a property, or no such member).
+CFunction* MethodOf(const CMemberBinding& instance, const CCall& item);
+// Runs a class's procedure on the instance's members with the call's
+// values, as the instance's own member call does; false when the procedure
+// was not linked for it (the instance's general call then runs it).
+bool CallMethod(CFunction& procedure, const CMemberBinding& instance, CCallValues& values, _st_variant& result);
+
 // ---- Between the parts of the walk ----
 
 CVariable* VariableOf(const CCall& call);

@@ -82,13 +82,23 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
     const std::u16string name = item.name.empty() || defaultMember ? object->DefaultMember() : item.name;
     if (RefusedMember(objectValue, name, false, item))
         return {};
-    std::vector<_st_variant> values = EvaluateAll(item);
+    CCallValues values(item.ChildCount());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (const CNode* child = item.Child(i))
+            values[i] = Evaluate(*child);
+    _st_variant result;
+    // A class's Sub or Function, found once per compilation of its module
+    // (looked up after the arguments ran, which may have changed it).
+    if (const CMemberBinding* instance = object->ClassMembers(); instance && !defaultMember && !item.name.empty())
+        if (CFunction* method = MethodOf(*instance, item); method && CallMethod(*method, *instance, values, result)) {
+            Engine().EndIfAsked();
+            return result;
+        }
     CArguments arguments;
     for (std::size_t i = 0; i < values.size(); ++i) {
         const auto* named = NodeAs<CNamedArgument>(item.Child(i));
         arguments.Add(&values[i], named ? &named->name : nullptr);
     }
-    _st_variant result;
     if (!name.empty() && object->Invoke(name, arguments, result)) {
         Engine().EndIfAsked();
         return result;
@@ -98,13 +108,14 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
         return {};
     }
     Engine().EndIfAsked();
-    if (values.empty())
+    if (values.size() == 0)
         return result;
     // A property's array value is indexed by the arguments. Properties take
     // no arguments of their own: dropped, Rows(2) of a block would stand for
     // every row of it, and its Delete would delete them all.
     if (result.GetArray()) {
-        _st_variant* element = ElementOf(result, values, &item, name, false);
+        const std::vector<_st_variant> indexes(values.data(), values.data() + values.size());
+        _st_variant* element = ElementOf(result, indexes, &item, name, false);
         return element ? _st_variant(*element) : _st_variant();
     }
     Raise(name + u": Wrong number of arguments", &item);

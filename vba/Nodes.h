@@ -20,11 +20,21 @@ namespace VBE::Nodes {
 // and enumerations in source order.
 class CRoot : public CNodeOf<CRoot, CNode> {
 public:
-    explicit CRoot(CModuleImpl* module) : CNodeOf(NodeKind::Root), m_module(module) {}
+    explicit CRoot(CModuleImpl* module) : CNodeOf(NodeKind::Root), m_module(module), m_serial(NextSerial()) {}
     CModuleImpl* Module() const { return m_module; }
+    // Tells this compilation of the module from every other one, before or
+    // after: what is kept of its tree elsewhere is keyed by it, so a module
+    // compiled again (a new tree) is looked at afresh.
+    std::uint64_t Serial() const { return m_serial; }
 
 private:
+    static std::uint64_t NextSerial()
+    {
+        static std::uint64_t last = 0;
+        return ++last;
+    }
     CModuleImpl* m_module;
+    const std::uint64_t m_serial;
 };
 
 // A parameter: children hold an Optional parameter's default value.
@@ -198,6 +208,11 @@ public:
     // value, so the callee cannot change it.
     bool constantVariable = false;
     CFunction* target = nullptr;
+    // The Sub or Function this name found last as a member call on a class
+    // instance, and the compilation of the class module it belongs to (0
+    // for none yet); a null procedure when the module has none of the name.
+    mutable std::uint64_t methodRoot = 0;
+    mutable CFunction* method = nullptr;
     // An Enum member the name stands for.
     const CNode* enumField = nullptr;
     // The Enum a two-part path starts with (Colors.Red).

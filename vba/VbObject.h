@@ -15,6 +15,8 @@ class BookHandle;
 
 namespace VBE {
 
+class CMemberBinding;
+
 namespace Enumerator {
 class CObject {
 public:
@@ -44,6 +46,10 @@ public:
     // ribbon, say) rather than a value of the code: a function called from
     // a cell reads it but changes none of it.
     virtual bool PartOfProgram() const { return false; }
+    // An instance of one of the project's class modules: its member calls
+    // run that module's Subs and Functions on these members. Null for every
+    // other object.
+    virtual const CMemberBinding* ClassMembers() const { return nullptr; }
 };
 
 // The VBA part of a value's object, or null.

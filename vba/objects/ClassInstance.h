@@ -30,6 +30,7 @@ public:
     const Spreadsheet::BookHandle* HomeBook() const override { return m_module ? &m_module->Home() : nullptr; }
     const CNode* Module() const override;
     void BindMembers(const CVariableContainer& scope, _st_variant* locals, std::size_t count) const override;
+    const CMemberBinding* ClassMembers() const override { return m_module ? this : nullptr; }
 
 private:
     struct Member {

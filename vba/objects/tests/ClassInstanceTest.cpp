@@ -3,7 +3,14 @@
 
 #include "ObjectsFixture.h"
 
+#include "vba/Compiler.h"
+#include "vba/Engine.h"
+#include "vba/ModuleImpl.h"
+
+#include "foundation/CharCase.h"
 #include "foundation/Utf.h"
+#include "model/vba/Module.h"
+#include "model/vba/Project.h"
 
 namespace VbaObjectsTest {
 
@@ -34,6 +41,16 @@ std::string BookWithClass(const std::string& code, const std::string& classCode)
     const std::size_t end = xml.find("</Modules>");
     xml.insert(end, "<ObjectModule name=\"Counter\"><Code>" + XmlText(classCode) + "</Code></ObjectModule>");
     return xml;
+}
+
+// The executable side of the book's module of that name.
+VBE::CModuleImpl* ModuleNamed(Spreadsheet::Book& book, const std::u16string& name)
+{
+    const auto& modules = book.GetProject().Modules();
+    for (unsigned i = 0; i < modules.Count(); ++i)
+        if (const auto module = modules.Item(i); module && Utils::EqualsNoCase(module->Name(), name))
+            return Spreadsheet::Cast::To<VBE::CModuleImpl>(module.Get());
+    return nullptr;
 }
 
 } // namespace class_test_detail
@@ -126,6 +143,53 @@ TEST_F(VbaClassInstance, ArgumentsOfAMemberReadGoToItsParametersOrIndexItsValue)
         // The project's compiled modules hold the book: let it go before the next.
         VBE::ResetProject(book->GetProject());
     }
+}
+
+// A member call keeps the procedure it found for the compilation of the
+// class module it found it in: the module compiled again while an instance
+// made before lives is looked at afresh by the same call site, for that
+// instance and a new one; so is the project reset and linked again.
+TEST_F(VbaClassInstance, AMemberCallFollowsItsClassModuleCompiledAgain)
+{
+    LoadXml(class_test_detail::BookWithClass("Public Kept As Counter\n"
+                                             "Function Use(o)\n"
+                                             "    Use = o.Twice(5)\n"
+                                             "End Function\n"
+                                             "Sub Main()\n"
+                                             "    Set Kept = New Counter\n"
+                                             "    Out.Log Use(Kept), Use(Kept)\n"
+                                             "End Sub\n"
+                                             "Sub Later()\n"
+                                             "    Dim fresh As New Counter\n"
+                                             "    Out.Log Use(Kept), Use(fresh)\n"
+                                             "End Sub\n",
+                                             "Public Function Twice(x)\n"
+                                             "    Twice = x * 2\n"
+                                             "End Function\n"));
+    ASSERT_EQ(Run("Main"), "10 10\n");
+    const struct {
+        const char* classCode;
+        const char* logged;
+    } cases[] = {
+        // The method moved behind another procedure, with another body.
+        {"Sub First()\nEnd Sub\nPublic Function Twice(x)\n    Twice = x * 3\nEnd Function\n", "15 15\n"},
+        // Now a property of that name, which takes the argument.
+        {"Property Get Twice(x)\n    Twice = x + 100\nEnd Property\n", "105 105\n"},
+        // Gone.
+        {"Public Function Thrice(x)\n    Thrice = x\nEnd Function\n", "! 95 Member 'TWICE' not found.\n"},
+        {"Public Function Twice(x)\n    Twice = x * 2\nEnd Function\n", "10 10\n"},
+    };
+    VBE::CModuleImpl* counter = class_test_detail::ModuleNamed(*book, u"Counter");
+    ASSERT_NE(counter, nullptr);
+    for (const auto& c : cases) {
+        EXPECT_TRUE(VbCompiler::CompileModule(Utils::DecodeUtf8(c.classCode), *counter, book.Get()).empty());
+        VBE::LinkModule(*counter, book.Get());
+        EXPECT_EQ(Run("Later"), c.logged) << c.classCode;
+    }
+    VBE::ResetProject(book->GetProject());
+    for (const char16_t* name : {u"Counter", u"Module1"})
+        VBE::LinkModule(*class_test_detail::ModuleNamed(*book, name), book.Get());
+    EXPECT_EQ(Run("Main"), "10 10\n");
 }
 
 TEST_F(VbaClassInstance, TerminateRunsAtReleaseAndItsErrorIsReportedOnce)
