@@ -319,3 +319,25 @@ TEST_F(VbaNames, AnArrayFormulaGivingANameFollowsMacroWritesToItsCells)
 }
 
 } // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+// A name whose formula is an expression with relative parts reads them from
+// each cell that uses it, and each user follows its own cells.
+TEST_F(VbaNames, ANamesExpressionWithRelativePartsIsWorkedOutAtEachUser)
+{
+    Load("Sub Main()\n"
+         "    Range(\"A1\").Value = 1: Range(\"A2\").Value = 2: Range(\"A3\").Value = 3\n"
+         "    ThisWorkbook.Names.Add \"Calc\", \"=Sheet1!$A1*2\"\n"
+         "    Range(\"B1\").Formula = \"=Calc\": Range(\"B2\").Formula = \"=Calc+0\": Range(\"B3\").Formula = \"=SUM(Calc,1)\"\n"
+         "    Out.Log Range(\"B1\").Value, Range(\"B2\").Value, Range(\"B3\").Value\n"
+         "    Range(\"A2\").Value = 20\n"
+         "    Out.Log Range(\"B1\").Value, Range(\"B2\").Value, Range(\"B3\").Value\n"
+         "    Range(\"A3\").Formula = \"=A1*100\"\n"
+         "    Range(\"A1\").Value = 5\n"
+         "    Out.Log Range(\"B1\").Value, Range(\"B2\").Value, Range(\"B3\").Value\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "2 4 7\n2 40 7\n10 40 1001\n");
+}
+
+} // namespace VbaObjectsTest

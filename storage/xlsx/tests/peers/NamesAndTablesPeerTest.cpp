@@ -164,6 +164,33 @@ make(source, 3, 2)
 make(edited, 10, 10)
 )";
 
+// Sheet1 holds row * 100 + column over A1:D4; the names Calc
+// (Sheet1!$A1*2) and Across (SUM(Sheet1!A1:B1)) are formulas with relative
+// parts, used on Use: A1 =Calc, A3 =Calc+1, B2 =Across, C4 =Across*2.
+// LibreOffice recalculates the book and its values are printed.
+const char* const kRelativeExpressionNamesBook = R"(
+import sys, subprocess, openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+source, folder = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+data = wb.active
+data.title = 'Sheet1'
+for r in range(1, 5):
+    for c in range(1, 5):
+        data.cell(r, c, value=r * 100 + c)
+wb.defined_names.append(DefinedName('Calc', attr_text='Sheet1!$A1*2'))
+wb.defined_names.append(DefinedName('Across', attr_text='SUM(Sheet1!A1:B1)'))
+use = wb.create_sheet('Use')
+cells = {'A1': '=Calc', 'A3': '=Calc+1', 'B2': '=Across', 'C4': '=Across*2'}
+for cell, text in cells.items():
+    use[cell] = text
+wb.save(source)
+subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--headless', '--convert-to', 'xlsx',
+                '--outdir', folder + '/lo-out', source], check=True, capture_output=True, timeout=240)
+done = openpyxl.load_workbook(folder + '/lo-out/' + source.rsplit('/', 1)[1], data_only=True)['Use']
+print(' '.join(str(done[cell].value) for cell in cells))
+)";
+
 Spreadsheet::Datasheet& TableNamesSheet(Spreadsheet::Book& book, const char16_t* name)
 {
     auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(std::u16string_view(name)));
@@ -569,6 +596,40 @@ TEST_F(XlsxNamesAndTablesPeers, AnArrayFormulaGivingANameFollowsTheNamesCells)
     EXPECT_EQ(values(), recalculated->substr(first.size()));
     book->Calculate(false, Spreadsheet::Book::NoSheet);
     EXPECT_EQ(values(), recalculated->substr(first.size()));
+}
+
+// A name whose formula is an expression with relative parts is worked out
+// at each cell that uses it, as LibreOffice's recalculation of the same book
+// works it out; an edit of a cell it reaches from one user changes that
+// user alone.
+TEST_F(XlsxNamesAndTablesPeers, ANamesExpressionWithRelativePartsIsWorkedOutAtEachUser)
+{
+    if (!TableNamesHaveOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    if (std::system("command -v soffice > /dev/null 2>&1") != 0)
+        BRINDLE_PEER_MISSING("libreoffice-calc");
+    const std::string source = folder + "/expressions.xlsx";
+    const std::optional<std::string> recalculated = PeerTool::RunPython(
+        XLSX_PEER_PYTHON, folder, "expressions", kRelativeExpressionNamesBook, source + " " + folder);
+    ASSERT_TRUE(recalculated.has_value());
+    // Sheet1 A1, A3, B2:C2 and C4:D4 apart.
+    ASSERT_EQ(*recalculated, "202 603 405 1614\n");
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    Spreadsheet::Datasheet& use = TableNamesSheet(*book, u"Use");
+    const auto values = [&] {
+        std::string out;
+        for (const auto& [row, column] : {std::pair{0, 0}, {2, 0}, {1, 1}, {3, 2}}) {
+            const Spreadsheet::Cell* cell = use.FindCell(row, column);
+            out += (out.empty() ? "" : " ") + (cell ? Utils::ToUtf8(cell->Value().ToString()) : std::string("none"));
+        }
+        return out + "\n";
+    };
+    EXPECT_EQ(values(), *recalculated);
+    Spreadsheet::Datasheet& data = TableNamesSheet(*book, u"Sheet1");
+    SpreadsheetExtractors::SetCellText(_st_address(data.SheetIndex(), _st_point(2, 0)), *book, u"1000");
+    SpreadsheetExtractors::SetCellText(_st_address(data.SheetIndex(), _st_point(1, 2)), *book, u"0");
+    EXPECT_EQ(values(), "202 2001 202 1614\n");
 }
 
 } // namespace XlsxTest
