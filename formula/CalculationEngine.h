@@ -135,6 +135,14 @@ public:
     // Evaluates a shared formula for the cell at an offset from its origin.
     bool EvaluateOffset(CFormula& formula, int32_t rows, int32_t columns);
     bool Interpret(CFormula& formula, CalculationTree::CItem* items, uint16_t count, CCallContext& context);
+    // Whether a name's formula is an expression (not a lone reference)
+    // with relative parts: those count from the cell that uses the name, so
+    // its one value cannot serve every user.
+    bool ReadsFromItsUser(const CFormula& name);
+    // The name's formula evaluated at the user's cell, for that user: what
+    // it waits for, reads and cycles through count as the user's own. False
+    // when it gives a reference, which the name's own value stands for.
+    bool NameValueAt(const CFormula& name, CCallContext& user, _st_variant& value);
 
     // Dependencies.
     void CollectArguments(CFormula& formula, std::set<_st_ref>& references, bool skipIfBranches);
@@ -441,6 +449,9 @@ private:
     // The name formulas some formula took as a precedent (kept while the
     // name lives; one reused address only costs a search).
     std::unordered_set<const CFormula*> m_namesRead;
+    // ReadsFromItsUser by name, with the bytes it was worked out from.
+    std::unordered_map<const CFormula*, std::pair<std::vector<uint8_t>, bool>> m_namesFromUser;
+    unsigned m_nameDepth = 0;
     CalculationEngine::CPlainPrograms m_plainPrograms;
     // Positions of the held formulas; built on first use after a rebuild.
     CalculationEngine::CFormulaPositions m_positions;

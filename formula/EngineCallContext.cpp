@@ -1,6 +1,10 @@
 #include "formula/CalculationEngine.h"
 
+#include "formula/AreaList.h"
+#include "formula/Arguments.h"
 #include "formula/PrecedentRule.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -114,9 +118,122 @@ bool CCalculationEngine::CCallContext::CheckReady(CFormula* f)
 
 _st_variant CCalculationEngine::CCallContext::ReferenceValue(const _st_ref& reference)
 {
-    if (reference.IsName() && formula != nullptr)
-        CheckReady(m_engine.m_book.NameFormula(reference.sheet));
+    if (reference.IsName() && formula != nullptr) {
+        CFormula* named = m_engine.m_book.NameFormula(reference.sheet);
+        _st_variant value;
+        if (named != nullptr && home.IsArea() && home.range.IsValid() && m_engine.ReadsFromItsUser(*named) &&
+            m_engine.NameValueAt(*named, *this, value))
+            return value;
+        CheckReady(named);
+    }
     return FunctionFactory::CCallContext::ReferenceValue(reference);
+}
+
+namespace {
+
+// A name's formula run at one user's cell: the value it gives is kept here,
+// not in the name.
+class CNameAtCell : public CFormula {
+public:
+    CNameAtCell(const CFormula& name, const _st_origin& cell) : m_name(name), m_cell(cell)
+    {
+        state = static_cast<uint16_t>((name.state & CompilerFlags) | StateCalculated);
+    }
+    Packed::CArray PackedItems() const override { return m_name.PackedItems(); }
+    Packed::CArray PackedItemsIn(const CalculationEngine::IBookLogic& book) const override
+    {
+        return m_name.PackedItemsIn(book);
+    }
+    // As the name's own value, a reference it gives is left to its reader.
+    bool ResultMayStayReference() const override { return true; }
+    _st_origin Origin() const override { return m_cell; }
+    _st_variant CurrentValue() const override { return value; }
+    bool Store(const _st_variant& given) override
+    {
+        value = given;
+        return true;
+    }
+
+    _st_variant value;
+
+private:
+    const CFormula& m_name;
+    _st_origin m_cell;
+};
+
+} // namespace
+
+bool CCalculationEngine::ReadsFromItsUser(const CFormula& name)
+{
+    const Packed::CArray packed = name.PackedItemsIn(m_book);
+    auto& [bytes, relative] = m_namesFromUser[&name];
+    if (packed.data != nullptr && bytes.size() == packed.length &&
+        std::equal(bytes.begin(), bytes.end(), packed.data))
+        return relative;
+    bytes.assign(packed.data, packed.data + packed.length);
+    relative = false;
+    const CalculationTree::CUnpacked unpacked =
+        CalculationTree::Unpack(packed, name.Origin(), {m_registry, 0xFFFFFFFF, nullptr});
+    if (!unpacked.valid || unpacked.count < 2)
+        return false;
+    for (uint16_t i = 0; i < unpacked.count && !relative; ++i) {
+        const _st_ref* ref = unpacked.items[i].Kind() == CalculationTree::ItemOperand ? unpacked.items[i].value.GetRef() : nullptr;
+        relative = ref != nullptr && ref->IsArea() &&
+                   !(ref->IsFirstRowAbsolute() && ref->IsLastRowAbsolute() && ref->IsFirstColumnAbsolute() &&
+                     ref->IsLastColumnAbsolute());
+    }
+    return relative;
+}
+
+bool CCalculationEngine::NameValueAt(const CFormula& name, CCallContext& user, _st_variant& value)
+{
+    // A name read through itself ends as a name that names only names does.
+    if (m_nameDepth >= static_cast<unsigned>(FunctionFactory::kMaxNameHops)) {
+        value = Spreadsheet::ErrorRef;
+        return true;
+    }
+    ++m_nameDepth;
+    struct CLeave {
+        unsigned& depth;
+        ~CLeave() { --depth; }
+    } leave{m_nameDepth};
+    const _st_origin cell(user.home.sheet, user.home.range.first.row, user.home.range.first.column);
+    CNameAtCell at(name, cell);
+    CCallContext context(*this);
+    context.Prepare(at);
+    context.resolving = user.resolving;
+    const CalculationTree::CUnpacked unpacked = UnpackChecked(at, cell);
+    // The areas it names, counted from the user's cell, are the user's
+    // precedents (the name's own formula stands at no cell).
+    std::vector<CArgument> arguments;
+    ListArguments(unpacked.items, unpacked.count, false, arguments);
+    for (CArgument& argument : arguments)
+        if (argument.reference.IsArea() && !argument.reference.IsRefError() &&
+            CalculationEngine::AdmitPrecedent(argument.call, argument.position, argument.reference))
+            user.AddReference(argument.reference, {});
+    const CalculationTree::CUnpackScope keep;
+    Interpret(at, unpacked.items, unpacked.count, context);
+    // The user waits for what the name waits for, closes the cycles it
+    // closes and follows the cells it read.
+    if (context.pendingRank != Utils::Invalid<uint32_t> && user.CanContinue()) {
+        user.pendingRank = context.pendingRank;
+        if (user.result != nullptr)
+            *user.result = Spreadsheet::ErrorNA;
+    }
+    if (context.readsRunning && !user.readsRunning) {
+        user.readsRunning = true;
+        user.valueBeforeCycle = context.valueBeforeCycle;
+    }
+    for (const _st_ref& reference : context.collected)
+        if (!reference.IsRefError())
+            user.AddReference(reference, {});
+    user.collectionOverflow = user.collectionOverflow || context.collectionOverflow;
+    // Areas it gives (a union) are read from the name's own value, whose
+    // areas outlive this evaluation.
+    if (at.value.GetRef() != nullptr || FunctionFactory::IsAreaList(at.value))
+        return false;
+    value = at.value;
+    return true;
 }
 
 namespace {

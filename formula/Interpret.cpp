@@ -110,6 +110,34 @@ bool OnlyLayoutAfter(const CItem* items, uint16_t i, uint16_t count)
     return true;
 }
 
+// The cells an array formula's store copies from the area it gives, read
+// through the context so that their formulas are calculated first: false
+// when one is pending.
+bool AwaitSpreadCells(const CFormula& formula, const _st_variant& result, FunctionFactory::CCallContext& context)
+{
+    _st_ref area;
+    if (!FunctionFactory::AreaOf(context, result, area) || area.IsSingleCell() || !context.CanContinue())
+        return context.CanContinue();
+    const _st_range extent = formula.Extent().range;
+    const _st_range& from = area.range;
+    const int64_t lastRow = from.last.row > from.first.row
+                                ? std::min<int64_t>(int64_t{from.first.row} + extent.last.row - extent.first.row,
+                                                    _st_range::LastRow)
+                                : from.first.row;
+    const int64_t lastColumn =
+        from.last.column > from.first.column
+            ? std::min<int64_t>(int64_t{from.first.column} + extent.last.column - extent.first.column,
+                                _st_range::LastColumn)
+            : from.first.column;
+    for (int64_t row = from.first.row; row <= lastRow; ++row)
+        for (int64_t column = from.first.column; column <= lastColumn; ++column) {
+            context.CellValueAt(_st_address(area.sheet, _st_point(static_cast<int32_t>(row), static_cast<int32_t>(column))));
+            if (!context.CanContinue())
+                return false;
+        }
+    return true;
+}
+
 } // namespace
 
 const _st_variant& CCalculationEngine::Top(const std::vector<CItem*>& stack)
@@ -428,6 +456,18 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
     // Several areas are no value a cell or an array formula can show.
     if (!damaged && !formula.ResultMayStayReference() && FunctionFactory::IsAreaList(result))
         result = Spreadsheet::ErrorValue;
+    // An array formula spreads a reference it gives over its cells as its
+    // store reads it. The cells that reference reaches (through a name,
+    // INDEX or OFFSET) are offered here, as a cell formula's dereference
+    // below offers them: unoffered, {=Rate} kept its first value whatever
+    // became of the cells Rate stands for.
+    if (!damaged && formula.IsArray() && result.GetRef() != nullptr) {
+        context.result = &scratch;
+        scratch.Clear();
+        FunctionFactory::DereferenceReference(result, context, true);
+        if (!context.CanContinue() || !AwaitSpreadCells(formula, result, context))
+            return false;
+    }
     if (!damaged && !formula.ResultMayStayReference() && !formula.IsArray() && context.dereference &&
         (result.GetRef() != nullptr || result.GetArray() != nullptr)) {
         context.result = &scratch;

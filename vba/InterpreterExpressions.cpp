@@ -71,6 +71,63 @@ void SetMember(const _st_variant& objectValue, CVbObject& object, const std::u16
         object.SetProperty(member, value);
 }
 
+namespace {
+
+_st_variant CallMember(CVbObject& object, const std::u16string& name, std::vector<_st_variant>& values,
+                       const CCall& item, unsigned hops);
+
+// The one rule for a member read with arguments it took none of: a
+// property, or a method that never looked at them. Dropped, they made
+// UsedRange(1) stand for the whole used range and its Delete delete it. They
+// index the array it gives, go to the default member of the object it gives
+// (the object model's rule for an object read with arguments), and are
+// refused for a property's other values; a method that gives a plain value
+// keeps its call (some accept arguments they need not read).
+_st_variant ArgumentsNotTaken(_st_variant result, const std::u16string& name, std::vector<_st_variant>& values,
+                              const CCall& item, bool method, unsigned hops)
+{
+    if (result.GetArray()) {
+        _st_variant* element = ElementOf(result, values, &item, name, false);
+        return element ? _st_variant(*element) : _st_variant();
+    }
+    if (method && result.Type() != VariantType::Object)
+        return result;
+    CVbObject* object = result.Type() == VariantType::Object ? VbObjectOf(result) : nullptr;
+    const std::u16string member = object ? object->DefaultMember() : std::u16string();
+    // A default member is tried a few deep: one giving an object whose own
+    // default member takes nothing either must not go on without end.
+    if (member.empty() || hops >= 4) {
+        Raise(name + u": Wrong number of arguments", &item);
+        return {};
+    }
+    if (RefusedMember(result, member, false, item))
+        return {};
+    return CallMember(*object, member, values, item, hops + 1);
+}
+
+_st_variant CallMember(CVbObject& object, const std::u16string& name, std::vector<_st_variant>& values,
+                       const CCall& item, unsigned hops)
+{
+    CArguments arguments;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto* named = NodeAs<CNamedArgument>(item.Child(i));
+        arguments.Add(&values[i], named ? &named->name : nullptr);
+    }
+    const std::shared_ptr<Spreadsheet::Vba::Error> before = Engine().LastError();
+    _st_variant result;
+    const bool method = !name.empty() && object.Invoke(name, arguments, result);
+    if (!method && (name.empty() || !object.GetProperty(name, result))) {
+        Raise(u"Member '" + name + u"' not found.", &item);
+        return {};
+    }
+    Engine().EndIfAsked();
+    if (values.empty() || (method && arguments.Looked()) || RaisedSince(before))
+        return result;
+    return ArgumentsNotTaken(std::move(result), name, values, item, method, hops);
+}
+
+} // namespace
+
 // A member call or property read on an object value.
 _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defaultMember)
 {
@@ -86,40 +143,18 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
     for (std::size_t i = 0; i < values.size(); ++i)
         if (const CNode* child = item.Child(i))
             values[i] = Evaluate(*child);
-    _st_variant result;
     // A class's Sub or Function, found once per compilation of its module
     // (looked up after the arguments ran, which may have changed it).
-    if (const CMemberBinding* instance = object->ClassMembers(); instance && !defaultMember && !item.name.empty())
+    if (const CMemberBinding* instance = object->ClassMembers(); instance && !defaultMember && !item.name.empty()) {
+        _st_variant result;
         if (CFunction* method = MethodOf(*instance, item); method && CallMethod(*method, *instance, values, result)) {
             Engine().EndIfAsked();
             return result;
         }
-    CArguments arguments;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const auto* named = NodeAs<CNamedArgument>(item.Child(i));
-        arguments.Add(&values[i], named ? &named->name : nullptr);
     }
-    if (!name.empty() && object->Invoke(name, arguments, result)) {
-        Engine().EndIfAsked();
-        return result;
-    }
-    if (name.empty() || !object->GetProperty(name, result)) {
-        Raise(u"Member '" + name + u"' not found.", &item);
-        return {};
-    }
-    Engine().EndIfAsked();
-    if (values.size() == 0)
-        return result;
-    // A property's array value is indexed by the arguments. Properties take
-    // no arguments of their own: dropped, Rows(2) of a block would stand for
-    // every row of it, and its Delete would delete them all.
-    if (result.GetArray()) {
-        const std::vector<_st_variant> indexes(values.data(), values.data() + values.size());
-        _st_variant* element = ElementOf(result, indexes, &item, name, false);
-        return element ? _st_variant(*element) : _st_variant();
-    }
-    Raise(name + u": Wrong number of arguments", &item);
-    return {};
+    std::vector<_st_variant> given(std::make_move_iterator(values.data()),
+                                   std::make_move_iterator(values.data() + values.size()));
+    return CallMember(*object, name, given, item, 0);
 }
 
 // The value the first item of a name path stands for.
@@ -166,10 +201,15 @@ _st_variant FirstItem(const CCall& call)
             const CNode* statement;
             ~Restore() { context.currentStatement = statement; }
         } restore{context, statement};
+        const std::shared_ptr<Spreadsheet::Vba::Error> before = Engine().LastError();
         CBuiltinFunctions::Instance().CallById(call.builtin, arguments, result);
         // A box the user answered with a break key stops the code here.
         Engine().EndIfAsked();
-        return result;
+        if (values.size() == 0 || arguments.Looked() || RaisedSince(before))
+            return result;
+        // ActiveCell(2), ActiveSheet(1): a built-in taking no arguments.
+        std::vector<_st_variant> given(values.data(), values.data() + values.size());
+        return ArgumentsNotTaken(std::move(result), call.name, given, call, true, 0);
     }
     if (call.target) {
         _st_variant result;

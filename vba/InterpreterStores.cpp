@@ -59,6 +59,17 @@ bool StoreIntoDefault(const _st_variant& objectValue, const _st_variant& value, 
     return true;
 }
 
+// obj.Member(arguments) = value: the object the read gives takes the value
+// as its default property. A read that raised has said what went wrong.
+void StoreIntoMemberRead(const _st_variant& objectValue, const CCall& item, bool defaultMember,
+                         const _st_variant& value, const CNode& node)
+{
+    const std::shared_ptr<Spreadsheet::Vba::Error> before = Engine().LastError();
+    const _st_variant read = Member(objectValue, item, defaultMember);
+    if (!RaisedSince(before) && !StoreIntoDefault(read, value, node))
+        Raise(u"Object expected", &node);
+}
+
 // Mid(text, start[, length]) = replacement: overwrites characters of the
 // text variable in place, never changing its length.
 void StoreMid(const CCall& mid, const _st_variant& value, const CNode& node)
@@ -145,8 +156,7 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
                 Raise(u"Invalid assignment: Array or Object expected", &node);
                 return;
             }
-            if (!StoreIntoDefault(Member(*local, *last, true), value, node))
-                Raise(u"Object expected", &node);
+            StoreIntoMemberRead(*local, *last, true, value, node);
             return;
         }
         if (variable && variable->isConstant) {
@@ -201,8 +211,7 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
                 StoreTyped(&elementType, *element, value, node, false);
             return;
         }
-    if (!StoreIntoDefault(Member(objectValue, *last), value, node))
-        Raise(u"Object expected", &node);
+    StoreIntoMemberRead(objectValue, *last, false, value, node);
 }
 
 // ---- Declarations ----

@@ -255,8 +255,10 @@ bool CArrayFormula<Spreadsheet::ArrayFormula>::Store(const _st_variant& value)
                     const int32_t sourceRow = from.first.row + (manyRows ? row - range.first.row : 0);
                     const int32_t sourceColumn = from.first.column + (manyColumns ? column - range.first.column : 0);
                     const Spreadsheet::Cell* cell = sourceSheet ? sourceSheet->FindCell(sourceRow, sourceColumn) : nullptr;
-                    if (cell)
-                        changed |= StoreAt(row, column, cell->Value());
+                    // An empty or missing cell shows 0, as a cell formula
+                    // reading it does; skipped, the old value stayed.
+                    const _st_variant read = cell ? cell->Value() : _st_variant();
+                    changed |= StoreAt(row, column, read.IsEmpty() ? _st_variant(0.0) : read);
                 }
             return changed;
         }

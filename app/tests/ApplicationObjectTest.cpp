@@ -417,6 +417,29 @@ TEST_F(ApplicationObject, ACellFunctionsChangesAreRefusedAndItsReadsAllowed)
     }
 }
 
+// Application members that take no arguments, read with some, hand them to
+// the default member of what they give, as every other member read does:
+// the active sheet has none and refuses them, the active cell's Value takes
+// them; nothing acts on the cells they would have dropped to.
+TEST_F(ApplicationObject, ArgumentsToItsMembersThatTakeNoneAreNotDropped)
+{
+    Open(R"vba(Sub Main()
+    Range("A1:B2").Value = 7
+    On Error Resume Next
+    Application.ActiveSheet(1).UsedRange.ClearContents
+    MsgBox Err.Number: Err.Clear
+    Application.ActiveSheet.UsedRange(1).Delete
+    MsgBox Err.Number: Err.Clear
+    Application.ActiveCell(2).ClearContents
+    MsgBox Err.Number: Err.Clear
+    MsgBox Application.ActiveSheet.UsedRange(2, 2) & " " & Application.WorksheetFunction.Sum(Range("A1:B2"))
+End Sub
+)vba");
+    Run(u"Main");
+    const std::vector<std::u16string> expected{u"95", u"95", u"95", u"7 28"};
+    EXPECT_EQ(messages, expected);
+}
+
 // The program's own menu bar, as the shell built it, takes a macro command.
 TEST_F(ApplicationObject, AMacroAddedToTheMenuBarRunsWhenItsCommandExecutes)
 {

@@ -70,6 +70,8 @@ bool CSheets::Invoke(const std::u16string& name, const CArguments& arguments, _s
         return true;
     }
     if (Utils::EqualsNoCase(name, u"Add")) {
+        // Before, After and Count are accepted: a new sheet always goes last.
+        arguments.AcceptUnread();
         if (Spreadsheet::Datasheet* sheet = SpreadsheetExtractors::AddSheet(*m_book)) {
             sheet->Activate();
             result.SetObject(static_cast<Spreadsheet::Sheet*>(sheet), true);

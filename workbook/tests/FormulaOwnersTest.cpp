@@ -2,6 +2,7 @@
 #include "workbook/Cell.h"
 #include "workbook/Engine.h"
 #include "workbook/FormulaOwners.h"
+#include "workbook/extractors/Editing.h"
 #include "workbook/PackedFormulaTable.h"
 
 #include "workbook/tests/WorkbookTestSupport.h"
@@ -220,6 +221,36 @@ TEST_F(FormulaOwners, AnArrayOfAReferenceCopiesTheSourceAndItsDependentsFollow)
     Calculate();
     EXPECT_EQ(ValueAt(0, 1), _st_variant(11.0));
     EXPECT_EQ(ValueAt(0, 3), _st_variant(33.0));
+}
+
+// Arrays that give a reference known only as they run (a name, INDEX,
+// OFFSET) spread the cells it reaches after those cells' formulas are
+// calculated: entered before the formulas, they came first in the order and
+// copied the values of the edit before.
+TEST_F(FormulaOwners, AnArrayGivingAReferenceMadeAsItRunsWaitsForTheFormulasItCopies)
+{
+    namespace SE = SpreadsheetExtractors;
+    const std::uint16_t at = sheet.SheetIndex();
+    const char16_t* const arrays[] = {u"=Pair", u"=INDEX(A1:A2,0,1)", u"=OFFSET(A1,0,0,2,1)", u"=Rate"};
+    for (std::int32_t k = 0; k < 4; ++k)
+        SE::SetArrayFormula(_st_ref(at, _st_range({0, 2 + k}, {1, 2 + k})), *book, arrays[k]);
+    AddName(u"Rate").SetFormula(u"=Sheet1!$A$1");
+    AddName(u"Pair").SetFormula(u"=Sheet1!$A$1:$A$2");
+    SE::SetCellText(_st_address(at, _st_point(0, 10)), *book, u"1");
+    SE::SetCellText(_st_address(at, _st_point(0, 0)), *book, u"=K1*1");
+    SE::SetCellText(_st_address(at, _st_point(1, 0)), *book, u"=K1*2");
+    const auto shown = [&] {
+        std::string text;
+        for (std::int32_t column = 2; column <= 5; ++column)
+            for (std::int32_t row = 0; row <= 1; ++row)
+                text += (text.empty() ? "" : " ") + Utils::ToUtf8(ValueAt(row, column).ToString());
+        return text;
+    };
+    EXPECT_EQ(shown(), "1 2 1 2 1 2 1 1");
+    SE::SetCellText(_st_address(at, _st_point(0, 10)), *book, u"5");
+    EXPECT_EQ(shown(), "5 10 5 10 5 10 5 5");
+    Calculate();
+    EXPECT_EQ(shown(), "5 10 5 10 5 10 5 5");
 }
 
 TEST_F(FormulaOwners, NamesJoinAndLeaveTheEngine)

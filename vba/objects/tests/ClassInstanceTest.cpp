@@ -100,7 +100,8 @@ TEST_F(VbaClassInstance, MembersReadAndWriteTheInstancesOwnVariables)
 // Reads of a class's members with arguments, each with what it gives: a
 // Property Get with a parameter takes it; one without takes none of its own,
 // so an array it gives is indexed by them (not given whole) and an object
-// refuses them; a member variable's array is indexed likewise.
+// hands them to its default member (a Collection's Item); a member
+// variable's array is indexed likewise.
 TEST_F(VbaClassInstance, ArgumentsOfAMemberReadGoToItsParametersOrIndexItsValue)
 {
     const struct {
@@ -113,7 +114,7 @@ TEST_F(VbaClassInstance, ArgumentsOfAMemberReadGoToItsParametersOrIndexItsValue)
         {"k.List(5)", "51 Empty"},
         {"k.Arr(2)", "0 3"},
         {"k.Items.Item(2)", "0 8"},
-        {"k.Items(2)", "95 Empty"},
+        {"k.Items(2)", "0 8"},
     };
     for (const auto& c : cases) {
         LoadXml(class_test_detail::BookWithClass(std::string("Sub Main()\n"

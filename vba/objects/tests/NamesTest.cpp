@@ -9,6 +9,7 @@
 #include "model/Names.h"
 #include "model/Window.h"
 #include "storage/xml/book/Storage.h"
+#include "workbook/extractors/Editing.h"
 
 #include <vector>
 
@@ -299,6 +300,69 @@ TEST_F(VbaNames, HyperlinksOfSheetsAndRangesAndFollow)
     EXPECT_EQ(Run("Keep"), "");
     sheet.GetHyperlinks().Remove(sheet.FindCell(0, 0));
     EXPECT_EQ(Run("FollowKept"), "Sheet1\n");
+}
+
+} // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+// Array formulas over two cells giving a name, or a reference made from one,
+// follow what a macro writes into the cells the name stands for (a value,
+// and the cell a formula among them reads) and a clear of one of them.
+TEST_F(VbaNames, AnArrayFormulaGivingANameFollowsMacroWritesToItsCells)
+{
+    Load("Sub Prep()\n"
+         "    Range(\"A1\").Value = 3: Range(\"K1\").Value = 2\n"
+         "    ThisWorkbook.Names.Add \"Rate\", \"=Sheet1!$A$1\"\n"
+         "    ThisWorkbook.Names.Add \"Pair\", \"=Sheet1!$A$1:$A$2\"\n"
+         "End Sub\n"
+         "Sub Show()\n"
+         "    Out.Log Range(\"C1\").Text, Range(\"C2\").Text, Range(\"D1\").Text, Range(\"D2\").Text, "
+         "Range(\"E1\").Text, Range(\"E2\").Text\n"
+         "End Sub\n"
+         "Sub Main()\n"
+         "    Range(\"A2\").Formula = \"=K1*2\"\n"
+         "    Show\n"
+         "    Range(\"A1\").Value = 10\n"
+         "    Show\n"
+         "    Range(\"K1\").Value = 10\n"
+         "    Show\n"
+         "    Range(\"A1\").ClearContents\n"
+         "    Show\n"
+         "End Sub\n");
+    // The arrays come before the formula behind Pair, which is calculated
+    // after them unless they wait for it.
+    EXPECT_EQ(Run("Prep"), "");
+    const std::uint16_t sheet = Sheet1().SheetIndex();
+    SpreadsheetExtractors::SetArrayFormula(_st_ref(sheet, _st_range({0, 2}, {1, 2})), *book, u"=Rate");
+    SpreadsheetExtractors::SetArrayFormula(_st_ref(sheet, _st_range({0, 3}, {1, 3})), *book, u"=Pair");
+    SpreadsheetExtractors::SetArrayFormula(_st_ref(sheet, _st_range({0, 4}, {1, 4})), *book, u"=INDEX(Pair,0,1)");
+    EXPECT_EQ(Run("Main"), "3 3 3 4 3 4\n"
+                           "10 10 10 4 10 4\n"
+                           "10 10 10 20 10 20\n"
+                           "0 0 0 20 0 20\n");
+}
+
+} // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+// A name whose formula is an expression with relative parts reads them from
+// each cell that uses it, and each user follows its own cells.
+TEST_F(VbaNames, ANamesExpressionWithRelativePartsIsWorkedOutAtEachUser)
+{
+    Load("Sub Main()\n"
+         "    Range(\"A1\").Value = 1: Range(\"A2\").Value = 2: Range(\"A3\").Value = 3\n"
+         "    ThisWorkbook.Names.Add \"Calc\", \"=Sheet1!$A1*2\"\n"
+         "    Range(\"B1\").Formula = \"=Calc\": Range(\"B2\").Formula = \"=Calc+0\": Range(\"B3\").Formula = \"=SUM(Calc,1)\"\n"
+         "    Out.Log Range(\"B1\").Value, Range(\"B2\").Value, Range(\"B3\").Value\n"
+         "    Range(\"A2\").Value = 20\n"
+         "    Out.Log Range(\"B1\").Value, Range(\"B2\").Value, Range(\"B3\").Value\n"
+         "    Range(\"A3\").Formula = \"=A1*100\"\n"
+         "    Range(\"A1\").Value = 5\n"
+         "    Out.Log Range(\"B1\").Value, Range(\"B2\").Value, Range(\"B3\").Value\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "2 4 7\n2 40 7\n10 40 1001\n");
 }
 
 } // namespace VbaObjectsTest

@@ -708,9 +708,10 @@ TEST_F(VbaRange, ASheetsRowsAndColumnsTakeANumberAsTheLine)
                            "1 True\n");
 }
 
-// A block's Rows and Columns take no argument: one given raises instead of
-// being dropped, which made Rows(2) of rows 1:9 stand for all nine and its
-// Delete delete them all. The block keeps its cells; without arguments the
+// A block's Rows and Columns take no argument: one given goes to the
+// default member Value of the lines they give, which refuses one argument,
+// instead of being dropped, which made Rows(2) of rows 1:9 stand for all
+// nine and its Delete delete them all. The block keeps its cells; without arguments the
 // members still answer for the whole block.
 TEST_F(VbaRange, AnArgumentToABlocksRowsOrColumnsIsRefusedAndDeletesNothing)
 {
@@ -729,8 +730,8 @@ TEST_F(VbaRange, AnArgumentToABlocksRowsOrColumnsIsRefusedAndDeletesNothing)
          "End Sub\n",
          "<c c=\"0\" r=\"0\" v=\"1\" /><c c=\"3\" r=\"0\" v=\"4\" /><c c=\"1\" r=\"1\" v=\"22\" />"
          "<c c=\"0\" r=\"8\" v=\"9\" />");
-    EXPECT_EQ(Run("Main"), "95 ROWS: Wrong number of arguments True\n"
-                           "95 COLUMNS: Wrong number of arguments True\n"
+    EXPECT_EQ(Run("Main"), "95 Range::Value: Wrong number of arguments True\n"
+                           "95 Range::Value: Wrong number of arguments True\n"
                            "95\n"
                            "95\n"
                            "9 4\n"
@@ -797,12 +798,12 @@ TEST_F(VbaRange, AnErrorInsideAPathUnderResumeNextIsTheOneErrKeeps)
         const char* statement;
         const char* description;
     } cases[] = {
-        {"Range(\"1:9\").Rows(2).Delete", "ROWS: Wrong number of arguments"},
-        {"x = Range(\"A1:D9\").Columns(2).Address", "COLUMNS: Wrong number of arguments"},
-        {"Range(\"A1:D9\").Rows(2).Value = 5", "ROWS: Wrong number of arguments"},
-        {"Range(\"A1:D9\").Rows(2).Cells(1, 1).Value = 5", "ROWS: Wrong number of arguments"},
-        {"Set r = Range(\"A1:D9\").Rows(2).Cells(1)", "ROWS: Wrong number of arguments"},
-        {"Worksheets(\"Data\").Range(\"A1:D9\").Rows(2).ClearContents", "ROWS: Wrong number of arguments"},
+        {"Range(\"1:9\").Rows(2).Delete", "Range::Value: Wrong number of arguments"},
+        {"x = Range(\"A1:D9\").Columns(2).Address", "Range::Value: Wrong number of arguments"},
+        {"Range(\"A1:D9\").Rows(2).Value = 5", "Range::Value: Wrong number of arguments"},
+        {"Range(\"A1:D9\").Rows(2).Cells(1, 1).Value = 5", "Range::Value: Wrong number of arguments"},
+        {"Set r = Range(\"A1:D9\").Rows(2).Cells(1)", "Range::Value: Wrong number of arguments"},
+        {"Worksheets(\"Data\").Range(\"A1:D9\").Rows(2).ClearContents", "Range::Value: Wrong number of arguments"},
     };
     for (const auto& c : cases) {
         Load(std::string("Sub Main()\n"
@@ -815,6 +816,67 @@ TEST_F(VbaRange, AnErrorInsideAPathUnderResumeNextIsTheOneErrKeeps)
                  "End Sub\n",
              "<c c=\"0\" r=\"0\" v=\"1\" /><c c=\"1\" r=\"1\" v=\"22\" /><c c=\"0\" r=\"8\" v=\"9\" />");
         EXPECT_EQ(Run("Main"), std::string("95 ") + c.description + "\n1 22 9\n") << c.statement;
+    }
+}
+
+// A member that takes no arguments, read with some, hands them to the
+// default member of the range it gives (a cell's value for two, a refusal
+// for one), by every route a read takes; dropped, UsedRange(1).Delete
+// deleted the whole used range. Each row is a statement and the cells of
+// the used range A1:C3 after it; members that take their arguments still
+// act on the cells they name.
+TEST_F(VbaRange, ArgumentsToAMemberThatTakesNoneReachTheDefaultMemberOfWhatItGives)
+{
+    const struct {
+        const char* statement;
+        bool raises;
+        const char* cells;
+    } cases[] = {
+        {"ActiveSheet.UsedRange(1).Delete", true, "1 2 3 4 5 6 7 8 9"},
+        {"ActiveSheet.UsedRange(1).ClearContents", true, "1 2 3 4 5 6 7 8 9"},
+        {"ActiveSheet.UsedRange(2, 1).ClearContents", true, "1 2 3 4 5 6 7 8 9"},
+        {"ActiveSheet.UsedRange(1) = 0", true, "1 2 3 4 5 6 7 8 9"},
+        {"ActiveSheet.UsedRange(2, 2).Value = 0", true, "1 2 3 4 5 6 7 8 9"},
+        {"With ActiveSheet: .UsedRange(1).Delete: End With", true, "1 2 3 4 5 6 7 8 9"},
+        {"With ActiveSheet.UsedRange(1): .ClearContents: End With", true, "1 2 3 4 5 6 7 8 9"},
+        {"Set r = ActiveSheet.UsedRange(1)\n    r.ClearContents", true, "1 2 3 4 5 6 7 8 9"},
+        {"Dim s As Object: Set s = ActiveSheet: s.UsedRange(1).Delete", true, "1 2 3 4 5 6 7 8 9"},
+        {"Set v = Worksheets(1): v.UsedRange(1).ClearContents", true, "1 2 3 4 5 6 7 8 9"},
+        {"Worksheets(1).UsedRange(2, 1).Delete", true, "1 2 3 4 5 6 7 8 9"},
+        {"Sheet1.UsedRange(1).ClearContents", true, "1 2 3 4 5 6 7 8 9"},
+        {"ActiveCell(2).ClearContents", true, "1 2 3 4 5 6 7 8 9"},
+        {"ActiveSheet(1).UsedRange.ClearContents", true, "1 2 3 4 5 6 7 8 9"},
+        {"Range(\"A1:C3\").Rows(2).Delete", true, "1 2 3 4 5 6 7 8 9"},
+        // The value the arguments reach, and reads that take them.
+        {"Range(\"E1\").Value = ActiveSheet.UsedRange(2, 3)", false, "1 2 3 4 5 6 7 8 9 6"},
+        {"Range(\"E1\").Value = Worksheets(1).UsedRange(3, 2) + ActiveSheet.UsedRange()(1, 1)", false,
+         "1 2 3 4 5 6 7 8 9 9"},
+        {"Worksheets(1).Rows(2).ClearContents", false, "1 2 3 Empty Empty Empty 7 8 9"},
+        {"ActiveSheet.UsedRange.Cells(3, 3).ClearContents", false, "1 2 3 4 5 6 7 8 Empty"},
+        {"ActiveSheet.UsedRange.Item(2).ClearContents", false, "1 Empty 3 4 5 6 7 8 9"},
+        {"ActiveSheet.Columns(\"B\").ClearContents", false, "1 Empty 3 4 Empty 6 7 Empty 9"},
+        {"ActiveSheet.UsedRange.ClearContents", false, "Empty Empty Empty Empty Empty Empty Empty Empty Empty"},
+    };
+    std::string cells;
+    for (int k = 0; k < 9; ++k)
+        cells += "<c c=\"" + std::to_string(k % 3) + "\" r=\"" + std::to_string(k / 3) + "\" v=\"" +
+                 std::to_string(k + 1) + "\" />";
+    for (const auto& c : cases) {
+        Load(std::string("Sub Main()\n"
+                         "    On Error Resume Next\n"
+                         "    ") +
+                 c.statement +
+                 "\n"
+                 "    Out.Log Err.Number <> 0\n"
+                 "End Sub\n",
+             cells);
+        EXPECT_EQ(Run("Main"), c.raises ? "True\n" : "False\n") << c.statement;
+        std::string seen;
+        for (const char* at : {"A1", "B1", "C1", "A2", "B2", "C2", "A3", "B3", "C3"})
+            seen += (seen.empty() ? "" : " ") + Text(at);
+        if (!Cell("E1").IsEmpty())
+            seen += " " + Text("E1");
+        EXPECT_EQ(seen, c.cells) << c.statement;
     }
 }
 

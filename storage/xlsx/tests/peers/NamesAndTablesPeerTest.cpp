@@ -22,6 +22,7 @@
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
 #include "platform/tests/PeerTool.h"
+#include "workbook/extractors/Editing.h"
 
 #include <cstdlib>
 #include <optional>
@@ -119,6 +120,75 @@ subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--
                 '--outdir', folder + '/lo-out', source], check=True, capture_output=True, timeout=240)
 done = openpyxl.load_workbook(folder + '/lo-out/' + source.rsplit('/', 1)[1], data_only=True)['Use']
 print(' '.join(str(done[cell].value) for cell in ['C3', 'D3', 'C4', 'D4', 'A7', 'B7']))
+)";
+
+// Sheet1 A1 holds 3, A2 =K1*2 with K1 2; Rate is Sheet1!$A$1 and Pair
+// Sheet1!$A$1:$A$2. Array formulas over two cells each give them: {=Rate}
+// C1:C2, {=Pair} D1:D2, {=Rate*2} E1:E2, {=SUM(Pair)} F1:F2,
+// {=OFFSET(Rate,0,0,2,1)} G1:G2. A second book is the same with A1 and K1
+// holding 10. LibreOffice recalculates both and prints each one's values, a
+// line a book.
+const char* const kNamedArraysBook = R"(
+import sys, subprocess, openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+source, edited, folder = sys.argv[1], sys.argv[2], sys.argv[3]
+cells = ['C1', 'C2', 'D1', 'D2', 'E1', 'E2', 'F1', 'F2', 'G1', 'G2']
+def make(path, first, k):
+    wb = openpyxl.Workbook()
+    data = wb.active
+    data.title = 'Sheet1'
+    data['A1'] = first
+    data['A2'] = '=K1*2'
+    data['K1'] = k
+    wb.defined_names.append(DefinedName('Rate', attr_text='Sheet1!$A$1'))
+    wb.defined_names.append(DefinedName('Pair', attr_text='Sheet1!$A$1:$A$2'))
+    def array(extent, text):
+        first = extent.split(':')[0]
+        try:
+            from openpyxl.worksheet.formula import ArrayFormula
+            data[first] = ArrayFormula(extent, text)
+        except ImportError:
+            data[first] = text
+            data.formula_attributes[first] = {'t': 'array', 'ref': extent}
+    array('C1:C2', '=Rate')
+    array('D1:D2', '=Pair')
+    array('E1:E2', '=Rate*2')
+    array('F1:F2', '=SUM(Pair)')
+    array('G1:G2', '=OFFSET(Rate,0,0,2,1)')
+    wb.save(path)
+    subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--headless', '--convert-to', 'xlsx',
+                    '--outdir', folder + '/lo-out', path], check=True, capture_output=True, timeout=240)
+    done = openpyxl.load_workbook(folder + '/lo-out/' + path.rsplit('/', 1)[1], data_only=True)['Sheet1']
+    print(' '.join(str(done[cell].value) for cell in cells))
+make(source, 3, 2)
+make(edited, 10, 10)
+)";
+
+// Sheet1 holds row * 100 + column over A1:D4; the names Calc
+// (Sheet1!$A1*2) and Across (SUM(Sheet1!A1:B1)) are formulas with relative
+// parts, used on Use: A1 =Calc, A3 =Calc+1, B2 =Across, C4 =Across*2.
+// LibreOffice recalculates the book and its values are printed.
+const char* const kRelativeExpressionNamesBook = R"(
+import sys, subprocess, openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+source, folder = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+data = wb.active
+data.title = 'Sheet1'
+for r in range(1, 5):
+    for c in range(1, 5):
+        data.cell(r, c, value=r * 100 + c)
+wb.defined_names.append(DefinedName('Calc', attr_text='Sheet1!$A1*2'))
+wb.defined_names.append(DefinedName('Across', attr_text='SUM(Sheet1!A1:B1)'))
+use = wb.create_sheet('Use')
+cells = {'A1': '=Calc', 'A3': '=Calc+1', 'B2': '=Across', 'C4': '=Across*2'}
+for cell, text in cells.items():
+    use[cell] = text
+wb.save(source)
+subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--headless', '--convert-to', 'xlsx',
+                '--outdir', folder + '/lo-out', source], check=True, capture_output=True, timeout=240)
+done = openpyxl.load_workbook(folder + '/lo-out/' + source.rsplit('/', 1)[1], data_only=True)['Use']
+print(' '.join(str(done[cell].value) for cell in cells))
 )";
 
 Spreadsheet::Datasheet& TableNamesSheet(Spreadsheet::Book& book, const char16_t* name)
@@ -489,6 +559,77 @@ TEST_F(XlsxNamesAndTablesPeers, AnArrayFormulaReadsANamesRelativePartsFromItsFir
         return out + "\n";
     };
     EXPECT_EQ(values(), *recalculated);
+}
+
+// Array formulas over several cells that give a name (or a reference made
+// from one) follow the cells the name stands for, a value and a formula
+// among them: edited as a user types them, the arrays show what
+// LibreOffice's recalculation of the book holding the edited values shows.
+TEST_F(XlsxNamesAndTablesPeers, AnArrayFormulaGivingANameFollowsTheNamesCells)
+{
+    if (!TableNamesHaveOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    if (std::system("command -v soffice > /dev/null 2>&1") != 0)
+        BRINDLE_PEER_MISSING("libreoffice-calc");
+    const std::string source = folder + "/named-arrays.xlsx";
+    const std::optional<std::string> recalculated = PeerTool::RunPython(
+        XLSX_PEER_PYTHON, folder, "named-arrays", kNamedArraysBook, source + " " + folder + "/edited.xlsx " + folder);
+    ASSERT_TRUE(recalculated.has_value());
+    ASSERT_EQ(*recalculated, "3 3 3 4 6 6 7 7 3 4\n10 10 10 20 20 20 30 30 10 20\n");
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    Spreadsheet::Datasheet& sheet = TableNamesSheet(*book, u"Sheet1");
+    const auto values = [&] {
+        std::string out;
+        for (int32_t column = 2; column <= 6; ++column)
+            for (int32_t row = 0; row <= 1; ++row) {
+                const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
+                out += (out.empty() ? "" : " ") +
+                       (cell ? Utils::ToUtf8(cell->Value().ToString()) : std::string("none"));
+            }
+        return out + "\n";
+    };
+    const std::string first = recalculated->substr(0, recalculated->find('\n') + 1);
+    EXPECT_EQ(values(), first);
+    SpreadsheetExtractors::SetCellText(_st_address(sheet.SheetIndex(), _st_point(0, 0)), *book, u"10");
+    SpreadsheetExtractors::SetCellText(_st_address(sheet.SheetIndex(), _st_point(0, 10)), *book, u"10");
+    EXPECT_EQ(values(), recalculated->substr(first.size()));
+    book->Calculate(false, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(values(), recalculated->substr(first.size()));
+}
+
+// A name whose formula is an expression with relative parts is worked out
+// at each cell that uses it, as LibreOffice's recalculation of the same book
+// works it out; an edit of a cell it reaches from one user changes that
+// user alone.
+TEST_F(XlsxNamesAndTablesPeers, ANamesExpressionWithRelativePartsIsWorkedOutAtEachUser)
+{
+    if (!TableNamesHaveOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    if (std::system("command -v soffice > /dev/null 2>&1") != 0)
+        BRINDLE_PEER_MISSING("libreoffice-calc");
+    const std::string source = folder + "/expressions.xlsx";
+    const std::optional<std::string> recalculated = PeerTool::RunPython(
+        XLSX_PEER_PYTHON, folder, "expressions", kRelativeExpressionNamesBook, source + " " + folder);
+    ASSERT_TRUE(recalculated.has_value());
+    // Sheet1 A1, A3, B2:C2 and C4:D4 apart.
+    ASSERT_EQ(*recalculated, "202 603 405 1614\n");
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    Spreadsheet::Datasheet& use = TableNamesSheet(*book, u"Use");
+    const auto values = [&] {
+        std::string out;
+        for (const auto& [row, column] : {std::pair{0, 0}, {2, 0}, {1, 1}, {3, 2}}) {
+            const Spreadsheet::Cell* cell = use.FindCell(row, column);
+            out += (out.empty() ? "" : " ") + (cell ? Utils::ToUtf8(cell->Value().ToString()) : std::string("none"));
+        }
+        return out + "\n";
+    };
+    EXPECT_EQ(values(), *recalculated);
+    Spreadsheet::Datasheet& data = TableNamesSheet(*book, u"Sheet1");
+    SpreadsheetExtractors::SetCellText(_st_address(data.SheetIndex(), _st_point(2, 0)), *book, u"1000");
+    SpreadsheetExtractors::SetCellText(_st_address(data.SheetIndex(), _st_point(1, 2)), *book, u"0");
+    EXPECT_EQ(values(), "202 2001 202 1614\n");
 }
 
 } // namespace XlsxTest
