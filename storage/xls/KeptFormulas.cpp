@@ -299,29 +299,53 @@ bool CKeptFormulas::Rewrite(std::vector<std::uint8_t>& body, const CContext& con
     return RewriteTokens(p, end, context);
 }
 
-void CKeptFormulas::RewriteChartReferences(CSubstream& records, const CContext& context) const
+void CKeptFormulas::Rewrite3d(std::uint8_t* p, std::uint8_t* const end, const CContext& context) const
 {
-    // BRAI: its id, type, flags and number format (6 bytes), then cce and
-    // the tokens.
-    constexpr std::uint16_t Brai = 0x1051;
+    while (p < end) {
+        const std::int32_t size = Load::Formulas::TokenSize(p, end);
+        if (size <= 0)
+            break;
+        const std::uint8_t base = BaseOf(*p);
+        if (base >= 0x3A && base <= 0x3D) {
+            std::uint16_t entry = 0;
+            if (!NewEntry(U16(p + 1), context, entry) && base <= 0x3B)
+                *p = static_cast<std::uint8_t>(*p + 2); // PtgRefErr3d, PtgAreaErr3d: same sizes
+            PutU16(p + 1, entry);
+        }
+        p += size;
+    }
+}
+
+void CKeptFormulas::RewriteKeptReferences(CSubstream& records, const CContext& context) const
+{
+    constexpr std::uint16_t Brai = 0x1051, Dv = 0x01BE;
     for (std::uint32_t i = 0; i < records.Size(); ++i) {
-        auto* brai = Records::Cast<Records::CUnknown>(records.Item(i));
-        if (!brai || brai->id != Brai || brai->body.size() < 8)
+        auto* record = Records::Cast<Records::CUnknown>(records.Item(i));
+        if (!record)
             continue;
-        std::uint8_t* p = brai->body.data() + 8;
-        std::uint8_t* const end = p + std::min<std::size_t>(U16(brai->body.data() + 6), brai->body.size() - 8);
-        while (p < end) {
-            const std::int32_t size = Load::Formulas::TokenSize(p, end);
-            if (size <= 0)
-                break;
-            const std::uint8_t base = BaseOf(*p);
-            if (base >= 0x3A && base <= 0x3D) {
-                std::uint16_t entry = 0;
-                if (!NewEntry(U16(p + 1), context, entry) && base <= 0x3B)
-                    *p = static_cast<std::uint8_t>(*p + 2); // PtgRefErr3d, PtgAreaErr3d: same sizes
-                PutU16(p + 1, entry);
-            }
-            p += size;
+        std::vector<std::uint8_t>& body = record->body;
+        const std::uint8_t* const bodyEnd = body.data() + body.size();
+        // Each formula: cce, `skip` bytes, then its tokens.
+        const auto formulaAt = [&](std::size_t at, std::size_t skip) -> std::size_t {
+            if (at + 2 + skip > body.size())
+                return body.size();
+            std::uint8_t* const p = body.data() + at + 2 + skip;
+            const std::size_t cce = std::min<std::size_t>(U16(body.data() + at), static_cast<std::size_t>(bodyEnd - p));
+            Rewrite3d(p, p + cce, context);
+            return at + 2 + skip + cce;
+        };
+        if (record->id == Brai) {
+            // Its id, type, flags and number format (6 bytes), then the
+            // formula.
+            formulaAt(6, 0);
+        } else if (record->id == Dv) {
+            // Its flags (4 bytes) and four texts (a count, a flags byte
+            // whose low bit marks two-byte characters, the characters),
+            // then two formulas, each with two bytes before its tokens.
+            std::size_t at = 4;
+            for (int text = 0; text < 4 && at + 3 <= body.size(); ++text)
+                at += 3 + std::size_t{U16(body.data() + at)} * ((body[at + 2] & 1) ? 2 : 1);
+            formulaAt(formulaAt(at, 2), 2);
         }
     }
 }
