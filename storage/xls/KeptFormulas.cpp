@@ -151,6 +151,8 @@ void CKeptFormulas::ReadOldLinks(const CSubstream& globals)
         const bool own = xti.iSupBook < supBooks.size() && supBooks[xti.iSupBook]->IsSelf();
         if (own && xti.itabFirst <= xti.itabLast && xti.itabLast < m_oldTabs.size())
             entry.ownSheets = true;
+        else if (own && xti.itabFirst == 0xFFFE && xti.itabLast == 0xFFFE)
+            entry.ownBook = true;
         else if (!own && xti.iSupBook < supBooks.size())
             entry.link = links[xti.iSupBook];
         m_oldEntries.push_back(entry);
@@ -299,45 +301,70 @@ bool CKeptFormulas::Rewrite(std::vector<std::uint8_t>& body, const CContext& con
     return RewriteTokens(p, end, context);
 }
 
-void CKeptFormulas::Rewrite3d(std::uint8_t* p, std::uint8_t* const end, const CContext& context) const
+void CKeptFormulas::RewriteKeptTokens(std::uint8_t* p, std::uint8_t* const end, CContext& context) const
 {
     while (p < end) {
         const std::int32_t size = Load::Formulas::TokenSize(p, end);
         if (size <= 0)
             break;
         const std::uint8_t base = BaseOf(*p);
-        if (base >= 0x3A && base <= 0x3D) {
+        if (base >= 0x39 && base <= 0x3D) {
+            const std::uint16_t ixti = U16(p + 1);
             std::uint16_t entry = 0;
-            if (!NewEntry(U16(p + 1), context, entry) && base <= 0x3B)
-                *p = static_cast<std::uint8_t>(*p + 2); // PtgRefErr3d, PtgAreaErr3d: same sizes
+            bool found = false;
+            if (base != 0x39) {
+                found = NewEntry(ixti, context, entry);
+            } else if (ixti < m_oldEntries.size() && m_oldEntries[ixti].link >= 0) {
+                // A name of a linked workbook keeps its place in that
+                // book's list.
+                found = NewLinkEntry(m_oldEntries[ixti], context, entry);
+            } else if (ixti < m_oldEntries.size() && m_oldEntries[ixti].ownBook) {
+                // A name of the book itself (a macro of a button) by its
+                // Lbl position, which the k-th record held as identifier k.
+                const std::uint32_t old = U32(p + 3);
+                const auto name = old <= 0xFFFF ? context.lblByName.find(static_cast<std::uint16_t>(old))
+                                                : context.lblByName.end();
+                entry = name != context.lblByName.end() ? OwnBookEntry(context) : 0xFFFF;
+                found = entry != 0xFFFF;
+                if (found)
+                    PutU32(p + 3, name->second);
+                else
+                    entry = 0;
+            }
+            // Anything else is an error of the same size: PtgRefErr3d in
+            // place of a cell or a name, PtgAreaErr3d of a range.
+            if (!found && (base == 0x39 || base <= 0x3B))
+                *p = static_cast<std::uint8_t>(*p + (base == 0x39 ? 3 : 2));
             PutU16(p + 1, entry);
         }
         p += size;
     }
 }
 
-void CKeptFormulas::RewriteKeptReferences(CSubstream& records, const CContext& context) const
+void CKeptFormulas::RewriteKeptReferences(CSubstream& records, CContext& context) const
 {
-    constexpr std::uint16_t Brai = 0x1051, Dv = 0x01BE;
+    constexpr std::uint16_t Brai = 0x1051, Dv = 0x01BE, Obj = 0x005D;
     for (std::uint32_t i = 0; i < records.Size(); ++i) {
         auto* record = Records::Cast<Records::CUnknown>(records.Item(i));
         if (!record)
             continue;
         std::vector<std::uint8_t>& body = record->body;
-        const std::uint8_t* const bodyEnd = body.data() + body.size();
-        // Each formula: cce, `skip` bytes, then its tokens.
-        const auto formulaAt = [&](std::size_t at, std::size_t skip) -> std::size_t {
-            if (at + 2 + skip > body.size())
-                return body.size();
+        // The formula whose cce stands at `at`, its tokens `skip` bytes
+        // after it, within `limit`; where it ends.
+        const auto formulaAt = [&](std::size_t at, std::size_t skip, std::size_t limit) -> std::size_t {
+            limit = std::min(limit, body.size());
+            if (at + 2 + skip > limit)
+                return limit;
             std::uint8_t* const p = body.data() + at + 2 + skip;
-            const std::size_t cce = std::min<std::size_t>(U16(body.data() + at), static_cast<std::size_t>(bodyEnd - p));
-            Rewrite3d(p, p + cce, context);
+            const std::size_t cce = std::min<std::size_t>(U16(body.data() + at) & (record->id == Obj ? 0x7FFF : 0xFFFF),
+                                                          limit - (at + 2 + skip));
+            RewriteKeptTokens(p, p + cce, context);
             return at + 2 + skip + cce;
         };
         if (record->id == Brai) {
             // Its id, type, flags and number format (6 bytes), then the
             // formula.
-            formulaAt(6, 0);
+            formulaAt(6, 0, body.size());
         } else if (record->id == Dv) {
             // Its flags (4 bytes) and four texts (a count, a flags byte
             // whose low bit marks two-byte characters, the characters),
@@ -345,7 +372,25 @@ void CKeptFormulas::RewriteKeptReferences(CSubstream& records, const CContext& c
             std::size_t at = 4;
             for (int text = 0; text < 4 && at + 3 <= body.size(); ++text)
                 at += 3 + std::size_t{U16(body.data() + at)} * ((body[at + 2] & 1) ? 2 : 1);
-            formulaAt(formulaAt(at, 2), 2);
+            formulaAt(formulaAt(at, 2, body.size()), 2, body.size());
+        } else if (record->id == Obj) {
+            // Fields of a kind and a size each, up to the end field; those
+            // with a formula hold its cce, four bytes, then its tokens (a
+            // picture's after a size of its own). The list box's data is
+            // the last field and its size is not to be trusted.
+            for (std::size_t at = 0; at + 4 <= body.size();) {
+                const std::uint16_t kind = U16(body.data() + at), size = U16(body.data() + at + 2);
+                if (kind == 0x0000)
+                    break;
+                // A size of 0: no formula.
+                if (size != 0 && (kind == 0x0004 || kind == 0x000E || kind == 0x0014 || kind == 0x0013))
+                    formulaAt(at + 4, 4, kind == 0x0013 ? body.size() : at + 4 + size);
+                else if (size != 0 && kind == 0x0009)
+                    formulaAt(at + 6, 4, at + 4 + size);
+                if (kind == 0x0013)
+                    break;
+                at += 4 + std::size_t{size};
+            }
         }
     }
 }

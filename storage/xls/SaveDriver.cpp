@@ -127,8 +127,10 @@ void WriteWorkbook(CContext& context, const CSubstream& globals, std::vector<CSh
         context.sheetRanges = context.keptFormulas->SheetRanges(&context.linkSheetRanges);
     CSubstream newGlobals(u"Globals");
     Globals(context, globals, newGlobals);
-    // Every sheet's kept charts and validations, written as they were,
-    // reach their cells through the new sheet table from here on.
+    // Every sheet's kept charts, validations and objects, written as they
+    // were, reach their cells and names through the new sheet table from
+    // here on (before the table is written: it may gain the whole book's
+    // entry).
     if (context.keptFormulas)
         for (CSheetSubstream& substream : sheets)
             context.keptFormulas->RewriteKeptReferences(substream.records, context);

@@ -322,4 +322,92 @@ TEST_F(XlsSaveFrame, UnknownFunctionsSaveAsAddinNames)
     }
 }
 
+// The records a sheet keeps as they were name sheets and the book's names
+// through the sheet table, which the save makes anew: the file's table
+// lists Data, then the whole book; ours lists the sheets in order first. A
+// validation's list and a check box's macro (a name of the whole book) and
+// linked cell must still name Data and the macro; with Data removed since
+// the open, the references become #REF! (the same sizes), never a reference
+// to whatever sheet the old index now names.
+TEST_F(XlsSaveFrame, KeptValidationsAndObjectsNameTheSameSheetsAfterTheSave)
+{
+    const auto text = Bytes{1, 0, 0, 0}; // one NUL character
+    Bytes dv;
+    PutU32(dv, 0x00000103); // a list
+    for (int k = 0; k < 4; ++k)
+        dv.insert(dv.end(), text.begin(), text.end());
+    const Bytes listed = {0x3B, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0}; // Data!$A$1:$A$4 through entry 0
+    dv.insert(dv.end(), {static_cast<std::uint8_t>(listed.size()), 0, 0, 0});
+    dv.insert(dv.end(), listed.begin(), listed.end());
+    dv.insert(dv.end(), {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}); // no second formula; A1
+    const Bytes macro = {0x39, 1, 0, 1, 0, 0, 0}; // name 1 (Go) through entry 1, the whole book
+    const Bytes linked = {0x3A, 0, 0, 1, 0, 1, 0}; // Data!B2 through entry 0
+    Bytes obj = Join({Words({0x15, 0x12, 0x0B, 1, 0x6011}), Bytes(12)});
+    for (const auto& [kind, tokens] : {std::pair{std::uint16_t{0x04}, macro}, std::pair{std::uint16_t{0x14}, linked}}) {
+        obj = Join({obj, Words({kind, 14, static_cast<std::uint16_t>(tokens.size()), 0, 0}), tokens, Bytes(1)});
+    }
+    obj = Join({obj, Words({0, 0})});
+    CBookParts parts;
+    parts.sheets = Join({BoundSheet("Front"), BoundSheet("Data"), Record(430, Words({2, 0x0401})),
+                         Record(23, Words({2, 0, 1, 1, 0, 0xFFFE, 0xFFFE})),
+                         Record(24, Join({Words({0, 0x0200, 3, 0, 0, 0, 0}), Bytes(1), {'G', 'o', 0x1E, 1, 0}}))});
+    const Bytes source = Join({parts.Globals(),
+                               Worksheet(Record(0x005D, obj), {}, Join({Record(0x01B2, Join({Bytes(10), Words({0xFFFF, 0xFFFF, 1, 0})})),
+                                                                          Record(0x01BE, dv)})),
+                               Worksheet({})});
+    // Each 3-D token of the saved DV and Obj records: its kind, the entry it
+    // names (book, first and last sheet) and, for a name, its index.
+    const auto references = [](const Bytes& stream) {
+        std::vector<std::array<std::uint16_t, 3>> table;
+        std::vector<std::string> found;
+        const auto u16 = [](const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8); };
+        const auto describe = [&](const Bytes& body, std::size_t at) {
+            const std::uint16_t ixti = u16(body, at + 1);
+            std::string line = std::to_string(body[at]) + " ";
+            for (const std::uint16_t v : ixti < table.size() ? table[ixti] : std::array<std::uint16_t, 3>{9, 9, 9})
+                line += std::to_string(v) + ",";
+            found.push_back(line + (body[at] == 0x39 ? std::to_string(u16(body, at + 3)) : ""));
+        };
+        for (const CStreamRecordAt& record : StreamRecordsOf(stream)) {
+            if (record.id == 23)
+                for (std::size_t k = 0; k < u16(record.body, 0); ++k)
+                    table.push_back({u16(record.body, 2 + 6 * k), u16(record.body, 4 + 6 * k), u16(record.body, 6 + 6 * k)});
+            if (record.id == 0x01BE)
+                describe(record.body, 4 + 4 * 4 + 4);
+            if (record.id == 0x005D) {
+                describe(record.body, 22 + 4 + 6);
+                describe(record.body, 22 + 18 + 4 + 6);
+            }
+        }
+        return found;
+    };
+    // The Ptg kinds: 0x3B (59) a range, 0x39 (57) a name of another book or
+    // the whole book, 0x3A (58) a cell; 61 and 60 their #REF! forms.
+    ASSERT_EQ(references(source), (std::vector<std::string>{"57 0,65534,65534,1", "58 0,1,1,", "59 0,1,1,"}));
+    struct Case {
+        const char* removed;
+        std::vector<std::string> saved;
+    };
+    const Case cases[] = {
+        {nullptr, {"57 0,65534,65534,1", "58 0,1,1,", "59 0,1,1,"}},
+        {"Data", {"57 0,65534,65534,1", "60 0,0,0,", "61 0,0,0,"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.removed ? c.removed : "unchanged");
+        const std::u16string sourcePath = Write("kept.xls", CompoundWith(source));
+        auto book = NewBook();
+        Xls::CStorage().Load(sourcePath, *book);
+        book->SetFullPath(sourcePath);
+        if (c.removed)
+            book->GetSheets().Remove(book->GetSheets().Item(Utils::DecodeUtf8(c.removed)));
+        const std::u16string target = Utils::DecodeUtf8(folder + "/saved.xls");
+        ASSERT_EQ(Save(*book, target), u"");
+        const Platform::CompoundFile file = Platform::CompoundFile::Open(Utils::ToUtf8(target), Platform::CompoundAccess::Read);
+        Platform::CompoundStream stream = file.Root().OpenStream(u"Workbook", Platform::CompoundAccess::Read);
+        Bytes saved(stream.Size());
+        stream.Read(saved.data(), saved.size());
+        EXPECT_EQ(references(saved), c.saved);
+    }
+}
+
 } // namespace
