@@ -308,7 +308,17 @@ void CKeptFormulas::RewriteKeptTokens(std::uint8_t* p, std::uint8_t* const end, 
         if (size <= 0)
             break;
         const std::uint8_t base = BaseOf(*p);
-        if (base >= 0x39 && base <= 0x3D) {
+        if (base == 0x23) {
+            // A name of the book by its Lbl position (the k-th record held
+            // as identifier k), or PtgRefErr of the same size when the save
+            // writes no such name.
+            const std::uint32_t old = U32(p + 1);
+            const auto name = old <= 0xFFFF ? context.lblByName.find(static_cast<std::uint16_t>(old))
+                                            : context.lblByName.end();
+            if (name == context.lblByName.end())
+                *p = static_cast<std::uint8_t>(*p + 7);
+            PutU32(p + 1, name == context.lblByName.end() ? 0 : name->second);
+        } else if (base >= 0x39 && base <= 0x3D) {
             const std::uint16_t ixti = U16(p + 1);
             std::uint16_t entry = 0;
             bool found = false;

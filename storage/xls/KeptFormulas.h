@@ -61,12 +61,12 @@ public:
     bool Rewrite(std::vector<std::uint8_t>& body, const CContext& context) const;
 
     // The records a sheet keeps as they were name cells and names through
-    // the old sheet table: its charts' series and labels (BRAI), its
-    // validations' formulas (DV) and its objects' macros, linked cells and
-    // ranges (Obj). Their 3-D references and names of other workbooks or of
-    // the whole book get the new table's entries (the whole book's added
-    // when needed), or become reference errors where the new file holds no
-    // such entry or name.
+    // the old sheet table and the old list of names: its charts' series and
+    // labels (BRAI), its validations' formulas (DV) and its objects' macros,
+    // linked cells and ranges (Obj). Their 3-D references and names get the
+    // new table's entries (the whole book's added when needed) and the new
+    // names' positions, or become reference errors where the new file holds
+    // no such entry or name.
     void RewriteKeptReferences(CSubstream& records, CContext& context) const;
 
     // A kept name's tokens followed by their extra data.

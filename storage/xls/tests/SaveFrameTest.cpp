@@ -7,6 +7,7 @@
 #include "model/Cell.h"
 #include "model/Datasheet.h"
 #include "model/Factory.h"
+#include "model/Names.h"
 #include "model/Sheets.h"
 #include "platform/FileSystem.h"
 #include "platform/tests/FileSizeLimit.h"
@@ -323,47 +324,58 @@ TEST_F(XlsSaveFrame, UnknownFunctionsSaveAsAddinNames)
 }
 
 // The records a sheet keeps as they were name sheets and the book's names
-// through the sheet table, which the save makes anew: the file's table
-// lists Data, then the whole book; ours lists the sheets in order first. A
-// validation's list and a check box's macro (a name of the whole book) and
-// linked cell must still name Data and the macro; with Data removed since
-// the open, the references become #REF! (the same sizes), never a reference
-// to whatever sheet the old index now names.
+// through the sheet table and the name list, which the save makes anew: the
+// file's table lists Data, then the whole book; ours lists the sheets in
+// order first. A check box's macro (the name Go, of the whole book) and
+// linked cell, and validation lists of Data's cells and of Go, must still
+// name them; with Data removed since the open, its references become #REF!
+// (the same sizes), never a reference to whatever the old index now names;
+// with the name Old before Go removed, Go's new place is named.
 TEST_F(XlsSaveFrame, KeptValidationsAndObjectsNameTheSameSheetsAfterTheSave)
 {
-    const auto text = Bytes{1, 0, 0, 0}; // one NUL character
-    Bytes dv;
-    PutU32(dv, 0x00000103); // a list
-    for (int k = 0; k < 4; ++k)
-        dv.insert(dv.end(), text.begin(), text.end());
+    const auto validation = [](const Bytes& tokens) {
+        Bytes dv;
+        PutU32(dv, 0x00000103); // a list
+        for (int k = 0; k < 4; ++k)
+            dv.insert(dv.end(), {1, 0, 0, 0}); // a text of one NUL character
+        dv.insert(dv.end(), {static_cast<std::uint8_t>(tokens.size()), 0, 0, 0});
+        dv.insert(dv.end(), tokens.begin(), tokens.end());
+        dv.insert(dv.end(), {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}); // no second formula; A1
+        return Record(0x01BE, dv);
+    };
     const Bytes listed = {0x3B, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0}; // Data!$A$1:$A$4 through entry 0
-    dv.insert(dv.end(), {static_cast<std::uint8_t>(listed.size()), 0, 0, 0});
-    dv.insert(dv.end(), listed.begin(), listed.end());
-    dv.insert(dv.end(), {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}); // no second formula; A1
-    const Bytes macro = {0x39, 1, 0, 1, 0, 0, 0}; // name 1 (Go) through entry 1, the whole book
-    const Bytes linked = {0x3A, 0, 0, 1, 0, 1, 0}; // Data!B2 through entry 0
+    const Bytes named = {0x23, 2, 0, 0, 0};                   // Go, the second name
+    const Bytes macro = {0x39, 1, 0, 2, 0, 0, 0};             // Go through entry 1, the whole book
+    const Bytes linked = {0x3A, 0, 0, 1, 0, 1, 0};            // Data!B2 through entry 0
     Bytes obj = Join({Words({0x15, 0x12, 0x0B, 1, 0x6011}), Bytes(12)});
-    for (const auto& [kind, tokens] : {std::pair{std::uint16_t{0x04}, macro}, std::pair{std::uint16_t{0x14}, linked}}) {
+    for (const auto& [kind, tokens] : {std::pair{std::uint16_t{0x04}, macro}, std::pair{std::uint16_t{0x14}, linked}})
         obj = Join({obj, Words({kind, 14, static_cast<std::uint16_t>(tokens.size()), 0, 0}), tokens, Bytes(1)});
-    }
     obj = Join({obj, Words({0, 0})});
+    const auto name = [](const std::string& text) {
+        return Record(24, Join({Words({0, static_cast<std::uint16_t>(text.size() << 8), 3, 0, 0, 0, 0}), Bytes(1),
+                                Bytes(text.begin(), text.end()), {0x1E, 1, 0}}));
+    };
     CBookParts parts;
     parts.sheets = Join({BoundSheet("Front"), BoundSheet("Data"), Record(430, Words({2, 0x0401})),
-                         Record(23, Words({2, 0, 1, 1, 0, 0xFFFE, 0xFFFE})),
-                         Record(24, Join({Words({0, 0x0200, 3, 0, 0, 0, 0}), Bytes(1), {'G', 'o', 0x1E, 1, 0}}))});
+                         Record(23, Words({2, 0, 1, 1, 0, 0xFFFE, 0xFFFE})), name("Old"), name("Go")});
+    const Bytes dVal = Record(0x01B2, Join({Bytes(10), Words({0xFFFF, 0xFFFF, 2, 0})}));
     const Bytes source = Join({parts.Globals(),
-                               Worksheet(Record(0x005D, obj), {}, Join({Record(0x01B2, Join({Bytes(10), Words({0xFFFF, 0xFFFF, 1, 0})})),
-                                                                          Record(0x01BE, dv)})),
+                               Worksheet(Record(0x005D, obj), {}, Join({dVal, validation(listed), validation(named)})),
                                Worksheet({})});
-    // Each 3-D token of the saved DV and Obj records: its kind, the entry it
-    // names (book, first and last sheet) and, for a name, its index.
+    // The first token of each formula of the saved Obj and DV records: its
+    // kind, the entry it names (book, first and last sheet), and the
+    // position of a name.
     const auto references = [](const Bytes& stream) {
         std::vector<std::array<std::uint16_t, 3>> table;
         std::vector<std::string> found;
         const auto u16 = [](const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8); };
         const auto describe = [&](const Bytes& body, std::size_t at) {
-            const std::uint16_t ixti = u16(body, at + 1);
             std::string line = std::to_string(body[at]) + " ";
+            if (body[at] == 0x23) {
+                found.push_back(line + std::to_string(u16(body, at + 1)));
+                return;
+            }
+            const std::uint16_t ixti = u16(body, at + 1);
             for (const std::uint16_t v : ixti < table.size() ? table[ixti] : std::array<std::uint16_t, 3>{9, 9, 9})
                 line += std::to_string(v) + ",";
             found.push_back(line + (body[at] == 0x39 ? std::to_string(u16(body, at + 3)) : ""));
@@ -381,25 +393,34 @@ TEST_F(XlsSaveFrame, KeptValidationsAndObjectsNameTheSameSheetsAfterTheSave)
         }
         return found;
     };
-    // The Ptg kinds: 0x3B (59) a range, 0x39 (57) a name of another book or
-    // the whole book, 0x3A (58) a cell; 61 and 60 their #REF! forms.
-    ASSERT_EQ(references(source), (std::vector<std::string>{"57 0,65534,65534,1", "58 0,1,1,", "59 0,1,1,"}));
+    // The Ptg kinds: 0x39 (57) a name of another book or the whole book,
+    // 0x3A (58) a cell, 0x3B (59) a range, 0x23 (35) a name; 60 and 61 the
+    // #REF! forms of a cell and a range.
+    const std::vector<std::string> file = {"57 0,65534,65534,2", "58 0,1,1,", "59 0,1,1,", "35 2"};
+    ASSERT_EQ(references(source), file);
     struct Case {
-        const char* removed;
+        const char* sheetRemoved;
+        const char16_t* nameRemoved;
         std::vector<std::string> saved;
     };
     const Case cases[] = {
-        {nullptr, {"57 0,65534,65534,1", "58 0,1,1,", "59 0,1,1,"}},
-        {"Data", {"57 0,65534,65534,1", "60 0,0,0,", "61 0,0,0,"}},
+        {nullptr, nullptr, file},
+        {"Data", nullptr, {"57 0,65534,65534,2", "60 0,0,0,", "61 0,0,0,", "35 2"}},
+        {nullptr, u"Old", {"57 0,65534,65534,1", "58 0,1,1,", "59 0,1,1,", "35 1"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.removed ? c.removed : "unchanged");
+        SCOPED_TRACE(c.sheetRemoved ? c.sheetRemoved : c.nameRemoved ? "Old" : "unchanged");
         const std::u16string sourcePath = Write("kept.xls", CompoundWith(source));
         auto book = NewBook();
         Xls::CStorage().Load(sourcePath, *book);
         book->SetFullPath(sourcePath);
-        if (c.removed)
-            book->GetSheets().Remove(book->GetSheets().Item(Utils::DecodeUtf8(c.removed)));
+        if (c.sheetRemoved)
+            book->GetSheets().Remove(book->GetSheets().Item(Utils::DecodeUtf8(c.sheetRemoved)));
+        if (c.nameRemoved) {
+            const Spreadsheet::DefinedName* removed = book->GetNames().Find(c.nameRemoved);
+            ASSERT_NE(removed, nullptr);
+            book->GetNames().Remove(removed->Identifier());
+        }
         const std::u16string target = Utils::DecodeUtf8(folder + "/saved.xls");
         ASSERT_EQ(Save(*book, target), u"");
         const Platform::CompoundFile file = Platform::CompoundFile::Open(Utils::ToUtf8(target), Platform::CompoundAccess::Read);
