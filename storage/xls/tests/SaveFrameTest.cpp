@@ -41,6 +41,15 @@ protected:
         EXPECT_TRUE(Platform::WriteWholeFile(path, bytes.data(), bytes.size()));
         return Utils::DecodeUtf8(path);
     }
+    // The "Workbook" stream of a saved file.
+    static Bytes WorkbookStreamOf(const std::u16string& path)
+    {
+        const Platform::CompoundFile file = Platform::CompoundFile::Open(Utils::ToUtf8(path), Platform::CompoundAccess::Read);
+        Platform::CompoundStream stream = file.Root().OpenStream(u"Workbook", Platform::CompoundAccess::Read);
+        Bytes bytes(stream.Size());
+        stream.Read(bytes.data(), bytes.size());
+        return bytes;
+    }
     Bytes Read(const std::u16string& path)
     {
         Bytes bytes;
@@ -253,10 +262,7 @@ TEST_F(XlsSaveFrame, MacroAndDialogSheetsSurviveTheSave)
         const std::u16string target = Utils::DecodeUtf8(folder + "/saved.xls");
         ASSERT_EQ(Save(*book, target), u"");
 
-        const Platform::CompoundFile file = Platform::CompoundFile::Open(Utils::ToUtf8(target), Platform::CompoundAccess::Read);
-        Platform::CompoundStream stream = file.Root().OpenStream(u"Workbook", Platform::CompoundAccess::Read);
-        Bytes saved(stream.Size());
-        stream.Read(saved.data(), saved.size());
+        const Bytes saved = WorkbookStreamOf(target);
         std::map<std::string, Bytes> savedSubstreams;
         EXPECT_EQ(SheetListOf(saved, &savedSubstreams), c.sheets);
         EXPECT_EQ(RRTabIdCountOf(saved), c.sheets.size());
@@ -308,10 +314,7 @@ TEST_F(XlsSaveFrame, UnknownFunctionsSaveAsAddinNames)
         SCOPED_TRACE(round);
         const std::u16string target = Utils::DecodeUtf8(folder + "/" + round + ".xls");
         ASSERT_EQ(Save(*book, target), u"");
-        const Platform::CompoundFile file = Platform::CompoundFile::Open(Utils::ToUtf8(target), Platform::CompoundAccess::Read);
-        Platform::CompoundStream stream = file.Root().OpenStream(u"Workbook", Platform::CompoundAccess::Read);
-        Bytes saved(stream.Size());
-        stream.Read(saved.data(), saved.size());
+        const Bytes saved = WorkbookStreamOf(target);
         EXPECT_EQ(addinNames(saved), (std::vector<std::string>{"1", "MYFUNC", "Other.Fn"}));
 
         book = NewBook();
@@ -423,10 +426,7 @@ TEST_F(XlsSaveFrame, KeptValidationsAndObjectsNameTheSameSheetsAfterTheSave)
         }
         const std::u16string target = Utils::DecodeUtf8(folder + "/saved.xls");
         ASSERT_EQ(Save(*book, target), u"");
-        const Platform::CompoundFile file = Platform::CompoundFile::Open(Utils::ToUtf8(target), Platform::CompoundAccess::Read);
-        Platform::CompoundStream stream = file.Root().OpenStream(u"Workbook", Platform::CompoundAccess::Read);
-        Bytes saved(stream.Size());
-        stream.Read(saved.data(), saved.size());
+        const Bytes saved = WorkbookStreamOf(target);
         EXPECT_EQ(references(saved), c.saved);
     }
 }
