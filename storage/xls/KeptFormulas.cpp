@@ -10,6 +10,7 @@
 #include "model/Book.h"
 #include "model/Cell.h"
 #include "model/Datasheet.h"
+#include "model/HyperlinkExternalLinks.h"
 #include "model/Names.h"
 #include "model/Sheets.h"
 
@@ -133,16 +134,22 @@ void CKeptFormulas::ReadOldLinks(const CSubstream& globals)
     // The link the open made of each SupBook: the add-in SupBooks and those
     // with a path make one each, in order; the book's link at that place
     // must be the same workbook.
-    std::vector<int> links(supBooks.size(), -1);
+    std::vector<int> links(supBooks.size(), -1), addins(supBooks.size(), -1);
     int made = 0;
     for (std::size_t s = 0; s < supBooks.size(); ++s) {
         if (!supBooks[s]->IsAddin() && !supBooks[s]->HasPath())
             continue;
         const int link = made++;
         const auto* bookLinks = m_book ? &m_book->GetExternalLinks() : nullptr;
-        if (supBooks[s]->HasPath() && bookLinks && static_cast<unsigned>(link) < bookLinks->Count() &&
-            bookLinks->Item(static_cast<unsigned>(link))->path == supBooks[s]->virtPath.Text())
+        const auto* held = bookLinks && static_cast<unsigned>(link) < bookLinks->Count()
+                               ? bookLinks->Item(static_cast<unsigned>(link)).Get()
+                               : nullptr;
+        if (supBooks[s]->HasPath() && held && held->path == supBooks[s]->virtPath.Text())
             links[s] = link;
+        // An add-in link keeps its functions in the file's order, those
+        // the save adds after them.
+        else if (supBooks[s]->IsAddin() && dynamic_cast<const Spreadsheet::ExternalLinks::Addin*>(held))
+            addins[s] = link;
     }
     for (const Structures::XTI& xti : externSheet->rgXTI) {
         COldEntry entry;
@@ -153,8 +160,10 @@ void CKeptFormulas::ReadOldLinks(const CSubstream& globals)
             entry.ownSheets = true;
         else if (own && xti.itabFirst == 0xFFFE && xti.itabLast == 0xFFFE)
             entry.ownBook = true;
-        else if (!own && xti.iSupBook < supBooks.size())
+        else if (!own && xti.iSupBook < supBooks.size()) {
             entry.link = links[xti.iSupBook];
+            entry.addin = addins[xti.iSupBook];
+        }
         m_oldEntries.push_back(entry);
     }
 }
@@ -328,6 +337,13 @@ void CKeptFormulas::RewriteKeptTokens(std::uint8_t* p, std::uint8_t* const end, 
                 // A name of a linked workbook keeps its place in that
                 // book's list.
                 found = NewLinkEntry(m_oldEntries[ixti], context, entry);
+            } else if (ixti < m_oldEntries.size() && m_oldEntries[ixti].addin >= 0) {
+                // A function of an add-in keeps its place in the add-in's
+                // list; the new file's SupBook of the link at position k is
+                // k + 1.
+                const auto supBook = context.xtiBySupBook.find(static_cast<std::uint16_t>(m_oldEntries[ixti].addin + 1));
+                found = supBook != context.xtiBySupBook.end();
+                entry = found ? supBook->second : 0;
             } else if (ixti < m_oldEntries.size() && m_oldEntries[ixti].ownBook) {
                 // A name of the book itself (a macro of a button) by its
                 // Lbl position, which the k-th record held as identifier k.

@@ -86,6 +86,7 @@ private:
         bool ownSheets = false;
         bool ownBook = false; // the whole book (its names)
         int link = -1;
+        int addin = -1; // the position of the add-in link of this entry's SupBook
         std::uint16_t firstItab = 0;
         std::uint16_t lastItab = 0;
     };

@@ -333,7 +333,9 @@ TEST_F(XlsSaveFrame, UnknownFunctionsSaveAsAddinNames)
 // linked cell, and validation lists of Data's cells and of Go, must still
 // name them; with Data removed since the open, its references become #REF!
 // (the same sizes), never a reference to whatever the old index now names;
-// with the name Old before Go removed, Go's new place is named.
+// with the name Old before Go removed, Go's new place is named. A
+// validation calling a function of an add-in (ISEVEN) names it through the
+// add-in's new entry.
 TEST_F(XlsSaveFrame, KeptValidationsAndObjectsNameTheSameSheetsAfterTheSave)
 {
     const auto validation = [](const Bytes& tokens) {
@@ -350,6 +352,7 @@ TEST_F(XlsSaveFrame, KeptValidationsAndObjectsNameTheSameSheetsAfterTheSave)
     const Bytes named = {0x23, 2, 0, 0, 0};                   // Go, the second name
     const Bytes macro = {0x39, 1, 0, 2, 0, 0, 0};             // Go through entry 1, the whole book
     const Bytes linked = {0x3A, 0, 0, 1, 0, 1, 0};            // Data!B2 through entry 0
+    const Bytes called = {0x39, 2, 0, 1, 0, 0, 0};            // ISEVEN through entry 2, the add-in
     Bytes obj = Join({Words({0x15, 0x12, 0x0B, 1, 0x6011}), Bytes(12)});
     for (const auto& [kind, tokens] : {std::pair{std::uint16_t{0x04}, macro}, std::pair{std::uint16_t{0x14}, linked}})
         obj = Join({obj, Words({kind, 14, static_cast<std::uint16_t>(tokens.size()), 0, 0}), tokens, Bytes(1)});
@@ -359,11 +362,13 @@ TEST_F(XlsSaveFrame, KeptValidationsAndObjectsNameTheSameSheetsAfterTheSave)
                                 Bytes(text.begin(), text.end()), {0x1E, 1, 0}}));
     };
     CBookParts parts;
+    const Bytes isEven = {0, 0, 0, 0, 0, 0, 6, 0, 'I', 'S', 'E', 'V', 'E', 'N', 2, 0, 0x1C, 0x17};
     parts.sheets = Join({BoundSheet("Front"), BoundSheet("Data"), Record(430, Words({2, 0x0401})),
-                         Record(23, Words({2, 0, 1, 1, 0, 0xFFFE, 0xFFFE})), name("Old"), name("Go")});
-    const Bytes dVal = Record(0x01B2, Join({Bytes(10), Words({0xFFFF, 0xFFFF, 2, 0})}));
+                         Record(430, Words({1, 0x3A01})), Record(35, isEven),
+                         Record(23, Words({3, 0, 1, 1, 0, 0xFFFE, 0xFFFE, 1, 0xFFFE, 0xFFFE})), name("Old"), name("Go")});
+    const Bytes dVal = Record(0x01B2, Join({Bytes(10), Words({0xFFFF, 0xFFFF, 3, 0})}));
     const Bytes source = Join({parts.Globals(),
-                               Worksheet(Record(0x005D, obj), {}, Join({dVal, validation(listed), validation(named)})),
+                               Worksheet(Record(0x005D, obj), {}, Join({dVal, validation(listed), validation(named), validation(called)})),
                                Worksheet({})});
     // The first token of each formula of the saved Obj and DV records: its
     // kind, the entry it names (book, first and last sheet), and the
@@ -399,7 +404,7 @@ TEST_F(XlsSaveFrame, KeptValidationsAndObjectsNameTheSameSheetsAfterTheSave)
     // The Ptg kinds: 0x39 (57) a name of another book or the whole book,
     // 0x3A (58) a cell, 0x3B (59) a range, 0x23 (35) a name; 60 and 61 the
     // #REF! forms of a cell and a range.
-    const std::vector<std::string> file = {"57 0,65534,65534,2", "58 0,1,1,", "59 0,1,1,", "35 2"};
+    const std::vector<std::string> file = {"57 0,65534,65534,2", "58 0,1,1,", "59 0,1,1,", "35 2", "57 1,65534,65534,1"};
     ASSERT_EQ(references(source), file);
     struct Case {
         const char* sheetRemoved;
@@ -408,8 +413,8 @@ TEST_F(XlsSaveFrame, KeptValidationsAndObjectsNameTheSameSheetsAfterTheSave)
     };
     const Case cases[] = {
         {nullptr, nullptr, file},
-        {"Data", nullptr, {"57 0,65534,65534,2", "60 0,0,0,", "61 0,0,0,", "35 2"}},
-        {nullptr, u"Old", {"57 0,65534,65534,1", "58 0,1,1,", "59 0,1,1,", "35 1"}},
+        {"Data", nullptr, {"57 0,65534,65534,2", "60 0,0,0,", "61 0,0,0,", "35 2", "57 1,65534,65534,1"}},
+        {nullptr, u"Old", {"57 0,65534,65534,1", "58 0,1,1,", "59 0,1,1,", "35 1", "57 1,65534,65534,1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sheetRemoved ? c.sheetRemoved : c.nameRemoved ? "Old" : "unchanged");
