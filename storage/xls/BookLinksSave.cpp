@@ -207,11 +207,19 @@ void AppendExternalReferences(CContext& context, CSubstream& out)
         externSheet->rgXTI[entry] = {index, 0xFFFE, 0xFFFE};
         context.xtiBySupBook[index] = static_cast<std::uint16_t>(entry);
     }
+    // A book of more links than the table holds cannot be written; a count
+    // that wrapped would leave a table no reader can follow.
+    if (externSheet->rgXTI.size() > MaxSheetTableEntries)
+        throw CAssertException(u"The book refers to more sheets and other workbooks than this format can hold.");
     // One entry for each sheet of each other workbook, whether a formula
     // names it or not: the cells' formulas are compiled after the table is
     // written, and a reference without its entry would be saved as #REF!.
-    // The table's count is 16 bits; the other entries still to come fit.
-    const std::size_t room = 0xFFFF - 1 - ranges.size() - context.linkSheetRanges.size();
+    // The table's count is 16 bits: the ranges and the whole book's entry,
+    // still to come, keep their room; past it the table takes no more, and
+    // what would need another entry is written as #REF!.
+    const std::size_t reserved = ranges.size() + context.linkSheetRanges.size() + 1;
+    const std::size_t room = reserved < MaxSheetTableEntries ? MaxSheetTableEntries - reserved : 0;
+    const auto full = [&] { return externSheet->rgXTI.size() >= MaxSheetTableEntries - 1; };
     for (std::size_t k = 0; k < written.size(); ++k) {
         const auto* supBook = Records::Cast<Records::CSupBook>(written[k].supBook.Get());
         if (!supBook->HasSheetNames())
@@ -231,18 +239,31 @@ void AppendExternalReferences(CContext& context, CSubstream& out)
                                   ? Records::Cast<Records::CSupBook>(written[index - 1u].supBook.Get())
                                   : nullptr;
         // Written as the file had it, reversed or not.
-        if (!supBook || !supBook->HasSheetNames() || std::max(first, last) >= supBook->rgst.size())
+        if (!supBook || !supBook->HasSheetNames() || std::max(first, last) >= supBook->rgst.size() || full())
             continue;
         context.xtiByLinkSheetRange[range] = static_cast<std::uint16_t>(externSheet->rgXTI.size());
         externSheet->rgXTI.push_back({index, first, last});
     }
     for (const auto& [tabs, xti] : ranges) {
+        if (full())
+            break;
         context.xtiBySheetRange[tabs] = static_cast<std::uint16_t>(externSheet->rgXTI.size());
         externSheet->rgXTI.push_back(xti);
     }
     out.Append(externSheetHeld);
     context.externSheet = externSheetHeld;
     context.externSheetTable = externSheet;
+}
+
+std::uint16_t OwnBookEntry(CContext& context)
+{
+    if (context.xtiOfBook == 0xFFFF && context.externSheetTable &&
+        context.externSheetTable->rgXTI.size() < MaxSheetTableEntries) {
+        auto& table = context.externSheetTable->rgXTI;
+        context.xtiOfBook = static_cast<std::uint16_t>(table.size());
+        table.push_back({0, 0xFFFE, 0xFFFE});
+    }
+    return context.xtiOfBook;
 }
 
 void AppendNames(CContext& context, CSubstream& out)

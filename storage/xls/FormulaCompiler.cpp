@@ -295,18 +295,6 @@ private:
         return found ? it->second : 0;
     }
 
-    // The XTI entry of the book's own SupBook for the whole book, added to
-    // the table on first use.
-    std::uint16_t XtiOfBook()
-    {
-        if (m_context.xtiOfBook == 0xFFFF) {
-            auto& table = m_context.externSheetTable->rgXTI;
-            m_context.xtiOfBook = static_cast<std::uint16_t>(table.size());
-            table.push_back({0, 0xFFFE, 0xFFFE});
-        }
-        return m_context.xtiOfBook;
-    }
-
     static std::uint16_t Row(std::int32_t row)
     {
         return static_cast<std::uint16_t>(row);
@@ -410,10 +398,12 @@ private:
             // following it without end (one reader refuses the book).
             if (m_nameMode && it != m_context.lblByName.end() && m_origin.row == _st_point::None &&
                 m_origin.column == ref.sheet && m_context.externSheetTable) {
-                auto* token = Add<Tok::NameX>(tokens, 0x39);
-                token->ixti = XtiOfBook();
-                token->index = it->second;
-                return;
+                if (const std::uint16_t ixti = OwnBookEntry(m_context); ixti != 0xFFFF) {
+                    auto* token = Add<Tok::NameX>(tokens, 0x39);
+                    token->ixti = ixti;
+                    token->index = it->second;
+                    return;
+                }
             }
             // A name the save writes no record for (a print area cleared, a
             // name of a sheet left out) has no position to point at: its

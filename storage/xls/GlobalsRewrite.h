@@ -103,4 +103,11 @@ void AppendPalette(CContext& context, CSubstream& out);
 void AppendExternalReferences(CContext& context, CSubstream& out);
 void AppendNames(CContext& context, CSubstream& out);
 
+// The sheet table's count is 16 bits: it holds no more entries than this.
+inline constexpr std::size_t MaxSheetTableEntries = 0xFFFF;
+// The entry of the whole book in the new sheet table, added on first use
+// (a name that refers to itself and a kept object's macro need it, nothing
+// else); 0xFFFF when the table is full.
+std::uint16_t OwnBookEntry(CContext& context);
+
 } // namespace Xls::Save

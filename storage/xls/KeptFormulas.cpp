@@ -10,6 +10,7 @@
 #include "model/Book.h"
 #include "model/Cell.h"
 #include "model/Datasheet.h"
+#include "model/HyperlinkExternalLinks.h"
 #include "model/Names.h"
 #include "model/Sheets.h"
 
@@ -133,16 +134,22 @@ void CKeptFormulas::ReadOldLinks(const CSubstream& globals)
     // The link the open made of each SupBook: the add-in SupBooks and those
     // with a path make one each, in order; the book's link at that place
     // must be the same workbook.
-    std::vector<int> links(supBooks.size(), -1);
+    std::vector<int> links(supBooks.size(), -1), addins(supBooks.size(), -1);
     int made = 0;
     for (std::size_t s = 0; s < supBooks.size(); ++s) {
         if (!supBooks[s]->IsAddin() && !supBooks[s]->HasPath())
             continue;
         const int link = made++;
         const auto* bookLinks = m_book ? &m_book->GetExternalLinks() : nullptr;
-        if (supBooks[s]->HasPath() && bookLinks && static_cast<unsigned>(link) < bookLinks->Count() &&
-            bookLinks->Item(static_cast<unsigned>(link))->path == supBooks[s]->virtPath.Text())
+        const auto* held = bookLinks && static_cast<unsigned>(link) < bookLinks->Count()
+                               ? bookLinks->Item(static_cast<unsigned>(link)).Get()
+                               : nullptr;
+        if (supBooks[s]->HasPath() && held && held->path == supBooks[s]->virtPath.Text())
             links[s] = link;
+        // An add-in link keeps its functions in the file's order, those
+        // the save adds after them.
+        else if (supBooks[s]->IsAddin() && dynamic_cast<const Spreadsheet::ExternalLinks::Addin*>(held))
+            addins[s] = link;
     }
     for (const Structures::XTI& xti : externSheet->rgXTI) {
         COldEntry entry;
@@ -151,8 +158,12 @@ void CKeptFormulas::ReadOldLinks(const CSubstream& globals)
         const bool own = xti.iSupBook < supBooks.size() && supBooks[xti.iSupBook]->IsSelf();
         if (own && xti.itabFirst <= xti.itabLast && xti.itabLast < m_oldTabs.size())
             entry.ownSheets = true;
-        else if (!own && xti.iSupBook < supBooks.size())
+        else if (own && xti.itabFirst == 0xFFFE && xti.itabLast == 0xFFFE)
+            entry.ownBook = true;
+        else if (!own && xti.iSupBook < supBooks.size()) {
             entry.link = links[xti.iSupBook];
+            entry.addin = addins[xti.iSupBook];
+        }
         m_oldEntries.push_back(entry);
     }
 }
@@ -299,29 +310,113 @@ bool CKeptFormulas::Rewrite(std::vector<std::uint8_t>& body, const CContext& con
     return RewriteTokens(p, end, context);
 }
 
-void CKeptFormulas::RewriteChartReferences(CSubstream& records, const CContext& context) const
+void CKeptFormulas::RewriteKeptTokens(std::uint8_t* p, std::uint8_t* const end, CContext& context) const
 {
-    // BRAI: its id, type, flags and number format (6 bytes), then cce and
-    // the tokens.
-    constexpr std::uint16_t Brai = 0x1051;
-    for (std::uint32_t i = 0; i < records.Size(); ++i) {
-        auto* brai = Records::Cast<Records::CUnknown>(records.Item(i));
-        if (!brai || brai->id != Brai || brai->body.size() < 8)
-            continue;
-        std::uint8_t* p = brai->body.data() + 8;
-        std::uint8_t* const end = p + std::min<std::size_t>(U16(brai->body.data() + 6), brai->body.size() - 8);
-        while (p < end) {
-            const std::int32_t size = Load::Formulas::TokenSize(p, end);
-            if (size <= 0)
-                break;
-            const std::uint8_t base = BaseOf(*p);
-            if (base >= 0x3A && base <= 0x3D) {
-                std::uint16_t entry = 0;
-                if (!NewEntry(U16(p + 1), context, entry) && base <= 0x3B)
-                    *p = static_cast<std::uint8_t>(*p + 2); // PtgRefErr3d, PtgAreaErr3d: same sizes
-                PutU16(p + 1, entry);
+    while (p < end) {
+        const std::int32_t size = Load::Formulas::TokenSize(p, end);
+        if (size <= 0)
+            break;
+        const std::uint8_t base = BaseOf(*p);
+        if (base == 0x23) {
+            // A name of the book by its Lbl position (the k-th record held
+            // as identifier k), or PtgRefErr of the same size when the save
+            // writes no such name.
+            const std::uint32_t old = U32(p + 1);
+            const auto name = old <= 0xFFFF ? context.lblByName.find(static_cast<std::uint16_t>(old))
+                                            : context.lblByName.end();
+            if (name == context.lblByName.end())
+                *p = static_cast<std::uint8_t>(*p + 7);
+            PutU32(p + 1, name == context.lblByName.end() ? 0 : name->second);
+        } else if (base >= 0x39 && base <= 0x3D) {
+            const std::uint16_t ixti = U16(p + 1);
+            std::uint16_t entry = 0;
+            bool found = false;
+            if (base != 0x39) {
+                found = NewEntry(ixti, context, entry);
+            } else if (ixti < m_oldEntries.size() && m_oldEntries[ixti].link >= 0) {
+                // A name of a linked workbook keeps its place in that
+                // book's list.
+                found = NewLinkEntry(m_oldEntries[ixti], context, entry);
+            } else if (ixti < m_oldEntries.size() && m_oldEntries[ixti].addin >= 0) {
+                // A function of an add-in keeps its place in the add-in's
+                // list; the new file's SupBook of the link at position k is
+                // k + 1.
+                const auto supBook = context.xtiBySupBook.find(static_cast<std::uint16_t>(m_oldEntries[ixti].addin + 1));
+                found = supBook != context.xtiBySupBook.end();
+                entry = found ? supBook->second : 0;
+            } else if (ixti < m_oldEntries.size() && m_oldEntries[ixti].ownBook) {
+                // A name of the book itself (a macro of a button) by its
+                // Lbl position, which the k-th record held as identifier k.
+                const std::uint32_t old = U32(p + 3);
+                const auto name = old <= 0xFFFF ? context.lblByName.find(static_cast<std::uint16_t>(old))
+                                                : context.lblByName.end();
+                entry = name != context.lblByName.end() ? OwnBookEntry(context) : 0xFFFF;
+                found = entry != 0xFFFF;
+                if (found)
+                    PutU32(p + 3, name->second);
+                else
+                    entry = 0;
             }
-            p += size;
+            // Anything else is an error of the same size: PtgRefErr3d in
+            // place of a cell or a name, PtgAreaErr3d of a range.
+            if (!found && (base == 0x39 || base <= 0x3B))
+                *p = static_cast<std::uint8_t>(*p + (base == 0x39 ? 3 : 2));
+            PutU16(p + 1, entry);
+        }
+        p += size;
+    }
+}
+
+void CKeptFormulas::RewriteKeptReferences(CSubstream& records, CContext& context) const
+{
+    constexpr std::uint16_t Brai = 0x1051, Dv = 0x01BE, Obj = 0x005D;
+    for (std::uint32_t i = 0; i < records.Size(); ++i) {
+        auto* record = Records::Cast<Records::CUnknown>(records.Item(i));
+        if (!record)
+            continue;
+        std::vector<std::uint8_t>& body = record->body;
+        // The formula whose cce stands at `at`, its tokens `skip` bytes
+        // after it, within `limit`; where it ends.
+        const auto formulaAt = [&](std::size_t at, std::size_t skip, std::size_t limit) -> std::size_t {
+            limit = std::min(limit, body.size());
+            if (at + 2 + skip > limit)
+                return limit;
+            std::uint8_t* const p = body.data() + at + 2 + skip;
+            const std::size_t cce = std::min<std::size_t>(U16(body.data() + at) & (record->id == Obj ? 0x7FFF : 0xFFFF),
+                                                          limit - (at + 2 + skip));
+            RewriteKeptTokens(p, p + cce, context);
+            return at + 2 + skip + cce;
+        };
+        if (record->id == Brai) {
+            // Its id, type, flags and number format (6 bytes), then the
+            // formula.
+            formulaAt(6, 0, body.size());
+        } else if (record->id == Dv) {
+            // Its flags (4 bytes) and four texts (a count, a flags byte
+            // whose low bit marks two-byte characters, the characters),
+            // then two formulas, each with two bytes before its tokens.
+            std::size_t at = 4;
+            for (int text = 0; text < 4 && at + 3 <= body.size(); ++text)
+                at += 3 + std::size_t{U16(body.data() + at)} * ((body[at + 2] & 1) ? 2 : 1);
+            formulaAt(formulaAt(at, 2, body.size()), 2, body.size());
+        } else if (record->id == Obj) {
+            // Fields of a kind and a size each, up to the end field; those
+            // with a formula hold its cce, four bytes, then its tokens (a
+            // picture's after a size of its own). The list box's data is
+            // the last field and its size is not to be trusted.
+            for (std::size_t at = 0; at + 4 <= body.size();) {
+                const std::uint16_t kind = U16(body.data() + at), size = U16(body.data() + at + 2);
+                if (kind == 0x0000)
+                    break;
+                // A size of 0: no formula.
+                if (size != 0 && (kind == 0x0004 || kind == 0x000E || kind == 0x0014 || kind == 0x0013))
+                    formulaAt(at + 4, 4, kind == 0x0013 ? body.size() : at + 4 + size);
+                else if (size != 0 && kind == 0x0009)
+                    formulaAt(at + 6, 4, at + 4 + size);
+                if (kind == 0x0013)
+                    break;
+                at += 4 + std::size_t{size};
+            }
         }
     }
 }

@@ -60,11 +60,14 @@ public:
     // formula is part of a shared or array formula.
     bool Rewrite(std::vector<std::uint8_t>& body, const CContext& context) const;
 
-    // The kept sheets' charts name the cells of their series and labels
-    // (BRAI records) through the old sheet table: their 3-D references get
-    // the new table's entries, or become reference errors where the new
-    // file holds no such entry.
-    void RewriteChartReferences(CSubstream& records, const CContext& context) const;
+    // The records a sheet keeps as they were name cells and names through
+    // the old sheet table and the old list of names: its charts' series and
+    // labels (BRAI), its validations' formulas (DV) and its objects' macros,
+    // linked cells and ranges (Obj). Their 3-D references and names get the
+    // new table's entries (the whole book's added when needed) and the new
+    // names' positions, or become reference errors where the new file holds
+    // no such entry or name.
+    void RewriteKeptReferences(CSubstream& records, CContext& context) const;
 
     // A kept name's tokens followed by their extra data.
     struct CNameTokens {
@@ -81,7 +84,9 @@ private:
     // the book's links (its position), or anything else.
     struct COldEntry {
         bool ownSheets = false;
+        bool ownBook = false; // the whole book (its names)
         int link = -1;
+        int addin = -1; // the position of the add-in link of this entry's SupBook
         std::uint16_t firstItab = 0;
         std::uint16_t lastItab = 0;
     };
@@ -92,6 +97,7 @@ private:
     bool NewEntry(std::uint16_t ixti, const CContext& context, std::uint16_t& entry) const;
     static bool NewLinkEntry(const COldEntry& old, const CContext& context, std::uint16_t& entry);
     bool RewriteTokens(std::uint8_t* p, std::uint8_t* end, const CContext& context) const;
+    void RewriteKeptTokens(std::uint8_t* p, std::uint8_t* end, CContext& context) const;
     void AddSheetRanges(const std::uint8_t* p, const std::uint8_t* end,
                         std::set<std::pair<std::uint16_t, std::uint16_t>>& ranges,
                         std::set<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>>* linkRanges) const;

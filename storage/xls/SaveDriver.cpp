@@ -127,11 +127,13 @@ void WriteWorkbook(CContext& context, const CSubstream& globals, std::vector<CSh
         context.sheetRanges = context.keptFormulas->SheetRanges(&context.linkSheetRanges);
     CSubstream newGlobals(u"Globals");
     Globals(context, globals, newGlobals);
-    // Every sheet's kept charts, written as they were, reach their data
-    // through the new sheet table from here on.
+    // Every sheet's kept charts, validations and objects, written as they
+    // were, reach their cells and names through the new sheet table from
+    // here on (before the table is written: it may gain the whole book's
+    // entry).
     if (context.keptFormulas)
         for (CSheetSubstream& substream : sheets)
-            context.keptFormulas->RewriteChartReferences(substream.records, context);
+            context.keptFormulas->RewriteKeptReferences(substream.records, context);
     CComStreamWrapper& stream = *context.stream;
     stream.Seek(0);
 

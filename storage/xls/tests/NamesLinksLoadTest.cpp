@@ -41,7 +41,7 @@ Bytes SupBookSelf(std::uint16_t sheets)
     return Record(430, Words({sheets, 0x0401}));
 }
 
-Bytes SupBookPath(const std::u16string& path, std::initializer_list<std::string> sheets)
+Bytes SupBookPath(const std::u16string& path, const std::vector<std::string>& sheets)
 {
     Bytes body = Words({static_cast<std::uint16_t>(sheets.size()), static_cast<std::uint16_t>(path.size())});
     body.push_back(0);
@@ -386,6 +386,51 @@ TEST_F(XlsNamesLinksSave, NamesOfOtherWorkbooksWriteBackTheirRecords)
     EXPECT_EQ(written[4], ExternDocName(0, "Rate"));
     EXPECT_EQ(written[5], ExternSheet({{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {1, 0xFFFE, 0xFFFE}, {1, 0, 0}, {1, 1, 1}}));
     EXPECT_EQ(written[6], Lbl(0x0000, 0, "Doubled", doubled));
+}
+
+// The sheet table's count is 16 bits; 250 linked books of 270 sheets each
+// would want 67,500 entries. The links' sheets stop where the table must
+// still take the ranges of several sheets that kept formulas name; with
+// more such ranges than the count holds, the links' sheets get none and the
+// ranges stop at the count too. The count written is the entries written:
+// one that wrapped would leave a table no reader can follow.
+TEST_F(XlsNamesLinksSave, TheSheetTableStopsAtItsCount)
+{
+    std::vector<std::string> sheets;
+    for (int s = 0; s < 270; ++s)
+        sheets.push_back("S" + std::to_string(s));
+    Bytes globals = SupBookSelf(3);
+    for (char16_t b = 0; b < 250; ++b)
+        globals = Join({globals, SupBookPath(std::u16string(u"\x01") + static_cast<char16_t>(u'A' + b % 26) +
+                                                 static_cast<char16_t>(u'a' + b / 26) + u".xls",
+                                             sheets)});
+    auto book = LoadThree(Join({globals, ExternSheet({{0, 0, 0}})}));
+    ASSERT_TRUE(book);
+    for (const std::size_t ranges : {std::size_t{0}, std::size_t{70000}}) {
+        SCOPED_TRACE(ranges);
+        written.clear();
+        out = Xls::CSubstream(u"Globals");
+        context = {};
+        for (std::uint16_t link = 1, first = 0, last = 1; context.linkSheetRanges.size() < ranges;) {
+            context.linkSheetRanges.emplace_hint(context.linkSheetRanges.end(), link, first, last);
+            if (++last == sheets.size() && ++first == sheets.size() - 1)
+                ++link, first = 0;
+            if (last == sheets.size())
+                last = static_cast<std::uint16_t>(first + 1);
+        }
+        Save(*book, Xls::Save::AppendExternalReferences);
+        const Bytes& table = written.back();
+        ASSERT_GE(table.size(), 6u);
+        std::size_t bytes = 0;
+        for (std::size_t at = 0; at + 4 <= table.size(); at += 4 + (table[at + 2] | table[at + 3] << 8))
+            bytes += table[at + 2] | table[at + 3] << 8;
+        const std::size_t count = table[4] | table[5] << 8;
+        EXPECT_EQ(count, (bytes - 2) / 6);
+        // All but the one left for the whole book's entry.
+        EXPECT_EQ(count, 0xFFFEu);
+        EXPECT_EQ(context.xtiByExternalSheet.count({1, 0}), ranges == 0 ? 1u : 0u);
+        EXPECT_EQ(context.xtiByExternalSheet.count({250, 269}), 0u);
+    }
 }
 
 TEST_F(XlsNamesLinksSave, NamesBecomeLblRecordsInIdentifierOrder)

@@ -7,6 +7,7 @@
 #include "model/Cell.h"
 #include "model/Datasheet.h"
 #include "model/Factory.h"
+#include "model/Names.h"
 #include "model/Sheets.h"
 #include "platform/FileSystem.h"
 #include "platform/tests/FileSizeLimit.h"
@@ -39,6 +40,15 @@ protected:
         const std::string path = folder + "/" + name;
         EXPECT_TRUE(Platform::WriteWholeFile(path, bytes.data(), bytes.size()));
         return Utils::DecodeUtf8(path);
+    }
+    // The "Workbook" stream of a saved file.
+    static Bytes WorkbookStreamOf(const std::u16string& path)
+    {
+        const Platform::CompoundFile file = Platform::CompoundFile::Open(Utils::ToUtf8(path), Platform::CompoundAccess::Read);
+        Platform::CompoundStream stream = file.Root().OpenStream(u"Workbook", Platform::CompoundAccess::Read);
+        Bytes bytes(stream.Size());
+        stream.Read(bytes.data(), bytes.size());
+        return bytes;
     }
     Bytes Read(const std::u16string& path)
     {
@@ -252,10 +262,7 @@ TEST_F(XlsSaveFrame, MacroAndDialogSheetsSurviveTheSave)
         const std::u16string target = Utils::DecodeUtf8(folder + "/saved.xls");
         ASSERT_EQ(Save(*book, target), u"");
 
-        const Platform::CompoundFile file = Platform::CompoundFile::Open(Utils::ToUtf8(target), Platform::CompoundAccess::Read);
-        Platform::CompoundStream stream = file.Root().OpenStream(u"Workbook", Platform::CompoundAccess::Read);
-        Bytes saved(stream.Size());
-        stream.Read(saved.data(), saved.size());
+        const Bytes saved = WorkbookStreamOf(target);
         std::map<std::string, Bytes> savedSubstreams;
         EXPECT_EQ(SheetListOf(saved, &savedSubstreams), c.sheets);
         EXPECT_EQ(RRTabIdCountOf(saved), c.sheets.size());
@@ -307,10 +314,7 @@ TEST_F(XlsSaveFrame, UnknownFunctionsSaveAsAddinNames)
         SCOPED_TRACE(round);
         const std::u16string target = Utils::DecodeUtf8(folder + "/" + round + ".xls");
         ASSERT_EQ(Save(*book, target), u"");
-        const Platform::CompoundFile file = Platform::CompoundFile::Open(Utils::ToUtf8(target), Platform::CompoundAccess::Read);
-        Platform::CompoundStream stream = file.Root().OpenStream(u"Workbook", Platform::CompoundAccess::Read);
-        Bytes saved(stream.Size());
-        stream.Read(saved.data(), saved.size());
+        const Bytes saved = WorkbookStreamOf(target);
         EXPECT_EQ(addinNames(saved), (std::vector<std::string>{"1", "MYFUNC", "Other.Fn"}));
 
         book = NewBook();
@@ -319,6 +323,116 @@ TEST_F(XlsSaveFrame, UnknownFunctionsSaveAsAddinNames)
         Spreadsheet::Datasheet& loaded = FirstSheet(*book);
         EXPECT_EQ(loaded.FindCell(20, 0)->FormulaText(), u"=MYFUNC(1)+MYFUNC(A1,\"NOTCALLED(\")");
         EXPECT_EQ(loaded.FindCell(21, 0)->FormulaText(), u"=SUM(A1)+Other.Fn()");
+    }
+}
+
+// The records a sheet keeps as they were name sheets and the book's names
+// through the sheet table and the name list, which the save makes anew: the
+// file's table lists Data, then the whole book; ours lists the sheets in
+// order first. A check box's macro (the name Go, of the whole book) and
+// linked cell, and validation lists of Data's cells and of Go, must still
+// name them; with Data removed since the open, its references become #REF!
+// (the same sizes), never a reference to whatever the old index now names;
+// with the name Old before Go removed, Go's new place is named. A
+// validation calling a function of an add-in (ISEVEN) names it through the
+// add-in's new entry.
+TEST_F(XlsSaveFrame, KeptValidationsAndObjectsNameTheSameSheetsAfterTheSave)
+{
+    const auto validation = [](const Bytes& tokens) {
+        Bytes dv;
+        PutU32(dv, 0x00000103); // a list
+        for (int k = 0; k < 4; ++k)
+            dv.insert(dv.end(), {1, 0, 0, 0}); // a text of one NUL character
+        dv.insert(dv.end(), {static_cast<std::uint8_t>(tokens.size()), 0, 0, 0});
+        dv.insert(dv.end(), tokens.begin(), tokens.end());
+        dv.insert(dv.end(), {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}); // no second formula; A1
+        return Record(0x01BE, dv);
+    };
+    const Bytes listed = {0x3B, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0}; // Data!$A$1:$A$4 through entry 0
+    const Bytes named = {0x23, 2, 0, 0, 0};                   // Go, the second name
+    const Bytes macro = {0x39, 1, 0, 2, 0, 0, 0};             // Go through entry 1, the whole book
+    const Bytes linked = {0x3A, 0, 0, 1, 0, 1, 0};            // Data!B2 through entry 0
+    const Bytes called = {0x39, 2, 0, 1, 0, 0, 0};            // ISEVEN through entry 2, the add-in
+    Bytes obj = Join({Words({0x15, 0x12, 0x0B, 1, 0x6011}), Bytes(12)});
+    for (const auto& [kind, tokens] : {std::pair{std::uint16_t{0x04}, macro}, std::pair{std::uint16_t{0x14}, linked}})
+        obj = Join({obj, Words({kind, 14, static_cast<std::uint16_t>(tokens.size()), 0, 0}), tokens, Bytes(1)});
+    obj = Join({obj, Words({0, 0})});
+    const auto name = [](const std::string& text) {
+        return Record(24, Join({Words({0, static_cast<std::uint16_t>(text.size() << 8), 3, 0, 0, 0, 0}), Bytes(1),
+                                Bytes(text.begin(), text.end()), {0x1E, 1, 0}}));
+    };
+    CBookParts parts;
+    const Bytes isEven = {0, 0, 0, 0, 0, 0, 6, 0, 'I', 'S', 'E', 'V', 'E', 'N', 2, 0, 0x1C, 0x17};
+    parts.sheets = Join({BoundSheet("Front"), BoundSheet("Data"), Record(430, Words({2, 0x0401})),
+                         Record(430, Words({1, 0x3A01})), Record(35, isEven),
+                         Record(23, Words({3, 0, 1, 1, 0, 0xFFFE, 0xFFFE, 1, 0xFFFE, 0xFFFE})), name("Old"), name("Go")});
+    const Bytes dVal = Record(0x01B2, Join({Bytes(10), Words({0xFFFF, 0xFFFF, 3, 0})}));
+    const Bytes source = Join({parts.Globals(),
+                               Worksheet(Record(0x005D, obj), {}, Join({dVal, validation(listed), validation(named), validation(called)})),
+                               Worksheet({})});
+    // The first token of each formula of the saved Obj and DV records: its
+    // kind, the entry it names (book, first and last sheet), and the
+    // position of a name.
+    const auto references = [](const Bytes& stream) {
+        std::vector<std::array<std::uint16_t, 3>> table;
+        std::vector<std::string> found;
+        const auto u16 = [](const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8); };
+        const auto describe = [&](const Bytes& body, std::size_t at) {
+            std::string line = std::to_string(body[at]) + " ";
+            if (body[at] == 0x23) {
+                found.push_back(line + std::to_string(u16(body, at + 1)));
+                return;
+            }
+            const std::uint16_t ixti = u16(body, at + 1);
+            for (const std::uint16_t v : ixti < table.size() ? table[ixti] : std::array<std::uint16_t, 3>{9, 9, 9})
+                line += std::to_string(v) + ",";
+            found.push_back(line + (body[at] == 0x39 ? std::to_string(u16(body, at + 3)) : ""));
+        };
+        for (const CStreamRecordAt& record : StreamRecordsOf(stream)) {
+            if (record.id == 23)
+                for (std::size_t k = 0; k < u16(record.body, 0); ++k)
+                    table.push_back({u16(record.body, 2 + 6 * k), u16(record.body, 4 + 6 * k), u16(record.body, 6 + 6 * k)});
+            if (record.id == 0x01BE)
+                describe(record.body, 4 + 4 * 4 + 4);
+            if (record.id == 0x005D) {
+                describe(record.body, 22 + 4 + 6);
+                describe(record.body, 22 + 18 + 4 + 6);
+            }
+        }
+        return found;
+    };
+    // The Ptg kinds: 0x39 (57) a name of another book or the whole book,
+    // 0x3A (58) a cell, 0x3B (59) a range, 0x23 (35) a name; 60 and 61 the
+    // #REF! forms of a cell and a range.
+    const std::vector<std::string> file = {"57 0,65534,65534,2", "58 0,1,1,", "59 0,1,1,", "35 2", "57 1,65534,65534,1"};
+    ASSERT_EQ(references(source), file);
+    struct Case {
+        const char* sheetRemoved;
+        const char16_t* nameRemoved;
+        std::vector<std::string> saved;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, file},
+        {"Data", nullptr, {"57 0,65534,65534,2", "60 0,0,0,", "61 0,0,0,", "35 2", "57 1,65534,65534,1"}},
+        {nullptr, u"Old", {"57 0,65534,65534,1", "58 0,1,1,", "59 0,1,1,", "35 1", "57 1,65534,65534,1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheetRemoved ? c.sheetRemoved : c.nameRemoved ? "Old" : "unchanged");
+        const std::u16string sourcePath = Write("kept.xls", CompoundWith(source));
+        auto book = NewBook();
+        Xls::CStorage().Load(sourcePath, *book);
+        book->SetFullPath(sourcePath);
+        if (c.sheetRemoved)
+            book->GetSheets().Remove(book->GetSheets().Item(Utils::DecodeUtf8(c.sheetRemoved)));
+        if (c.nameRemoved) {
+            const Spreadsheet::DefinedName* removed = book->GetNames().Find(c.nameRemoved);
+            ASSERT_NE(removed, nullptr);
+            book->GetNames().Remove(removed->Identifier());
+        }
+        const std::u16string target = Utils::DecodeUtf8(folder + "/saved.xls");
+        ASSERT_EQ(Save(*book, target), u"");
+        const Bytes saved = WorkbookStreamOf(target);
+        EXPECT_EQ(references(saved), c.saved);
     }
 }
 

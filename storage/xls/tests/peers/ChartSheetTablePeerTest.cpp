@@ -1,9 +1,10 @@
-// A chart whose series read another sheet, in a book LibreOffice headless
-// converts from one python3-openpyxl writes: LibreOffice's sheet table
-// holds only the entries formulas use, so the chart's one entry (the sheet
-// Data, second in the book) comes first. Our save keeps the chart's records
-// but makes its own table, the book's sheets in order: written back
-// unchanged, the series would read the first sheet's cells.
+// A chart whose series read another sheet, and a validation list read from
+// it, in a book LibreOffice headless converts from one python3-openpyxl
+// writes: LibreOffice's sheet table holds only the entries formulas use, so
+// their one entry (the sheet Data, second in the book) comes first. Our
+// save keeps the chart's and the validation's records but makes its own
+// table, the book's sheets in order: written back unchanged, they would
+// read the first sheet's cells.
 
 #include "storage/xls/Storage.h"
 #include "storage/xls/tests/peers/XlsPeerBooks.h"
@@ -24,10 +25,11 @@
 namespace {
 
 // make <folder> <soffice>: the sheets Front (the chart, over Data's
-// column B with column A as categories), Data and Other, converted to
-// book.xls; prints the book's sheet table.
-// describe <soffice> <book>...: for each book, the ranges of its chart as
-// LibreOffice reads them (one run of it for all the books).
+// column B with column A as categories; A1 takes a value of Data's column A),
+// Data and Other, converted to book.xls; prints the book's sheet table.
+// describe <soffice> <book>...: for each book, the ranges of its chart and
+// its validations' conditions as LibreOffice reads them (one run of it for
+// all the books).
 const char* const kChartScript = R"py(
 import os, re, struct, subprocess, sys
 
@@ -38,6 +40,7 @@ def convert(soffice, folder, kind, paths):
 if sys.argv[1] == 'make':
     import olefile, openpyxl
     from openpyxl.chart import BarChart, Reference
+    from openpyxl.worksheet.datavalidation import DataValidation
     folder, soffice = sys.argv[2:4]
     book = openpyxl.Workbook()
     front = book.active
@@ -53,6 +56,9 @@ if sys.argv[1] == 'make':
     chart.add_data(Reference(data, min_col=2, min_row=1, max_row=4))
     chart.set_categories(Reference(data, min_col=1, min_row=1, max_row=4))
     front.add_chart(chart, 'C3')
+    listed = DataValidation(type='list', formula1='Data!$A$1:$A$4')
+    front.add_data_validation(listed)
+    listed.add('A1')
     book.save(os.path.join(folder, 'book.xlsx'))
     convert(soffice, folder, 'xls', [os.path.join(folder, 'book.xlsx')])
     stream = olefile.OleFileIO(os.path.join(folder, 'book.xls')).openstream('Workbook').read()
@@ -68,8 +74,9 @@ else:
     convert(soffice, folder, 'fods', paths)
     for path in paths:
         with open(os.path.join(folder, os.path.basename(path)[:-3] + 'fods')) as f:
-            ranges = re.findall(r'(?:chart:values-cell-range-address|table:cell-range-address)="([^"]*)"', f.read())
-        print(os.path.basename(path), sorted(set(ranges)))
+            content = f.read()
+        ranges = re.findall(r'(?:chart:values-cell-range-address|table:cell-range-address)="([^"]*)"', content)
+        print(os.path.basename(path), sorted(set(ranges)), re.findall(r'table:condition="([^"]*)"', content))
 )py";
 
 class XlsChartSheetTablePeers : public ::testing::Test {
@@ -88,7 +95,7 @@ protected:
     const std::string folder = made.path();
 };
 
-TEST_F(XlsChartSheetTablePeers, AChartReadsTheSameSheetAfterTheSave)
+TEST_F(XlsChartSheetTablePeers, AChartAndAValidationReadTheSameSheetAfterTheSave)
 {
     const std::string probe = std::string(XLS_PEER_PYTHON) + " -c 'import openpyxl, olefile' > /dev/null 2>&1";
     if (std::string(XLS_PEER_PYTHON).empty() || std::system(probe.c_str()) != 0 ||
@@ -106,7 +113,8 @@ TEST_F(XlsChartSheetTablePeers, AChartReadsTheSameSheetAfterTheSave)
     } catch (const Serialization::CException& error) {
         FAIL() << Utils::ToUtf8(error.Message());
     }
-    const std::string ranges = "['Data.A1:Data.A4', 'Data.A1:Data.B4', 'Data.B1:Data.B4']\n";
+    const std::string ranges = "['Data.A1:Data.A4', 'Data.A1:Data.B4', 'Data.B1:Data.B4'] "
+                               "['of:cell-content-is-in-list([$Data.$A$1:.$A$4])']\n";
     EXPECT_EQ(PeerTool::RunPython(XLS_PEER_PYTHON, folder, "describe", kChartScript,
                                   std::string("describe ") + XLS_PEER_SOFFICE + " " + source + " " + saved)
                   .value_or("no output"),
