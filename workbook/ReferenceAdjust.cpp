@@ -65,8 +65,11 @@ int32_t OldPosition(const CReferenceChange& change, int32_t position)
 // The reference after the change; the #REF! reference when it broke. A
 // reference past the grid's end breaks when its first corner goes past and
 // otherwise keeps its last corner on the edge; one spanning every row (or
-// column) stays whole.
-_st_ref AdjustArea(const CReferenceChange& change, const _st_ref& ref)
+// column) stays whole. In a defined name (aroundEdges) a relative part in
+// the far half of the sheet is an offset back from the name's user (the row
+// above is the last row): it stands before every line and stays, where
+// pushing it on would take it off the sheet.
+_st_ref AdjustArea(const CReferenceChange& change, const _st_ref& ref, bool aroundEdges = false)
 {
     if (!ref.IsArea() || ref.book != _st_ref::ThisBook || ref.sheet != change.sheet)
         return ref;
@@ -76,14 +79,17 @@ _st_ref AdjustArea(const CReferenceChange& change, const _st_ref& ref)
     int32_t& last = Position(range.last, change.rows);
     if (first == 0 && last == limit)
         return ref;
+    const auto back = [&](int32_t p, bool absolute) { return aroundEdges && !absolute && p > limit / 2; };
+    const bool firstBack = back(first, change.rows ? ref.IsFirstRowAbsolute() : ref.IsFirstColumnAbsolute());
+    const bool lastBack = back(last, change.rows ? ref.IsLastRowAbsolute() : ref.IsLastColumnAbsolute());
     const int64_t end = int64_t{change.first} + change.count;
     auto inBlock = [&](int32_t p) { return !change.inserted && p >= change.first && p < end; };
     const int64_t delta = change.inserted ? change.count : -int64_t{change.count};
     int64_t newFirst = first;
     int64_t newLast = last;
-    if (first >= change.first)
+    if (first >= change.first && !firstBack)
         newFirst = inBlock(first) ? change.first : first + delta;
-    if (last >= change.first) {
+    if (last >= change.first && !lastBack) {
         if (inBlock(last)) {
             if (change.first == 0)
                 return {};
@@ -137,7 +143,7 @@ bool AdjustTableColumn(const std::vector<CTableColumnChange>& changes, _st_ref& 
 }
 
 CAdjusted AdjustItems(const CReferenceChange& change, CItem* items, uint16_t count, const std::vector<uint16_t>& positional,
-                      const std::vector<CTableColumnChange>& tableColumns = {})
+                      const std::vector<CTableColumnChange>& tableColumns = {}, bool aroundEdges = false)
 {
     CAdjusted result;
     for (uint16_t i = 0; i < count; ++i) {
@@ -161,7 +167,7 @@ CAdjusted AdjustItems(const CReferenceChange& change, CItem* items, uint16_t cou
         }
         if (!ref || !ref->IsArea())
             continue;
-        const _st_ref adjusted = AdjustArea(change, *ref);
+        const _st_ref adjusted = AdjustArea(change, *ref, aroundEdges);
         if (adjusted == *ref)
             continue;
         result.changed = true;
@@ -320,7 +326,7 @@ bool AdjustAlong(const CReferenceChange& change, const CShapeAreas& shape, const
 // new one, comes back as written. False when some reference would be
 // written anew (or breaks), for the full rewrite to do.
 bool AdjustInPlace(const CReferenceChange& change, const CShapeAreas& shape, const _st_origin& old,
-                   const _st_origin& origin, CAdjusted& result)
+                   const _st_origin& origin, bool aroundEdges, CAdjusted& result)
 {
     result = {};
     result.positional = shape.positional;
@@ -328,7 +334,7 @@ bool AdjustInPlace(const CReferenceChange& change, const CShapeAreas& shape, con
         const _st_ref resolved = written.Resolve(old);
         if (!resolved.IsArea())
             return false;
-        const _st_ref adjusted = AdjustArea(change, resolved);
+        const _st_ref adjusted = AdjustArea(change, resolved, aroundEdges);
         if (adjusted.IsRefError())
             return false;
         if (adjusted != resolved) {
@@ -596,10 +602,11 @@ void CBookImpl::AdjustFormulas(const CReferenceChange& change)
         const CShapeAreas& shape = shapes.Of(packed, old);
         if (!shape.valid)
             continue;
+        const bool name = dynamic_cast<CName<Spreadsheet::DefinedName>*>(formula) != nullptr;
         // Columns of a table came or went: structured references are
         // rewritten below, so every formula is looked at (this is rare).
         if (CAdjusted same; tableColumns.empty() &&
-                            (AdjustAlong(change, shape, old, same) || AdjustInPlace(change, shape, old, origin, same))) {
+                            (AdjustAlong(change, shape, old, same) || AdjustInPlace(change, shape, old, origin, name, same))) {
             if (same.reshaped || (same.positional && (same.changed || moved)))
                 recalculate.push_back(formula);
             rebuild = rebuild || same.changed || moved;
@@ -609,7 +616,7 @@ void CBookImpl::AdjustFormulas(const CReferenceChange& change)
         if (!unpacked.valid)
             continue;
         CalculationTree::ResolveRelativeReferences(unpacked.items, unpacked.count, old);
-        const CAdjusted adjusted = AdjustItems(change, unpacked.items, unpacked.count, positional, tableColumns);
+        const CAdjusted adjusted = AdjustItems(change, unpacked.items, unpacked.count, positional, tableColumns, name);
         if (adjusted.reshaped || (adjusted.positional && (adjusted.changed || moved)))
             recalculate.push_back(formula);
         if (!adjusted.changed && !moved)

@@ -200,6 +200,42 @@ TEST_F(VbaNames, ANameWithRelativePartsReadsFromEachCellThatUsesIt)
     EXPECT_EQ(Run("Main"), "606 5640\n");
 }
 
+// A name's relative part one row above (or one column left of) its user is
+// held at the sheet's far edge; rows and columns inserted or deleted on the
+// name's sheet leave that part where it is, not pushed off the sheet, while
+// an absolute part beside it moves with its cell.
+TEST_F(VbaNames, APartBackFromTheUserStaysWhenLinesComeAndGo)
+{
+    Load("Sub Show()\n"
+         "    Out.Log Worksheets(\"Data\").Range(\"A5\").Value, Worksheets(\"Data\").Range(\"B3\").Value, _\n"
+         "        Worksheets(\"Data\").Range(\"A6\").Value\n"
+         "End Sub\n"
+         "Sub Main()\n"
+         "    For r = 1 To 12: Sheet1.Cells(r, 1).Value = r * 10: Next\n"
+         "    ThisWorkbook.Names.Add \"Above\", \"=Sheet1!A1048576\"\n"
+         "    ThisWorkbook.Names.Add \"Left\", \"=Sheet1!XFD1\"\n"
+         "    ThisWorkbook.Names.Add \"UpTo\", \"=Sheet1!$A$3:A1048576\"\n"
+         "    Worksheets(\"Data\").Range(\"A5\").Formula = \"=SUM(Above)\"\n"
+         "    Worksheets(\"Data\").Range(\"B3\").Formula = \"=SUM(Left)\"\n"
+         "    Worksheets(\"Data\").Range(\"A6\").Formula = \"=SUM(UpTo)\"\n"
+         "    Show\n"
+         "    Sheet1.Rows(10).Insert\n"
+         "    Show\n"
+         "    Sheet1.Rows(2).Delete\n"
+         "    Show\n"
+         "    Sheet1.Columns(3).Insert\n"
+         "    Sheet1.Columns(2).Delete\n"
+         "    Show\n"
+         "    Out.Log ThisWorkbook.Names(\"Above\").RefersTo, ThisWorkbook.Names(\"Left\").RefersTo, _\n"
+         "        ThisWorkbook.Names(\"UpTo\").RefersTo\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "40 30 120\n"
+                           "40 30 120\n"
+                           "50 40 180\n"
+                           "50 40 180\n"
+                           "=Sheet1!A1048576 =Sheet1!XFD1 =Sheet1!$A$2:A1048576\n");
+}
+
 // A built-in name reads in a formula as it was typed, without the prefix
 // files give it, whichever of the two texts was typed; the formula's value
 // is the name's. A look-alike name keeps the text it has.
