@@ -142,7 +142,8 @@ Spreadsheet::SharedPtr<RT::Text> RichTextOfRuns(Spreadsheet::Book& book, std::u1
         at = end;
     };
     for (const Run& run : runs) {
-        const Font* next = book.Fonts().Item(Records::CFont::Position(run.font));
+        // No record has number 4: Position would take the next one's.
+        const Font* next = run.font == 4 ? nullptr : book.Fonts().Item(Records::CFont::Position(run.font));
         if (!next || run.firstChar >= text.size() || run.firstChar < at)
             continue;
         close(run.firstChar);

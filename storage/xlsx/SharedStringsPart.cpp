@@ -1,6 +1,6 @@
 // The shared-string table: on load, each entry's plain text (the runs
 // joined) and, for an entry made of runs, its rich text; on save, the
-// collected strings as plain entries.
+// collected strings, those of rich text with their runs.
 
 #include "storage/xlsx/Loader.h"
 #include "storage/xlsx/Package.h"
@@ -10,11 +10,13 @@
 #include "storage/xlsx/StylesPart.h"
 
 #include "foundation/Assert.h"
+#include "foundation/NumberText.h"
 #include "model/Exception.h"
 #include "model/RichText.h"
 #include "workbook/extractors/SharedStrings.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace Xlsm {
 
@@ -130,6 +132,149 @@ void XlsxAppendEscapedText(std::string& out, std::u16string_view text)
     }
 }
 
+// An entry's text as the element text of a <t>.
+void XlsxAppendEntryText(std::string& out, std::u16string_view text)
+{
+    if (Xml::NeedsCellEscapes(text))
+        XlsxAppendEscapedText(out, Xml::EscapedCellText(text));
+    else
+        XlsxAppendEscapedText(out, text);
+}
+
+// The looks of a run: those its levels of rich text set, the inner over
+// the outer.
+struct XlsxRunLooks {
+    std::uint32_t mask = 0;
+    bool bold = false, italic = false, strike = false, underline = false, twice = false;
+    double size = 0;
+    std::u16string name;
+    Spreadsheet::Color color;
+    std::uint8_t vertAlign = 0;
+
+    void Apply(const Spreadsheet::RichText::Style& style)
+    {
+        using Spreadsheet::RichText::Style;
+        mask |= style.mask;
+        if (style.mask & Style::MaskBold)
+            bold = style.fontBold;
+        if (style.mask & Style::MaskItalic)
+            italic = style.fontItalic;
+        if (style.mask & Style::MaskStrike)
+            strike = style.fontStrike;
+        if (style.mask & Style::MaskUnderline) {
+            underline = style.fontUnderline;
+            twice = style.fontDoubleUnderline;
+        }
+        if (style.mask & Style::MaskSize)
+            size = style.fontSize;
+        if (style.mask & Style::MaskName)
+            name = style.fontName;
+        if (style.mask & Style::MaskColor)
+            color = style.color;
+        if (style.vertAlign != 0)
+            vertAlign = style.vertAlign;
+    }
+};
+
+void XlsxAppendRunColor(std::string& out, const std::string& prefix, const Spreadsheet::Color& color)
+{
+    using Spreadsheet::Color;
+    char text[48] = {};
+    if (color.Type == Color::ThemeColor && color.Val != ::Utils::Invalid<uint32_t>)
+        std::snprintf(text, sizeof text, " theme=\"%u\"", static_cast<unsigned>(color.Val));
+    else if (color.Type == Color::Rgb)
+        std::snprintf(text, sizeof text, " rgb=\"%02X%02X%02X%02X\"", color.Alpha ? color.Alpha : 0xFFu,
+                      Spreadsheet::RedOf(color.Clr), Spreadsheet::GreenOf(color.Clr), Spreadsheet::BlueOf(color.Clr));
+    else if (color.Type == Color::Indexed && color.Val != ::Utils::Invalid<uint32_t>)
+        std::snprintf(text, sizeof text, " indexed=\"%u\"", static_cast<unsigned>(color.Val));
+    else
+        return;
+    out += "<" + prefix + "color" + text;
+    if (color.Type == Color::ThemeColor && color.Tint != 0)
+        out += " tint=\"" + ::Utils::FormatNumber<char>(color.Tint) + "\"";
+    out += "/>";
+}
+
+// Writes the runs of rich text in the order they are laid out: each item's
+// children first, then its own text.
+class CXlsxRunWriter {
+public:
+    CXlsxRunWriter(std::string& out, const std::string& prefix) : m_out(out), m_prefix(prefix) {}
+
+    void Items(const Spreadsheet::RichText::Item::Children& items, const XlsxRunLooks& outer)
+    {
+        namespace RT = Spreadsheet::RichText;
+        for (unsigned i = 0; i < items.Count(); ++i) {
+            const RT::Item& item = *items.Item(i);
+            XlsxRunLooks looks = outer;
+            looks.Apply(item.GetStyle());
+            if (item.GetKind() == RT::Item::KindBold) {
+                looks.bold = true;
+                looks.mask |= RT::Style::MaskBold;
+            }
+            if (const auto* change = dynamic_cast<const RT::Font*>(&item)) {
+                if (!change->name.empty()) {
+                    looks.name = change->name;
+                    looks.mask |= RT::Style::MaskName;
+                }
+                if (change->size > 0) {
+                    looks.size = change->size;
+                    looks.mask |= RT::Style::MaskSize;
+                }
+            }
+            Items(item, looks);
+            Run(item.StoredText(), looks);
+        }
+    }
+
+private:
+    void Element(const char* name, const char* value = nullptr)
+    {
+        m_out += "<" + m_prefix + name;
+        if (value)
+            m_out += std::string(" val=\"") + value + "\"";
+        m_out += "/>";
+    }
+
+    void Run(const std::u16string& text, const XlsxRunLooks& looks)
+    {
+        namespace RT = Spreadsheet::RichText;
+        if (text.empty())
+            return;
+        m_out += "<" + m_prefix + "r>";
+        // A run without properties shows in the cell's font.
+        if (looks.mask != 0 || looks.vertAlign != 0) {
+            m_out += "<" + m_prefix + "rPr>";
+            if (looks.bold)
+                Element("b");
+            if (looks.italic)
+                Element("i");
+            if (looks.strike)
+                Element("strike");
+            if (looks.underline)
+                Element("u", looks.twice ? "double" : nullptr);
+            if (looks.vertAlign != 0)
+                Element("vertAlign", looks.vertAlign == 1 ? "subscript" : "superscript");
+            if ((looks.mask & RT::Style::MaskSize) && looks.size > 0)
+                Element("sz", ::Utils::FormatNumber<char>(looks.size).c_str());
+            if (looks.mask & RT::Style::MaskColor)
+                XlsxAppendRunColor(m_out, m_prefix, looks.color);
+            if ((looks.mask & RT::Style::MaskName) && !looks.name.empty()) {
+                m_out += "<" + m_prefix + "rFont val=\"";
+                XlsxAppendEscapedText(m_out, looks.name);
+                m_out += "\"/>";
+            }
+            m_out += "</" + m_prefix + "rPr>";
+        }
+        m_out += "<" + m_prefix + "t xml:space=\"preserve\">";
+        XlsxAppendEntryText(m_out, text);
+        m_out += "</" + m_prefix + "t></" + m_prefix + "r>";
+    }
+
+    std::string& m_out;
+    const std::string& m_prefix;
+};
+
 } // namespace
 
 void Load::SharedStrings(CXlsmStgLoader& loader, const std::string& text)
@@ -225,17 +370,25 @@ void Save::SharedStringTable(CRoot& root, const SpreadsheetExtractors::CSharedSt
         const std::string si = "<" + prefix + "si><" + prefix + "t";
         const std::string end = "</" + prefix + "t></" + prefix + "si>";
         std::string out;
-        for (const std::u16string_view plain : strings.Strings()) {
+        for (uint32_t number = 0; number < strings.UniqueCount(); ++number) {
+            const std::u16string_view plain = strings.Strings()[number];
+            if (const Spreadsheet::RichText::Text* rich = strings.RichText(number)) {
+                out += "<" + prefix + "si>";
+                XlsxRunLooks looks;
+                looks.Apply(rich->GetStyle());
+                CXlsxRunWriter runs(out, prefix);
+                for (unsigned b = 0; b < rich->Count(); ++b)
+                    runs.Items(*rich->Item(b), looks);
+                out += "</" + prefix + "si>";
+                continue;
+            }
             out += si;
             // Readers drop white space at the ends of a text without it.
             if (!plain.empty() && (plain.front() == u' ' || plain.back() == u' ' || plain.front() == u'\t' ||
                                    plain.back() == u'\t' || plain.find(u'\n') != std::u16string_view::npos))
                 out += " xml:space=\"preserve\"";
             out += '>';
-            if (Xml::NeedsCellEscapes(plain))
-                XlsxAppendEscapedText(out, Xml::EscapedCellText(plain));
-            else
-                XlsxAppendEscapedText(out, plain);
+            XlsxAppendEntryText(out, plain);
             out += end;
             if (out.size() >= kXlsxSharedStringsPiece) {
                 sink(out);

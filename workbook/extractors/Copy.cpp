@@ -9,6 +9,7 @@
 #include "foundation/DynamicArray.h"
 #include "model/ArrayFormulas.h"
 #include "model/Book.h"
+#include "model/Cell.h"
 #include "model/Border.h"
 #include "model/Datasheet.h"
 #include "model/Factory.h"
@@ -185,6 +186,13 @@ void Cell(Spreadsheet::Cell* target, Spreadsheet::Cell* source)
         if (target->HasFormula())
             target->SetFormula(u"");
         target->SetValue(source->Value());
+        // The runs go with their text within the book (shared, as the cells
+        // of one loaded string share them); a cut that moves a cell must
+        // not leave its looks behind.
+        const Spreadsheet::Cell::ExtraData* extra = source->ExtraIfAny();
+        if (extra && extra->richText && source->GetBook() == target->GetBook() && target->Value().IsString() &&
+            source->Value().IsString() && target->Value().GetString() == source->Value().GetString())
+            target->Extra().richText = extra->richText;
     }
 
     if (source->StyleIndex() != Spreadsheet::Cell::NoIndex) {

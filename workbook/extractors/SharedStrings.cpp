@@ -1,11 +1,14 @@
 #include "workbook/extractors/SharedStrings.h"
 
 #include "foundation/Assert.h"
+#include "model/RichText.h"
 #include "workbook/extractors/StringCells.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 namespace SpreadsheetExtractors {
 
@@ -68,6 +71,31 @@ void SharedStringsSort(SharedStringsItem* first, SharedStringsItem* last, std::s
     }
 }
 
+// The characters of an item as laid out: its children's, then its own.
+void SharedStringsRunText(const Spreadsheet::RichText::Item& item, std::u16string& text)
+{
+    for (unsigned i = 0; i < item.Count(); ++i)
+        SharedStringsRunText(*item.Child(i), text);
+    text += item.StoredText();
+}
+
+const Spreadsheet::RichText::Text* SharedStringsRichOf(const Spreadsheet::Cell& cell)
+{
+    const Spreadsheet::Cell::ExtraData* extra = cell.ExtraIfAny();
+    return extra && extra->richText ? Spreadsheet::Cast::To<Spreadsheet::RichText::Text>(extra->richText.Get())
+                                    : nullptr;
+}
+
+// Whether the runs make up the string: only then are they written with it.
+bool SharedStringsRunsMakeUp(const Spreadsheet::RichText::Text& rich, std::u16string_view string)
+{
+    std::u16string text;
+    for (unsigned b = 0; b < rich.Count(); ++b)
+        for (unsigned i = 0; i < rich.Item(b)->Count(); ++i)
+            SharedStringsRunText(*rich.Item(b)->Item(i), text);
+    return text == string;
+}
+
 } // namespace
 
 CSharedStrings::Slot& CSharedStrings::SlotOf(const char16_t* key) const
@@ -111,6 +139,8 @@ void CSharedStrings::HashEveryCell() const
     for (const Slot& slot : m_slots)
         used += slot.key != nullptr;
     for (const Walked& cell : m_walk) {
+        if (cell.number >= m_firstRich) // a rich text's own entry
+            continue;
         const char16_t* key = cell.cell->Value().GetString().data();
         Slot* slot = &SlotOf(key);
         if (slot->key)
@@ -128,6 +158,9 @@ void CSharedStrings::Collect(Spreadsheet::Book* book)
 {
     Utils::Assert(book != nullptr, u"Collect: Book is NULL");
     m_texts.clear();
+    m_rich.clear();
+    m_richNumbers.clear();
+    m_firstRich = 0;
     m_walk.clear();
     m_next = 0;
     m_slots.assign(1024, Slot());
@@ -138,9 +171,25 @@ void CSharedStrings::Collect(Spreadsheet::Book* book)
     // text block is shared: only shared blocks go through the table.
     constexpr std::uint32_t kOwnBlock = 0;
     constexpr std::uint32_t kSharedBlock = 1;
+    constexpr std::uint32_t kRichToNumber = NoIndex - 1;
+    // A cell of rich text is numbered after the plain texts (NoIndex
+    // until then).
+    // A cell whose string is not its rich text's is plain.
     std::vector<std::u16string_view> walked;
+    std::unordered_map<const Spreadsheet::RichText::Text*, std::u16string_view> richStrings;
     ForEachStringCell(*book, [&](const Spreadsheet::Cell& cell) {
-        m_walk.push_back({&cell, cell.Value().IsTextShared() ? kSharedBlock : kOwnBlock});
+        const Spreadsheet::RichText::Text* rich = cell.HasExtra() ? SharedStringsRichOf(cell) : nullptr;
+        if (rich) {
+            const std::u16string_view string = cell.Value().GetString();
+            const auto [at, added] = m_richNumbers.try_emplace(rich, NoIndex);
+            if (added && SharedStringsRunsMakeUp(*rich, string)) {
+                at->second = kRichToNumber;
+                richStrings.emplace(rich, string);
+            }
+            if (at->second == NoIndex || richStrings[rich] != string)
+                rich = nullptr;
+        }
+        m_walk.push_back({&cell, rich ? NoIndex : cell.Value().IsTextShared() ? kSharedBlock : kOwnBlock});
         walked.push_back(cell.Value().GetString());
     });
     Utils::Assert(walked.size() <= NoIndex, u"Collect: too many cells");
@@ -161,6 +210,8 @@ void CSharedStrings::Collect(Spreadsheet::Book* book)
     for (std::size_t i = 0; i < walked.size(); ++i) {
         if (i + kSharedStringsAhead < walked.size() && m_walk[i + kSharedStringsAhead].number == kSharedBlock)
             __builtin_prefetch(&m_slots[SharedStringsProbe(walked[i + kSharedStringsAhead].data(), m_slots.size() - 1)]);
+        if (m_walk[i].number == NoIndex)
+            continue;
         const std::u16string_view text = walked[i];
         const auto block = static_cast<std::uint32_t>(items.size());
         if (m_walk[i].number == kOwnBlock) {
@@ -193,8 +244,21 @@ void CSharedStrings::Collect(Spreadsheet::Book* book)
     for (Slot& slot : m_slots)
         if (slot.key)
             slot.number = numbers[slot.number];
-    for (Walked& cell : m_walk)
-        cell.number = numbers[cell.number];
+    m_firstRich = static_cast<std::uint32_t>(m_texts.size());
+    for (Walked& cell : m_walk) {
+        if (cell.number != NoIndex) {
+            cell.number = numbers[cell.number];
+            continue;
+        }
+        const Spreadsheet::RichText::Text* rich = SharedStringsRichOf(*cell.cell);
+        std::uint32_t& number = m_richNumbers[rich];
+        if (number == kRichToNumber) {
+            number = static_cast<std::uint32_t>(m_texts.size());
+            m_texts.push_back(cell.cell->Value().GetString());
+            m_rich.push_back(rich);
+        }
+        cell.number = number;
+    }
 }
 
 std::uint32_t CSharedStrings::Index(const Spreadsheet::Cell* cell) const
@@ -205,6 +269,11 @@ std::uint32_t CSharedStrings::Index(const Spreadsheet::Cell* cell) const
         return m_walk[m_next++].number;
     if (!cell || cell->HasFormula() || !cell->Value().IsString())
         return NoIndex;
+    if (!m_rich.empty() && cell->HasExtra())
+        if (const Spreadsheet::RichText::Text* rich = SharedStringsRichOf(*cell))
+            if (const auto found = m_richNumbers.find(rich); found != m_richNumbers.end() && found->second != NoIndex &&
+                m_texts[found->second] == cell->Value().GetString())
+                return found->second;
     const char16_t* key = cell->Value().GetString().data();
     const Slot* slot = FindSlot(key);
     if (!slot && !m_everyCellHashed) {

@@ -1,16 +1,21 @@
 #pragma once
 // The shared-string table the file writers store: every string held by a
 // cell without a formula, numbered in ascending order of its UTF-16 code
-// units.
+// units; after them, one entry for each rich text of the cells, so that its
+// runs are written with it.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Spreadsheet {
 class Book;
 class Cell;
+namespace RichText {
+class Text;
+}
 } // namespace Spreadsheet
 
 namespace SpreadsheetExtractors {
@@ -32,6 +37,12 @@ public:
     const std::vector<std::u16string_view>& Strings() const noexcept { return m_texts; }
     std::uint32_t TotalCount() const noexcept { return m_total; }
     std::uint32_t UniqueCount() const noexcept { return static_cast<std::uint32_t>(m_texts.size()); }
+    // The rich text whose runs entry `number` is written as; null for a
+    // plain entry.
+    const Spreadsheet::RichText::Text* RichText(std::uint32_t number) const noexcept
+    {
+        return number >= m_firstRich && number - m_firstRich < m_rich.size() ? m_rich[number - m_firstRich] : nullptr;
+    }
 
 private:
     // The number of the text that starts at the key (a text block the
@@ -58,6 +69,12 @@ private:
     };
 
     std::vector<std::u16string_view> m_texts;
+    // The rich entries follow the plain ones, from m_firstRich on.
+    std::vector<const Spreadsheet::RichText::Text*> m_rich;
+    std::uint32_t m_firstRich = 0;
+    // The entry of each rich text met; NoIndex for one whose runs do not
+    // make up its cell's string.
+    std::unordered_map<const Spreadsheet::RichText::Text*, std::uint32_t> m_richNumbers;
     mutable std::vector<Slot> m_slots;
     std::vector<Walked> m_walk;
     mutable std::size_t m_next = 0;

@@ -20,6 +20,8 @@
 #include "model/ProtectionOptions.h"
 #include "model/Columns.h"
 #include "model/Rows.h"
+#include "model/RichText.h"
+#include "model/Cell.h"
 #include "model/Sheets.h"
 #include "model/Border.h"
 #include "model/Fill.h"
@@ -192,6 +194,32 @@ TEST_F(ClipboardPasteTest, CutThenPasteMovesAndEndsTheSource)
     system.SetText(u"other");
     Paste(7, 0);
     EXPECT_EQ(At(7, 0).Value(), _st_variant(u"other"));
+}
+
+// The runs of a cell's rich text go with its text, copied or cut.
+TEST_F(ClipboardPasteTest, RichTextGoesWithTheCellsTextWhenCopiedOrCut)
+{
+    const auto richOf = [this](std::int32_t row, std::int32_t column) -> const Spreadsheet::Object* {
+        const Spreadsheet::Cell::ExtraData* extra = At(row, column).ExtraIfAny();
+        return extra ? extra->richText.Get() : nullptr;
+    };
+    auto rich = Spreadsheet::MakeShared<Spreadsheet::RichText::Text>();
+    auto block = Spreadsheet::MakeShared<Spreadsheet::RichText::Block>();
+    block->Insert(Spreadsheet::MakeShared<Spreadsheet::RichText::Div>(u"12"));
+    block->Insert(Spreadsheet::MakeShared<Spreadsheet::RichText::Div>(u"3"));
+    rich->Insert(block);
+    At(0, 0).SetValue(_st_variant(u"123"));
+    At(0, 0).Extra().richText = rich;
+
+    CL::CopyRange(sheet, _st_range({0, 0}, {0, 0}), _st_ref(), false);
+    Paste(2, 2);
+    EXPECT_EQ(richOf(2, 2), rich.Get());
+    EXPECT_EQ(richOf(0, 0), rich.Get());
+    CL::CopyRange(sheet, _st_range({0, 0}, {0, 0}), _st_ref(), true);
+    Paste(4, 1);
+    EXPECT_EQ(At(4, 1).Value(), _st_variant(u"123"));
+    EXPECT_EQ(richOf(4, 1), rich.Get());
+    EXPECT_EQ(richOf(0, 0), nullptr);
 }
 
 // A cut within the book whose block would reach past the sheet's last row

@@ -181,6 +181,49 @@ TEST_F(ExtractorsNavigationTest, SharedStringsOrderTextsThatBeginAlike)
         EXPECT_EQ(sorted[strings.Index(sheet.FindCell(static_cast<int>(i), 0))], texts[i]) << i;
 }
 
+// A rich text whose runs make up its cell's string has an entry of its own
+// after the plain texts, shared by the cells that share it; one that does
+// not, or a cell whose string is not its rich text's, is plain.
+TEST_F(ExtractorsNavigationTest, SharedStringsGiveEachRichTextAnEntryAfterThePlainTexts)
+{
+    namespace RT = Spreadsheet::RichText;
+    const auto richOf = [](std::initializer_list<const char16_t*> runs) {
+        auto rich = Spreadsheet::MakeShared<RT::Text>();
+        auto block = Spreadsheet::MakeShared<RT::Block>();
+        for (const char16_t* run : runs)
+            block->Insert(Spreadsheet::MakeShared<RT::Div>(run));
+        rich->Insert(block);
+        return rich;
+    };
+    const auto yy = richOf({u"y", u"y"}), short_ = richOf({u"z"});
+    const struct {
+        const char16_t* text;
+        Spreadsheet::SharedPtr<RT::Text> rich;
+        std::uint32_t number;
+    } cells[] = {
+        {u"yy", yy, 3}, {u"yy", {}, 1}, {u"zz", short_, 2}, {u"yy", yy, 3}, {u"q", yy, 0},
+    };
+    for (int i = 0; i < 5; ++i) {
+        Spreadsheet::Cell* cell = sheet.GetCell(i, 0, true);
+        cell->SetValue(_st_variant(cells[i].text));
+        if (cells[i].rich)
+            cell->Extra().richText = cells[i].rich;
+    }
+    SE::CSharedStrings strings;
+    for (const bool walkOrder : {true, false}) {
+        strings.Collect(book.Get());
+        ASSERT_EQ(strings.UniqueCount(), 4u);
+        EXPECT_EQ(strings.TotalCount(), 5u);
+        EXPECT_EQ(strings.Strings()[3], u"yy");
+        EXPECT_EQ(strings.RichText(3), yy.Get());
+        EXPECT_EQ(strings.RichText(1), nullptr);
+        for (int k = 0; k < 5; ++k) {
+            const int i = walkOrder ? k : 4 - k;
+            EXPECT_EQ(strings.Index(sheet.FindCell(i, 0)), cells[i].number) << i;
+        }
+    }
+}
+
 TEST_F(ExtractorsNavigationTest, SharedStringsAnswerAlikeInAnyOrder)
 {
     // Writers ask in walk order, skip cells, or ask again after a new

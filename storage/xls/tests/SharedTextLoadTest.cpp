@@ -1,10 +1,12 @@
 // The shared strings as a load reads them: each shape of string, and the
 // data running on into CONTINUE records, gives its cells the text it holds,
-// and the next string is read from where the last one ended.
+// and the next string is read from where the last one ended. Formatting
+// runs give the cells rich text, over the fonts the runs name that exist.
 
 #include "storage/xls/tests/XlsLoadSupport.h"
 
 #include "model/Cell.h"
+#include "model/RichText.h"
 
 #include <optional>
 #include <string>
@@ -171,6 +173,60 @@ TEST_F(XlsSharedTextLoad, StringsRunningPastTheRecordsFailTheLoad)
         SCOPED_TRACE(c.name);
         Spreadsheet::SharedPtr<Spreadsheet::Book> book;
         EXPECT_NE(LoadWithSst(c.records, 1, book), u"");
+    }
+}
+
+// Fonts of 10 to 15 points, at file numbers 0-3, 5 and 6: no record has
+// number 4.
+Bytes SixFonts()
+{
+    Bytes fonts;
+    for (std::uint16_t points = 10; points <= 15; ++points)
+        fonts = Join({fonts, Record(49, Join({Words({static_cast<std::uint16_t>(points * 20), 0, 0x7FFF, 400, 0}),
+                                              Bytes(6)}))});
+    return fonts;
+}
+
+TEST_F(XlsSharedTextLoad, RunsNameFontsThatExistAndFollowEachOtherWithinTheText)
+{
+    // Runs: at 1 font 1 (11 pt), at 2 font 4 (no record), at 3 font 5
+    // (14 pt), at 4 a font past the table, at 5 font 3 (13 pt), at 2 again
+    // (backwards), at 6 font 6 (15 pt), at 20 (past the text).
+    Bytes hostile = Join({Words({8}), Bytes{0x08}, Words({8}), Bytes{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}});
+    for (const std::uint16_t v : {1, 1, 2, 4, 3, 5, 4, 0xFFFF, 5, 3, 2, 6, 6, 6, 20, 2})
+        PutU16(hostile, v);
+    // "abcd" with two runs: its characters turn wide at a CONTINUE record
+    // and the second run is cut by the next one.
+    const Bytes crossing = Join({Record(252, Join({SstCounts(2, 2), hostile, Words({4}), Bytes{0x08}, Words({2}),
+                                                   Bytes{'a', 'b'}})),
+                                 Record(60, Join({Bytes{1}, Words({'c', 'd', 1, 1}), Bytes{3}})),
+                                 Record(60, Bytes{0, 5, 0})});
+    const struct {
+        int row;
+        std::vector<std::pair<std::u16string, double>> pieces; // text, size (0: the cell's font)
+    } cases[] = {
+        {0, {{u"a", 0}, {u"bc", 11}, {u"de", 14}, {u"f", 13}, {u"gh", 15}}},
+        {1, {{u"a", 0}, {u"bc", 11}, {u"d", 14}}},
+    };
+    CBookParts parts;
+    parts.formatting = Join({SixFonts(), Record(1054, {0xA4, 0, 1, 0, 0, '0'}), Record(224, Bytes(20)),
+                             Record(659, {0x10, 0x80, 0, 0xFF})});
+    parts.sstBytes = crossing;
+    Spreadsheet::SharedPtr<Spreadsheet::Book> book;
+    ASSERT_EQ(Load(Join({parts.Globals(), Worksheet(CellsOfStrings(2))}), book), u"");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "row " << c.row);
+        const Spreadsheet::Cell* cell = FirstSheet(*book).GetCell(c.row, 0, false);
+        ASSERT_NE(cell, nullptr);
+        const Spreadsheet::Cell::ExtraData* extra = cell->ExtraIfAny();
+        const auto* rich = extra ? Spreadsheet::Cast::To<Spreadsheet::RichText::Text>(extra->richText.Get()) : nullptr;
+        ASSERT_TRUE(rich && rich->Count() == 1);
+        const Spreadsheet::RichText::Block& block = *rich->Item(0);
+        ASSERT_EQ(block.Count(), c.pieces.size());
+        for (unsigned i = 0; i < block.Count(); ++i) {
+            EXPECT_EQ(block.Item(i)->StoredText(), c.pieces[i].first) << "piece " << i;
+            EXPECT_EQ(block.Item(i)->GetStyle().fontSize, c.pieces[i].second) << "piece " << i;
+        }
     }
 }
 

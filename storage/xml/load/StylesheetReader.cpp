@@ -185,6 +185,9 @@ public:
         } else if (name.EqualsNoCase("wrap")) {
             m_style.wrap = value.ToBool();
             m_style.mask |= Style::MaskWrap;
+        } else if (name.EqualsNoCase("indent")) {
+            m_style.indent = static_cast<std::uint8_t>(value.ToInt() &
+                                                       (Style::IndentLevelMask | Style::ShrinkToFitBit));
         } else if (name.EqualsNoCase("hidden")) {
             m_style.SetHidden(value.ToBool());
         } else if (name.EqualsNoCase("locked")) {

@@ -112,6 +112,9 @@ void WriteFormat(Writer& writer, const Spreadsheet::Style& style)
             writer.WriteAttribute("rot", style.rot);
         if (style.wrap)
             writer.WriteAttribute("wrap", true);
+        // The indent level and shrink to fit, as the format's byte holds them.
+        if (style.indent != 0)
+            writer.WriteAttribute("indent", static_cast<std::int32_t>(style.indent));
         if (style.mask & Style::MaskHidden)
             writer.WriteAttribute("hidden", style.Hidden());
         if (style.mask & Style::MaskLocked)

@@ -1,6 +1,8 @@
 // Books written by python3-openpyxl, opened as the program opens them: what
 // the program then saves it opens again, and whatever the open left out of
-// the book the user is told in one message at its end.
+// the book the user is told in one message at its end. The runs of rich
+// text (a python3-xlsxwriter book) are saved with their cells' strings, as
+// LibreOffice reads them.
 
 #include "storage/xlsx/tests/XlsxTestSupport.h"
 
@@ -9,6 +11,7 @@
 #include "foundation/Utf.h"
 #include "model/Cell.h"
 #include "model/Datasheet.h"
+#include "model/RichText.h"
 #include "model/Sheets.h"
 #include "platform/tests/PeerTool.h"
 
@@ -60,6 +63,43 @@ with zipfile.ZipFile(sys.argv[1] + '.tmp') as source, zipfile.ZipFile(sys.argv[1
         elif item.filename == 'xl/workbook.xml':
             data = data.replace(b'</sheets>', extra + b'</sheets>')
         target.writestr(item, data)
+)";
+
+// A1 and A2: runs of several looks; A3: A1's text, plain; A4: rich text
+// whose text the test then changes.
+const char* const kWriteRichStrings = R"(
+import sys, xlsxwriter
+wb = xlsxwriter.Workbook(sys.argv[1])
+ws = wb.add_worksheet('Runs')
+bold_red = wb.add_format({'bold': True, 'font_color': '#FF0000'})
+big = wb.add_format({'italic': True, 'font_size': 20, 'font_name': 'Times New Roman'})
+twice = wb.add_format({'underline': 2, 'font_strikeout': True})
+up = wb.add_format({'font_script': 1})
+ws.write_rich_string('A1', 'plain ', bold_red, 'bold red', big, ' big')
+ws.write_rich_string('A2', twice, 'twice', up, ' up')
+ws.write('A3', 'plain bold red big')
+ws.write_rich_string('A4', 'was ', bold_red, 'rich')
+wb.close()
+)";
+
+// LibreOffice opens both books and writes them as .xls, whose runs xlrd
+// reads: the text and the runs of A1:A4 with the looks of their fonts.
+const char* const kReadRichStrings = R"(
+import os, subprocess, sys, xlrd
+folder = os.path.dirname(sys.argv[1])
+subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--headless', '--convert-to', 'xls',
+                '--outdir', folder + '/xls'] + sys.argv[1:], check=True, capture_output=True)
+for path in sys.argv[1:]:
+    name = os.path.splitext(os.path.basename(path))[0]
+    book = xlrd.open_workbook(folder + '/xls/' + name + '.xls', formatting_info=True)
+    sheet = book.sheet_by_index(0)
+    print('==')
+    for r in range(4):
+        print(r, sheet.cell_value(r, 0))
+        for at, index in sheet.rich_text_runlist_map.get((r, 0), []):
+            f = book.font_list[index]
+            print(' ', at, f.weight, f.italic, f.struck_out, f.underline_type, f.escapement, f.height,
+                  book.colour_map.get(f.colour_index), f.name)
 )";
 
 class XlsxOpenSaveReopenPeers : public CXlsxFixture {
@@ -126,6 +166,37 @@ TEST_F(XlsxOpenSaveReopenPeers, WhatTheOpenLeftOutIsListedInOneMessage)
     messages->clear();
     auto again = LoadFile(Written(kWriteWholeColumnMerge, "clean.xlsx"));
     EXPECT_TRUE(messages->empty());
+}
+
+TEST_F(XlsxOpenSaveReopenPeers, RunsOfRichTextAreSavedWithTheirStringsAsLibreOfficeReadsTheSource)
+{
+    if (std::system((std::string(XLSX_PEER_PYTHON) + " -c 'import xlsxwriter, xlrd' > /dev/null 2>&1").c_str()) != 0 ||
+        std::system("command -v soffice > /dev/null 2>&1") != 0)
+        BRINDLE_PEER_MISSING("python3-xlsxwriter, python3-xlrd and soffice");
+    const std::u16string source = Written(kWriteRichStrings, "runs.xlsx");
+    ASSERT_FALSE(source.empty());
+    auto book = LoadFile(source);
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+    ASSERT_NE(sheet, nullptr);
+    // A changed text keeps no runs.
+    sheet->GetCell(3, 0, true)->SetValue(_st_variant(u"now plain"));
+    const std::string saved = folder + "/saved.xlsx";
+    ASSERT_EQ(Save(*book, Utils::DecodeUtf8(saved)), u"");
+
+    const auto read = PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read", kReadRichStrings,
+                                          "'" + Utils::ToUtf8(source) + "' '" + saved + "'");
+    ASSERT_TRUE(read);
+    const size_t second = read->find("==", 2);
+    ASSERT_NE(second, std::string::npos) << *read;
+    std::string expected = read->substr(0, second), written = read->substr(second);
+    // The source's A4 with its runs, as the changed cell must not be.
+    const size_t a4 = expected.find("\n3 was rich\n");
+    ASSERT_NE(a4, std::string::npos) << expected;
+    EXPECT_NE(expected.find("\n  6 700 0 0 0 0 220 (255, 0, 0) Calibri\n  14 400 1 0 0 0 400 (0, 0, 0) Times New Roman\n"),
+              std::string::npos)
+        << expected;
+    expected = expected.substr(0, a4) + "\n3 now plain\n";
+    EXPECT_EQ(written, expected);
 }
 
 } // namespace XlsxTest

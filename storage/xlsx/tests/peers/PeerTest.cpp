@@ -127,7 +127,7 @@ wb.save(sys.argv[1])
 
 
 // A styled book: fonts, fills, borders, number formats, alignment and
-// protection on cells with texts and numbers.
+// protection on cells with texts and numbers, indent and shrink to fit.
 const char* const kXlsxWriteStyled = R"(
 import sys, openpyxl
 from openpyxl.styles import Font, PatternFill, Border, Side, Alignment, Protection
@@ -154,6 +154,10 @@ ws['A7'].fill = PatternFill('solid', fgColor='FFC0C0C0')
 ws['A8'] = 'thick'
 ws['A8'].border = Border(top=Side('thick', color='FF808080'))
 ws['A8'].font = Font(color=openpyxl.styles.colors.Color(theme=4, tint=-0.25))
+ws['A9'] = 'indented'
+ws['A9'].alignment = Alignment(horizontal='left', indent=3, shrink_to_fit=True)
+ws['A10'] = 'shrunk'
+ws['A10'].alignment = Alignment(shrink_to_fit=True)
 ws['B1'] = 'Bold red'
 wb.save(sys.argv[1])
 )";
@@ -185,7 +189,7 @@ for ws in wb.worksheets:
                   'border', side(b.left), side(b.right), side(b.top), side(b.bottom),
                   'format', cell.number_format,
                   'align', a.horizontal or 'general', a.vertical or 'bottom', bool(a.wrap_text), int(a.text_rotation or 0),
-                  'protect', pr.locked, pr.hidden)
+                  'protect', pr.locked, pr.hidden, 'indent', int(a.indent or 0), bool(a.shrink_to_fit))
 )";
 
 } // namespace

@@ -116,7 +116,7 @@ TEST_F(XmlBookStyles, CellFormatAttributesRebuildTheSetMask)
     using Spreadsheet::Style;
     auto book = NewBook();
     ReadInto(*book, "<Stylesheet><XFs><xf align=\"576\" rot=\"0\" /><xf border=\"2\" numFmt=\"70000\" rot=\"45\" "
-                    "wrap=\"1\" hidden=\"1\" locked=\"0\" /></XFs></Stylesheet>");
+                    "wrap=\"1\" indent=\"51\" hidden=\"1\" locked=\"0\" /></XFs></Stylesheet>");
     ASSERT_EQ(book->Styles().Count(), 2u);
     const Style& plain = *book->Styles().Item(0);
     EXPECT_EQ(plain.mask, Style::MaskAlign) << "rot 0 is no change of rotation";
@@ -126,9 +126,11 @@ TEST_F(XmlBookStyles, CellFormatAttributesRebuildTheSetMask)
                             Style::MaskWrap | Style::MaskHidden);
     EXPECT_EQ(set.numFmt, 4464) << "16-bit values wrap";
     EXPECT_EQ(set.protection, Style::ProtectHidden);
+    EXPECT_EQ(set.IndentLevel(), 3u) << "the level and shrink bits of the byte are kept";
+    EXPECT_TRUE(set.ShrinksToFit());
     const std::string text = Save(*book);
     EXPECT_EQ(Element(text, "XFs"), "<XFs><xf /><xf border=\"2\" numFmt=\"4464\" rot=\"45\" wrap=\"1\" "
-                                    "hidden=\"1\" locked=\"0\" /></XFs>");
+                                    "indent=\"19\" hidden=\"1\" locked=\"0\" /></XFs>");
 }
 
 TEST_F(XmlBookStyles, RepeatedTablesAndEntriesFollowTheirOwnRules)
