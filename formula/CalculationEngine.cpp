@@ -153,6 +153,10 @@ std::vector<CFormula*> CCalculationEngine::DynamicReadersOf(const CFormula& form
 std::vector<CFormula*> CCalculationEngine::ReadersThroughNames(std::vector<uint16_t> names,
                                                               const std::vector<CFormula*>& also) const
 {
+    // Most names are defined with no formula naming them yet.
+    if (also.empty() && std::none_of(names.begin(), names.end(),
+                                     [&](uint16_t name) { return m_nameReaders.HasReaders(name); }))
+        return {};
     std::unordered_set<uint16_t> named(names.begin(), names.end());
     std::unordered_set<const CFormula*> found;
     std::vector<CFormula*> readers;

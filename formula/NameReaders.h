@@ -26,7 +26,7 @@ public:
 
     // The formulas that name the name, in no order.
     std::vector<CFormula*> ReadersOf(uint16_t name) const;
-    size_t Formulas() const { return m_names.size(); }
+    bool HasReaders(uint16_t name) const { return m_readers.contains(name); }
 
 private:
     std::unordered_map<uint16_t, std::unordered_set<CFormula*>> m_readers;
