@@ -294,17 +294,21 @@ TEST_F(VbaNames, EveryKindOfReaderFollowsEachDefinitionOfTheName)
          "Sub Delete()\n    ThisWorkbook.Names(\"Rate\").Delete\nEnd Sub\n"
          "Sub DefineOnData()\n    Worksheets(\"Data\").Names.Add \"Rate\", \"=Data!$C$1:$C$5\"\nEnd Sub\n"
          "Sub DeleteOnData()\n    Worksheets(\"Data\").Names(\"Rate\").Delete\nEnd Sub\n"
-         "Sub DefineWide()\n    ThisWorkbook.Names.Add \"Rate\", \"=Sheet1!$A$3:$C$4\"\nEnd Sub\n");
+         "Sub DefineWide()\n    ThisWorkbook.Names.Add \"Rate\", \"=Sheet1!$A$3:$C$4\"\nEnd Sub\n"
+         "Sub DefineBare()\n    ThisWorkbook.Names.Add \"Rate\"\nEnd Sub\n");
     Run("WriteReaders");
     SpreadsheetExtractors::SetArrayFormula(_st_ref(Sheet1().SheetIndex(), 11, 12, 3, 3), *book,
                                            u"=COLUMNS(Rate)+ROWS(Rate)*{1;2}");
     for (const char* step : {"Define", "Redefine", "RedefineOuter", "OuterBack", "ToConstant", "Redefine", "Delete",
-                             "DefineOnData", "DefineWide", "DeleteOnData", "Delete", "DefineWide"}) {
+                             "DefineOnData", "DefineWide", "DeleteOnData", "Delete", "DefineBare", "Redefine"}) {
         Run(step);
         const std::string edited = Run("Show");
         book->Calculate(true, Spreadsheet::Book::NoSheet);
         EXPECT_EQ(edited, Run("Show")) << "after " << step;
     }
+    // Defined again after every deletion: no reader is left naming a name
+    // that went.
+    EXPECT_EQ(Run("Show").find("#NAME?"), std::string::npos) << Run("Show");
 }
 
 // The formulas filed under a name are those that name it now: formulas
