@@ -150,6 +150,38 @@ std::vector<CFormula*> CCalculationEngine::DynamicReadersOf(const CFormula& form
     return readers;
 }
 
+std::vector<CFormula*> CCalculationEngine::ReadersThroughNames(std::vector<uint16_t> names,
+                                                              const std::vector<CFormula*>& also) const
+{
+    // Most names are defined with no formula naming them yet.
+    if (also.empty() && std::none_of(names.begin(), names.end(),
+                                     [&](uint16_t name) { return m_nameReaders.HasReaders(name); }))
+        return {};
+    std::unordered_set<uint16_t> named(names.begin(), names.end());
+    std::unordered_set<const CFormula*> found;
+    std::vector<CFormula*> readers;
+    // A name's formula among the readers gives its name's readers too.
+    const auto take = [&](CFormula* reader) {
+        if (!found.insert(reader).second)
+            return;
+        if (reader->rank != Utils::Invalid<uint32_t>)
+            readers.push_back(reader);
+        if (IsNameFormula(*reader) && named.insert(static_cast<uint16_t>(reader->Origin().column)).second)
+            names.push_back(static_cast<uint16_t>(reader->Origin().column));
+    };
+    for (CFormula* formula : also)
+        take(formula);
+    while (!names.empty()) {
+        const uint16_t name = names.back();
+        names.pop_back();
+        for (CFormula* reader : m_nameReaders.ReadersOf(name))
+            take(reader);
+    }
+    // Ranks keep their order while holes wait to be closed.
+    std::sort(readers.begin(), readers.end(), [](const CFormula* a, const CFormula* b) { return a->rank < b->rank; });
+    return readers;
+}
+
 void CCalculationEngine::CallUserFunction(const CItem&, FunctionFactory::CCallContext& context)
 {
     *context.result = Spreadsheet::ErrorName;
@@ -173,9 +205,18 @@ void CCalculationEngine::MarkCalculated(CFormula& formula, uint16_t pass)
 
 void CCalculationEngine::AddFormula(CFormula& formula)
 {
-    if (formula.PackedItemsIn(m_book).length == 0 || formula.HasFlag(CFormula::OtherBook))
+    const Packed::CArray packed = formula.PackedItemsIn(m_book);
+    if (packed.length == 0)
         return;
+    // A name reading another book is not calculated here, but its text
+    // must follow the names it names as they are defined and deleted.
+    if (formula.HasFlag(CFormula::OtherBook)) {
+        if (IsNameFormula(formula))
+            m_nameReaders.File(formula, packed);
+        return;
+    }
     ++m_generation;
+    m_nameReaders.File(formula, packed);
     if (!m_ordered) {
         InvalidateDependents();
         // Held already (its items changed): it keeps its place.
@@ -226,6 +267,7 @@ void CCalculationEngine::RemoveFormula(CFormula& formula)
 {
     // Every formula held has its rank, ordered or not: one without is not
     // here (it left with a bulk removal, whose cells go one by one).
+    m_nameReaders.Forget(formula);
     const uint32_t rank = formula.rank;
     if (rank == Utils::Invalid<uint32_t>)
         return;
@@ -298,6 +340,7 @@ void CCalculationEngine::RemoveFormulas(const _st_ref& area)
             if (m_positionsBuilt)
                 m_positions.Remove(*formula);
             m_cycleMembers.erase(formula);
+            m_nameReaders.Forget(*formula);
             formula->rank = Utils::Invalid<uint32_t>;
             DropDynamicPrecedents(*formula);
             left.insert(formula);

@@ -12,6 +12,7 @@
 #include "formula/Formula.h"
 #include "formula/FormulaPositions.h"
 #include "formula/LazyArguments.h"
+#include "formula/NameReaders.h"
 #include "formula/PlainArithmetic.h"
 #include "formula/PostfixTree.h"
 #include "formula/RangeTable.h"
@@ -166,21 +167,20 @@ public:
         return held ? held->precedents : s_noPrecedents;
     }
 
-    // Whether a formula ever named this name's formula among its
-    // precedents: a name none named has no readers to look for when it goes,
-    // so deleting names one by one need not visit every formula each time.
-    bool MayBeReadAsName(const CFormula& name) const { return m_namesRead.contains(&name); }
-    void ForgetNameReaders(const CFormula& name) { m_namesRead.erase(&name); }
-    // A name without a formula when a formula named it (a placeholder, a
-    // constant) is read as a range of its own: the precedent its readers
-    // hold, or none when no formula read it so.
-    std::optional<CalculationEngine::CPrecedent> NameReadAsRange(uint16_t name) const
+    // The held formulas that name one of the names anywhere in their items,
+    // or the name of a formula among them or among also (held ones), with
+    // those of also: what a name's new meaning reaches, in the order of
+    // the calculation. Costs the readers, not the book.
+    std::vector<CFormula*> ReadersThroughNames(std::vector<uint16_t> names, const std::vector<CFormula*>& also = {}) const;
+    // A defined name's formula: its origin is the name's identifier.
+    static bool IsNameFormula(const CFormula& formula)
     {
-        const uint32_t index = m_ranges.Find(_st_ref::MakeName(name));
-        if (index == Utils::Invalid<uint32_t>)
-            return std::nullopt;
-        return CalculationEngine::CPrecedent::Range(index);
+        const _st_origin o = formula.Origin();
+        return !o.IsValid() && o.row == _st_point::None && o.column >= 0 && o.column < Utils::Invalid<uint16_t>;
     }
+    // The formulas that name the name themselves: those held, and names
+    // reading another book.
+    std::vector<CFormula*> NameReaders(uint16_t name) const { return m_nameReaders.ReadersOf(name); }
 
     const Utils::HugeVector<CFormula*>& Formulas() const
     {
@@ -446,9 +446,7 @@ private:
     CFormulaMarks m_onStack;
 
     CalculationEngine::CRangeTable m_ranges;
-    // The name formulas some formula took as a precedent (kept while the
-    // name lives; one reused address only costs a search).
-    std::unordered_set<const CFormula*> m_namesRead;
+    CalculationEngine::CNameReaders m_nameReaders;
     // ReadsFromItsUser by name, with the bytes it was worked out from.
     std::unordered_map<const CFormula*, std::pair<std::vector<uint8_t>, bool>> m_namesFromUser;
     unsigned m_nameDepth = 0;

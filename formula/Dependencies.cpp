@@ -214,10 +214,8 @@ std::u16string CCalculationEngine::CellText(const _st_origin& origin) const
 CPrecedent CCalculationEngine::ToPrecedent(const _st_ref& reference, CFormula& formula)
 {
     if (reference.IsName()) {
-        if (CFormula* named = m_book.NameFormula(reference.sheet)) {
-            m_namesRead.insert(named);
+        if (CFormula* named = m_book.NameFormula(reference.sheet))
             return CPrecedent::Formula(*named);
-        }
     } else if (reference.IsTable()) {
         const _st_ref area = m_book.ResolveReference(reference, formula.Extent());
         if (!area.IsTable())

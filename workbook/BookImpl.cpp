@@ -217,58 +217,22 @@ private:
         ReleaseFormulasOf(sheet);
     }
 
-    // The name object goes once its removal is done, but its readers hold
-    // its formula among their precedents. They read a placeholder of the
-    // name's text instead (#NAME?, and bound again when the name is defined
-    // anew); any reader still holding the object joins the engine afresh.
+    // The name object goes once its removal is done, but its readers name
+    // it. They read a placeholder of the name's text instead (#NAME?, and
+    // bound again when the name is defined anew), and join the engine
+    // afresh with what reads them through names.
     void ForgetName(CName<Spreadsheet::DefinedName>& gone, const Spreadsheet::DefinedName& name)
     {
-        // Readers collected while the name had no formula hold it as a range.
-        const std::optional<CalculationEngine::CPrecedent> asRange = m_engine.NameReadAsRange(name.Identifier());
-        const bool mayBeRead = m_engine.MayBeReadAsName(gone) || asRange;
-        m_engine.ForgetNameReaders(gone);
-        if (!mayBeRead || ReadersOf(gone, asRange).empty())
+        if (m_engine.NameReaders(name.Identifier()).empty())
             return;
         if (!gone.IsPlaceholder() && m_book.IsReady()) {
             const std::uint16_t placeholder = m_book.DefineUnknownName(name.Name());
-            if (placeholder != Utils::Invalid<uint16_t> && placeholder != name.Identifier())
+            if (placeholder != Utils::Invalid<uint16_t> && placeholder != name.Identifier()) {
                 m_book.BindPlaceholderReaders(name.Identifier(), placeholder, _st_ref::NoSheet);
+                return;
+            }
         }
-        Rejoin(ReadersOf(gone, asRange));
-    }
-
-    // The formulas, in the engine or of names, that hold the formula (or
-    // the name read as a range) among their precedents.
-    std::vector<CFormula*> ReadersOf(CFormula& gone,
-                                     const std::optional<CalculationEngine::CPrecedent>& asRange = std::nullopt)
-    {
-        const CalculationEngine::CPrecedent held = CalculationEngine::CPrecedent::Formula(gone);
-        std::vector<CFormula*> readers;
-        const auto holds = [&](CFormula& formula, const CalculationEngine::CPrecedent& p) {
-            return formula.staticPrecedents.Contains(p) || m_engine.DynamicPrecedents(formula).Contains(p);
-        };
-        const auto collect = [&](CFormula& formula) {
-            if (holds(formula, held) || (asRange && holds(formula, *asRange)))
-                readers.push_back(&formula);
-        };
-        for (CFormula* formula : m_engine.Formulas())
-            collect(*formula);
-        m_book.ForEachNameFormula([&](CFormula& formula) {
-            if (formula.rank == Utils::Invalid<uint32_t>)
-                collect(formula);
-        });
-        return readers;
-    }
-
-    // The readers join the engine afresh, finding their precedents again.
-    void Rejoin(const std::vector<CFormula*>& readers)
-    {
-        for (CFormula* reader : readers) {
-            m_engine.RemoveFormula(*reader);
-            m_engine.AddFormula(*reader);
-        }
-        if (!readers.empty() && m_book.IsReady())
-            m_book.RequestCalculation();
+        m_book.RejoinNameReaders({name.Identifier()});
     }
 
     // The formulas of a removed sheet are no longer read: their entries of

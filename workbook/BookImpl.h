@@ -268,6 +268,12 @@ public:
     // an unknown word: the formulas reading the made-up name read the new
     // one (only those on the sheet, for a name of one sheet).
     void BindPlaceholderReaders(std::uint16_t placeholder, std::uint16_t name, std::uint16_t sheet);
+    // A name's meaning changed (defined, given a new definition or value,
+    // deleted): every formula that names it, or names a name that does,
+    // joins the calculation afresh, whatever it reads through the name
+    // (its cells, only its reference, on a branch); the formulas in also
+    // too, with what names theirs. Costs those formulas only.
+    void RejoinNameReaders(const std::vector<std::uint16_t>& names, const std::vector<CFormula*>& also = {});
 
     // ---- The parts of the open sequence that are this layer's.
     // VBA compile and initialisation, the report of unknown functions, the
@@ -439,6 +445,10 @@ private:
     // Rewrites the operands of every formula (of one sheet unless none) that
     // the function changes, then orders and calculates the rewritten ones.
     void RewriteReferences(std::uint16_t sheet, const std::function<bool(_st_variant&)>& rewrite);
+    // Rewrites the operands of the formulas given that the function changes
+    // and answers those rewritten; the engine is left to the caller.
+    std::vector<CFormula*> RewriteItems(const std::vector<CFormula*>& formulas,
+                                        const std::function<bool(_st_variant&)>& rewrite);
     void AdjustChartSeries(const CReferenceChange& change);
     // Each series of the sheet's charts, with its chart.
     static void ForEachChartSerie(const Spreadsheet::Sheet& sheet,

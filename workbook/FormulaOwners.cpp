@@ -105,10 +105,11 @@ void CName<Spreadsheet::DefinedName>::SetFormula(const std::u16string& text)
         impl->FormulaTable().Release(FormulaIndex());
         SetFormulaIndex(NoFormula);
     }
-    for (CFormula* reader : branchReaders) {
-        impl->Engine().RemoveFormula(*reader);
-        impl->Engine().AddFormula(*reader);
-    }
+    // Every formula that names the name joins again, those that read only
+    // its reference (ROWS, OFFSET) or read it on a branch included, and
+    // what reads them through other names.
+    impl->RejoinNameReaders(impl->IsReady() ? std::vector<uint16_t>{Identifier()} : std::vector<uint16_t>{},
+                            branchReaders);
     // The readers show the name's new value at once.
     if (impl->IsReady()) {
         impl->RecalculateRange(_st_ref::MakeName(Identifier()), false);
@@ -153,6 +154,7 @@ void CName<Spreadsheet::DefinedName>::DefineInPlace(const std::u16string& text)
     SetName(text);
     SetValue(_st_variant());
     if (CBookImpl* impl = CBookImpl::Of(GetBook()); impl && impl->IsReady()) {
+        impl->RejoinNameReaders({Identifier()});
         impl->RecalculateRange(_st_ref::MakeName(Identifier()), false);
         impl->RequestCalculation();
     }

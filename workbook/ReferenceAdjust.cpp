@@ -644,46 +644,22 @@ void CBookImpl::AdjustFormulas(const CReferenceChange& change)
 
 void CBookImpl::RewriteReferences(std::uint16_t sheet, const std::function<bool(_st_variant&)>& rewrite)
 {
-    using namespace reference_adjust_detail;
-    std::vector<CFormula*> formulas(m_engine->Formulas().begin(), m_engine->Formulas().end());
+    std::vector<CFormula*> formulas;
+    for (CFormula* formula : m_engine->Formulas())
+        if (sheet == _st_ref::NoSheet || formula->Origin().sheet == sheet)
+            formulas.push_back(formula);
     ForEachNameFormula([&](CFormula& formula) {
-        if (formula.rank == Utils::Invalid<uint32_t>)
+        if (formula.rank == Utils::Invalid<uint32_t> && (sheet == _st_ref::NoSheet || formula.Origin().sheet == sheet))
             formulas.push_back(&formula);
     });
-    std::vector<CFormula*> rewritten;
-    std::vector<uint8_t> bytes;
-    for (CFormula* formula : formulas) {
-        const _st_origin origin = formula->Origin();
-        if (sheet != _st_ref::NoSheet && origin.sheet != sheet)
-            continue;
-        const Packed::CArray packed = formula->PackedItems();
-        if (packed.length == 0)
-            continue;
-        const CalculationTree::CUnpacked unpacked = CalculationTree::Unpack(packed, origin);
-        if (!unpacked.valid)
-            continue;
-        CalculationTree::ResolveRelativeReferences(unpacked.items, unpacked.count, origin);
-        bool changed = false;
-        for (uint16_t i = 0; i < unpacked.count; ++i) {
-            CItem& item = unpacked.items[i];
-            if (item.Kind() == CalculationTree::ItemOperand || item.Kind() == CalculationTree::ItemZeroShortCircuit)
-                changed = rewrite(item.value) || changed;
-        }
-        if (!changed)
-            continue;
-        StoreItems(m_book, *formula, unpacked, origin, packed, bytes);
-        rewritten.push_back(formula);
-    }
-    ++m_edits;
+    const std::vector<CFormula*> rewritten = RewriteItems(formulas, rewrite);
     if (rewritten.empty())
         return;
-    m_lineReach.Forget();
     // The formulas the engine holds join it afresh with what they read now,
-    // as a formula typed anew does: an edit of a few readers (a name
-    // defined for the formulas that read it, or deleted from under them)
-    // costs those readers, not an order built again over the whole book.
-    // A name's formula is calculated only when the order is built, so a
-    // rewritten one still asks for that.
+    // as a formula typed anew does: an edit of a few readers costs those
+    // readers, not an order built again over the whole book. A name's
+    // formula the engine does not hold is calculated only when the order is
+    // built, so a rewritten one still asks for that.
     const bool nameRewritten = std::any_of(rewritten.begin(), rewritten.end(), [](const CFormula* formula) {
         return formula->rank == Utils::Invalid<uint32_t>;
     });
@@ -796,15 +772,64 @@ void CBookImpl::BreakSheetReferences(std::uint16_t removed)
     });
 }
 
+std::vector<CFormula*> CBookImpl::RewriteItems(const std::vector<CFormula*>& formulas,
+                                               const std::function<bool(_st_variant&)>& rewrite)
+{
+    using namespace reference_adjust_detail;
+    std::vector<CFormula*> rewritten;
+    std::vector<uint8_t> bytes;
+    for (CFormula* formula : formulas) {
+        const _st_origin origin = formula->Origin();
+        const Packed::CArray packed = formula->PackedItems();
+        if (packed.length == 0)
+            continue;
+        const CalculationTree::CUnpacked unpacked = CalculationTree::Unpack(packed, origin);
+        if (!unpacked.valid)
+            continue;
+        CalculationTree::ResolveRelativeReferences(unpacked.items, unpacked.count, origin);
+        bool changed = false;
+        for (uint16_t i = 0; i < unpacked.count; ++i) {
+            CItem& item = unpacked.items[i];
+            if (item.Kind() == CalculationTree::ItemOperand || item.Kind() == CalculationTree::ItemZeroShortCircuit)
+                changed = rewrite(item.value) || changed;
+        }
+        if (!changed)
+            continue;
+        StoreItems(m_book, *formula, unpacked, origin, packed, bytes);
+        rewritten.push_back(formula);
+    }
+    ++m_edits;
+    if (!rewritten.empty())
+        m_lineReach.Forget();
+    return rewritten;
+}
+
 void CBookImpl::BindPlaceholderReaders(std::uint16_t placeholder, std::uint16_t name, std::uint16_t sheet)
 {
-    RewriteReferences(sheet, [&](_st_variant& value) {
+    // Only the formulas that name the placeholder are looked at, and only
+    // they and what reads them through names join the calculation again.
+    std::vector<CFormula*> readers = m_engine->NameReaders(placeholder);
+    if (sheet != _st_ref::NoSheet)
+        std::erase_if(readers, [&](const CFormula* reader) { return reader->Origin().sheet != sheet; });
+    const std::vector<CFormula*> rewritten = RewriteItems(readers, [&](_st_variant& value) {
         const _st_ref* ref = value.GetRef();
         if (!ref || !ref->IsName() || ref->book != _st_ref::ThisBook || ref->sheet != placeholder)
             return false;
         value = _st_ref::MakeName(name);
         return true;
     });
+    RejoinNameReaders({}, rewritten);
+}
+
+void CBookImpl::RejoinNameReaders(const std::vector<std::uint16_t>& names, const std::vector<CFormula*>& also)
+{
+    const std::vector<CFormula*> readers = m_engine->ReadersThroughNames(names, also);
+    for (CFormula* reader : readers) {
+        m_engine->RemoveFormula(*reader);
+        m_engine->AddFormula(*reader);
+    }
+    if (!readers.empty() && m_ready)
+        RequestCalculation();
 }
 
 std::u16string CBookImpl::RewriteFormulaText(std::u16string_view text, const _st_origin& from, const _st_origin& to,

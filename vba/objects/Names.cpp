@@ -46,8 +46,12 @@ bool IsDefined(const Spreadsheet::DefinedName* name)
 void SetConstant(Spreadsheet::DefinedName& name, const _st_variant& value)
 {
     name.SetValue(value);
-    if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(name.GetBook()))
+    if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(name.GetBook())) {
+        // What reads only the name's reference (ROWS, OFFSET) reads no cell
+        // the value could mark.
+        impl->RejoinNameReaders({name.Identifier()});
         impl->RecalculateRange(_st_ref::MakeName(name.Identifier()), false);
+    }
 }
 
 _st_variant NameObject(Spreadsheet::DefinedName& name)

@@ -9,8 +9,12 @@
 #include "model/Names.h"
 #include "model/Window.h"
 #include "storage/xml/book/Storage.h"
+#include "workbook/BookImpl.h"
+#include "workbook/Engine.h"
 #include "workbook/extractors/Editing.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace VbaObjectsTest {
@@ -294,6 +298,132 @@ TEST_F(VbaNames, RedefinedNameReachesItsBranchReaders)
     const std::string edited = Text("B1") + " " + Text("C1") + " " + Text("D1");
     book->Calculate(true, Spreadsheet::Book::NoSheet);
     EXPECT_EQ(Text("B1") + " " + Text("C1") + " " + Text("D1"), edited);
+}
+
+// Every way a formula can name a name (reading its cells, only its
+// reference, on a branch, in an array formula, on another sheet, through
+// another name, through another reader) shows right after each definition,
+// redefinition and deletion, book-level and sheet-level, what a full
+// calculation gives.
+TEST_F(VbaNames, EveryKindOfReaderFollowsEachDefinitionOfTheName)
+{
+    struct Reader {
+        const char* sheet;
+        const char* cell;
+        const char* formula;
+    };
+    static const Reader readers[] = {
+        {"Sheet1", "D1", "=SUM(Rate)"},
+        {"Sheet1", "D2", "=IF(A1>0,SUM(Rate),0)"},
+        {"Sheet1", "D3", "=CHOOSE(2,0,ROWS(Rate))"},
+        {"Sheet1", "D4", "=ROWS(Rate)"},
+        {"Sheet1", "D5", "=COLUMNS(Rate)"},
+        {"Sheet1", "D6", "=INDEX(Rate,1,1)"},
+        {"Sheet1", "D7", "=SUM(OFFSET(Rate,1,0))"},
+        {"Sheet1", "D8", "=CELL(\"address\",Rate)"},
+        {"Sheet1", "D9", "=D4*10"},
+        {"Sheet1", "D10", "=ROWS(Outer)"},
+        {"Sheet1", "D11", "=SUM(Outer)"},
+        {"Sheet1", "D12", "{=COLUMNS(Rate)+ROWS(Rate)*{1;2}}"},
+        {"Sheet1", "D13", "{}"},
+        {"Data", "A1", "=ROWS(Rate)"},
+        {"Data", "A2", "=INDEX(Rate,2,1)"},
+        {"Data", "A3", "=IF(ROWS(Rate)>2,\"tall\",\"short\")"},
+    };
+    std::string write = "Sub WriteReaders()\n"
+                        "    For r = 1 To 6: For c = 1 To 3: Sheet1.Cells(r, c).Value = r * 10 + c: Next: Next\n"
+                        "    For r = 1 To 6: Worksheets(\"Data\").Cells(r, 3).Value = r: Next\n"
+                        "    ThisWorkbook.Names.Add \"Outer\", \"=Rate\"\n";
+    std::string show = "Sub Show()\n";
+    for (const Reader& reader : readers) {
+        const std::string range = "Worksheets(\"" + std::string(reader.sheet) + "\").Range(\"" + reader.cell + "\")";
+        std::string formula;
+        for (const char* c = reader.formula; *c; ++c)
+            formula += *c == '"' ? std::string("\"\"") : std::string(1, *c);
+        // Array formulas are made below: the object model has no member for them.
+        if (formula.front() != '{')
+            write += "    " + range + ".Formula = \"" + formula + "\"\n";
+        show += "    Out.Log \"" + std::string(reader.sheet) + "!" + reader.cell + "\", " + range + ".Text\n";
+    }
+    Load(write + "End Sub\n" + show +
+         "End Sub\n"
+         "Sub Define()\n    ThisWorkbook.Names.Add \"Rate\", \"=Sheet1!$A$1:$A$3\"\nEnd Sub\n"
+         "Sub Redefine()\n    ThisWorkbook.Names(\"Rate\").RefersTo = \"=Sheet1!$B$2:$C$6\"\nEnd Sub\n"
+         "Sub RedefineOuter()\n    ThisWorkbook.Names(\"Outer\").RefersTo = \"=Sheet1!$A$1:$C$1\"\nEnd Sub\n"
+         "Sub OuterBack()\n    ThisWorkbook.Names(\"Outer\").RefersTo = \"=Rate\"\nEnd Sub\n"
+         "Sub ToConstant()\n    ThisWorkbook.Names(\"Rate\").RefersTo = 4\nEnd Sub\n"
+         "Sub Delete()\n    ThisWorkbook.Names(\"Rate\").Delete\nEnd Sub\n"
+         "Sub DefineOnData()\n    Worksheets(\"Data\").Names.Add \"Rate\", \"=Data!$C$1:$C$5\"\nEnd Sub\n"
+         "Sub DeleteOnData()\n    Worksheets(\"Data\").Names(\"Rate\").Delete\nEnd Sub\n"
+         "Sub DefineWide()\n    ThisWorkbook.Names.Add \"Rate\", \"=Sheet1!$A$3:$C$4\"\nEnd Sub\n"
+         "Sub DefineBare()\n    ThisWorkbook.Names.Add \"Rate\"\nEnd Sub\n");
+    Run("WriteReaders");
+    SpreadsheetExtractors::SetArrayFormula(_st_ref(Sheet1().SheetIndex(), 11, 12, 3, 3), *book,
+                                           u"=COLUMNS(Rate)+ROWS(Rate)*{1;2}");
+    for (const char* step : {"Define", "Redefine", "RedefineOuter", "OuterBack", "ToConstant", "Redefine", "Delete",
+                             "DefineOnData", "DefineWide", "DeleteOnData", "Delete", "DefineBare", "Redefine"}) {
+        Run(step);
+        const std::string edited = Run("Show");
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        EXPECT_EQ(edited, Run("Show")) << "after " << step;
+    }
+    // Defined again after every deletion: no reader is left naming a name
+    // that went.
+    EXPECT_EQ(Run("Show").find("#NAME?"), std::string::npos) << Run("Show");
+}
+
+// The formulas filed under a name are those that name it now: formulas
+// cleared, written over, in deleted rows, on a removed sheet, in an array
+// formula's column deleted and a name deleted leave the file, one moved by a row
+// deletion stays, and the name's next definition reaches exactly them.
+TEST_F(VbaNames, TheReadersFiledUnderANameAreThoseThatStillNameIt)
+{
+    Load("Sub Write()\n"
+         "    Worksheets.Add(After:=Worksheets(Worksheets.Count)).Name = \"Extra\"\n"
+         "    For r = 1 To 6: Sheet1.Cells(r, 1).Value = r: Next\n"
+         "    ThisWorkbook.Names.Add \"Rate\", \"=Sheet1!$A$1:$A$2\"\n"
+         "    ThisWorkbook.Names.Add \"Outer\", \"=Rate\"\n"
+         "    For r = 1 To 5: Sheet1.Cells(r, 2).Formula = \"=ROWS(Rate)+\" & r: Next\n"
+         "    Worksheets(\"Extra\").Range(\"A1\").Formula = \"=ROWS(Rate)\"\n"
+         "    Worksheets(\"Data\").Range(\"A1\").Formula = \"=INDEX(Rate,2,1)\"\n"
+         "End Sub\n"
+         "Sub Remove()\n"
+         "    Sheet1.Range(\"B1\").ClearContents\n"
+         "    Sheet1.Range(\"B2\").Formula = \"=1\"\n"
+         "    Sheet1.Rows(3).Delete\n"
+         "    Worksheets(\"Extra\").Delete\n"
+         "    ThisWorkbook.Names(\"Outer\").Delete\n"
+         "    Sheet1.Columns(3).Delete\n"
+         "End Sub\n"
+         "Sub Redefine()\n"
+         "    ThisWorkbook.Names(\"Rate\").RefersTo = \"=Sheet1!$A$3:$A$6\"\n"
+         "    Out.Log Sheet1.Range(\"B3\").Text, Sheet1.Range(\"B4\").Text, Worksheets(\"Data\").Range(\"A1\").Text\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Write"), "");
+    SpreadsheetExtractors::SetArrayFormula(_st_ref(Sheet1().SheetIndex(), 0, 1, 2, 2), *book, u"=ROWS(Rate)*{1;2}");
+    const std::uint16_t rate = book->GetNames().Find(u"Rate")->Identifier();
+    const CCalculationEngine& engine = WbLib::CBookImpl::Of(book.Get())->Engine();
+    const auto filed = [&] {
+        std::vector<std::string> cells;
+        for (const CFormula* reader : engine.NameReaders(rate)) {
+            const _st_origin at = reader->Origin();
+            cells.push_back(at.IsValid() ? std::to_string(at.sheet) + ":" + std::to_string(at.row) + "," +
+                                               std::to_string(at.column)
+                                         : "name");
+        }
+        std::sort(cells.begin(), cells.end());
+        return cells;
+    };
+    const std::string sheet1 = std::to_string(Sheet1().SheetIndex()) + ":";
+    const std::string data = std::to_string(book->GetSheets().Item(u"Data")->SheetIndex()) + ":";
+    EXPECT_EQ(filed().size(), 9u);
+    EXPECT_EQ(Run("Remove"), "");
+    std::vector<std::string> left{data + "0,0", sheet1 + "2,1", sheet1 + "3,1"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(filed(), left);
+    EXPECT_EQ(Run("Redefine"), "8 9 5\n");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(Run("Redefine"), "8 9 5\n");
 }
 
 TEST_F(VbaNames, HyperlinksOfSheetsAndRangesAndFollow)

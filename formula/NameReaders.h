@@ -1,0 +1,40 @@
+#pragma once
+// The formulas the engine holds that name each defined name anywhere in
+// their items: read for its cells, read only as a reference (ROWS, INDEX,
+// OFFSET's first argument, CELL), on a branch their values choose. The
+// precedents hold only the first kind, so a name defined, given a new
+// definition or deleted finds every reader here, without a look at the
+// formulas that do not name it. Filed as formulas join and leave the
+// engine, so it holds exactly the formulas held.
+
+#include "formula/Packed.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class CFormula;
+
+namespace CalculationEngine {
+
+class CNameReaders {
+public:
+    // The names the formula's bytes hold now replace those filed for it.
+    void File(CFormula& formula, const Packed::CArray& packed);
+    void Forget(const CFormula& formula);
+
+    // The formulas that name the name, in no order.
+    std::vector<CFormula*> ReadersOf(uint16_t name) const;
+    bool HasReaders(uint16_t name) const { return m_readers.contains(name); }
+
+private:
+    std::unordered_map<uint16_t, std::unordered_set<CFormula*>> m_readers;
+    std::unordered_map<const CFormula*, std::vector<uint16_t>> m_names;
+};
+
+// The names of this book the packed items hold, each once; none for damaged
+// bytes.
+void NamesIn(const Packed::CArray& packed, const _st_origin& origin, std::vector<uint16_t>& names);
+
+} // namespace CalculationEngine
