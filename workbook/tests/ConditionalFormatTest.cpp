@@ -1108,6 +1108,15 @@ TEST_F(ConditionalFormatFixture, ExtremesKeptThroughEditsEqualAFullRefresh)
               app->SetEnableEvents(true);
           },
           value(0, 0, 5.0)}},
+        {"a scale's lowest point read from a cell, then that cell typed",
+         {[&] {
+              auto& point = *dynamic_cast<CFR::RuleVO&>(*scaled->GetRules().Item(0)).Values().Item(0);
+              point.type = ValueObject::TypeNumber;
+              point.formula = Expr(u"=$E$4");
+              Set(3, 4, 2.0);
+              impl.RefreshConditionalFormats();
+          },
+          value(3, 4, 8.0)}},
         {"the highest typed over with a formula, then a cell typed",
          {[&] { sheet.GetCell(1, 0, true)->SetFormula(u"=E1+1"); }, value(0, 0, 5.0)}},
         {"a formula's precedent cleared to text and back",
