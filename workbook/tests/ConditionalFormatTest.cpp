@@ -1117,6 +1117,13 @@ TEST_F(ConditionalFormatFixture, ExtremesKeptThroughEditsEqualAFullRefresh)
               impl.RefreshConditionalFormats();
           },
           value(3, 4, 8.0)}},
+        {"the sheet a formula in the ranges reads removed, then a cell typed",
+         {[&] {
+              auto& other = static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Other"));
+              other.GetCell(0, 0, true)->SetValue(_st_variant(90.0));
+              sheet.GetCell(6, 0, true)->SetFormula(u"=Other!A1");
+          },
+          [&] { book->GetSheets().Remove(book->GetSheets().Item(1u)); }, value(0, 0, 5.0)}},
         {"the highest typed over with a formula, then a cell typed",
          {[&] { sheet.GetCell(1, 0, true)->SetFormula(u"=E1+1"); }, value(0, 0, 5.0)}},
         {"a formula's precedent cleared to text and back",
