@@ -30,7 +30,14 @@ std::vector<Spreadsheet::Expression*> PrecedentFormulas(const R::Rule& rule)
     if (dynamic_cast<const R::CellIs*>(&rule) || dynamic_cast<const R::Formula*>(&rule) ||
         dynamic_cast<const R::ContainsText*>(&rule))
         return rule.Formulas();
-    return {};
+    // A scale's, a bar's or an icon set's point given by a formula moves
+    // with what the formula reads.
+    std::vector<Spreadsheet::Expression*> points;
+    if (const auto* scaled = dynamic_cast<const R::RuleVO*>(&rule))
+        for (unsigned k = 0; k < scaled->Values().Count(); ++k)
+            if (const auto* point = scaled->Values().Item(k).Get(); point && point->formula)
+                points.push_back(point->formula);
+    return points;
 }
 
 std::int32_t Back(const Spreadsheet::RangeShift& shift, std::int32_t index);

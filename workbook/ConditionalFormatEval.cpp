@@ -952,7 +952,7 @@ std::uint16_t EmptyPositionOverlay(Spreadsheet::Datasheet& sheet, _st_point posi
             std::shared_ptr<CEmptyPlan>& kept = layered->EmptyPlan();
             if (!kept || kept->stamp != layered->RefreshStamp() || kept->generation != generation ||
                 kept->plan.itemIndex != place || kept->plan.sheetIndex != sheet.SheetIndex() ||
-                kept->plan.sheet != &sheet) {
+                kept->plan.sheet != &sheet || kept->plan.anchor != AnchorOf(item)) {
                 auto made = std::make_shared<CEmptyPlan>();
                 made->stamp = layered->RefreshStamp();
                 made->generation = generation;
@@ -1064,6 +1064,7 @@ struct CItemLooks {
     std::uint64_t stamp = 0;
     // The sheet's list as it was: a data bar names the item's place in it.
     std::uint64_t generation = 0;
+    _st_point anchor;
     std::vector<cf_eval_detail::CRangeStatistic> statistics;
     bool perCell = false;
     cf_eval_detail::CItemPlan plan;
@@ -1077,12 +1078,17 @@ void ApplyRefreshed(Spreadsheet::ConditionalFormatting::Item& item, std::shared_
     if (!sheet || !sheet->GetBook() || item.Ranges().empty())
         return;
     const std::uint64_t generation = sheet->GetConditionalFormats().Generation();
-    if (!looks || looks->stamp != stamp || looks->generation != generation) {
+    // An item moved by lines inserted or removed before it keeps its
+    // refresh (its cells and what its rules read moved with it), not the
+    // first cell its rules are read from.
+    const _st_point anchor = AnchorOf(item);
+    if (!looks || looks->stamp != stamp || looks->generation != generation || looks->anchor != anchor) {
         // Once per refresh, at the first cell read after it: the whole-range
         // statistics and the plan of the cell-by-cell rules.
         auto made = std::make_shared<CItemLooks>();
         made->stamp = stamp;
         made->generation = generation;
+        made->anchor = anchor;
         R::Rules& rules = item.GetRules();
         bool bar = false;
         for (unsigned i = 0; i < rules.Count(); ++i) {

@@ -28,6 +28,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 
 namespace WorkbookTest {
 
@@ -133,6 +134,8 @@ protected:
     {
         while (sheet.GetConditionalFormats().Count() > 0)
             sheet.GetConditionalFormats().RemoveAt(0);
+        // Formulas go too: one an earlier case moved would feed the next.
+        ClipboardLib::ClearRange(sheet, _st_range({0, 0}, {rows - 1, columns - 1}), ClipboardLib::ClearContents);
         for (int32_t row = 0; row < rows; ++row)
             for (int32_t column = 0; column < columns; ++column)
                 sheet.GetCell(row, column, true)->SetValue(_st_variant());
@@ -972,7 +975,7 @@ TEST_F(ConditionalFormatFixture, AfterAnEditACellReadShowsWhatARefreshOfEveryIte
 // over several edits in a row.
 TEST_F(ConditionalFormatFixture, ExtremesKeptThroughEditsEqualAFullRefresh)
 {
-    Register(u".xml");
+    auto storage = Register(u".xml");
     book->LoadFromPath(u"/data/Book.xml");
     namespace CL = ClipboardLib;
     namespace Sort = SpreadsheetExtractors::Sort;
@@ -1031,6 +1034,9 @@ TEST_F(ConditionalFormatFixture, ExtremesKeptThroughEditsEqualAFullRefresh)
     struct Case {
         const char* edits;
         std::vector<std::function<void()>> steps;
+        // A step of the model alone (ranges set) leaves the refresh to the
+        // step after it.
+        bool checkBetweenSteps = true;
     };
     const Case cases[] = {
         {"a number typed above the highest", {value(4, 0, 50.0)}},
@@ -1059,12 +1065,88 @@ TEST_F(ConditionalFormatFixture, ExtremesKeptThroughEditsEqualAFullRefresh)
         {"a higher number cut into the ranges", {[&] { CL::CopyRange(sheet, _st_range({1, 4}, {1, 4}), at(3, 0), true); }}},
         {"the lowest cut onto the highest",
          {[&] { CL::CopyRange(sheet, _st_range({3, 2}, {3, 2}), at(1, 0), true); }}},
+        {"a number written by a function during a calculation, then a cell typed",
+         {[&] {
+              vba.enabled = true;
+              vba.procedures = {u"MYFUNC"};
+              vba.onCall = [&] {
+                  if (impl.Engine().IsBusy())
+                      Set(4, 0, 50.0);
+              };
+              sheet.GetCell(9, 4, true)->SetFormula(u"=MYFUNC(E3)");
+              Set(2, 4, 1.0);
+              vba.onCall = nullptr;
+              sheet.GetCell(9, 4, true)->SetValue(_st_variant());
+          },
+          value(0, 0, 5.0)}},
+        {"a random number in the ranges, then cells typed",
+         {[&] { sheet.GetCell(5, 0, true)->SetFormula(u"=RAND()*100-50"); }, value(0, 0, 5.0), value(0, 3, 1.0)}},
+        {"a data file read into the book, then a cell typed",
+         {[&] {
+              storage->action = [&](Spreadsheet::Book&) {
+                  Set(0, 4, 40.0);
+                  Set(6, 0, -20.0);
+              };
+              book->Import(u"/data/more.xml");
+              storage->action = nullptr;
+          },
+          value(0, 0, 5.0)}},
+        {"in manual calculation the highest typed over with a formula, a cell typed, then a calculation",
+         {[&] { book->GetCalculationProperties().SetCalculation(Spreadsheet::CalculationProperties::Manual); },
+          [&] { sheet.GetCell(1, 0, true)->SetFormula(u"=E1+1"); }, value(0, 0, 5.0),
+          [&] {
+              book->Calculate(false, Spreadsheet::Book::NoSheet);
+              book->GetCalculationProperties().SetCalculation(Spreadsheet::CalculationProperties::Automatic);
+          },
+          value(0, 2, 6.0)}},
+        {"numbers typed and cleared while events are off, then a cell typed",
+         {[&] {
+              app->SetEnableEvents(false);
+              Set(4, 0, 50.0);
+              Set(3, 2, 6.0);
+              CL::ClearRange(sheet, _st_range({1, 0}, {1, 1}), CL::ClearContents);
+              app->SetEnableEvents(true);
+          },
+          value(0, 0, 5.0)}},
+        {"a scale's lowest point read from a cell, then that cell typed",
+         {[&] {
+              auto& point = *dynamic_cast<CFR::RuleVO&>(*scaled->GetRules().Item(0)).Values().Item(0);
+              point.type = ValueObject::TypeNumber;
+              point.formula = Expr(u"=$E$4");
+              Set(3, 4, 2.0);
+              impl.RefreshConditionalFormats();
+          },
+          value(3, 4, 8.0)}},
+        {"the sheet a formula in the ranges reads removed, then a cell typed",
+         {[&] {
+              auto& other = static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Other"));
+              other.GetCell(0, 0, true)->SetValue(_st_variant(90.0));
+              sheet.GetCell(6, 0, true)->SetFormula(u"=Other!A1");
+          },
+          [&] { book->GetSheets().Remove(book->GetSheets().Item(1u)); }, value(0, 0, 5.0)}},
+        {"the highest typed over with a formula, then a cell typed",
+         {[&] { sheet.GetCell(1, 0, true)->SetFormula(u"=E1+1"); }, value(0, 0, 5.0)}},
+        {"a formula's precedent cleared to text and back",
+         {value(0, 4, u"t"), value(0, 0, 5.0), value(0, 4, 30.0), value(0, 0, 6.0)}},
+        {"the values of E1:E2 pasted over A1:A2, then a cell typed",
+         {[&] {
+              Platform::InMemoryClipboard system;
+              Platform::SetClipboard(&system);
+              CL::CopyRange(sheet, _st_range({0, 4}, {1, 4}), _st_ref(), false);
+              CL::PasteRange(sheet, _st_range({0, 0}, {0, 0}), -4163);
+              app->GetClipboard().Clear();
+              Platform::SetClipboard(nullptr);
+          },
+          value(2, 0, 5.0)}},
+        {"A1:C4 copied over A5, then a cell typed",
+         {[&] { CL::CopyRange(sheet, _st_range({0, 0}, {3, 2}), at(4, 0), false); }, value(0, 0, 5.0)}},
         {"a scale's ranges grown over a higher number, then a cell typed",
          {[&] {
               scaled->Ranges().push_back(_st_range({0, 4}, {1, 4}));
               scaled->OnRangesChanged();
           },
-          value(0, 0, 5.0)}},
+          value(0, 0, 5.0)},
+         false},
     };
     for (const Case& c : cases) {
         prepare();
@@ -1072,6 +1154,17 @@ TEST_F(ConditionalFormatFixture, ExtremesKeptThroughEditsEqualAFullRefresh)
         for (const auto& step : c.steps) {
             step();
             readAll();
+            // Between the steps too, each item's extremes are its numbers'.
+            auto& items = sheet.GetConditionalFormats();
+            for (unsigned k = 0; c.checkBetweenSteps && k < items.Count(); ++k) {
+                const auto& layered = dynamic_cast<const Layered&>(*items.Item(k));
+                const WbLib::ConditionalFormatting::CStatistics numbers =
+                    WbLib::ConditionalFormatting::Collect(layered);
+                if (numbers.any)
+                    EXPECT_EQ(std::make_pair(layered.Minimum(), layered.Maximum()),
+                              std::make_pair(numbers.lowest, numbers.highest))
+                        << c.edits << ": item " << k + 1;
+            }
         }
         const Looks afterEdits = readAll();
         impl.RefreshConditionalFormats();
@@ -1111,6 +1204,17 @@ TEST_F(ConditionalFormatFixture, ItemsWhollyPastARowOrColumnChangeShowWhatARefre
         CF::Item& fixed = NewItem({block});
         AddCellIs(fixed, CFR::CellIs::LessThan, u"=$E$8", 4, 1);
         AddLowToHighScale(NewItem({block}), 1);
+        // Rules reading above their cells from afar, a count over a range a
+        // line may enlarge, a reference made from text, a whole column.
+        AddRule(NewItem({_st_range({9, 5}, {11, 5})}), app->GetFactory().CreateFormula(), 5, 1)
+            .SetFormula(Expr(u"=B6>5"));
+        AddRule(NewItem({_st_range({12, 6}, {13, 6})}), app->GetFactory().CreateFormula(), 6, 1)
+            .SetFormula(Expr(u"=COUNTBLANK($G$1:$G$12)=12"));
+        AddRule(NewItem({_st_range({13, 5}, {14, 5})}), app->GetFactory().CreateFormula(), 7, 1)
+            .SetFormula(Expr(u"=INDIRECT(\"E8\")>3"));
+        Set(13, 0, 1.0);
+        Set(14, 0, 3.0);
+        AddCellIs(NewItem({_st_range({0, 0}, {_st_range::LastRow, 0})}), CFR::CellIs::GreaterThan, u"=2", 8, 1);
         impl.RefreshConditionalFormats();
     };
     const auto readAll = [&] { return ReadBlock(Rows, Columns); };
@@ -1736,6 +1840,19 @@ TEST_F(ConditionalFormatFixture, EmptyPositionsReadAfterTheirItemChangedFollowIt
     item.GetRules().RemoveAt(1);
     EXPECT_EQ(Overlay(4, 0), None) << "a rule removed";
     EXPECT_EQ(Overlay(3, 0), 6);
+
+    // Rows inserted between an item and the cells its rule reads far above
+    // it move the item alone: its positions read from its new first cell.
+    Set(1, 3, 5.0); // D2
+    CF::Item& far = NewItem({_st_range({9, 2}, {11, 2})}); // C10:C12 reads D1:D3
+    AddRule(far, app->GetFactory().CreateFormula(), 2, 1).SetFormula(Expr(u"=D1>0"));
+    impl.RefreshConditionalFormats();
+    EXPECT_EQ(Overlay(10, 2), 2);
+    EXPECT_EQ(Overlay(11, 2), None);
+    sheet.GetRows().InsertRange(5, 1);
+    EXPECT_EQ(Overlay(10, 2), None) << "a row inserted between the item and what it reads";
+    EXPECT_EQ(Overlay(11, 2), 2);
+    EXPECT_EQ(Overlay(12, 2), None);
 }
 
 } // namespace WorkbookTest
