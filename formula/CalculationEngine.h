@@ -22,9 +22,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -450,6 +452,17 @@ private:
     // ReadsFromItsUser by name, with the bytes it was worked out from.
     std::unordered_map<const CFormula*, std::pair<std::vector<uint8_t>, bool>> m_namesFromUser;
     unsigned m_nameDepth = 0;
+    // What NameValueAt gave while the outermost one runs, by name, cell and
+    // depth: a name read many times through others is worked out once at
+    // each depth, not once per path (names each reading the next one k
+    // times cost k to the power of their number).
+    struct CNameAtCellResult {
+        _st_variant value;
+        bool given = false;
+        bool readsRunning = false;
+        _st_variant valueBeforeCycle;
+    };
+    std::map<std::tuple<const CFormula*, uint16_t, int32_t, int32_t, unsigned>, CNameAtCellResult> m_namesAtCells;
     CalculationEngine::CPlainPrograms m_plainPrograms;
     // Positions of the held formulas; built on first use after a rebuild.
     CalculationEngine::CFormulaPositions m_positions;

@@ -192,11 +192,26 @@ bool CCalculationEngine::NameValueAt(const CFormula& name, CCallContext& user, _
         value = Spreadsheet::ErrorRef;
         return true;
     }
+    const auto key = std::make_tuple(&name, user.home.sheet, user.home.range.first.row, user.home.range.first.column,
+                                     m_nameDepth);
+    if (const auto known = m_namesAtCells.find(key); known != m_namesAtCells.end()) {
+        if (known->second.readsRunning && !user.readsRunning) {
+            user.readsRunning = true;
+            user.valueBeforeCycle = known->second.valueBeforeCycle;
+        }
+        value = known->second.value;
+        return known->second.given;
+    }
     ++m_nameDepth;
     struct CLeave {
         unsigned& depth;
-        ~CLeave() { --depth; }
-    } leave{m_nameDepth};
+        decltype(m_namesAtCells)& known;
+        ~CLeave()
+        {
+            if (--depth == 0)
+                known.clear();
+        }
+    } leave{m_nameDepth, m_namesAtCells};
     const _st_origin cell(user.home.sheet, user.home.range.first.row, user.home.range.first.column);
     CNameAtCell at(name, cell);
     CCallContext context(*this);
@@ -230,10 +245,13 @@ bool CCalculationEngine::NameValueAt(const CFormula& name, CCallContext& user, _
     user.collectionOverflow = user.collectionOverflow || context.collectionOverflow;
     // Areas it gives (a union) are read from the name's own value, whose
     // areas outlive this evaluation.
-    if (at.value.GetRef() != nullptr || FunctionFactory::IsAreaList(at.value))
-        return false;
-    value = at.value;
-    return true;
+    const bool given = at.value.GetRef() == nullptr && !FunctionFactory::IsAreaList(at.value);
+    if (given)
+        value = at.value;
+    // A name that waits gives nothing to keep: the user waits too.
+    if (context.pendingRank == Utils::Invalid<uint32_t>)
+        m_namesAtCells[key] = {given ? at.value : _st_variant(), given, context.readsRunning, context.valueBeforeCycle};
+    return given;
 }
 
 namespace {

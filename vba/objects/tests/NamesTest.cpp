@@ -532,3 +532,34 @@ TEST_F(VbaNames, ANamesExpressionWithRelativePartsIsWorkedOutAtEachUser)
 }
 
 } // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+// Names with relative parts each reading the next several times are worked
+// out once per name at a using cell, not once per path through them: four
+// reads a level over five levels ran the last name 1,024 times a cell (and
+// a dozen levels took minutes). The function at the bottom counts its runs.
+TEST_F(VbaNames, NamesReadingEachOtherManyTimesAreWorkedOutOncePerUser)
+{
+    Load("Public runs As Long\n"
+         "Function Counted(x)\n"
+         "    runs = runs + 1\n"
+         "    Counted = x\n"
+         "End Function\n"
+         "Sub Main()\n"
+         "    Range(\"A1\").Value = 1: Range(\"A2\").Value = 2\n"
+         "    For i = 1 To 5\n"
+         "        ThisWorkbook.Names.Add \"fan_\" & i, \"=Sheet1!$A1*0+fan_\" & (i + 1) & \"+fan_\" & (i + 1) & "
+         "\"+fan_\" & (i + 1) & \"+fan_\" & (i + 1)\n"
+         "    Next\n"
+         "    ThisWorkbook.Names.Add \"fan_6\", \"=Counted(Sheet1!$A1)\"\n"
+         "    Range(\"C1\").Formula = \"=fan_1\": Range(\"C2\").Formula = \"=fan_1\"\n"
+         "    Out.Log Range(\"C1\").Value, Range(\"C2\").Value, runs\n"
+         "    runs = 0\n"
+         "    Range(\"A2\").Value = 3\n"
+         "    Out.Log Range(\"C1\").Value, Range(\"C2\").Value, runs\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "1024 2048 4\n1024 3072 1\n");
+}
+
+} // namespace VbaObjectsTest
