@@ -268,6 +268,7 @@ void CCalculationEngine::RemoveFormula(CFormula& formula)
     // Every formula held has its rank, ordered or not: one without is not
     // here (it left with a bulk removal, whose cells go one by one).
     m_nameReaders.Forget(formula);
+    m_namesFromUser.erase(&formula);
     const uint32_t rank = formula.rank;
     if (rank == Utils::Invalid<uint32_t>)
         return;
@@ -341,6 +342,7 @@ void CCalculationEngine::RemoveFormulas(const _st_ref& area)
                 m_positions.Remove(*formula);
             m_cycleMembers.erase(formula);
             m_nameReaders.Forget(*formula);
+            m_namesFromUser.erase(formula);
             formula->rank = Utils::Invalid<uint32_t>;
             DropDynamicPrecedents(*formula);
             left.insert(formula);

@@ -559,7 +559,7 @@ TEST_F(VbaNames, NamesReadingEachOtherManyTimesAreWorkedOutOncePerUser)
          "    Range(\"A2\").Value = 3\n"
          "    Out.Log Range(\"C1\").Value, Range(\"C2\").Value, runs\n"
          "End Sub\n");
-    EXPECT_EQ(Run("Main"), "1024 2048 4\n1024 3072 1\n");
+    EXPECT_EQ(Run("Main"), "1024 2048 3\n1024 3072 1\n");
 }
 
 } // namespace VbaObjectsTest
