@@ -235,17 +235,14 @@ private:
     // ToDouble of the values that are no number or date.
     double ConvertToDouble() const noexcept;
     // Numbers, Booleans, errors, dates and Empty own nothing: copies and
-    // destruction of them stay inline.
-    // One bit of a mask per tag: frames of calls clear every slot on
-    // return, and this is the test each slot takes.
+    // destruction of them stay inline. Frames of calls clear every slot on
+    // return, most of them aliases: written as comparisons, the compilers
+    // make one range check (which turns an alias away at once) and a bit
+    // test; a mask shifted by the tag costs every slot the same, aliases too.
     bool OwnsPayload() const noexcept
     {
-        constexpr std::uint32_t owning = 1u << static_cast<unsigned>(VariantType::String) |
-                                         1u << static_cast<unsigned>(VariantType::Reference) |
-                                         1u << static_cast<unsigned>(VariantType::Array) |
-                                         1u << static_cast<unsigned>(VariantType::Object);
-        // Tags are below 32; the mask stays in a register across a loop.
-        return (owning & (1u << (static_cast<unsigned>(m_type) & 31u))) != 0;
+        return m_type == VariantType::String || m_type == VariantType::Reference || m_type == VariantType::Array ||
+               m_type == VariantType::Object;
     }
     void CopyPlain(const _st_variant& source) noexcept
     {
