@@ -468,6 +468,28 @@ TEST_F(VbaNames, HyperlinksOfSheetsAndRangesAndFollow)
     EXPECT_EQ(Run("FollowKept"), "Sheet1\n");
 }
 
+// A name with relative parts defined, read, given a new definition and
+// deleted over and over: each user shows the definition of the moment, and
+// the engine keeps no answer for the names that went.
+TEST_F(VbaNames, ANameWithRelativePartsDefinedAndDeletedInALoopLeavesNothingBehind)
+{
+    Load("Sub Main()\n"
+         "    Range(\"A1\").Value = 1: Range(\"A2\").Value = 2\n"
+         "    Range(\"B1\").Formula = \"=Calc\": Range(\"B2\").Formula = \"=Calc+0\"\n"
+         "    For i = 1 To 300\n"
+         "        ThisWorkbook.Names.Add \"Calc\", \"=Sheet1!$A1*2\"\n"
+         "        If Range(\"B2\").Value <> 4 Then Out.Log \"twice\", i, Range(\"B2\").Value\n"
+         "        ThisWorkbook.Names(\"Calc\").RefersTo = \"=Sheet1!$A1*3\"\n"
+         "        If Range(\"B2\").Value <> 6 Then Out.Log \"thrice\", i, Range(\"B2\").Value\n"
+         "        ThisWorkbook.Names(\"Calc\").Delete\n"
+         "    Next\n"
+         "    ThisWorkbook.Names.Add \"Calc\", \"=Sheet1!$A1*5\"\n"
+         "    Out.Log Range(\"B1\").Value, Range(\"B2\").Value\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "5 10\n");
+    EXPECT_LE(WbLib::CBookImpl::Of(book.Get())->Engine().NamesWorkedOutAtUsers(), 2u);
+}
+
 } // namespace VbaObjectsTest
 
 namespace VbaObjectsTest {
