@@ -490,6 +490,28 @@ TEST_F(VbaNames, ANameWithRelativePartsDefinedAndDeletedInALoopLeavesNothingBehi
     EXPECT_LE(WbLib::CBookImpl::Of(book.Get())->Engine().NamesWorkedOutAtUsers(), 2u);
 }
 
+// A sheet's name given the text of a book-level name: every formula on that
+// sheet reads the sheet's name, those written before it too (as they would
+// once saved and opened again), formulas elsewhere keep the book's, and the
+// sheet's name deleted hands them back to the book's.
+TEST_F(VbaNames, ASheetsNameBesideABookNameOfItsTextIsReadAcrossItsSheet)
+{
+    Load("Sub Main()\n"
+         "    Sheet1.Range(\"A1\").Value = 7: Worksheets(\"Data\").Range(\"A1\").Value = 100\n"
+         "    ThisWorkbook.Names.Add \"Lvl\", \"=Sheet1!$A$1\"\n"
+         "    Sheet1.Range(\"E1\").Formula = \"=Lvl\"\n"
+         "    Worksheets(\"Data\").Range(\"E1\").Formula = \"=Lvl*2\"\n"
+         "    Worksheets(\"Data\").Names.Add \"Lvl\", \"=Data!$A$1\"\n"
+         "    Worksheets(\"Data\").Range(\"E2\").Formula = \"=Lvl*2\"\n"
+         "    Out.Log Sheet1.Range(\"E1\").Text, Worksheets(\"Data\").Range(\"E1\").Text, Worksheets(\"Data\").Range(\"E2\").Text\n"
+         "    Worksheets(\"Data\").Range(\"A1\").Value = 50\n"
+         "    Out.Log Sheet1.Range(\"E1\").Text, Worksheets(\"Data\").Range(\"E1\").Text, Worksheets(\"Data\").Range(\"E2\").Text\n"
+         "    Worksheets(\"Data\").Names(\"Lvl\").Delete\n"
+         "    Out.Log Sheet1.Range(\"E1\").Text, Worksheets(\"Data\").Range(\"E1\").Text, Worksheets(\"Data\").Range(\"E2\").Text\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "7 200 200\n7 100 100\n7 14 14\n");
+}
+
 } // namespace VbaObjectsTest
 
 namespace VbaObjectsTest {
