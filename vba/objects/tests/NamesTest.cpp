@@ -575,4 +575,23 @@ TEST_F(VbaNames, ANamesExpressionWithRelativePartsIsWorkedOutAtEachUser)
     EXPECT_EQ(Run("Main"), "2 4 7\n2 40 7\n10 40 1001\n");
 }
 
+// A name whose expression names such a name reads from its own user too,
+// and follows that name from a relative definition to a fixed one and back.
+TEST_F(VbaNames, ANameNamingANameWithRelativePartsIsWorkedOutAtEachUser)
+{
+    Load("Sub Main()\n"
+         "    Range(\"A1\").Value = 1: Range(\"A2\").Value = 2: Range(\"A3\").Value = 3\n"
+         "    ThisWorkbook.Names.Add \"Calc\", \"=Sheet1!$A1*2\"\n"
+         "    ThisWorkbook.Names.Add \"Outer\", \"=Calc+1\"\n"
+         "    Range(\"B1:B3\").Formula = \"=Outer\"\n"
+         "    Out.Log Range(\"B1\").Value, Range(\"B2\").Value, Range(\"B3\").Value\n"
+         "    ThisWorkbook.Names(\"Calc\").RefersTo = \"=Sheet1!$A$3*2\"\n"
+         "    Out.Log Range(\"B1\").Value, Range(\"B2\").Value, Range(\"B3\").Value\n"
+         "    ThisWorkbook.Names(\"Calc\").RefersTo = \"=Sheet1!$A1*10\"\n"
+         "    Range(\"A2\").Value = 5\n"
+         "    Out.Log Range(\"B1\").Value, Range(\"B2\").Value, Range(\"B3\").Value\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "3 5 7\n7 7 7\n11 51 31\n");
+}
+
 } // namespace VbaObjectsTest
