@@ -268,6 +268,8 @@ void CCalculationEngine::RemoveFormula(CFormula& formula)
     // Every formula held has its rank, ordered or not: one without is not
     // here (it left with a bulk removal, whose cells go one by one).
     m_nameReaders.Forget(formula);
+    // A name's formula leaving takes its answer with it: a macro defining
+    // and deleting names in a loop would otherwise add an entry each time.
     m_namesFromUser.erase(&formula);
     const uint32_t rank = formula.rank;
     if (rank == Utils::Invalid<uint32_t>)

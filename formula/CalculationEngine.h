@@ -183,6 +183,8 @@ public:
     // The formulas that name the name themselves: those held, and names
     // reading another book.
     std::vector<CFormula*> NameReaders(uint16_t name) const { return m_nameReaders.ReadersOf(name); }
+    // How many names' formulas have their answer of ReadsFromItsUser kept.
+    size_t NamesWorkedOutAtUsers() const { return m_namesFromUser.size(); }
 
     const Utils::HugeVector<CFormula*>& Formulas() const
     {

@@ -176,13 +176,28 @@ bool CCalculationEngine::ReadsFromItsUser(const CFormula& name)
         CalculationTree::Unpack(packed, name.Origin(), {m_registry, 0xFFFFFFFF, nullptr});
     if (!unpacked.valid || unpacked.count < 2)
         return false;
-    for (uint16_t i = 0; i < unpacked.count && !relative; ++i) {
+    bool result = false;
+    for (uint16_t i = 0; i < unpacked.count && !result; ++i) {
         const _st_ref* ref = unpacked.items[i].Kind() == CalculationTree::ItemOperand ? unpacked.items[i].value.GetRef() : nullptr;
-        relative = ref != nullptr && ref->IsArea() &&
-                   !(ref->IsFirstRowAbsolute() && ref->IsLastRowAbsolute() && ref->IsFirstColumnAbsolute() &&
-                     ref->IsLastColumnAbsolute());
+        if (ref == nullptr)
+            continue;
+        if (ref->IsArea())
+            result = !(ref->IsFirstRowAbsolute() && ref->IsLastRowAbsolute() && ref->IsFirstColumnAbsolute() &&
+                       ref->IsLastColumnAbsolute());
+        // A name naming one that reads from its user reads from that user
+        // too (=Calc+1 with Calc =$A1*2). Its own entry, stored above, says
+        // no while it is asked, which ends a loop of names; the depth ends
+        // a long chain.
+        else if (ref->IsName() && ref->book == _st_ref::ThisBook && m_nameDepth < unsigned(FunctionFactory::kMaxNameHops))
+            if (const CFormula* inner = m_book.NameFormula(ref->sheet); inner != nullptr && inner != &name) {
+                const CalculationTree::CUnpackScope own;
+                ++m_nameDepth;
+                result = ReadsFromItsUser(*inner);
+                --m_nameDepth;
+            }
     }
-    return relative;
+    relative = result;
+    return result;
 }
 
 bool CCalculationEngine::NameValueAt(const CFormula& name, CCallContext& user, _st_variant& value)

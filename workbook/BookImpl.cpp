@@ -161,7 +161,9 @@ private:
 
     // A name defined with the text of a word the compiler made a
     // placeholder for: its readers read the new name. A book-level name
-    // replaces the placeholder; a sheet's name binds the readers on its sheet.
+    // replaces the placeholder; a sheet's name binds the readers on its sheet,
+    // those of a book-level name of its text too, as the same text typed
+    // there now (or read from a saved file) would.
     void TakePlaceholdersPlace(Spreadsheet::DefinedName& name)
     {
         const auto* added = dynamic_cast<const CName<Spreadsheet::DefinedName>*>(&name);
@@ -174,13 +176,20 @@ private:
         if (!bookLevel && sheet == _st_ref::NoSheet)
             return;
         uint16_t placeholder = Utils::Invalid<uint16_t>;
+        uint16_t shadowed = Utils::Invalid<uint16_t>;
         // Only the book's names of this text are asked: a macro adding
         // many names would otherwise walk every name for each.
         for (Spreadsheet::DefinedName* existing : bookNames.AllNamed(name.Name())) {
             const auto* made = dynamic_cast<const CName<Spreadsheet::DefinedName>*>(existing);
-            if (made && made != added && made->IsPlaceholder())
+            if (!made || made == added)
+                continue;
+            if (made->IsPlaceholder())
                 placeholder = existing->Identifier();
+            else if (!bookLevel)
+                shadowed = existing->Identifier();
         }
+        if (shadowed != Utils::Invalid<uint16_t>)
+            m_book.BindPlaceholderReaders(shadowed, name.Identifier(), sheet);
         if (placeholder == Utils::Invalid<uint16_t>)
             return;
         m_book.BindPlaceholderReaders(placeholder, name.Identifier(), sheet);

@@ -468,6 +468,50 @@ TEST_F(VbaNames, HyperlinksOfSheetsAndRangesAndFollow)
     EXPECT_EQ(Run("FollowKept"), "Sheet1\n");
 }
 
+// A name with relative parts defined, read, given a new definition and
+// deleted over and over: each user shows the definition of the moment, and
+// the engine keeps no answer for the names that went.
+TEST_F(VbaNames, ANameWithRelativePartsDefinedAndDeletedInALoopLeavesNothingBehind)
+{
+    Load("Sub Main()\n"
+         "    Range(\"A1\").Value = 1: Range(\"A2\").Value = 2\n"
+         "    Range(\"B1\").Formula = \"=Calc\": Range(\"B2\").Formula = \"=Calc+0\"\n"
+         "    For i = 1 To 300\n"
+         "        ThisWorkbook.Names.Add \"Calc\", \"=Sheet1!$A1*2\"\n"
+         "        If Range(\"B2\").Value <> 4 Then Out.Log \"twice\", i, Range(\"B2\").Value\n"
+         "        ThisWorkbook.Names(\"Calc\").RefersTo = \"=Sheet1!$A1*3\"\n"
+         "        If Range(\"B2\").Value <> 6 Then Out.Log \"thrice\", i, Range(\"B2\").Value\n"
+         "        ThisWorkbook.Names(\"Calc\").Delete\n"
+         "    Next\n"
+         "    ThisWorkbook.Names.Add \"Calc\", \"=Sheet1!$A1*5\"\n"
+         "    Out.Log Range(\"B1\").Value, Range(\"B2\").Value\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "5 10\n");
+    EXPECT_LE(WbLib::CBookImpl::Of(book.Get())->Engine().NamesWorkedOutAtUsers(), 2u);
+}
+
+// A sheet's name given the text of a book-level name: every formula on that
+// sheet reads the sheet's name, those written before it too (as they would
+// once saved and opened again), formulas elsewhere keep the book's, and the
+// sheet's name deleted hands them back to the book's.
+TEST_F(VbaNames, ASheetsNameBesideABookNameOfItsTextIsReadAcrossItsSheet)
+{
+    Load("Sub Main()\n"
+         "    Sheet1.Range(\"A1\").Value = 7: Worksheets(\"Data\").Range(\"A1\").Value = 100\n"
+         "    ThisWorkbook.Names.Add \"Lvl\", \"=Sheet1!$A$1\"\n"
+         "    Sheet1.Range(\"E1\").Formula = \"=Lvl\"\n"
+         "    Worksheets(\"Data\").Range(\"E1\").Formula = \"=Lvl*2\"\n"
+         "    Worksheets(\"Data\").Names.Add \"Lvl\", \"=Data!$A$1\"\n"
+         "    Worksheets(\"Data\").Range(\"E2\").Formula = \"=Lvl*2\"\n"
+         "    Out.Log Sheet1.Range(\"E1\").Text, Worksheets(\"Data\").Range(\"E1\").Text, Worksheets(\"Data\").Range(\"E2\").Text\n"
+         "    Worksheets(\"Data\").Range(\"A1\").Value = 50\n"
+         "    Out.Log Sheet1.Range(\"E1\").Text, Worksheets(\"Data\").Range(\"E1\").Text, Worksheets(\"Data\").Range(\"E2\").Text\n"
+         "    Worksheets(\"Data\").Names(\"Lvl\").Delete\n"
+         "    Out.Log Sheet1.Range(\"E1\").Text, Worksheets(\"Data\").Range(\"E1\").Text, Worksheets(\"Data\").Range(\"E2\").Text\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "7 200 200\n7 100 100\n7 14 14\n");
+}
+
 } // namespace VbaObjectsTest
 
 namespace VbaObjectsTest {
@@ -529,6 +573,25 @@ TEST_F(VbaNames, ANamesExpressionWithRelativePartsIsWorkedOutAtEachUser)
          "    Out.Log Range(\"B1\").Value, Range(\"B2\").Value, Range(\"B3\").Value\n"
          "End Sub\n");
     EXPECT_EQ(Run("Main"), "2 4 7\n2 40 7\n10 40 1001\n");
+}
+
+// A name whose expression names such a name reads from its own user too,
+// and follows that name from a relative definition to a fixed one and back.
+TEST_F(VbaNames, ANameNamingANameWithRelativePartsIsWorkedOutAtEachUser)
+{
+    Load("Sub Main()\n"
+         "    Range(\"A1\").Value = 1: Range(\"A2\").Value = 2: Range(\"A3\").Value = 3\n"
+         "    ThisWorkbook.Names.Add \"Calc\", \"=Sheet1!$A1*2\"\n"
+         "    ThisWorkbook.Names.Add \"Outer\", \"=Calc+1\"\n"
+         "    Range(\"B1:B3\").Formula = \"=Outer\"\n"
+         "    Out.Log Range(\"B1\").Value, Range(\"B2\").Value, Range(\"B3\").Value\n"
+         "    ThisWorkbook.Names(\"Calc\").RefersTo = \"=Sheet1!$A$3*2\"\n"
+         "    Out.Log Range(\"B1\").Value, Range(\"B2\").Value, Range(\"B3\").Value\n"
+         "    ThisWorkbook.Names(\"Calc\").RefersTo = \"=Sheet1!$A1*10\"\n"
+         "    Range(\"A2\").Value = 5\n"
+         "    Out.Log Range(\"B1\").Value, Range(\"B2\").Value, Range(\"B3\").Value\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "3 5 7\n7 7 7\n11 51 31\n");
 }
 
 } // namespace VbaObjectsTest
