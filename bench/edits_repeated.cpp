@@ -647,6 +647,51 @@ void FillFormulasOverA(CEditBook& b, long n)
     b.book->Calculate(true, Spreadsheet::Book::NoSheet);
 }
 
+// A hundred array formulas over C:D, each read by a SUM beside it, in a book
+// of n other formulas; each array is removed (or removed and entered again
+// with another formula) and the book calculated after each edit, as a macro
+// or a user does. The work is the arrays' and their readers': flat in n.
+constexpr long kFewArrays = 100;
+
+void FillFewArraysAmongFormulas(CEditBook& b, long n)
+{
+    FillFormulasOverA(b, n);
+    Spreadsheet::ArrayFormulas& arrays = b.sheet->GetArrayFormulas();
+    for (long i = 0; i < kFewArrays; ++i) {
+        const std::u16string row = Utils::DecodeUtf8(std::to_string(i + 1));
+        arrays.Item(arrays.Add(_st_range({int32_t(i), 2}, {int32_t(i), 3})))->SetFormula(u"=A" + row + u"*{1,2}");
+        b.sheet->GetCell(int32_t(i), 4, true)->SetFormula(u"=SUM(C" + row + u":D" + row + u")");
+    }
+    b.book->Calculate(true, Spreadsheet::Book::NoSheet);
+}
+
+void BM_FewArraysRemovedAmongFormulas(benchmark::State& state)
+{
+    RunEditFamily(state, "few arrays removed", FillFewArraysAmongFormulas, [](CEditBook& b, long) {
+        Spreadsheet::ArrayFormulas& arrays = b.sheet->GetArrayFormulas();
+        for (long i = 0; i < kFewArrays; ++i) {
+            arrays.Remove(arrays.Item(0));
+            b.book->Calculate(false, Spreadsheet::Book::NoSheet);
+        }
+        return arrays.Count() == 0 && b.sheet->FindCell(int32_t(kFewArrays - 1), 4)->Value().ToDouble() == 3.0 * kFewArrays;
+    });
+}
+
+void BM_FewArraysReplacedAmongFormulas(benchmark::State& state)
+{
+    RunEditFamily(state, "few arrays replaced", FillFewArraysAmongFormulas, [](CEditBook& b, long) {
+        Spreadsheet::ArrayFormulas& arrays = b.sheet->GetArrayFormulas();
+        for (long i = 0; i < kFewArrays; ++i) {
+            const std::u16string row = Utils::DecodeUtf8(std::to_string(i + 1));
+            arrays.Remove(arrays.Item(0));
+            arrays.Item(arrays.Add(_st_range({int32_t(i), 2}, {int32_t(i), 3})))->SetFormula(u"=A" + row + u"*{2,3}");
+            b.book->Calculate(false, Spreadsheet::Book::NoSheet);
+        }
+        return arrays.Count() == std::size_t(kFewArrays) &&
+               b.sheet->FindCell(int32_t(kFewArrays - 1), 4)->Value().ToDouble() == 5.0 * kFewArrays;
+    });
+}
+
 // Each formula of the column cleared in turn: the book loses one formula an
 // edit.
 void BM_FormulasCleared(benchmark::State& state)
@@ -760,6 +805,8 @@ BENCH_GROWTH(BM_SumWindowsOverAFormattedColumn, 50000);
 BENCH_GROWTH(BM_EditChainHead, 10000);
 BENCH_GROWTH(BM_FormulasCleared, 10000);
 BENCH_GROWTH(BM_FormulasReplaced, 10000);
+BENCH_GROWTH(BM_FewArraysRemovedAmongFormulas, 10000);
+BENCH_GROWTH(BM_FewArraysReplacedAmongFormulas, 10000);
 BENCH_GROWTH(BM_RowsInsertedAboveFormulas, 10000);
 BENCH_GROWTH(BM_RowsDeletedAboveFormulas, 10000);
 BENCH_GROWTH(BM_RowsInsertedOneByOneBelowFormulas, 1000);
