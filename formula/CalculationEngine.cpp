@@ -271,6 +271,8 @@ void CCalculationEngine::RemoveFormula(CFormula& formula)
     // A name's formula leaving takes its answer with it: a macro defining
     // and deleting names in a loop would otherwise add an entry each time.
     m_namesFromUser.erase(&formula);
+    if (!m_readersOfGone.empty())
+        m_readersOfGone.erase(&formula);
     const uint32_t rank = formula.rank;
     if (rank == Utils::Invalid<uint32_t>)
         return;
@@ -345,6 +347,7 @@ void CCalculationEngine::RemoveFormulas(const _st_ref& area)
             m_cycleMembers.erase(formula);
             m_nameReaders.Forget(*formula);
             m_namesFromUser.erase(formula);
+            m_readersOfGone.erase(formula);
             formula->rank = Utils::Invalid<uint32_t>;
             DropDynamicPrecedents(*formula);
             left.insert(formula);
@@ -359,6 +362,63 @@ void CCalculationEngine::RemoveFormulas(const _st_ref& area)
         ForgetDynamicReads([&](const CFormula* read) { return left.count(read) != 0; });
     for (const CFormula* formula : left)
         m_dynamicReaders.erase(formula);
+}
+
+void CCalculationEngine::RemoveFormulaForGood(CFormula& formula)
+{
+    m_goneForGood.insert(&formula);
+    // Only complete lists name every reader: formulas added while they are
+    // stale or invalid are not in them, nor readers of a formula not held.
+    if (!Holds(formula) || m_dependentsState != Dependents::Valid || m_cellReadersUnsettled) {
+        m_goneNeedsWalk = true;
+    } else if (!m_goneNeedsWalk) {
+        // The list holds the readers a calculation found (INDIRECT, a
+        // branch of IF) as well; entries no longer true are left out.
+        const CPrecedent held = CPrecedent::Formula(formula);
+        for (CFormula* reader : m_dependents.Find(formula))
+            if (!HasLeft(*reader) && Holds(*reader) &&
+                (reader->staticPrecedents.Contains(held) || DynamicPrecedents(*reader).Contains(held)))
+                m_readersOfGone.insert(reader);
+    }
+    RemoveFormula(formula);
+}
+
+void CCalculationEngine::RejoinReadersOfGone()
+{
+    if (m_goneForGood.empty())
+        return;
+    const std::unordered_set<const CFormula*> gone = std::move(m_goneForGood);
+    const bool walk = m_goneNeedsWalk;
+    std::vector<CFormula*> readers(m_readersOfGone.begin(), m_readersOfGone.end());
+    m_goneForGood.clear();
+    m_readersOfGone.clear();
+    m_goneNeedsWalk = false;
+    const auto readsGone = [&](const CFormula& formula) {
+        for (const CalculationEngine::CPrecedentArray* array : {&formula.staticPrecedents, &DynamicPrecedents(formula)})
+            for (const CPrecedent& p : *array)
+                if (p.kind == CPrecedent::KindFormula && gone.contains(p.formula))
+                    return true;
+        return false;
+    };
+    if (walk) {
+        readers.clear();
+        CloseHoles();
+        for (CFormula* formula : m_formulas)
+            if (readsGone(*formula))
+                readers.push_back(formula);
+    }
+    // A name not held (its formula emptied, or reading another book) may
+    // still list what it read when it was.
+    m_book.ForEachNameFormula([&](CFormula& formula) {
+        if (formula.rank == Utils::Invalid<uint32_t> && formula.staticPrecedents.Count() != 0 && readsGone(formula))
+            readers.push_back(&formula);
+    });
+    // In the order of the calculation, so that each joins after those it reads.
+    std::sort(readers.begin(), readers.end(), [](const CFormula* a, const CFormula* b) { return a->rank < b->rank; });
+    for (CFormula* reader : readers) {
+        RemoveFormula(*reader);
+        AddFormula(*reader);
+    }
 }
 
 CUnpacked CCalculationEngine::UnpackChecked(const CFormula& formula, const _st_origin& origin) const

@@ -116,6 +116,16 @@ public:
     std::vector<CFormula*> DynamicReadersOf(const CFormula& formula) const;
     // Drops every formula whose origin lies inside the area.
     void RemoveFormulas(const _st_ref& area);
+    // Removes a formula its owner destroys once the formulas holding it
+    // among their precedents have joined again (an array formula, whose
+    // readers read its member cells from then on). Its readers are found
+    // now through the reader lists, so that removing formulas one by one
+    // costs their readers and not the book; without complete lists the
+    // rejoin looks at every formula once for all removals since the last.
+    void RemoveFormulaForGood(CFormula& formula);
+    // The readers of the formulas removed for good since the last call
+    // join the engine afresh: the owner may destroy those formulas after.
+    void RejoinReadersOfGone();
 
     // Builds precedents and the calculation order from scratch.
     void Rebuild();
@@ -419,6 +429,12 @@ private:
     // member read before it is calculated is pending, and resolving it
     // closes the cycle again: a cycle costs its members, not the book.
     std::unordered_set<const CFormula*> m_cycleMembers;
+    // The formulas removed for good whose readers have not joined again,
+    // their readers as the lists knew them (a reader leaving the engine
+    // leaves this set too), and whether the lists were incomplete for one.
+    std::unordered_set<const CFormula*> m_goneForGood;
+    std::unordered_set<CFormula*> m_readersOfGone;
+    bool m_goneNeedsWalk = false;
     // Formulas that left the engine since the reader lists were built: the
     // lists may still name them as readers, and an owner may destroy one
     // once it left (an array formula), so the lists' entries are checked

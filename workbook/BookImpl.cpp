@@ -108,57 +108,28 @@ public:
         } else if (id == Types::ArrayFormulas_Removed) {
             if (auto* array = static_cast<const Spreadsheet::Object_Event<Spreadsheet::ArrayFormula>&>(event).Sender())
                 if (auto* formula = dynamic_cast<CArrayFormula<Spreadsheet::ArrayFormula>*>(array)) {
-                    m_engine.RemoveFormula(*formula);
+                    m_engine.RemoveFormulaForGood(*formula);
                     formula->ReplaceFormulaIndex(CPackedFormulaTable::NoFormula);
-                    KeepUntilReadersRejoin(*array, *formula);
+                    m_removedArrays.emplace_back(array);
                 }
         }
     }
 
     // The readers of the array formulas removed since the last call join
-    // the engine afresh, reading the member cells instead: one walk over
-    // the formulas for all of them, not one for each removal.
+    // the engine afresh, reading the member cells instead; the arrays stay
+    // alive until then, as the readers hold them among their precedents.
+    // Until then they keep the values they read: the member cells keep the
+    // array's last values, and the next calculation rejoins them first.
     void RejoinReadersOfRemovedArrays()
     {
         if (m_removedArrays.empty())
             return;
         const std::vector<Spreadsheet::SharedPtr<Spreadsheet::ArrayFormula>> removed = std::move(m_removedArrays);
-        const std::unordered_set<const CFormula*> gone = std::move(m_removedFormulas);
         m_removedArrays.clear();
-        m_removedFormulas.clear();
-        std::vector<CFormula*> readers;
-        const auto readsGone = [&](const CalculationEngine::CPrecedentArray& precedents) {
-            return std::any_of(precedents.begin(), precedents.end(), [&](const CalculationEngine::CPrecedent& p) {
-                return p.kind == CalculationEngine::CPrecedent::KindFormula && gone.contains(p.formula);
-            });
-        };
-        const auto collect = [&](CFormula& formula) {
-            if (readsGone(formula.staticPrecedents) || readsGone(m_engine.DynamicPrecedents(formula)))
-                readers.push_back(&formula);
-        };
-        for (CFormula* formula : m_engine.Formulas())
-            collect(*formula);
-        m_book.ForEachNameFormula([&](CFormula& formula) {
-            if (formula.rank == Utils::Invalid<uint32_t>)
-                collect(formula);
-        });
-        for (CFormula* reader : readers) {
-            m_engine.RemoveFormula(*reader);
-            m_engine.AddFormula(*reader);
-        }
+        m_engine.RejoinReadersOfGone();
     }
 
 private:
-    // A removed array formula stays alive until its readers, which hold it
-    // among their precedents, have joined the engine again. Until then they
-    // keep the values they read: the member cells keep the array's last
-    // values, and the next calculation rejoins the readers before it runs.
-    void KeepUntilReadersRejoin(Spreadsheet::ArrayFormula& array, CFormula& formula)
-    {
-        m_removedArrays.emplace_back(&array);
-        m_removedFormulas.insert(&formula);
-    }
-
     // A name defined with the text of a word the compiler made a
     // placeholder for: its readers read the new name. A book-level name
     // replaces the placeholder; a sheet's name binds the readers on its sheet,
@@ -276,7 +247,6 @@ private:
     CEngine& m_engine;
     std::map<const Spreadsheet::Sheet*, std::unique_ptr<CSheetWatcher>> m_sheets;
     std::vector<Spreadsheet::SharedPtr<Spreadsheet::ArrayFormula>> m_removedArrays;
-    std::unordered_set<const CFormula*> m_removedFormulas;
 };
 
 CBookImpl::CBookImpl(Spreadsheet::Book& book)

@@ -17,6 +17,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace WorkbookTest {
 
@@ -251,6 +254,93 @@ TEST_F(FormulaOwners, AnArrayGivingAReferenceMadeAsItRunsWaitsForTheFormulasItCo
     EXPECT_EQ(shown(), "5 10 5 10 5 10 5 5");
     Calculate();
     EXPECT_EQ(shown(), "5 10 5 10 5 10 5 5");
+}
+
+// Every kind of reader of an array formula's cells follows the cells once
+// the array is gone, whichever way it goes, as a full recalculation shows
+// them: right after the removal and after the cells it left are written.
+// The readers are found through the engine's reader lists (or, with lists
+// not at hand, among every formula): one missed keeps reading the array's
+// origin cell, or the freed array itself.
+TEST_F(FormulaOwners, ReadersOfARemovedArrayFollowItsCellsAsAFullRecalculationShows)
+{
+    namespace SE = SpreadsheetExtractors;
+    const std::uint16_t at = sheet.SheetIndex();
+    const _st_ref arrayArea(at, _st_range({1, 2}, {1, 3})); // C2:D2
+    struct Case {
+        const char* name;
+        std::function<void()> remove;
+    };
+    const std::vector<Case> cases = {
+        {"removed", [&] { sheet.GetArrayFormulas().Remove(sheet.GetArrayFormulas().Item(0)); }},
+        {"cleared", [&] { SE::ClearBlock(CellAt(1, 2), 1, 2); }},
+        {"another array entered over it", [&] { SE::SetArrayFormula(arrayArea, *book, u"=A1*{5,6}"); }},
+        {"its row deleted", [&] { sheet.GetRows().RemoveRange(1, 1); }},
+        {"removed with the reader lists rebuilt before",
+         [&] {
+             impl.Engine().Rebuild();
+             sheet.GetArrayFormulas().Remove(sheet.GetArrayFormulas().Item(0));
+         }},
+        {"removed while a reader left and came back",
+         [&] {
+             sheet.GetArrayFormulas().Remove(sheet.GetArrayFormulas().Item(0));
+             SE::SetCellText(_st_address(at, _st_point(5, 5)), *book, u"=D2*10");
+         }},
+    };
+    // Readers in F2:F12: the array's first cell, its second, the two as a
+    // range, the second through INDIRECT, a name, an IF branch, OFFSET, a
+    // reader of a reader, and one the case above may write again.
+    const char16_t* const readers[] = {u"=C2",         u"=D2",          u"=SUM(C2:D2)", u"=INDIRECT(\"D2\")",
+                                       u"=Far*1",      u"=IF(A1>0,D2,0)", u"=SUM(OFFSET(C2,0,0,1,2))",
+                                       u"=F3+1",       u"=D2*100"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::int32_t row = 0; row < 20; ++row)
+            for (std::int32_t column = 0; column < 8; ++column)
+                if (sheet.FindCell(row, column))
+                    SE::ClearBlock(CellAt(row, column), 1, 1);
+        while (sheet.GetArrayFormulas().Count() != 0)
+            sheet.GetArrayFormulas().Remove(sheet.GetArrayFormulas().Item(0));
+        if (!book->GetNames().Find(u"Far"))
+            AddName(u"Far");
+        dynamic_cast<WbLib::CName<Spreadsheet::DefinedName>&>(*book->GetNames().Find(u"Far"))
+            .SetFormula(u"=Sheet1!$D$2");
+        SE::SetCellText(_st_address(at, _st_point(0, 0)), *book, u"3");
+        SE::SetArrayFormula(arrayArea, *book, u"=A1*{1,2}");
+        for (std::int32_t k = 0; k < std::int32_t(std::size(readers)); ++k)
+            SE::SetCellText(_st_address(at, _st_point(1 + k, 5)), *book, readers[k]);
+        Calculate();
+        ASSERT_EQ(ValueAt(2, 5), _st_variant(6.0)); // =D2
+        const auto shown = [&] {
+            std::string text;
+            for (std::int32_t row = 0; row < 12; ++row)
+                for (std::int32_t column : {2, 3, 5})
+                    text += Utils::ToUtf8(ValueAt(row, column).ToString()) + (column == 5 ? "\n" : " ");
+            return text;
+        };
+        const auto matchesAFullRecalculation = [&](const char* step) {
+            SCOPED_TRACE(step);
+            const std::string seen = shown();
+            book->Calculate(true, Spreadsheet::Book::NoSheet);
+            EXPECT_EQ(seen, shown());
+        };
+        c.remove();
+        Calculate();
+        matchesAFullRecalculation("after the removal");
+        // The cells the array left are written as any cells (a new array
+        // over them keeps them its own).
+        for (const char16_t* text : {u"7", u"=A1+100", u"9"}) {
+            if (sheet.GetArrayFormulas().Count() != 0)
+                break;
+            SE::SetCellText(_st_address(at, _st_point(1, 3)), *book, text);
+            SE::SetCellText(_st_address(at, _st_point(1, 2)), *book, text);
+            Calculate();
+            matchesAFullRecalculation("after D2 and C2 are written");
+        }
+        SE::SetCellText(_st_address(at, _st_point(0, 0)), *book, u"4");
+        Calculate();
+        matchesAFullRecalculation("after A1 is written");
+    }
 }
 
 TEST_F(FormulaOwners, NamesJoinAndLeaveTheEngine)
