@@ -249,47 +249,42 @@ bool CArrayFormula<Spreadsheet::ArrayFormula>::Store(const _st_variant& value)
             const Spreadsheet::Sheet* source = impl->OwnerBook().GetSheets().Item(ref->sheet);
             const auto* sourceSheet = dynamic_cast<const Spreadsheet::Datasheet*>(source);
             const _st_range& from = ref->range;
-            const bool manyRows = from.last.row > from.first.row;
-            const bool manyColumns = from.last.column > from.first.column;
-            bool changed = false;
-            for (int32_t row = range.first.row; row <= range.last.row; ++row)
-                for (int32_t column = range.first.column; column <= range.last.column; ++column) {
-                    const int32_t sourceRow = from.first.row + (manyRows ? row - range.first.row : 0);
-                    const int32_t sourceColumn = from.first.column + (manyColumns ? column - range.first.column : 0);
-                    const Spreadsheet::Cell* cell = sourceSheet ? sourceSheet->FindCell(sourceRow, sourceColumn) : nullptr;
-                    // An empty or missing cell shows 0, as a cell formula
-                    // reading it does; skipped, the old value stayed.
-                    const _st_variant read = cell ? cell->Value() : _st_variant();
-                    changed |= StoreAt(row, column, read.IsEmpty() ? _st_variant(0.0) : read);
-                }
-            return changed;
+            const uint32_t rows = static_cast<uint32_t>(from.last.row - from.first.row + 1);
+            const uint32_t columns = static_cast<uint32_t>(from.last.column - from.first.column + 1);
+            return Spread(rows, columns, [&](uint32_t r, uint32_t c) {
+                const Spreadsheet::Cell* cell =
+                    sourceSheet ? sourceSheet->FindCell(from.first.row + int32_t(r), from.first.column + int32_t(c))
+                                : nullptr;
+                // An empty or missing cell shows 0, as a cell formula
+                // reading it does; skipped, the old value stayed.
+                const _st_variant read = cell ? cell->Value() : _st_variant();
+                return read.IsEmpty() ? _st_variant(0.0) : read;
+            });
         }
     }
     const _st_variant::Array* array = value.GetArray();
-    // A one-element array is a single value.
-    if (array && array->Rows() == 1 && array->Columns() == 1 && !array->elements.empty()) {
-        const _st_variant single = array->elements.front();
-        return Store(single);
-    }
-    const bool rectangular = range.last.row > range.first.row && range.last.column > range.first.column;
-    const bool twoDimensional = array && array->Rows() > 1 && array->Columns() > 1;
-    const _st_variant missing(Spreadsheet::ErrorNA);
+    if (!array)
+        return Spread(1, 1, [&](uint32_t, uint32_t) { return value; });
+    // Elements without bounds that hold them all are one row.
+    const bool bounded = std::size_t(array->Rows()) * array->Columns() == array->elements.size();
+    const uint32_t rows = bounded ? array->Rows() : 1;
+    const uint32_t columns = bounded ? array->Columns() : static_cast<uint32_t>(array->elements.size());
+    return Spread(rows, columns,
+                  [&](uint32_t r, uint32_t c) { return array->elements[std::size_t(r) * columns + c]; });
+}
+
+bool CArrayFormula<Spreadsheet::ArrayFormula>::Spread(uint32_t rows, uint32_t columns,
+                                                      const std::function<_st_variant(uint32_t, uint32_t)>& at)
+{
+    // A result of one row (or one column) repeats down (or across) the
+    // extent; places past the result show #N/A.
+    const _st_range& range = Range();
     bool changed = false;
-    std::size_t k = 0;
     for (int32_t row = range.first.row; row <= range.last.row; ++row)
-        for (int32_t column = range.first.column; column <= range.last.column; ++column, ++k) {
-            const _st_variant* element = &value;
-            if (array) {
-                const uint32_t r = static_cast<uint32_t>(row - range.first.row);
-                const uint32_t c = static_cast<uint32_t>(column - range.first.column);
-                if (rectangular && twoDimensional)
-                    element = r < array->Rows() && c < array->Columns()
-                                  ? &array->elements[std::size_t(r) * array->Columns() + c]
-                                  : &missing;
-                else
-                    element = k < array->elements.size() ? &array->elements[k] : &missing;
-            }
-            changed |= StoreAt(row, column, *element);
+        for (int32_t column = range.first.column; column <= range.last.column; ++column) {
+            const uint32_t r = rows == 1 ? 0 : static_cast<uint32_t>(row - range.first.row);
+            const uint32_t c = columns == 1 ? 0 : static_cast<uint32_t>(column - range.first.column);
+            changed |= StoreAt(row, column, r < rows && c < columns ? at(r, c) : _st_variant(Spreadsheet::ErrorNA));
         }
     return changed;
 }

@@ -14,6 +14,7 @@
 #include "model/SharedFormulas.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,9 @@ public:
 
 private:
     bool StoreAt(int32_t row, int32_t column, const _st_variant& value);
+    // Spreads a result of rows by columns over the extent, at giving each
+    // element; true when a cell changed.
+    bool Spread(uint32_t rows, uint32_t columns, const std::function<_st_variant(uint32_t, uint32_t)>& at);
 };
 
 template <class T>

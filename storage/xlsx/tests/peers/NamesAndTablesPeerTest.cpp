@@ -24,6 +24,7 @@
 #include "platform/tests/PeerTool.h"
 #include "workbook/extractors/Editing.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -275,6 +276,42 @@ with zipfile.ZipFile(sys.argv[1] + '.tmp') as source, zipfile.ZipFile(sys.argv[1
         if item.filename.startswith('xl/tables/'):
             data = re.sub(rb'(name|displayName)="D[0-9]"', rb'\1="Dup"', data)
         target.writestr(item, data)
+)";
+
+// Array formulas whose result is smaller than their extent, or one row or
+// one column of it: references and constant arrays over wider, taller and
+// narrower extents. LibreOffice recalculates the book; each array's extent
+// (first row, first column, last row, last column, from 0) is printed with
+// its values row by row.
+const char* const kSpreadArraysBook = R"(
+import sys, subprocess, openpyxl
+from openpyxl.utils import range_boundaries
+source, folder = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Sheet1'
+for cell, value in {'A1': 1, 'A2': 2, 'A3': 3, 'B1': 5, 'B2': 6, 'A5': 10, 'B5': 20}.items():
+    ws[cell] = value
+arrays = [('F1:F3', '=A1:A2'), ('G1:H3', '=A1:A2'), ('I1:K3', '=A5:B5'), ('L1:M3', '=A1:B2'),
+          ('N1:N3', '={1,2}'), ('O1:P3', '={1;2}'), ('Q1:S2', '={1,2}'), ('T1:T3', '=A1:A1'),
+          ('U1:V1', '=A1:A3'), ('W1:X1', '={1;2}'), ('Y1:Z3', '={1,2;3,4}'), ('AA1:AA3', '=A1:A2*2'),
+          ('AB1:AC1', '=A1:A2+B5:B5')]
+for extent, text in arrays:
+    first = extent.split(':')[0]
+    try:
+        from openpyxl.worksheet.formula import ArrayFormula
+        ws[first] = ArrayFormula(extent, text)
+    except ImportError:
+        ws[first] = text
+        ws.formula_attributes[first] = {'t': 'array', 'ref': extent}
+wb.save(source)
+subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--headless', '--convert-to', 'xlsx',
+                '--outdir', folder + '/lo-out', source], check=True, capture_output=True, timeout=240)
+done = openpyxl.load_workbook(folder + '/lo-out/' + source.rsplit('/', 1)[1], data_only=True)['Sheet1']
+for extent, text in arrays:
+    c1, r1, c2, r2 = range_boundaries(extent)
+    rows = [' '.join(str(done.cell(r, c).value) for c in range(c1, c2 + 1)) for r in range(r1, r2 + 1)]
+    print(r1 - 1, c1 - 1, r2 - 1, c2 - 1, '|', ' / '.join(rows))
 )";
 
 } // namespace
@@ -596,6 +633,54 @@ TEST_F(XlsxNamesAndTablesPeers, AnArrayFormulaGivingANameFollowsTheNamesCells)
     EXPECT_EQ(values(), recalculated->substr(first.size()));
     book->Calculate(false, Spreadsheet::Book::NoSheet);
     EXPECT_EQ(values(), recalculated->substr(first.size()));
+}
+
+// An array formula whose result is smaller than its extent shows #N/A
+// past the result, and a result of one row or one column repeats down or
+// across the extent, as LibreOffice's recalculation of the same book shows.
+TEST_F(XlsxNamesAndTablesPeers, AnArrayFormulaSpreadsItsResultOverItsExtentAsThePeerDoes)
+{
+    if (!TableNamesHaveOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    if (std::system("command -v soffice > /dev/null 2>&1") != 0)
+        BRINDLE_PEER_MISSING("libreoffice-calc");
+    const std::string source = folder + "/spread-arrays.xlsx";
+    const std::optional<std::string> recalculated =
+        PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "spread-arrays", kSpreadArraysBook, source + " " + folder);
+    ASSERT_TRUE(recalculated.has_value());
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    Spreadsheet::Datasheet& sheet = TableNamesSheet(*book, u"Sheet1");
+    const auto shown = [&](int r1, int c1, int r2, int c2) {
+        std::string out;
+        for (int32_t row = r1; row <= r2; ++row) {
+            out += row == r1 ? "" : " / ";
+            for (int32_t column = c1; column <= c2; ++column) {
+                const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
+                out += (column == c1 ? "" : " ") +
+                       (cell ? Utils::ToUtf8(cell->Value().ToString()) : std::string("none"));
+            }
+        }
+        return out;
+    };
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < recalculated->size();) {
+        const std::size_t end = recalculated->find('\n', at);
+        const std::string line = recalculated->substr(at, end - at);
+        at = end == std::string::npos ? recalculated->size() : end + 1;
+        int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d %d %d %d |", &r1, &c1, &r2, &c2), 4) << line;
+        const std::string peer = line.substr(line.find('|') + 2);
+        SCOPED_TRACE(line);
+        EXPECT_EQ(shown(r1, c1, r2, c2), peer);
+        ++lines;
+    }
+    EXPECT_EQ(lines, 13u);
+    // A source cell edited: the arrays reading it spread the new values by
+    // the same rule.
+    SpreadsheetExtractors::SetCellText(_st_address(sheet.SheetIndex(), _st_point(1, 0)), *book, u"7");
+    EXPECT_EQ(shown(0, 5, 2, 7), "1 1 1 / 7 7 7 / #N/A #N/A #N/A");
+    EXPECT_EQ(shown(0, 26, 2, 26), "2 / 14 / #N/A");
 }
 
 // A name whose formula is an expression with relative parts is worked out
