@@ -198,11 +198,16 @@ TEST_F(FormulaOwners, ArrayResultsSpreadOverTheRange)
             EXPECT_EQ(ValueAt(row, column), _st_variant(7.0));
 
     auto& column = ArrayOver(_st_range({0, 4}, {2, 4}));
-    column.SetFormula(u"={5,6,7}");
+    column.SetFormula(u"={5;6;7}");
     Calculate();
     EXPECT_EQ(ValueAt(0, 4), _st_variant(5.0));
     EXPECT_EQ(ValueAt(1, 4), _st_variant(6.0));
     EXPECT_EQ(ValueAt(2, 4), _st_variant(7.0));
+    // A row over a column repeats its first value down, as the peers show.
+    column.SetFormula(u"={5,6,7}");
+    Calculate();
+    for (int32_t row = 0; row < 3; ++row)
+        EXPECT_EQ(ValueAt(row, 4), _st_variant(5.0));
 }
 
 TEST_F(FormulaOwners, AnArrayOfAReferenceCopiesTheSourceAndItsDependentsFollow)
