@@ -102,9 +102,10 @@ TEST_F(VbaUserFunctionCalls, DefinedNamesArriveAsRangesOrTheirValues)
                            "=Total(Sheet1!A1:A2) 7\n23\n=Total(sumArea) 23\n30\n=SUM(sumArea) 30\n31\n");
 }
 
-// F changes the book when its argument exceeds 1, then answers ten times
-// the argument. However the formula reaches its cells (a macro, the formula
-// bar, a recalculation after its input changed), the change is refused,
+// F changes the book when its argument exceeds 1 (itself or through a
+// procedure it calls), then answers ten times the argument. However the
+// formula reaches its cells (a macro, the formula bar, a recalculation after
+// its input changed), the change is refused,
 // F's call ends there whatever its error handling, its cells show #VALUE!
 // and the book stays as it was.
 TEST_F(VbaUserFunctionCalls, AFunctionCalledFromACellChangesNothing)
@@ -123,6 +124,7 @@ TEST_F(VbaUserFunctionCalls, AFunctionCalledFromACellChangesNothing)
         {"rewrite its formula", "Worksheets(1).Cells(1, 2).Formula = \"=1\""},
         {"write its default member", "Worksheets(1).Range(\"A2\") = 8"},
         {"write through its argument", "x.Value = 7"},
+        {"write formula cells from a procedure it calls", "Poke"},
         {"delete its sheet", "ThisWorkbook.Worksheets(1).Delete"},
         {"add a sheet", "ThisWorkbook.Worksheets.Add"},
         {"add a name", "ThisWorkbook.Names.Add \"Late\", \"=1\""},
@@ -150,6 +152,7 @@ TEST_F(VbaUserFunctionCalls, AFunctionCalledFromACellChangesNothing)
             const bool recalculated = entry.route == Route::Recalculation;
             Load(std::string("Function F(x)\n    If x > 1 Then\n        ") + body.body +
                      "\n    End If\n    F = x * 10\nEnd Function\n"
+                     "Sub Poke()\n    Worksheets(1).Range(\"B1:B3\").Value = 5\nEnd Sub\n"
                      "Sub EnterOne()\n    Range(\"B1\").Formula = \"=F($A$1)\"\n    Out.Log \"after\"\nEnd Sub\n"
                      "Sub EnterBlock()\n    Range(\"B1:B3\").Formula = \"=F($A$1)\"\n    Out.Log \"after\"\nEnd Sub\n",
                  std::string("<c c=\"0\" r=\"0\" v=\"") + (recalculated ? "1" : "2") +
