@@ -223,6 +223,18 @@ void BM_RangeFormulaTwice(benchmark::State& state)
                   [](CEditBook& b, long n) { return b.Call(u"RangeFormulaTwice", n) == 3.0 * double(n); });
 }
 
+// Arrays over C:D of the first count rows, each doubling A and read by a
+// SUM in E.
+void AddArraysReadBeside(CEditBook& b, long count)
+{
+    Spreadsheet::ArrayFormulas& arrays = b.sheet->GetArrayFormulas();
+    for (long i = 0; i < count; ++i) {
+        const std::u16string row = Utils::DecodeUtf8(std::to_string(i + 1));
+        arrays.Item(arrays.Add(_st_range({int32_t(i), 2}, {int32_t(i), 3})))->SetFormula(u"=A" + row + u"*{1,2}");
+        b.sheet->GetCell(int32_t(i), 4, true)->SetFormula(u"=SUM(C" + row + u":D" + row + u")");
+    }
+}
+
 // n array formulas over C:D, each read by a SUM beside it, removed one by one
 // from the first (no VBA member removes a whole array formula); the member
 // cells keep the last values.
@@ -232,12 +244,7 @@ void BM_ArraysRemovedFromFirst(benchmark::State& state)
         state, "arrays",
         [](CEditBook& b, long n) {
             FillColumnA(b, n);
-            Spreadsheet::ArrayFormulas& arrays = b.sheet->GetArrayFormulas();
-            for (long i = 0; i < n; ++i) {
-                const std::u16string row = Utils::DecodeUtf8(std::to_string(i + 1));
-                arrays.Item(arrays.Add(_st_range({int32_t(i), 2}, {int32_t(i), 3})))->SetFormula(u"=A" + row + u"*{1,2}");
-                b.sheet->GetCell(int32_t(i), 4, true)->SetFormula(u"=SUM(C" + row + u":D" + row + u")");
-            }
+            AddArraysReadBeside(b, n);
             b.book->Calculate(true, Spreadsheet::Book::NoSheet);
         },
         [](CEditBook& b, long n) {
@@ -656,12 +663,7 @@ constexpr long kFewArrays = 100;
 void FillFewArraysAmongFormulas(CEditBook& b, long n)
 {
     FillFormulasOverA(b, n);
-    Spreadsheet::ArrayFormulas& arrays = b.sheet->GetArrayFormulas();
-    for (long i = 0; i < kFewArrays; ++i) {
-        const std::u16string row = Utils::DecodeUtf8(std::to_string(i + 1));
-        arrays.Item(arrays.Add(_st_range({int32_t(i), 2}, {int32_t(i), 3})))->SetFormula(u"=A" + row + u"*{1,2}");
-        b.sheet->GetCell(int32_t(i), 4, true)->SetFormula(u"=SUM(C" + row + u":D" + row + u")");
-    }
+    AddArraysReadBeside(b, kFewArrays);
     b.book->Calculate(true, Spreadsheet::Book::NoSheet);
 }
 
