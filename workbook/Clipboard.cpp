@@ -90,7 +90,7 @@ bool MoveRange(Spreadsheet::Book& book, const _st_ref& source, const _st_ref& ta
                                            SpreadsheetExtractors::Copy::Arrival::Move);
         for (const _st_point& at : left)
             if (Spreadsheet::Cell* cell = from->FindCell(at.row, at.column))
-                ClearCell(*from, cell, ClearAll);
+                ClearCell(*from, cell, ClearAll, range);
     };
     if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(&book))
         impl->MoveReferences(source, _st_ref(target.sheet, landing), moveCells);
@@ -101,7 +101,7 @@ bool MoveRange(Spreadsheet::Book& book, const _st_ref& source, const _st_ref& ta
 
 } // namespace
 
-void ClearCell(Spreadsheet::Datasheet& sheet, Spreadsheet::Cell* cell, std::uint32_t flags)
+void ClearCell(Spreadsheet::Datasheet& sheet, Spreadsheet::Cell* cell, std::uint32_t flags, const _st_range& area)
 {
     Utils::Assert(cell != nullptr, u"ClearCell: invalid cell");
     Utils::Assert(cell->ColumnIndex() >= 0, u"ClearCell: invalid cell index");
@@ -110,7 +110,12 @@ void ClearCell(Spreadsheet::Datasheet& sheet, Spreadsheet::Cell* cell, std::uint
     if ((flags & ClearKeepFormulas) && cell->HasFormula())
         return;
     if (flags & ClearContents) {
-        // A member of an array formula refuses here and keeps its value.
+        // An array formula the clear holds whole goes; a member of one
+        // reaching out of it refuses here and keeps its value.
+        if (cell->GetFlags() & Spreadsheet::Cell::ArrayMember) {
+            const _st_point at(cell->RowIndex(), cell->ColumnIndex());
+            SpreadsheetExtractors::ReleaseArrayWithin(*cell, area.IsValid() ? area : _st_range(at, at));
+        }
         if (cell->HasFormula())
             cell->SetFormula(u"");
         // A kept formula (the file's text, not calculated) goes with its
@@ -217,12 +222,28 @@ void PasteGrid(Spreadsheet::Datasheet& target, const _st_range& range, const CGr
     const bool values = WritesValues(pasteType);
     const bool formats = WritesFormats(pasteType) && book;
     const bool protectedSheet = Protected(target);
+    const auto locked = [&](const _st_point& at) {
+        return protectedSheet && SpreadsheetExtractors::IsLocked(target, at.row, at.column);
+    };
+    // The values land in the block from the first cell to the last field;
+    // one over part of an array formula is refused before anything
+    // changes, and an array the block holds whole goes with the first
+    // value written over it.
+    const bool filled = values && grid.lastRow >= 0 && grid.lastColumn >= 0;
+    const _st_range extent =
+        filled ? _st_range(range.first, {std::min(range.first.row + grid.lastRow, _st_range::LastRow),
+                                         std::min(range.first.column + grid.lastColumn, _st_range::LastColumn)})
+               : _st_range();
+    const std::vector<_st_point> existing =
+        filled ? SpreadsheetExtractors::ExistingCells(target, extent) : std::vector<_st_point>();
+    for (const _st_point& at : existing)
+        if (const Spreadsheet::Cell* cell = target.FindCell(at.row, at.column); cell && !locked(at))
+            SpreadsheetExtractors::CheckArrayWithin(*cell, extent);
     for (const auto& [rowOffset, cells] : grid.rows)
         for (const auto& [columnOffset, parsed] : cells) {
-            const std::int32_t row = range.first.row + rowOffset;
-            const std::int32_t column = range.first.column + columnOffset;
-            Spreadsheet::Cell* cell = target.GetCell(row, column, true);
-            if (!cell || (protectedSheet && SpreadsheetExtractors::IsLocked(target, row, column)))
+            const _st_point at(range.first.row + rowOffset, range.first.column + columnOffset);
+            Spreadsheet::Cell* cell = target.GetCell(at.row, at.column, true);
+            if (!cell || locked(at))
                 continue;
             if (formats && parsed.format != 0xFFFF) {
                 Spreadsheet::Style style;
@@ -231,23 +252,21 @@ void PasteGrid(Spreadsheet::Datasheet& target, const _st_range& range, const CGr
                 style.SetNumberFormat(parsed.format);
                 cell->SetStyle(book->Styles().FindOrAdd(style), false);
             }
-            if (values && !parsed.value.IsEmpty())
+            if (values && !parsed.value.IsEmpty()) {
+                SpreadsheetExtractors::ReleaseArrayWithin(*cell, extent);
                 cell->SetValue(parsed.value);
+            }
         }
     // An empty field between the filled ones empties its cell, as an empty
     // source cell does.
-    if (!values || grid.lastRow < 0 || grid.lastColumn < 0)
-        return;
-    const _st_range extent(range.first, {std::min(range.first.row + grid.lastRow, _st_range::LastRow),
-                                         std::min(range.first.column + grid.lastColumn, _st_range::LastColumn)});
-    for (const _st_point& at : SpreadsheetExtractors::ExistingCells(target, extent)) {
+    for (const _st_point& at : existing) {
         const auto row = grid.rows.find(at.row - range.first.row);
         if (row != grid.rows.end() && row->second.count(at.column - range.first.column))
             continue;
-        if (protectedSheet && SpreadsheetExtractors::IsLocked(target, at.row, at.column))
+        if (locked(at))
             continue;
         if (Spreadsheet::Cell* cell = target.FindCell(at.row, at.column))
-            ClearCell(target, cell, ClearContents);
+            ClearCell(target, cell, ClearContents, extent);
     }
 }
 
@@ -255,15 +274,16 @@ void ClearRange(Spreadsheet::Datasheet& sheet, const _st_range& range, std::uint
 {
     if (range.IsSingleCell()) {
         if (Spreadsheet::Cell* cell = sheet.FindCell(range.first.row, range.first.column))
-            ClearCell(sheet, cell, flags);
+            ClearCell(sheet, cell, flags, range);
         return;
     }
     SpreadsheetExtractors::CEnableEventsLock events;
     SpreadsheetExtractors::CScreenUpdatingLock screen;
     SpreadsheetExtractors::CCalculationLock calculation(sheet.GetBook());
-    // An array member stops the walk; what was cleared before it stays so.
+    // A member of an array reaching out of the range stops the walk; what
+    // was cleared before it stays so.
     SpreadsheetExtractors::ForEachVisibleCell(sheet, range,
-                                              [&](Spreadsheet::Cell& cell) { ClearCell(sheet, &cell, flags); });
+                                              [&](Spreadsheet::Cell& cell) { ClearCell(sheet, &cell, flags, range); });
 }
 
 void ClearFormats(Spreadsheet::Datasheet& sheet, const _st_range& range)

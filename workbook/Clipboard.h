@@ -64,10 +64,13 @@ constexpr std::uint32_t ClearKeepFormulas = 0x80000000u;
 constexpr std::uint32_t ClearAll = 0x0FFFFFFFu;
 // Clears one cell of the sheet by the flags above. A locked cell of a sheet
 // protected with bit 0x4 is left alone. A null cell, or one in no column,
-// fails the internal check; a member of an array formula refuses the
-// contents with Spreadsheet::Exception and stays as it was. A format that
-// comes out as the cell's own adds no style to the book.
-void ClearCell(Spreadsheet::Datasheet& sheet, Spreadsheet::Cell* cell, std::uint32_t flags);
+// fails the internal check. Clearing the contents of a member of an array
+// formula that the area being cleared (the cell alone when not given) holds
+// whole removes the array; a member of one reaching out of the area refuses
+// with Spreadsheet::Exception and stays as it was. A format that comes out
+// as the cell's own adds no style to the book.
+void ClearCell(Spreadsheet::Datasheet& sheet, Spreadsheet::Cell* cell, std::uint32_t flags,
+               const _st_range& area = _st_range());
 // One cell: the cell there, if any. More: every visible existing cell of the
 // range, with events, screen updating and automatic calculation off. A
 // refusal stops the walk; the cells cleared before it stay cleared.

@@ -15,6 +15,7 @@
 #include "model/ClipboardModel.h"
 #include "workbook/BookImpl.h"
 #include "workbook/FormulaOwners.h"
+#include "workbook/extractors/Editing.h"
 
 namespace VBE {
 
@@ -43,21 +44,19 @@ _st_variant CellValueOf(const _st_variant& value, double dateOffset)
     }
 }
 
-// A written value replaces the cell's content as typing does: its formula
-// goes first (a member of a larger array formula refuses).
-void StoreValue(Spreadsheet::Datasheet& sheet, std::int32_t row, std::int32_t column, const _st_variant& value)
+// A value written over the area replaces the cell's content as typing
+// does: its formula goes first, and an array formula the area holds whole
+// with it (a member of one reaching out of the area refuses).
+void StoreValue(Spreadsheet::Datasheet& sheet, const _st_range& area, std::int32_t row, std::int32_t column,
+                const _st_variant& value)
 {
     Spreadsheet::Cell* cell = sheet.GetCell(row, column, true);
     if (!cell) {
         RaiseMemberError(u"[Range Object] Invalid address");
         return;
     }
-    // An array formula of this one cell goes with it, as typing over it
-    // does; a member of a larger one refuses.
-    Spreadsheet::ArrayFormula* array = sheet.GetArrayFormulas().OfCell(*cell);
-    if (array && array->Range().IsSingleCell())
-        sheet.GetArrayFormulas().Remove(array);
-    else if (cell->HasFormula() || array)
+    SpreadsheetExtractors::ReleaseArrayWithin(*cell, area);
+    if (cell->HasFormula())
         cell->SetFormula(u"");
     cell->SetValue(value);
 }
@@ -139,10 +138,12 @@ void CRange::WriteValue(const _st_variant& value)
                                                : std::int64_t(array->lastColumn) - array->firstColumn + 1;
         const std::int64_t rows = std::min<std::int64_t>(arrayRows, area.last.row - area.first.row + 1);
         const std::int64_t columns = std::min<std::int64_t>(arrayColumns, area.last.column - area.first.column + 1);
+        const _st_range written(area.first, {area.first.row + static_cast<std::int32_t>(rows) - 1,
+                                             area.first.column + static_cast<std::int32_t>(columns) - 1});
         for (std::int64_t i = 0; i < rows; ++i)
             for (std::int64_t j = 0; j < columns; ++j) {
                 const std::size_t element = static_cast<std::size_t>(list ? j : i * arrayColumns + j);
-                StoreValue(*sheet, area.first.row + static_cast<std::int32_t>(i),
+                StoreValue(*sheet, written, area.first.row + static_cast<std::int32_t>(i),
                            area.first.column + static_cast<std::int32_t>(j), CellValueOf(array->elements[element], dateOffset));
             }
         return;
@@ -152,7 +153,7 @@ void CRange::WriteValue(const _st_variant& value)
         // Emptying touches only the cells there are.
         for (const _st_range& area : m_areas.ranges)
             ForEachExistingCell(*sheet, area, [&](Spreadsheet::Cell& cell) {
-                StoreValue(*sheet, cell.RowIndex(), cell.ColumnIndex(), stored);
+                StoreValue(*sheet, area, cell.RowIndex(), cell.ColumnIndex(), stored);
             });
         return;
     }
@@ -161,7 +162,7 @@ void CRange::WriteValue(const _st_variant& value)
     for (const _st_range& area : m_areas.ranges)
         for (std::int32_t row = area.first.row; row <= area.last.row; ++row)
             for (std::int32_t column = area.first.column; column <= area.last.column; ++column)
-                StoreValue(*sheet, row, column, stored);
+                StoreValue(*sheet, area, row, column, stored);
 }
 
 _st_variant CRange::ReadFormula() const
@@ -209,13 +210,13 @@ void CRange::WriteFormula(const _st_variant& value)
         for (const _st_range& area : m_areas.ranges)
             for (std::int32_t row = area.first.row; row <= area.last.row; ++row)
                 for (std::int32_t column = area.first.column; column <= area.last.column; ++column)
-                    StoreValue(*sheet, row, column, typed);
+                    StoreValue(*sheet, area, row, column, typed);
         return;
     }
     if (text.empty()) {
         for (const _st_range& area : m_areas.ranges)
             ForEachExistingCell(*sheet, area, [&](Spreadsheet::Cell& cell) {
-                StoreValue(*sheet, cell.RowIndex(), cell.ColumnIndex(), _st_variant());
+                StoreValue(*sheet, area, cell.RowIndex(), cell.ColumnIndex(), _st_variant());
             });
         return;
     }

@@ -185,11 +185,7 @@ bool SetCellText(const _st_address& address, Spreadsheet::Book& book, const std:
     // A cell holds no longer text than functions can give.
     if (text.size() > MaxTypedText && text.front() != u'=')
         throw Spreadsheet::Exception(u"A cell can hold at most 32,767 characters.");
-    if (Spreadsheet::ArrayFormula* array = ArrayOf(*cell)) {
-        if (!array->Range().IsSingleCell())
-            ThrowArrayPart(*array, *cell);
-        sheet->GetArrayFormulas().Remove(array);
-    }
+    ReleaseArrayWithin(*cell, _st_range(address.point, address.point));
     if (text.empty()) {
         DropFormula(*cell);
         cell->SetValue(_st_variant());
@@ -233,6 +229,19 @@ bool SetRangeText(const _st_ref& range, Spreadsheet::Book& book, const std::u16s
             if (!SetCellText(_st_address(range.sheet, _st_point(row, column)), book, text))
                 return false;
     return true;
+}
+
+void CheckArrayWithin(const Spreadsheet::Cell& cell, const _st_range& area)
+{
+    if (const Spreadsheet::ArrayFormula* array = ArrayOf(cell); array && !area.Contains(array->Range()))
+        ThrowArrayPart(*array, cell);
+}
+
+void ReleaseArrayWithin(Spreadsheet::Cell& cell, const _st_range& area)
+{
+    CheckArrayWithin(cell, area);
+    if (Spreadsheet::ArrayFormula* array = ArrayOf(cell))
+        cell.GetDatasheet()->GetArrayFormulas().Remove(array);
 }
 
 void CheckArrayEdge(const _st_ref& target, const Spreadsheet::Cell& cell)

@@ -31,6 +31,14 @@ bool SetRangeText(const _st_ref& range, Spreadsheet::Book& book, const std::u16s
 // Array formulas wholly inside the range are replaced; one the range cuts is
 // refused with Spreadsheet::Exception.
 void SetArrayFormula(const _st_ref& range, Spreadsheet::Book& book, const std::u16string& text);
+// Readies a cell for content written or cleared over the area: an array
+// formula the area holds whole goes (its other members keep their values
+// until written); a member of one reaching out of the area refuses with
+// Spreadsheet::Exception and nothing changes.
+void ReleaseArrayWithin(Spreadsheet::Cell& cell, const _st_range& area);
+// The refusal alone: throws for a member of an array formula reaching out
+// of the area.
+void CheckArrayWithin(const Spreadsheet::Cell& cell, const _st_range& area);
 // Throws when the cell belongs to an array formula over another range.
 void CheckArrayEdge(const _st_ref& target, const Spreadsheet::Cell& cell);
 // Clears the existing cells of the block from the cell down and right:

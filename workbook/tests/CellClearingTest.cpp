@@ -113,7 +113,8 @@ TEST_F(CellClearing, AnArrayMemberStopsARangeClearAfterWhatItCleared)
 {
     At(0, 0).SetValue(1.0);
     At(1, 0).SetValue(2.0);
-    SpreadsheetExtractors::SetArrayFormula(_st_ref(sheet.SheetIndex(), _st_range({0, 1}, {1, 1})), *book, u"=7");
+    // The array reaches a row past the range cleared.
+    SpreadsheetExtractors::SetArrayFormula(_st_ref(sheet.SheetIndex(), _st_range({0, 1}, {2, 1})), *book, u"=7");
     try {
         CL::ClearRange(sheet, _st_range({0, 0}, {1, 1}), CL::ClearContents);
         FAIL() << "a member of an array formula took the clear";

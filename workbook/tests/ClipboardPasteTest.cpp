@@ -629,6 +629,64 @@ namespace {
 // A sheet holding as many array formulas as its cells can tell apart
 // refuses a further one, entered or pasted, before it changes anything;
 // one that takes the place of arrays it removes is made.
+// Text pasted from another program over an array formula: a block that
+// holds the array whole replaces it, and its readers follow; one over part
+// of it is refused before any cell changes (B2 beside the array included).
+TEST_F(ClipboardPasteTest, TextPastedOverAWholeArrayReplacesItAndOverAPartIsRefused)
+{
+    Register(u".xml");
+    book->LoadFromPath(u"/data/Book.xml");
+    struct Case {
+        const char16_t* text;
+        std::int32_t column; // pasted at row 2 of this column
+        bool refused;
+        const char* shown;   // B2 C2 D2 C3 D3 E1 after, "-" empty
+    };
+    const Case cases[] = {
+        {u"1\t2\r\n3\t4", 2, false, "8 1 2 3 4 10"},
+        {u"1\t2\t9\r\n3\t4\t9\r\n9", 2, false, "8 1 2 3 4 10"},
+        {u"0\t1\t2\r\n\t3\t4", 1, false, "0 1 2 3 4 10"},
+        {u"1\t\r\n\t4", 2, false, "8 1 - - 4 5"},
+        {u"5", 2, true, "8 7 7 7 7 28"},
+        {u"5\t6", 2, true, "8 7 7 7 7 28"},
+        {u"0\t5", 1, true, "8 7 7 7 7 28"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utils::ToUtf8(c.text));
+        while (sheet.GetArrayFormulas().Count() > 0)
+            sheet.GetArrayFormulas().Remove(sheet.GetArrayFormulas().Item(0));
+        SpreadsheetExtractors::SetArrayFormula(_st_ref(sheet.SheetIndex(), _st_range({1, 2}, {2, 3})), *book, u"=7");
+        At(1, 1).SetValue(8.0);
+        At(0, 4).SetFormula(u"=SUM(C2:D3)");
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        system.SetText(c.text);
+        app->GetClipboard().Clear();
+        bool refused = false;
+        try {
+            Paste(1, c.column);
+        } catch (const Spreadsheet::Exception& refusal) {
+            refused = true;
+            EXPECT_EQ(refusal.Message(), u"Can't change part of the array: Sheet1!C2:D3");
+        }
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(sheet.GetArrayFormulas().Count(), c.refused ? 1u : 0u);
+        book->Calculate(false, Spreadsheet::Book::NoSheet);
+        const auto shown = [&] {
+            std::string text;
+            for (const _st_point at : {_st_point(1, 1), _st_point(1, 2), _st_point(1, 3), _st_point(2, 2), _st_point(2, 3),
+                                       _st_point(0, 4)}) {
+                const _st_variant& value = At(at.row, at.column).Value();
+                text += (value.IsEmpty() ? std::string("-") : Utils::ToUtf8(value.ToString())) + " ";
+            }
+            text.pop_back();
+            return text;
+        };
+        EXPECT_EQ(shown(), c.shown);
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        EXPECT_EQ(shown(), c.shown) << "after a full recalculation";
+    }
+}
+
 TEST_F(ClipboardPasteTest, AnArrayRefusedOnAFullSheetChangesNothing)
 {
     auto& source = static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Sheet2"));

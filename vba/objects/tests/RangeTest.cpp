@@ -271,6 +271,50 @@ TEST_F(VbaRange, WritingAValueReplacesAFormulaAndAnArrayPartRefuses)
     EXPECT_EQ(Formula("G1"), "");
 }
 
+// An array formula goes whole with a clear or a write that covers it,
+// whatever else the area holds; one reaching out of the area refuses and
+// stays. Its readers follow the cells it left, as a full recalculation
+// shows them.
+TEST_F(VbaRange, AnArrayCoveredByAClearOrAWriteGoesWholeAndAPartRefuses)
+{
+    struct Case {
+        const char* statement;
+        bool refused;
+        const char* shown; // C2 D3 E1 after the statement
+    };
+    const Case cases[] = {
+        {"Range(\"C2:D3\").ClearContents", false, "Empty Empty 0"},
+        {"Range(\"C2:D3\").Clear", false, "Empty Empty 0"},
+        {"Range(\"B2:D9\").ClearContents", false, "Empty Empty 0"},
+        {"Union(Range(\"A9\"), Range(\"C2:D3\")).ClearContents", false, "Empty Empty 0"},
+        {"Range(\"C2:D3\").Value = Empty", false, "Empty Empty 0"},
+        {"Range(\"C2:D3\").Formula = \"\"", false, "Empty Empty 0"},
+        {"Range(\"C2:D3\").Value = 5", false, "5 5 20"},
+        {"Range(\"C2:D3\").Value = Range(\"A1:B2\").Value", false, "1 Empty 6"},
+        {"Range(\"A1:XFD1048576\").Delete", false, "Empty Empty Empty"},
+        {"Range(\"C2:C3\").ClearContents", true, "10 0 60"},
+        {"Range(\"C2\").Clear", true, "10 0 60"},
+        {"Range(\"C2:D2\").Value = Empty", true, "10 0 60"},
+        {"Range(\"C2:D3\").Value = Array(1, 2)", true, "10 0 60"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        Load(std::string("Sub Main()\n    On Error Resume Next\n    ") + c.statement +
+                 "\n    Out.Log Err.Number, Err.Description\nEnd Sub\n",
+             "<c c=\"0\" r=\"0\" v=\"1\" /><c c=\"0\" r=\"1\" v=\"2\" /><c c=\"1\" r=\"0\" v=\"3\" />");
+        SpreadsheetExtractors::SetArrayFormula(_st_ref(Sheet1().SheetIndex(), 1, 2, 2, 3), *book, u"=A1:B2*10");
+        Sheet1().GetCell(0, 4, true)->SetFormula(u"=SUM(C2:D3)");
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        ASSERT_EQ(Text("E1"), "60");
+        EXPECT_EQ(Run("Main"), c.refused ? "95 Can't change part of the array: Sheet1!C2:D3\n" : "0 \n");
+        EXPECT_EQ(Sheet1().GetArrayFormulas().Count(), c.refused ? 1u : 0u);
+        const std::string shown = Text("C2") + " " + Text("D3") + " " + Text("E1");
+        EXPECT_EQ(shown, c.shown);
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        EXPECT_EQ(Text("C2") + " " + Text("D3") + " " + Text("E1"), shown) << "after a full recalculation";
+    }
+}
+
 // A cell loaded with a formula the book could not compile keeps its text
 // for the save; a value a macro writes over it replaces formula and text.
 TEST_F(VbaRange, WritingOverAFormulaThatDidNotCompileDropsItsKeptText)
