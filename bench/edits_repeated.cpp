@@ -9,7 +9,8 @@
 // formulas (flat in n) and of the head of a chain of n (linear), and the
 // edits of a column of n formulas: each cleared or replaced in turn, rows
 // inserted and deleted above it or one by one below it, its rows sorted,
-// and a cell beside it read by a cycle edited a hundred times.
+// and a cell beside it read by a cycle edited a hundred times; a hundred
+// array formulas among them removed, replaced or cleared by a macro.
 
 #include "bench/Growth.h"
 #include "bench/VbaBook.h"
@@ -110,6 +111,11 @@ const char* const Programs =
     "    Dim i As Long\n"
     "    For i = 1 To n\n        Cells(i, 2).Formula = \"=A\" & i & \"*3\"\n    Next\n"
     "    ReplaceFormulas = Cells(n, 2).Value\n"
+    "End Function\n"
+    "Function ClearArrays(n)\n"
+    "    Dim i As Long\n"
+    "    For i = 1 To n\n        Range(\"C\" & i & \":D\" & i).ClearContents\n    Next\n"
+    "    ClearArrays = Cells(n, 5).Value\n"
     "End Function\n"
     "Function SortDescending(n)\n"
     "    Sheet1.Sort.SortFields.Clear\n"
@@ -679,6 +685,30 @@ void BM_FewArraysRemovedAmongFormulas(benchmark::State& state)
     });
 }
 
+// The same arrays cleared by a macro, each clear followed by the
+// calculation automatic mode makes.
+void BM_FewArraysClearedByAMacro(benchmark::State& state)
+{
+    RunEditFamily(state, "few arrays cleared by a macro", FillFewArraysAmongFormulas, [](CEditBook& b, long) {
+        return b.Call(u"ClearArrays", kFewArrays) == 0.0 && b.sheet->GetArrayFormulas().Count() == 0;
+    });
+}
+
+// The same macro in a book of n names: the readers of the arrays rejoin
+// the engine without a look at every name.
+void BM_FewArraysClearedAmongNames(benchmark::State& state)
+{
+    RunEditFamily(
+        state, "few arrays cleared among names",
+        [](CEditBook& b, long n) {
+            FillFewArraysAmongFormulas(b, kFewArrays);
+            b.Call(u"AddNames", n);
+        },
+        [](CEditBook& b, long) {
+            return b.Call(u"ClearArrays", kFewArrays) == 0.0 && b.sheet->GetArrayFormulas().Count() == 0;
+        });
+}
+
 void BM_FewArraysReplacedAmongFormulas(benchmark::State& state)
 {
     RunEditFamily(state, "few arrays replaced", FillFewArraysAmongFormulas, [](CEditBook& b, long) {
@@ -809,6 +839,8 @@ BENCH_GROWTH(BM_FormulasCleared, 10000);
 BENCH_GROWTH(BM_FormulasReplaced, 10000);
 BENCH_GROWTH(BM_FewArraysRemovedAmongFormulas, 10000);
 BENCH_GROWTH(BM_FewArraysReplacedAmongFormulas, 10000);
+BENCH_GROWTH(BM_FewArraysClearedByAMacro, 10000);
+BENCH_GROWTH(BM_FewArraysClearedAmongNames, 10000);
 BENCH_GROWTH(BM_RowsInsertedAboveFormulas, 10000);
 BENCH_GROWTH(BM_RowsDeletedAboveFormulas, 10000);
 BENCH_GROWTH(BM_RowsInsertedOneByOneBelowFormulas, 1000);
