@@ -273,6 +273,11 @@ void CCalculationEngine::RemoveFormula(CFormula& formula)
     m_namesFromUser.erase(&formula);
     if (!m_readersOfGone.empty())
         m_readersOfGone.erase(&formula);
+    // A name outside the engine (emptied, or reading another book) keeps
+    // no precedents: the formulas it read may go while it is out, and it
+    // finds them afresh when it joins again.
+    if (IsNameFormula(formula))
+        formula.staticPrecedents.Clear();
     const uint32_t rank = formula.rank;
     if (rank == Utils::Invalid<uint32_t>)
         return;
@@ -407,12 +412,6 @@ void CCalculationEngine::RejoinReadersOfGone()
             if (readsGone(*formula))
                 readers.push_back(formula);
     }
-    // A name not held (its formula emptied, or reading another book) may
-    // still list what it read when it was.
-    m_book.ForEachNameFormula([&](CFormula& formula) {
-        if (formula.rank == Utils::Invalid<uint32_t> && formula.staticPrecedents.Count() != 0 && readsGone(formula))
-            readers.push_back(&formula);
-    });
     // In the order of the calculation, so that each joins after those it reads.
     std::sort(readers.begin(), readers.end(), [](const CFormula* a, const CFormula* b) { return a->rank < b->rank; });
     for (CFormula* reader : readers) {
