@@ -251,13 +251,21 @@ ArrayFormula* ArrayFormulas::CutByRemoval(int32_t position, int32_t count, bool 
 
 void ArrayFormulas::Shift(const RangeShift& change)
 {
+    std::vector<ArrayFormula*> lost;
     for (auto& item : m_items) {
         if (!item)
             continue;
         const _st_range& r = item->Range();
-        if (!change.Misses(r))
-            item->MoveTo(change.Apply(r));
+        if (change.Misses(r))
+            continue;
+        item->MoveTo(change.Apply(r));
+        if (!item->Range().IsValid())
+            lost.push_back(item.Get());
     }
+    // A formula whose cells all went has no place left: kept, it would
+    // still count against the sheet's limit and be saved without cells.
+    for (ArrayFormula* formula : lost)
+        Remove(formula);
 }
 
 } // namespace Spreadsheet

@@ -105,7 +105,7 @@ public:
     // span overlaps it without covering it whole.
     ArrayFormula* CutByRemoval(std::int32_t position, std::int32_t count, bool rows) const;
     // Moves the formulas the change reaches; one removed with its rows or
-    // columns, or pushed off the sheet, loses its range.
+    // columns, or pushed off the sheet, is removed.
     void Shift(const RangeShift& change);
     // The formula's range follows its member cells, which moved together to
     // the range (whole rows reordered): the cells are not bound again.

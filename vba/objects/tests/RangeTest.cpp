@@ -271,10 +271,10 @@ TEST_F(VbaRange, WritingAValueReplacesAFormulaAndAnArrayPartRefuses)
     EXPECT_EQ(Formula("G1"), "");
 }
 
-// An array formula goes whole with a clear or a write that covers it,
-// whatever else the area holds; one reaching out of the area refuses and
-// stays. Its readers follow the cells it left, as a full recalculation
-// shows them.
+// An array formula goes whole with a clear, a write or a deletion of lines
+// that covers it, whatever else the area holds; one reaching out of the
+// area refuses and stays. Its readers follow the cells it left, as a full
+// recalculation shows them.
 TEST_F(VbaRange, AnArrayCoveredByAClearOrAWriteGoesWholeAndAPartRefuses)
 {
     struct Case {
@@ -292,6 +292,8 @@ TEST_F(VbaRange, AnArrayCoveredByAClearOrAWriteGoesWholeAndAPartRefuses)
         {"Range(\"C2:D3\").Value = 5", false, "5 5 20"},
         {"Range(\"C2:D3\").Value = Range(\"A1:B2\").Value", false, "1 Empty 6"},
         {"Range(\"A1:XFD1048576\").Delete", false, "Empty Empty Empty"},
+        {"Rows(\"2:3\").Delete", false, "Empty Empty #REF!"},
+        {"Columns(\"B:D\").Delete", false, "Empty Empty Empty"},
         {"Range(\"C2:C3\").ClearContents", true, "10 0 60"},
         {"Range(\"C2\").Clear", true, "10 0 60"},
         {"Range(\"C2:D2\").Value = Empty", true, "10 0 60"},
