@@ -171,8 +171,9 @@ public:
 
     // The held formulas that name one of the names anywhere in their items,
     // or the name of a formula among them or among also (held ones), with
-    // those of also: what a name's new meaning reaches, in the order of
-    // the calculation. Costs the readers, not the book.
+    // those of also, and the names reading another book filed with them:
+    // what a name's new meaning reaches, in the order of the calculation.
+    // Costs the readers, not the book.
     std::vector<CFormula*> ReadersThroughNames(std::vector<uint16_t> names, const std::vector<CFormula*>& also = {}) const;
     // A defined name's formula: its origin is the name's identifier.
     static bool IsNameFormula(const CFormula& formula)

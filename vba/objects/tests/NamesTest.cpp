@@ -6,6 +6,7 @@
 #include "model/Book.h"
 #include "model/Cell.h"
 #include "model/Hyperlink.h"
+#include "model/HyperlinkExternalLinks.h"
 #include "model/Names.h"
 #include "model/Window.h"
 #include "storage/xml/book/Storage.h"
@@ -623,6 +624,50 @@ TEST_F(VbaNames, NamesReadingEachOtherManyTimesAreWorkedOutOncePerUser)
          "    Out.Log Range(\"C1\").Value, Range(\"C2\").Value, runs\n"
          "End Sub\n");
     EXPECT_EQ(Run("Main"), "1024 2048 3\n1024 3072 1\n");
+}
+
+} // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+// A name whose formula reads another book is never calculated here, but it
+// is filed under the names it names like any reader: each definition and
+// deletion of such a name, by a macro or by a name joining the collection
+// over the placeholder, moves it along, so its text keeps the name's text
+// instead of naming a name that went.
+TEST_F(VbaNames, ANameReadingAnotherBookFollowsTheNamesItNames)
+{
+    Load("Sub Main()\n"
+         "    ThisWorkbook.Names.Add \"Ext\", \"=[1]Ext!$A$1+Later\"\n"
+         "    For i = 1 To 2\n"
+         "        ThisWorkbook.Names.Add \"Later\", \"=\" & i\n"
+         "        ThisWorkbook.Names(\"Later\").Delete\n"
+         "        Out.Log ThisWorkbook.Names(\"Ext\").RefersTo\n"
+         "    Next\n"
+         "End Sub\n"
+         "Sub Gone()\n"
+         "    ThisWorkbook.Names(\"Later\").Delete\n"
+         "    ThisWorkbook.Names.Add \"Other\", \"=3\"\n"
+         "    Out.Log ThisWorkbook.Names(\"Ext\").RefersTo\n"
+         "    ThisWorkbook.Names(\"Ext\").Delete\n"
+         "End Sub\n");
+    auto link = Spreadsheet::MakeShared<Spreadsheet::ExternalLinks::Book>();
+    link->sheetNames = {u"Ext"};
+    book->GetExternalLinks().Insert(link);
+    EXPECT_EQ(Run("Main"), "=[1]Ext!$A$1+Later\n=[1]Ext!$A$1+Later\n");
+    const CCalculationEngine& engine = WbLib::CBookImpl::Of(book.Get())->Engine();
+    const auto* ext = dynamic_cast<const CFormula*>(book->GetNames().Find(u"Ext"));
+    ASSERT_NE(ext, nullptr);
+    auto later = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+        app->GetFactory().CreateDefinedName(book->NewNameId()));
+    later->SetName(u"Later");
+    book->GetNames().Add(later);
+    later->SetFormula(u"=4");
+    EXPECT_EQ(engine.NameReaders(later->Identifier()), std::vector<CFormula*>{const_cast<CFormula*>(ext)});
+    EXPECT_EQ(Run("Gone"), "=[1]Ext!$A$1+Later\n");
+    const Spreadsheet::DefinedName* placeholder = book->GetNames().Find(u"Later");
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_TRUE(engine.NameReaders(placeholder->Identifier()).empty());
 }
 
 } // namespace VbaObjectsTest
