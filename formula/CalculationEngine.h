@@ -455,6 +455,11 @@ private:
     // ReadsFromItsUser by name, with the bytes it was worked out from.
     std::unordered_map<const CFormula*, std::pair<std::vector<uint8_t>, bool>> m_namesFromUser;
     unsigned m_nameDepth = 0;
+    // The names NameValueAt is working out, with their cells, and the
+    // formula of the outermost user: a name met again at its own cell
+    // closes a cycle of that user, as a formula reading itself does.
+    std::vector<std::pair<const CFormula*, _st_origin>> m_namesRunning;
+    const CFormula* m_nameUser = nullptr;
     // What NameValueAt gave while the outermost one runs, by name, cell and
     // depth: a name read many times through others is worked out once at
     // each depth, not once per path (names each reading the next one k

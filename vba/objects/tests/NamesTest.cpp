@@ -671,3 +671,65 @@ TEST_F(VbaNames, ANameReadingAnotherBookFollowsTheNamesItNames)
 }
 
 } // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+// Names with relative parts reading each other in a loop are a cycle of the
+// cell that uses them, as a loop of names without relative parts is: the
+// cell shows 0 and the note names it, whatever the loop's length, and
+// shows its value once the loop is broken.
+TEST_F(VbaNames, NamesReadingEachOtherInALoopThroughRelativePartsAreACycleOfTheirUser)
+{
+    Load("Sub Main()\n"
+         "    For r = 1 To 4: Sheet1.Cells(r, 1).Value = r * 10: Next\n"
+         "    ThisWorkbook.Names.Add \"Self\", \"=Sheet1!$A1+Self\"\n"
+         "    ThisWorkbook.Names.Add \"PairA\", \"=Sheet1!$A1+PairB\"\n"
+         "    ThisWorkbook.Names.Add \"PairB\", \"=Sheet1!$A1*2+PairA\"\n"
+         "    ThisWorkbook.Names.Add \"Ring1\", \"=Ring2+1\"\n"
+         "    ThisWorkbook.Names.Add \"Ring2\", \"=SUM(OFFSET(Sheet1!$A1,1,0),Ring3)\"\n"
+         "    ThisWorkbook.Names.Add \"Ring3\", \"=Ring1*1\"\n"
+         "    ThisWorkbook.Names.Add \"PlainA\", \"=PlainB+1\"\n"
+         "    ThisWorkbook.Names.Add \"PlainB\", \"=PlainA+1\"\n"
+         "    Set d = Worksheets(\"Data\")\n"
+         "    d.Range(\"B2\").Formula = \"=Self\": d.Range(\"C2\").Formula = \"=PairA+1\"\n"
+         "    d.Range(\"D3\").Formula = \"=Ring1\": d.Range(\"E2\").Formula = \"=PlainA\"\n"
+         "    Out.Log d.Range(\"B2\").Text, d.Range(\"C2\").Text, d.Range(\"D3\").Text, d.Range(\"E2\").Text\n"
+         "    ThisWorkbook.Names(\"PairB\").RefersTo = \"=Sheet1!$A1*2\"\n"
+         "    ThisWorkbook.Names(\"Ring3\").RefersTo = \"=100\"\n"
+         "    Out.Log d.Range(\"B2\").Text, d.Range(\"C2\").Text, d.Range(\"D3\").Text, d.Range(\"E2\").Text\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "0 0 0 0\n0 61 141 0\n");
+    std::vector<std::string> noted;
+    for (const std::u16string& message : app->messages)
+        if (const std::size_t at = message.find(u"the cycle closes at: "); at != std::u16string::npos)
+            noted.push_back(Utils::ToUtf8(message.substr(at + 21)));
+    std::sort(noted.begin(), noted.end());
+    const std::vector<std::string> cells{"Data!B2", "Data!C2", "Data!D3"};
+    for (const std::string& cell : cells)
+        EXPECT_TRUE(std::binary_search(noted.begin(), noted.end(), cell)) << cell;
+}
+
+} // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+// A name whose formula gives a reference made from relative parts (OFFSET,
+// INDEX) counts them from each cell that uses it, and each user follows
+// the cell its reference reaches.
+TEST_F(VbaNames, ANameGivingAReferenceFromRelativePartsCountsFromEachUser)
+{
+    Load("Sub Main()\n"
+         "    For r = 1 To 5: Sheet1.Cells(r, 1).Value = r * 10: Sheet1.Cells(r, 2).Value = r * 100: Next\n"
+         "    ThisWorkbook.Names.Add \"Below\", \"=OFFSET(Sheet1!$A1,1,0)\"\n"
+         "    ThisWorkbook.Names.Add \"Corner\", \"=INDEX(Sheet1!$A1:$B2,2,2)\"\n"
+         "    Set d = Worksheets(\"Data\")\n"
+         "    d.Range(\"C2\").Formula = \"=Below\": d.Range(\"C3\").Formula = \"=Below*2\"\n"
+         "    d.Range(\"D2\").Formula = \"=ROWS(Below)+Corner\": d.Range(\"D3\").Formula = \"=SUM(Below,Corner)\"\n"
+         "    Out.Log d.Range(\"C2\").Value, d.Range(\"C3\").Value, d.Range(\"D2\").Value, d.Range(\"D3\").Value\n"
+         "    Sheet1.Range(\"A4\").Value = 7: Sheet1.Range(\"B3\").Value = 1\n"
+         "    Out.Log d.Range(\"C2\").Value, d.Range(\"C3\").Value, d.Range(\"D2\").Value, d.Range(\"D3\").Value\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "30 80 301 440\n30 14 2 407\n");
+}
+
+} // namespace VbaObjectsTest

@@ -191,6 +191,34 @@ done = openpyxl.load_workbook(folder + '/lo-out/' + source.rsplit('/', 1)[1], da
 print(' '.join(str(done[cell].value) for cell in cells))
 )";
 
+// Names whose formula gives a reference with relative parts: an area used
+// in arithmetic takes the cell of its user's row, and OFFSET and INDEX count
+// from each user.
+const char* const kRelativeReferenceNamesBook = R"(
+import sys, subprocess, openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+source, folder = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+data = wb.active
+data.title = 'Sheet1'
+for r in range(1, 7):
+    for c in range(1, 5):
+        data.cell(r, c, value=r * 100 + c)
+wb.defined_names.append(DefinedName('Calc', attr_text='Sheet1!$A1:$A2'))
+wb.defined_names.append(DefinedName('Off', attr_text='OFFSET(Sheet1!$A1,1,0)'))
+wb.defined_names.append(DefinedName('Idx', attr_text='INDEX(Sheet1!$A1:$B2,2,2)'))
+use = wb.create_sheet('Use')
+cells = {'B2': '=Calc+1', 'C3': '=Calc*2', 'A2': '=Off', 'B3': '=Off+0', 'C2': '=Idx', 'D3': '=Idx*1',
+         'A4': '=SUM(Off)', 'B5': '=ROWS(Off)'}
+for cell, text in cells.items():
+    use[cell] = text
+wb.save(source)
+subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--headless', '--convert-to', 'xlsx',
+                '--outdir', folder + '/lo-out', source], check=True, capture_output=True, timeout=240)
+done = openpyxl.load_workbook(folder + '/lo-out/' + source.rsplit('/', 1)[1], data_only=True)['Use']
+print(' '.join(str(done[cell].value) for cell in cells))
+)";
+
 Spreadsheet::Datasheet& TableNamesSheet(Spreadsheet::Book& book, const char16_t* name)
 {
     auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(std::u16string_view(name)));
@@ -630,6 +658,42 @@ TEST_F(XlsxNamesAndTablesPeers, ANamesExpressionWithRelativePartsIsWorkedOutAtEa
     SpreadsheetExtractors::SetCellText(_st_address(data.SheetIndex(), _st_point(2, 0)), *book, u"1000");
     SpreadsheetExtractors::SetCellText(_st_address(data.SheetIndex(), _st_point(1, 2)), *book, u"0");
     EXPECT_EQ(values(), "202 2001 202 1614\n");
+}
+
+// Names giving a reference with relative parts, worked out at each user as
+// LibreOffice's recalculation of the same book works them out: a relative
+// area in arithmetic takes the cell of the user's row, OFFSET and INDEX
+// count from the user; an edit reached from one user changes that user.
+TEST_F(XlsxNamesAndTablesPeers, ANameGivingAReferenceWithRelativePartsCountsFromEachUser)
+{
+    if (!TableNamesHaveOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    if (std::system("command -v soffice > /dev/null 2>&1") != 0)
+        BRINDLE_PEER_MISSING("libreoffice-calc");
+    const std::string source = folder + "/references.xlsx";
+    const std::optional<std::string> recalculated = PeerTool::RunPython(
+        XLSX_PEER_PYTHON, folder, "references", kRelativeReferenceNamesBook, source + " " + folder);
+    ASSERT_TRUE(recalculated.has_value());
+    ASSERT_EQ(*recalculated, "202 602 301 401 302 402 501 1\n");
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    Spreadsheet::Datasheet& use = TableNamesSheet(*book, u"Use");
+    const auto values = [&] {
+        std::string out;
+        for (const auto& [row, column] :
+             {std::pair{1, 1}, {2, 2}, {1, 0}, {2, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 1}}) {
+            const Spreadsheet::Cell* cell = use.FindCell(row, column);
+            out += (out.empty() ? "" : " ") + (cell ? Utils::ToUtf8(cell->Value().ToString()) : std::string("none"));
+        }
+        return out + "\n";
+    };
+    EXPECT_EQ(values(), *recalculated);
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(values(), *recalculated);
+    Spreadsheet::Datasheet& data = TableNamesSheet(*book, u"Sheet1");
+    SpreadsheetExtractors::SetCellText(_st_address(data.SheetIndex(), _st_point(3, 0)), *book, u"7");
+    SpreadsheetExtractors::SetCellText(_st_address(data.SheetIndex(), _st_point(2, 1)), *book, u"8");
+    EXPECT_EQ(values(), "202 602 301 7 8 402 501 1\n");
 }
 
 } // namespace XlsxTest
