@@ -174,8 +174,15 @@ bool CCalculationEngine::ReadsFromItsUser(const CFormula& name)
     relative = false;
     const CalculationTree::CUnpacked unpacked =
         CalculationTree::Unpack(packed, name.Origin(), {m_registry, 0xFFFFFFFF, nullptr});
-    if (!unpacked.valid || unpacked.count < 2)
+    // A lone area is counted from its user where it is read; a lone name
+    // reads from the user when the name it names does.
+    if (!unpacked.valid || unpacked.count == 0)
         return false;
+    if (unpacked.count == 1) {
+        const _st_ref* lone = unpacked.items[0].value.GetRef();
+        if (lone == nullptr || !lone->IsName())
+            return false;
+    }
     bool result = false;
     for (uint16_t i = 0; i < unpacked.count && !result; ++i) {
         const _st_ref* ref = unpacked.items[i].Kind() == CalculationTree::ItemOperand ? unpacked.items[i].value.GetRef() : nullptr;

@@ -687,7 +687,7 @@ TEST_F(VbaNames, NamesReadingEachOtherInALoopThroughRelativePartsAreACycleOfThei
          "    ThisWorkbook.Names.Add \"PairB\", \"=Sheet1!$A1*2+PairA\"\n"
          "    ThisWorkbook.Names.Add \"Ring1\", \"=Ring2+1\"\n"
          "    ThisWorkbook.Names.Add \"Ring2\", \"=SUM(OFFSET(Sheet1!$A1,1,0),Ring3)\"\n"
-         "    ThisWorkbook.Names.Add \"Ring3\", \"=Ring1*1\"\n"
+         "    ThisWorkbook.Names.Add \"Ring3\", \"=Ring1\"\n"
          "    ThisWorkbook.Names.Add \"PlainA\", \"=PlainB+1\"\n"
          "    ThisWorkbook.Names.Add \"PlainB\", \"=PlainA+1\"\n"
          "    Set d = Worksheets(\"Data\")\n"
