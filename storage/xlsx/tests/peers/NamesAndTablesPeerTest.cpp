@@ -226,6 +226,19 @@ Spreadsheet::Datasheet& TableNamesSheet(Spreadsheet::Book& book, const char16_t*
     return *sheet;
 }
 
+// The values of the cells (row, column) of the sheet Use as the peer scripts
+// print LibreOffice's: separated by spaces, "none" for a cell not there.
+std::string UseValues(Spreadsheet::Book& book, std::initializer_list<std::pair<int, int>> cells)
+{
+    Spreadsheet::Datasheet& use = TableNamesSheet(book, u"Use");
+    std::string out;
+    for (const auto& [row, column] : cells) {
+        const Spreadsheet::Cell* cell = use.FindCell(row, column);
+        out += (out.empty() ? "" : " ") + (cell ? Utils::ToUtf8(cell->Value().ToString()) : std::string("none"));
+    }
+    return out + "\n";
+}
+
 Spreadsheet::Tables::Table* TableNamed(Spreadsheet::Datasheet& sheet, const char16_t* name)
 {
     for (const auto& table : sheet.GetTables())
@@ -644,15 +657,7 @@ TEST_F(XlsxNamesAndTablesPeers, ANamesExpressionWithRelativePartsIsWorkedOutAtEa
     ASSERT_EQ(*recalculated, "202 603 405 1614\n");
     auto book = LoadFile(Utils::DecodeUtf8(source));
     ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
-    Spreadsheet::Datasheet& use = TableNamesSheet(*book, u"Use");
-    const auto values = [&] {
-        std::string out;
-        for (const auto& [row, column] : {std::pair{0, 0}, {2, 0}, {1, 1}, {3, 2}}) {
-            const Spreadsheet::Cell* cell = use.FindCell(row, column);
-            out += (out.empty() ? "" : " ") + (cell ? Utils::ToUtf8(cell->Value().ToString()) : std::string("none"));
-        }
-        return out + "\n";
-    };
+    const auto values = [&] { return UseValues(*book, {{0, 0}, {2, 0}, {1, 1}, {3, 2}}); };
     EXPECT_EQ(values(), *recalculated);
     Spreadsheet::Datasheet& data = TableNamesSheet(*book, u"Sheet1");
     SpreadsheetExtractors::SetCellText(_st_address(data.SheetIndex(), _st_point(2, 0)), *book, u"1000");
@@ -677,15 +682,8 @@ TEST_F(XlsxNamesAndTablesPeers, ANameGivingAReferenceWithRelativePartsCountsFrom
     ASSERT_EQ(*recalculated, "202 602 301 401 302 402 501 1\n");
     auto book = LoadFile(Utils::DecodeUtf8(source));
     ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
-    Spreadsheet::Datasheet& use = TableNamesSheet(*book, u"Use");
     const auto values = [&] {
-        std::string out;
-        for (const auto& [row, column] :
-             {std::pair{1, 1}, {2, 2}, {1, 0}, {2, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 1}}) {
-            const Spreadsheet::Cell* cell = use.FindCell(row, column);
-            out += (out.empty() ? "" : " ") + (cell ? Utils::ToUtf8(cell->Value().ToString()) : std::string("none"));
-        }
-        return out + "\n";
+        return UseValues(*book, {{1, 1}, {2, 2}, {1, 0}, {2, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 1}});
     };
     EXPECT_EQ(values(), *recalculated);
     book->Calculate(true, Spreadsheet::Book::NoSheet);
