@@ -733,3 +733,55 @@ TEST_F(VbaNames, ANameGivingAReferenceFromRelativePartsCountsFromEachUser)
 }
 
 } // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+// A sheet's name reads the names of its own sheet before the book's, as a
+// formula on that sheet does: defined before or after the name it names,
+// over the book's placeholder or over the book's name of that text, and
+// back to the book's once its sheet's goes. Other sheets' names are not
+// touched, and the book's own format keeps the meaning.
+TEST_F(VbaNames, ASheetsNameReadsTheNamesOfItsSheetFirst)
+{
+    Load("Sub Show()\n"
+         "    Set d = Worksheets(\"Data\")\n"
+         "    Out.Log Sheet1.Range(\"A1\").Text, Sheet1.Range(\"A2\").Text, d.Range(\"A1\").Text, d.Range(\"A2\").Text\n"
+         "End Sub\n"
+         "Sub Main()\n"
+         "    Set d = Worksheets(\"Data\")\n"
+         "    Sheet1.Names.Add \"Ext\", \"=Later*2\"\n"
+         "    d.Names.Add \"Ext\", \"=Later*3\"\n"
+         "    ThisWorkbook.Names.Add \"Plain\", \"=Later+1\"\n"
+         "    Sheet1.Range(\"A1\").Formula = \"=Ext\": Sheet1.Range(\"A2\").Formula = \"=Plain\"\n"
+         "    d.Range(\"A1\").Formula = \"=Ext\": d.Range(\"A2\").Formula = \"=Plain\"\n"
+         "    Show\n"
+         "    Sheet1.Names.Add \"Later\", \"=5\"\n"
+         "    Show\n"
+         "    ThisWorkbook.Names.Add \"Later\", \"=7\"\n"
+         "    Show\n"
+         "    d.Names.Add \"Later\", \"=100\"\n"
+         "    Sheet1.Names.Add \"After\", \"=Later-1\"\n"
+         "    Sheet1.Range(\"A3\").Formula = \"=After\"\n"
+         "    Show\n"
+         "    Out.Log Sheet1.Range(\"A3\").Text, Sheet1.Names(\"Ext\").RefersTo, d.Names(\"Ext\").RefersTo\n"
+         "End Sub\n"
+         "Sub Drop()\n"
+         "    Sheet1.Names(\"Later\").Delete\n"
+         "    Show\n"
+         "    Out.Log Sheet1.Range(\"A3\").Text\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "#NAME? #NAME? #NAME? #NAME?\n"
+                           "10 #NAME? #NAME? #NAME?\n"
+                           "10 8 21 8\n"
+                           "10 8 300 8\n"
+                           "4 =Later*2 =Later*3\n");
+    const std::vector<std::uint8_t> bytes = XmlStorage::CStorage::Write(*book, false);
+    const Spreadsheet::SharedPtr<Spreadsheet::Book> saved = book;
+    LoadXml(std::string(bytes.begin(), bytes.end()));
+    saved->Close();
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(Run("Show"), "10 8 300 8\n");
+    EXPECT_EQ(Run("Drop"), "14 8 300 8\n6\n");
+}
+
+} // namespace VbaObjectsTest
