@@ -95,6 +95,15 @@ public:
     virtual CFormula* NameFormula(uint16_t nameIndex) const = 0;
     // The sheet a defined name belongs to; 0xFFFF for a book-level name.
     virtual uint16_t NameSheet(uint16_t nameIndex) const = 0;
+    // The sheet whose own names a formula at origin sees before the book's:
+    // its cell's sheet, or for a defined name's formula the sheet the name
+    // belongs to (0xFFFF for a book-level name).
+    uint16_t NamesSheetAt(const _st_origin& origin) const
+    {
+        if (!origin.IsValid() && origin.row == _st_point::None && origin.column >= 0 && origin.column < 0xFFFF)
+            return NameSheet(static_cast<uint16_t>(origin.column));
+        return origin.sheet;
+    }
     // Creates a defined name holding #NAME? for an unknown identifier and
     // returns its index; an identifier already defined gives its name.
     // Utils::Invalid while the book takes no new names: the formula then

@@ -164,7 +164,9 @@ std::vector<CFormula*> CCalculationEngine::ReadersThroughNames(std::vector<uint1
     const auto take = [&](CFormula* reader) {
         if (!found.insert(reader).second)
             return;
-        if (reader->rank != Utils::Invalid<uint32_t>)
+        // A name reading another book is filed with no place in the order:
+        // it rejoins too, or it would stay filed under the names it named.
+        if (reader->rank != Utils::Invalid<uint32_t> || m_nameReaders.Holds(*reader))
             readers.push_back(reader);
         if (IsNameFormula(*reader) && named.insert(static_cast<uint16_t>(reader->Origin().column)).second)
             names.push_back(static_cast<uint16_t>(reader->Origin().column));

@@ -181,8 +181,9 @@ public:
 
     // The held formulas that name one of the names anywhere in their items,
     // or the name of a formula among them or among also (held ones), with
-    // those of also: what a name's new meaning reaches, in the order of
-    // the calculation. Costs the readers, not the book.
+    // those of also, and the names reading another book filed with them:
+    // what a name's new meaning reaches, in the order of the calculation.
+    // Costs the readers, not the book.
     std::vector<CFormula*> ReadersThroughNames(std::vector<uint16_t> names, const std::vector<CFormula*>& also = {}) const;
     // A defined name's formula: its origin is the name's identifier.
     static bool IsNameFormula(const CFormula& formula)
@@ -470,6 +471,11 @@ private:
     // ReadsFromItsUser by name, with the bytes it was worked out from.
     std::unordered_map<const CFormula*, std::pair<std::vector<uint8_t>, bool>> m_namesFromUser;
     unsigned m_nameDepth = 0;
+    // The names NameValueAt is working out, with their cells, and the
+    // formula of the outermost user: a name met again at its own cell
+    // closes a cycle of that user, as a formula reading itself does.
+    std::vector<std::pair<const CFormula*, _st_origin>> m_namesRunning;
+    const CFormula* m_nameUser = nullptr;
     // What NameValueAt gave while the outermost one runs, by name, cell and
     // depth: a name read many times through others is worked out once at
     // each depth, not once per path (names each reading the next one k

@@ -174,8 +174,15 @@ bool CCalculationEngine::ReadsFromItsUser(const CFormula& name)
     relative = false;
     const CalculationTree::CUnpacked unpacked =
         CalculationTree::Unpack(packed, name.Origin(), {m_registry, 0xFFFFFFFF, nullptr});
-    if (!unpacked.valid || unpacked.count < 2)
+    // A lone area is counted from its user where it is read; a lone name
+    // reads from the user when the name it names does.
+    if (!unpacked.valid || unpacked.count == 0)
         return false;
+    if (unpacked.count == 1) {
+        const _st_ref* lone = unpacked.items[0].value.GetRef();
+        if (lone == nullptr || !lone->IsName())
+            return false;
+    }
     bool result = false;
     for (uint16_t i = 0; i < unpacked.count && !result; ++i) {
         const _st_ref* ref = unpacked.items[i].Kind() == CalculationTree::ItemOperand ? unpacked.items[i].value.GetRef() : nullptr;
@@ -202,7 +209,21 @@ bool CCalculationEngine::ReadsFromItsUser(const CFormula& name)
 
 bool CCalculationEngine::NameValueAt(const CFormula& name, CCallContext& user, _st_variant& value)
 {
-    // A name read through itself ends as a name that names only names does.
+    const _st_origin cell(user.home.sheet, user.home.range.first.row, user.home.range.first.column);
+    // A name read through itself at the same cell is a cycle of its user,
+    // as names reading each other without relative parts are: the user
+    // takes 0 and the note (or is iterated), whatever the loop's length.
+    if (std::find(m_namesRunning.begin(), m_namesRunning.end(), std::pair{&name, cell}) != m_namesRunning.end()) {
+        const _st_variant before = m_nameUser != nullptr ? m_nameUser->CurrentValue() : _st_variant();
+        if (!m_iterating && !user.readsRunning) {
+            user.readsRunning = true;
+            user.valueBeforeCycle = before;
+        }
+        value = m_iterating ? before : _st_variant(0.0);
+        return true;
+    }
+    // A chain of names longer than that ends as one of names naming only
+    // names does.
     if (m_nameDepth >= static_cast<unsigned>(FunctionFactory::kMaxNameHops)) {
         value = Spreadsheet::ErrorRef;
         return true;
@@ -217,17 +238,21 @@ bool CCalculationEngine::NameValueAt(const CFormula& name, CCallContext& user, _
         value = known->second.value;
         return known->second.given;
     }
+    if (m_nameDepth == 0)
+        m_nameUser = user.formula;
     ++m_nameDepth;
+    m_namesRunning.emplace_back(&name, cell);
     struct CLeave {
-        unsigned& depth;
-        decltype(m_namesAtCells)& known;
+        CCalculationEngine& engine;
         ~CLeave()
         {
-            if (--depth == 0)
-                known.clear();
+            engine.m_namesRunning.pop_back();
+            if (--engine.m_nameDepth == 0) {
+                engine.m_namesAtCells.clear();
+                engine.m_nameUser = nullptr;
+            }
         }
-    } leave{m_nameDepth, m_namesAtCells};
-    const _st_origin cell(user.home.sheet, user.home.range.first.row, user.home.range.first.column);
+    } leave{*this};
     CNameAtCell at(name, cell);
     CCallContext context(*this);
     context.Prepare(at);
@@ -258,9 +283,10 @@ bool CCalculationEngine::NameValueAt(const CFormula& name, CCallContext& user, _
         if (!reference.IsRefError())
             user.AddReference(reference, {});
     user.collectionOverflow = user.collectionOverflow || context.collectionOverflow;
-    // Areas it gives (a union) are read from the name's own value, whose
+    // A reference it gives (OFFSET, INDEX) counts from this user as well;
+    // areas it gives (a union) are read from the name's own value, whose
     // areas outlive this evaluation.
-    const bool given = at.value.GetRef() == nullptr && !FunctionFactory::IsAreaList(at.value);
+    const bool given = !FunctionFactory::IsAreaList(at.value);
     if (given)
         value = at.value;
     // A name that waits gives nothing to keep: the user waits too.

@@ -106,6 +106,7 @@ bool GetFormulaText(const FunctionFactory::CRegistry& registry, const Calculatio
         return false;
     ResolveRelativeReferences(unpacked.items, unpacked.count, origin);
     const uint16_t ownSheet = origin.sheet;
+    const uint16_t namesSheet = book.NamesSheetAt(origin);
 
     std::vector<std::u16string> stack;
     for (uint16_t i = 0; i < unpacked.count; ++i) {
@@ -132,7 +133,7 @@ bool GetFormulaText(const FunctionFactory::CRegistry& registry, const Calculatio
             if (const _st_ref* ref = item.value.GetRef()) {
                 const bool ownArea = ref->IsArea() && ref->sheet == ownSheet;
                 const bool visibleName = ref->IsName() && (book.NameSheet(ref->sheet) == _st_ref::NoSheet ||
-                                                              book.NameSheet(ref->sheet) == ownSheet);
+                                                              book.NameSheet(ref->sheet) == namesSheet);
                 const int shown = form == ETextForm::Shown && ref->IsName() ? CalculationEngine::IBookLogic::ModeShown : 0;
                 piece += book.ReferenceText(*ref, (ownArea || visibleName ? 2 : 1) | shown);
             } else {

@@ -27,6 +27,7 @@ public:
     // The formulas that name the name, in no order.
     std::vector<CFormula*> ReadersOf(uint16_t name) const;
     bool HasReaders(uint16_t name) const { return m_readers.contains(name); }
+    bool Holds(const CFormula& formula) const { return m_names.contains(&formula); }
 
 private:
     std::unordered_map<uint16_t, std::unordered_set<CFormula*>> m_readers;

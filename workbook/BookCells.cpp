@@ -7,6 +7,7 @@
 #include "workbook/ReferenceParser.h"
 #include "workbook/extractors/Lookups.h"
 
+#include "formula/Arguments.h"
 #include "formula/Compiler.h"
 #include "formula/FunctionRegistry.h"
 #include "formula/SerialDate.h"
@@ -495,6 +496,21 @@ bool CBookImpl::EvaluateText(std::u16string_view text, std::uint16_t sheet, _st_
     formula.state = static_cast<std::uint16_t>((formula.state & CFormula::StateMask) | (out.flags & CFormula::CompilerFlags));
     EvaluateFormulaAt(formula, origin, _st_point(0, 0));
     result = formula.result;
+    // A name given whole reads as a formula using it at the origin reads
+    // it: its value there, or the reference it stands for there (a name
+    // with relative parts counts them from the origin, as in any text).
+    if (const _st_ref* named = result.GetRef(); named && named->IsName() && named->book == _st_ref::ThisBook) {
+        CCalculationEngine::CCallContext context(*m_engine);
+        context.Prepare(formula);
+        _st_variant scratch;
+        context.result = &scratch;
+        for (int hop = 0; hop < FunctionFactory::kMaxNameHops && named && named->IsName(); ++hop) {
+            result = context.ReferenceValue(*named);
+            named = result.GetRef();
+        }
+        if (named && named->IsName())
+            result = Spreadsheet::ErrorRef;
+    }
     return true;
 }
 

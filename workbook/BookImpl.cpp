@@ -479,6 +479,11 @@ _st_ref CBookImpl::ReferenceInFormula(Utils::CStringRef text, const _st_origin& 
 {
     // Only a bracket may start a structured reference without a table name;
     // every other text reads as it does anywhere.
+    // A sheet's name reads the names of its sheet before the book's, as a
+    // formula on that sheet does; the areas it names stay where they were.
+    if (const uint16_t names = NamesSheetAt(origin); names != origin.sheet && !text.IsEmpty())
+        if (const _st_ref own = ReferenceFromText(text, names); own.IsName())
+            return own;
     if (text.IsEmpty() || text.View().front() != '[' || origin.row == _st_point::None || origin.column == _st_point::None)
         return ReferenceFromText(text, origin.sheet);
     const _st_ref cell(origin.sheet, _st_range(_st_point(origin.row, origin.column)));

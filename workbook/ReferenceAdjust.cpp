@@ -810,7 +810,7 @@ void CBookImpl::BindPlaceholderReaders(std::uint16_t placeholder, std::uint16_t 
     // they and what reads them through names join the calculation again.
     std::vector<CFormula*> readers = m_engine->NameReaders(placeholder);
     if (sheet != _st_ref::NoSheet)
-        std::erase_if(readers, [&](const CFormula* reader) { return reader->Origin().sheet != sheet; });
+        std::erase_if(readers, [&](const CFormula* reader) { return NamesSheetAt(reader->Origin()) != sheet; });
     const std::vector<CFormula*> rewritten = RewriteItems(readers, [&](_st_variant& value) {
         const _st_ref* ref = value.GetRef();
         if (!ref || !ref->IsName() || ref->book != _st_ref::ThisBook || ref->sheet != placeholder)

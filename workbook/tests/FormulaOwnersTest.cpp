@@ -481,6 +481,45 @@ TEST_F(FormulaOwners, TextsEvaluateOnASheetWithoutJoiningTheBook)
     EXPECT_NE(book->GetNames().Find(u"Missing"), nullptr);
 }
 
+// A name given whole to evaluate reads as it would in a formula at the first
+// cell: its value, or the area it stands for, relative parts counted from A1
+// of the sheet (or of no sheet), as in any other text.
+TEST_F(FormulaOwners, ANameGivenWholeToEvaluateReadsAsAFormulaAtTheFirstCell)
+{
+    CellAt(0, 0).SetValue(4.0);
+    CellAt(1, 0).SetValue(9.0);
+    CellAt(2, 0).SetValue(25.0);
+    const struct {
+        const char16_t* name;
+        const char16_t* formula;
+        _st_variant value;
+        _st_range area;
+    } named[] = {
+        {u"Fixed", u"=Sheet1!$A$2", {}, _st_range({1, 0})},
+        {u"Twice", u"=Sheet1!$A1*2", _st_variant(8.0), {}},
+        {u"TwiceAgain", u"=Twice", _st_variant(8.0), {}},
+        {u"Konst", u"=5", _st_variant(5.0), {}},
+        {u"Pair", u"=Sheet1!$A$2:$A$3", {}, _st_range({1, 0}, {2, 0})},
+        {u"Moving", u"=Sheet1!$A1:$A2", {}, _st_range({0, 0}, {1, 0})},
+        {u"Below", u"=OFFSET(Sheet1!$A1,2,0)", {}, _st_range({2, 0})},
+    };
+    for (const auto& c : named)
+        AddName(c.name).SetFormula(c.formula);
+    _st_variant result;
+    for (const std::uint16_t at : {sheet.SheetIndex(), std::uint16_t{_st_ref::NoSheet}})
+        for (const auto& c : named) {
+            ASSERT_TRUE(impl.EvaluateText(c.name, at, result)) << Utils::ToUtf8(c.name);
+            const _st_ref* area = result.GetRef();
+            if (!c.area.IsValid()) {
+                EXPECT_EQ(result, c.value) << Utils::ToUtf8(c.name) << " " << at;
+                continue;
+            }
+            ASSERT_TRUE(area && area->IsArea()) << Utils::ToUtf8(c.name) << " " << at;
+            EXPECT_EQ(area->range, c.area) << Utils::ToUtf8(c.name) << " " << at;
+            EXPECT_EQ(area->sheet, sheet.SheetIndex()) << Utils::ToUtf8(c.name) << " " << at;
+        }
+}
+
 
 namespace {
 

@@ -210,6 +210,26 @@ TEST_F(XlsxLoad, LongNameListsLoadWhole)
     EXPECT_EQ(cells.FindCell(1, 1)->Value(), _st_variant(10.0));
 }
 
+// A sheet's name reads the names of its own sheet before the book's, as a
+// formula on that sheet does, whichever the file lists first; a sheet
+// without its own reads the book's.
+TEST_F(XlsxLoad, ASheetsNameReadsItsSheetsNamesFirst)
+{
+    const std::string names = "<definedNames><definedName name=\"Later\">1</definedName>"
+                              "<definedName name=\"Ext\" localSheetId=\"0\">Later*2</definedName>"
+                              "<definedName name=\"Later\" localSheetId=\"0\">5</definedName>"
+                              "<definedName name=\"Ext\" localSheetId=\"1\">Later*2</definedName></definedNames>";
+    const std::string cells = "<sheetData><row r=\"1\"><c r=\"A1\"><f>Ext</f></c></row></sheetData>";
+    auto book = LoadEntries(OneSheetBook(cells, "", cells, names));
+    ASSERT_TRUE(book);
+    const Spreadsheet::Sheets& sheets = book->GetSheets();
+    const Spreadsheet::DefinedName* own = sheets.Item(uint32_t{0})->GetNames().Find(u"Ext");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(book->NameFormulaText(*own), u"=Later*2");
+    EXPECT_EQ(Spreadsheet::Datasheet::Of(sheets.Item(uint32_t{0}))->FindCell(0, 0)->Value(), _st_variant(10.0));
+    EXPECT_EQ(Spreadsheet::Datasheet::Of(sheets.Item(uint32_t{1}))->FindCell(0, 0)->Value(), _st_variant(2.0));
+}
+
 TEST_F(XlsxLoad, CalculationSettingsAndWindows)
 {
     const struct {

@@ -6,6 +6,7 @@
 #include "model/Book.h"
 #include "model/Cell.h"
 #include "model/Hyperlink.h"
+#include "model/HyperlinkExternalLinks.h"
 #include "model/Names.h"
 #include "model/Window.h"
 #include "storage/xml/book/Storage.h"
@@ -623,6 +624,164 @@ TEST_F(VbaNames, NamesReadingEachOtherManyTimesAreWorkedOutOncePerUser)
          "    Out.Log Range(\"C1\").Value, Range(\"C2\").Value, runs\n"
          "End Sub\n");
     EXPECT_EQ(Run("Main"), "1024 2048 3\n1024 3072 1\n");
+}
+
+} // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+// A name whose formula reads another book is never calculated here, but it
+// is filed under the names it names like any reader: each definition and
+// deletion of such a name, by a macro or by a name joining the collection
+// over the placeholder, moves it along, so its text keeps the name's text
+// instead of naming a name that went.
+TEST_F(VbaNames, ANameReadingAnotherBookFollowsTheNamesItNames)
+{
+    Load("Sub Main()\n"
+         "    ThisWorkbook.Names.Add \"Ext\", \"=[1]Ext!$A$1+Later\"\n"
+         "    For i = 1 To 2\n"
+         "        ThisWorkbook.Names.Add \"Later\", \"=\" & i\n"
+         "        ThisWorkbook.Names(\"Later\").Delete\n"
+         "        Out.Log ThisWorkbook.Names(\"Ext\").RefersTo\n"
+         "    Next\n"
+         "End Sub\n"
+         "Sub Gone()\n"
+         "    ThisWorkbook.Names(\"Later\").Delete\n"
+         "    ThisWorkbook.Names.Add \"Other\", \"=3\"\n"
+         "    Out.Log ThisWorkbook.Names(\"Ext\").RefersTo\n"
+         "    ThisWorkbook.Names(\"Ext\").Delete\n"
+         "End Sub\n");
+    auto link = Spreadsheet::MakeShared<Spreadsheet::ExternalLinks::Book>();
+    link->sheetNames = {u"Ext"};
+    book->GetExternalLinks().Insert(link);
+    EXPECT_EQ(Run("Main"), "=[1]Ext!$A$1+Later\n=[1]Ext!$A$1+Later\n");
+    const CCalculationEngine& engine = WbLib::CBookImpl::Of(book.Get())->Engine();
+    const auto* ext = dynamic_cast<const CFormula*>(book->GetNames().Find(u"Ext"));
+    ASSERT_NE(ext, nullptr);
+    auto later = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+        app->GetFactory().CreateDefinedName(book->NewNameId()));
+    later->SetName(u"Later");
+    book->GetNames().Add(later);
+    later->SetFormula(u"=4");
+    EXPECT_EQ(engine.NameReaders(later->Identifier()), std::vector<CFormula*>{const_cast<CFormula*>(ext)});
+    EXPECT_EQ(Run("Gone"), "=[1]Ext!$A$1+Later\n");
+    const Spreadsheet::DefinedName* placeholder = book->GetNames().Find(u"Later");
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_TRUE(engine.NameReaders(placeholder->Identifier()).empty());
+}
+
+} // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+// Names with relative parts reading each other in a loop are a cycle of the
+// cell that uses them, as a loop of names without relative parts is: the
+// cell shows 0 and the note names it, whatever the loop's length, and
+// shows its value once the loop is broken.
+TEST_F(VbaNames, NamesReadingEachOtherInALoopThroughRelativePartsAreACycleOfTheirUser)
+{
+    Load("Sub Main()\n"
+         "    For r = 1 To 4: Sheet1.Cells(r, 1).Value = r * 10: Next\n"
+         "    ThisWorkbook.Names.Add \"Self\", \"=Sheet1!$A1+Self\"\n"
+         "    ThisWorkbook.Names.Add \"PairA\", \"=Sheet1!$A1+PairB\"\n"
+         "    ThisWorkbook.Names.Add \"PairB\", \"=Sheet1!$A1*2+PairA\"\n"
+         "    ThisWorkbook.Names.Add \"Ring1\", \"=Ring2+1\"\n"
+         "    ThisWorkbook.Names.Add \"Ring2\", \"=SUM(OFFSET(Sheet1!$A1,1,0),Ring3)\"\n"
+         "    ThisWorkbook.Names.Add \"Ring3\", \"=Ring1\"\n"
+         "    ThisWorkbook.Names.Add \"PlainA\", \"=PlainB+1\"\n"
+         "    ThisWorkbook.Names.Add \"PlainB\", \"=PlainA+1\"\n"
+         "    Set d = Worksheets(\"Data\")\n"
+         "    d.Range(\"B2\").Formula = \"=Self\": d.Range(\"C2\").Formula = \"=PairA+1\"\n"
+         "    d.Range(\"D3\").Formula = \"=Ring1\": d.Range(\"E2\").Formula = \"=PlainA\"\n"
+         "    Out.Log d.Range(\"B2\").Text, d.Range(\"C2\").Text, d.Range(\"D3\").Text, d.Range(\"E2\").Text\n"
+         "    ThisWorkbook.Names(\"PairB\").RefersTo = \"=Sheet1!$A1*2\"\n"
+         "    ThisWorkbook.Names(\"Ring3\").RefersTo = \"=100\"\n"
+         "    Out.Log d.Range(\"B2\").Text, d.Range(\"C2\").Text, d.Range(\"D3\").Text, d.Range(\"E2\").Text\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "0 0 0 0\n0 61 141 0\n");
+    std::vector<std::string> noted;
+    for (const std::u16string& message : app->messages)
+        if (const std::size_t at = message.find(u"the cycle closes at: "); at != std::u16string::npos)
+            noted.push_back(Utils::ToUtf8(message.substr(at + 21)));
+    std::sort(noted.begin(), noted.end());
+    const std::vector<std::string> cells{"Data!B2", "Data!C2", "Data!D3"};
+    for (const std::string& cell : cells)
+        EXPECT_TRUE(std::binary_search(noted.begin(), noted.end(), cell)) << cell;
+}
+
+} // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+// A name whose formula gives a reference made from relative parts (OFFSET,
+// INDEX) counts them from each cell that uses it, and each user follows
+// the cell its reference reaches.
+TEST_F(VbaNames, ANameGivingAReferenceFromRelativePartsCountsFromEachUser)
+{
+    Load("Sub Main()\n"
+         "    For r = 1 To 5: Sheet1.Cells(r, 1).Value = r * 10: Sheet1.Cells(r, 2).Value = r * 100: Next\n"
+         "    ThisWorkbook.Names.Add \"Below\", \"=OFFSET(Sheet1!$A1,1,0)\"\n"
+         "    ThisWorkbook.Names.Add \"Corner\", \"=INDEX(Sheet1!$A1:$B2,2,2)\"\n"
+         "    Set d = Worksheets(\"Data\")\n"
+         "    d.Range(\"C2\").Formula = \"=Below\": d.Range(\"C3\").Formula = \"=Below*2\"\n"
+         "    d.Range(\"D2\").Formula = \"=ROWS(Below)+Corner\": d.Range(\"D3\").Formula = \"=SUM(Below,Corner)\"\n"
+         "    Out.Log d.Range(\"C2\").Value, d.Range(\"C3\").Value, d.Range(\"D2\").Value, d.Range(\"D3\").Value\n"
+         "    Sheet1.Range(\"A4\").Value = 7: Sheet1.Range(\"B3\").Value = 1\n"
+         "    Out.Log d.Range(\"C2\").Value, d.Range(\"C3\").Value, d.Range(\"D2\").Value, d.Range(\"D3\").Value\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "30 80 301 440\n30 14 2 407\n");
+}
+
+} // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+// A sheet's name reads the names of its own sheet before the book's, as a
+// formula on that sheet does: defined before or after the name it names,
+// over the book's placeholder or over the book's name of that text, and
+// back to the book's once its sheet's goes. Other sheets' names are not
+// touched, and the book's own format keeps the meaning.
+TEST_F(VbaNames, ASheetsNameReadsTheNamesOfItsSheetFirst)
+{
+    Load("Sub Show()\n"
+         "    Set d = Worksheets(\"Data\")\n"
+         "    Out.Log Sheet1.Range(\"A1\").Text, Sheet1.Range(\"A2\").Text, d.Range(\"A1\").Text, d.Range(\"A2\").Text\n"
+         "End Sub\n"
+         "Sub Main()\n"
+         "    Set d = Worksheets(\"Data\")\n"
+         "    Sheet1.Names.Add \"Ext\", \"=Later*2\"\n"
+         "    d.Names.Add \"Ext\", \"=Later*3\"\n"
+         "    ThisWorkbook.Names.Add \"Plain\", \"=Later+1\"\n"
+         "    Sheet1.Range(\"A1\").Formula = \"=Ext\": Sheet1.Range(\"A2\").Formula = \"=Plain\"\n"
+         "    d.Range(\"A1\").Formula = \"=Ext\": d.Range(\"A2\").Formula = \"=Plain\"\n"
+         "    Show\n"
+         "    Sheet1.Names.Add \"Later\", \"=5\"\n"
+         "    Show\n"
+         "    ThisWorkbook.Names.Add \"Later\", \"=7\"\n"
+         "    Show\n"
+         "    d.Names.Add \"Later\", \"=100\"\n"
+         "    Sheet1.Names.Add \"After\", \"=Later-1\"\n"
+         "    Sheet1.Range(\"A3\").Formula = \"=After\"\n"
+         "    Show\n"
+         "    Out.Log Sheet1.Range(\"A3\").Text, Sheet1.Names(\"Ext\").RefersTo, d.Names(\"Ext\").RefersTo\n"
+         "End Sub\n"
+         "Sub Drop()\n"
+         "    Sheet1.Names(\"Later\").Delete\n"
+         "    Show\n"
+         "    Out.Log Sheet1.Range(\"A3\").Text\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "#NAME? #NAME? #NAME? #NAME?\n"
+                           "10 #NAME? #NAME? #NAME?\n"
+                           "10 8 21 8\n"
+                           "10 8 300 8\n"
+                           "4 =Later*2 =Later*3\n");
+    const std::vector<std::uint8_t> bytes = XmlStorage::CStorage::Write(*book, false);
+    const Spreadsheet::SharedPtr<Spreadsheet::Book> saved = book;
+    LoadXml(std::string(bytes.begin(), bytes.end()));
+    saved->Close();
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(Run("Show"), "10 8 300 8\n");
+    EXPECT_EQ(Run("Drop"), "14 8 300 8\n6\n");
 }
 
 } // namespace VbaObjectsTest

@@ -841,7 +841,8 @@ for sheet in (alpha, beta, gamma):
             sheet.cell(r, c, r * c)
 for name, text, scope in [('Rate', 'Alpha!$A$1', None), ('Grid', "'Beta Sheet'!$A$1:$C$4", None),
                           ('Gr\u00f6\u00dfe', 'Alpha!$C$3', None), ('Twice', 'Rate*2', None),
-                          ('Local', "'Beta Sheet'!$B$1", 1), ('Hidden_One', 'Gamma!$B$2', None)]:
+                          ('Local', "'Beta Sheet'!$B$1", 1), ('Hidden_One', 'Gamma!$B$2', None),
+                          ('Twin', 'Local*2', 1)]:
     wb.defined_names.append(DefinedName(name, attr_text=text, localSheetId=scope))
 alpha.print_area = 'A1:C4'
 gamma.print_title_rows = '1:1'
@@ -849,6 +850,7 @@ alpha['E1'] = '=Rate*10'
 alpha['E2'] = '=SUM(Grid)'
 alpha['E3'] = '=Gr\u00f6\u00dfe*2'
 beta['E1'] = '=Local*3'
+beta['E2'] = '=Twin'
 wb.save(sys.argv[1])
 )", written));
     ASSERT_EQ(std::system((std::string(XLS_PEER_SSCONVERT) + " " + written + " " + source + " > /dev/null 2>&1").c_str()),
@@ -891,7 +893,15 @@ book = xlrd.open_workbook(sys.argv[1])
 def plain(text):
     text = re.sub(r'(\d)\.0\b', r'\1', text)
     return text[1:-1] if text.startswith('"') and text.endswith('"') and text.count('"') == 2 and '#' in text else text
-theirs = sorted((n.name, n.scope, n.hidden, plain(n.result.text if n.result is not None else n.formula_text))
+# xlrd names a name of the sheet a sheet's name belongs to with the sheet;
+# there it reads bare.
+def own(n, text):
+    if n.scope >= 0:
+        for other in book.name_obj_list:
+            if other.scope == n.scope:
+                text = text.replace(book.sheet_by_index(n.scope).name + '!' + other.name, other.name)
+    return text
+theirs = sorted((n.name, n.scope, n.hidden, plain(own(n, n.result.text if n.result is not None else n.formula_text)))
                 for n in book.name_obj_list)
 ours = []
 for line in open(sys.argv[2], encoding='utf-8'):
@@ -916,6 +926,11 @@ print('same' if ours == theirs else 'ours:\n' + text(ours))
     const auto before = Python(kXlsNamesAndValues, source);
     ASSERT_TRUE(before);
     ASSERT_NE(before->find("Alpha 0 [1.0, 2.0, 3.0, '', 10.0]\n"), std::string::npos) << *before;
+    // A sheet's name reads its sheet's name of the text it names.
+    ASSERT_NE(before->find("Beta Sheet 1 [2.0, 4.0, 6.0, '', 4.0]\n"), std::string::npos) << *before;
+    const auto* beta = dynamic_cast<const Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{1}));
+    ASSERT_NE(beta, nullptr);
+    EXPECT_EQ(beta->FindCell(1, 4)->Value(), _st_variant(4.0));
     ASSERT_EQ(SaveTo(*book, saved), u"");
     EXPECT_EQ(Python(kXlsNamesAndValues, saved), before);
 }

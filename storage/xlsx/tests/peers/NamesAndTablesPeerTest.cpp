@@ -28,6 +28,8 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace XlsxTest {
 
@@ -168,7 +170,9 @@ make(edited, 10, 10)
 // Sheet1 holds row * 100 + column over A1:D4; the names Calc
 // (Sheet1!$A1*2) and Across (SUM(Sheet1!A1:B1)) are formulas with relative
 // parts, used on Use: A1 =Calc, A3 =Calc+1, B2 =Across, C4 =Across*2.
-// LibreOffice recalculates the book and its values are printed.
+// Area (Sheet1!$A1:$A2), Off (OFFSET(Sheet1!$A1,1,0)) and Idx
+// (INDEX(Sheet1!$A1:$B2,2,2)) give references with relative parts, used
+// from F2 on. LibreOffice recalculates the book and its values are printed.
 const char* const kRelativeExpressionNamesBook = R"(
 import sys, subprocess, openpyxl
 from openpyxl.workbook.defined_name import DefinedName
@@ -176,13 +180,18 @@ source, folder = sys.argv[1], sys.argv[2]
 wb = openpyxl.Workbook()
 data = wb.active
 data.title = 'Sheet1'
-for r in range(1, 5):
+for r in range(1, 7):
     for c in range(1, 5):
         data.cell(r, c, value=r * 100 + c)
 wb.defined_names.append(DefinedName('Calc', attr_text='Sheet1!$A1*2'))
 wb.defined_names.append(DefinedName('Across', attr_text='SUM(Sheet1!A1:B1)'))
+wb.defined_names.append(DefinedName('Area', attr_text='Sheet1!$A1:$A2'))
+wb.defined_names.append(DefinedName('Off', attr_text='OFFSET(Sheet1!$A1,1,0)'))
+wb.defined_names.append(DefinedName('Idx', attr_text='INDEX(Sheet1!$A1:$B2,2,2)'))
 use = wb.create_sheet('Use')
-cells = {'A1': '=Calc', 'A3': '=Calc+1', 'B2': '=Across', 'C4': '=Across*2'}
+cells = {'A1': '=Calc', 'A3': '=Calc+1', 'B2': '=Across', 'C4': '=Across*2',
+         'G2': '=Area+1', 'H3': '=Area*2', 'F2': '=Off', 'G3': '=Off+0', 'H2': '=Idx', 'I3': '=Idx*1',
+         'F4': '=SUM(Off)', 'G5': '=ROWS(Off)'}
 for cell, text in cells.items():
     use[cell] = text
 wb.save(source)
@@ -197,6 +206,19 @@ Spreadsheet::Datasheet& TableNamesSheet(Spreadsheet::Book& book, const char16_t*
     auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(std::u16string_view(name)));
     EXPECT_NE(sheet, nullptr) << Utils::ToUtf8(name);
     return *sheet;
+}
+
+// The values of the cells (row, column) of the sheet Use as the peer scripts
+// print LibreOffice's: separated by spaces, "none" for a cell not there.
+std::string UseValues(Spreadsheet::Book& book, const std::vector<std::pair<int, int>>& cells)
+{
+    Spreadsheet::Datasheet& use = TableNamesSheet(book, u"Use");
+    std::string out;
+    for (const auto& [row, column] : cells) {
+        const Spreadsheet::Cell* cell = use.FindCell(row, column);
+        out += (out.empty() ? "" : " ") + (cell ? Utils::ToUtf8(cell->Value().ToString()) : std::string("none"));
+    }
+    return out + "\n";
 }
 
 Spreadsheet::Tables::Table* TableNamed(Spreadsheet::Datasheet& sheet, const char16_t* name)
@@ -685,8 +707,9 @@ TEST_F(XlsxNamesAndTablesPeers, AnArrayFormulaSpreadsItsResultOverItsExtentAsThe
 
 // A name whose formula is an expression with relative parts is worked out
 // at each cell that uses it, as LibreOffice's recalculation of the same book
-// works it out; an edit of a cell it reaches from one user changes that
-// user alone.
+// works it out: a relative area in arithmetic takes the cell of the user's
+// row, OFFSET and INDEX count from the user. An edit of a cell it reaches
+// from one user changes that user alone.
 TEST_F(XlsxNamesAndTablesPeers, ANamesExpressionWithRelativePartsIsWorkedOutAtEachUser)
 {
     if (!TableNamesHaveOpenpyxl())
@@ -697,24 +720,25 @@ TEST_F(XlsxNamesAndTablesPeers, ANamesExpressionWithRelativePartsIsWorkedOutAtEa
     const std::optional<std::string> recalculated = PeerTool::RunPython(
         XLSX_PEER_PYTHON, folder, "expressions", kRelativeExpressionNamesBook, source + " " + folder);
     ASSERT_TRUE(recalculated.has_value());
-    // Sheet1 A1, A3, B2:C2 and C4:D4 apart.
-    ASSERT_EQ(*recalculated, "202 603 405 1614\n");
+    // Sheet1 A1, A3, B2:C2 and C4:D4 apart; then A2, A3, A3, A4, B3, B4, A5.
+    ASSERT_EQ(*recalculated, "202 603 405 1614 202 602 301 401 302 402 501 1\n");
     auto book = LoadFile(Utils::DecodeUtf8(source));
     ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
-    Spreadsheet::Datasheet& use = TableNamesSheet(*book, u"Use");
-    const auto values = [&] {
-        std::string out;
-        for (const auto& [row, column] : {std::pair{0, 0}, {2, 0}, {1, 1}, {3, 2}}) {
-            const Spreadsheet::Cell* cell = use.FindCell(row, column);
-            out += (out.empty() ? "" : " ") + (cell ? Utils::ToUtf8(cell->Value().ToString()) : std::string("none"));
-        }
-        return out + "\n";
-    };
-    EXPECT_EQ(values(), *recalculated);
+    const std::vector<std::pair<int, int>> expressions{{0, 0}, {2, 0}, {1, 1}, {3, 2}};
+    const std::vector<std::pair<int, int>> references{{1, 6}, {2, 7}, {1, 5}, {2, 6},
+                                                      {1, 7}, {2, 8}, {3, 5}, {4, 6}};
+    std::vector<std::pair<int, int>> all = expressions;
+    all.insert(all.end(), references.begin(), references.end());
+    EXPECT_EQ(UseValues(*book, all), *recalculated);
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(UseValues(*book, all), *recalculated);
     Spreadsheet::Datasheet& data = TableNamesSheet(*book, u"Sheet1");
     SpreadsheetExtractors::SetCellText(_st_address(data.SheetIndex(), _st_point(2, 0)), *book, u"1000");
     SpreadsheetExtractors::SetCellText(_st_address(data.SheetIndex(), _st_point(1, 2)), *book, u"0");
-    EXPECT_EQ(values(), "202 2001 202 1614\n");
+    EXPECT_EQ(UseValues(*book, expressions), "202 2001 202 1614\n");
+    SpreadsheetExtractors::SetCellText(_st_address(data.SheetIndex(), _st_point(3, 0)), *book, u"7");
+    SpreadsheetExtractors::SetCellText(_st_address(data.SheetIndex(), _st_point(2, 1)), *book, u"8");
+    EXPECT_EQ(UseValues(*book, references), "202 2000 1000 7 8 402 501 1\n");
 }
 
 } // namespace XlsxTest
