@@ -43,10 +43,11 @@ void Rules::Reindex(Rule& rule)
 
 void Rules::Shift(const RangeShift& change)
 {
+    // A rule listed twice moves once.
+    const bool listedTwice = m_held.size() != Count();
     std::unordered_set<const Rule*> moved;
     for (const SharedPtr<Rule>& rule : *this) {
-        // A rule listed twice moves once.
-        if (!rule || (m_held[rule.Get()] > 1 && !moved.insert(rule.Get()).second))
+        if (!rule || (listedTwice && !moved.insert(rule.Get()).second))
             continue;
         std::vector<_st_range>& ranges = rule->m_ranges;
         bool gone = false;

@@ -355,7 +355,7 @@ TEST(ValidationTest, OverlappingRulesKeepTheirOrderWhenRowsAndColumnsMove)
 
 // Rows and columns inserted and removed many times over rules of every shape
 // (cells, blocks, whole rows and columns, areas to the sheet's end), with
-// rules added and given new ranges between the changes: after each change
+// rules added, listed twice and given new ranges between the changes: after each change
 // the index finds what a walk over the rules' moved ranges finds, at the
 // lines each change touched, the lines it inserted and the sheet's edges.
 TEST(ValidationTest, IndexFollowsEveryRowAndColumnChangeAsAWalkDoes)
@@ -410,6 +410,8 @@ TEST(ValidationTest, IndexFollowsEveryRowAndColumnChangeAsAWalkDoes)
         rules.Shift(change);
         if (step % 9 == 4)
             add(step);
+        if (step % 40 == 20) // listed twice: it moves once, and ranks as its last listing
+            rules.Add(made[static_cast<std::size_t>(step / 10)]);
         if (step % 13 == 6) { // new ranges keep the rule's place
             Rule& rule = *rules.Item(static_cast<unsigned>(next(static_cast<std::int32_t>(rules.Count()))));
             rule.SetRanges({shape(step)});
