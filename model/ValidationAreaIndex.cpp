@@ -98,38 +98,47 @@ std::pair<_st_point, bool> AreaIndex::CarriedBack(_st_point cell) const
     return {cell, near};
 }
 
-Rule* AreaIndex::Find(std::uint16_t sheet, _st_point cell) const
+Rule* AreaIndex::Latest(const SheetAreas& areas, _st_point at)
 {
-    const auto found = m_sheets.find(sheet);
-    if (found == m_sheets.end() || cell.row < 0 || cell.column < 0)
-        return nullptr;
-    const auto carried = CarriedBack(cell);
-    const _st_point stored = carried.first;
-    const bool near = carried.second;
-    if (near) {
-        // The areas over the stored position are candidates only: the
-        // latest whose rule's ranges, which have followed every change,
-        // cover the cell decides.
-        std::map<std::uint64_t, Rule*> candidates;
-        auto collect = [&](const Orders& orders) { candidates.insert(orders.begin(), orders.end()); };
-        found->second.allRows.Query(stored.column, stored.column, collect);
-        found->second.rows.Query(stored.row, stored.row,
-                                 [&](const Columns& columns) { columns.Query(stored.column, stored.column, collect); });
-        for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
-            for (const _st_range& range : it->second->Ranges())
-                if (range.Contains(cell))
-                    return it->second;
-        return nullptr;
-    }
     const Orders::value_type* best = nullptr;
     auto consider = [&](const Orders& orders) {
         if (!orders.empty() && (!best || orders.rbegin()->first > best->first))
             best = &*orders.rbegin();
     };
-    found->second.allRows.Query(stored.column, stored.column, consider);
-    found->second.rows.Query(stored.row, stored.row,
-                             [&](const Columns& columns) { columns.Query(stored.column, stored.column, consider); });
+    areas.allRows.Query(at.column, at.column, consider);
+    areas.rows.Query(at.row, at.row, [&](const Columns& columns) { columns.Query(at.column, at.column, consider); });
     return best ? best->second : nullptr;
+}
+
+Rule* AreaIndex::Find(std::uint16_t sheet, _st_point cell) const
+{
+    const auto found = m_sheets.find(sheet);
+    if (found == m_sheets.end() || cell.row < 0 || cell.column < 0)
+        return nullptr;
+    if (!m_shifts.empty())
+        return FindShifted(found->second, cell);
+    return Latest(found->second, cell);
+}
+
+Rule* AreaIndex::FindShifted(const SheetAreas& areas, _st_point cell) const
+{
+    const auto carried = CarriedBack(cell);
+    const _st_point stored = carried.first;
+    if (!carried.second)
+        return Latest(areas, stored);
+    // The areas over the stored position are candidates only: the latest
+    // whose rule's ranges, which have followed every change, cover the cell
+    // decides.
+    std::map<std::uint64_t, Rule*> candidates;
+    auto collect = [&](const Orders& orders) { candidates.insert(orders.begin(), orders.end()); };
+    areas.allRows.Query(stored.column, stored.column, collect);
+    areas.rows.Query(stored.row, stored.row,
+                     [&](const Columns& columns) { columns.Query(stored.column, stored.column, collect); });
+    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
+        for (const _st_range& range : it->second->Ranges())
+            if (range.Contains(cell))
+                return it->second;
+    return nullptr;
 }
 
 } // namespace Spreadsheet::Validation

@@ -62,6 +62,10 @@ private:
     // only near it (a line inserted since, or one past the sheet's end
     // after a removal): then a stored area over it may not cover the cell.
     std::pair<_st_point, bool> CarriedBack(_st_point cell) const;
+    // The rule of the latest place among the areas stored over the position.
+    static Rule* Latest(const SheetAreas& areas, _st_point at);
+    // Find on a sheet while the index carries changes.
+    Rule* FindShifted(const SheetAreas& areas, _st_point cell) const;
 
     std::map<std::uint16_t, SheetAreas> m_sheets;
     // Changes since the areas were stored, oldest first.
