@@ -2,7 +2,8 @@
 // run through the program's VBA engine on a book opened from the program's
 // own XML format (names added and deleted from the front, formulas written
 // cell by cell in either direction and over a range, sheets added, rows
-// inserted above many merges and names), the model calls the object model
+// inserted above many merges and names, rows inserted and deleted above many
+// validation rules and conditional formats), the model calls the object model
 // makes where VBA has no member for the element (merges, comments, shapes,
 // array formulas, validation rules, conditional formats),
 // the recalculation after one edit: of a cell nothing reads in a book of n
@@ -272,31 +273,48 @@ void BM_InsertRowsAboveMergesAndNames(benchmark::State& state)
         });
 }
 
+// n validation rules and n conditional formats down column A from the row
+// given, one of each per row.
+void AddRulesDownColumnA(CEditBook& b, long n, int32_t first)
+{
+    namespace CF = Spreadsheet::ConditionalFormatting;
+    Spreadsheet::Factory& factory = Spreadsheet::Application::Instance().GetFactory();
+    for (long i = 0; i < n; ++i) {
+        const _st_range cell({first + int32_t(i), 0}, {first + int32_t(i), 0});
+        auto rule = Spreadsheet::SharedPtr<Spreadsheet::Validation::Rule>::Adopt(
+            factory.CreateValidationRule(Spreadsheet::Validation::Rule::KindNumber));
+        rule->SetSheetIndex(b.sheet->SheetIndex());
+        rule->SetRanges({cell});
+        b.sheet->GetValidationRules().Add(rule);
+        auto item = Spreadsheet::SharedPtr<CF::Item>::Adopt(factory.CreateItem());
+        item->Ranges() = {cell};
+        b.sheet->GetConditionalFormats().Add(item);
+        item->GetRules().Add(Spreadsheet::SharedPtr<CF::Rules::CellIs>::Adopt(factory.CreateCellIs()));
+    }
+}
+
 // Fifty rows inserted at the top above n validation rules and n conditional
 // formats, one of each per row.
 void BM_InsertRowsAboveRules(benchmark::State& state)
 {
-    namespace CF = Spreadsheet::ConditionalFormatting;
     RunEditFamily(
-        state, "insert rows above rules",
-        [](CEditBook& b, long n) {
-            Spreadsheet::Factory& factory = Spreadsheet::Application::Instance().GetFactory();
-            for (long i = 0; i < n; ++i) {
-                const _st_range cell({int32_t(i), 0}, {int32_t(i), 0});
-                auto rule = Spreadsheet::SharedPtr<Spreadsheet::Validation::Rule>::Adopt(
-                    factory.CreateValidationRule(Spreadsheet::Validation::Rule::KindNumber));
-                rule->SetSheetIndex(b.sheet->SheetIndex());
-                rule->SetRanges({cell});
-                b.sheet->GetValidationRules().Add(rule);
-                auto item = Spreadsheet::SharedPtr<CF::Item>::Adopt(factory.CreateItem());
-                item->Ranges() = {cell};
-                b.sheet->GetConditionalFormats().Add(item);
-                item->GetRules().Add(Spreadsheet::SharedPtr<CF::Rules::CellIs>::Adopt(factory.CreateCellIs()));
-            }
-        },
+        state, "insert rows above rules", [](CEditBook& b, long n) { AddRulesDownColumnA(b, n, 0); },
         [](CEditBook& b, long n) {
             b.Call(u"InsertRows", 50);
             return b.sheet->GetValidationRules().Find({b.sheet->SheetIndex(), {int32_t(n - 1 + 50), 0}}) != nullptr;
+        });
+}
+
+// Fifty rows deleted at the top above n validation rules and n conditional
+// formats, one of each per row from row 51.
+void BM_DeleteRowsAboveRules(benchmark::State& state)
+{
+    RunEditFamily(
+        state, "delete rows above rules", [](CEditBook& b, long n) { AddRulesDownColumnA(b, n, 50); },
+        [](CEditBook& b, long n) {
+            b.Call(u"DeleteRows", 50);
+            return b.sheet->GetValidationRules().Find({b.sheet->SheetIndex(), {int32_t(n - 1), 0}}) != nullptr &&
+                   b.sheet->GetValidationRules().Find({b.sheet->SheetIndex(), {int32_t(n), 0}}) == nullptr;
         });
 }
 
@@ -743,6 +761,7 @@ BENCH_GROWTH(BM_ArraysRemovedFromFirst, 2000);
 BENCH_GROWTH(BM_SheetsAdd, 50);
 BENCH_GROWTH(BM_InsertRowsAboveMergesAndNames, 2000);
 BENCH_GROWTH(BM_InsertRowsAboveRules, 2000);
+BENCH_GROWTH(BM_DeleteRowsAboveRules, 2000);
 BENCH_GROWTH(BM_MergeThenUnmergeFromFront, 10000);
 BENCH_GROWTH(BM_CommentsAttachThenDetachFromFront, 10000);
 BENCH_GROWTH(BM_ShapesAddThenDeleteFromFront, 10000);
