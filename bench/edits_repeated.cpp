@@ -473,13 +473,14 @@ void BM_EditUnderWholeSheetRules(benchmark::State& state)
 // n numbers in column A under a colour scale, an icon set and a data bar
 // over the column: two hundred edits of a cell that holds neither extreme,
 // each followed by a read of that cell's look. An edit costs its cell, not
-// a scan of the column for the extremes.
-void BM_EditUnderAColourScale(benchmark::State& state)
+// a scan of the column for the extremes. percentileMiddle: the scale has a
+// middle point at the 50th percentile, whose value the numbers decide.
+void EditUnderAColourScale(benchmark::State& state, const char* family, bool percentileMiddle)
 {
     namespace CF = Spreadsheet::ConditionalFormatting;
     RunEditFamily(
-        state, "edit under a colour scale",
-        [](CEditBook& b, long n) {
+        state, family,
+        [percentileMiddle](CEditBook& b, long n) {
             for (long i = 0; i < n; ++i)
                 b.sheet->GetCell(int32_t(i), 0, true)->SetValue(_st_variant(double(i % 1000)));
             Spreadsheet::Factory& factory = Spreadsheet::Application::Instance().GetFactory();
@@ -494,8 +495,12 @@ void BM_EditUnderAColourScale(benchmark::State& state)
             };
             auto scale = Spreadsheet::SharedPtr<CF::Rules::ColorScale>::Adopt(factory.CreateColorScale());
             point(*scale, CF::ValueObject::TypeMinimum, 0);
+            if (percentileMiddle)
+                point(*scale, CF::ValueObject::TypePercentile, 50);
             point(*scale, CF::ValueObject::TypeMaximum, 0);
             scale->AddColor(Spreadsheet::Color::FromRgb(0x0000FF));
+            if (percentileMiddle)
+                scale->AddColor(Spreadsheet::Color::FromRgb(0x00FFFF));
             scale->AddColor(Spreadsheet::Color::FromRgb(0x00FF00));
             item->GetRules().Add(scale);
             auto icons = Spreadsheet::SharedPtr<CF::Rules::IconSet>::Adopt(factory.CreateIconSet());
@@ -514,6 +519,16 @@ void BM_EditUnderAColourScale(benchmark::State& state)
             }
             return coloured;
         });
+}
+
+void BM_EditUnderAColourScale(benchmark::State& state)
+{
+    EditUnderAColourScale(state, "edit under a colour scale", false);
+}
+
+void BM_EditUnderAPercentileColourScale(benchmark::State& state)
+{
+    EditUnderAColourScale(state, "edit under a percentile colour scale", true);
 }
 
 // The looks of n empty positions (ten columns beside a filled one) read
@@ -771,6 +786,7 @@ BENCH_GROWTH(BM_ValidationAddThenRemoveFromFront, 10000);
 BENCH_GROWTH(BM_ConditionalFormatsAddThenRemoveFromFront, 5000);
 BENCH_GROWTH(BM_EditUnderWholeSheetRules, 5000);
 BENCH_GROWTH(BM_EditUnderAColourScale, 20000);
+BENCH_GROWTH(BM_EditUnderAPercentileColourScale, 20000);
 BENCH_GROWTH(BM_EmptyPositionsUnderWholeSheetRules, 5000);
 BENCH_GROWTH(BM_EditUnreadCell, 10000);
 BENCH_GROWTH(BM_EditReadByTextFromManyCells, 5000);
