@@ -577,11 +577,10 @@ std::vector<double> PercentileValues(const Spreadsheet::ConditionalFormatting::R
         if (cell.Value().IsNumber())
             numbers.push_back(cell.Value().ToDouble());
     });
-    std::sort(numbers.begin(), numbers.end());
     std::vector<double> values(points.Count(), 0.0);
     for (unsigned k = 0; k < points.Count(); ++k)
         if (points.Item(k) && points.Item(k)->type == ValueObject::TypePercentile)
-            values[k] = Utils::PercentileOfSorted(numbers, std::clamp(points.Item(k)->value.ToDouble() / 100.0, 0.0, 1.0));
+            values[k] = Utils::PercentileOf(numbers, std::clamp(points.Item(k)->value.ToDouble() / 100.0, 0.0, 1.0));
     return values;
 }
 
