@@ -2,7 +2,8 @@
 // run through the program's VBA engine on a book opened from the program's
 // own XML format (names added and deleted from the front, formulas written
 // cell by cell in either direction and over a range, sheets added, rows
-// inserted above many merges and names), the model calls the object model
+// inserted above many merges and names, rows inserted and deleted above many
+// validation rules and conditional formats), the model calls the object model
 // makes where VBA has no member for the element (merges, comments, shapes,
 // array formulas, validation rules, conditional formats),
 // the recalculation after one edit: of a cell nothing reads in a book of n
@@ -285,31 +286,48 @@ void BM_InsertRowsAboveMergesAndNames(benchmark::State& state)
         });
 }
 
+// n validation rules and n conditional formats down column A from the row
+// given, one of each per row.
+void AddRulesDownColumnA(CEditBook& b, long n, int32_t first)
+{
+    namespace CF = Spreadsheet::ConditionalFormatting;
+    Spreadsheet::Factory& factory = Spreadsheet::Application::Instance().GetFactory();
+    for (long i = 0; i < n; ++i) {
+        const _st_range cell({first + int32_t(i), 0}, {first + int32_t(i), 0});
+        auto rule = Spreadsheet::SharedPtr<Spreadsheet::Validation::Rule>::Adopt(
+            factory.CreateValidationRule(Spreadsheet::Validation::Rule::KindNumber));
+        rule->SetSheetIndex(b.sheet->SheetIndex());
+        rule->SetRanges({cell});
+        b.sheet->GetValidationRules().Add(rule);
+        auto item = Spreadsheet::SharedPtr<CF::Item>::Adopt(factory.CreateItem());
+        item->Ranges() = {cell};
+        b.sheet->GetConditionalFormats().Add(item);
+        item->GetRules().Add(Spreadsheet::SharedPtr<CF::Rules::CellIs>::Adopt(factory.CreateCellIs()));
+    }
+}
+
 // Fifty rows inserted at the top above n validation rules and n conditional
 // formats, one of each per row.
 void BM_InsertRowsAboveRules(benchmark::State& state)
 {
-    namespace CF = Spreadsheet::ConditionalFormatting;
     RunEditFamily(
-        state, "insert rows above rules",
-        [](CEditBook& b, long n) {
-            Spreadsheet::Factory& factory = Spreadsheet::Application::Instance().GetFactory();
-            for (long i = 0; i < n; ++i) {
-                const _st_range cell({int32_t(i), 0}, {int32_t(i), 0});
-                auto rule = Spreadsheet::SharedPtr<Spreadsheet::Validation::Rule>::Adopt(
-                    factory.CreateValidationRule(Spreadsheet::Validation::Rule::KindNumber));
-                rule->SetSheetIndex(b.sheet->SheetIndex());
-                rule->SetRanges({cell});
-                b.sheet->GetValidationRules().Add(rule);
-                auto item = Spreadsheet::SharedPtr<CF::Item>::Adopt(factory.CreateItem());
-                item->Ranges() = {cell};
-                b.sheet->GetConditionalFormats().Add(item);
-                item->GetRules().Add(Spreadsheet::SharedPtr<CF::Rules::CellIs>::Adopt(factory.CreateCellIs()));
-            }
-        },
+        state, "insert rows above rules", [](CEditBook& b, long n) { AddRulesDownColumnA(b, n, 0); },
         [](CEditBook& b, long n) {
             b.Call(u"InsertRows", 50);
             return b.sheet->GetValidationRules().Find({b.sheet->SheetIndex(), {int32_t(n - 1 + 50), 0}}) != nullptr;
+        });
+}
+
+// Fifty rows deleted at the top above n validation rules and n conditional
+// formats, one of each per row from row 51.
+void BM_DeleteRowsAboveRules(benchmark::State& state)
+{
+    RunEditFamily(
+        state, "delete rows above rules", [](CEditBook& b, long n) { AddRulesDownColumnA(b, n, 50); },
+        [](CEditBook& b, long n) {
+            b.Call(u"DeleteRows", 50);
+            return b.sheet->GetValidationRules().Find({b.sheet->SheetIndex(), {int32_t(n - 1), 0}}) != nullptr &&
+                   b.sheet->GetValidationRules().Find({b.sheet->SheetIndex(), {int32_t(n), 0}}) == nullptr;
         });
 }
 
@@ -468,13 +486,14 @@ void BM_EditUnderWholeSheetRules(benchmark::State& state)
 // n numbers in column A under a colour scale, an icon set and a data bar
 // over the column: two hundred edits of a cell that holds neither extreme,
 // each followed by a read of that cell's look. An edit costs its cell, not
-// a scan of the column for the extremes.
-void BM_EditUnderAColourScale(benchmark::State& state)
+// a scan of the column for the extremes. percentileMiddle: the scale has a
+// middle point at the 50th percentile, whose value the numbers decide.
+void EditUnderAColourScale(benchmark::State& state, const char* family, bool percentileMiddle)
 {
     namespace CF = Spreadsheet::ConditionalFormatting;
     RunEditFamily(
-        state, "edit under a colour scale",
-        [](CEditBook& b, long n) {
+        state, family,
+        [percentileMiddle](CEditBook& b, long n) {
             for (long i = 0; i < n; ++i)
                 b.sheet->GetCell(int32_t(i), 0, true)->SetValue(_st_variant(double(i % 1000)));
             Spreadsheet::Factory& factory = Spreadsheet::Application::Instance().GetFactory();
@@ -489,8 +508,12 @@ void BM_EditUnderAColourScale(benchmark::State& state)
             };
             auto scale = Spreadsheet::SharedPtr<CF::Rules::ColorScale>::Adopt(factory.CreateColorScale());
             point(*scale, CF::ValueObject::TypeMinimum, 0);
+            if (percentileMiddle)
+                point(*scale, CF::ValueObject::TypePercentile, 50);
             point(*scale, CF::ValueObject::TypeMaximum, 0);
             scale->AddColor(Spreadsheet::Color::FromRgb(0x0000FF));
+            if (percentileMiddle)
+                scale->AddColor(Spreadsheet::Color::FromRgb(0x00FFFF));
             scale->AddColor(Spreadsheet::Color::FromRgb(0x00FF00));
             item->GetRules().Add(scale);
             auto icons = Spreadsheet::SharedPtr<CF::Rules::IconSet>::Adopt(factory.CreateIconSet());
@@ -509,6 +532,16 @@ void BM_EditUnderAColourScale(benchmark::State& state)
             }
             return coloured;
         });
+}
+
+void BM_EditUnderAColourScale(benchmark::State& state)
+{
+    EditUnderAColourScale(state, "edit under a colour scale", false);
+}
+
+void BM_EditUnderAPercentileColourScale(benchmark::State& state)
+{
+    EditUnderAColourScale(state, "edit under a percentile colour scale", true);
 }
 
 // The looks of n empty positions (ten columns beside a filled one) read
@@ -820,6 +853,7 @@ BENCH_GROWTH(BM_ArraysRemovedFromFirst, 2000);
 BENCH_GROWTH(BM_SheetsAdd, 50);
 BENCH_GROWTH(BM_InsertRowsAboveMergesAndNames, 2000);
 BENCH_GROWTH(BM_InsertRowsAboveRules, 2000);
+BENCH_GROWTH(BM_DeleteRowsAboveRules, 2000);
 BENCH_GROWTH(BM_MergeThenUnmergeFromFront, 10000);
 BENCH_GROWTH(BM_CommentsAttachThenDetachFromFront, 10000);
 BENCH_GROWTH(BM_ShapesAddThenDeleteFromFront, 10000);
@@ -829,6 +863,7 @@ BENCH_GROWTH(BM_ValidationAddThenRemoveFromFront, 10000);
 BENCH_GROWTH(BM_ConditionalFormatsAddThenRemoveFromFront, 5000);
 BENCH_GROWTH(BM_EditUnderWholeSheetRules, 5000);
 BENCH_GROWTH(BM_EditUnderAColourScale, 20000);
+BENCH_GROWTH(BM_EditUnderAPercentileColourScale, 20000);
 BENCH_GROWTH(BM_EmptyPositionsUnderWholeSheetRules, 5000);
 BENCH_GROWTH(BM_EditUnreadCell, 10000);
 BENCH_GROWTH(BM_EditReadByTextFromManyCells, 5000);

@@ -605,20 +605,7 @@ void Datasheet::ShiftFollowers(const RangeShift& change)
                 static_cast<int16_t>(moved >= 0 ? moved : change.removal ? change.position - 1 : change.Limit());
         });
     }
-    for (const SharedPtr<Validation::Rule>& rule : *m_validationRules) {
-        if (!rule)
-            continue;
-        bool moved = false;
-        std::vector<_st_range> ranges;
-        for (const _st_range& range : rule->Ranges()) {
-            const _st_range after = change.Apply(range);
-            moved = moved || after != range;
-            if (after.IsValid())
-                ranges.push_back(after);
-        }
-        if (moved)
-            rule->SetRanges(ranges);
-    }
+    m_validationRules->Shift(change);
     m_arrayFormulas->Shift(change);
     m_sharedFormulas->Shift(change);
     bool mergedMoved = false;

@@ -1,5 +1,7 @@
 #include "model/ValidationAreaIndex.h"
 
+#include "model/ValidationRule.h"
+
 #include <algorithm>
 
 namespace Spreadsheet::Validation {
@@ -57,9 +59,55 @@ void AreaIndex::Forget(const Rule* rule)
 
 void AreaIndex::Clear()
 {
+    ClearAreas();
+    m_orderOf.clear();
+}
+
+void AreaIndex::ClearAreas()
+{
     m_sheets.clear();
     m_placed.clear();
-    m_orderOf.clear();
+    m_shifts.clear();
+}
+
+std::pair<_st_point, bool> AreaIndex::CarriedBack(_st_point cell) const
+{
+    bool near = false;
+    for (auto it = m_shifts.rbegin(); it != m_shifts.rend(); ++it) {
+        std::int32_t& along = it->rows ? cell.row : cell.column;
+        if (along < it->position)
+            continue;
+        if (!it->removal) {
+            if (along - it->position >= it->count) {
+                along -= it->count;
+            } else {
+                // An inserted line: the areas that cover it are those the
+                // insertion cut, which cover the line before it.
+                along = std::max(it->position - 1, 0);
+                near = true;
+            }
+        } else if (std::int64_t{along} + it->count > it->Limit()) {
+            // A line the removal brought in at the end: only areas over
+            // every line cover it, and they cover the last one.
+            along = it->Limit();
+            near = true;
+        } else {
+            along += it->count;
+        }
+    }
+    return {cell, near};
+}
+
+Rule* AreaIndex::Latest(const SheetAreas& areas, _st_point at)
+{
+    const Orders::value_type* best = nullptr;
+    auto consider = [&](const Orders& orders) {
+        if (!orders.empty() && (!best || orders.rbegin()->first > best->first))
+            best = &*orders.rbegin();
+    };
+    areas.allRows.Query(at.column, at.column, consider);
+    areas.rows.Query(at.row, at.row, [&](const Columns& columns) { columns.Query(at.column, at.column, consider); });
+    return best ? best->second : nullptr;
 }
 
 Rule* AreaIndex::Find(std::uint16_t sheet, _st_point cell) const
@@ -67,15 +115,30 @@ Rule* AreaIndex::Find(std::uint16_t sheet, _st_point cell) const
     const auto found = m_sheets.find(sheet);
     if (found == m_sheets.end() || cell.row < 0 || cell.column < 0)
         return nullptr;
-    const Orders::value_type* best = nullptr;
-    auto consider = [&](const Orders& orders) {
-        if (!orders.empty() && (!best || orders.rbegin()->first > best->first))
-            best = &*orders.rbegin();
-    };
-    found->second.allRows.Query(cell.column, cell.column, consider);
-    found->second.rows.Query(cell.row, cell.row,
-                             [&](const Columns& columns) { columns.Query(cell.column, cell.column, consider); });
-    return best ? best->second : nullptr;
+    if (!m_shifts.empty())
+        return FindShifted(found->second, cell);
+    return Latest(found->second, cell);
+}
+
+Rule* AreaIndex::FindShifted(const SheetAreas& areas, _st_point cell) const
+{
+    const auto carried = CarriedBack(cell);
+    const _st_point stored = carried.first;
+    if (!carried.second)
+        return Latest(areas, stored);
+    // The areas over the stored position are candidates only: the latest
+    // whose rule's ranges, which have followed every change, cover the cell
+    // decides.
+    std::map<std::uint64_t, Rule*> candidates;
+    auto collect = [&](const Orders& orders) { candidates.insert(orders.begin(), orders.end()); };
+    areas.allRows.Query(stored.column, stored.column, collect);
+    areas.rows.Query(stored.row, stored.row,
+                     [&](const Columns& columns) { columns.Query(stored.column, stored.column, collect); });
+    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
+        for (const _st_range& range : it->second->Ranges())
+            if (range.Contains(cell))
+                return it->second;
+    return nullptr;
 }
 
 } // namespace Spreadsheet::Validation

@@ -12,6 +12,7 @@
 
 #include "foundation/CellRange.h"
 #include "foundation/DecimalTree.h"
+#include "model/RangeShift.h"
 
 #include <cstdint>
 #include <map>
@@ -36,6 +37,13 @@ public:
     // Forgets every area of the rule and its place.
     void Forget(const Rule* rule);
     void Clear();
+    // Forgets every area and the changes carried, keeping the places.
+    void ClearAreas();
+    // Rows or columns were inserted or removed and the rules' ranges
+    // followed: the areas stay stored where they were, and a cell is
+    // carried back through the changes before it is looked for.
+    void Shifted(const RangeShift& change) { m_shifts.push_back(change); }
+    std::size_t Shifts() const noexcept { return m_shifts.size(); }
     // The rule of the latest place among the areas that contain the cell,
     // or null.
     Rule* Find(std::uint16_t sheet, _st_point cell) const;
@@ -50,7 +58,18 @@ private:
         Utils::CDecimalTree<Columns> rows;
     };
 
+    // The cell where the stored areas stood, and whether that position is
+    // only near it (a line inserted since, or one past the sheet's end
+    // after a removal): then a stored area over it may not cover the cell.
+    std::pair<_st_point, bool> CarriedBack(_st_point cell) const;
+    // The rule of the latest place among the areas stored over the position.
+    static Rule* Latest(const SheetAreas& areas, _st_point at);
+    // Find on a sheet while the index carries changes.
+    Rule* FindShifted(const SheetAreas& areas, _st_point cell) const;
+
     std::map<std::uint16_t, SheetAreas> m_sheets;
+    // Changes since the areas were stored, oldest first.
+    std::vector<RangeShift> m_shifts;
     // Where each rule's areas were put: the node's orders and the order.
     std::unordered_map<const Rule*, std::vector<std::pair<Orders*, std::uint64_t>>> m_placed;
     // Each enlisted rule's place.

@@ -78,6 +78,10 @@ public:
     std::uint8_t allowBlank = 1;
 
 private:
+    // The sheet's list moves the ranges of all its rules with rows and
+    // columns at once, re-indexing them once.
+    friend class Rules;
+
     ErrorMessage m_message;
     Datasheet* m_owner = nullptr;
     Validation::Prompt m_prompt;

@@ -1,5 +1,7 @@
 #include "model/ValidationRules.h"
 
+#include <unordered_set>
+
 namespace Spreadsheet::Validation {
 
 void Rules::Add(SharedPtr<Rule> rule)
@@ -15,7 +17,12 @@ void Rules::Add(SharedPtr<Rule> rule)
         m_index.Forget(&added);
         m_index.Enlist(&added);
     }
-    Register(added);
+    // Areas are stored where their ranges stood before the changes the
+    // index carries; a new rule's ranges stand after them.
+    if (m_index.Shifts() != 0)
+        Settle();
+    else
+        Register(added);
 }
 
 Rule* Rules::Find(const _st_address& cell) const
@@ -26,8 +33,42 @@ Rule* Rules::Find(const _st_address& cell) const
 void Rules::Reindex(Rule& rule)
 {
     m_index.Remove(&rule);
-    if (m_held.count(&rule))
+    if (!m_held.count(&rule))
+        return;
+    if (m_index.Shifts() != 0)
+        Settle();
+    else
         Register(rule);
+}
+
+void Rules::Shift(const RangeShift& change)
+{
+    // A rule listed twice moves once.
+    const bool listedTwice = m_held.size() != Count();
+    std::unordered_set<const Rule*> moved;
+    for (const SharedPtr<Rule>& rule : *this) {
+        if (!rule || (listedTwice && !moved.insert(rule.Get()).second))
+            continue;
+        std::vector<_st_range>& ranges = rule->m_ranges;
+        bool gone = false;
+        for (_st_range& range : ranges) {
+            range = change.Apply(range);
+            gone = gone || !range.IsValid();
+        }
+        if (gone)
+            std::erase_if(ranges, [](const _st_range& range) { return !range.IsValid(); });
+    }
+    m_index.Shifted(change);
+    if (m_index.Shifts() > MaxShifts)
+        Settle();
+}
+
+void Rules::Settle()
+{
+    m_index.ClearAreas();
+    for (const SharedPtr<Rule>& rule : *this)
+        if (rule)
+            Register(*rule);
 }
 
 void Rules::OnInserted(const SharedPtr<Rule>& rule)

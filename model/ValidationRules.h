@@ -6,6 +6,7 @@
 #include "foundation/Collection.h"
 #include "foundation/Object.h"
 #include "foundation/SharedPtr.h"
+#include "model/RangeShift.h"
 #include "model/ValidationAreaIndex.h"
 #include "model/ValidationRule.h"
 
@@ -27,6 +28,11 @@ public:
     // changes its ranges calls it), at the rule's place among the listed
     // rules; a rule not held here is only forgotten.
     void Reindex(Rule& rule);
+    // Rows or columns of the sheet were inserted or removed: every listed
+    // rule's ranges follow them. The index takes the change as a whole
+    // (finding carries the cell back through it), so an edit costs the
+    // ranges it moves, not a re-indexing of every rule.
+    void Shift(const RangeShift& change);
     Datasheet* Owner() const noexcept { return m_owner; }
     // Empties the list and its index together: forgetting the rules one by
     // one would walk the whole index for each.
@@ -38,6 +44,12 @@ protected:
 
 private:
     void Register(Rule& rule);
+    // Registers every listed rule afresh at its place, in the positions its
+    // ranges now have, dropping the changes the index carried.
+    void Settle();
+    // How many changes the index carries before it is settled: each one
+    // costs every find a step.
+    static constexpr std::size_t MaxShifts = 64;
 
     Datasheet* m_owner;
     AreaIndex m_index;

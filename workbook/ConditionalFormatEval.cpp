@@ -10,6 +10,7 @@
 
 #include "foundation/AxisScale.h"
 #include "foundation/Invalid.h"
+#include "foundation/Percentile.h"
 #include "foundation/RangeUnion.h"
 #include "foundation/Variant.h"
 #include "model/Book.h"
@@ -356,7 +357,7 @@ std::int64_t DataBarSlot(unsigned itemIndex, unsigned ruleIndex)
 }
 
 CPosition ThresholdPosition(const Spreadsheet::ConditionalFormatting::Rules::RuleVO& rule, double v,
-                            const CStatistics& statistics)
+                            const CStatistics& statistics, const std::vector<double>& percentiles)
 {
     using cf_eval_detail::ValueObject;
     CPosition position;
@@ -370,8 +371,17 @@ CPosition ThresholdPosition(const Spreadsheet::ConditionalFormatting::Rules::Rul
     for (unsigned k = 0; k < points.Count(); ++k) {
         const ValueObject& point = *points.Item(k);
         const bool orEqual = point.value32 != 0;
-        if (point.type == ValueObject::TypeNumber) {
-            const double x = point.value.ToDouble();
+        // A number, a formula's number or the value at a percentile of the
+        // range's numbers: the value passes it or the walk stops.
+        std::optional<double> threshold;
+        if (point.type == ValueObject::TypeNumber)
+            threshold = point.value.ToDouble();
+        else if (point.type == ValueObject::TypeFormula && point.value.IsNumber())
+            threshold = point.value.ToDouble();
+        else if (point.type == ValueObject::TypePercentile && k < percentiles.size())
+            threshold = percentiles[k];
+        if (threshold) {
+            const double x = *threshold;
             if (!(v > x || (v == x && orEqual)))
                 break;
             position.index = k;
@@ -385,16 +395,6 @@ CPosition ThresholdPosition(const Spreadsheet::ConditionalFormatting::Rules::Rul
                 set = true;
                 if (k > 0 && x != previous)
                     position.fraction = (r - previous) / (x - previous);
-            }
-            previous = x;
-        } else if (point.type == ValueObject::TypePercentile) {
-            const double x = point.value.ToDouble() / 100.0;
-            if (x >= r) {
-                position.index = k;
-                set = true;
-                if (k > 0 && x != previous)
-                    position.fraction = (r - previous) / (x - previous);
-                break;
             }
             previous = x;
         } else if (point.type == ValueObject::TypeMaximum) {
@@ -411,7 +411,7 @@ CPosition ThresholdPosition(const Spreadsheet::ConditionalFormatting::Rules::Rul
 }
 
 CPosition ScalePosition(const Spreadsheet::ConditionalFormatting::Rules::RuleVO& rule, double v,
-                        const CStatistics& statistics)
+                        const CStatistics& statistics, const std::vector<double>& percentiles)
 {
     using cf_eval_detail::ValueObject;
     CPosition position;
@@ -428,8 +428,18 @@ CPosition ScalePosition(const Spreadsheet::ConditionalFormatting::Rules::RuleVO&
         case ValueObject::TypeMinimum: places.push_back(0); break;
         case ValueObject::TypeMaximum: places.push_back(1); break;
         case ValueObject::TypeNumber: places.push_back((point.value.ToDouble() - low) / (high - low)); break;
-        case ValueObject::TypePercent:
-        case ValueObject::TypePercentile: places.push_back(point.value.ToDouble() / 100.0); break;
+        case ValueObject::TypePercent: places.push_back(point.value.ToDouble() / 100.0); break;
+        case ValueObject::TypePercentile:
+            // Where the value at that percentile of the numbers stands.
+            places.push_back(k < percentiles.size() ? (percentiles[k] - low) / (high - low)
+                                                    : point.value.ToDouble() / 100.0);
+            break;
+        case ValueObject::TypeFormula:
+            if (point.value.IsNumber()) {
+                places.push_back((point.value.ToDouble() - low) / (high - low));
+                break;
+            }
+            [[fallthrough]];
         default: places.push_back(places.empty() ? 0.0 : places.back()); break;
         }
     }
@@ -552,6 +562,28 @@ CStatistics Collect(const Spreadsheet::ConditionalFormatting::Item& item)
     return cf_eval_detail::Extremes(item.Ranges(), *sheet).statistics;
 }
 
+std::vector<double> PercentileValues(const Spreadsheet::ConditionalFormatting::Rules::RuleVO& rule,
+                                     const std::vector<_st_range>& ranges, const Spreadsheet::Datasheet& sheet)
+{
+    using cf_eval_detail::ValueObject;
+    const auto& points = rule.Values();
+    bool any = false;
+    for (unsigned k = 0; k < points.Count() && !any; ++k)
+        any = points.Item(k) && points.Item(k)->type == ValueObject::TypePercentile;
+    if (!any)
+        return {};
+    std::vector<double> numbers;
+    cf_eval_detail::ForEachUsedCellOf(ranges, sheet, [&](const Spreadsheet::Cell& cell) {
+        if (cell.Value().IsNumber())
+            numbers.push_back(cell.Value().ToDouble());
+    });
+    std::vector<double> values(points.Count(), 0.0);
+    for (unsigned k = 0; k < points.Count(); ++k)
+        if (points.Item(k) && points.Item(k)->type == ValueObject::TypePercentile)
+            values[k] = Utils::PercentileOf(numbers, std::clamp(points.Item(k)->value.ToDouble() / 100.0, 0.0, 1.0));
+    return values;
+}
+
 namespace cf_eval_detail {
 
 // The item's place in its sheet's list, which a data bar's slot names.
@@ -667,6 +699,9 @@ struct CPlannedRule {
     // cell.
     bool needleFixed = false;
     std::u16string needle;
+    // Scales and icon sets: the value at each percentile point, worked out
+    // over the ranges' numbers once per plan.
+    std::vector<double> percentiles;
 };
 
 // An item's rules in evaluation order with what each cell shares: the
@@ -682,7 +717,7 @@ struct CItemPlan {
 
 // once: evaluate the operands that read no position now, for a walk over
 // many cells.
-CItemPlan MakePlan(CF::Item& item, Spreadsheet::Datasheet& sheet, unsigned itemIndex, bool once)
+CItemPlan MakePlan(CF::Item& item, Spreadsheet::Datasheet& sheet, unsigned itemIndex, bool once, bool forValues = true)
 {
     CItemPlan plan;
     plan.sheet = &sheet;
@@ -705,10 +740,12 @@ CItemPlan MakePlan(CF::Item& item, Spreadsheet::Datasheet& sheet, unsigned itemI
         planned.rule = rule;
         planned.dxf = rule->dxf;
         planned.valueKind = needsRange;
-        if (dynamic_cast<R::ColorScale*>(rule))
-            planned.kind = CPlannedRule::ColorScale;
-        else if (dynamic_cast<R::IconSet*>(rule))
-            planned.kind = CPlannedRule::IconSet;
+        if (dynamic_cast<R::ColorScale*>(rule) || dynamic_cast<R::IconSet*>(rule)) {
+            planned.kind = dynamic_cast<R::ColorScale*>(rule) ? CPlannedRule::ColorScale : CPlannedRule::IconSet;
+            // Empty positions show neither: their plans need no percentile.
+            if (forValues)
+                planned.percentiles = PercentileValues(static_cast<R::RuleVO&>(*rule), item.Ranges(), sheet);
+        }
         else if (dynamic_cast<R::DataBar*>(rule))
             planned.kind = CPlannedRule::DataBar;
         else if (auto* cellIs = dynamic_cast<R::CellIs*>(rule)) {
@@ -820,16 +857,17 @@ bool PlannedRuleMatches(const CPlannedRule& planned, const _st_variant& v, const
     }
 }
 
-void ApplyScale(const CItemPlan& plan, const R::ColorScale& scale, const CStatistics& statistics,
+void ApplyScale(const CItemPlan& plan, const CPlannedRule& planned, const CStatistics& statistics,
                 Spreadsheet::Cell& cell, const _st_variant& v)
 {
+    const auto& scale = static_cast<const R::ColorScale&>(*planned.rule);
     const auto& colors = scale.Colors();
     if (!v.IsNumber() || colors.empty() || scale.Values().Count() == 0) {
         ClearMadeOverlay(cell, false);
         return;
     }
     Spreadsheet::Book& book = *plan.book;
-    const CPosition p = ScalePosition(scale, v.ToDouble(), statistics);
+    const CPosition p = ScalePosition(scale, v.ToDouble(), statistics, planned.percentiles);
     std::uint32_t rgb;
     if (p.index == CPosition::None || p.index >= colors.size())
         rgb = ToColorRef(book, colors.back());
@@ -845,14 +883,15 @@ void ApplyScale(const CItemPlan& plan, const R::ColorScale& scale, const CStatis
     cell.SetMadeLook(MadeLook(book, false, rgb));
 }
 
-void ApplyIcon(const CItemPlan& plan, const R::IconSet& icons, const CStatistics& statistics, Spreadsheet::Cell& cell,
+void ApplyIcon(const CItemPlan& plan, const CPlannedRule& planned, const CStatistics& statistics, Spreadsheet::Cell& cell,
                const _st_variant& v)
 {
+    const auto& icons = static_cast<const R::IconSet&>(*planned.rule);
     if (!v.IsNumber() || icons.Values().Count() == 0 || icons.icons == 0) {
         ClearMadeOverlay(cell, true);
         return;
     }
-    const CPosition p = ThresholdPosition(icons, v.ToDouble(), statistics);
+    const CPosition p = ThresholdPosition(icons, v.ToDouble(), statistics, planned.percentiles);
     const unsigned classes = icons.Values().Count();
     unsigned slot = p.index != CPosition::None && p.index < classes ? p.index : 0;
     if (icons.reverse)
@@ -878,10 +917,10 @@ void ApplyPlanned(const CItemPlan& plan, const CStatistics& statistics, Spreadsh
             cell.SetIncrementalStyle(NoFormat);
         switch (planned.kind) {
         case CPlannedRule::ColorScale:
-            ApplyScale(plan, static_cast<const R::ColorScale&>(*planned.rule), statistics, cell, v);
+            ApplyScale(plan, planned, statistics, cell, v);
             continue;
         case CPlannedRule::IconSet:
-            ApplyIcon(plan, static_cast<const R::IconSet&>(*planned.rule), statistics, cell, v);
+            ApplyIcon(plan, planned, statistics, cell, v);
             continue;
         case CPlannedRule::DataBar: {
             const std::int64_t slot = DataBarSlot(plan.itemIndex, planned.index);
@@ -936,7 +975,7 @@ std::uint16_t EmptyPositionOverlay(Spreadsheet::Datasheet& sheet, _st_point posi
                 overlay = planned.dxf;
         }
     };
-    const auto apply = [&](CF::Item& item, unsigned place) { applyPlan(MakePlan(item, sheet, place, false)); };
+    const auto apply = [&](CF::Item& item, unsigned place) { applyPlan(MakePlan(item, sheet, place, false, false)); };
     if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(sheet.GetBook())) {
         const std::uint64_t generation = items.Generation();
         for (unsigned place : impl->ConditionFormats().ItemsCovering(items, position)) {
@@ -956,7 +995,7 @@ std::uint16_t EmptyPositionOverlay(Spreadsheet::Datasheet& sheet, _st_point posi
                 auto made = std::make_shared<CEmptyPlan>();
                 made->stamp = layered->RefreshStamp();
                 made->generation = generation;
-                made->plan = MakePlan(item, sheet, place, false);
+                made->plan = MakePlan(item, sheet, place, false, false);
                 kept = std::move(made);
             }
             // Held: a rule formula read here may change the item.

@@ -50,14 +50,21 @@ bool DataRangeRequired(const Spreadsheet::ConditionalFormatting::Rules::Rule& ru
 // last class.
 std::int32_t IconImage(unsigned type, unsigned slot);
 
+// The value each percentile point of the rule stands for among the numbers
+// of the ranges (both ends counted in), by point; empty when the rule has
+// no percentile point.
+std::vector<double> PercentileValues(const Spreadsheet::ConditionalFormatting::Rules::RuleVO& rule,
+                                     const std::vector<_st_range>& ranges, const Spreadsheet::Datasheet& sheet);
+
 // Icon sets: the walk over the thresholds, which selects the last threshold
-// the value reaches.
+// the value reaches. A percentile threshold is the value PercentileValues
+// gives it; a formula threshold is the number its formula gave.
 CPosition ThresholdPosition(const Spreadsheet::ConditionalFormatting::Rules::RuleVO& rule, double value,
-                            const CStatistics& statistics);
+                            const CStatistics& statistics, const std::vector<double>& percentiles = {});
 // Colour scales: each point becomes a place between lowest and highest, and
 // the fraction is taken within the segment the value falls in.
 CPosition ScalePosition(const Spreadsheet::ConditionalFormatting::Rules::RuleVO& rule, double value,
-                        const CStatistics& statistics);
+                        const CStatistics& statistics, const std::vector<double>& percentiles = {});
 
 // Scans the existing cells of the ranges (hidden rows and columns included)
 // for numbers and dates.

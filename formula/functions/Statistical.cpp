@@ -13,6 +13,7 @@
 #include "formula/functions/Gather.h"
 #include "formula/functions/Handlers.h"
 
+#include "foundation/Percentile.h"
 #include "foundation/VariantArray.h"
 
 #include <algorithm>
@@ -524,11 +525,7 @@ uint8_t Percentile(CCallContext& c)
     if (v.empty() || k < 0 || k > 1)
         return ErrorResult(c, ErrorNum);
     std::sort(v.begin(), v.end());
-    const double rank = k * static_cast<double>(v.size() - 1);
-    const size_t below = static_cast<size_t>(std::floor(rank));
-    if (below + 1 >= v.size())
-        return SetNumber(c, v.back());
-    return SetNumber(c, v[below] + (rank - static_cast<double>(below)) * (v[below + 1] - v[below]));
+    return SetNumber(c, Utils::PercentileOfSorted(v, k));
 }
 
 // Truncation to a number of decimals, forgiving the last bits of a quotient

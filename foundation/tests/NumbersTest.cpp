@@ -1,9 +1,13 @@
 #include "foundation/Numbers.h"
+#include "foundation/Percentile.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <random>
+#include <vector>
 
 using namespace Utils;
 
@@ -44,4 +48,30 @@ TEST(Numbers, IntConversionsSaturateInsteadOfOverflowing)
     EXPECT_EQ(TruncToInt(std::numeric_limits<double>::infinity()), top);
     EXPECT_EQ(TruncToInt(-2.9), -2);
     EXPECT_EQ(TruncToInt(2.9), 2);
+}
+
+TEST(Numbers, PercentileOfNumbersInAnyOrderIsTheSortedReading)
+{
+    // Ties, one number, two numbers and shuffled runs, at the ends, between
+    // neighbours and exactly on a rank.
+    std::mt19937 random(7);
+    const std::vector<std::vector<double>> sets = {
+        {5}, {2, 9}, {3, 3, 3}, {10, 0, 2.5}, {7, 1, 7, 1, 4, 4, 9, -2},
+    };
+    std::vector<std::vector<double>> all = sets;
+    for (int n : {10, 101, 1000}) {
+        std::vector<double> numbers;
+        for (int i = 0; i < n; ++i)
+            numbers.push_back(static_cast<double>(random() % 50) / 4.0);
+        all.push_back(numbers);
+    }
+    for (const auto& numbers : all) {
+        std::vector<double> sorted = numbers;
+        std::sort(sorted.begin(), sorted.end());
+        for (double k : {0.0, 0.1, 0.25, 0.5, 0.9, 0.999, 1.0}) {
+            std::vector<double> shuffled = numbers;
+            std::shuffle(shuffled.begin(), shuffled.end(), random);
+            EXPECT_EQ(PercentileOf(shuffled, k), PercentileOfSorted(sorted, k)) << numbers.size() << " at " << k;
+        }
+    }
 }

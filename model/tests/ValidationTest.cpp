@@ -352,3 +352,81 @@ TEST(ValidationTest, OverlappingRulesKeepTheirOrderWhenRowsAndColumnsMove)
         EXPECT_EQ(FindAt(rules, step.wideCell, index), wide.Get());
     }
 }
+
+// Rows and columns inserted and removed many times over rules of every shape
+// (cells, blocks, whole rows and columns, areas to the sheet's end), with
+// rules added, listed twice and given new ranges between the changes: after each change
+// the index finds what a walk over the rules' moved ranges finds, at the
+// lines each change touched, the lines it inserted and the sheet's edges.
+TEST(ValidationTest, IndexFollowsEveryRowAndColumnChangeAsAWalkDoes)
+{
+    Rules rules(nullptr);
+    std::uint32_t seed = 11;
+    const auto next = [&](std::int32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::int32_t>((seed >> 8) % static_cast<std::uint32_t>(bound));
+    };
+    const auto shape = [&](int k) {
+        const std::int32_t row = next(60), column = next(30);
+        switch (k % 7) {
+        case 0: return _st_range({row, column}, {row, column});
+        case 1: return _st_range({row, column}, {row + next(20), column + next(8)});
+        case 2: return _st_range::EntireColumns(column);
+        case 3: return _st_range::EntireRows(row, row + next(3));
+        case 4: return _st_range({row, column}, {_st_range::LastRow, column + next(5)});
+        case 5: return _st_range({_st_range::LastRow - next(4), column}, {_st_range::LastRow, _st_range::LastColumn});
+        default: return _st_range({0, 0}, {row, column});
+        }
+    };
+    std::vector<SharedPtr<Rule>> made;
+    const auto add = [&](int k) {
+        auto rule = MakeShared<RuleNumber>();
+        rule->SetSheetIndex(1);
+        rule->SetRanges({shape(k), shape(k + 3)});
+        rules.Add(rule);
+        made.push_back(rule);
+    };
+    for (int k = 0; k < 120; ++k)
+        add(k);
+    const auto walk = [&](_st_point cell) -> Rule* {
+        for (unsigned i = rules.Count(); i-- > 0;)
+            for (const _st_range& range : rules.Item(i)->Ranges())
+                if (range.Contains(cell))
+                    return rules.Item(i).Get();
+        return nullptr;
+    };
+    for (int step = 0; step < 150; ++step) {
+        RangeShift change{};
+        change.rows = next(2) == 0;
+        change.removal = next(2) == 0;
+        change.count = 1 + next(4);
+        const std::int32_t limit = change.Limit();
+        switch (next(4)) {
+        case 0: change.position = 0; break;
+        case 1: change.position = limit - next(3); break;
+        default: change.position = next(70);
+        }
+        change.count = std::min(change.count, limit - change.position + 1);
+        rules.Shift(change);
+        if (step % 9 == 4)
+            add(step);
+        if (step % 40 == 20) // listed twice: it moves once, and ranks as its last listing
+            rules.Add(made[static_cast<std::size_t>(step / 10)]);
+        if (step % 13 == 6) { // new ranges keep the rule's place
+            Rule& rule = *rules.Item(static_cast<unsigned>(next(static_cast<std::int32_t>(rules.Count()))));
+            rule.SetRanges({shape(step)});
+            rules.Reindex(rule);
+        }
+        SCOPED_TRACE(testing::Message() << "step " << step << (change.removal ? " removed " : " inserted ")
+                                        << change.count << (change.rows ? " rows at " : " columns at ") << change.position);
+        std::vector<std::int32_t> lines = {0, 1, change.position - 1, change.position, change.position + change.count - 1,
+                                           change.position + change.count, limit - 1, limit, next(80)};
+        for (std::int32_t along : lines)
+            for (std::int32_t across : {0, 5, next(40), change.rows ? _st_range::LastColumn : _st_range::LastRow}) {
+                if (along < 0 || along > limit)
+                    continue;
+                const _st_point cell = change.rows ? _st_point(along, across) : _st_point(across, along);
+                ASSERT_EQ(rules.Find(_st_address{1, cell}), walk(cell)) << cell.row << "," << cell.column;
+            }
+    }
+}

@@ -469,7 +469,9 @@ TEST_F(ConditionalFormatFixture, ThreeColourScaleSegmentsAndDegenerateRanges)
     scale.AddColor(Spreadsheet::Color::FromRgb(0x0000C8));
     scale.AddColor(Spreadsheet::Color::FromRgb(0xFFFFFF));
     ApplyAll(item);
-    EXPECT_EQ(FillAt(1, 0), 0x000064u); // halfway into the first segment
+    // The middle point stands at the median of the numbers, 2.5 (not at
+    // the middle of 0..10): 2.5 takes the middle colour.
+    EXPECT_EQ(FillAt(1, 0), 0x0000C8u);
 
     // All equal: the last colour. No numbers at all: no overlay.
     Column(1, {4, 4});

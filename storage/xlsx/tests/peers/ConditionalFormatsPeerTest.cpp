@@ -1898,3 +1898,94 @@ TEST_F(XlsxRulesPeers, ManyRuleKindsShowAfterEditsWhatARefreshOfEveryItemShows)
 }
 
 } // namespace XlsxTest
+
+namespace XlsxTest {
+
+namespace {
+
+// The numbers 1, 2, 3, 4, 100 in columns A, B and D: a colour scale over A
+// from black through a middle point at the 50th percentile (red 200) to
+// white; arrows over B at the 33rd and 67th percentiles; arrows over D at
+// thresholds given by formulas reading E1 (3.5) and E2 (50). G1:G3 ask for
+// the percentiles the points stand at, for the peer to work out (openpyxl
+// stores no results, so the peer calculates them).
+const char* const kWritePercentilePoints = R"(
+import sys, openpyxl
+from openpyxl.formatting.rule import ColorScaleRule, IconSetRule
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Data'
+for row, value in enumerate([1, 2, 3, 4, 100], start=1):
+    for column in (1, 2, 4):
+        ws.cell(row, column, value)
+ws['E1'] = 3.5
+ws['E2'] = 50
+ws['G1'] = '=PERCENTILE(A1:A5,0.5)'
+ws['G2'] = '=PERCENTILE(B1:B5,0.33)'
+ws['G3'] = '=PERCENTILE(B1:B5,0.67)'
+ws.conditional_formatting.add('A1:A5', ColorScaleRule(start_type='min', start_color='000000', mid_type='percentile',
+    mid_value=50, mid_color='C80000', end_type='max', end_color='FFFFFF'))
+ws.conditional_formatting.add('B1:B5', IconSetRule('3Arrows', 'percentile', [0, 33, 67]))
+ws.conditional_formatting.add('D1:D5', IconSetRule('3Arrows', 'formula', ['0', '$E$1', '$E$2']))
+wb.save(sys.argv[1])
+)";
+
+} // namespace
+
+// Percentile points stand at the value of that percentile of the range's
+// numbers (as PERCENTILE gives it, both ends counted in), not at that
+// percent of the way from lowest to highest; formula thresholds of icon sets
+// count at their formula's value. The percentiles are checked against the
+// peer's calculation of PERCENTILE where the peer is at hand.
+TEST_F(XlsxRulesPeers, PercentileAndFormulaPointsStandWhereTheirValuesAre)
+{
+    if (!RulesPeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/percentile-points.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "percentile-points", kWritePercentilePoints, source));
+    double median = 3, lowThird = 2.32, highThird = 3.68; // PERCENTILE of 1, 2, 3, 4, 100
+    if (std::system("command -v soffice > /dev/null 2>&1") == 0) {
+        const std::string command = "cd '" + folder + "' && soffice --headless -env:UserInstallation=file://" + folder +
+                                    "/lo-profile --convert-to csv --outdir '" + folder + "/lo' '" + source +
+                                    "' > /dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::ifstream csv(folder + "/lo/percentile-points.csv");
+        std::vector<double> computed;
+        for (std::string line; std::getline(csv, line);)
+            if (const auto comma = line.rfind(','); comma != std::string::npos && comma + 1 < line.size())
+                computed.push_back(std::stod(line.substr(comma + 1)));
+        ASSERT_EQ(computed.size(), 3u);
+        EXPECT_DOUBLE_EQ(computed[0], median);
+        EXPECT_NEAR(computed[1], lowThird, 1e-9);
+        EXPECT_NEAR(computed[2], highThird, 1e-9);
+    }
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(book);
+    auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+    const auto made = [&](int row, int column) {
+        const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
+        return cell ? cell->MadeLook() : nullptr;
+    };
+    const auto fill = [&](int row) {
+        const Spreadsheet::IncrementalStyle* look = made(row, 0);
+        return look && look->fill ? look->fill->Foreground().Clr & 0xFFFFFF : 0xFFFFFFFFu;
+    };
+    const auto icon = [&](int row, int column) {
+        const Spreadsheet::IncrementalStyle* look = made(row, column);
+        return look ? look->icon : -1;
+    };
+    // Colours as blue, green, red bytes: 2 is halfway to the median, 3 on
+    // it, 4 barely past it on the way to white.
+    const std::uint32_t colours[] = {0x000000, 0x000064, 0x0000C8, 0x0202C8, 0xFFFFFF};
+    const double values[] = {1, 2, 3, 4, 100};
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(testing::Message() << "row " << row + 1);
+        EXPECT_EQ(fill(row), colours[row]);
+        const unsigned byPercentile = values[row] >= highThird ? 2 : values[row] >= lowThird ? 1 : 0;
+        EXPECT_EQ(icon(row, 1), WbLib::ConditionalFormatting::IconImage(1, byPercentile));
+        const unsigned byFormula = values[row] >= 50 ? 2 : values[row] >= 3.5 ? 1 : 0;
+        EXPECT_EQ(icon(row, 3), WbLib::ConditionalFormatting::IconImage(1, byFormula));
+    }
+}
+
+} // namespace XlsxTest
