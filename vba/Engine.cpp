@@ -612,7 +612,9 @@ void CEngine::CallProcedureWithArguments(Nodes::CFunction& procedure, const CArg
         callContext.InitLocals(procedure.scope);
     std::vector<Interpreter::Argument> values(arguments.Count());
     for (std::size_t i = 0; i < arguments.Count(); ++i) {
-        if (const _st_variant* value = arguments.Value(i))
+        if (_st_variant* value = arguments.Value(i); value && value->IsAlias())
+            values[i].value.SetIndirect(*value); // a variable passed: ByRef reaches it
+        else if (value)
             values[i].value = *value; // by position; a copy
         else
             values[i].omitted = true;

@@ -3,6 +3,8 @@
 
 #include "vba/InterpreterDetail.h"
 
+#include <algorithm>
+
 namespace VBE::Interpreter {
 
 namespace vba_interpreter_detail {
@@ -222,14 +224,46 @@ CFunction* MethodOf(const CMemberBinding& instance, const CCall& item)
     return item.method;
 }
 
-bool CallMethod(CFunction& procedure, const CMemberBinding& instance, CCallValues& values, _st_variant& result)
+// Which given argument each parameter takes (NoArgument for none): a named
+// one goes to the parameter of its name, the others by position; an
+// omitted one leaves its parameter to its default. False, the error
+// raised, for a name the procedure has not or a parameter given twice.
+constexpr std::uint32_t NoArgument = ~std::uint32_t(0);
+bool PlaceArguments(const CFunction& procedure, const CCall& item, std::uint32_t* taken)
 {
+    const std::size_t parameterCount = procedure.parameters.size();
+    std::fill_n(taken, parameterCount, NoArgument);
+    for (std::size_t i = 0; i < item.ChildCount(); ++i) {
+        const CNode* node = item.Child(i);
+        std::size_t position = i;
+        if (const auto* named = NodeAs<CNamedArgument>(node)) {
+            position = ParameterNamed(procedure, named->name);
+            if (position >= parameterCount || taken[position] != NoArgument) {
+                Raise(u"Named argument '" + named->name + u"' not found", node, 448);
+                return false;
+            }
+        } else if (!node || node->Kind() == NodeKind::Argument || position >= parameterCount) {
+            continue;
+        }
+        taken[position] = static_cast<std::uint32_t>(i);
+    }
+    return true;
+}
+
+bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCall& item, CCallValues& values,
+                _st_variant& result)
+{
+    constexpr std::size_t MaxPlacedParameters = 64;
     const std::size_t parameterCount = procedure.parameters.size();
     CEngine& engine = Engine();
     CCallContext* caller = engine.CurrentContext();
-    if (!caller || !procedure.scope || procedure.parameterIndexes.size() != parameterCount)
+    if (!caller || !procedure.scope || procedure.parameterIndexes.size() != parameterCount ||
+        parameterCount > MaxPlacedParameters)
         return false;
     if (engine.RefusesCodeOf(procedure))
+        return true;
+    std::uint32_t taken[MaxPlacedParameters];
+    if (!PlaceArguments(procedure, item, taken))
         return true;
     const std::vector<CFrameSlot>& slots = procedure.scope->FrameTemplate();
     const std::size_t count = slots.size();
@@ -251,16 +285,16 @@ bool CallMethod(CFunction& procedure, const CMemberBinding& instance, CCallValue
     context.members = &instance;
     CContextScope pushed(engine, context);
     COnErrorRestore restore(engine);
-    // The values were taken before the call, by position; a ByRef
-    // parameter stands for what a value that is a link points at.
+    // The values were taken before the call; a ByRef parameter stands for
+    // what a value that is a link points at, a ByVal one takes a copy.
     for (std::size_t i = 0; i < parameterCount; ++i) {
         const std::uint32_t index = procedure.parameterIndexes[i];
         if (index >= count)
             continue;
         _st_variant& slot = frame[index];
         const CArgument& parameter = *procedure.parameters[i];
-        if (i < values.size()) {
-            _st_variant& value = values[i];
+        if (taken[i] < values.size()) {
+            _st_variant& value = values[taken[i]];
             if (!parameter.byVal && value.IsAlias())
                 slot.SetIndirect(value);
             else

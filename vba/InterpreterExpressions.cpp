@@ -139,15 +139,27 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
     const std::u16string name = item.name.empty() || defaultMember ? object->DefaultMember() : item.name;
     if (RefusedMember(objectValue, name, false, item))
         return {};
+    const CMemberBinding* instance = !defaultMember && !item.name.empty() ? object->ClassMembers() : nullptr;
     CCallValues values(item.ChildCount());
-    for (std::size_t i = 0; i < values.size(); ++i)
-        if (const CNode* child = item.Child(i))
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const CNode* child = item.Child(i);
+        if (!child)
+            continue;
+        // A class's procedure takes a plain variable or array element by
+        // reference, as a call of a module's procedure does.
+        if (!instance)
             values[i] = Evaluate(*child);
+        else if (const auto* named = NodeAs<CNamedArgument>(child))
+            BindArgument(named->ChildCount() ? named->Child(0) : nullptr, values[i]);
+        else
+            BindArgument(child, values[i]);
+    }
     // A class's Sub or Function, found once per compilation of its module
     // (looked up after the arguments ran, which may have changed it).
-    if (const CMemberBinding* instance = object->ClassMembers(); instance && !defaultMember && !item.name.empty()) {
+    if (instance) {
         _st_variant result;
-        if (CFunction* method = MethodOf(*instance, item); method && CallMethod(*method, *instance, values, result)) {
+        if (CFunction* method = MethodOf(*instance, item);
+            method && CallMethod(*method, *instance, item, values, result)) {
             Engine().EndIfAsked();
             return result;
         }
