@@ -113,6 +113,10 @@ _st_variant CallMember(CVbObject& object, const std::u16string& name, std::vecto
         const auto* named = NodeAs<CNamedArgument>(item.Child(i));
         arguments.Add(&values[i], named ? &named->name : nullptr);
     }
+    if (!values.empty() && !name.empty() && object.TakesNoArguments(name)) {
+        Raise(name + u": Wrong number of arguments", &item);
+        return {};
+    }
     const std::shared_ptr<Spreadsheet::Vba::Error> before = Engine().LastError();
     _st_variant result;
     const bool method = !name.empty() && object.Invoke(name, arguments, result);
