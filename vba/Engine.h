@@ -272,6 +272,15 @@ private:
     std::size_t m_current = 0;
 };
 
+// An array element passed by reference to a call that runs: its array, held
+// (Array::Lend) until the call ends, and the value that links to the
+// element (the parameter's slot or the argument's value); a ByVal parameter
+// drops the link once it has taken its copy.
+struct CLentElement {
+    _st_variant::Array* array = nullptr;
+    const _st_variant* link = nullptr;
+};
+
 class CEngine;
 
 // Pushes a context for its lifetime.
@@ -527,6 +536,9 @@ public:
     static constexpr std::chrono::milliseconds CheckInterval{50};
 
     CFrameStack& Frames() { return m_frames; }
+    // The array elements passed by reference to the calls that run,
+    // innermost last (Interpreter::CLentArrays gives them back).
+    std::vector<CLentElement>& LentArrays() { return m_lentArrays; }
 
     // The longest text running code may make, in characters; a longer one
     // raises 14 "Out of string space". A setting, smaller in tests.
@@ -631,6 +643,7 @@ private:
     std::unique_ptr<CInterruptWatch> m_watch;
     std::deque<std::unique_ptr<CFile>> m_files;
     CFrameStack m_frames;
+    std::vector<CLentElement> m_lentArrays;
     CCallContext& MakeLevelContext(unsigned level);
     std::vector<std::unique_ptr<CCallContext>> m_levelContexts;
     unsigned m_cellCalls = 0;

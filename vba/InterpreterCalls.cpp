@@ -20,6 +20,18 @@ namespace vba_interpreter_detail {
     return &context.locals[item.variableIndex];
 }
 
+// Links the slot to an element of the array the variable holds. The array
+// is held until the call being bound ends (CLentArrays, which every call
+// that binds arguments sets up): whatever the callee does to the variable,
+// the element under the link stays.
+void LendElement(_st_variant& variable, _st_variant& element, _st_variant& slot)
+{
+    _st_variant::Array& array = *variable.GetArray();
+    Engine().LentArrays().push_back({&array, &slot});
+    array.Lend();
+    slot.SetIndirect(element);
+}
+
 std::vector<Argument> ProcedureArguments(const CCall& call)
 {
     std::vector<Argument> arguments(call.ChildCount());
@@ -41,7 +53,7 @@ std::vector<Argument> ProcedureArguments(const CCall& call)
                     }
                     if (local->GetArray()) {
                         if (_st_variant* element = ElementOf(*local, EvaluateAll(*item), item, item->name, false))
-                            arguments[i].value.SetIndirect(*element);
+                            LendElement(*local, *element, arguments[i].value);
                         continue;
                     }
                 }
@@ -72,7 +84,7 @@ bool BindArgument(const CNode* node, _st_variant& slot)
                     }
                     if (local->GetArray()) {
                         if (_st_variant* element = ElementOf(*local, EvaluateAll(item), &item, item.name, false))
-                            slot.SetIndirect(*element);
+                            LendElement(*local, *element, slot);
                         return true;
                     }
                 }
@@ -139,13 +151,14 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
     // Omitted arguments are told apart by one bit each.
     constexpr std::size_t MaxBoundParameters = 64;
     const std::size_t parameterCount = procedure.parameters.size();
+    CEngine& engine = Engine();
+    const CLentArrays lent(engine);
     if (procedure.Kind() == NodeKind::ImportedFunction || !procedure.scope ||
         procedure.parameterIndexes.size() != parameterCount || parameterCount > MaxBoundParameters) {
         std::vector<Argument> arguments = ProcedureArguments(call);
         CallProcedure(procedure, arguments, result, &call);
         return;
     }
-    CEngine& engine = Engine();
     CCallContext& caller = Context();
     const std::vector<CFrameSlot>& slots = procedure.scope->FrameTemplate();
     const std::size_t count = slots.size();
@@ -158,6 +171,8 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
     // named one binds to the parameter of its name.
     std::uint64_t bound = 0;
     const std::size_t given = call.ChildCount();
+    // A surplus argument runs and is dropped: it links to nothing.
+    _st_variant unused;
     for (std::size_t i = 0; i < given; ++i) {
         std::size_t position = i;
         const CNode* argument = call.Child(i);
@@ -174,8 +189,8 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
             if (BindArgument(argument, frame[index]))
                 bound |= std::uint64_t(1) << position;
         } else {
-            _st_variant unused;
             BindArgument(call.Child(i), unused);
+            unused.Clear();
         }
     }
     const CCallLevel level(engine);
@@ -295,10 +310,12 @@ bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCal
         const CArgument& parameter = *procedure.parameters[i];
         if (taken[i] < values.size()) {
             _st_variant& value = values[taken[i]];
-            if (!parameter.byVal && value.IsAlias())
+            if (!parameter.byVal && value.IsAlias()) {
                 slot.SetIndirect(value);
-            else
+            } else {
                 slot = value;
+                value.Clear(); // a copy taken: nothing links to what was passed
+            }
         } else if (parameter.ChildCount() && parameter.Child(0)) {
             slot = Evaluate(*parameter.Child(0));
         }

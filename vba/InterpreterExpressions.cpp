@@ -144,6 +144,7 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
     if (RefusedMember(objectValue, name, false, item))
         return {};
     const CMemberBinding* instance = !defaultMember && !item.name.empty() ? object->ClassMembers() : nullptr;
+    const CLentArrays lent(Engine());
     CCallValues values(item.ChildCount());
     for (std::size_t i = 0; i < values.size(); ++i) {
         const CNode* child = item.Child(i);
@@ -168,8 +169,15 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
             return result;
         }
     }
-    std::vector<_st_variant> given(std::make_move_iterator(values.data()),
-                                   std::make_move_iterator(values.data() + values.size()));
+    // A link stays where it was made, which the lent element's record
+    // names; the general call gets a link of its own.
+    std::vector<_st_variant> given(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (values[i].IsAlias())
+            given[i].SetIndirect(values[i]);
+        else
+            given[i] = std::move(values[i]);
+    }
     return CallMember(*object, name, given, item, 0);
 }
 
