@@ -462,8 +462,10 @@ public:
     // The three ways in call a found procedure; each refuses, as a run-time
     // error, a procedure of a book whose code may not run.
     void RunProcedure(Nodes::CFunction& procedure, CCallContext& context, _st_variant& result);
+    // By position, names ignored, unless `byName` (a class's member called
+    // by the code): then a named argument goes to the parameter of its name.
     void CallProcedureWithArguments(Nodes::CFunction& procedure, const CArguments& arguments, _st_variant& result,
-                                    CCallContext* context = nullptr);
+                                    CCallContext* context = nullptr, bool byName = false);
     void CallProcedureWithValues(Nodes::CFunction& procedure, Spreadsheet::Book* book,
                                  const std::vector<_st_variant>& values, _st_variant& result);
 

@@ -338,6 +338,11 @@ void CallLinkedProcedure(CFunction& procedure, const CCall& call, _st_variant& r
 
 bool BindArgumentInto(const CNode* node, _st_variant& slot) { return BindArgument(node, slot); }
 
+std::size_t ParameterPosition(const CFunction& procedure, const std::u16string& name)
+{
+    return ParameterNamed(procedure, name);
+}
+
 void RunCall(CFunction& procedure, CCallContext& context, std::vector<Argument>* arguments, _st_variant& result,
              bool callOnEnter, bool resetOnError)
 {

@@ -28,6 +28,8 @@ Sub Main()
     Out.Log k.Pair(2, c:=5)
     Out.Log k.Pair(b:=7)
     Out.Log k.Pair(1, , 3)
+    ' A Property Get with parameters, run by the instance's general call.
+    Out.Log k.Joined(b:=2, a:=1), k.Joined(b:=3)
     With k
         v = 6: w = 8
         .Swap v, w
@@ -44,4 +46,7 @@ Sub Main()
     Err.Clear
     Out.Log k.Pair(1, a:=2)
     Out.Log Err.Number
+    Err.Clear
+    Out.Log k.Joined(1, c:=2)
+    Out.Log Err.Number, Err.Description
 End Sub
