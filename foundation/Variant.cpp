@@ -246,7 +246,10 @@ void _st_variant::FreePayload() noexcept
         delete m_payload.ref;
         break;
     case VariantType::Array:
-        delete m_payload.array;
+        if (m_payload.array->Lent())
+            m_payload.array->m_lending.dropped = true;
+        else
+            delete m_payload.array;
         break;
     case VariantType::Object:
         if (m_payload.object)
@@ -466,6 +469,12 @@ Spreadsheet::Object* _st_variant::GetObject() const noexcept
 {
     const _st_variant& v = Target();
     return v.m_type == VariantType::Object ? v.m_payload.object : nullptr;
+}
+
+void _st_variant::Array::GiveBack(Array* array) noexcept
+{
+    if (--array->m_lending.count == 0 && array->m_lending.dropped)
+        delete array;
 }
 
 _st_variant& _st_variant::Array::At(int32_t row, int32_t column)

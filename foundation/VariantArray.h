@@ -12,6 +12,15 @@ struct _st_variant::Array {
     int32_t lastColumn = -1;
     std::vector<_st_variant> elements;  // row by row
 
+    // Links made to its elements for calls that run (an element passed by
+    // reference): while any is out, a value that lets go of the array
+    // leaves it to the last GiveBack instead of freeing the elements under
+    // the links. A copy of the array starts with none.
+    void Lend() noexcept { ++m_lending.count; }
+    bool Lent() const noexcept { return m_lending.count != 0; }
+    // Ends one lending: frees the array when its value let go of it meanwhile.
+    static void GiveBack(Array* array) noexcept;
+
     uint32_t Rows() const { return static_cast<uint32_t>(lastRow - firstRow + 1); }
     uint32_t Columns() const { return static_cast<uint32_t>(lastColumn - firstColumn + 1); }
 
@@ -19,4 +28,15 @@ struct _st_variant::Array {
     // outside them.
     _st_variant& At(int32_t row, int32_t column);
     const _st_variant& At(int32_t row, int32_t column) const;
+
+private:
+    friend class _st_variant;
+    struct Lending {
+        Lending() = default;
+        Lending(const Lending&) noexcept {}
+        Lending& operator=(const Lending&) noexcept { return *this; }
+        uint32_t count = 0;
+        bool dropped = false;  // no value holds the array any more
+    };
+    Lending m_lending;
 };

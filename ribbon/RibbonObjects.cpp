@@ -146,6 +146,18 @@ const void* CObject::Cast(unsigned typeId) const
 
 void* CObject::Cast(unsigned typeId) { return const_cast<void*>(static_cast<const CObject*>(this)->Cast(typeId)); }
 
+bool CObject::TakesNoArguments(const std::u16string& member) const
+{
+    static const char16_t* const changes[] = {u"Add",          u"AddButton",   u"AddColumn",        u"AddComboBox",
+                                              u"AddCommand",   u"AddCommandButton", u"AddDropButton", u"AddLabel",
+                                              u"AddPopup",     u"AddRow",      u"AddSeparator",     u"AddTextBox",
+                                              u"Clear",        u"Remove"};
+    for (const char16_t* change : changes)
+        if (RibbonMemberIs(member, change))
+            return true;
+    return false;
+}
+
 Spreadsheet::SharedPtr<Spreadsheet::Object> WrapControl(Spreadsheet::Vba::Control& control)
 {
     if (Spreadsheet::Cast::To<M::DropImageButton>(&control))

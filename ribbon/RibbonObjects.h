@@ -28,6 +28,9 @@ public:
     bool Invoke(const std::u16string&, const Arguments&, _st_variant&) override { return false; }
     bool SetProperty(const std::u16string&, const _st_variant&) override { return true; }
     bool PartOfProgram() const override { return true; }
+    // The ribbon's members that change it (Add..., Clear, Remove) take no
+    // arguments.
+    bool TakesNoArguments(const std::u16string& member) const override;
 };
 
 class CRibbon : public CObject {

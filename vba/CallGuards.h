@@ -6,6 +6,8 @@
 #include "vba/Engine.h"
 #include "vba/StackBound.h"
 
+#include "foundation/VariantArray.h"
+
 #include <optional>
 #include <utility>
 
@@ -57,6 +59,39 @@ struct CFrameRelease {
     _st_variant* frame;
     std::size_t count;
     ~CFrameRelease() { frames.Pop(frame, count); }
+};
+
+// Gives back, however the call ends, the arrays whose elements were lent to
+// it by reference: until then no value frees them under the callee's links.
+class CLentArrays {
+public:
+    [[gnu::always_inline]] explicit CLentArrays(CEngine& engine)
+        : m_lent(engine.LentArrays()), m_mark(m_lent.size())
+    {
+    }
+    // Inline: most calls lend nothing.
+    [[gnu::always_inline]] ~CLentArrays()
+    {
+        if (m_lent.size() != m_mark) [[unlikely]]
+            GiveBack();
+    }
+    CLentArrays(const CLentArrays&) = delete;
+    CLentArrays& operator=(const CLentArrays&) = delete;
+
+private:
+    // Taken off the list before each goes: freeing one may run code (a
+    // class's Terminate) that lends and gives back in its turn.
+    [[gnu::noinline]] void GiveBack() noexcept
+    {
+        while (m_lent.size() > m_mark) {
+            _st_variant::Array* array = m_lent.back().array;
+            m_lent.pop_back();
+            _st_variant::Array::GiveBack(array);
+        }
+    }
+
+    std::vector<CLentElement>& m_lent;
+    const std::size_t m_mark;
 };
 
 // Starts a call with no error handler and puts back the caller's On Error

@@ -373,7 +373,8 @@ VBE::NodePtr CCompiler::ParseItem()
         call->hasParentheses = true;
         NextToken();
         ParseArguments(*call, true);
-    } else if (StartsBareArguments(m_token) || AtNamedArgument(m_token, m_code)) {
+    } else if (StartsBareArguments(m_token) || AtNamedArgument(m_token, m_code) ||
+               (m_token.kind == Tokens::Dot && m_token.blankBefore)) {
         ParseArguments(*call, false);
     }
     return call;

@@ -601,7 +601,7 @@ void CEngine::RunProcedure(Nodes::CFunction& procedure, CCallContext& context, _
 }
 
 void CEngine::CallProcedureWithArguments(Nodes::CFunction& procedure, const CArguments& arguments,
-                                         _st_variant& result, CCallContext* context)
+                                         _st_variant& result, CCallContext* context, bool byName)
 {
     if (RefusesCodeOf(procedure))
         return;
@@ -610,12 +610,32 @@ void CEngine::CallProcedureWithArguments(Nodes::CFunction& procedure, const CArg
     CCallContext callContext = current ? CCallContext(*current) : CCallContext(nullptr);
     if (!context)
         callContext.InitLocals(procedure.scope);
-    std::vector<Interpreter::Argument> values(arguments.Count());
+    // By name, a named argument goes to the parameter of its name as in a
+    // call of a module's procedure: a name the procedure has not, or a
+    // parameter given twice, raises 448. The others go by position.
+    const std::size_t parameterCount = procedure.parameters.size();
+    std::vector<Interpreter::Argument> values(std::max(arguments.Count(), parameterCount));
+    std::vector<bool> given(values.size());
+    for (Interpreter::Argument& value : values)
+        value.omitted = true;
     for (std::size_t i = 0; i < arguments.Count(); ++i) {
-        if (const _st_variant* value = arguments.Value(i))
-            values[i].value = *value; // by position; a copy
-        else
-            values[i].omitted = true;
+        const CArguments::Entry& entry = arguments.At(i);
+        std::size_t position = i;
+        if (byName && entry.name && !entry.name->empty()) {
+            position = Interpreter::ParameterPosition(procedure, *entry.name);
+            if (position >= parameterCount || given[position]) {
+                RaiseError(u"Named argument '" + *entry.name + u"' not found", nullptr, 448);
+                return;
+            }
+        }
+        given[position] = true;
+        if (_st_variant* value = entry.value; value && value->IsAlias()) {
+            values[position].value.SetIndirect(*value); // a variable passed: ByRef reaches it
+            values[position].omitted = false;
+        } else if (value) {
+            values[position].value = *value; // a copy
+            values[position].omitted = false;
+        }
     }
     Interpreter::RunCall(procedure, callContext, &values, result, true, true);
 }

@@ -272,6 +272,15 @@ private:
     std::size_t m_current = 0;
 };
 
+// An array element passed by reference to a call that runs: its array, held
+// (Array::Lend) until the call ends, and the value that links to the
+// element (the parameter's slot or the argument's value); a ByVal parameter
+// drops the link once it has taken its copy.
+struct CLentElement {
+    _st_variant::Array* array = nullptr;
+    const _st_variant* link = nullptr;
+};
+
 class CEngine;
 
 // Pushes a context for its lifetime.
@@ -453,8 +462,10 @@ public:
     // The three ways in call a found procedure; each refuses, as a run-time
     // error, a procedure of a book whose code may not run.
     void RunProcedure(Nodes::CFunction& procedure, CCallContext& context, _st_variant& result);
+    // By position, names ignored, unless `byName` (a class's member called
+    // by the code): then a named argument goes to the parameter of its name.
     void CallProcedureWithArguments(Nodes::CFunction& procedure, const CArguments& arguments, _st_variant& result,
-                                    CCallContext* context = nullptr);
+                                    CCallContext* context = nullptr, bool byName = false);
     void CallProcedureWithValues(Nodes::CFunction& procedure, Spreadsheet::Book* book,
                                  const std::vector<_st_variant>& values, _st_variant& result);
 
@@ -527,6 +538,9 @@ public:
     static constexpr std::chrono::milliseconds CheckInterval{50};
 
     CFrameStack& Frames() { return m_frames; }
+    // The array elements passed by reference to the calls that run,
+    // innermost last (Interpreter::CLentArrays gives them back).
+    std::vector<CLentElement>& LentArrays() { return m_lentArrays; }
 
     // The longest text running code may make, in characters; a longer one
     // raises 14 "Out of string space". A setting, smaller in tests.
@@ -631,6 +645,7 @@ private:
     std::unique_ptr<CInterruptWatch> m_watch;
     std::deque<std::unique_ptr<CFile>> m_files;
     CFrameStack m_frames;
+    std::vector<CLentElement> m_lentArrays;
     CCallContext& MakeLevelContext(unsigned level);
     std::vector<std::unique_ptr<CCallContext>> m_levelContexts;
     unsigned m_cellCalls = 0;

@@ -210,6 +210,7 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
     } else {
         // The frame starts as the scope's template says; arguments are
         // evaluated in the caller's context, left to right.
+        const CLentArrays lent(engine);
         const std::size_t count = body->slotCount;
         CFrameStack& frames = engine.Frames();
         _st_variant* callee = frames.Push(count);

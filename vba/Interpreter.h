@@ -47,6 +47,9 @@ void CallLinkedProcedure(Nodes::CFunction& procedure, const Nodes::CCall& call, 
 // Binds one argument expression into a parameter's slot as a call does (a
 // plain variable passes an alias); false for an omitted one.
 bool BindArgumentInto(const CNode* node, _st_variant& slot);
+// The position of the procedure's parameter of that name (ignoring case);
+// the parameter count when it has none.
+std::size_t ParameterPosition(const Nodes::CFunction& procedure, const std::u16string& name);
 // The members a call of the procedure from the running one works on: the
 // running object's, when the procedure belongs to its module; else null.
 [[gnu::always_inline]] inline const CMemberBinding* MembersOfCall(const CCallContext* caller,

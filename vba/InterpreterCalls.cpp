@@ -3,6 +3,8 @@
 
 #include "vba/InterpreterDetail.h"
 
+#include <algorithm>
+
 namespace VBE::Interpreter {
 
 namespace vba_interpreter_detail {
@@ -16,6 +18,18 @@ namespace vba_interpreter_detail {
     if (item.constantVariable || item.variableIndex >= context.locals.size())
         return nullptr;
     return &context.locals[item.variableIndex];
+}
+
+// Links the slot to an element of the array the variable holds. The array
+// is held until the call being bound ends (CLentArrays, which every call
+// that binds arguments sets up): whatever the callee does to the variable,
+// the element under the link stays.
+void LendElement(_st_variant& variable, _st_variant& element, _st_variant& slot)
+{
+    _st_variant::Array& array = *variable.GetArray();
+    Engine().LentArrays().push_back({&array, &slot});
+    array.Lend();
+    slot.SetIndirect(element);
 }
 
 std::vector<Argument> ProcedureArguments(const CCall& call)
@@ -39,7 +53,7 @@ std::vector<Argument> ProcedureArguments(const CCall& call)
                     }
                     if (local->GetArray()) {
                         if (_st_variant* element = ElementOf(*local, EvaluateAll(*item), item, item->name, false))
-                            arguments[i].value.SetIndirect(*element);
+                            LendElement(*local, *element, arguments[i].value);
                         continue;
                     }
                 }
@@ -70,7 +84,7 @@ bool BindArgument(const CNode* node, _st_variant& slot)
                     }
                     if (local->GetArray()) {
                         if (_st_variant* element = ElementOf(*local, EvaluateAll(item), &item, item.name, false))
-                            slot.SetIndirect(*element);
+                            LendElement(*local, *element, slot);
                         return true;
                     }
                 }
@@ -137,13 +151,14 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
     // Omitted arguments are told apart by one bit each.
     constexpr std::size_t MaxBoundParameters = 64;
     const std::size_t parameterCount = procedure.parameters.size();
+    CEngine& engine = Engine();
+    const CLentArrays lent(engine);
     if (procedure.Kind() == NodeKind::ImportedFunction || !procedure.scope ||
         procedure.parameterIndexes.size() != parameterCount || parameterCount > MaxBoundParameters) {
         std::vector<Argument> arguments = ProcedureArguments(call);
         CallProcedure(procedure, arguments, result, &call);
         return;
     }
-    CEngine& engine = Engine();
     CCallContext& caller = Context();
     const std::vector<CFrameSlot>& slots = procedure.scope->FrameTemplate();
     const std::size_t count = slots.size();
@@ -156,6 +171,8 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
     // named one binds to the parameter of its name.
     std::uint64_t bound = 0;
     const std::size_t given = call.ChildCount();
+    // A surplus argument runs and is dropped: it links to nothing.
+    _st_variant unused;
     for (std::size_t i = 0; i < given; ++i) {
         std::size_t position = i;
         const CNode* argument = call.Child(i);
@@ -172,8 +189,8 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
             if (BindArgument(argument, frame[index]))
                 bound |= std::uint64_t(1) << position;
         } else {
-            _st_variant unused;
             BindArgument(call.Child(i), unused);
+            unused.Clear();
         }
     }
     const CCallLevel level(engine);
@@ -222,14 +239,46 @@ CFunction* MethodOf(const CMemberBinding& instance, const CCall& item)
     return item.method;
 }
 
-bool CallMethod(CFunction& procedure, const CMemberBinding& instance, CCallValues& values, _st_variant& result)
+// Which given argument each parameter takes (NoArgument for none): a named
+// one goes to the parameter of its name, the others by position; an
+// omitted one leaves its parameter to its default. False, the error
+// raised, for a name the procedure has not or a parameter given twice.
+constexpr std::uint32_t NoArgument = ~std::uint32_t(0);
+bool PlaceArguments(const CFunction& procedure, const CCall& item, std::uint32_t* taken)
 {
+    const std::size_t parameterCount = procedure.parameters.size();
+    std::fill_n(taken, parameterCount, NoArgument);
+    for (std::size_t i = 0; i < item.ChildCount(); ++i) {
+        const CNode* node = item.Child(i);
+        std::size_t position = i;
+        if (const auto* named = NodeAs<CNamedArgument>(node)) {
+            position = ParameterNamed(procedure, named->name);
+            if (position >= parameterCount || taken[position] != NoArgument) {
+                Raise(u"Named argument '" + named->name + u"' not found", node, 448);
+                return false;
+            }
+        } else if (!node || node->Kind() == NodeKind::Argument || position >= parameterCount) {
+            continue;
+        }
+        taken[position] = static_cast<std::uint32_t>(i);
+    }
+    return true;
+}
+
+bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCall& item, CCallValues& values,
+                _st_variant& result)
+{
+    constexpr std::size_t MaxPlacedParameters = 64;
     const std::size_t parameterCount = procedure.parameters.size();
     CEngine& engine = Engine();
     CCallContext* caller = engine.CurrentContext();
-    if (!caller || !procedure.scope || procedure.parameterIndexes.size() != parameterCount)
+    if (!caller || !procedure.scope || procedure.parameterIndexes.size() != parameterCount ||
+        parameterCount > MaxPlacedParameters)
         return false;
     if (engine.RefusesCodeOf(procedure))
+        return true;
+    std::uint32_t taken[MaxPlacedParameters];
+    if (!PlaceArguments(procedure, item, taken))
         return true;
     const std::vector<CFrameSlot>& slots = procedure.scope->FrameTemplate();
     const std::size_t count = slots.size();
@@ -251,20 +300,22 @@ bool CallMethod(CFunction& procedure, const CMemberBinding& instance, CCallValue
     context.members = &instance;
     CContextScope pushed(engine, context);
     COnErrorRestore restore(engine);
-    // The values were taken before the call, by position; a ByRef
-    // parameter stands for what a value that is a link points at.
+    // The values were taken before the call; a ByRef parameter stands for
+    // what a value that is a link points at, a ByVal one takes a copy.
     for (std::size_t i = 0; i < parameterCount; ++i) {
         const std::uint32_t index = procedure.parameterIndexes[i];
         if (index >= count)
             continue;
         _st_variant& slot = frame[index];
         const CArgument& parameter = *procedure.parameters[i];
-        if (i < values.size()) {
-            _st_variant& value = values[i];
-            if (!parameter.byVal && value.IsAlias())
+        if (taken[i] < values.size()) {
+            _st_variant& value = values[taken[i]];
+            if (!parameter.byVal && value.IsAlias()) {
                 slot.SetIndirect(value);
-            else
+            } else {
                 slot = value;
+                value.Clear(); // a copy taken: nothing links to what was passed
+            }
         } else if (parameter.ChildCount() && parameter.Child(0)) {
             slot = Evaluate(*parameter.Child(0));
         }
@@ -286,6 +337,11 @@ void CallLinkedProcedure(CFunction& procedure, const CCall& call, _st_variant& r
 }
 
 bool BindArgumentInto(const CNode* node, _st_variant& slot) { return BindArgument(node, slot); }
+
+std::size_t ParameterPosition(const CFunction& procedure, const std::u16string& name)
+{
+    return ParameterNamed(procedure, name);
+}
 
 void RunCall(CFunction& procedure, CCallContext& context, std::vector<Argument>* arguments, _st_variant& result,
              bool callOnEnter, bool resetOnError)

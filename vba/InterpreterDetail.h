@@ -240,10 +240,12 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result);
 // instance, found once per compilation of that module; null when it has
 // none (a property, or no such member).
 CFunction* MethodOf(const CMemberBinding& instance, const CCall& item);
-// Runs a class's procedure on the instance's members with the call's
-// values, as the instance's own member call does; false when the procedure
-// was not linked for it (the instance's general call then runs it).
-bool CallMethod(CFunction& procedure, const CMemberBinding& instance, CCallValues& values, _st_variant& result);
+// Runs a class's procedure on the instance's members with the values of
+// the call's arguments (a link for a variable passed), named ones bound by
+// name; false when the procedure was not linked for it (the instance's
+// general call then runs it).
+bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCall& item, CCallValues& values,
+                _st_variant& result);
 
 // ---- Between the parts of the walk ----
 

@@ -113,6 +113,10 @@ _st_variant CallMember(CVbObject& object, const std::u16string& name, std::vecto
         const auto* named = NodeAs<CNamedArgument>(item.Child(i));
         arguments.Add(&values[i], named ? &named->name : nullptr);
     }
+    if (!values.empty() && !name.empty() && object.TakesNoArguments(name)) {
+        Raise(name + u": Wrong number of arguments", &item);
+        return {};
+    }
     const std::shared_ptr<Spreadsheet::Vba::Error> before = Engine().LastError();
     _st_variant result;
     const bool method = !name.empty() && object.Invoke(name, arguments, result);
@@ -139,21 +143,41 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
     const std::u16string name = item.name.empty() || defaultMember ? object->DefaultMember() : item.name;
     if (RefusedMember(objectValue, name, false, item))
         return {};
+    const CMemberBinding* instance = !defaultMember && !item.name.empty() ? object->ClassMembers() : nullptr;
+    const CLentArrays lent(Engine());
     CCallValues values(item.ChildCount());
-    for (std::size_t i = 0; i < values.size(); ++i)
-        if (const CNode* child = item.Child(i))
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const CNode* child = item.Child(i);
+        if (!child)
+            continue;
+        // A class's procedure takes a plain variable or array element by
+        // reference, as a call of a module's procedure does.
+        if (!instance)
             values[i] = Evaluate(*child);
+        else if (const auto* named = NodeAs<CNamedArgument>(child))
+            BindArgument(named->ChildCount() ? named->Child(0) : nullptr, values[i]);
+        else
+            BindArgument(child, values[i]);
+    }
     // A class's Sub or Function, found once per compilation of its module
     // (looked up after the arguments ran, which may have changed it).
-    if (const CMemberBinding* instance = object->ClassMembers(); instance && !defaultMember && !item.name.empty()) {
+    if (instance) {
         _st_variant result;
-        if (CFunction* method = MethodOf(*instance, item); method && CallMethod(*method, *instance, values, result)) {
+        if (CFunction* method = MethodOf(*instance, item);
+            method && CallMethod(*method, *instance, item, values, result)) {
             Engine().EndIfAsked();
             return result;
         }
     }
-    std::vector<_st_variant> given(std::make_move_iterator(values.data()),
-                                   std::make_move_iterator(values.data() + values.size()));
+    // A link stays where it was made, which the lent element's record
+    // names; the general call gets a link of its own.
+    std::vector<_st_variant> given(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (values[i].IsAlias())
+            given[i].SetIndirect(values[i]);
+        else
+            given[i] = std::move(values[i]);
+    }
     return CallMember(*object, name, given, item, 0);
 }
 

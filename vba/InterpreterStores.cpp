@@ -9,6 +9,24 @@ namespace vba_interpreter_detail {
 
 // ---- Stores ----
 
+// An array with an element passed by reference to a call that runs keeps
+// its storage until that call ends: ReDim or a new array for its variable
+// is refused meanwhile (true, the error raised). An element a ByVal
+// parameter took a copy of holds nothing.
+bool RefusedWhileLent(const _st_variant& storage, const CNode& node)
+{
+    const _st_variant::Array* array = storage.GetArray();
+    if (!array || !array->Lent())
+        return false;
+    for (const CLentElement& lent : Engine().LentArrays()) {
+        if (lent.array == array && lent.link->IsAlias()) {
+            Raise(u"This array is fixed or temporarily locked", &node, 10);
+            return true;
+        }
+    }
+    return false;
+}
+
 // A store into a variable: typed variables convert the value, and a
 // variable holding an object passes a plain store to its default property.
 void StoreTyped(const CVariable* variable, _st_variant& slot, const _st_variant& value, const CNode& node, bool isSet)
@@ -141,9 +159,10 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
         const CVariable* variable = VariableOf(*last);
         if (local->GetArray()) {
             if (last->ChildCount() == 0) {
-                if (value.GetArray())
-                    *local = CopyOfTypeValues(value);
-                else
+                if (value.GetArray()) {
+                    if (!RefusedWhileLent(*local, node))
+                        *local = CopyOfTypeValues(value);
+                } else
                     Raise(u"Invalid Type", &node);
                 return;
             }
@@ -298,6 +317,8 @@ void RunReDim(const CReDim& node)
     BoundsOf(node.Child(1), node.optionBase, l1, u1);
     if (node.ChildCount() > 2)
         BoundsOf(node.Child(2), node.optionBase, l2, u2);
+    if (RefusedWhileLent(*storage, node))
+        return;
     const _st_variant old = *storage;
     // ReDim without As keeps the declared element type.
     const std::u16string typeName = node.type.typeName.empty() ? declaredType : node.type.typeName;

@@ -297,6 +297,7 @@ bool CCode::Scan(CLex& token)
 {
     token = CLex();
     for (;;) {
+        const std::size_t blanks = m_position;
         while (m_position < m_text.size() && IsBlank(m_text[m_position]))
             ++m_position;
         if (m_position >= m_text.size())
@@ -331,6 +332,7 @@ bool CCode::Scan(CLex& token)
         case u'.':
             token.kind = Tokens::Dot;
             token.text = c;
+            token.blankBefore = m_position > blanks && LineAt(blanks) == token.line;
             ++m_position;
             return true;
         case u'+': case u'-': case u'*': case u'/': case u'\\': case u'^':

@@ -149,6 +149,10 @@ public:
     char16_t suffix = 0;
     std::uint8_t hex = 0;
     std::uint32_t line = 1;
+    // Blanks stand before the token on its own line (not only a joined
+    // continuation): `Log .Twice(5)` passes a With member where `Log.Twice`
+    // names a member of Log.
+    bool blankBefore = false;
 
     // Case-insensitive comparison of the text.
     bool Equals(std::u16string_view other) const;

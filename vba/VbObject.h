@@ -46,6 +46,10 @@ public:
     // ribbon, say) rather than a value of the code: a function called from
     // a cell reads it but changes none of it.
     virtual bool PartOfProgram() const { return false; }
+    // A member that changes something and takes no arguments: arguments
+    // given to it are refused before it runs (never looking at them, it
+    // would make its change and hand them to what it gives).
+    virtual bool TakesNoArguments(const std::u16string& /*member*/) const { return false; }
     // An instance of one of the project's class modules: its member calls
     // run that module's Subs and Functions on these members. Null for every
     // other object.

@@ -108,7 +108,7 @@ bool CVbaClass::Run(const std::u16string& name, unsigned kinds, const CArguments
     if (!context.locals.empty())
         BindMembers(*procedure->scope, &context.locals[0], context.locals.size());
     context.members = this;
-    engine.CallProcedureWithArguments(*procedure, arguments, result, &context);
+    engine.CallProcedureWithArguments(*procedure, arguments, result, &context, true);
     return true;
 }
 

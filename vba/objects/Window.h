@@ -15,6 +15,8 @@ bool InvokeWindowMember(Spreadsheet::Window& window, const std::u16string& name,
                         _st_variant& result);
 bool GetWindowProperty(Spreadsheet::Window& window, const std::u16string& name, _st_variant& result);
 void SetWindowProperty(Spreadsheet::Window& window, const std::u16string& name, const _st_variant& value);
+// NewWindow: it makes a window and takes no arguments.
+bool WindowMemberTakesNoArguments(const std::u16string& name);
 
 template <class T>
 class CWindow : public T, public CVbObject {
@@ -37,6 +39,7 @@ public:
     {
         return InvokeWindowMember(*this, name, arguments, result);
     }
+    bool TakesNoArguments(const std::u16string& name) const override { return WindowMemberTakesNoArguments(name); }
     bool GetProperty(const std::u16string& name, _st_variant& result) override
     {
         return GetWindowProperty(*this, name, result) || CVbObject::GetProperty(name, result);

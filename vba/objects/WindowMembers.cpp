@@ -94,6 +94,8 @@ void RaiseWindowType(const std::u16string& member)
 
 using namespace window_members_detail;
 
+bool WindowMemberTakesNoArguments(const std::u16string& name) { return WindowMemberIs(name, u"NewWindow"); }
+
 bool InvokeWindowMember(Spreadsheet::Window& window, const std::u16string& name, const CArguments& arguments,
                         _st_variant& result)
 {

@@ -52,7 +52,13 @@ protected:
             LoadXml(xml);
             VBE::CEngine::Instance().SetStepBudget(100000);
             EXPECT_EQ(Utils::ToUtf8(book->GetConsole().Text()), "") << entry.path().filename();
-            EXPECT_EQ(Run("Main"), corpus_detail::ReadText(expected)) << entry.path().filename();
+            // A message box the run showed (an internal failure ending it
+            // among them) follows the output, so no stop passes unseen.
+            app->messages.clear();
+            std::string out = Run("Main");
+            for (const auto& message : app->messages)
+                out += "? " + Utils::ToUtf8(message) + "\n";
+            EXPECT_EQ(out, corpus_detail::ReadText(expected)) << entry.path().filename();
             VBE::ResetProject(book->GetProject());
             app->GetClipboard().Clear();
         }

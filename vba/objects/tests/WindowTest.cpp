@@ -5,6 +5,7 @@
 
 #include "model/Book.h"
 #include "model/Window.h"
+#include "model/Windows.h"
 
 namespace VbaObjectsTest {
 
@@ -61,6 +62,25 @@ TEST_F(VbaWindow, MembersAndTheirErrors)
                            "Data 2\n");
     EXPECT_EQ(book->ActiveWindow()->Top(), -1000);
     EXPECT_EQ(book->ActiveWindow()->Width(), 1389);
+}
+
+// NewWindow takes no arguments: given one, it is refused before a window
+// is made (made first, the argument then went to the new window).
+TEST_F(VbaWindow, NewWindowRefusesAnArgumentBeforeMakingAWindow)
+{
+    Load("Sub Main()\n"
+         "    On Error Resume Next\n"
+         "    ActiveWindow.NewWindow \"x\"\n"
+         "    Out.Log Err.Description\n"
+         "End Sub\n"
+         "Sub Plain()\n"
+         "    ActiveWindow.NewWindow\n"
+         "End Sub\n");
+    const unsigned before = book->GetWindows().Count();
+    EXPECT_EQ(Run("Main"), "NEWWINDOW: Wrong number of arguments\n");
+    EXPECT_EQ(book->GetWindows().Count(), before);
+    EXPECT_EQ(Run("Plain"), "");
+    EXPECT_EQ(book->GetWindows().Count(), before + 1);
 }
 
 } // namespace VbaObjectsTest

@@ -1,5 +1,5 @@
 ' Methods of class instances: one call site meeting instances of two
-' classes in turn, arguments taken as values, Optional and surplus
+' classes in turn, a variable argument written through, Optional and surplus
 ' arguments, recursion through a member call, a Static local, errors inside a method
 ' with and without a handler of its own, and an instance whose last holder
 ' lets go of it during its own call.
