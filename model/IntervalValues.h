@@ -80,6 +80,18 @@ public:
             return false;
         if (from == to && from->second == value)
             return false;
+        if (from == to && from->first.first == first && from->first.last > last && from != m_runs.begin() &&
+            std::prev(from)->second == value) {
+            // The run before grows over the start of this one: rows read
+            // top to bottom with one setting move two bounds, making no run.
+            auto grown = m_runs.extract(std::prev(from));
+            auto shrunk = m_runs.extract(from);
+            grown.key().last = last;
+            shrunk.key().first = last + 1;
+            const auto after = m_runs.insert(std::move(shrunk)).position;
+            m_runs.insert(after, std::move(grown));
+            return true;
+        }
 
         const Interval left{from->first.first, first - 1};
         const T leftValue = from->second;
