@@ -9,10 +9,12 @@
 
 namespace Spreadsheet {
 
-// A closed interval of positions.
+// A closed interval of positions. Its bounds may move in a map's key where
+// the order of the runs stays (IntervalValues::Set), so that no node is made
+// again for it.
 struct Interval {
-    int32_t first = 0;
-    int32_t last = 0;
+    mutable int32_t first = 0;
+    mutable int32_t last = 0;
 };
 
 // Runs never overlap, so "a ends before b starts" orders them; a one-position
@@ -84,12 +86,8 @@ public:
             std::prev(from)->second == value) {
             // The run before grows over the start of this one: rows read
             // top to bottom with one setting move two bounds, making no run.
-            auto grown = m_runs.extract(std::prev(from));
-            auto shrunk = m_runs.extract(from);
-            grown.key().last = last;
-            shrunk.key().first = last + 1;
-            const auto after = m_runs.insert(std::move(shrunk)).position;
-            m_runs.insert(after, std::move(grown));
+            std::prev(from)->first.last = last;
+            from->first.first = last + 1;
             return true;
         }
 
