@@ -9,10 +9,12 @@
 
 namespace Spreadsheet {
 
-// A closed interval of positions.
+// A closed interval of positions. Its bounds may move in a map's key where
+// the order of the runs stays (IntervalValues::Set), so that no node is made
+// again for it.
 struct Interval {
-    int32_t first = 0;
-    int32_t last = 0;
+    mutable int32_t first = 0;
+    mutable int32_t last = 0;
 };
 
 // Runs never overlap, so "a ends before b starts" orders them; a one-position
@@ -80,6 +82,14 @@ public:
             return false;
         if (from == to && from->second == value)
             return false;
+        if (from == to && from->first.first == first && from->first.last > last && from != m_runs.begin() &&
+            std::prev(from)->second == value) {
+            // The run before grows over the start of this one: rows read
+            // top to bottom with one setting move two bounds, making no run.
+            std::prev(from)->first.last = last;
+            from->first.first = last + 1;
+            return true;
+        }
 
         const Interval left{from->first.first, first - 1};
         const T leftValue = from->second;

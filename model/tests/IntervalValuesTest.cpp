@@ -139,3 +139,32 @@ TEST(IntervalValues, RemoveListAndRebuild)
     rebuilt.Rebuild({20, 0, 21, 1});
     EXPECT_EQ(RunsOf(rebuilt), (RunList{{{0, 0}, 2}, {{1, 1}, 1}, {{2, 2}, 2}, {{3, 3}, 1}, {{4, kMaxRow}, 2}}));
 }
+
+// Sets of runs that grow the run before them, one short of the run they cut
+// into, up to its end and across it, against a position-by-position copy:
+// every position holds what was set last, and no two neighbouring runs hold
+// the same value.
+TEST(IntervalValues, SetsMatchAPlainArray)
+{
+    constexpr int32_t last = 15;
+    const std::vector<std::pair<std::pair<int32_t, int32_t>, int32_t>> sets = {
+        {{0, 0}, 1}, {{1, 1}, 1}, {{2, 4}, 1}, {{5, 14}, 1},  // grown up to one short of the domain's end
+        {{15, 15}, 1},                                          // the last position: one run again
+        {{6, 9}, 2}, {{10, 11}, 3}, {{12, 12}, 1},              // a run of 1 after 3
+        {{10, 10}, 2}, {{11, 11}, 2},                           // 2 grows over all of 3, meeting 1
+        {{13, 14}, 1}, {{3, 3}, 4}, {{4, 4}, 4}, {{5, 5}, 1},   // 1 grows into 2 by one
+    };
+    IntervalValues<int32_t> map(0, last, 0);
+    std::vector<int32_t> plain(last + 1, 0);
+    for (const auto& [range, value] : sets) {
+        map.Set(range.first, range.second, value);
+        std::fill(plain.begin() + range.first, plain.begin() + range.second + 1, value);
+        for (int32_t p = 0; p <= last; ++p)
+            ASSERT_EQ(map.Get(p), plain[p]) << "position " << p << " after setting " << range.first << ".." << range.second;
+        const RunList runs = RunsOf(map);
+        for (size_t i = 1; i < runs.size(); ++i) {
+            ASSERT_EQ(runs[i].first.first, runs[i - 1].first.second + 1);
+            ASSERT_NE(runs[i].second, runs[i - 1].second) << "runs of one value stay joined";
+        }
+    }
+}

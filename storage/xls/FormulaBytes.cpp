@@ -2,6 +2,9 @@
 
 #include "storage/xls/FormulaFields.h"
 
+#include <array>
+#include <cstring>
+
 namespace Xls::Load::Formulas {
 
 namespace {
@@ -19,7 +22,7 @@ std::uint16_t LayoutU16(const std::uint8_t* p)
 // The bytes of the fields of a token with this first byte (and the type
 // byte after it for the attribute and extended families), as the token
 // classes' field lists read them.
-std::int32_t FixedFieldBytes(std::uint8_t ptg)
+constexpr std::int32_t FixedFieldBytes(std::uint8_t ptg)
 {
     switch (ptg) {
     case 0x01: case 0x02: return 4;                                     // Exp, Tbl
@@ -51,6 +54,15 @@ std::int32_t FixedFieldBytes(std::uint8_t ptg)
     default: return UnknownToken;
     }
 }
+
+// FixedFieldBytes of every first byte: a formula's tokens are measured
+// once each by the scan and again for the key of its shape.
+constexpr std::array<std::int8_t, 256> FixedFieldTable = [] {
+    std::array<std::int8_t, 256> table{};
+    for (unsigned ptg = 0; ptg < table.size(); ++ptg)
+        table[ptg] = static_cast<std::int8_t>(FixedFieldBytes(static_cast<std::uint8_t>(ptg)));
+    return table;
+}();
 
 std::int32_t ExtendedFieldBytes(std::uint8_t ptg, std::uint8_t type)
 {
@@ -95,7 +107,7 @@ std::int32_t TokenBytes(const std::uint8_t* p, const std::uint8_t* end, std::uin
                 return PastEnd;
             size = 3 + std::int32_t{p[1]} * ((p[2] & CXlString::WideFlag) ? 2 : 1);
         } else {
-            const std::int32_t fields = FixedFieldBytes(ptg);
+            const std::int32_t fields = FixedFieldTable[ptg];
             if (fields == UnknownToken)
                 return UnknownToken;
             size = 1 + fields;
@@ -305,21 +317,39 @@ bool ScanWithCce(const std::uint8_t* body, const std::uint8_t* end, CFormulaByte
 
 namespace {
 
-void PutInt(std::string& key, std::int32_t value)
-{
-    key.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
+// Writes at the key's end: the key is sized once for the whole formula
+// (KeyBytesBound), so that no byte pays a check of the string's room.
+struct CKeyWriter {
+    char* at;
+    void Bytes(const std::uint8_t* p, std::size_t n)
+    {
+        std::memcpy(at, p, n);
+        at += n;
+    }
+    void Byte(std::uint8_t b) { *at++ = static_cast<char>(b); }
+    void Int(std::int32_t value)
+    {
+        std::memcpy(at, &value, sizeof value);
+        at += sizeof value;
+    }
+    // A cell of a reference: its fixed/relative flags, then each part as its
+    // distance from the formula's cell when relative, its place when fixed;
+    // as whole numbers, so that distances that wrap around the sheet differ.
+    void Corner(std::uint16_t row, std::uint16_t columnWord, std::uint16_t originRow, std::uint16_t originColumn)
+    {
+        Byte(static_cast<std::uint8_t>(columnWord >> 14));
+        const std::int32_t column = columnWord & Rgce::ColumnMask;
+        Int((columnWord & Rgce::RowRelative) ? std::int32_t{row} - originRow : std::int32_t{row});
+        Int((columnWord & Rgce::ColumnRelative) ? column - originColumn : column);
+    }
+};
 
-// A cell of a reference: its fixed/relative flags, then each part as its
-// distance from the formula's cell when relative, its place when fixed; as
-// whole numbers, so that distances that wrap around the sheet differ.
-void PutCorner(std::string& key, std::uint16_t row, std::uint16_t columnWord, std::uint16_t originRow,
-               std::uint16_t originColumn)
+// No token's part of the key is longer than twice its bytes and one, so
+// never longer than three times: a reference of 5 bytes gives its type byte
+// and a 9-byte corner, an area of 9 bytes its type byte and two corners.
+constexpr std::size_t KeyBytesBound(std::uint32_t tokenBytes)
 {
-    key += static_cast<char>(columnWord >> 14);
-    const std::int32_t column = columnWord & Rgce::ColumnMask;
-    PutInt(key, (columnWord & Rgce::RowRelative) ? std::int32_t{row} - originRow : std::int32_t{row});
-    PutInt(key, (columnWord & Rgce::ColumnRelative) ? column - originColumn : column);
+    return 3 * std::size_t{tokenBytes};
 }
 
 bool LikeFixed(std::uint16_t first, std::uint16_t last)
@@ -334,6 +364,8 @@ bool ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint16_t col
     key.clear();
     if (formula.cut || formula.extraBytes != 0 || formula.count == 0)
         return false;
+    key.resize(KeyBytesBound(formula.tokenBytes));
+    CKeyWriter out{key.data()};
     const std::uint8_t* p = formula.tokens;
     const std::uint8_t* end = p + formula.tokenBytes;
     while (p < end) {
@@ -350,21 +382,21 @@ bool ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint16_t col
         case 0x21:             // a built-in function of fixed count
         case 0x2A: case 0x2B:  // #REF! references
         case 0x3C: case 0x3D:  // #REF! references of a sheet
-            key.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(size));
+            out.Bytes(p, static_cast<std::size_t>(size));
             break;
         case 0x22: {
             // A built-in function; a user's one takes its name as an operand.
             const std::uint16_t tab = LayoutU16(p + 2);
             if ((tab & 0x7FFF) == 255 || (tab & 0x8000))
                 return false;
-            key.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(size));
+            out.Bytes(p, static_cast<std::size_t>(size));
             break;
         }
         case 0x24:
         case 0x3A: {
             const std::uint8_t* loc = base == 0x24 ? p + 1 : p + 3;
-            key.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(loc - p));
-            PutCorner(key, LayoutU16(loc), LayoutU16(loc + 2), row, column);
+            out.Bytes(p, static_cast<std::size_t>(loc - p));
+            out.Corner(LayoutU16(loc), LayoutU16(loc + 2), row, column);
             break;
         }
         case 0x25:
@@ -372,9 +404,9 @@ bool ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint16_t col
             const std::uint8_t* area = base == 0x25 ? p + 1 : p + 3;
             if (!LikeFixed(LayoutU16(area + 4), LayoutU16(area + 6)))
                 return false;
-            key.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(area - p));
-            PutCorner(key, LayoutU16(area), LayoutU16(area + 4), row, column);
-            PutCorner(key, LayoutU16(area + 2), LayoutU16(area + 6), row, column);
+            out.Bytes(p, static_cast<std::size_t>(area - p));
+            out.Corner(LayoutU16(area), LayoutU16(area + 4), row, column);
+            out.Corner(LayoutU16(area + 2), LayoutU16(area + 6), row, column);
             break;
         }
         case 0x2C:
@@ -387,7 +419,7 @@ bool ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint16_t col
             const std::uint16_t words[2] = {LayoutU16(p + (area ? 5 : 3)), LayoutU16(p + (area ? 7 : 3))};
             if (area && !LikeFixed(words[0], words[1]))
                 return false;
-            key += static_cast<char>(ptg);
+            out.Byte(ptg);
             for (int corner = 0; corner < (area ? 2 : 1); ++corner) {
                 const std::uint16_t word = words[corner];
                 const auto placeRow = static_cast<std::uint16_t>(
@@ -395,7 +427,7 @@ bool ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint16_t col
                 const std::uint16_t placeColumn = (word & Rgce::ColumnRelative)
                                                       ? static_cast<std::uint16_t>((column + (word & Rgce::ColumnMask)) % 256)
                                                       : static_cast<std::uint16_t>(word & Rgce::ColumnMask);
-                PutCorner(key, placeRow, static_cast<std::uint16_t>((word & ~Rgce::ColumnMask) | placeColumn), row,
+                out.Corner(placeRow, static_cast<std::uint16_t>((word & ~Rgce::ColumnMask) | placeColumn), row,
                           column);
             }
             break;
@@ -404,6 +436,7 @@ bool ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint16_t col
         }
         p += size;
     }
+    key.resize(static_cast<std::size_t>(out.at - key.data()));
     return true;
 }
 
