@@ -550,6 +550,22 @@ public:
             return *m_levelContexts[level];
         return MakeLevelContext(level);
     }
+    // The context of the call level just entered, set up for a procedure
+    // of that scope running in `frame`; every call that takes its level's
+    // context starts it here, so none keeps what the last call left.
+    CCallContext& EnterLevelContext(Spreadsheet::Book* book, CVariableContainer* scope, _st_variant* frame,
+                                    std::size_t count, const CMemberBinding* members)
+    {
+        CCallContext& context = LevelContext(callDepth);
+        context.book = book;
+        context.scope = scope;
+        context.locals.View(frame, count);
+        context.currentStatement = nullptr;
+        context.inErrorHandler = false;
+        context.withObjects.clear();
+        context.members = members;
+        return context;
+    }
 
     // The file table of the file statements, slot n for file number n: the
     // file of that number, made unopened when its slot is empty (the table

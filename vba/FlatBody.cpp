@@ -152,14 +152,7 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
     const CCallLevel level(engine);
     if (!level.Entered())
         return false;
-    CCallContext& context = engine.LevelContext(engine.callDepth);
-    context.book = book;
-    context.scope = procedure.scope.get();
-    context.locals.View(frame, count);
-    context.currentStatement = nullptr;
-    context.inErrorHandler = false;
-    context.withObjects.clear();
-    context.members = members;
+    CCallContext& context = engine.EnterLevelContext(book, procedure.scope.get(), frame, count, members);
     CContextScope pushed(engine, context);
     COnErrorRestore restore(engine);
     if (expression.treeArguments) {

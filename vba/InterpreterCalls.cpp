@@ -241,14 +241,7 @@ bool CallMethod(CFunction& procedure, const CMemberBinding& instance, CCallValue
     if (!level.Entered())
         return true;
     // The level's own context, as a call between flat bodies takes it.
-    CCallContext& context = engine.LevelContext(engine.callDepth);
-    context.book = caller->book;
-    context.scope = procedure.scope.get();
-    context.locals.View(frame, count);
-    context.currentStatement = nullptr;
-    context.inErrorHandler = false;
-    context.withObjects.clear();
-    context.members = &instance;
+    CCallContext& context = engine.EnterLevelContext(caller->book, procedure.scope.get(), frame, count, &instance);
     CContextScope pushed(engine, context);
     COnErrorRestore restore(engine);
     // The values were taken before the call, by position; a ByRef
