@@ -360,6 +360,14 @@ public:
     CHost& Host() { return *m_host; }
     // The host must outlive its registration; null restores the empty one.
     void SetHost(CHost* host);
+    // Moves on whenever what the closed-book and code-trust checks answer
+    // may change (a book's code shut or let run, a close queued, ended or
+    // done, a module given its book, another host); a book gone is seen by
+    // its handle. A call site that passed both checks at one value need not
+    // ask again while it holds.
+    // One count for the process: it never goes back, whichever engine runs.
+    static std::uint64_t CodeStateSerial() { return s_codeStateSerial; }
+    static void CodeStateChanged() { ++s_codeStateSerial; }
 
     bool enabled = true;
     bool eventsEnabled = true;
@@ -596,6 +604,8 @@ private:
 
     CHost m_defaultHost;
     CHost* m_host = &m_defaultHost;
+    // Starts above 0, which a call site holds before its first check.
+    static inline std::uint64_t s_codeStateSerial = 1;
     // Innermost last: pushing and popping a call allocates nothing.
     std::vector<CCallContext*> m_contexts;
     // The last of m_contexts, read on nearly every node.

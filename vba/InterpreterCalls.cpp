@@ -218,19 +218,39 @@ CFunction* MethodOf(const CMemberBinding& instance, const CCall& item)
     if (item.methodRoot != root->Serial()) {
         item.method = FindProcedureInModule(item.name, *root->Module(), KindRegular);
         item.methodRoot = root->Serial();
+        item.clearedState = 0;
     }
     return item.method;
 }
 
-bool CallMethod(CFunction& procedure, const CMemberBinding& instance, CCallValues& values, _st_variant& result)
+bool ClassCallCleared(const CMemberBinding& instance, const CCall& item, std::uint64_t state)
+{
+    if (item.clearedState != state)
+        return false;
+    // Both checks follow the module's book, which its compilation keeps.
+    const CNode* module = instance.Module();
+    if (!module || module->Kind() != NodeKind::Root)
+        return false;
+    const auto& root = static_cast<const CRoot&>(*module);
+    return root.Serial() == item.methodRoot && root.Module() && !root.Module()->BookGone();
+}
+
+bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCall& item, std::uint64_t state,
+                CCallValues& values, _st_variant& result)
 {
     const std::size_t parameterCount = procedure.parameters.size();
     CEngine& engine = Engine();
     CCallContext* caller = engine.CurrentContext();
     if (!caller || !procedure.scope || procedure.parameterIndexes.size() != parameterCount)
         return false;
-    if (engine.RefusesCodeOf(procedure))
-        return true;
+    // Cleared for the procedure MethodOf holds (a new compilation uncleared
+    // it) at the code state of now: the arguments changed nothing.
+    if (item.clearedState != CEngine::CodeStateSerial()) {
+        if (engine.RefusesCodeOf(procedure))
+            return true;
+        if (CEngine::CodeStateSerial() == state)
+            item.clearedState = state;
+    }
     const std::vector<CFrameSlot>& slots = procedure.scope->FrameTemplate();
     const std::size_t count = slots.size();
     CFrameStack& frames = engine.Frames();

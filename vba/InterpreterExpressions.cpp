@@ -137,7 +137,13 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
         return {};
     }
     const std::u16string name = item.name.empty() || defaultMember ? object->DefaultMember() : item.name;
-    if (RefusedMember(objectValue, name, false, item))
+    const CMemberBinding* instance = defaultMember || item.name.empty() ? nullptr : object->ClassMembers();
+    // A class's method call that passed the closed-book check here for this
+    // module, with nothing changed since, needs not ask again.
+    const std::uint64_t state = CEngine::CodeStateSerial();
+    if (instance && ClassCallCleared(*instance, item, state))
+        Engine().RefuseChangeFromCell(*objectValue.GetObject(), name, false);
+    else if (RefusedMember(objectValue, name, false, item))
         return {};
     CCallValues values(item.ChildCount());
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -145,9 +151,10 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
             values[i] = Evaluate(*child);
     // A class's Sub or Function, found once per compilation of its module
     // (looked up after the arguments ran, which may have changed it).
-    if (const CMemberBinding* instance = object->ClassMembers(); instance && !defaultMember && !item.name.empty()) {
+    if (instance) {
         _st_variant result;
-        if (CFunction* method = MethodOf(*instance, item); method && CallMethod(*method, *instance, values, result)) {
+        if (CFunction* method = MethodOf(*instance, item);
+            method && CallMethod(*method, *instance, item, state, values, result)) {
             Engine().EndIfAsked();
             return result;
         }

@@ -79,7 +79,7 @@ protected:
         ASSERT_TRUE(Start(MakeArchive({{"own.xml", XmlBook("own", R"(Private Sub Workbook_Open()
     Sheets(1).Range("B1").Value = "own open ran"
 End Sub
-)", "", R"vba(Dim Kept, KeptBook, G, KeptRange, KeptRows, KeptColumns, KeptNames, KeptName, KeptShapes, KeptPageSetup, KeptWindow, KeptInterior, KeptSort, KeptLinks
+)", "", R"vba(Dim Kept, KeptBook, G, HalfBefore, KeptRange, KeptRows, KeptColumns, KeptNames, KeptName, KeptShapes, KeptPageSetup, KeptWindow, KeptInterior, KeptSort, KeptLinks
 Sub Probe(name)
     On Error Resume Next
     Workbooks(name).RunAutoMacros 1
@@ -95,6 +95,7 @@ Sub Keep(name)
     Set c = New Collection
     Application.Run name & "!Module1.PutOne", c
     Set G = c(1)
+    HalfBefore = KeptHalf(4)
     With Workbooks(name).Worksheets(1)
         Set KeptRange = .Range("A1")
         Set KeptRows = .Rows(1)
@@ -127,10 +128,25 @@ Sub UseKept()
     UseKeptObjects "gone"
     Set G = Nothing
 End Sub
+' One call site of the instance's function, the same before and after the
+' close.
+Function KeptHalf(x)
+    KeptHalf = G.Half(x)
+End Function
+Sub AskKept()
+    On Error Resume Next
+    Dim y
+    y = KeptHalf(2)
+    MsgBox "asked: " & Err.Number & " " & y & " " & HalfBefore
+End Sub
 Sub UseKeptObjects(how)
     On Error Resume Next
     G.Foo
     MsgBox how & " class code: " & Err.Number
+    Err.Clear
+    Dim y
+    y = KeptHalf(2)
+    MsgBox how & " class function: " & Err.Number & " " & y & " " & HalfBefore
     Err.Clear
     G.Value = 2
     MsgBox how & " class write: " & Err.Number
@@ -274,6 +290,7 @@ End Sub
                                        HostileModuleCode() + "Sub PutOne(c)\n    Dim one\n    Set one = New Class1\n"
                                                              "    c.Add one\nEnd Sub\n",
                                        "Public Value\nSub Foo()\n    Mark \"class member\"\nEnd Sub\n"
+                                       "Function Half(x)\n    Half = x / 2\nEnd Function\n"
                                        "Private Sub Class_Terminate()\n    Mark \"terminate\"\nEnd Sub\n" + Mark());
         return path;
     }
@@ -356,6 +373,17 @@ End Sub
             if (std::filesystem::exists(folder + "/" + marker))
                 found.push_back(marker);
         return found;
+    }
+    // Runs a macro of the program's own book, with one argument unless it is
+    // empty.
+    void CallOwn(const char16_t* macro, const std::u16string& argument)
+    {
+        VBE::CCallContext context(own);
+        _st_variant value(argument), result;
+        VBE::CArguments arguments;
+        if (!argument.empty())
+            arguments.Add(&value);
+        VBE::CEngine::Instance().CallMacro(context, macro, arguments, result);
     }
     int Questions() const
     {
@@ -735,14 +763,7 @@ TEST_F(BookTrust, ObjectsOfAClosedBookRefuseCodeAndWrites)
     const std::u16string name = trusted->Name();
 
     std::filesystem::remove(folder + "/open");
-    const auto call = [this](const char16_t* macro, const std::u16string& argument) {
-        VBE::CCallContext context(own);
-        _st_variant value(argument), result;
-        VBE::CArguments arguments;
-        if (!argument.empty())
-            arguments.Add(&value);
-        VBE::CEngine::Instance().CallMacro(context, macro, arguments, result);
-    };
+    const auto call = [this](const char16_t* macro, const std::u16string& argument) { CallOwn(macro, argument); };
     call(u"Keep", name);
     trusted->SetModified(false, true);
     ASSERT_TRUE(trusted->Close());
@@ -755,16 +776,33 @@ TEST_F(BookTrust, ObjectsOfAClosedBookRefuseCodeAndWrites)
     std::vector<std::u16string> expected{u"kept code: -2147221080", u"kept write: -2147221080",
                                          u"kept book: -2147221080"};
     for (const char16_t* how : {u"closed", u"gone"})
-        for (const char16_t* what : {u"class code", u"class write", u"range", u"rows", u"columns", u"names", u"name",
+        for (const char16_t* what : {u"class code", u"class function", u"class write", u"range", u"rows", u"columns", u"names", u"name",
                                      u"shapes", u"page setup", u"window", u"range read", u"range in a text",
                                      u"range value", u"name read", u"rows read", u"page setup read", u"interior",
                                      u"sort", u"hyperlinks read"})
-            expected.push_back(std::u16string(how) + u" " + what + u": -2147221080");
+            expected.push_back(std::u16string(how) + u" " + what + u": -2147221080" +
+                               (std::u16string_view(what) == u"class function" ? u"  2" : u""));
     EXPECT_EQ(messages, expected);
     EXPECT_TRUE(watched.Gone());
     EXPECT_EQ(reports, std::vector<std::u16string>{});
     EXPECT_EQ(refused->GetSheets().Item(std::uint32_t{1})->Name(), u"Sheet2");
     EXPECT_EQ(refused->GetNames().Count(), 0u);
+}
+
+// A call site of a kept instance's function that ran while the instance's
+// book was open refuses once the book is closed, with nothing else between.
+TEST_F(BookTrust, AKeptInstancesCallSiteRefusesOnceItsBookCloses)
+{
+    const std::string path = WriteHostileBook("kept-site.xml");
+    answer = 6;
+    Spreadsheet::Book* trusted = OpenByCommand(path);
+    ASSERT_NE(trusted, nullptr);
+    CallOwn(u"Keep", trusted->Name());
+    trusted->SetModified(false, true);
+    ASSERT_TRUE(trusted->Close());
+    messages.clear();
+    CallOwn(u"AskKept", u"");
+    EXPECT_EQ(messages, std::vector<std::u16string>{u"asked: -2147221080  2"});
 }
 
 // Two books of one file (reached by two names), one let run and one
