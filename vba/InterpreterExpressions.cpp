@@ -164,6 +164,31 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
     return CallMember(*object, name, given, item, 0);
 }
 
+namespace {
+
+// For `o.Name(args)`, o a plain variable holding an object: the variable,
+// with the item to call on its object in `member`; null for a path of any
+// other shape, which its walk takes. The same two steps as that walk.
+const _st_variant* PlainObjectOfMember(const CObject& path, const CCall*& member)
+{
+    if (path.ChildCount() != 2 || path.startsWithDot)
+        return nullptr;
+    const CNode* first = path.Child(0);
+    const CNode* second = path.Child(1);
+    if (!first || !second || first->Kind() != NodeKind::Call || second->Kind() != NodeKind::Call)
+        return nullptr;
+    const auto& item = static_cast<const CCall&>(*first);
+    if (item.ChildCount() != 0 || item.target || item.enumField || item.enumType)
+        return nullptr;
+    const _st_variant* local = LocalOf(item);
+    if (!local || local->Type() != VariantType::Object || !local->GetObject())
+        return nullptr;
+    member = static_cast<const CCall*>(second);
+    return local;
+}
+
+} // namespace
+
 // The value the first item of a name path stands for.
 _st_variant FirstItem(const CCall& call)
 {
@@ -500,6 +525,13 @@ _st_variant Evaluate(const CNode& expression)
             static_cast<const CCall*>(first)->variableIndex == InvalidIndex &&
             !static_cast<const CCall*>(first)->enumType && !static_cast<const CCall*>(first)->enumField)
             return FirstItem(*static_cast<const CCall*>(first));
+        const CCall* member = nullptr;
+        if (const _st_variant* local = PlainObjectOfMember(path, member)) {
+            // A copy: the object lives through its own call whatever the
+            // call does with the variable.
+            const _st_variant object(*local);
+            return Member(object, *member);
+        }
         return EvaluatePath(path);
     }
     if (kind == NodeKind::BinaryOperator) {
