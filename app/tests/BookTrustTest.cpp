@@ -776,10 +776,10 @@ TEST_F(BookTrust, ObjectsOfAClosedBookRefuseCodeAndWrites)
     std::vector<std::u16string> expected{u"kept code: -2147221080", u"kept write: -2147221080",
                                          u"kept book: -2147221080"};
     for (const char16_t* how : {u"closed", u"gone"})
-        for (const char16_t* what : {u"class code", u"class function", u"class write", u"range", u"rows", u"columns", u"names", u"name",
-                                     u"shapes", u"page setup", u"window", u"range read", u"range in a text",
-                                     u"range value", u"name read", u"rows read", u"page setup read", u"interior",
-                                     u"sort", u"hyperlinks read"})
+        for (const char16_t* what : {u"class code", u"class function", u"class write", u"range", u"rows", u"columns",
+                                     u"names", u"name", u"shapes", u"page setup", u"window", u"range read",
+                                     u"range in a text", u"range value", u"name read", u"rows read",
+                                     u"page setup read", u"interior", u"sort", u"hyperlinks read"})
             expected.push_back(std::u16string(how) + u" " + what + u": -2147221080" +
                                (std::u16string_view(what) == u"class function" ? u"  2" : u""));
     EXPECT_EQ(messages, expected);
