@@ -207,9 +207,17 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
     engine.ClearLastError();
 }
 
+// The compiled tree of the instance's class module, told by its kind: the
+// general cast costs every member call a virtual call.
+[[gnu::always_inline]] inline const CRoot* RootOf(const CMemberBinding& instance)
+{
+    const CNode* module = instance.Module();
+    return module && module->Kind() == NodeKind::Root ? static_cast<const CRoot*>(module) : nullptr;
+}
+
 CFunction* MethodOf(const CMemberBinding& instance, const CCall& item)
 {
-    const auto* root = NodeAs<CRoot>(instance.Module());
+    const CRoot* root = RootOf(instance);
     if (!root || !root->Module())
         return nullptr;
     // One compilation's procedures live as long as its tree, and the serial
@@ -228,11 +236,8 @@ bool ClassCallCleared(const CMemberBinding& instance, const CCall& item, std::ui
     if (item.clearedState != state)
         return false;
     // Both checks follow the module's book, which its compilation keeps.
-    const CNode* module = instance.Module();
-    if (!module || module->Kind() != NodeKind::Root)
-        return false;
-    const auto& root = static_cast<const CRoot&>(*module);
-    return root.Serial() == item.methodRoot && root.Module() && !root.Module()->BookGone();
+    const CRoot* root = RootOf(instance);
+    return root && root->Serial() == item.methodRoot && root->Module() && !root->Module()->BookGone();
 }
 
 bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCall& item, std::uint64_t state,

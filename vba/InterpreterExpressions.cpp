@@ -136,7 +136,10 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
         Raise(u"Object expected", &item);
         return {};
     }
-    const std::u16string name = item.name.empty() || defaultMember ? object->DefaultMember() : item.name;
+    // The item's own name is read where it is, not copied on every call.
+    const bool byDefault = item.name.empty() || defaultMember;
+    const std::u16string defaultName = byDefault ? object->DefaultMember() : std::u16string();
+    const std::u16string& name = byDefault ? defaultName : item.name;
     const CMemberBinding* instance = defaultMember || item.name.empty() ? nullptr : object->ClassMembers();
     // A class's method call that passed the closed-book check here for this
     // module, with nothing changed since, needs not ask again.
