@@ -140,7 +140,7 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
     const bool byDefault = item.name.empty() || defaultMember;
     const std::u16string defaultName = byDefault ? object->DefaultMember() : std::u16string();
     const std::u16string& name = byDefault ? defaultName : item.name;
-    const CMemberBinding* instance = defaultMember || item.name.empty() ? nullptr : object->ClassMembers();
+    const CMemberBinding* instance = byDefault ? nullptr : object->ClassMembers();
     // A class's method call that passed the closed-book check here for this
     // module, with nothing changed since, needs not ask again.
     const std::uint64_t state = CEngine::CodeStateSerial();
