@@ -723,6 +723,64 @@ End Sub
     EXPECT_EQ(reports, std::vector<std::u16string>{});
 }
 
+// One call site of a class method, handed instances of two books' classes
+// in turn: the other book's instance, whose method ran there, runs none of
+// its code while that book's close waits, also right after the site ran the
+// calling book's own instance; once the close is done it is a disconnected
+// object there, while the book's object is still held.
+TEST_F(BookTrust, AClassCallSiteRunsNoCodeOfABookWhoseCloseWaitsOrIsDone)
+{
+    answer = 6;
+    const std::string closer = folder + "/sitecloser.xml", target = folder + "/sitetarget.xml";
+    // The target's open procedure makes the instance the closer takes.
+    std::ofstream(target) << XmlBook("target", "Private Sub Workbook_Open()\n    Set Kept = New Class1\nEnd Sub\n",
+                                     "", "Public Kept\nSub PutOne(c)\n    c.Add Kept\nEnd Sub\n",
+                                     "Function Half(x)\n    Half = x / 2\nEnd Function\n");
+    std::ofstream(closer) << XmlBook("closer", R"(Private Sub Workbook_SheetActivate(ByVal Sh As Object)
+    Dim c As New Collection
+    Application.Run "sitetarget.xml!PutOne", c
+    Set Theirs = c(1)
+    Set Mine = New Class1
+    Set KeptBook = Workbooks("sitetarget.xml")
+    Ask "theirs", Theirs
+    Workbooks("sitetarget.xml").Close
+    Ask "theirs waiting", Theirs
+    Ask "mine waiting", Mine
+    Ask "theirs again", Theirs
+End Sub
+)", "", R"(Public Theirs, Mine, KeptBook
+Function HalfOf(o)
+    HalfOf = o.Half(4)
+End Function
+Sub Ask(how, o)
+    On Error Resume Next
+    Dim y
+    y = HalfOf(o)
+    MsgBox how & ": " & Err.Number & " " & y
+End Sub
+Sub AfterClose()
+    Ask "mine after", Mine
+    Ask "theirs after", Theirs
+End Sub
+)", "Function Half(x)\n    Half = x / 4\nEnd Function\n");
+    ASSERT_NE(OpenByCommand(target), nullptr);
+    Spreadsheet::Book* closerBook = OpenByCommand(closer);
+    ASSERT_NE(closerBook, nullptr);
+    const unsigned before = application->GetBooks().Count();
+    messages.clear();
+    const Spreadsheet::SharedPtr<Spreadsheet::Window> window = closerBook->GetWindows().Item(0u);
+    ASSERT_NE(window, nullptr);
+    window->ActiveSheet(closerBook->GetSheets().Item(std::uint32_t{1}));
+    EXPECT_EQ(application->GetBooks().Count(), before - 1) << "the close was not carried out";
+    VBE::CCallContext context(closerBook);
+    _st_variant result;
+    VBE::CEngine::Instance().CallMacro(context, u"AfterClose", VBE::CArguments(), result);
+    EXPECT_EQ(messages, (std::vector<std::u16string>{u"theirs: 0 2", u"theirs waiting: 95 ", u"mine waiting: 0 1",
+                                                     u"theirs again: 95 ", u"mine after: 0 1",
+                                                     u"theirs after: -2147221080 "}));
+    EXPECT_EQ(reports, std::vector<std::u16string>{});
+}
+
 // The question lets events run: a book closed while it shows (by a timer's
 // macro, say) runs nothing when the answer is Yes.
 TEST_F(BookTrust, YesRunsNothingOfABookClosedWhileTheQuestionShowed)
