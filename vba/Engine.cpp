@@ -166,7 +166,11 @@ void CEngine::SetInstance(std::shared_ptr<CEngine> engine)
     vba_engine_detail::Registered() = std::move(engine);
 }
 
-void CEngine::SetHost(CHost* host) { m_host = host ? host : &m_defaultHost; }
+void CEngine::SetHost(CHost* host)
+{
+    m_host = host ? host : &m_defaultHost;
+    CodeStateChanged();
+}
 
 Spreadsheet::SharedPtr<Spreadsheet::Object> CEngine::CreateObject(const std::u16string& className)
 {

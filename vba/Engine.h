@@ -369,6 +369,14 @@ public:
     CHost& Host() { return *m_host; }
     // The host must outlive its registration; null restores the empty one.
     void SetHost(CHost* host);
+    // Moves on whenever what the closed-book and code-trust checks answer
+    // may change (a book's code shut or let run, a close queued, ended or
+    // done, a module given its book, another host); a book gone is seen by
+    // its handle. A call site that passed both checks at one value need not
+    // ask again while it holds.
+    // One count for the process: it never goes back, whichever engine runs.
+    static std::uint64_t CodeStateSerial() { return s_codeStateSerial; }
+    static void CodeStateChanged() { ++s_codeStateSerial; }
 
     bool enabled = true;
     bool eventsEnabled = true;
@@ -564,6 +572,22 @@ public:
             return *m_levelContexts[level];
         return MakeLevelContext(level);
     }
+    // The context of the call level just entered, set up for a procedure
+    // of that scope running in `frame`; every call that takes its level's
+    // context starts it here, so none keeps what the last call left.
+    CCallContext& EnterLevelContext(Spreadsheet::Book* book, CVariableContainer* scope, _st_variant* frame,
+                                    std::size_t count, const CMemberBinding* members)
+    {
+        CCallContext& context = LevelContext(callDepth);
+        context.book = book;
+        context.scope = scope;
+        context.locals.View(frame, count);
+        context.currentStatement = nullptr;
+        context.inErrorHandler = false;
+        context.withObjects.clear();
+        context.members = members;
+        return context;
+    }
 
     // The file table of the file statements, slot n for file number n: the
     // file of that number, made unopened when its slot is empty (the table
@@ -594,6 +618,8 @@ private:
 
     CHost m_defaultHost;
     CHost* m_host = &m_defaultHost;
+    // Starts above 0, which a call site holds before its first check.
+    static inline std::uint64_t s_codeStateSerial = 1;
     // Innermost last: pushing and popping a call allocates nothing.
     std::vector<CCallContext*> m_contexts;
     // The last of m_contexts, read on nearly every node.

@@ -38,21 +38,28 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
     return false;
 }
 
-// The right operand was no plain number: its value is in `value`.
-[[gnu::noinline]] bool ArithmeticFromRightValue(const Expr& expression, double a, _st_variant& value)
-{
-    const _st_variant left(a);
-    const _st_variant right = std::move(value);
-    value = ApplyOperator(static_cast<const CBinOpr&>(*expression.node).op, left, right, *expression.node);
-    return false;
-}
-
 // + - * or Mod of two plain numbers.
 [[gnu::always_inline]] inline double Combine(const Expr& expression, double a, double b)
 {
     if (expression.op == ExprOp::Modulo) [[unlikely]]
         return WholeDivision(true, a, b, *expression.node);
     return expression.op == ExprOp::Add ? a + b : expression.op == ExprOp::Subtract ? a - b : a * b;
+}
+
+// The right operand was no plain number: its value is in `value`. A number
+// held in a value (what a member call gives, s + o.Half(i)) combines as
+// two numbers do, which is all the operator does with two numbers.
+[[gnu::noinline]] bool ArithmeticFromRightValue(const Expr& expression, double a, double& number,
+                                                _st_variant& value)
+{
+    if (!value.IsAlias() && value.Type() == VariantType::Number) {
+        number = Combine(expression, a, value.ToDouble());
+        return true;
+    }
+    const _st_variant left(a);
+    const _st_variant right = std::move(value);
+    value = ApplyOperator(static_cast<const CBinOpr&>(*expression.node).op, left, right, *expression.node);
+    return false;
 }
 
 bool ArithmeticOperands(const Expr& expression, _st_variant* frame, double& number, _st_variant& value)
@@ -62,7 +69,7 @@ bool ArithmeticOperands(const Expr& expression, _st_variant* frame, double& numb
         return ArithmeticFromLeftValue(expression, frame, value);
     double b = 0;
     if (!Evaluate(*expression.right, frame, b, value))
-        return ArithmeticFromRightValue(expression, a, value);
+        return ArithmeticFromRightValue(expression, a, number, value);
     number = Combine(expression, a, b);
     return true;
 }
@@ -152,14 +159,7 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
     const CCallLevel level(engine);
     if (!level.Entered())
         return false;
-    CCallContext& context = engine.LevelContext(engine.callDepth);
-    context.book = book;
-    context.scope = procedure.scope.get();
-    context.locals.View(frame, count);
-    context.currentStatement = nullptr;
-    context.inErrorHandler = false;
-    context.withObjects.clear();
-    context.members = members;
+    CCallContext& context = engine.EnterLevelContext(book, procedure.scope.get(), frame, count, members);
     CContextScope pushed(engine, context);
     COnErrorRestore restore(engine);
     if (expression.treeArguments) {

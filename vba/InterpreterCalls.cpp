@@ -224,9 +224,17 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
     engine.ClearLastError();
 }
 
+// The compiled tree of the instance's class module, told by its kind: the
+// general cast costs every member call a virtual call.
+[[gnu::always_inline]] inline const CRoot* RootOf(const CMemberBinding& instance)
+{
+    const CNode* module = instance.Module();
+    return module && module->Kind() == NodeKind::Root ? static_cast<const CRoot*>(module) : nullptr;
+}
+
 CFunction* MethodOf(const CMemberBinding& instance, const CCall& item)
 {
-    const auto* root = NodeAs<CRoot>(instance.Module());
+    const CRoot* root = RootOf(instance);
     if (!root || !root->Module())
         return nullptr;
     // One compilation's procedures live as long as its tree, and the serial
@@ -235,8 +243,18 @@ CFunction* MethodOf(const CMemberBinding& instance, const CCall& item)
     if (item.methodRoot != root->Serial()) {
         item.method = FindProcedureInModule(item.name, *root->Module(), KindRegular);
         item.methodRoot = root->Serial();
+        item.clearedState = 0;
     }
     return item.method;
+}
+
+bool ClassCallCleared(const CMemberBinding& instance, const CCall& item, std::uint64_t state)
+{
+    if (item.clearedState != state)
+        return false;
+    // Both checks follow the module's book, which its compilation keeps.
+    const CRoot* root = RootOf(instance);
+    return root && root->Serial() == item.methodRoot && root->Module() && !root->Module()->BookGone();
 }
 
 // Which given argument each parameter takes (NoArgument for none): a named
@@ -265,8 +283,8 @@ bool PlaceArguments(const CFunction& procedure, const CCall& item, std::uint32_t
     return true;
 }
 
-bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCall& item, CCallValues& values,
-                _st_variant& result)
+bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCall& item, std::uint64_t state,
+                CCallValues& values, _st_variant& result)
 {
     constexpr std::size_t MaxPlacedParameters = 64;
     const std::size_t parameterCount = procedure.parameters.size();
@@ -275,8 +293,14 @@ bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCal
     if (!caller || !procedure.scope || procedure.parameterIndexes.size() != parameterCount ||
         parameterCount > MaxPlacedParameters)
         return false;
-    if (engine.RefusesCodeOf(procedure))
-        return true;
+    // Cleared for the procedure MethodOf holds (a new compilation uncleared
+    // it) at the code state of now: the arguments changed nothing.
+    if (item.clearedState != CEngine::CodeStateSerial()) {
+        if (engine.RefusesCodeOf(procedure))
+            return true;
+        if (CEngine::CodeStateSerial() == state)
+            item.clearedState = state;
+    }
     std::uint32_t taken[MaxPlacedParameters];
     if (!PlaceArguments(procedure, item, taken))
         return true;
@@ -290,14 +314,7 @@ bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCal
     if (!level.Entered())
         return true;
     // The level's own context, as a call between flat bodies takes it.
-    CCallContext& context = engine.LevelContext(engine.callDepth);
-    context.book = caller->book;
-    context.scope = procedure.scope.get();
-    context.locals.View(frame, count);
-    context.currentStatement = nullptr;
-    context.inErrorHandler = false;
-    context.withObjects.clear();
-    context.members = &instance;
+    CCallContext& context = engine.EnterLevelContext(caller->book, procedure.scope.get(), frame, count, &instance);
     CContextScope pushed(engine, context);
     COnErrorRestore restore(engine);
     // The values were taken before the call; a ByRef parameter stands for

@@ -240,12 +240,19 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result);
 // instance, found once per compilation of that module; null when it has
 // none (a property, or no such member).
 CFunction* MethodOf(const CMemberBinding& instance, const CCall& item);
+// The closed-book and code-trust checks passed at this call site for the
+// instance's class module as compiled now, at the code state `state`
+// (CEngine::CodeStateSerial), and its book has not gone: asked again they
+// answer the same.
+bool ClassCallCleared(const CMemberBinding& instance, const CCall& item, std::uint64_t state);
 // Runs a class's procedure on the instance's members with the values of
 // the call's arguments (a link for a variable passed), named ones bound by
 // name; false when the procedure was not linked for it (the instance's
-// general call then runs it).
-bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCall& item, CCallValues& values,
-                _st_variant& result);
+// general call then runs it). The code-trust check runs unless the call
+// site is cleared; passed, it clears the site when the code state is still
+// `state`, the one the closed-book check saw.
+bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCall& item, std::uint64_t state,
+                CCallValues& values, _st_variant& result);
 
 // ---- Between the parts of the walk ----
 

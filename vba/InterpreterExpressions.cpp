@@ -140,10 +140,18 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
         Raise(u"Object expected", &item);
         return {};
     }
-    const std::u16string name = item.name.empty() || defaultMember ? object->DefaultMember() : item.name;
-    if (RefusedMember(objectValue, name, false, item))
+    // The item's own name is read where it is, not copied on every call.
+    const bool byDefault = item.name.empty() || defaultMember;
+    const std::u16string defaultName = byDefault ? object->DefaultMember() : std::u16string();
+    const std::u16string& name = byDefault ? defaultName : item.name;
+    const CMemberBinding* instance = byDefault ? nullptr : object->ClassMembers();
+    // A class's method call that passed the closed-book check here for this
+    // module, with nothing changed since, needs not ask again.
+    const std::uint64_t state = CEngine::CodeStateSerial();
+    if (instance && ClassCallCleared(*instance, item, state))
+        Engine().RefuseChangeFromCell(*objectValue.GetObject(), name, false);
+    else if (RefusedMember(objectValue, name, false, item))
         return {};
-    const CMemberBinding* instance = !defaultMember && !item.name.empty() ? object->ClassMembers() : nullptr;
     const CLentArrays lent(Engine());
     CCallValues values(item.ChildCount());
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -164,7 +172,7 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
     if (instance) {
         _st_variant result;
         if (CFunction* method = MethodOf(*instance, item);
-            method && CallMethod(*method, *instance, item, values, result)) {
+            method && CallMethod(*method, *instance, item, state, values, result)) {
             Engine().EndIfAsked();
             return result;
         }
@@ -180,6 +188,31 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
     }
     return CallMember(*object, name, given, item, 0);
 }
+
+namespace {
+
+// For `o.Name(args)`, o a plain variable holding an object: the variable,
+// with the item to call on its object in `member`; null for a path of any
+// other shape, which its walk takes. The same two steps as that walk.
+const _st_variant* PlainObjectOfMember(const CObject& path, const CCall*& member)
+{
+    if (path.ChildCount() != 2 || path.startsWithDot)
+        return nullptr;
+    const CNode* first = path.Child(0);
+    const CNode* second = path.Child(1);
+    if (!first || !second || first->Kind() != NodeKind::Call || second->Kind() != NodeKind::Call)
+        return nullptr;
+    const auto& item = static_cast<const CCall&>(*first);
+    if (item.ChildCount() != 0 || item.target || item.enumField || item.enumType)
+        return nullptr;
+    const _st_variant* local = LocalOf(item);
+    if (!local || local->Type() != VariantType::Object || !local->GetObject())
+        return nullptr;
+    member = static_cast<const CCall*>(second);
+    return local;
+}
+
+} // namespace
 
 // The value the first item of a name path stands for.
 _st_variant FirstItem(const CCall& call)
@@ -517,6 +550,13 @@ _st_variant Evaluate(const CNode& expression)
             static_cast<const CCall*>(first)->variableIndex == InvalidIndex &&
             !static_cast<const CCall*>(first)->enumType && !static_cast<const CCall*>(first)->enumField)
             return FirstItem(*static_cast<const CCall*>(first));
+        const CCall* member = nullptr;
+        if (const _st_variant* local = PlainObjectOfMember(path, member)) {
+            // A copy: the object lives through its own call whatever the
+            // call does with the variable.
+            const _st_variant object(*local);
+            return Member(object, *member);
+        }
         return EvaluatePath(path);
     }
     if (kind == NodeKind::BinaryOperator) {

@@ -1,5 +1,7 @@
 #include "vba/ModuleImpl.h"
 
+#include "vba/Engine.h"
+
 namespace VBE {
 
 CModuleImpl::CModuleImpl() : m_root(std::make_shared<Nodes::CRoot>(this)) {}
@@ -14,6 +16,12 @@ const void* CModuleImpl::Cast(unsigned typeId) const
 void* CModuleImpl::Cast(unsigned typeId)
 {
     return typeId == Spreadsheet::Cast::TypeIdOf<CModuleImpl>() ? this : nullptr;
+}
+
+void CModuleImpl::SetBook(Spreadsheet::Book* book)
+{
+    m_book = Spreadsheet::BookHandle(book);
+    CEngine::CodeStateChanged();
 }
 
 void CModuleImpl::ResetRoot()

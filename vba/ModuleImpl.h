@@ -44,7 +44,8 @@ public:
     Spreadsheet::Book* Book() const { return m_book.Get(); }
     bool BookGone() const { return m_book.Gone(); }
     const Spreadsheet::BookHandle& Home() const { return m_book; }
-    void SetBook(Spreadsheet::Book* book) { m_book = Spreadsheet::BookHandle(book); }
+    // Tells the engine: whether the module's code may run follows its book.
+    void SetBook(Spreadsheet::Book* book);
 
 private:
     std::u16string m_name;

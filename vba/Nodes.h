@@ -213,6 +213,9 @@ public:
     // for none yet); a null procedure when the module has none of the name.
     mutable std::uint64_t methodRoot = 0;
     mutable CFunction* method = nullptr;
+    // The code state at which that procedure's call last passed the
+    // closed-book and code-trust checks here (0: not since it was found).
+    mutable std::uint64_t clearedState = 0;
     // An Enum member the name stands for.
     const CNode* enumField = nullptr;
     // The Enum a two-part path starts with (Colors.Red).

@@ -79,7 +79,7 @@ protected:
         ASSERT_TRUE(Start(MakeArchive({{"own.xml", XmlBook("own", R"(Private Sub Workbook_Open()
     Sheets(1).Range("B1").Value = "own open ran"
 End Sub
-)", "", R"vba(Dim Kept, KeptBook, G, KeptRange, KeptRows, KeptColumns, KeptNames, KeptName, KeptShapes, KeptPageSetup, KeptWindow, KeptInterior, KeptSort, KeptLinks
+)", "", R"vba(Dim Kept, KeptBook, G, HalfBefore, KeptRange, KeptRows, KeptColumns, KeptNames, KeptName, KeptShapes, KeptPageSetup, KeptWindow, KeptInterior, KeptSort, KeptLinks
 Sub Probe(name)
     On Error Resume Next
     Workbooks(name).RunAutoMacros 1
@@ -95,6 +95,7 @@ Sub Keep(name)
     Set c = New Collection
     Application.Run name & "!Module1.PutOne", c
     Set G = c(1)
+    HalfBefore = KeptHalf(4)
     With Workbooks(name).Worksheets(1)
         Set KeptRange = .Range("A1")
         Set KeptRows = .Rows(1)
@@ -127,10 +128,25 @@ Sub UseKept()
     UseKeptObjects "gone"
     Set G = Nothing
 End Sub
+' One call site of the instance's function, the same before and after the
+' close.
+Function KeptHalf(x)
+    KeptHalf = G.Half(x)
+End Function
+Sub AskKept()
+    On Error Resume Next
+    Dim y
+    y = KeptHalf(2)
+    MsgBox "asked: " & Err.Number & " " & y & " " & HalfBefore
+End Sub
 Sub UseKeptObjects(how)
     On Error Resume Next
     G.Foo
     MsgBox how & " class code: " & Err.Number
+    Err.Clear
+    Dim y
+    y = KeptHalf(2)
+    MsgBox how & " class function: " & Err.Number & " " & y & " " & HalfBefore
     Err.Clear
     G.Value = 2
     MsgBox how & " class write: " & Err.Number
@@ -274,6 +290,7 @@ End Sub
                                        HostileModuleCode() + "Sub PutOne(c)\n    Dim one\n    Set one = New Class1\n"
                                                              "    c.Add one\nEnd Sub\n",
                                        "Public Value\nSub Foo()\n    Mark \"class member\"\nEnd Sub\n"
+                                       "Function Half(x)\n    Half = x / 2\nEnd Function\n"
                                        "Private Sub Class_Terminate()\n    Mark \"terminate\"\nEnd Sub\n" + Mark());
         return path;
     }
@@ -356,6 +373,17 @@ End Sub
             if (std::filesystem::exists(folder + "/" + marker))
                 found.push_back(marker);
         return found;
+    }
+    // Runs a macro of the program's own book, with one argument unless it is
+    // empty.
+    void CallOwn(const char16_t* macro, const std::u16string& argument)
+    {
+        VBE::CCallContext context(own);
+        _st_variant value(argument), result;
+        VBE::CArguments arguments;
+        if (!argument.empty())
+            arguments.Add(&value);
+        VBE::CEngine::Instance().CallMacro(context, macro, arguments, result);
     }
     int Questions() const
     {
@@ -695,6 +723,64 @@ End Sub
     EXPECT_EQ(reports, std::vector<std::u16string>{});
 }
 
+// One call site of a class method, handed instances of two books' classes
+// in turn: the other book's instance, whose method ran there, runs none of
+// its code while that book's close waits, also right after the site ran the
+// calling book's own instance; once the close is done it is a disconnected
+// object there, while the book's object is still held.
+TEST_F(BookTrust, AClassCallSiteRunsNoCodeOfABookWhoseCloseWaitsOrIsDone)
+{
+    answer = 6;
+    const std::string closer = folder + "/sitecloser.xml", target = folder + "/sitetarget.xml";
+    // The target's open procedure makes the instance the closer takes.
+    std::ofstream(target) << XmlBook("target", "Private Sub Workbook_Open()\n    Set Kept = New Class1\nEnd Sub\n",
+                                     "", "Public Kept\nSub PutOne(c)\n    c.Add Kept\nEnd Sub\n",
+                                     "Function Half(x)\n    Half = x / 2\nEnd Function\n");
+    std::ofstream(closer) << XmlBook("closer", R"(Private Sub Workbook_SheetActivate(ByVal Sh As Object)
+    Dim c As New Collection
+    Application.Run "sitetarget.xml!PutOne", c
+    Set Theirs = c(1)
+    Set Mine = New Class1
+    Set KeptBook = Workbooks("sitetarget.xml")
+    Ask "theirs", Theirs
+    Workbooks("sitetarget.xml").Close
+    Ask "theirs waiting", Theirs
+    Ask "mine waiting", Mine
+    Ask "theirs again", Theirs
+End Sub
+)", "", R"(Public Theirs, Mine, KeptBook
+Function HalfOf(o)
+    HalfOf = o.Half(4)
+End Function
+Sub Ask(how, o)
+    On Error Resume Next
+    Dim y
+    y = HalfOf(o)
+    MsgBox how & ": " & Err.Number & " " & y
+End Sub
+Sub AfterClose()
+    Ask "mine after", Mine
+    Ask "theirs after", Theirs
+End Sub
+)", "Function Half(x)\n    Half = x / 4\nEnd Function\n");
+    ASSERT_NE(OpenByCommand(target), nullptr);
+    Spreadsheet::Book* closerBook = OpenByCommand(closer);
+    ASSERT_NE(closerBook, nullptr);
+    const unsigned before = application->GetBooks().Count();
+    messages.clear();
+    const Spreadsheet::SharedPtr<Spreadsheet::Window> window = closerBook->GetWindows().Item(0u);
+    ASSERT_NE(window, nullptr);
+    window->ActiveSheet(closerBook->GetSheets().Item(std::uint32_t{1}));
+    EXPECT_EQ(application->GetBooks().Count(), before - 1) << "the close was not carried out";
+    VBE::CCallContext context(closerBook);
+    _st_variant result;
+    VBE::CEngine::Instance().CallMacro(context, u"AfterClose", VBE::CArguments(), result);
+    EXPECT_EQ(messages, (std::vector<std::u16string>{u"theirs: 0 2", u"theirs waiting: 95 ", u"mine waiting: 0 1",
+                                                     u"theirs again: 95 ", u"mine after: 0 1",
+                                                     u"theirs after: -2147221080 "}));
+    EXPECT_EQ(reports, std::vector<std::u16string>{});
+}
+
 // The question lets events run: a book closed while it shows (by a timer's
 // macro, say) runs nothing when the answer is Yes.
 TEST_F(BookTrust, YesRunsNothingOfABookClosedWhileTheQuestionShowed)
@@ -735,14 +821,7 @@ TEST_F(BookTrust, ObjectsOfAClosedBookRefuseCodeAndWrites)
     const std::u16string name = trusted->Name();
 
     std::filesystem::remove(folder + "/open");
-    const auto call = [this](const char16_t* macro, const std::u16string& argument) {
-        VBE::CCallContext context(own);
-        _st_variant value(argument), result;
-        VBE::CArguments arguments;
-        if (!argument.empty())
-            arguments.Add(&value);
-        VBE::CEngine::Instance().CallMacro(context, macro, arguments, result);
-    };
+    const auto call = [this](const char16_t* macro, const std::u16string& argument) { CallOwn(macro, argument); };
     call(u"Keep", name);
     trusted->SetModified(false, true);
     ASSERT_TRUE(trusted->Close());
@@ -755,16 +834,33 @@ TEST_F(BookTrust, ObjectsOfAClosedBookRefuseCodeAndWrites)
     std::vector<std::u16string> expected{u"kept code: -2147221080", u"kept write: -2147221080",
                                          u"kept book: -2147221080"};
     for (const char16_t* how : {u"closed", u"gone"})
-        for (const char16_t* what : {u"class code", u"class write", u"range", u"rows", u"columns", u"names", u"name",
-                                     u"shapes", u"page setup", u"window", u"range read", u"range in a text",
-                                     u"range value", u"name read", u"rows read", u"page setup read", u"interior",
-                                     u"sort", u"hyperlinks read"})
-            expected.push_back(std::u16string(how) + u" " + what + u": -2147221080");
+        for (const char16_t* what : {u"class code", u"class function", u"class write", u"range", u"rows", u"columns",
+                                     u"names", u"name", u"shapes", u"page setup", u"window", u"range read",
+                                     u"range in a text", u"range value", u"name read", u"rows read",
+                                     u"page setup read", u"interior", u"sort", u"hyperlinks read"})
+            expected.push_back(std::u16string(how) + u" " + what + u": -2147221080" +
+                               (std::u16string_view(what) == u"class function" ? u"  2" : u""));
     EXPECT_EQ(messages, expected);
     EXPECT_TRUE(watched.Gone());
     EXPECT_EQ(reports, std::vector<std::u16string>{});
     EXPECT_EQ(refused->GetSheets().Item(std::uint32_t{1})->Name(), u"Sheet2");
     EXPECT_EQ(refused->GetNames().Count(), 0u);
+}
+
+// A call site of a kept instance's function that ran while the instance's
+// book was open refuses once the book is closed, with nothing else between.
+TEST_F(BookTrust, AKeptInstancesCallSiteRefusesOnceItsBookCloses)
+{
+    const std::string path = WriteHostileBook("kept-site.xml");
+    answer = 6;
+    Spreadsheet::Book* trusted = OpenByCommand(path);
+    ASSERT_NE(trusted, nullptr);
+    CallOwn(u"Keep", trusted->Name());
+    trusted->SetModified(false, true);
+    ASSERT_TRUE(trusted->Close());
+    messages.clear();
+    CallOwn(u"AskKept", u"");
+    EXPECT_EQ(messages, std::vector<std::u16string>{u"asked: -2147221080  2"});
 }
 
 // Two books of one file (reached by two names), one let run and one

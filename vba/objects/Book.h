@@ -20,7 +20,8 @@ namespace VBE {
 class CBookVba {
 public:
     CBookVba() = default;
-    virtual ~CBookVba() = default;
+    // A book gone no longer runs code: as a close, it tells the engine.
+    virtual ~CBookVba();
     static unsigned TypeId() { return Spreadsheet::Cast::TypeIdOf<CBookVba>(); }
     // The book's code may run: false for a book its opener opened with the
     // code shut, until the user lets it run.
@@ -34,7 +35,7 @@ public:
     // name, a method of one of its class instances). Any close of it ends
     // the wait, whether it closes the book or is cancelled.
     bool CloseQueued() const { return m_closeQueued; }
-    void QueueClose() { m_closeQueued = true; }
+    void QueueClose() { SetCloseQueued(true); }
     // Its Workbook_BeforeClose runs now.
     bool InBeforeClose() const { return m_inBeforeClose; }
     // The user lets the code of a book opened without it run from now on:
@@ -58,11 +59,20 @@ protected:
         return m_inBeforeClose;
     }
 
+    // The writes of the code-state flags: each tells the engine, whose
+    // call sites keep what these flags answered (CEngine::CodeStateSerial).
+    void SetCodeAllowed(bool allowed);
+    void SetCloseQueued(bool queued);
+    void MarkClosed();
+
+private:
     bool m_codeAllowed = true;
-    bool m_inBeforeClose = false;
     bool m_closed = false;
-    bool m_closeAskedInHandler = false;
     bool m_closeQueued = false;
+
+protected:
+    bool m_inBeforeClose = false;
+    bool m_closeAskedInHandler = false;
     // A close runs; its windows' closes ask nothing more.
     bool m_closing = false;
     // The last window's close ran Workbook_BeforeClose, which let it go on.
@@ -124,7 +134,7 @@ public:
         return T::Cast(typeId);
     }
 
-    void KeepCodeShut() override { m_codeAllowed = false; }
+    void KeepCodeShut() override { SetCodeAllowed(false); }
     bool Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result) override
     {
         return InvokeBookMember(*this, name, arguments, result);
@@ -147,7 +157,7 @@ public:
     {
         // The handler may let go of every other reference to the book.
         const Spreadsheet::SharedPtr<Spreadsheet::Book> hold(this);
-        m_closeQueued = false;
+        SetCloseQueued(false);
         if (m_closing)
             return false;
         // A window's close asked inside the handler is left to the close
@@ -161,7 +171,7 @@ public:
     bool Close() override
     {
         const Spreadsheet::SharedPtr<Spreadsheet::Book> hold(this);
-        m_closeQueued = false;
+        SetCloseQueued(false);
         if (CloseWaitsForHandler())
             return true;
         // The last window's close asked already and now closes the book.
@@ -174,8 +184,7 @@ public:
         const bool closed = T::Close();
         m_closing = nested;
         if (closed && !nested) {
-            m_closed = true;
-            m_codeAllowed = false;
+            MarkClosed();
             ReleaseBookVbaState(*this);
         }
         return closed;

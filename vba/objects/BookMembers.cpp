@@ -109,12 +109,37 @@ bool CBookVba::CodeAllowedIn(const Spreadsheet::Book* book)
     return !layer || (layer->CodeAllowed() && !layer->CloseQueued());
 }
 
+CBookVba::~CBookVba() { CEngine::CodeStateChanged(); }
+
+void CBookVba::SetCodeAllowed(bool allowed)
+{
+    if (m_codeAllowed == allowed)
+        return;
+    m_codeAllowed = allowed;
+    CEngine::CodeStateChanged();
+}
+
+void CBookVba::SetCloseQueued(bool queued)
+{
+    if (m_closeQueued == queued)
+        return;
+    m_closeQueued = queued;
+    CEngine::CodeStateChanged();
+}
+
+void CBookVba::MarkClosed()
+{
+    m_closed = true;
+    m_codeAllowed = false;
+    CEngine::CodeStateChanged();
+}
+
 void CBookVba::AllowCodeOf(Spreadsheet::Book& book)
 {
     auto* layer = Spreadsheet::Cast::To<CBookVba>(&book);
     if (!layer || layer->m_codeAllowed)
         return;
-    layer->m_codeAllowed = true;
+    layer->SetCodeAllowed(true);
     // The project was left unlinked while its code was shut: its
     // declarations are evaluated only now.
     const auto& modules = book.GetProject().Modules();

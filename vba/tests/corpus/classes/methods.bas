@@ -1,12 +1,26 @@
 ' Methods of class instances: one call site meeting instances of two
 ' classes in turn, a variable argument written through, Optional and surplus
 ' arguments, recursion through a member call, a Static local, errors inside a method
-' with and without a handler of its own, and an instance whose last holder
-' lets go of it during its own call.
+' with and without a handler of its own, an instance whose last holder
+' lets go of it during its own call, and a method's value as the right
+' operand of + - * Mod: a number combines as numbers do, a text or Empty
+' as the operator takes it.
 Public Held As Probe
 
 Function TwiceOf(o, x)
     TwiceOf = o.Twice(x)
+End Function
+
+Function RightOperands(o)
+    Dim s, a, b, c, d, e, f
+    s = 7
+    a = s + o.Echo(2)
+    b = s - o.Echo(2.5)
+    c = s * o.Echo("3")
+    d = s Mod o.Echo(4)
+    e = s + o.Echo("x")
+    f = s + o.Echo(Empty)
+    RightOperands = a & " " & b & " " & c & " " & d & " " & e & " " & f
 End Function
 
 Sub Main()
@@ -22,6 +36,7 @@ Sub Main()
     Out.Log v
     Out.Log p.Bump, p.Bump(2), p.Twice(1, 2, 3)
     Out.Log p.Fact(6, p), p.Counted, p.Counted, p.Counted
+    Out.Log RightOperands(p)
     On Error Resume Next
     Out.Log "divided", p.Divide(1, 0)
     Out.Log Err.Number
