@@ -371,6 +371,27 @@ void CCalculationEngine::RemoveFormulas(const _st_ref& area)
         m_dynamicReaders.erase(formula);
 }
 
+std::vector<CFormula*> CCalculationEngine::ForgetReadsOfSheet(uint16_t sheet)
+{
+    std::vector<CFormula*> readers;
+    std::vector<CPrecedent> gone;
+    for (uint32_t slot = 0; slot < m_dynamicSlots; ++slot) {
+        CDynamicPrecedents& entry = DynamicEntry(slot);
+        if (!entry.owner)
+            continue;
+        gone.clear();
+        for (const CPrecedent& p : entry.precedents)
+            if ((p.kind == CPrecedent::KindCell || p.kind == CPrecedent::KindFormula) && (p.position >> 38) == sheet)
+                gone.push_back(p);
+        for (const CPrecedent& p : gone)
+            entry.precedents.Remove(p);
+        // The sheet's own formulas go with it.
+        if (!gone.empty() && entry.owner->Origin().sheet != sheet)
+            readers.push_back(const_cast<CFormula*>(entry.owner));
+    }
+    return readers;
+}
+
 void CCalculationEngine::RemoveFormulaForGood(CFormula& formula)
 {
     m_goneForGood.insert(&formula);

@@ -116,6 +116,10 @@ public:
     std::vector<CFormula*> DynamicReadersOf(const CFormula& formula) const;
     // Drops every formula whose origin lies inside the area.
     void RemoveFormulas(const _st_ref& area);
+    // Forgets the cells and formulas of the sheet that formulas elsewhere
+    // read as they ran (INDIRECT, OFFSET): they go with the sheet. Answers
+    // those readers, which the owner joins again once the sheet is gone.
+    std::vector<CFormula*> ForgetReadsOfSheet(uint16_t sheet);
     // Removes a formula its owner destroys once the formulas holding it
     // among their precedents have joined again (an array formula, whose
     // readers read its member cells from then on). Its readers are found

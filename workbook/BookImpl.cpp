@@ -179,6 +179,10 @@ private:
     void Forget(Spreadsheet::Sheet& sheet)
     {
         RejoinReadersOfRemovedArrays();
+        // Formulas elsewhere that read the sheet's cells as they ran
+        // (INDIRECT) held those cells, which go with the sheet: they are
+        // calculated afresh without it.
+        std::vector<CFormula*> readersOfCells;
         Unsubscribe(&sheet.GetNames());
         for (const auto& [id, name] : sheet.GetNames().Items())
             if (auto* formula = dynamic_cast<CFormula*>(name.Get()))
@@ -186,6 +190,7 @@ private:
         if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(&sheet)) {
             Unsubscribe(&datasheet->GetArrayFormulas());
             m_sheets.erase(&sheet);
+            readersOfCells = m_engine.ForgetReadsOfSheet(sheet.SheetIndex());
             m_engine.RemoveFormulas(_st_ref(sheet.SheetIndex(), _st_range({0, 0}, {_st_range::LastRow, _st_range::LastColumn})));
             m_engine.ForgetChangedCells([datasheet](const CalculationEngine::ICell& cell) {
                 return static_cast<const CCell&>(cell).GetDatasheet() == datasheet;
@@ -195,6 +200,10 @@ private:
         m_book.RemoveSheetInTexts(sheet.Name());
         m_book.ForgetSourceChangesOf(sheet);
         ReleaseFormulasOf(sheet);
+        for (CFormula* reader : readersOfCells) {
+            m_engine.RemoveFormula(*reader);
+            m_engine.AddFormula(*reader);
+        }
     }
 
     // The name object goes once its removal is done, but its readers name

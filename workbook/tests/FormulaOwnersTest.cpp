@@ -348,6 +348,33 @@ TEST_F(FormulaOwners, ReadersOfARemovedArrayFollowItsCellsAsAFullRecalculationSh
     }
 }
 
+// Formulas that read a sheet's plain cell and an array formula's cell
+// through INDIRECT held those cells as they ran: once the sheet is deleted
+// they show #REF! at once, as a full recalculation does, and the next
+// calculation reads nothing of the freed sheet.
+TEST_F(FormulaOwners, IndirectReadersOfADeletedSheetShowRefAndHoldNothingOfIt)
+{
+    namespace SE = SpreadsheetExtractors;
+    auto& gone = static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Gone"));
+    const std::uint16_t at = sheet.SheetIndex();
+    SE::SetCellText(_st_address(gone.SheetIndex(), _st_point(1, 3)), *book, u"30");
+    SE::SetArrayFormula(_st_ref(gone.SheetIndex(), _st_range({2, 2}, {2, 3})), *book, u"={1,2}");
+    SE::SetCellText(_st_address(at, _st_point(0, 1)), *book, u"1");
+    SE::SetCellText(_st_address(at, _st_point(0, 0)), *book, u"=INDIRECT(\"Gone!D2\")+B1");
+    SE::SetCellText(_st_address(at, _st_point(0, 2)), *book, u"=INDIRECT(\"Gone!D3\")+B1");
+    Calculate();
+    const auto shown = [&] { return Utils::ToUtf8(ValueAt(0, 0).ToString() + u" " + ValueAt(0, 2).ToString()); };
+    ASSERT_EQ(shown(), "31 3");
+    book->GetSheets().Remove(&gone);
+    Calculate();
+    EXPECT_EQ(shown(), "#REF! #REF!");
+    SE::SetCellText(_st_address(at, _st_point(0, 1)), *book, u"2");
+    Calculate();
+    EXPECT_EQ(shown(), "#REF! #REF!");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(shown(), "#REF! #REF!");
+}
+
 TEST_F(FormulaOwners, NamesJoinAndLeaveTheEngine)
 {
     auto& name = AddName(u"Rate");
