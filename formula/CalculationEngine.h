@@ -156,6 +156,8 @@ public:
     // with relative parts: those count from the cell that uses the name, so
     // its one value cannot serve every user.
     bool ReadsFromItsUser(const CFormula& name);
+    // Whether a name's formula is one area with a relative part alone.
+    bool IsLoneRelativeArea(const CFormula& name) const;
     // The name's formula evaluated at the user's cell, for that user: what
     // it waits for, reads and cycles through count as the user's own. False
     // when it gives a reference, which the name's own value stands for.

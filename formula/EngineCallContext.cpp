@@ -163,6 +163,16 @@ private:
 
 } // namespace
 
+bool CCalculationEngine::IsLoneRelativeArea(const CFormula& name) const
+{
+    const CalculationTree::CUnpacked unpacked =
+        CalculationTree::Unpack(name.PackedItemsIn(m_book), name.Origin(), {m_registry, 0xFFFFFFFF, nullptr});
+    const _st_ref* ref = unpacked.valid && unpacked.count == 1 ? unpacked.items[0].value.GetRef() : nullptr;
+    return ref != nullptr && ref->IsArea() &&
+           !(ref->IsFirstRowAbsolute() && ref->IsLastRowAbsolute() && ref->IsFirstColumnAbsolute() &&
+             ref->IsLastColumnAbsolute());
+}
+
 bool CCalculationEngine::ReadsFromItsUser(const CFormula& name)
 {
     const Packed::CArray packed = name.PackedItemsIn(m_book);
@@ -192,14 +202,15 @@ bool CCalculationEngine::ReadsFromItsUser(const CFormula& name)
             result = !(ref->IsFirstRowAbsolute() && ref->IsLastRowAbsolute() && ref->IsFirstColumnAbsolute() &&
                        ref->IsLastColumnAbsolute());
         // A name naming one that reads from its user reads from that user
-        // too (=Calc+1 with Calc =$A1*2). Its own entry, stored above, says
-        // no while it is asked, which ends a loop of names; the depth ends
-        // a long chain.
+        // too (=Calc+1 with Calc =$A1*2, or =Left+1 with Left a lone
+        // relative area, which only a user's cell places). Its own entry,
+        // stored above, says no while it is asked, which ends a loop of
+        // names; the depth ends a long chain.
         else if (ref->IsName() && ref->book == _st_ref::ThisBook && m_nameDepth < unsigned(FunctionFactory::kMaxNameHops))
             if (const CFormula* inner = m_book.NameFormula(ref->sheet); inner != nullptr && inner != &name) {
                 const CalculationTree::CUnpackScope own;
                 ++m_nameDepth;
-                result = ReadsFromItsUser(*inner);
+                result = ReadsFromItsUser(*inner) || IsLoneRelativeArea(*inner);
                 --m_nameDepth;
             }
     }

@@ -172,7 +172,9 @@ make(edited, 10, 10)
 // parts, used on Use: A1 =Calc, A3 =Calc+1, B2 =Across, C4 =Across*2.
 // Area (Sheet1!$A1:$A2), Off (OFFSET(Sheet1!$A1,1,0)) and Idx
 // (INDEX(Sheet1!$A1:$B2,2,2)) give references with relative parts, used
-// from F2 on. LibreOffice recalculates the book and its values are printed.
+// from F2 on. Via (Left+1) and Twice (Via*2) reach the lone relative area
+// Left (Sheet1!$A1) through names, used at J3 and J4. LibreOffice
+// recalculates the book and its values are printed.
 const char* const kRelativeExpressionNamesBook = R"(
 import sys, subprocess, openpyxl
 from openpyxl.workbook.defined_name import DefinedName
@@ -188,10 +190,13 @@ wb.defined_names.append(DefinedName('Across', attr_text='SUM(Sheet1!A1:B1)'))
 wb.defined_names.append(DefinedName('Area', attr_text='Sheet1!$A1:$A2'))
 wb.defined_names.append(DefinedName('Off', attr_text='OFFSET(Sheet1!$A1,1,0)'))
 wb.defined_names.append(DefinedName('Idx', attr_text='INDEX(Sheet1!$A1:$B2,2,2)'))
+wb.defined_names.append(DefinedName('Left', attr_text='Sheet1!$A1'))
+wb.defined_names.append(DefinedName('Via', attr_text='Left+1'))
+wb.defined_names.append(DefinedName('Twice', attr_text='Via*2'))
 use = wb.create_sheet('Use')
 cells = {'A1': '=Calc', 'A3': '=Calc+1', 'B2': '=Across', 'C4': '=Across*2',
          'G2': '=Area+1', 'H3': '=Area*2', 'F2': '=Off', 'G3': '=Off+0', 'H2': '=Idx', 'I3': '=Idx*1',
-         'F4': '=SUM(Off)', 'G5': '=ROWS(Off)'}
+         'F4': '=SUM(Off)', 'G5': '=ROWS(Off)', 'J3': '=Via', 'J4': '=Twice'}
 for cell, text in cells.items():
     use[cell] = text
 wb.save(source)
@@ -720,15 +725,18 @@ TEST_F(XlsxNamesAndTablesPeers, ANamesExpressionWithRelativePartsIsWorkedOutAtEa
     const std::optional<std::string> recalculated = PeerTool::RunPython(
         XLSX_PEER_PYTHON, folder, "expressions", kRelativeExpressionNamesBook, source + " " + folder);
     ASSERT_TRUE(recalculated.has_value());
-    // Sheet1 A1, A3, B2:C2 and C4:D4 apart; then A2, A3, A3, A4, B3, B4, A5.
-    ASSERT_EQ(*recalculated, "202 603 405 1614 202 602 301 401 302 402 501 1\n");
+    // Sheet1 A1, A3, B2:C2 and C4:D4 apart; then A2, A3, A3, A4, B3, B4, A5;
+    // then A3 and A4 through names.
+    ASSERT_EQ(*recalculated, "202 603 405 1614 202 602 301 401 302 402 501 1 302 804\n");
     auto book = LoadFile(Utils::DecodeUtf8(source));
     ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
     const std::vector<std::pair<int, int>> expressions{{0, 0}, {2, 0}, {1, 1}, {3, 2}};
     const std::vector<std::pair<int, int>> references{{1, 6}, {2, 7}, {1, 5}, {2, 6},
                                                       {1, 7}, {2, 8}, {3, 5}, {4, 6}};
+    const std::vector<std::pair<int, int>> throughNames{{2, 9}, {3, 9}};
     std::vector<std::pair<int, int>> all = expressions;
     all.insert(all.end(), references.begin(), references.end());
+    all.insert(all.end(), throughNames.begin(), throughNames.end());
     EXPECT_EQ(UseValues(*book, all), *recalculated);
     book->Calculate(true, Spreadsheet::Book::NoSheet);
     EXPECT_EQ(UseValues(*book, all), *recalculated);
@@ -739,6 +747,7 @@ TEST_F(XlsxNamesAndTablesPeers, ANamesExpressionWithRelativePartsIsWorkedOutAtEa
     SpreadsheetExtractors::SetCellText(_st_address(data.SheetIndex(), _st_point(3, 0)), *book, u"7");
     SpreadsheetExtractors::SetCellText(_st_address(data.SheetIndex(), _st_point(2, 1)), *book, u"8");
     EXPECT_EQ(UseValues(*book, references), "202 2000 1000 7 8 402 501 1\n");
+    EXPECT_EQ(UseValues(*book, throughNames), "1001 16\n");
 }
 
 } // namespace XlsxTest
