@@ -241,8 +241,12 @@ private:
     // The local name of an entry's element (after any prefix).
     static std::string_view LocalOf(std::string_view qualified)
     {
-        const size_t colon = qualified.find(':');
-        return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+        // Names are short (a row's are one or two letters): a plain loop,
+        // not a library search per name.
+        for (size_t colon = 0; colon < qualified.size(); ++colon)
+            if (qualified[colon] == ':')
+                return qualified.substr(colon + 1);
+        return qualified;
     }
 
     // sheetData's rows come one child element at a time: from a second
