@@ -159,6 +159,9 @@ TEST(NumberText, StringToDoubleReadsShortDecimalsAsTheFullReadingDoes)
         "0.1",  "0.3",   "-0.0",  "123456789012345", "1234567890.12345", "0.000000000000001", "99999999999999.9",
         "1.",   ".5",    "-.5",   "1234567890123456", "0.0000000000000001", "9007199254740993", "1.5e3", "--1",
         "-",    "1.2.3", "+2.75", "0000000000000001.5", "1.0000000000000002", "4.35",  "0.7",
+        // Past 15 digits the digits alone no longer make an exact double:
+        // one division of them would round twice and miss these by a unit.
+        "93146.09861406317", "492519.20829183914", "-922332769589.9131",
     };
     char buffer[64];
     for (uint32_t i = 0, seed = 12345; i < 3000; ++i) {
