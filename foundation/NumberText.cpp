@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace Utils {
 namespace {
@@ -131,10 +133,42 @@ bool IsNumber(std::u16string_view text) { return IsNumberText(text); }
 
 double ParseNumber(std::string_view text) { return ParseNumberText(text); }
 
+// Plain decimals of up to 15 digits ("-123.25"), most numbers a file
+// holds: the digits and the power of ten are both exact doubles, so the one
+// rounded division gives the nearest double, as the full reading does.
+static std::optional<double> ShortDecimal(std::string_view text)
+{
+    size_t pos = text.size() > 0 && text[0] == '-' ? 1 : 0;
+    uint64_t digits = 0;
+    int count = 0, decimals = 0;
+    bool point = false;
+    for (; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (c >= '0' && c <= '9') {
+            if (++count > 15)
+                return std::nullopt;
+            digits = digits * 10 + static_cast<uint64_t>(c - '0');
+            decimals += point ? 1 : 0;
+        } else if (c == '.' && !point && count > 0) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (count == 0 || (point && decimals == 0))
+        return std::nullopt;
+    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double value = static_cast<double>(digits) / kTens[decimals];
+    return text[0] == '-' ? -value : value;
+}
+
 double StringToDouble(std::string_view text)
 {
     if (!text.empty() && text[0] == '+')
         text.remove_prefix(1);
+    if (const auto plain = ShortDecimal(text))
+        return *plain;
     double value = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error == std::errc::invalid_argument)

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <locale>
 #include <string>
+#include <string_view>
+#include <vector>
 
 using namespace Utils;
 
@@ -134,4 +140,38 @@ TEST(NumberText, StringToDoubleReadsExactlyWithoutTheLocale)
         EXPECT_EQ(Utils::StringToDouble(c.text), c.value) << c.text;
     EXPECT_TRUE(std::signbit(Utils::StringToDouble("-0")));
     EXPECT_TRUE(std::signbit(Utils::StringToDouble("-1e-999")));
+}
+
+// Short plain decimals, most numbers a file holds, are read by their own
+// step: each reads to the double the full reading gives, bit for bit, and
+// the texts just past that step's reach (16 digits, an exponent, a bare
+// point) still read as before.
+TEST(NumberText, StringToDoubleReadsShortDecimalsAsTheFullReadingDoes)
+{
+    const auto full = [](std::string_view text) {
+        if (!text.empty() && text[0] == '+')
+            text.remove_prefix(1);
+        double value = 0.0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    };
+    std::vector<std::string> texts = {
+        "0.1",  "0.3",   "-0.0",  "123456789012345", "1234567890.12345", "0.000000000000001", "99999999999999.9",
+        "1.",   ".5",    "-.5",   "1234567890123456", "0.0000000000000001", "9007199254740993", "1.5e3", "--1",
+        "-",    "1.2.3", "+2.75", "0000000000000001.5", "1.0000000000000002", "4.35",  "0.7",
+        // Past 15 digits the digits alone no longer make an exact double:
+        // one division of them would round twice and miss these by a unit.
+        "93146.09861406317", "492519.20829183914", "-922332769589.9131",
+    };
+    char buffer[64];
+    for (uint32_t i = 0, seed = 12345; i < 3000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const double value = static_cast<double>(seed % 100000000u) / 997.0 - 20000.0;
+        std::snprintf(buffer, sizeof buffer, i % 2 ? "%.*f" : "%.*g", i % 2 ? 6 : static_cast<int>(1 + i % 15), value);
+        texts.push_back(buffer);
+    }
+    for (const std::string& text : texts) {
+        const double got = Utils::StringToDouble(text), wanted = full(text);
+        EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(wanted)) << text;
+    }
 }

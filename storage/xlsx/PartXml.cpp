@@ -367,11 +367,14 @@ std::u16string EscapedCellText(std::u16string_view text)
 
 std::string_view SchemaTrimmed(std::string_view text)
 {
-    constexpr std::string_view kSpace = " \t\r\n";
-    const size_t first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+    // Read for every cell value: a plain loop, not a set search per byte.
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    size_t first = 0, last = text.size();
+    while (first < last && space(text[first]))
+        ++first;
+    while (last > first && space(text[last - 1]))
+        --last;
+    return text.substr(first, last - first);
 }
 
 std::optional<bool> ToBoolean(std::string_view text)

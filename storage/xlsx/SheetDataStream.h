@@ -104,14 +104,24 @@ private:
     // (depth 0) as the piece's head tag.
     auto TagRecorder(size_t lessThan)
     {
-        return [this, lessThan](size_t afterLessThan, uint32_t depth, XmlLib::Parser::StartTag tag) {
-            tag.nameEnd -= lessThan;
-            tag.attributesEnd -= lessThan;
-            tag.end -= lessThan;
-            if (depth == 0)
-                m_child.headTag = tag;
-            else
-                m_child.tags.push_back({static_cast<uint32_t>(afterLessThan - lessThan), depth, tag});
+        return [this, lessThan](size_t afterLessThan, uint32_t depth, const XmlLib::Parser::StartTag& tag) {
+            // Filled field by field in place: a tag built aside and copied
+            // in whole stalls on its own stores, once for each of the
+            // millions of tags of a large sheet.
+            const auto keep = [&](XmlLib::Parser::StartTag& into) {
+                into.nameEnd = tag.nameEnd - lessThan;
+                into.attributesEnd = tag.attributesEnd - lessThan;
+                into.end = tag.end - lessThan;
+                into.empty = tag.empty;
+            };
+            if (depth == 0) {
+                keep(m_child.headTag);
+                return;
+            }
+            SheetDataChild::Tag& kept = m_child.tags.emplace_back();
+            kept.offset = static_cast<uint32_t>(afterLessThan - lessThan);
+            kept.depth = depth;
+            keep(kept.scanned);
         };
     }
     // Drops the text before keepFrom and reads more; false at the end.

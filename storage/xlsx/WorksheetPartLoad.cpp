@@ -241,8 +241,12 @@ private:
     // The local name of an entry's element (after any prefix).
     static std::string_view LocalOf(std::string_view qualified)
     {
-        const size_t colon = qualified.find(':');
-        return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+        // Names are short (a row's are one or two letters): a plain loop,
+        // not a library search per name.
+        for (size_t colon = 0; colon < qualified.size(); ++colon)
+            if (qualified[colon] == ':')
+                return qualified.substr(colon + 1);
+        return qualified;
     }
 
     // sheetData's rows come one child element at a time: from a second
@@ -289,7 +293,8 @@ private:
     void ForEachTagAttribute(const Load::SheetDataChild& child, size_t tag, Visit&& visit) const
     {
         const auto decoded = [&](std::string_view name, std::string_view value) {
-            if (value.find('&') == std::string_view::npos)
+            // Values are a few bytes: a plain loop, not a library search.
+            if (std::find(value.begin(), value.end(), '&') == value.end())
                 return visit(name, value);
             m_decodedValues.push_back(XmlLib::Parser::DecodeText(value));
             visit(name, std::string_view(m_decodedValues.back()));
@@ -529,7 +534,7 @@ private:
             if (!index || *index < 0 || static_cast<uint64_t>(*index) >= m_loader.strings.size())
                 return;
             const auto at = static_cast<size_t>(*index);
-            KeepFileValue(*make(), _st_variant(m_loader.strings[at]));
+            KeepFileValue(*make(), m_loader.strings[at]);
             if (at < m_loader.richStrings.size() && m_loader.richStrings[at])
                 cell->Extra().richText = m_loader.richStrings[at];
         } else if (type == "b") {

@@ -85,6 +85,15 @@ TEST(XlsxPartXml, ConvertersReadOnlyWhatTheyUnderstand)
     EXPECT_EQ(ToDouble("1e-3"), 0.001);
     EXPECT_EQ(ToDouble("inf"), std::nullopt);
     EXPECT_EQ(ToDouble("1.5x"), std::nullopt);
+    // XML Schema's white space around a value is no part of it; inside it
+    // stays.
+    EXPECT_EQ(SchemaTrimmed(" \t a b\r\n"), "a b");
+    EXPECT_EQ(SchemaTrimmed(" \n\t "), "");
+    EXPECT_EQ(SchemaTrimmed("x"), "x");
+    EXPECT_EQ(ToInteger("\n 7 \t"), 7);
+    EXPECT_EQ(ToInteger("1 2"), std::nullopt);
+    EXPECT_EQ(ToInteger("   "), std::nullopt);
+    EXPECT_TRUE(ToBool(" true\n", false));
 }
 
 } // namespace XlsxTest

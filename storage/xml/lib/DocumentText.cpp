@@ -17,53 +17,7 @@ CExceptionInvalidFormat::CExceptionInvalidFormat(std::string description, size_t
 
 namespace Parser {
 
-static bool IsDocumentSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-size_t SkipSpaces(std::string_view text, size_t pos)
-{
-    while (pos < text.size() && IsDocumentSpace(text[pos]))
-        ++pos;
-    return pos;
-}
-
-// Looked up, not compared: names are most of what a large part's tags hold.
-static constexpr auto kDocumentNameEnds = [] {
-    std::array<bool, 256> ends{};
-    for (const char c : {' ', '\t', '\n', '\r', '/', '>', '=', '<', '?', '\0'})
-        ends[static_cast<unsigned char>(c)] = true;
-    return ends;
-}();
-
-static bool IsDocumentNameEnd(char c) { return kDocumentNameEnds[static_cast<unsigned char>(c)]; }
-
-size_t SkipName(std::string_view text, size_t pos)
-{
-    // The declaration's name begins with its question mark.
-    if (pos < text.size() && text[pos] == '?')
-        ++pos;
-    while (pos < text.size() && !IsDocumentNameEnd(text[pos]))
-        ++pos;
-    return pos;
-}
-
-size_t SkipValue(std::string_view text, size_t pos)
-{
-    if (pos < text.size() && (text[pos] == '"' || text[pos] == '\'')) {
-        // Values are short: a plain loop beats a library search per value.
-        const char quote = text[pos];
-        for (size_t close = pos + 1; close < text.size(); ++close)
-            if (text[close] == quote)
-                return close + 1;
-        throw CExceptionInvalidFormat("closing quote missing", pos);
-    }
-    while (pos < text.size()) {
-        const char c = text[pos];
-        if (IsDocumentSpace(c) || c == '/' || c == '=' || c == '>' || c == '\0')
-            break;
-        ++pos;
-    }
-    return pos;
-}
+void detail::ThrowQuoteMissing(size_t pos) { throw CExceptionInvalidFormat("closing quote missing", pos); }
 
 StartTag ScanStartTag(std::string_view text, size_t afterLessThan)
 {
@@ -168,8 +122,19 @@ size_t PreviousTagStart(std::string_view text, size_t pos)
 
 std::string ElementContent(std::string_view text, size_t from, size_t* end)
 {
-    std::string content;
+    // Nearly every content (a cell's value, a formula) is one plain text up
+    // to its end tag: taken as it stands, without a search per character.
     size_t pos = from;
+    while (pos < text.size() && text[pos] != '<' && text[pos] != '>' && text[pos] != '&')
+        ++pos;
+    if (pos >= text.size() || text[pos] == '>' ||
+        (text[pos] == '<' && (pos + 1 >= text.size() || (text[pos + 1] != '!' && text[pos + 1] != '?')))) {
+        if (end)
+            *end = pos;
+        return std::string(text.substr(from, pos - from));
+    }
+    std::string content;
+    pos = from;
     for (;;) {
         const size_t next = std::min(text.find_first_of("<>", pos), text.size());
         content += DecodeText(text.substr(pos, next - pos));

@@ -6,6 +6,7 @@
 
 #include "foundation/Variant.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -31,13 +32,59 @@ private:
 
 namespace Parser {
 
-size_t SkipSpaces(std::string_view text, size_t pos);
+// The steps below run for every name, space and value of a large part's
+// tags: they live here so that the scans of every reader take them inline.
+namespace detail {
+// The bytes that end a name, and those that end an unquoted value, by byte.
+inline constexpr auto kNameEnds = [] {
+    std::array<bool, 256> ends{};
+    for (const char c : {' ', '\t', '\n', '\r', '/', '>', '=', '<', '?', '\0'})
+        ends[static_cast<unsigned char>(c)] = true;
+    return ends;
+}();
+inline constexpr auto kValueEnds = [] {
+    std::array<bool, 256> ends{};
+    for (const char c : {' ', '\t', '\n', '\r', '/', '=', '>', '\0'})
+        ends[static_cast<unsigned char>(c)] = true;
+    return ends;
+}();
+inline bool IsDocumentSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+[[noreturn]] void ThrowQuoteMissing(size_t pos);
+} // namespace detail
+
+inline size_t SkipSpaces(std::string_view text, size_t pos)
+{
+    while (pos < text.size() && detail::IsDocumentSpace(text[pos]))
+        ++pos;
+    return pos;
+}
 // A name (a leading "?" included) up to a space, "/", ">", "=", "<", "?" or
 // the end.
-size_t SkipName(std::string_view text, size_t pos);
+inline size_t SkipName(std::string_view text, size_t pos)
+{
+    // The declaration's name begins with its question mark.
+    if (pos < text.size() && text[pos] == '?')
+        ++pos;
+    while (pos < text.size() && !detail::kNameEnds[static_cast<unsigned char>(text[pos])])
+        ++pos;
+    return pos;
+}
 // A value in double or single quotes (past the closing quote; throws when
 // it is missing), or an unquoted run up to a space, "/", "=" or ">".
-size_t SkipValue(std::string_view text, size_t pos);
+inline size_t SkipValue(std::string_view text, size_t pos)
+{
+    if (pos < text.size() && (text[pos] == '"' || text[pos] == '\'')) {
+        // Values are short: a plain loop beats a library search per value.
+        const char quote = text[pos];
+        for (size_t close = pos + 1; close < text.size(); ++close)
+            if (text[close] == quote)
+                return close + 1;
+        detail::ThrowQuoteMissing(pos);
+    }
+    while (pos < text.size() && !detail::kValueEnds[static_cast<unsigned char>(text[pos])])
+        ++pos;
+    return pos;
+}
 
 // At a "<": past a comment, a processing instruction or a CDATA section;
 // npos when an element's start or end tag begins there. A document type

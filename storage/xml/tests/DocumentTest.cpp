@@ -1,5 +1,7 @@
 #include "DocumentExercise.h"
 
+#include "storage/xml/lib/DocumentText.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -404,6 +406,34 @@ TEST(XmlDocument, CommentsCdataReferencesAndBareRoots)
     EXPECT_EQ(declared->Root()->Child("a")->ChildCount(), 0);
     declared->Root()->Child("a")->AppendChild("b");
     EXPECT_EQ(declared->Text(), "<?xml version=\"1.0\"?>\n<!-- c --><a><!-- d --><b /></a><!-- e -->");
+}
+
+// An element's character data up to its first child or end tag: a plain
+// text is taken as it stands, and anything that needs decoding or that
+// markup interrupts is still read whole.
+TEST(XmlDocument, ElementContentStopsAtTheFirstTagAndDecodes)
+{
+    const struct {
+        const char* text;
+        const char* content;
+        size_t end;
+    } cases[] = {
+        {"12.5</v>", "12.5", 4},
+        {"a&amp;b&#65;</v>", "a&bA", 12},
+        {"a<!--x-->b</v>", "ab", 10},
+        {"a<![CDATA[<&>]]>b</v>", "a<&>b", 17},
+        {"a<?pi x?>b</v>", "ab", 10},
+        {"ab<c/>d</v>", "ab", 2},
+        {"ab>c</v>", "ab", 2},
+        {"tail", "tail", 4},
+        {"x<", "x", 1},
+        {"</v>", "", 0},
+    };
+    for (const auto& c : cases) {
+        size_t end = 99;
+        EXPECT_EQ(XmlLib::Parser::ElementContent(c.text, 0, &end), c.content) << c.text;
+        EXPECT_EQ(end, c.end) << c.text;
+    }
 }
 
 } // namespace document_test
