@@ -210,7 +210,6 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
     } else {
         // The frame starts as the scope's template says; arguments are
         // evaluated in the caller's context, left to right.
-        const CLentArrays lent(engine);
         const std::size_t count = body->slotCount;
         CFrameStack& frames = engine.Frames();
         _st_variant* callee = frames.Push(count);
@@ -239,6 +238,8 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
                 continue;
             }
             if (!argument.flat) {
+                // Never an array element (those calls take the tree's
+                // call, which holds the array): nothing is lent here.
                 BindArgumentInto(argument.node, slot);
                 continue;
             }

@@ -146,6 +146,19 @@ public:
     }
 
 private:
+    // `a(i)` on a variable: an element of an array the variable may hold.
+    static bool MayPassAnElement(const CNode& argument)
+    {
+        if (argument.Kind() != NodeKind::Object)
+            return false;
+        const auto& path = static_cast<const CObject&>(argument);
+        const CNode* first = path.ChildCount() == 1 && !path.startsWithDot ? path.Child(0) : nullptr;
+        if (!first || first->Kind() != NodeKind::Call)
+            return false;
+        const auto& item = static_cast<const CCall&>(*first);
+        return !item.target && !item.enumField && !item.enumType && item.ChildCount() > 0;
+    }
+
     void MakeCall(Expr& expression, const CCall& call)
     {
         expression.op = ExprOp::Call;
@@ -176,6 +189,11 @@ private:
                 flat.flat = MakeExpression(*argument);
             else
                 expression.treeArguments = true;
+            // An array element passed by reference holds its array until
+            // the call ends, which the tree's call sees to: the flat call
+            // keeps no such guard, so calls of every other shape pay none.
+            if (MayPassAnElement(*argument))
+                expression.treeCall = true;
         }
         const CFunction* target = call.target;
         if (!target || expression.treeCall)
