@@ -208,11 +208,11 @@ void CCalculationEngine::AddFormula(CFormula& formula)
     const Packed::CArray packed = formula.PackedItemsIn(m_book);
     if (packed.length == 0)
         return;
-    // A name reading another book is not calculated here, but its text
-    // must follow the names it names as they are defined and deleted.
+    // A formula reading another book, a cell's or a name's, is not
+    // calculated here, but its text must follow the names it names as they
+    // are defined and deleted: a deleted one would be written as nothing.
     if (formula.HasFlag(CFormula::OtherBook)) {
-        if (IsNameFormula(formula))
-            m_nameReaders.File(formula, packed);
+        m_nameReaders.File(formula, packed);
         return;
     }
     ++m_generation;
@@ -355,6 +355,7 @@ void CCalculationEngine::RemoveFormulas(const _st_ref& area)
         m_formulas[kept++] = formula;
     }
     m_formulas.resize(kept);
+    m_nameReaders.ForgetUnheldIn(area);
     if (!left.empty())
         ForgetDynamicReads([&](const CFormula* read) { return left.count(read) != 0; });
     for (const CFormula* formula : left)

@@ -180,7 +180,7 @@ public:
         const _st_origin o = formula.Origin();
         return !o.IsValid() && o.row == _st_point::None && o.column >= 0 && o.column < Utils::Invalid<uint16_t>;
     }
-    // The formulas that name the name themselves: those held, and names
+    // The formulas that name the name themselves: those held, and those
     // reading another book.
     std::vector<CFormula*> NameReaders(uint16_t name) const { return m_nameReaders.ReadersOf(name); }
     // How many names' formulas have their answer of ReadsFromItsUser kept.

@@ -5,7 +5,8 @@
 // precedents hold only the first kind, so a name defined, given a new
 // definition or deleted finds every reader here, without a look at the
 // formulas that do not name it. Filed as formulas join and leave the
-// engine, so it holds exactly the formulas held.
+// engine: the formulas held, and those reading another book, which are
+// not calculated here but whose texts must follow the names they name.
 
 #include "formula/Packed.h"
 
@@ -23,6 +24,10 @@ public:
     // The names the formula's bytes hold now replace those filed for it.
     void File(CFormula& formula, const Packed::CArray& packed);
     void Forget(const CFormula& formula);
+    // Forgets the formulas filed here that the engine does not hold (those
+    // reading another book) whose cells lie in the area: the cells go, and
+    // no removal of their own tells.
+    void ForgetUnheldIn(const _st_ref& area);
 
     // The formulas that name the name, in no order.
     std::vector<CFormula*> ReadersOf(uint16_t name) const;

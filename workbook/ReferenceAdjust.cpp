@@ -796,6 +796,10 @@ std::vector<CFormula*> CBookImpl::RewriteItems(const std::vector<CFormula*>& for
         if (!changed)
             continue;
         StoreItems(m_book, *formula, unpacked, origin, packed, bytes);
+        // One the engine does not hold, as it reads another book, is filed
+        // again under the names it names now: no rejoining does it.
+        if (formula->rank == Utils::Invalid<uint32_t> && formula->HasFlag(CFormula::OtherBook))
+            m_engine->AddFormula(*formula);
         rewritten.push_back(formula);
     }
     ++m_edits;
