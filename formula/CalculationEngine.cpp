@@ -213,6 +213,8 @@ void CCalculationEngine::AddFormula(CFormula& formula)
     // are defined and deleted: a deleted one would be written as nothing.
     if (formula.HasFlag(CFormula::OtherBook)) {
         m_nameReaders.File(formula, packed);
+        if (!IsNameFormula(formula) && m_otherBook.insert(&formula).second)
+            ++m_generation;
         return;
     }
     ++m_generation;
@@ -268,6 +270,8 @@ void CCalculationEngine::RemoveFormula(CFormula& formula)
     // Every formula held has its rank, ordered or not: one without is not
     // here (it left with a bulk removal, whose cells go one by one).
     m_nameReaders.Forget(formula);
+    if (m_otherBook.erase(&formula) != 0)
+        ++m_generation;
     // A name's formula leaving takes its answer with it: a macro defining
     // and deleting names in a loop would otherwise add an entry each time.
     m_namesFromUser.erase(&formula);
@@ -355,7 +359,14 @@ void CCalculationEngine::RemoveFormulas(const _st_ref& area)
         m_formulas[kept++] = formula;
     }
     m_formulas.resize(kept);
-    m_nameReaders.ForgetUnheldIn(area);
+    // Those reading another book go with their cells too.
+    std::erase_if(m_otherBook, [&](CFormula* formula) {
+        const _st_origin o = formula->Origin();
+        if (o.sheet != area.sheet || !area.range.Contains(_st_point(o.row, o.column)))
+            return false;
+        m_nameReaders.Forget(*formula);
+        return true;
+    });
     if (!left.empty())
         ForgetDynamicReads([&](const CFormula* read) { return left.count(read) != 0; });
     for (const CFormula* formula : left)

@@ -71,20 +71,6 @@ void CNameReaders::Forget(const CFormula& formula)
     m_names.erase(filed);
 }
 
-void CNameReaders::ForgetUnheldIn(const _st_ref& area)
-{
-    std::vector<const CFormula*> gone;
-    for (const auto& [formula, names] : m_names) {
-        if (formula->rank != Utils::Invalid<uint32_t>)
-            continue;
-        const _st_origin o = formula->Origin();
-        if (o.IsValid() && o.sheet == area.sheet && area.range.Contains(_st_point(o.row, o.column)))
-            gone.push_back(formula);
-    }
-    for (const CFormula* formula : gone)
-        Forget(*formula);
-}
-
 std::vector<CFormula*> CNameReaders::ReadersOf(uint16_t name) const
 {
     const auto found = m_readers.find(name);

@@ -24,10 +24,6 @@ public:
     // The names the formula's bytes hold now replace those filed for it.
     void File(CFormula& formula, const Packed::CArray& packed);
     void Forget(const CFormula& formula);
-    // Forgets the formulas filed here that the engine does not hold (those
-    // reading another book) whose cells lie in the area: the cells go, and
-    // no removal of their own tells.
-    void ForgetUnheldIn(const _st_ref& area);
 
     // The formulas that name the name, in no order.
     std::vector<CFormula*> ReadersOf(uint16_t name) const;

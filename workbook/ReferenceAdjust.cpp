@@ -512,7 +512,11 @@ void CBookImpl::FileLineReach(reference_adjust_detail::CShapeAreasCache& shapes)
             }
         reach.push_back({sheet, row, column});
     };
-    for (CFormula* formula : m_engine->Formulas()) {
+    // The formulas reading another book move with their cells as well.
+    std::vector<CFormula*> formulas(m_engine->Formulas().begin(), m_engine->Formulas().end());
+    const std::vector<CFormula*> others = m_engine->OtherBookFormulas();
+    formulas.insert(formulas.end(), others.begin(), others.end());
+    for (CFormula* formula : formulas) {
         const Packed::CArray packed = formula->PackedItems();
         if (packed.length == 0)
             continue;
@@ -576,6 +580,8 @@ void CBookImpl::AdjustFormulas(const CReferenceChange& change)
                                 [&](CFormula& formula) { formulas.push_back(&formula); });
     } else {
         formulas.assign(m_engine->Formulas().begin(), m_engine->Formulas().end());
+        const std::vector<CFormula*> others = m_engine->OtherBookFormulas();
+        formulas.insert(formulas.end(), others.begin(), others.end());
     }
     ForEachNameFormula([&](CFormula& formula) {
         if (formula.rank == Utils::Invalid<uint32_t>)
@@ -648,6 +654,9 @@ void CBookImpl::RewriteReferences(std::uint16_t sheet, const std::function<bool(
     for (CFormula* formula : m_engine->Formulas())
         if (sheet == _st_ref::NoSheet || formula->Origin().sheet == sheet)
             formulas.push_back(formula);
+    for (CFormula* formula : m_engine->OtherBookFormulas())
+        if (sheet == _st_ref::NoSheet || formula->Origin().sheet == sheet)
+            formulas.push_back(formula);
     ForEachNameFormula([&](CFormula& formula) {
         if (formula.rank == Utils::Invalid<uint32_t> && (sheet == _st_ref::NoSheet || formula.Origin().sheet == sheet))
             formulas.push_back(&formula);
@@ -661,7 +670,7 @@ void CBookImpl::RewriteReferences(std::uint16_t sheet, const std::function<bool(
     // formula the engine does not hold is calculated only when the order is
     // built, so a rewritten one still asks for that.
     const bool nameRewritten = std::any_of(rewritten.begin(), rewritten.end(), [](const CFormula* formula) {
-        return formula->rank == Utils::Invalid<uint32_t>;
+        return formula->rank == Utils::Invalid<uint32_t> && CEngine::IsNameFormula(*formula);
     });
     if (nameRewritten && m_engine->IsOrdered()) {
         m_engine->Rebuild();
@@ -691,6 +700,8 @@ void CBookImpl::MoveReferences(const _st_ref& source, const _st_ref& target, con
     }
     auto moved = [&](_st_point point) { return _st_point(point.row + rows, point.column + columns); };
     std::vector<CFormula*> formulas(m_engine->Formulas().begin(), m_engine->Formulas().end());
+    const std::vector<CFormula*> others = m_engine->OtherBookFormulas();
+    formulas.insert(formulas.end(), others.begin(), others.end());
     ForEachNameFormula([&](CFormula& formula) {
         if (formula.rank == Utils::Invalid<uint32_t>)
             formulas.push_back(&formula);
