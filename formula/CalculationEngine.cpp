@@ -270,7 +270,7 @@ void CCalculationEngine::RemoveFormula(CFormula& formula)
     // Every formula held has its rank, ordered or not: one without is not
     // here (it left with a bulk removal, whose cells go one by one).
     m_nameReaders.Forget(formula);
-    if (m_otherBook.erase(&formula) != 0)
+    if (!m_otherBook.empty() && m_otherBook.erase(&formula) != 0)
         ++m_generation;
     // A name's formula leaving takes its answer with it: a macro defining
     // and deleting names in a loop would otherwise add an entry each time.

@@ -512,18 +512,14 @@ void CBookImpl::FileLineReach(reference_adjust_detail::CShapeAreasCache& shapes)
             }
         reach.push_back({sheet, row, column});
     };
-    // The formulas reading another book move with their cells as well.
-    std::vector<CFormula*> formulas(m_engine->Formulas().begin(), m_engine->Formulas().end());
-    const std::vector<CFormula*> others = m_engine->OtherBookFormulas();
-    formulas.insert(formulas.end(), others.begin(), others.end());
-    for (CFormula* formula : formulas) {
+    const auto file = [&](CFormula* formula) {
         const Packed::CArray packed = formula->PackedItems();
         if (packed.length == 0)
-            continue;
+            return;
         const _st_origin origin = formula->Origin();
         const reference_adjust_detail::CShapeAreas& shape = shapes.Of(packed, origin);
         if (!shape.valid)
-            continue;
+            return;
         reach.clear();
         if (origin.IsValid())
             extend(origin.sheet, origin.row, origin.column);
@@ -547,7 +543,7 @@ void CBookImpl::FileLineReach(reference_adjust_detail::CShapeAreasCache& shapes)
         }
         if (everywhere) {
             m_lineReach.FileEverywhere(*formula);
-            continue;
+            return;
         }
         for (const CReach& known : reach) {
             if (known.row >= 0)
@@ -555,7 +551,12 @@ void CBookImpl::FileLineReach(reference_adjust_detail::CShapeAreasCache& shapes)
             if (known.column >= 0)
                 m_lineReach.File(known.sheet, false, known.column, *formula);
         }
-    }
+    };
+    for (CFormula* formula : m_engine->Formulas())
+        file(formula);
+    // The formulas reading another book move with their cells as well.
+    for (CFormula* formula : m_engine->OtherBookFormulas())
+        file(formula);
     m_lineReach.Finish();
 }
 
