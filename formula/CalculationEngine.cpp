@@ -210,11 +210,13 @@ void CCalculationEngine::AddFormula(CFormula& formula)
     const Packed::CArray packed = formula.PackedItemsIn(m_book);
     if (packed.length == 0)
         return;
-    // A name reading another book is not calculated here, but its text
-    // must follow the names it names as they are defined and deleted.
+    // A formula reading another book, a cell's or a name's, is not
+    // calculated here, but its text must follow the names it names as they
+    // are defined and deleted: a deleted one would be written as nothing.
     if (formula.HasFlag(CFormula::OtherBook)) {
-        if (IsNameFormula(formula))
-            m_nameReaders.File(formula, packed);
+        m_nameReaders.File(formula, packed);
+        if (!IsNameFormula(formula) && m_otherBook.insert(&formula).second)
+            ++m_generation;
         return;
     }
     ++m_generation;
@@ -270,6 +272,8 @@ void CCalculationEngine::RemoveFormula(CFormula& formula)
     // Every formula held has its rank, ordered or not: one without is not
     // here (it left with a bulk removal, whose cells go one by one).
     m_nameReaders.Forget(formula);
+    if (!m_otherBook.empty() && m_otherBook.erase(&formula) != 0)
+        ++m_generation;
     // A name's formula leaving takes its answer with it: a macro defining
     // and deleting names in a loop would otherwise add an entry each time.
     m_namesFromUser.erase(&formula);
@@ -365,6 +369,14 @@ void CCalculationEngine::RemoveFormulas(const _st_ref& area)
         m_formulas[kept++] = formula;
     }
     m_formulas.resize(kept);
+    // Those reading another book go with their cells too.
+    std::erase_if(m_otherBook, [&](CFormula* formula) {
+        const _st_origin o = formula->Origin();
+        if (o.sheet != area.sheet || !area.range.Contains(_st_point(o.row, o.column)))
+            return false;
+        m_nameReaders.Forget(*formula);
+        return true;
+    });
     if (!left.empty())
         ForgetDynamicReads([&](const CFormula* read) { return left.count(read) != 0; });
     for (const CFormula* formula : left)

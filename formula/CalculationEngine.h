@@ -197,12 +197,16 @@ public:
         const _st_origin o = formula.Origin();
         return !o.IsValid() && o.row == _st_point::None && o.column >= 0 && o.column < Utils::Invalid<uint16_t>;
     }
-    // The formulas that name the name themselves: those held, and names
+    // The formulas that name the name themselves: those held, and those
     // reading another book.
     std::vector<CFormula*> NameReaders(uint16_t name) const { return m_nameReaders.ReadersOf(name); }
     // How many names' formulas have their answer of ReadsFromItsUser kept.
     size_t NamesWorkedOutAtUsers() const { return m_namesFromUser.size(); }
 
+    // Cells' formulas reading another book: not calculated here, so not
+    // held, but their references move with cells and sheets as a held
+    // formula's do. In no order.
+    std::vector<CFormula*> OtherBookFormulas() const { return {m_otherBook.begin(), m_otherBook.end()}; }
     const Utils::HugeVector<CFormula*>& Formulas() const
     {
         CloseHoles();
@@ -474,6 +478,7 @@ private:
 
     CalculationEngine::CRangeTable m_ranges;
     CalculationEngine::CNameReaders m_nameReaders;
+    std::unordered_set<CFormula*> m_otherBook;
     // ReadsFromItsUser by name, with the bytes it was worked out from.
     std::unordered_map<const CFormula*, std::pair<std::vector<uint8_t>, bool>> m_namesFromUser;
     unsigned m_nameDepth = 0;

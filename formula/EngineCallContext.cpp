@@ -346,7 +346,9 @@ inline bool CCalculationEngine::CCallContext::PrecedentNumberAt(uint16_t sheet, 
             const _st_variant* value = read.ValueAt(at);
             if (value == nullptr && read.Origin() != at)
                 return false;
-            if (!Ready(read)) {
+            // Read after it was calculated in this pass, as nearly always
+            // in a full walk: the general test is not called for.
+            if (!read.IsCalculatedIn(m_engine.m_pass) && !Ready(read)) {
                 ready = false;
                 return true;
             }

@@ -7,12 +7,21 @@
 
 namespace CalculationEngine {
 
+namespace {
+
+// A name of this book is packed under the header 0x15: bytes without it
+// (most formulas) hold none, and are not unpacked.
+bool MayHoldNames(const Packed::CArray& packed)
+{
+    return packed.data != nullptr && std::memchr(packed.data, 0x15, packed.length) != nullptr;
+}
+
+} // namespace
+
 void NamesIn(const Packed::CArray& packed, const _st_origin& origin, std::vector<uint16_t>& names)
 {
     names.clear();
-    // A name of this book is packed under the header 0x15: bytes without
-    // it (most formulas) hold none, and are not unpacked.
-    if (packed.data == nullptr || std::memchr(packed.data, 0x15, packed.length) == nullptr)
+    if (!MayHoldNames(packed))
         return;
     // The caller may hold items of the current level.
     const CalculationTree::CUnpackScope own;
@@ -30,6 +39,10 @@ void NamesIn(const Packed::CArray& packed, const _st_origin& origin, std::vector
 
 void CNameReaders::File(CFormula& formula, const Packed::CArray& packed)
 {
+    // Every formula joining the engine comes here: one naming nothing,
+    // while nothing filed needs forgetting, costs no more than the look.
+    if (m_names.empty() && !MayHoldNames(packed))
+        return;
     std::vector<uint16_t> names;
     NamesIn(packed, formula.Origin(), names);
     if (names.empty() && m_names.empty())

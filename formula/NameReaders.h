@@ -5,7 +5,8 @@
 // precedents hold only the first kind, so a name defined, given a new
 // definition or deleted finds every reader here, without a look at the
 // formulas that do not name it. Filed as formulas join and leave the
-// engine, so it holds exactly the formulas held.
+// engine: the formulas held, and those reading another book, which are
+// not calculated here but whose texts must follow the names they name.
 
 #include "formula/Packed.h"
 

@@ -512,14 +512,14 @@ void CBookImpl::FileLineReach(reference_adjust_detail::CShapeAreasCache& shapes)
             }
         reach.push_back({sheet, row, column});
     };
-    for (CFormula* formula : m_engine->Formulas()) {
+    const auto file = [&](CFormula* formula) {
         const Packed::CArray packed = formula->PackedItems();
         if (packed.length == 0)
-            continue;
+            return;
         const _st_origin origin = formula->Origin();
         const reference_adjust_detail::CShapeAreas& shape = shapes.Of(packed, origin);
         if (!shape.valid)
-            continue;
+            return;
         reach.clear();
         if (origin.IsValid())
             extend(origin.sheet, origin.row, origin.column);
@@ -543,7 +543,7 @@ void CBookImpl::FileLineReach(reference_adjust_detail::CShapeAreasCache& shapes)
         }
         if (everywhere) {
             m_lineReach.FileEverywhere(*formula);
-            continue;
+            return;
         }
         for (const CReach& known : reach) {
             if (known.row >= 0)
@@ -551,7 +551,12 @@ void CBookImpl::FileLineReach(reference_adjust_detail::CShapeAreasCache& shapes)
             if (known.column >= 0)
                 m_lineReach.File(known.sheet, false, known.column, *formula);
         }
-    }
+    };
+    for (CFormula* formula : m_engine->Formulas())
+        file(formula);
+    // The formulas reading another book move with their cells as well.
+    for (CFormula* formula : m_engine->OtherBookFormulas())
+        file(formula);
     m_lineReach.Finish();
 }
 
@@ -576,6 +581,8 @@ void CBookImpl::AdjustFormulas(const CReferenceChange& change)
                                 [&](CFormula& formula) { formulas.push_back(&formula); });
     } else {
         formulas.assign(m_engine->Formulas().begin(), m_engine->Formulas().end());
+        const std::vector<CFormula*> others = m_engine->OtherBookFormulas();
+        formulas.insert(formulas.end(), others.begin(), others.end());
     }
     ForEachNameFormula([&](CFormula& formula) {
         if (formula.rank == Utils::Invalid<uint32_t>)
@@ -648,6 +655,9 @@ void CBookImpl::RewriteReferences(std::uint16_t sheet, const std::function<bool(
     for (CFormula* formula : m_engine->Formulas())
         if (sheet == _st_ref::NoSheet || formula->Origin().sheet == sheet)
             formulas.push_back(formula);
+    for (CFormula* formula : m_engine->OtherBookFormulas())
+        if (sheet == _st_ref::NoSheet || formula->Origin().sheet == sheet)
+            formulas.push_back(formula);
     ForEachNameFormula([&](CFormula& formula) {
         if (formula.rank == Utils::Invalid<uint32_t> && (sheet == _st_ref::NoSheet || formula.Origin().sheet == sheet))
             formulas.push_back(&formula);
@@ -661,7 +671,7 @@ void CBookImpl::RewriteReferences(std::uint16_t sheet, const std::function<bool(
     // formula the engine does not hold is calculated only when the order is
     // built, so a rewritten one still asks for that.
     const bool nameRewritten = std::any_of(rewritten.begin(), rewritten.end(), [](const CFormula* formula) {
-        return formula->rank == Utils::Invalid<uint32_t>;
+        return formula->rank == Utils::Invalid<uint32_t> && CEngine::IsNameFormula(*formula);
     });
     if (nameRewritten && m_engine->IsOrdered()) {
         m_engine->Rebuild();
@@ -691,6 +701,8 @@ void CBookImpl::MoveReferences(const _st_ref& source, const _st_ref& target, con
     }
     auto moved = [&](_st_point point) { return _st_point(point.row + rows, point.column + columns); };
     std::vector<CFormula*> formulas(m_engine->Formulas().begin(), m_engine->Formulas().end());
+    const std::vector<CFormula*> others = m_engine->OtherBookFormulas();
+    formulas.insert(formulas.end(), others.begin(), others.end());
     ForEachNameFormula([&](CFormula& formula) {
         if (formula.rank == Utils::Invalid<uint32_t>)
             formulas.push_back(&formula);
@@ -796,6 +808,10 @@ std::vector<CFormula*> CBookImpl::RewriteItems(const std::vector<CFormula*>& for
         if (!changed)
             continue;
         StoreItems(m_book, *formula, unpacked, origin, packed, bytes);
+        // One the engine does not hold, as it reads another book, is filed
+        // again under the names it names now: no rejoining does it.
+        if (formula->rank == Utils::Invalid<uint32_t> && formula->HasFlag(CFormula::OtherBook))
+            m_engine->AddFormula(*formula);
         rewritten.push_back(formula);
     }
     ++m_edits;

@@ -441,3 +441,19 @@ TEST(EngineOrderTest, FirstBuildOrdersByLevelWithPrecedentsFirst)
         EXPECT_EQ(book.engine->ResolveCount(), 0u) << c.name;
     }
 }
+
+// A held formula given new items that name no name any more (a rewritten
+// formula joins again) is no reader of the name it named before, whether
+// or not it is the only formula filed under names.
+TEST_F(EngineFixture, AFormulaRejoiningWithoutANameIsNoLongerItsReader)
+{
+    ASSERT_TRUE(book.SetNameFormula(u"Rate", "=0.5"));
+    const uint16_t rate = book.DefineUnknownName(u"Rate");
+    ASSERT_TRUE(book.SetFormula(0, 0, 2, "=A1*Rate"));  // C1
+    ASSERT_TRUE(book.SetFormula(0, 0, 3, "=A1*2"));     // D1, whose items C1 takes
+    CTestFormula& reader = *book.FormulaAt(0, 0, 2);
+    ASSERT_EQ(book.engine->NameReaders(rate), std::vector<CFormula*>{&reader});
+    reader.bytes = book.FormulaAt(0, 0, 3)->bytes;
+    book.engine->AddFormula(reader);
+    EXPECT_TRUE(book.engine->NameReaders(rate).empty());
+}

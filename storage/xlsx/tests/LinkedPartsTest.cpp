@@ -10,11 +10,15 @@
 #include "model/Comment.h"
 #include "model/Datasheet.h"
 #include "model/HyperlinkExternalLinks.h"
+#include "model/Names.h"
 #include "model/RichText.h"
+#include "model/Rows.h"
 #include "model/Sheets.h"
 #include "model/Table.h"
 #include "model/TableStyle.h"
 #include "workbook/BookImpl.h"
+#include "workbook/Clipboard.h"
+#include "workbook/FormulaOwners.h"
 
 namespace XlsxTest {
 
@@ -265,6 +269,114 @@ TEST_F(XlsxLinkedParts, ExternalWorkbooksKeepTheirPlaces)
     EXPECT_EQ(impl.CellFormulaTextOf(*sheet.FindCell(0, 1)), u"=#REF!");
     book->Calculate(true, Spreadsheet::Book::NoSheet);
     EXPECT_EQ(sheet.FindCell(0, 1)->Value().GetError(), uint32_t{Spreadsheet::ErrorRef}) << "[1] is the DDE link";
+}
+
+namespace {
+
+// An external book whose one sheet Rates holds 4 in B2, for [1].
+Entries PricesLink()
+{
+    return {{"xl/externalLinks/externalLink1.xml",
+             MainPart("externalLink", "",
+                      "<externalBook r:id=\"rId1\"><sheetNames><sheetName val=\"Rates\"/></sheetNames>"
+                      "<sheetDataSet><sheetData sheetId=\"0\"><row r=\"2\"><cell r=\"B2\"><v>4</v></cell></row>"
+                      "</sheetData></sheetDataSet></externalBook>")},
+            {"xl/externalLinks/_rels/externalLink1.xml.rels",
+             RelsXml(LinkedRel("rId1", "externalLinkPath", "Prices.xlsx", "External"))}};
+}
+
+const std::string kPricesReference = "<externalReferences><externalReference r:id=\"rId11\"/></externalReferences>";
+
+} // namespace
+
+// A cell's formula reading another book is not calculated here, but it
+// names this book's names as any formula does: each deletion of a name
+// leaves it naming the name's text, as it left the formula beside it, and
+// a save writes it whole. Cells of such formulas gone with their row or
+// sheet are forgotten by the names they named.
+TEST_F(XlsxLinkedParts, FormulasReadingAnotherBookKeepTheNamesTheyNameThroughDeletions)
+{
+    auto book = Load(
+        OneSheetBook("<sheetData><row r=\"1\"><c r=\"A1\"><f>[1]Rates!B2*Rate</f><v>8</v></c>"
+                     "<c r=\"B1\"><f>Rate*3</f><v>6</v></c></row>"
+                     "<row r=\"3\"><c r=\"A3\"><f>[1]Rates!B2+Rate</f><v>6</v></c></row></sheetData>",
+                     "", "<sheetData><row r=\"1\"><c r=\"A1\"><f>[1]Rates!B2-Rate</f><v>2</v></c></row></sheetData>",
+                     kPricesReference + "<definedNames><definedName name=\"Rate\">2</definedName></definedNames>",
+                     LinkedRel("rId11", "externalLink", "externalLinks/externalLink1.xml")),
+        PricesLink());
+    ASSERT_TRUE(book);
+    Spreadsheet::Datasheet& sheet = LinkedSheet(*book);
+    sheet.GetRows().RemoveRange(2, 1);
+    book->GetSheets().Remove(book->GetSheets().Item(uint32_t{1}));
+    const auto texts = [](Spreadsheet::Book& of) {
+        const WbLib::CBookImpl& impl = *WbLib::CBookImpl::Of(&of);
+        const Spreadsheet::Datasheet& first = LinkedSheet(of);
+        return Xlsm::Xml::Narrow(impl.CellFormulaTextOf(*first.FindCell(0, 0)) + u" " +
+                                 impl.CellFormulaTextOf(*first.FindCell(0, 1)));
+    };
+    const std::string named = "=[1]Rates!B2*Rate =Rate*3";
+    // Deleted, defined again in place (as a macro's Names.Add does) and
+    // deleted once more.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Spreadsheet::DefinedName* rate = book->GetNames().Find(u"Rate");
+        ASSERT_NE(rate, nullptr);
+        if (round == 1) {
+            auto* placeholder = dynamic_cast<WbLib::CName<Spreadsheet::DefinedName>*>(rate);
+            ASSERT_NE(placeholder, nullptr);
+            placeholder->DefineInPlace(u"Rate");
+            rate->SetFormula(u"=5");
+            book->Calculate(false, Spreadsheet::Book::NoSheet);
+            EXPECT_EQ(sheet.FindCell(0, 1)->Value(), _st_variant(15.0));
+        }
+        book->GetNames().Remove(rate->Identifier());
+        book->Calculate(false, Spreadsheet::Book::NoSheet);
+        EXPECT_EQ(texts(*book), named);
+        EXPECT_EQ(sheet.FindCell(0, 0)->Value(), _st_variant(8.0)) << "not calculated here";
+        EXPECT_EQ(sheet.FindCell(0, 1)->Value().GetError(), uint32_t{Spreadsheet::ErrorName});
+    }
+    const std::u16string saved = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, saved), u"");
+    auto again = LoadFile(saved);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(texts(*again), named);
+}
+
+// The references of a cell's formula reading another book follow the rows
+// deleted above what it reads, the cell it reads cut and pasted, and the
+// sheet it reads deleted, as those of the formula beside it reading the
+// same cell do; a save writes them so.
+TEST_F(XlsxLinkedParts, FormulasReadingAnotherBookFollowTheCellsTheyRead)
+{
+    auto book = Load(OneSheetBook("<sheetData><row r=\"1\"><c r=\"A1\"><f>[1]Rates!B2+A5</f><v>5</v></c>"
+                                  "<c r=\"B1\"><f>A5*1</f><v>1</v></c><c r=\"C1\"><f>[1]Rates!B2+Sheet2!A1</f><v>6</v></c>"
+                                  "<c r=\"D1\"><f>Sheet2!A1*1</f><v>2</v></c></row>"
+                                  "<row r=\"5\"><c r=\"A5\"><v>1</v></c></row></sheetData>",
+                                  "", "<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row></sheetData>",
+                                  kPricesReference, LinkedRel("rId11", "externalLink", "externalLinks/externalLink1.xml")),
+                     PricesLink());
+    ASSERT_TRUE(book);
+    const auto texts = [](Spreadsheet::Book& of) {
+        const WbLib::CBookImpl& impl = *WbLib::CBookImpl::Of(&of);
+        const Spreadsheet::Datasheet& first = LinkedSheet(of);
+        std::u16string out;
+        for (int32_t column = 0; column < 4; ++column)
+            out += impl.CellFormulaTextOf(*first.FindCell(0, column)) + u" ";
+        return Xlsm::Xml::Narrow(out);
+    };
+    Spreadsheet::Datasheet& sheet = LinkedSheet(*book);
+    sheet.GetRows().RemoveRange(1, 2);
+    EXPECT_EQ(texts(*book), "=[1]Rates!B2+A3 =A3*1 =[1]Rates!B2+Sheet2!A1 =Sheet2!A1*1 ");
+    ASSERT_TRUE(ClipboardLib::CopyRange(sheet, _st_range({2, 0}, {2, 0}), _st_ref(sheet.SheetIndex(), _st_range({9, 0}, {9, 0})), true));
+    EXPECT_EQ(texts(*book), "=[1]Rates!B2+A10 =A10*1 =[1]Rates!B2+Sheet2!A1 =Sheet2!A1*1 ");
+    book->GetSheets().Remove(book->GetSheets().Item(uint32_t{1}));
+    const std::string last = "=[1]Rates!B2+A10 =A10*1 =[1]Rates!B2+#REF! =#REF!*1 ";
+    EXPECT_EQ(texts(*book), last);
+    const std::u16string saved = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, saved), u"");
+    auto again = LoadFile(saved);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(texts(*again), last);
 }
 
 } // namespace XlsxTest
