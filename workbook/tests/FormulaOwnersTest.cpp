@@ -11,6 +11,7 @@
 #include "model/Exception.h"
 #include "model/Factory.h"
 #include "model/Names.h"
+#include "model/Columns.h"
 #include "model/Rows.h"
 #include "model/Sheets.h"
 #include "foundation/Utf.h"
@@ -373,6 +374,50 @@ TEST_F(FormulaOwners, IndirectReadersOfADeletedSheetShowRefAndHoldNothingOfIt)
     EXPECT_EQ(shown(), "#REF! #REF!");
     book->Calculate(true, Spreadsheet::Book::NoSheet);
     EXPECT_EQ(shown(), "#REF! #REF!");
+}
+
+// Formulas reading a cell through INDIRECT or OFFSET held the cell as they
+// ran; deleting its row or column (past every formula, so that no formula
+// moves) destroys it and its slot serves the next new cell. The readers let
+// go of it and are calculated afresh: what comes to the place shows, with
+// or without new cells made after, as a full recalculation shows it.
+TEST_F(FormulaOwners, ReadersOfCellsInDeletedRowsOrColumnsMatchAFullRecalculation)
+{
+    namespace SE = SpreadsheetExtractors;
+    struct Case {
+        const char* name;
+        bool rows;
+        int32_t writes;
+    };
+    const Case cases[] = {{"row", true, 0}, {"column", false, 0}, {"row, new cells", true, 20}, {"column, new cells", false, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& own = static_cast<Spreadsheet::Datasheet&>(AddSheet(Utils::DecodeUtf8(c.name)));
+        const std::uint16_t at = own.SheetIndex();
+        // T20 is read; U20 (or T21) comes to its place.
+        SE::SetCellText(_st_address(at, _st_point(19, 19)), *book, u"7");
+        SE::SetCellText(_st_address(at, c.rows ? _st_point(20, 19) : _st_point(19, 20)), *book, u"5");
+        SE::SetCellText(_st_address(at, _st_point(0, 0)), *book, u"=INDIRECT(\"T20\")+1");
+        SE::SetCellText(_st_address(at, _st_point(0, 1)), *book, u"=OFFSET(A1,19,19)*2");
+        Calculate();
+        const auto shown = [&] {
+            std::string text;
+            for (int32_t column = 0; column < 2; ++column)
+                text += Utils::ToUtf8(own.FindCell(0, column)->Value().ToString()) + " ";
+            return text;
+        };
+        ASSERT_EQ(shown(), "8 14 ");
+        if (c.rows)
+            own.GetRows().RemoveRange(19, 1);
+        else
+            own.GetColumns().RemoveRange(19, 1);
+        for (int32_t row = 30; row < 30 + c.writes; ++row)
+            SE::SetCellText(_st_address(at, _st_point(row, 2)), *book, u"100");
+        Calculate();
+        EXPECT_EQ(shown(), "6 10 ");
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        EXPECT_EQ(shown(), "6 10 ");
+    }
 }
 
 TEST_F(FormulaOwners, NamesJoinAndLeaveTheEngine)
