@@ -437,6 +437,26 @@ TEST_F(FormulaOwners, NamesJoinAndLeaveTheEngine)
     EXPECT_EQ(name.FormulaIndex(), Spreadsheet::DefinedName::NoFormula);
 }
 
+// A name whose formula is emptied holds no value: its readers stop showing
+// the old one at once, as a full recalculation shows them.
+TEST_F(FormulaOwners, ReadersOfANameWhoseFormulaIsEmptiedMatchAFullRecalculation)
+{
+    for (const char16_t* emptied : {u"", u"="}) {
+        SCOPED_TRACE(Utils::ToUtf8(emptied));
+        auto& name = AddName(emptied[0] ? u"Eq" : u"Empty");
+        name.SetFormula(u"=2*3");
+        CellAt(0, 0).SetFormula(u"=" + name.Name() + u"+1");
+        Calculate();
+        ASSERT_EQ(ValueAt(0, 0), _st_variant(7.0));
+        name.SetFormula(emptied);
+        Calculate();
+        const std::u16string incremental = ValueAt(0, 0).ToString();
+        EXPECT_NE(incremental, u"7");
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        EXPECT_EQ(Utils::ToUtf8(incremental), Utils::ToUtf8(ValueAt(0, 0).ToString()));
+    }
+}
+
 TEST_F(FormulaOwners, AnUnknownIdentifierGetsAPlaceholderName)
 {
     CellAt(0, 0).SetFormula(u"=Missing+1");
