@@ -376,9 +376,10 @@ TEST_F(FormulaOwners, IndirectReadersOfADeletedSheetShowRefAndHoldNothingOfIt)
     EXPECT_EQ(shown(), "#REF! #REF!");
 }
 
-// Formulas reading a cell through INDIRECT or OFFSET held the cell as they
-// ran; deleting its row or column (past every formula, so that no formula
-// moves) destroys it and its slot serves the next new cell. The readers let
+// Formulas reading a cell through INDIRECT, OFFSET or a name giving OFFSET
+// held the cell as they ran; deleting its row or column (past every
+// formula, so that no formula moves) destroys it and its slot serves the
+// next new cell. The readers let
 // go of it and are calculated afresh: what comes to the place shows, with
 // or without new cells made after, as a full recalculation shows it.
 TEST_F(FormulaOwners, ReadersOfCellsInDeletedRowsOrColumnsMatchAFullRecalculation)
@@ -399,14 +400,18 @@ TEST_F(FormulaOwners, ReadersOfCellsInDeletedRowsOrColumnsMatchAFullRecalculatio
         SE::SetCellText(_st_address(at, c.rows ? _st_point(20, 19) : _st_point(19, 20)), *book, u"5");
         SE::SetCellText(_st_address(at, _st_point(0, 0)), *book, u"=INDIRECT(\"T20\")+1");
         SE::SetCellText(_st_address(at, _st_point(0, 1)), *book, u"=OFFSET(A1,19,19)*2");
+        // A name whose reference is made as it runs.
+        const std::u16string name = c.rows ? (c.writes ? u"R2" : u"R1") : (c.writes ? u"C2" : u"C1");
+        AddName(u"Via" + name).SetFormula(u"=OFFSET('" + Utils::DecodeUtf8(c.name) + u"'!$A$1,19,19)");
+        SE::SetCellText(_st_address(at, _st_point(0, 2)), *book, u"=Via" + name + u"*3");
         Calculate();
         const auto shown = [&] {
             std::string text;
-            for (int32_t column = 0; column < 2; ++column)
+            for (int32_t column = 0; column < 3; ++column)
                 text += Utils::ToUtf8(own.FindCell(0, column)->Value().ToString()) + " ";
             return text;
         };
-        ASSERT_EQ(shown(), "8 14 ");
+        ASSERT_EQ(shown(), "8 14 21 ");
         if (c.rows)
             own.GetRows().RemoveRange(19, 1);
         else
@@ -414,9 +419,9 @@ TEST_F(FormulaOwners, ReadersOfCellsInDeletedRowsOrColumnsMatchAFullRecalculatio
         for (int32_t row = 30; row < 30 + c.writes; ++row)
             SE::SetCellText(_st_address(at, _st_point(row, 2)), *book, u"100");
         Calculate();
-        EXPECT_EQ(shown(), "6 10 ");
+        EXPECT_EQ(shown(), "6 10 15 ");
         book->Calculate(true, Spreadsheet::Book::NoSheet);
-        EXPECT_EQ(shown(), "6 10 ");
+        EXPECT_EQ(shown(), "6 10 15 ");
     }
 }
 
