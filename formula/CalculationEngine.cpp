@@ -383,9 +383,12 @@ void CCalculationEngine::RemoveFormulas(const _st_ref& area)
         m_dynamicReaders.erase(formula);
 }
 
-std::vector<CFormula*> CCalculationEngine::ForgetReadsOfSheet(uint16_t sheet)
+std::vector<CFormula*> CCalculationEngine::ForgetReadsWhere(const std::function<bool(const CPrecedent&)>& goes,
+                                                           const std::function<bool(const CFormula&)>& leaves)
 {
     std::vector<CFormula*> readers;
+    if (m_freeDynamicSlots.size() == m_dynamicSlots)
+        return readers;
     std::vector<CPrecedent> gone;
     for (uint32_t slot = 0; slot < m_dynamicSlots; ++slot) {
         CDynamicPrecedents& entry = DynamicEntry(slot);
@@ -393,15 +396,30 @@ std::vector<CFormula*> CCalculationEngine::ForgetReadsOfSheet(uint16_t sheet)
             continue;
         gone.clear();
         for (const CPrecedent& p : entry.precedents)
-            if ((p.kind == CPrecedent::KindCell || p.kind == CPrecedent::KindFormula) && (p.position >> 38) == sheet)
+            if (goes(p))
                 gone.push_back(p);
         for (const CPrecedent& p : gone)
             entry.precedents.Remove(p);
-        // The sheet's own formulas go with it.
-        if (!gone.empty() && entry.owner->Origin().sheet != sheet)
+        if (!gone.empty() && !leaves(*entry.owner))
             readers.push_back(const_cast<CFormula*>(entry.owner));
     }
     return readers;
+}
+
+std::vector<CFormula*> CCalculationEngine::ForgetReadsOfSheet(uint16_t sheet)
+{
+    return ForgetReadsWhere(
+        [sheet](const CPrecedent& p) {
+            return (p.kind == CPrecedent::KindCell || p.kind == CPrecedent::KindFormula) && (p.position >> 38) == sheet;
+        },
+        // The sheet's own formulas go with it.
+        [sheet](const CFormula& owner) { return owner.Origin().sheet == sheet; });
+}
+
+std::vector<CFormula*> CCalculationEngine::ForgetReadsOfCells(const std::function<bool(const CalculationEngine::ICell&)>& goes,
+                                                             const std::function<bool(const CFormula&)>& leaves)
+{
+    return ForgetReadsWhere([&](const CPrecedent& p) { return p.kind == CPrecedent::KindCell && goes(*p.cell); }, leaves);
 }
 
 void CCalculationEngine::RemoveFormulaForGood(CFormula& formula)

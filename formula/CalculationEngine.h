@@ -120,6 +120,12 @@ public:
     // read as they ran (INDIRECT, OFFSET): they go with the sheet. Answers
     // those readers, which the owner joins again once the sheet is gone.
     std::vector<CFormula*> ForgetReadsOfSheet(uint16_t sheet);
+    // Forgets the cells about to be destroyed (their rows or columns go)
+    // that formulas read as they ran, while the cells still stand: a reader
+    // must never reach a destroyed cell, whose slot serves the next new
+    // one. Answers the readers that stay (not `leaves`), to join again.
+    std::vector<CFormula*> ForgetReadsOfCells(const std::function<bool(const CalculationEngine::ICell&)>& goes,
+                                              const std::function<bool(const CFormula&)>& leaves);
     // Removes a formula its owner destroys once the formulas holding it
     // among their precedents have joined again (an array formula, whose
     // readers read its member cells from then on). Its readers are found
@@ -398,6 +404,10 @@ private:
     // The same for one formula, through the slots that named it: its readers
     // follow its cell from now on, as the reader lists do.
     void ForgetDynamicReadsOf(CFormula& formula);
+    // Drops the dynamic precedents `goes` picks; answers their readers but
+    // those that `leaves` picks.
+    std::vector<CFormula*> ForgetReadsWhere(const std::function<bool(const CalculationEngine::CPrecedent&)>& goes,
+                                            const std::function<bool(const CFormula&)>& leaves);
     // A formula precedent placed among the reader's dynamic precedents is
     // noted, so that the formula leaving finds the readers that name it.
     void NoteDynamicRead(const CFormula& reader, const CalculationEngine::CPrecedent& p);

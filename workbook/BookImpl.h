@@ -197,8 +197,13 @@ public:
     // when asked. Does nothing until the book has opened.
     void RecalculateRange(const _st_ref& reference, bool notifyFormats);
     // The cells of the area are about to go: their formulas leave the
-    // engine, and so do their marks of a change not yet calculated.
+    // engine, and so do their marks of a change not yet calculated, and
+    // the reads of them formulas elsewhere made as they ran (INDIRECT).
     void LeaveEngine(const _st_ref& area);
+    // The formulas whose reads of cells LeaveEngine dropped join the engine
+    // again once the cells are gone: calculated afresh, they read what
+    // stands at the place now.
+    void RejoinReadersOfGoneCells();
     // A cell's value was set by the user, VBA or a paste (not by the engine).
     void CellChanged(const Spreadsheet::Cell& cell);
     bool IsCalculationPending() const noexcept { return m_pending; }
@@ -479,6 +484,7 @@ private:
     const FunctionFactory::CRegistry* m_registry;
     std::unique_ptr<FormulaCompiler::CCompiler> m_compiler;
     std::unique_ptr<CEngine> m_engine;
+    std::vector<CFormula*> m_readersOfGoneCells;
     std::unique_ptr<CReferenceParser> m_parser;
     std::unique_ptr<CFormulaWatcher> m_watcher;
     // The datasheet CellAt read last: formulas read cells of one sheet

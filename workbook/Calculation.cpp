@@ -159,10 +159,29 @@ void CBookImpl::LeaveEngine(const _st_ref& area)
         sheet->ForEachCellIn(area.range, [&](const Spreadsheet::Cell& cell) { holdsFormula = holdsFormula || cell.HasFormula(); });
     if (holdsFormula)
         m_engine->RemoveFormulas(area);
-    m_engine->ForgetChangedCells([&](const CalculationEngine::ICell& cell) {
+    const auto inArea = [&](const CalculationEngine::ICell& cell) {
         const _st_address address = CellAddress(cell);
         return address.sheet == area.sheet && area.range.Contains(address.point);
+    };
+    m_engine->ForgetChangedCells(inArea);
+    // Readers in the area go with it; the others join again after.
+    std::vector<CFormula*> readers = m_engine->ForgetReadsOfCells(inArea, [&](const CFormula& reader) {
+        const _st_origin o = reader.Origin();
+        return o.IsValid() && o.sheet == area.sheet && area.range.Contains(_st_point(o.row, o.column));
     });
+    m_readersOfGoneCells.insert(m_readersOfGoneCells.end(), readers.begin(), readers.end());
+}
+
+void CBookImpl::RejoinReadersOfGoneCells()
+{
+    std::vector<CFormula*> readers;
+    readers.swap(m_readersOfGoneCells);
+    std::sort(readers.begin(), readers.end());
+    readers.erase(std::unique(readers.begin(), readers.end()), readers.end());
+    for (CFormula* reader : readers) {
+        m_engine->RemoveFormula(*reader);
+        m_engine->AddFormula(*reader);
+    }
 }
 
 void CBookImpl::CellChanged(const Spreadsheet::Cell& cell)
@@ -241,6 +260,7 @@ void CBookImpl::OnSheetEvent(std::uint16_t sheet, const EventService::CEvent& ev
         adjustment.first = static_cast<std::int32_t>(std::min<std::uint32_t>(index, 0x7FFFFFFF));
         adjustment.count = static_cast<std::int32_t>(std::min<std::uint32_t>(count, 0x7FFFFFFF));
         AdjustFormulas(adjustment);
+        RejoinReadersOfGoneCells();
         // Whole rows and columns keep their text through the change but not
         // what they hold: everything from the change on counts as changed.
         const int32_t from = adjustment.first;

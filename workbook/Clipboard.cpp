@@ -114,7 +114,15 @@ void ClearCell(Spreadsheet::Datasheet& sheet, Spreadsheet::Cell* cell, std::uint
         // reaching out of it refuses here and keeps its value.
         if (cell->GetFlags() & Spreadsheet::Cell::ArrayMember) {
             const _st_point at(cell->RowIndex(), cell->ColumnIndex());
+            const Spreadsheet::ArrayFormula* array = sheet.GetArrayFormulas().OfCell(*cell);
+            const _st_range members = array ? array->Range() : _st_range(at, at);
             SpreadsheetExtractors::ReleaseArrayWithin(*cell, area.IsValid() ? area : _st_range(at, at));
+            // The clear passes over hidden lines: members there would keep
+            // the array's last values as constants.
+            sheet.ForEachCellIn(members, [](Spreadsheet::Cell& member) {
+                if (!member.Value().IsEmpty())
+                    member.SetValue(_st_variant());
+            });
         }
         if (cell->HasFormula())
             cell->SetFormula(u"");

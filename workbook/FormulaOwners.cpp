@@ -88,7 +88,8 @@ void CName<Spreadsheet::DefinedName>::SetFormula(const std::u16string& text)
     // Readers that reach the name through a branch they chose are forgotten
     // when its formula leaves: they join again below and read the new one.
     const std::vector<CFormula*> branchReaders = impl->Engine().DynamicReadersOf(*this);
-    if (!text.empty()) {
+    // "=" alone empties the formula as "" does.
+    if (!text.empty() && text != u"=") {
         uint16_t flags = 0;
         const uint16_t identifier = impl->CompileFormula(m_origin, text, false, flags);
         if (identifier != CPackedFormulaTable::NoFormula) {
@@ -104,6 +105,9 @@ void CName<Spreadsheet::DefinedName>::SetFormula(const std::u16string& text)
         impl->Engine().RemoveFormula(*this);
         impl->FormulaTable().Release(FormulaIndex());
         SetFormulaIndex(NoFormula);
+        // No formula, no value: the last one calculated would otherwise
+        // stand as the name's constant for its readers.
+        SetValue(_st_variant());
     }
     // Every formula that names the name joins again, those that read only
     // its reference (ROWS, OFFSET) or read it on a branch included, and

@@ -13,6 +13,7 @@
 #include "model/ArrayFormulas.h"
 #include "model/Book.h"
 #include "model/Exception.h"
+#include "model/ProtectionOptions.h"
 #include "model/NumberFormats.h"
 #include "model/Sheets.h"
 #include "model/Style.h"
@@ -240,8 +241,24 @@ void CheckArrayWithin(const Spreadsheet::Cell& cell, const _st_range& area)
 void ReleaseArrayWithin(Spreadsheet::Cell& cell, const _st_range& area)
 {
     CheckArrayWithin(cell, area);
-    if (Spreadsheet::ArrayFormula* array = ArrayOf(cell))
-        cell.GetDatasheet()->GetArrayFormulas().Remove(array);
+    Spreadsheet::ArrayFormula* array = ArrayOf(cell);
+    if (!array)
+        return;
+    // On a protected sheet the array's locked cells would lose its formula
+    // through an unlocked one: the array stays whole, as a locked cell does.
+    Spreadsheet::Datasheet& sheet = *cell.GetDatasheet();
+    if (sheet.GetProtection().HasFlag(Spreadsheet::Protection::On)) {
+        const _st_range range = array->Range();
+        for (std::int32_t row = range.first.row; row <= range.last.row; ++row)
+            for (std::int32_t column = range.first.column; column <= range.last.column; ++column)
+                if (IsLocked(sheet, row, column)) {
+                    std::u16string message = u"Can't change an array with locked cells on a protected sheet: ";
+                    if (const Spreadsheet::Book* book = cell.GetBook())
+                        message += book->ReferenceText(array->Reference(), 0);
+                    throw Spreadsheet::Exception(message);
+                }
+    }
+    sheet.GetArrayFormulas().Remove(array);
 }
 
 void CheckArrayEdge(const _st_ref& target, const Spreadsheet::Cell& cell)

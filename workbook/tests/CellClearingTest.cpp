@@ -126,6 +126,56 @@ TEST_F(CellClearing, AnArrayMemberStopsARangeClearAfterWhatItCleared)
     EXPECT_EQ(At(1, 0).Value(), _st_variant(2.0)) << "after the array member";
 }
 
+// On a protected sheet a clear that would take an array away refuses when
+// any of its cells is locked: its locked cells would lose the formula
+// through an unlocked one. An array wholly unlocked goes.
+TEST_F(CellClearing, AnArrayWithALockedCellOnAProtectedSheetRefusesAClear)
+{
+    Spreadsheet::Style unlockedFormat = *book->Styles().Item(filledAndBordered);
+    unlockedFormat.SetLocked(false);
+    const std::uint16_t unlocked = book->Styles().FindOrAdd(unlockedFormat);
+    sheet.GetProtection().SetFlag(Spreadsheet::Protection::On, true);
+    const struct {
+        std::int32_t row;
+        bool firstLocked;
+    } cases[] = {{0, true}, {2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firstLocked);
+        SpreadsheetExtractors::SetArrayFormula(_st_ref(sheet.SheetIndex(), _st_range({c.row, 0}, {c.row, 1})), *book,
+                                               u"=7");
+        if (!c.firstLocked)
+            At(c.row, 0).SetStyle(unlocked, false);
+        At(c.row, 1).SetStyle(unlocked, false);
+        bool refused = false;
+        try {
+            CL::ClearRange(sheet, _st_range({c.row, 0}, {c.row, 1}), CL::ClearContents);
+        } catch (const Spreadsheet::Exception& e) {
+            refused = true;
+            EXPECT_EQ(e.Message().rfind(u"Can't change an array with locked cells", 0), 0u);
+        }
+        EXPECT_EQ(refused, c.firstLocked);
+        for (std::int32_t column = 0; column < 2; ++column)
+            EXPECT_EQ(At(c.row, column).HasFormula(), c.firstLocked) << column;
+    }
+}
+
+// The clear passes over hidden lines, yet a whole array cleared leaves no
+// constant behind in any of its cells.
+TEST_F(CellClearing, AWholeArrayClearedLeavesNothingInItsHiddenCells)
+{
+    SpreadsheetExtractors::SetArrayFormula(_st_ref(sheet.SheetIndex(), _st_range({0, 0}, {2, 2})), *book, u"=7");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    sheet.GetRows().SetHidden(1, 1, true);
+    sheet.GetColumns().SetHidden(1, 1, true);
+    CL::ClearRange(sheet, _st_range({0, 0}, {2, 2}), CL::ClearContents);
+    EXPECT_TRUE(sheet.GetArrayFormulas().Count() == 0);
+    for (std::int32_t row = 0; row < 3; ++row)
+        for (std::int32_t column = 0; column < 3; ++column) {
+            EXPECT_FALSE(At(row, column).HasFormula()) << row << "," << column;
+            EXPECT_TRUE(At(row, column).Value().IsEmpty()) << row << "," << column;
+        }
+}
+
 TEST_F(CellClearing, BadCellsFailTheInternalCheck)
 {
     try {

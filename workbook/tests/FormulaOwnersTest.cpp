@@ -11,6 +11,7 @@
 #include "model/Exception.h"
 #include "model/Factory.h"
 #include "model/Names.h"
+#include "model/Columns.h"
 #include "model/Rows.h"
 #include "model/Sheets.h"
 #include "foundation/Utf.h"
@@ -375,6 +376,55 @@ TEST_F(FormulaOwners, IndirectReadersOfADeletedSheetShowRefAndHoldNothingOfIt)
     EXPECT_EQ(shown(), "#REF! #REF!");
 }
 
+// Formulas reading a cell through INDIRECT, OFFSET or a name giving OFFSET
+// held the cell as they ran; deleting its row or column (past every
+// formula, so that no formula moves) destroys it and its slot serves the
+// next new cell. The readers let
+// go of it and are calculated afresh: what comes to the place shows, with
+// or without new cells made after, as a full recalculation shows it.
+TEST_F(FormulaOwners, ReadersOfCellsInDeletedRowsOrColumnsMatchAFullRecalculation)
+{
+    namespace SE = SpreadsheetExtractors;
+    struct Case {
+        const char* name;
+        bool rows;
+        int32_t writes;
+    };
+    const Case cases[] = {{"row", true, 0}, {"column", false, 0}, {"row, new cells", true, 20}, {"column, new cells", false, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& own = static_cast<Spreadsheet::Datasheet&>(AddSheet(Utils::DecodeUtf8(c.name)));
+        const std::uint16_t at = own.SheetIndex();
+        // T20 is read; U20 (or T21) comes to its place.
+        SE::SetCellText(_st_address(at, _st_point(19, 19)), *book, u"7");
+        SE::SetCellText(_st_address(at, c.rows ? _st_point(20, 19) : _st_point(19, 20)), *book, u"5");
+        SE::SetCellText(_st_address(at, _st_point(0, 0)), *book, u"=INDIRECT(\"T20\")+1");
+        SE::SetCellText(_st_address(at, _st_point(0, 1)), *book, u"=OFFSET(A1,19,19)*2");
+        // A name whose reference is made as it runs.
+        const std::u16string name = c.rows ? (c.writes ? u"R2" : u"R1") : (c.writes ? u"C2" : u"C1");
+        AddName(u"Via" + name).SetFormula(u"=OFFSET('" + Utils::DecodeUtf8(c.name) + u"'!$A$1,19,19)");
+        SE::SetCellText(_st_address(at, _st_point(0, 2)), *book, u"=Via" + name + u"*3");
+        Calculate();
+        const auto shown = [&] {
+            std::string text;
+            for (int32_t column = 0; column < 3; ++column)
+                text += Utils::ToUtf8(own.FindCell(0, column)->Value().ToString()) + " ";
+            return text;
+        };
+        ASSERT_EQ(shown(), "8 14 21 ");
+        if (c.rows)
+            own.GetRows().RemoveRange(19, 1);
+        else
+            own.GetColumns().RemoveRange(19, 1);
+        for (int32_t row = 30; row < 30 + c.writes; ++row)
+            SE::SetCellText(_st_address(at, _st_point(row, 2)), *book, u"100");
+        Calculate();
+        EXPECT_EQ(shown(), "6 10 15 ");
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        EXPECT_EQ(shown(), "6 10 15 ");
+    }
+}
+
 TEST_F(FormulaOwners, NamesJoinAndLeaveTheEngine)
 {
     auto& name = AddName(u"Rate");
@@ -390,6 +440,26 @@ TEST_F(FormulaOwners, NamesJoinAndLeaveTheEngine)
     name.SetFormula(u"");
     EXPECT_FALSE(InEngine(name));
     EXPECT_EQ(name.FormulaIndex(), Spreadsheet::DefinedName::NoFormula);
+}
+
+// A name whose formula is emptied holds no value: its readers stop showing
+// the old one at once, as a full recalculation shows them.
+TEST_F(FormulaOwners, ReadersOfANameWhoseFormulaIsEmptiedMatchAFullRecalculation)
+{
+    for (const char16_t* emptied : {u"", u"="}) {
+        SCOPED_TRACE(Utils::ToUtf8(emptied));
+        auto& name = AddName(emptied[0] ? u"Eq" : u"Empty");
+        name.SetFormula(u"=2*3");
+        CellAt(0, 0).SetFormula(u"=" + name.Name() + u"+1");
+        Calculate();
+        ASSERT_EQ(ValueAt(0, 0), _st_variant(7.0));
+        name.SetFormula(emptied);
+        Calculate();
+        const std::u16string incremental = ValueAt(0, 0).ToString();
+        EXPECT_NE(incremental, u"7");
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        EXPECT_EQ(Utils::ToUtf8(incremental), Utils::ToUtf8(ValueAt(0, 0).ToString()));
+    }
 }
 
 TEST_F(FormulaOwners, AnUnknownIdentifierGetsAPlaceholderName)
