@@ -785,3 +785,37 @@ TEST_F(VbaNames, ASheetsNameReadsTheNamesOfItsSheetFirst)
 }
 
 } // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+// A formula naming another sheet's name before that name exists reads it
+// once it is defined there, as a book-level name's readers do; a sheet
+// that has no such name keeps #NAME?, and deleting the name turns its
+// readers back to #NAME?.
+TEST_F(VbaNames, ASheetQualifiedNameIsFoundOnceDefined)
+{
+    Load("Sub Show()\n"
+         "    Out.Log Sheet1.Range(\"A1\").Text, Sheet1.Range(\"A2\").Text, Worksheets(\"Data\").Range(\"A1\").Text\n"
+         "End Sub\n"
+         "Sub Main()\n"
+         "    Set d = Worksheets(\"Data\")\n"
+         "    Sheet1.Range(\"A1\").Formula = \"=Data!Far+1\"\n"
+         "    Sheet1.Range(\"A2\").Formula = \"=Sheet1!Far\"\n"
+         "    d.Range(\"A1\").Formula = \"=Far*2\"\n"
+         "    Show\n"
+         "    d.Names.Add \"Far\", \"=40\"\n"
+         "    Show\n"
+         "    d.Names(\"Far\").Delete\n"
+         "    Show\n"
+         "    Out.Log Sheet1.Range(\"A1\").Formula\n"
+         "    d.Names.Add \"Far\", \"=5\"\n"
+         "    Show\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "#NAME? #NAME? #NAME?\n"
+                           "41 #NAME? 80\n"
+                           "#NAME? #NAME? #NAME?\n"
+                           "=Data!Far+1\n"
+                           "6 #NAME? 10\n");
+}
+
+} // namespace VbaObjectsTest
