@@ -475,7 +475,12 @@ void CBookImpl::CompleteLoad()
     // The file just read is where the changes a save follows start.
     ForgetSourceChanges();
     m_watcher->RejoinReadersOfRemovedArrays();
-    m_engine->Rebuild();
+    // A book the open calculates in full, or one in manual calculation,
+    // shows the values the file gave until that calculation; an automatic
+    // one that is not calculated in full shows what its formulas give.
+    const Spreadsheet::CalculationProperties& calculation = m_book.GetCalculationProperties();
+    m_engine->Rebuild(calculation.fullCalcOnLoad != 0 ||
+                      calculation.Calculation() != Spreadsheet::CalculationProperties::Automatic);
     RefreshConditionalFormats();
     m_rulesPastTheTable.clear();
     m_sheetsOfRulesPastTheTable.clear();

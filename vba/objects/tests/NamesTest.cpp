@@ -707,6 +707,11 @@ TEST_F(VbaNames, NamesReadingEachOtherInALoopThroughRelativePartsAreACycleOfThei
     const std::vector<std::string> cells{"Data!B2", "Data!C2", "Data!D3"};
     for (const std::string& cell : cells)
         EXPECT_TRUE(std::binary_search(noted.begin(), noted.end(), cell)) << cell;
+    // The names worked out at each user are no place a loop closes: the
+    // note names their users' cells, and only the loop of plain names is
+    // named by a name.
+    for (const std::string& where : noted)
+        EXPECT_TRUE(where.find('!') != std::string::npos || where.rfind("Plain", 0) == 0) << where;
 }
 
 } // namespace VbaObjectsTest
