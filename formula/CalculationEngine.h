@@ -137,8 +137,10 @@ public:
     // join the engine afresh: the owner may destroy those formulas after.
     void RejoinReadersOfGone();
 
-    // Builds precedents and the calculation order from scratch.
-    void Rebuild();
+    // Builds precedents and the calculation order from scratch. After a
+    // load, the formulas run only to learn what they read keep the values
+    // the file gave them.
+    void Rebuild(bool keepLoadedValues = false);
     // One recalculation as the workbook layer runs it: a new pass with the
     // options and sheet filter, the walk over every formula, then the change
     // marks are reset. True when a formula value changed.

@@ -173,7 +173,13 @@ void CCalculationEngine::SettleCycleMembers(const std::vector<CFormula*>& member
     }
     const bool told = std::any_of(members.begin(), members.end(),
                                   [](const CFormula* member) { return member->HasFlag(CFormula::CycleTold); });
-    if (!told) {
+    // A name worked out at each user has its loops closed at those users,
+    // which tell them; its own value is read by none, so the note names
+    // cells only, as for a loop of cells.
+    const bool atUsers = std::any_of(members.begin(), members.end(), [&](const CFormula* member) {
+        return _st_ref(member->Origin()).IsName() && ReadsFromItsUser(*member);
+    });
+    if (!told && !atUsers) {
         const std::u16string where = CellText(members.front()->Origin());
         if (Spreadsheet::Console* console = m_book.GetConsole())
             console->WriteLine(u"Circular reference: " + where);
@@ -266,7 +272,7 @@ inline bool CCalculationEngine::LevelIfOrdered(uint32_t k)
     return true;
 }
 
-void CCalculationEngine::Rebuild()
+void CCalculationEngine::Rebuild(bool keepLoadedValues)
 {
     CloseHoles();
     m_busy = true;
@@ -274,6 +280,21 @@ void CCalculationEngine::Rebuild()
     CCallContext context(*this);
     uint32_t pending = 0;
     m_book.ForEachNameFormula([&](CFormula& formula) { CalculateFormula(context, formula, false, pending); });
+    // A cell's formula is run here only to learn what it reads (a name with
+    // relative parts reads from its user): after a load it keeps the value
+    // the file gave it, as a formula that is not run does, until a
+    // calculation; a loop is not gone round before the calculation goes
+    // round it.
+    const auto learnReads = [&](CFormula& formula) {
+        const _st_variant before = keepLoadedValues && !formula.IsArray() ? formula.CurrentValue() : _st_variant();
+        CalculateFormula(context, formula, false, pending);
+        // Only a value the file gave is kept: not a reference the formula
+        // holds before it first runs.
+        if (!before.IsEmpty() && !before.GetRef() && !(formula.CurrentValue() == before)) {
+            formula.Store(before);
+            formula.state &= static_cast<uint16_t>(~CFormula::ValueChanged);
+        }
+    };
     // Adding and removing formulas keep an ordered engine's ranks at their
     // places in the order: there they are only checked on the way.
     if (!m_ordered)
@@ -308,7 +329,7 @@ void CCalculationEngine::Rebuild()
         CollectPrecedents(*formula);
         bool newValue = HasFreshChange(*formula);
         if (formula->HasFlag(CFormula::ReferenceResult)) {
-            CalculateFormula(context, *formula, false, pending);
+            learnReads(*formula);
             newValue = formula->HasFlag(CFormula::ValueChanged);
         }
         MarkCalculatedOutsideWalk(*formula, newValue);
@@ -348,7 +369,7 @@ void CCalculationEngine::Rebuild()
         for (CFormula* formula : m_formulas)
             if (formula->HasFlag(CFormula::Volatile) || PrecedentsChanged(formula->staticPrecedents) ||
                 PrecedentsChanged(DynamicPrecedents(*formula))) {
-                CalculateFormula(context, *formula, false, pending);
+                learnReads(*formula);
                 MarkCalculatedOutsideWalk(*formula, formula->HasFlag(CFormula::ValueChanged));
             }
         m_changed = false;

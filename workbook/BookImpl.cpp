@@ -29,6 +29,7 @@
 #include "model/Datasheet.h"
 #include "model/ModelEventTypes.h"
 #include "model/Names.h"
+#include "model/Sheet.h"
 #include "model/Sheets.h"
 #include "model/vba/Module.h"
 #include "model/vba/Modules.h"
@@ -42,6 +43,23 @@
 #include <utility>
 
 namespace WbLib {
+
+namespace {
+
+// The texts a formula may have used for a sheet's name before it existed:
+// as the formula text writes it first ("Data!Far", "'My Data'!Far"), then
+// with quotes that the sheet did not need ("'Data'!Far").
+std::vector<std::u16string> QualifiedNameTexts(std::u16string_view sheetName, std::u16string_view name)
+{
+    std::u16string written;
+    Spreadsheet::AppendSheetName(written, sheetName);
+    std::vector<std::u16string> texts{written + u"!" + std::u16string(name)};
+    if (written.front() != u'\'')
+        texts.push_back(u"'" + written + u"'!" + std::u16string(name));
+    return texts;
+}
+
+} // namespace
 
 // Passes the events of one worksheet's rows and columns to the book, which
 // learns from them on which sheet they happened.
@@ -161,11 +179,33 @@ private:
         }
         if (shadowed != Utils::Invalid<uint16_t>)
             m_book.BindPlaceholderReaders(shadowed, name.Identifier(), sheet);
+        if (!bookLevel)
+            TakeQualifiedPlaceholdersPlace(name, sheet);
         if (placeholder == Utils::Invalid<uint16_t>)
             return;
         m_book.BindPlaceholderReaders(placeholder, name.Identifier(), sheet);
         if (bookLevel)
             bookNames.Remove(placeholder);
+    }
+
+    // Formulas that named the sheet's name before it existed ("Data!Far",
+    // "'Data'!Far") read a placeholder of that whole text: every one of them
+    // reads the new name, from whatever sheet, and the placeholder goes.
+    void TakeQualifiedPlaceholdersPlace(const Spreadsheet::DefinedName& name, uint16_t sheet)
+    {
+        const Spreadsheet::Sheet* owner = m_book.OwnerBook().GetSheets().Item(sheet);
+        if (!owner)
+            return;
+        Spreadsheet::Names& bookNames = m_book.OwnerBook().GetNames();
+        for (const std::u16string& text : QualifiedNameTexts(owner->Name(), name.Name()))
+            for (Spreadsheet::DefinedName* existing : bookNames.AllNamed(text)) {
+                const auto* made = dynamic_cast<const CName<Spreadsheet::DefinedName>*>(existing);
+                if (!made || !made->IsPlaceholder())
+                    continue;
+                const uint16_t placeholder = existing->Identifier();
+                m_book.BindPlaceholderReaders(placeholder, name.Identifier(), _st_ref::NoSheet);
+                bookNames.Remove(placeholder);
+            }
     }
 
     void Watch(Spreadsheet::Sheet& sheet)
@@ -215,6 +255,19 @@ private:
         if (m_engine.NameReaders(name.Identifier()).empty())
             return;
         if (!gone.IsPlaceholder() && m_book.IsReady()) {
+            // Formulas on other sheets named a sheet's name with its sheet:
+            // they keep that text, and find the name once it is defined again.
+            const Spreadsheet::Names* owner = name.Owner();
+            const Spreadsheet::Sheet* sheet =
+                owner && owner != &m_book.OwnerBook().GetNames()
+                    ? m_book.OwnerBook().GetSheets().Item(static_cast<uint16_t>(owner->SheetIndex()))
+                    : nullptr;
+            if (sheet) {
+                const std::uint16_t qualified =
+                    m_book.DefineUnknownName(QualifiedNameTexts(sheet->Name(), name.Name()).front());
+                if (qualified != Utils::Invalid<uint16_t>)
+                    m_book.BindPlaceholderReaders(name.Identifier(), qualified, sheet->SheetIndex(), false);
+            }
             const std::uint16_t placeholder = m_book.DefineUnknownName(name.Name());
             if (placeholder != Utils::Invalid<uint16_t> && placeholder != name.Identifier()) {
                 m_book.BindPlaceholderReaders(name.Identifier(), placeholder, _st_ref::NoSheet);
@@ -422,7 +475,12 @@ void CBookImpl::CompleteLoad()
     // The file just read is where the changes a save follows start.
     ForgetSourceChanges();
     m_watcher->RejoinReadersOfRemovedArrays();
-    m_engine->Rebuild();
+    // A book the open calculates in full, or one in manual calculation,
+    // shows the values the file gave until that calculation; an automatic
+    // one that is not calculated in full shows what its formulas give.
+    const Spreadsheet::CalculationProperties& calculation = m_book.GetCalculationProperties();
+    m_engine->Rebuild(calculation.fullCalcOnLoad != 0 ||
+                      calculation.Calculation() != Spreadsheet::CalculationProperties::Automatic);
     RefreshConditionalFormats();
     m_rulesPastTheTable.clear();
     m_sheetsOfRulesPastTheTable.clear();

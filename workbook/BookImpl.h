@@ -271,8 +271,10 @@ public:
     void BreakSheetReferences(std::uint16_t sheet);
     // A name was defined with the text of a name the compiler made up for
     // an unknown word: the formulas reading the made-up name read the new
-    // one (only those on the sheet, for a name of one sheet).
-    void BindPlaceholderReaders(std::uint16_t placeholder, std::uint16_t name, std::uint16_t sheet);
+    // one (only those on the sheet, for a name of one sheet, or only those
+    // elsewhere when onSheet is false).
+    void BindPlaceholderReaders(std::uint16_t placeholder, std::uint16_t name, std::uint16_t sheet,
+                                bool onSheet = true);
     // A name's meaning changed (defined, given a new definition or value,
     // deleted): every formula that names it, or names a name that does,
     // joins the calculation afresh, whatever it reads through the name

@@ -820,13 +820,14 @@ std::vector<CFormula*> CBookImpl::RewriteItems(const std::vector<CFormula*>& for
     return rewritten;
 }
 
-void CBookImpl::BindPlaceholderReaders(std::uint16_t placeholder, std::uint16_t name, std::uint16_t sheet)
+void CBookImpl::BindPlaceholderReaders(std::uint16_t placeholder, std::uint16_t name, std::uint16_t sheet, bool onSheet)
 {
     // Only the formulas that name the placeholder are looked at, and only
     // they and what reads them through names join the calculation again.
     std::vector<CFormula*> readers = m_engine->NameReaders(placeholder);
     if (sheet != _st_ref::NoSheet)
-        std::erase_if(readers, [&](const CFormula* reader) { return NamesSheetAt(reader->Origin()) != sheet; });
+        std::erase_if(readers,
+                      [&](const CFormula* reader) { return (NamesSheetAt(reader->Origin()) == sheet) != onSheet; });
     const std::vector<CFormula*> rewritten = RewriteItems(readers, [&](_st_variant& value) {
         const _st_ref* ref = value.GetRef();
         if (!ref || !ref->IsName() || ref->book != _st_ref::ThisBook || ref->sheet != placeholder)

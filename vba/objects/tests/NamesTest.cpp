@@ -707,6 +707,11 @@ TEST_F(VbaNames, NamesReadingEachOtherInALoopThroughRelativePartsAreACycleOfThei
     const std::vector<std::string> cells{"Data!B2", "Data!C2", "Data!D3"};
     for (const std::string& cell : cells)
         EXPECT_TRUE(std::binary_search(noted.begin(), noted.end(), cell)) << cell;
+    // The names worked out at each user are no place a loop closes: the
+    // note names their users' cells, and only the loop of plain names is
+    // named by a name.
+    for (const std::string& where : noted)
+        EXPECT_TRUE(where.find('!') != std::string::npos || where.rfind("Plain", 0) == 0) << where;
 }
 
 } // namespace VbaObjectsTest
@@ -782,6 +787,40 @@ TEST_F(VbaNames, ASheetsNameReadsTheNamesOfItsSheetFirst)
     book->Calculate(true, Spreadsheet::Book::NoSheet);
     EXPECT_EQ(Run("Show"), "10 8 300 8\n");
     EXPECT_EQ(Run("Drop"), "14 8 300 8\n6\n");
+}
+
+} // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+// A formula naming another sheet's name before that name exists reads it
+// once it is defined there, as a book-level name's readers do; a sheet
+// that has no such name keeps #NAME?, and deleting the name turns its
+// readers back to #NAME?.
+TEST_F(VbaNames, ASheetQualifiedNameIsFoundOnceDefined)
+{
+    Load("Sub Show()\n"
+         "    Out.Log Sheet1.Range(\"A1\").Text, Sheet1.Range(\"A2\").Text, Worksheets(\"Data\").Range(\"A1\").Text\n"
+         "End Sub\n"
+         "Sub Main()\n"
+         "    Set d = Worksheets(\"Data\")\n"
+         "    Sheet1.Range(\"A1\").Formula = \"=Data!Far+1\"\n"
+         "    Sheet1.Range(\"A2\").Formula = \"=Sheet1!Far\"\n"
+         "    d.Range(\"A1\").Formula = \"=Far*2\"\n"
+         "    Show\n"
+         "    d.Names.Add \"Far\", \"=40\"\n"
+         "    Show\n"
+         "    d.Names(\"Far\").Delete\n"
+         "    Show\n"
+         "    Out.Log Sheet1.Range(\"A1\").Formula\n"
+         "    d.Names.Add \"Far\", \"=5\"\n"
+         "    Show\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "#NAME? #NAME? #NAME?\n"
+                           "41 #NAME? 80\n"
+                           "#NAME? #NAME? #NAME?\n"
+                           "=Data!Far+1\n"
+                           "6 #NAME? 10\n");
 }
 
 } // namespace VbaObjectsTest

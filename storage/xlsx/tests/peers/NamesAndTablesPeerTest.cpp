@@ -206,6 +206,38 @@ done = openpyxl.load_workbook(folder + '/lo-out/' + source.rsplit('/', 1)[1], da
 print(' '.join(str(done[cell].value) for cell in cells))
 )";
 
+// Names with relative parts read by cells with cached values: Calc (twice
+// the user's row of column A) by B1, Step (the user's row of column D plus
+// 20) by D1 itself, a loop; C1 is a plain formula beside them. Every cached
+// value is 7. The calculation mode and iteration come from the arguments.
+const char* const kCachedRelativeNamesBook = R"(
+import sys, re, zipfile, openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+source, mode = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+use = wb.active
+use.title = 'Use'
+use['A1'] = 10
+wb.defined_names.append(DefinedName('Calc', attr_text='Use!$A1*2'))
+wb.defined_names.append(DefinedName('Step', attr_text='Use!$D1+20'))
+use['B1'] = '=Calc'
+use['C1'] = '=A1*2'
+use['D1'] = '=Step'
+wb.calculation.calcMode = mode
+wb.calculation.fullCalcOnLoad = True
+wb.calculation.iterate = True
+wb.calculation.iterateCount = 5
+wb.save(source)
+with zipfile.ZipFile(source) as z:
+    parts = {n: z.read(n) for n in z.namelist()}
+sheet = parts['xl/worksheets/sheet1.xml'].decode()
+sheet = re.sub(r'(<f>[^<]*</f>)(<v\s*/>|<v></v>)?', r'\1<v>7</v>', sheet)
+parts['xl/worksheets/sheet1.xml'] = sheet.encode()
+with zipfile.ZipFile(source, 'w') as z:
+    for n, b in parts.items():
+        z.writestr(n, b)
+)";
+
 Spreadsheet::Datasheet& TableNamesSheet(Spreadsheet::Book& book, const char16_t* name)
 {
     auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(std::u16string_view(name)));
@@ -748,6 +780,31 @@ TEST_F(XlsxNamesAndTablesPeers, ANamesExpressionWithRelativePartsIsWorkedOutAtEa
     SpreadsheetExtractors::SetCellText(_st_address(data.SheetIndex(), _st_point(2, 1)), *book, u"8");
     EXPECT_EQ(UseValues(*book, references), "202 2000 1000 7 8 402 501 1\n");
     EXPECT_EQ(UseValues(*book, throughNames), "1001 16\n");
+}
+
+// A load keeps the cached values of cells that use names with relative
+// parts in manual calculation, as it keeps a plain formula's, and a load
+// that calculates goes round a loop through such a name as many times as
+// iteration allows, once: 7 + 5 * 20.
+TEST_F(XlsxNamesAndTablesPeers, ALoadCalculatesUsersOfRelativeNamesAsOtherCells)
+{
+    if (!TableNamesHaveOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::vector<std::pair<int, int>> cells{{0, 1}, {0, 2}, {0, 3}};
+    const struct {
+        const char* mode;
+        const char* shown;
+    } cases[] = {{"manual", "7 7 7\n"}, {"auto", "20 20 107\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::string source = folder + "/cached-" + c.mode + ".xlsx";
+        ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, std::string("cached-") + c.mode,
+                                        kCachedRelativeNamesBook, source + " " + c.mode)
+                        .has_value());
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+        EXPECT_EQ(UseValues(*book, cells), c.shown);
+    }
 }
 
 } // namespace XlsxTest
