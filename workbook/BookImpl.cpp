@@ -223,10 +223,14 @@ private:
         // (INDIRECT) held those cells, which go with the sheet: they are
         // calculated afresh without it.
         std::vector<CFormula*> readersOfCells;
+        std::vector<std::uint16_t> names;
         Unsubscribe(&sheet.GetNames());
-        for (const auto& [id, name] : sheet.GetNames().Items())
+        for (const auto& [id, name] : sheet.GetNames().Items()) {
+            names.push_back(name->Identifier());
             if (auto* formula = dynamic_cast<CFormula*>(name.Get()))
                 m_engine.RemoveFormula(*formula);
+        }
+        std::sort(names.begin(), names.end());
         if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(&sheet)) {
             Unsubscribe(&datasheet->GetArrayFormulas());
             m_sheets.erase(&sheet);
@@ -236,7 +240,7 @@ private:
                 return static_cast<const CCell&>(cell).GetDatasheet() == datasheet;
             });
         }
-        m_book.BreakSheetReferences(sheet.SheetIndex());
+        m_book.BreakSheetReferences(sheet.SheetIndex(), names);
         m_book.RemoveSheetInTexts(sheet.Name());
         m_book.ForgetSourceChangesOf(sheet);
         ReleaseFormulasOf(sheet);

@@ -267,8 +267,10 @@ public:
     void MoveReferences(const _st_ref& source, const _st_ref& target, const std::function<void()>& moveCells);
     // A sheet is going: every reference to it in the book's formulas
     // becomes #REF!, so that nothing reads the sheet, or a sheet added later
-    // in its slot, again; those formulas are calculated again.
-    void BreakSheetReferences(std::uint16_t sheet);
+    // in its slot, again; those formulas are calculated again. The sheet's
+    // names (sorted identifiers) go with it: formulas elsewhere that name
+    // them read #REF! too.
+    void BreakSheetReferences(std::uint16_t sheet, const std::vector<std::uint16_t>& names);
     // A name was defined with the text of a name the compiler made up for
     // an unknown word: the formulas reading the made-up name read the new
     // one (only those on the sheet, for a name of one sheet, or only those

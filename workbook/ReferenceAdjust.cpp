@@ -773,11 +773,15 @@ void CBookImpl::MoveReferences(const _st_ref& source, const _st_ref& target, con
     RecalculateRange(target, false);
 }
 
-void CBookImpl::BreakSheetReferences(std::uint16_t removed)
+void CBookImpl::BreakSheetReferences(std::uint16_t removed, const std::vector<std::uint16_t>& names)
 {
     RewriteReferences(_st_ref::NoSheet, [&](_st_variant& value) {
         const _st_ref* ref = value.GetRef();
-        if (!ref || !ref->IsArea() || ref->book != _st_ref::ThisBook || ref->sheet != removed)
+        if (!ref || ref->book != _st_ref::ThisBook)
+            return false;
+        const bool gone = ref->IsArea() ? ref->sheet == removed
+                                        : ref->IsName() && std::binary_search(names.begin(), names.end(), ref->sheet);
+        if (!gone)
             return false;
         value = Spreadsheet::ErrorRef;
         return true;

@@ -824,3 +824,26 @@ TEST_F(VbaNames, ASheetQualifiedNameIsFoundOnceDefined)
 }
 
 } // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+// The same for a sheet whose name needs quotes (a space, an apostrophe);
+// when that sheet is deleted, formulas elsewhere that name its names read
+// #REF!, as they do for its cells, not the deleted name's last value.
+TEST_F(VbaNames, ASheetQualifiedNameNeedingQuotesIsFoundAndBreaksWithItsSheet)
+{
+    Load("Sub Main()\n"
+         "    Set w = Worksheets.Add(After:=Worksheets(Worksheets.Count))\n"
+         "    w.Name = \"My O'Data\"\n"
+         "    Sheet1.Range(\"A1\").Formula = \"='My O''Data'!Far+1\"\n"
+         "    Sheet1.Range(\"A2\").Formula = \"=A1*2\"\n"
+         "    w.Names.Add \"Far\", \"=40\"\n"
+         "    Out.Log Sheet1.Range(\"A1\").Text, Sheet1.Range(\"A2\").Text\n"
+         "    Application.DisplayAlerts = False\n"
+         "    w.Delete\n"
+         "    Out.Log Sheet1.Range(\"A1\").Text, Sheet1.Range(\"A2\").Text, Sheet1.Range(\"A1\").Formula\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "41 82\n#REF! #REF! =#REF!+1\n");
+}
+
+} // namespace VbaObjectsTest

@@ -794,7 +794,10 @@ TEST_F(XlsxNamesAndTablesPeers, ALoadCalculatesUsersOfRelativeNamesAsOtherCells)
     const struct {
         const char* mode;
         const char* shown;
-    } cases[] = {{"manual", "7 7 7\n"}, {"auto", "20 20 107\n"}};
+        const char* recalculated;
+        const char* full;
+    } cases[] = {{"manual", "7 7 7\n", "7 7 107\n", "20 20 207\n"},
+                 {"auto", "20 20 107\n", "20 20 107\n", "20 20 207\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         const std::string source = folder + "/cached-" + c.mode + ".xlsx";
@@ -804,6 +807,12 @@ TEST_F(XlsxNamesAndTablesPeers, ALoadCalculatesUsersOfRelativeNamesAsOtherCells)
         auto book = LoadFile(Utils::DecodeUtf8(source));
         ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
         EXPECT_EQ(UseValues(*book, cells), c.shown);
+        // The kept values never outlive a calculation: F9 and a full one
+        // show what the formulas give (the loop goes round once more each).
+        book->Calculate(false, Spreadsheet::Book::NoSheet);
+        EXPECT_EQ(UseValues(*book, cells), c.recalculated);
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        EXPECT_EQ(UseValues(*book, cells), c.full);
     }
 }
 
