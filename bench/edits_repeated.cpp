@@ -811,6 +811,22 @@ void BM_RowsDeletedOneByOneBelowFormulas(benchmark::State& state)
     });
 }
 
+// The same below formulas reading their rows through OFFSET: the lines
+// deleted hold no cell, so no read the formulas keep is walked for them.
+void BM_RowsDeletedOneByOneBelowOffsetReaders(benchmark::State& state)
+{
+    RunEditFamily(
+        state, "rows deleted one by one below OFFSET readers",
+        [](CEditBook& b, long n) {
+            FillColumnA(b, n);
+            for (long i = 0; i < n; ++i)
+                b.sheet->GetCell(int32_t(i), 1, true)
+                    ->SetFormula(u"=OFFSET(A" + Utils::DecodeUtf8(std::to_string(i + 1)) + u",0,0)*2");
+            b.book->Calculate(true, Spreadsheet::Book::NoSheet);
+        },
+        [](CEditBook& b, long n) { return b.Call(u"DeleteRowsBelow", n) == 2.0 * double(n); });
+}
+
 // The rows of values and formulas sorted the other way round once.
 void BM_FormulaRowsSorted(benchmark::State& state)
 {
@@ -880,5 +896,6 @@ BENCH_GROWTH(BM_RowsInsertedAboveFormulas, 10000);
 BENCH_GROWTH(BM_RowsDeletedAboveFormulas, 10000);
 BENCH_GROWTH(BM_RowsInsertedOneByOneBelowFormulas, 1000);
 BENCH_GROWTH(BM_RowsDeletedOneByOneBelowFormulas, 1000);
+BENCH_GROWTH(BM_RowsDeletedOneByOneBelowOffsetReaders, 1000);
 BENCH_GROWTH(BM_FormulaRowsSorted, 10000);
 BENCH_GROWTH(BM_EditReadByCycle, 10000);

@@ -155,8 +155,12 @@ void CBookImpl::LeaveEngine(const _st_ref& area)
     // The sheet's first cell stays the origin of its rules' formulas.
     const Spreadsheet::Datasheet* sheet = calculation_detail::DatasheetOf(m_book, area.sheet);
     bool holdsFormula = !sheet || area.range.Contains(_st_point(0, 0));
+    bool holdsCell = holdsFormula;
     if (!holdsFormula)
-        sheet->ForEachCellIn(area.range, [&](const Spreadsheet::Cell& cell) { holdsFormula = holdsFormula || cell.HasFormula(); });
+        sheet->ForEachCellIn(area.range, [&](const Spreadsheet::Cell& cell) {
+            holdsCell = true;
+            holdsFormula = holdsFormula || cell.HasFormula();
+        });
     if (holdsFormula)
         m_engine->RemoveFormulas(area);
     const auto inArea = [&](const CalculationEngine::ICell& cell) {
@@ -164,7 +168,10 @@ void CBookImpl::LeaveEngine(const _st_ref& area)
         return address.sheet == area.sheet && area.range.Contains(address.point);
     };
     m_engine->ForgetChangedCells(inArea);
-    // Readers in the area go with it; the others join again after.
+    // Readers in the area go with it; the others join again after. Lines
+    // with no cell hold nothing read: the walk over every read is skipped.
+    if (!holdsCell)
+        return;
     std::vector<CFormula*> readers = m_engine->ForgetReadsOfCells(inArea, [&](const CFormula& reader) {
         const _st_origin o = reader.Origin();
         return o.IsValid() && o.sheet == area.sheet && area.range.Contains(_st_point(o.row, o.column));
