@@ -122,8 +122,11 @@ void Cell::SetValue(const _st_variant& value)
     DropUnreadFormula();
     BookServices* owner = OwnerOf(*this);
     // Numeric text typed under a number format is stored as its number.
-    if (value.IsString() && owner && StyleWord() != NoIndex && owner->StyleNumberFormatKind(StyleWord()) == 1 &&
-        Utils::IsNumber(value.GetString())) {
+    // The text is looked at first: most texts (a formula's empty result
+    // among them) fail at their first character, and the format's kind
+    // costs a classification.
+    if (value.IsString() && Utils::IsNumber(value.GetString()) && owner && StyleWord() != NoIndex &&
+        owner->StyleNumberFormatKind(StyleWord()) == 1) {
         StoreValue(_st_variant(Utils::ParseNumber(value.GetString())), owner);
         return;
     }
@@ -139,8 +142,8 @@ void Cell::TakeValue(_st_variant&& value)
 {
     DropUnreadFormula();
     BookServices* owner = OwnerOf(*this);
-    if (value.IsString() && owner && StyleWord() != NoIndex && owner->StyleNumberFormatKind(StyleWord()) == 1 &&
-        Utils::IsNumber(value.GetString())) {
+    if (value.IsString() && Utils::IsNumber(value.GetString()) && owner && StyleWord() != NoIndex &&
+        owner->StyleNumberFormatKind(StyleWord()) == 1) {
         SetValue(value);
         return;
     }
