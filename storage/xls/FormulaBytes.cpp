@@ -79,10 +79,10 @@ std::int32_t ExtendedFieldBytes(std::uint8_t ptg, std::uint8_t type)
     }
 }
 
-// The whole size of the token at p, UnknownToken for a byte no token starts
-// with (after which the reader stops, its bytes consumed in *consumed), or
-// PastEnd.
-std::int32_t TokenBytes(const std::uint8_t* p, const std::uint8_t* end, std::uint32_t* consumed)
+// The extended, attribute and string tokens (0x17-0x19), which
+// FixedFieldTable does not size: their size is in their bytes.
+[[gnu::noinline]] std::int32_t VariableTokenBytes(const std::uint8_t* p, const std::uint8_t* end,
+                                                  std::uint32_t* consumed)
 {
     const std::uint8_t ptg = *p;
     std::int32_t size;
@@ -102,17 +102,27 @@ std::int32_t TokenBytes(const std::uint8_t* p, const std::uint8_t* end, std::uin
         }
     } else {
         *consumed = 1;
-        if (ptg == 0x17) {
-            if (end - p < 3)
-                return PastEnd;
-            size = 3 + std::int32_t{p[1]} * ((p[2] & CXlString::WideFlag) ? 2 : 1);
-        } else {
-            const std::int32_t fields = FixedFieldTable[ptg];
-            if (fields == UnknownToken)
-                return UnknownToken;
-            size = 1 + fields;
-        }
+        if (end - p < 3)
+            return PastEnd;
+        size = 3 + std::int32_t{p[1]} * ((p[2] & CXlString::WideFlag) ? 2 : 1);
     }
+    return end - p < size ? PastEnd : size;
+}
+
+// The whole size of the token at p, UnknownToken for a byte no token starts
+// with (after which the reader stops, its bytes consumed in *consumed), or
+// PastEnd. Inline for the tokens of fixed size, nearly all of a formula's:
+// every formula of a load is measured here, token by token, twice.
+inline std::int32_t TokenBytes(const std::uint8_t* p, const std::uint8_t* end, std::uint32_t* consumed)
+{
+    const std::uint8_t ptg = *p;
+    if (ptg >= 0x17 && ptg <= 0x19) [[unlikely]]
+        return VariableTokenBytes(p, end, consumed);
+    *consumed = 1;
+    const std::int32_t fields = FixedFieldTable[ptg];
+    if (fields == UnknownToken)
+        return UnknownToken;
+    const std::int32_t size = 1 + fields;
     return end - p < size ? PastEnd : size;
 }
 
@@ -359,19 +369,21 @@ bool LikeFixed(std::uint16_t first, std::uint16_t last)
 
 } // namespace
 
-bool ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint16_t column, std::string& key)
+std::size_t ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint16_t column, std::string& key)
 {
-    key.clear();
     if (formula.cut || formula.extraBytes != 0 || formula.count == 0)
-        return false;
-    key.resize(KeyBytesBound(formula.tokenBytes));
+        return 0;
+    // Grown, never cut back: the bytes past the key are not looked at, and
+    // a string cut to each key would be filled with zeros again for the next.
+    if (const std::size_t bound = KeyBytesBound(formula.tokenBytes); key.size() < bound)
+        key.resize(bound);
     CKeyWriter out{key.data()};
     const std::uint8_t* p = formula.tokens;
     const std::uint8_t* end = p + formula.tokenBytes;
     while (p < end) {
         const std::int32_t size = TokenSize(p, end);
         if (size <= 0)
-            return false;
+            return 0;
         const std::uint8_t ptg = *p;
         const std::uint8_t base = ptg < 0x20 ? ptg : static_cast<std::uint8_t>((ptg & 0x1F) | 0x20);
         switch (base) {
@@ -388,7 +400,7 @@ bool ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint16_t col
             // A built-in function; a user's one takes its name as an operand.
             const std::uint16_t tab = LayoutU16(p + 2);
             if ((tab & 0x7FFF) == 255 || (tab & 0x8000))
-                return false;
+                return 0;
             out.Bytes(p, static_cast<std::size_t>(size));
             break;
         }
@@ -403,7 +415,7 @@ bool ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint16_t col
         case 0x3B: {
             const std::uint8_t* area = base == 0x25 ? p + 1 : p + 3;
             if (!LikeFixed(LayoutU16(area + 4), LayoutU16(area + 6)))
-                return false;
+                return 0;
             out.Bytes(p, static_cast<std::size_t>(area - p));
             out.Corner(LayoutU16(area), LayoutU16(area + 4), row, column);
             out.Corner(LayoutU16(area + 2), LayoutU16(area + 6), row, column);
@@ -418,7 +430,7 @@ bool ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint16_t col
             const std::uint16_t rows[2] = {LayoutU16(p + 1), LayoutU16(p + (area ? 3 : 1))};
             const std::uint16_t words[2] = {LayoutU16(p + (area ? 5 : 3)), LayoutU16(p + (area ? 7 : 3))};
             if (area && !LikeFixed(words[0], words[1]))
-                return false;
+                return 0;
             out.Byte(ptg);
             for (int corner = 0; corner < (area ? 2 : 1); ++corner) {
                 const std::uint16_t word = words[corner];
@@ -432,12 +444,11 @@ bool ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint16_t col
             }
             break;
         }
-        default: return false;
+        default: return 0;
         }
         p += size;
     }
-    key.resize(static_cast<std::size_t>(out.at - key.data()));
-    return true;
+    return static_cast<std::size_t>(out.at - key.data());
 }
 
 CFormulaBytes CFormulaBuffer::Of(const ParsedFormula& formula, bool cut)

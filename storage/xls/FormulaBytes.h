@@ -48,12 +48,14 @@ std::uint32_t ExtraSize(std::uint8_t ptg, const std::uint8_t* p, const std::uint
 // A key that two cell formulas share when they are the same but for
 // relative references that lie at the same distance from each formula's
 // cell (row, column): copies of one formula, whose texts compile to the same
-// formula relative to the cell (a shared formula's offsets included). False
+// formula relative to the cell (a shared formula's offsets included). None
 // for formulas whose text may compile otherwise elsewhere or that the key
 // does not describe: names, shared-formula pointers, extra data, areas whose
 // corners are fixed differently (copied, their corners may trade places) and
-// operators that join references into new ones.
-bool ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint16_t column, std::string& key);
+// operators that join references into new ones. The key is written at the
+// start of key, which is grown as needed and keeps what lies past the key;
+// its length is returned, 0 for no key.
+std::size_t ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint16_t column, std::string& key);
 
 // Holds the bytes of formulas kept as token objects (a record read the
 // ordinary way, a name's formula).

@@ -764,13 +764,16 @@ void CCellLoader::SetCellFormula(Spreadsheet::Cell& cell, std::uint16_t rw, std:
                                  const Formulas::CFormulaBytes& formula)
 {
     auto* compiled = WbLib::CCell::Of(&cell);
-    const bool keyed = compiled && !compiled->HasFormula() && Formulas::ShapeKey(formula, rw, col, m_shapeKey);
+    const std::size_t keyLength =
+        compiled && !compiled->HasFormula() ? Formulas::ShapeKey(formula, rw, col, m_shapeKey) : 0;
+    const bool keyed = keyLength != 0;
     if (keyed) {
-        if (const auto found = m_shapes.find(m_shapeKey); found != m_shapes.end()) {
-            const CKnownShape& shape = found->second;
+        if (const CKnownShapes::value_type* known = KnownShape(col, std::string_view(m_shapeKey.data(), keyLength))) {
+            const CKnownShape& shape = known->second;
             if (compiled->SetCompiledFormula(shape.identifier, shape.flags, shape.generation))
                 return;
-            m_shapes.erase(found);
+            m_columnShapes.clear();
+            m_shapes.erase(m_lookupKey.assign(m_shapeKey.data(), keyLength));
         }
     }
     const std::u16string* text = m_texts.Write(formula, _st_ref(m_datasheet.SheetIndex(), rw, col), m_context);
@@ -791,11 +794,31 @@ void CCellLoader::SetCellFormula(Spreadsheet::Cell& cell, std::uint16_t rw, std:
     SetFormula(cell, *text);
     if (keyed && compiled->HasFormula() && compiled->SharedFormulaIndex() == Spreadsheet::Cell::NoIndex) {
         // Bounded: a sheet of many different formulas gains nothing here.
-        if (m_shapes.size() >= 4096)
+        if (m_shapes.size() >= 4096) {
+            m_columnShapes.clear();
             m_shapes.clear();
-        m_shapes.emplace(m_shapeKey,
-                         CKnownShape{compiled->FormulaIndex(), compiled->CompilerFlags(), compiled->FormulaGeneration()});
+        }
+        const auto made = m_shapes.emplace(std::string(m_shapeKey.data(), keyLength),
+                                           CKnownShape{compiled->FormulaIndex(), compiled->CompilerFlags(),
+                                                       compiled->FormulaGeneration()});
+        if (made.second && col < m_columnShapes.size())
+            m_columnShapes[col] = &*made.first;
     }
+}
+
+const CCellLoader::CKnownShapes::value_type* CCellLoader::KnownShape(std::uint16_t col, std::string_view key)
+{
+    if (col >= m_columnShapes.size())
+        m_columnShapes.resize(col + 1u, nullptr);
+    const CKnownShapes::value_type*& last = m_columnShapes[col];
+    if (last && last->first == key)
+        return last;
+    m_lookupKey.assign(key);
+    const auto found = m_shapes.find(m_lookupKey);
+    if (found == m_shapes.end())
+        return nullptr;
+    last = &*found;
+    return last;
 }
 
 Formulas::CFormulaBytes CCellLoader::CSharedShape::Bytes() const

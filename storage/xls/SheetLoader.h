@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -111,8 +112,16 @@ private:
         std::uint16_t flags = 0;
         std::uint32_t generation = 0;
     };
-    std::unordered_map<std::string, CKnownShape> m_shapes;
+    using CKnownShapes = std::unordered_map<std::string, CKnownShape>;
+    CKnownShapes m_shapes;
+    // The key is written at the start of m_shapeKey, which only grows.
     std::string m_shapeKey;
+    std::string m_lookupKey;
+    // The shape a column's last formula took, looked at before the hash:
+    // a column of copies finds its shape by one comparison of the keys.
+    // Each points into m_shapes and is dropped with any entry taken out.
+    std::vector<const CKnownShapes::value_type*> m_columnShapes;
+    const CKnownShapes::value_type* KnownShape(std::uint16_t col, std::string_view key);
     // The shared formulas read so far, by their first cell (row << 16 |
     // column), and the cells that point at one that has not come yet.
     struct CSharedShape {

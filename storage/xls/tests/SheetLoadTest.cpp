@@ -389,6 +389,38 @@ TEST_F(XlsSheetLoad, CopiesOfAFormulaReadTheirOwnCells)
     EXPECT_EQ(sheet.FindCell(30, 4)->Value(), _st_variant(42.0));
 }
 
+// A column whose formulas change shape from row to row: each takes its own
+// compiled formula, also where one formula's tokens begin another's (=A2
+// after =A1*2) and where a shape comes back after another.
+TEST_F(XlsSheetLoad, AColumnOfChangingFormulasKeepsEachCellsOwn)
+{
+    const auto formula = [](std::uint16_t row, const Bytes& tokens) {
+        return Record(0x0006, Join({Words({row, 1, 15}), Double(0), Words({0, 0, 0}),
+                                    Words({static_cast<std::uint16_t>(tokens.size())}), tokens}));
+    };
+    const auto ref = [](std::uint16_t row) { return Join({Bytes{0x44}, Words({row, 0xC000})}); };
+    const Bytes twice{0x1E, 2, 0, 0x05};
+    const Bytes plusThree{0x1E, 3, 0, 0x03};
+    struct {
+        Bytes tail;
+        const char16_t* text;
+        double value;
+    } const rows[] = {
+        {twice, u"=A1*2", 2},  {{}, u"=A2", 2},         {twice, u"=A3*2", 6},
+        {{}, u"=A4", 4},       {plusThree, u"=A5+3", 8}, {twice, u"=A6*2", 12},
+    };
+    Bytes cells;
+    for (std::uint16_t r = 0; r < std::size(rows); ++r)
+        cells = Join({cells, NumberAt(r, 0, r + 1.0), formula(r, Join({ref(r), rows[r].tail}))});
+    Spreadsheet::Datasheet& sheet = LoadSheet(cells);
+    sheet.GetBook()->Calculate(true, 0xFFFF);
+    for (std::int32_t r = 0; r < static_cast<std::int32_t>(std::size(rows)); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(sheet.FindCell(r, 1)->FormulaText(), rows[r].text);
+        EXPECT_EQ(sheet.FindCell(r, 1)->Value(), _st_variant(rows[r].value));
+    }
+}
+
 // Members of a shared formula whose pointer names the cell the ShrFmla
 // record follows, not the first cell of its range, find the formula by the
 // range that holds them: those before the record and those after it.
