@@ -451,6 +451,68 @@ std::size_t ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint1
     return static_cast<std::size_t>(out.at - key.data());
 }
 
+bool CColumnCopy::Keep(const CFormulaBytes& formula, std::uint16_t row)
+{
+    m_tokens.clear();
+    m_rows.clear();
+    if (formula.tokenBytes == 0 || formula.tokenBytes > 0xFFFF)
+        return false;
+    const std::uint8_t* p = formula.tokens;
+    const std::uint8_t* end = p + formula.tokenBytes;
+    while (p < end) {
+        const std::int32_t size = TokenSize(p, end);
+        if (size <= 0)
+            return false;
+        const std::uint8_t ptg = *p;
+        const std::uint8_t base = ptg < 0x20 ? ptg : static_cast<std::uint8_t>((ptg & 0x1F) | 0x20);
+        const auto at = static_cast<std::uint16_t>(p - formula.tokens);
+        if (base == 0x2C || base == 0x2D) {
+            m_rows.clear();
+            return false;
+        }
+        // A corner's row, then its column word: the key holds the row as
+        // its distance from the cell when the word marks it relative.
+        const auto corner = [&](std::uint16_t rowAt, std::uint16_t wordAt) {
+            if (LayoutU16(formula.tokens + wordAt) & Rgce::RowRelative)
+                m_rows.push_back(rowAt);
+        };
+        if (base == 0x24 || base == 0x3A) {
+            const std::uint16_t loc = base == 0x24 ? at + 1 : at + 3;
+            corner(loc, loc + 2);
+        } else if (base == 0x25 || base == 0x3B) {
+            const std::uint16_t area = base == 0x25 ? at + 1 : at + 3;
+            corner(area, area + 4);
+            corner(area + 2, area + 6);
+        }
+        p += size;
+    }
+    m_tokens.assign(formula.tokens, end);
+    m_row = row;
+    return true;
+}
+
+bool CColumnCopy::Copy(const std::uint8_t* rgce, std::uint16_t cce, std::uint16_t row)
+{
+    if (m_tokens.empty() || cce != m_tokens.size())
+        return false;
+    const std::int32_t moved = std::int32_t{row} - m_row;
+    std::size_t from = 0;
+    for (const std::uint16_t at : m_rows) {
+        if (std::memcmp(rgce + from, m_tokens.data() + from, at - from) != 0 ||
+            std::int32_t{LayoutU16(rgce + at)} != std::int32_t{LayoutU16(m_tokens.data() + at)} + moved)
+            return false;
+        from = at + 2u;
+    }
+    if (std::memcmp(rgce + from, m_tokens.data() + from, m_tokens.size() - from) != 0)
+        return false;
+    for (const std::uint16_t at : m_rows) {
+        m_tokens[at] = rgce[at];
+        m_tokens[at + 1u] = rgce[at + 1u];
+    }
+    m_row = row;
+    return true;
+}
+
 CFormulaBytes CFormulaBuffer::Of(const ParsedFormula& formula, bool cut)
 {
     m_bytes.clear();

@@ -57,6 +57,30 @@ std::uint32_t ExtraSize(std::uint8_t ptg, const std::uint8_t* p, const std::uint
 // its length is returned, 0 for no key.
 std::size_t ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint16_t column, std::string& key);
 
+// The last formula with a shape key met in one column, by which a later
+// Formula record of the column is known to share its key without being
+// scanned and keyed token by token: the same tokens byte for byte but for
+// the rows of relative references, each at the same distance from its
+// cell. Held apart from the shape it names.
+class CColumnCopy {
+public:
+    // Keeps a formula that ShapeKey keyed, met at row; false, with nothing
+    // kept, for one whose key reads its row otherwise (offsets of a shared
+    // formula).
+    bool Keep(const CFormulaBytes& formula, std::uint16_t row);
+    void Forget() { m_tokens.clear(); }
+    // Whether the cce bytes of tokens at rgce, met at row, are a copy of
+    // the formula kept: such a record scans as it did, to the same count of
+    // tokens without extra data, and has its key. Becomes the formula kept.
+    bool Copy(const std::uint8_t* rgce, std::uint16_t cce, std::uint16_t row);
+
+private:
+    std::vector<std::uint8_t> m_tokens;
+    // Where the row of each relative reference lies in m_tokens.
+    std::vector<std::uint16_t> m_rows;
+    std::uint16_t m_row = 0;
+};
+
 // Holds the bytes of formulas kept as token objects (a record read the
 // ordinary way, a name's formula).
 class CFormulaBuffer {

@@ -674,6 +674,8 @@ bool CCellLoader::Body(std::uint16_t id, const std::uint8_t* body, std::uint16_t
     // grbit and chn; after the range, grbit and chn; after the range,
     // the reserved byte and cUse.
     const std::uint16_t at = id == Records::Ids::Formula ? 20 : id == Records::Ids::Array ? 12 : 8;
+    if (id == Records::Ids::Formula && size >= 22 && CopyOfColumnShape(body, size))
+        return true;
     Formulas::CFormulaBytes formula;
     if (size < at || !Formulas::ScanWithCce(body + at, body + size, formula))
         return false;
@@ -715,12 +717,38 @@ bool CCellLoader::Multiple(std::uint16_t id, const std::uint8_t* body, std::uint
     return true;
 }
 
+bool CCellLoader::CopyOfColumnShape(const std::uint8_t* body, std::uint16_t size)
+{
+    const Records::CCellRef at{BodyU16(body), BodyU16(body + 2), BodyU16(body + 4)};
+    const std::uint16_t cce = BodyU16(body + 20);
+    if (at.col >= m_columnShapes.size() || size - 22 < cce || !m_columnShapes[at.col].copy.Copy(body + 22, cce, at.rw))
+        return false;
+    const CKnownShape shape = m_columnShapes[at.col].shape->second;
+    if (!FormulaCell(at, body + 6))
+        return true;
+    auto* compiled = WbLib::CCell::Of(m_lastFormulaCell);
+    if (compiled && !compiled->HasFormula() && compiled->SetCompiledFormula(shape.identifier, shape.flags, shape.generation))
+        return true;
+    // The ordinary way, for the cell placed already: the copy scans as the
+    // formula it copies did.
+    Formulas::CFormulaBytes formula;
+    if (Formulas::ScanWithCce(body + 20, body + size, formula))
+        CellFormula(at, BodyU16(body + 14), formula);
+    return true;
+}
+
 void CCellLoader::ApplyFormula(const Records::CCellRef& at, const std::uint8_t* v, std::uint16_t grbit,
                                const Formulas::CFormulaBytes& formula)
 {
+    if (FormulaCell(at, v))
+        CellFormula(at, grbit, formula);
+}
+
+Spreadsheet::Cell* CCellLoader::FormulaCell(const Records::CCellRef& at, const std::uint8_t* v)
+{
     m_lastFormulaCell = Cell(at.rw, at.col, at.ixfe);
     if (!m_lastFormulaCell)
-        return;
+        return nullptr;
     if (v[6] == 0xFF && v[7] == 0xFF) {
         if (v[0] == 1)
             m_lastFormulaCell->SetValue(_st_variant(v[2] != 0));
@@ -735,6 +763,11 @@ void CCellLoader::ApplyFormula(const Records::CCellRef& at, const std::uint8_t* 
         std::memcpy(&number, v, 8);
         m_lastFormulaCell->SetValue(_st_variant(number));
     }
+    return m_lastFormulaCell;
+}
+
+void CCellLoader::CellFormula(const Records::CCellRef& at, std::uint16_t grbit, const Formulas::CFormulaBytes& formula)
+{
     // A cell of a what-if data table (PtgTbl) is not calculated here.
     if (formula.firstPtg == 0x02) {
         WbLib::NoteLoadLoss(m_context.book, u"What-if data tables, not calculated: their cells keep the file's values",
@@ -747,7 +780,7 @@ void CCellLoader::ApplyFormula(const Records::CCellRef& at, const std::uint8_t* 
         const std::uint16_t row = BodyU16(formula.tokens + 1);
         const std::uint16_t column = BodyU16(formula.tokens + 3);
         if (const CSharedShape* shared = SharedAt(row, column, at.rw, at.col)) {
-            SetCellFormula(*m_lastFormulaCell, at.rw, at.col, shared->Bytes());
+            SetCellFormula(*m_lastFormulaCell, at.rw, at.col, shared->Bytes(), false);
             return;
         }
         // The ShrFmla record comes after the first cell that points at it;
@@ -757,11 +790,11 @@ void CCellLoader::ApplyFormula(const Records::CCellRef& at, const std::uint8_t* 
         return;
     }
     if (!formula.cut)
-        SetCellFormula(*m_lastFormulaCell, at.rw, at.col, formula);
+        SetCellFormula(*m_lastFormulaCell, at.rw, at.col, formula, true);
 }
 
 void CCellLoader::SetCellFormula(Spreadsheet::Cell& cell, std::uint16_t rw, std::uint16_t col,
-                                 const Formulas::CFormulaBytes& formula)
+                                 const Formulas::CFormulaBytes& formula, bool ownTokens)
 {
     auto* compiled = WbLib::CCell::Of(&cell);
     const std::size_t keyLength =
@@ -770,8 +803,10 @@ void CCellLoader::SetCellFormula(Spreadsheet::Cell& cell, std::uint16_t rw, std:
     if (keyed) {
         if (const CKnownShapes::value_type* known = KnownShape(col, std::string_view(m_shapeKey.data(), keyLength))) {
             const CKnownShape& shape = known->second;
-            if (compiled->SetCompiledFormula(shape.identifier, shape.flags, shape.generation))
+            if (compiled->SetCompiledFormula(shape.identifier, shape.flags, shape.generation)) {
+                KeepColumnCopy(col, rw, formula, ownTokens);
                 return;
+            }
             m_columnShapes.clear();
             m_shapes.erase(m_lookupKey.assign(m_shapeKey.data(), keyLength));
         }
@@ -801,22 +836,34 @@ void CCellLoader::SetCellFormula(Spreadsheet::Cell& cell, std::uint16_t rw, std:
         const auto made = m_shapes.emplace(std::string(m_shapeKey.data(), keyLength),
                                            CKnownShape{compiled->FormulaIndex(), compiled->CompilerFlags(),
                                                        compiled->FormulaGeneration()});
-        if (made.second && col < m_columnShapes.size())
-            m_columnShapes[col] = &*made.first;
+        if (made.second && col < m_columnShapes.size()) {
+            m_columnShapes[col].shape = &*made.first;
+            KeepColumnCopy(col, rw, formula, ownTokens);
+        }
     }
+}
+
+void CCellLoader::KeepColumnCopy(std::uint16_t col, std::uint16_t rw, const Formulas::CFormulaBytes& formula,
+                                 bool ownTokens)
+{
+    Formulas::CColumnCopy& copy = m_columnShapes[col].copy;
+    if (!ownTokens || !copy.Keep(formula, rw))
+        copy.Forget();
 }
 
 const CCellLoader::CKnownShapes::value_type* CCellLoader::KnownShape(std::uint16_t col, std::string_view key)
 {
     if (col >= m_columnShapes.size())
-        m_columnShapes.resize(col + 1u, nullptr);
-    const CKnownShapes::value_type*& last = m_columnShapes[col];
+        m_columnShapes.resize(col + 1u);
+    const CKnownShapes::value_type*& last = m_columnShapes[col].shape;
     if (last && last->first == key)
         return last;
     m_lookupKey.assign(key);
     const auto found = m_shapes.find(m_lookupKey);
     if (found == m_shapes.end())
         return nullptr;
+    if (last != &*found)
+        m_columnShapes[col].copy.Forget();
     last = &*found;
     return last;
 }
@@ -890,7 +937,7 @@ void CCellLoader::ApplySharedFormula(const Records::CRefU& r, const Formulas::CF
         if (!SharedAt(r.rwFirst, r.colFirst, cell.rw, cell.col))
             m_outsideShared.push_back(cell);
         else if (Spreadsheet::Cell* found = m_datasheet.FindCell(cell.rw, cell.col))
-            SetCellFormula(*found, cell.rw, cell.col, shared.Bytes());
+            SetCellFormula(*found, cell.rw, cell.col, shared.Bytes(), false);
     }
 }
 

@@ -74,10 +74,20 @@ private:
     bool Multiple(std::uint16_t id, const std::uint8_t* body, std::uint16_t size);
     void ApplyFormula(const Records::CCellRef& cell, const std::uint8_t* value, std::uint16_t grbit,
                  const Formulas::CFormulaBytes& formula);
+    // A Formula record's cell with its format and the file's value; null
+    // when it has no place.
+    Spreadsheet::Cell* FormulaCell(const Records::CCellRef& cell, const std::uint8_t* value);
+    // The formula of the Formula record's cell just placed.
+    void CellFormula(const Records::CCellRef& cell, std::uint16_t grbit, const Formulas::CFormulaBytes& formula);
+    // A Formula record body that copies the last formula of its column
+    // applied without reading its tokens; false, with nothing applied, for
+    // any other.
+    bool CopyOfColumnShape(const std::uint8_t* body, std::uint16_t size);
     void ApplySharedFormula(const Records::CRefU& range, const Formulas::CFormulaBytes& formula);
     // The formula of the cell at (rw, col), compiled once a shape.
+    // ownTokens: the bytes are the cell's record's, not a shared formula's.
     void SetCellFormula(Spreadsheet::Cell& cell, std::uint16_t rw, std::uint16_t col,
-                        const Formulas::CFormulaBytes& formula);
+                        const Formulas::CFormulaBytes& formula, bool ownTokens);
     void ApplyArrayFormula(const Records::CRefU& range, const Formulas::CFormulaBytes& formula);
     void SetFormula(Spreadsheet::Cell& cell, const std::u16string& text);
     // The book refused a formula: the load's notes say where.
@@ -118,10 +128,16 @@ private:
     std::string m_shapeKey;
     std::string m_lookupKey;
     // The shape a column's last formula took, looked at before the hash:
-    // a column of copies finds its shape by one comparison of the keys.
+    // a column of copies finds its shape by one comparison of the keys,
+    // or by the record's bytes against the formula's (copy) before any key.
     // Each points into m_shapes and is dropped with any entry taken out.
-    std::vector<const CKnownShapes::value_type*> m_columnShapes;
+    struct CColumnShape {
+        const CKnownShapes::value_type* shape = nullptr;
+        Formulas::CColumnCopy copy;
+    };
+    std::vector<CColumnShape> m_columnShapes;
     const CKnownShapes::value_type* KnownShape(std::uint16_t col, std::string_view key);
+    void KeepColumnCopy(std::uint16_t col, std::uint16_t rw, const Formulas::CFormulaBytes& formula, bool ownTokens);
     // The shared formulas read so far, by their first cell (row << 16 |
     // column), and the cells that point at one that has not come yet.
     struct CSharedShape {

@@ -391,27 +391,41 @@ TEST_F(XlsSheetLoad, CopiesOfAFormulaReadTheirOwnCells)
 
 // A column whose formulas change shape from row to row: each takes its own
 // compiled formula, also where one formula's tokens begin another's (=A2
-// after =A1*2) and where a shape comes back after another.
+// after =A1*2), where a shape comes back after another, and where a record
+// has the bytes of the one before but for a row that moved otherwise than
+// its cell (a relative row kept, a fixed row moved).
 TEST_F(XlsSheetLoad, AColumnOfChangingFormulasKeepsEachCellsOwn)
 {
     const auto formula = [](std::uint16_t row, const Bytes& tokens) {
         return Record(0x0006, Join({Words({row, 1, 15}), Double(0), Words({0, 0, 0}),
                                     Words({static_cast<std::uint16_t>(tokens.size())}), tokens}));
     };
+    // A reference to column A, its row relative or fixed.
     const auto ref = [](std::uint16_t row) { return Join({Bytes{0x44}, Words({row, 0xC000})}); };
+    const auto fixedRow = [](std::uint16_t row) { return Join({Bytes{0x44}, Words({row, 0x4000})}); };
     const Bytes twice{0x1E, 2, 0, 0x05};
     const Bytes plusThree{0x1E, 3, 0, 0x03};
+    const Bytes plusOne{0x1E, 1, 0, 0x03};
+    // SUM over rows first..last of column A, both relative.
+    const auto sum = [](std::uint16_t first, std::uint16_t last) {
+        return Join({Bytes{0x25}, Words({first, last, 0xC000, 0xC000}), Bytes{0x22, 1, 4, 0}});
+    };
     struct {
-        Bytes tail;
+        Bytes tokens;
         const char16_t* text;
         double value;
     } const rows[] = {
-        {twice, u"=A1*2", 2},  {{}, u"=A2", 2},         {twice, u"=A3*2", 6},
-        {{}, u"=A4", 4},       {plusThree, u"=A5+3", 8}, {twice, u"=A6*2", 12},
+        {Join({ref(0), twice}), u"=A1*2", 2},      {ref(1), u"=A2", 2},
+        {Join({ref(2), twice}), u"=A3*2", 6},      {ref(3), u"=A4", 4},
+        {Join({ref(4), plusThree}), u"=A5+3", 8},  {Join({ref(5), twice}), u"=A6*2", 12},
+        {Join({ref(6), twice}), u"=A7*2", 14},     {Join({ref(6), twice}), u"=A7*2", 14},
+        {Join({fixedRow(0), twice}), u"=A$1*2", 2}, {Join({fixedRow(1), twice}), u"=A$2*2", 4},
+        {Join({ref(10), twice}), u"=A11*2", 22},  {Join({ref(11), twice, plusOne}), u"=A12*2+1", 25},
+        {sum(11, 12), u"=SUM(A12:A13)", 25},       {sum(12, 13), u"=SUM(A13:A14)", 27},
     };
     Bytes cells;
     for (std::uint16_t r = 0; r < std::size(rows); ++r)
-        cells = Join({cells, NumberAt(r, 0, r + 1.0), formula(r, Join({ref(r), rows[r].tail}))});
+        cells = Join({cells, NumberAt(r, 0, r + 1.0), formula(r, rows[r].tokens)});
     Spreadsheet::Datasheet& sheet = LoadSheet(cells);
     sheet.GetBook()->Calculate(true, 0xFFFF);
     for (std::int32_t r = 0; r < static_cast<std::int32_t>(std::size(rows)); ++r) {
