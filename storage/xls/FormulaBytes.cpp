@@ -495,22 +495,32 @@ bool CColumnCopy::Copy(const std::uint8_t* rgce, std::uint16_t cce, std::uint16_
 {
     if (m_tokens.empty() || cce != m_tokens.size())
         return false;
+    // The kept tokens are moved to the new row and compared whole; they are
+    // moved back when the record is not their copy.
     const std::int32_t moved = std::int32_t{row} - m_row;
-    std::size_t from = 0;
-    for (const std::uint16_t at : m_rows) {
-        if (std::memcmp(rgce + from, m_tokens.data() + from, at - from) != 0 ||
-            std::int32_t{LayoutU16(rgce + at)} != std::int32_t{LayoutU16(m_tokens.data() + at)} + moved)
-            return false;
-        from = at + 2u;
+    const auto put = [&](std::uint16_t at, std::int32_t value) {
+        m_tokens[at] = static_cast<std::uint8_t>(value);
+        m_tokens[at + 1u] = static_cast<std::uint8_t>(value >> 8);
+    };
+    std::size_t placed = 0;
+    bool same = true;
+    for (; placed < m_rows.size(); ++placed) {
+        const std::uint16_t at = m_rows[placed];
+        const std::int32_t now = std::int32_t{LayoutU16(m_tokens.data() + at)} + moved;
+        if (now < 0 || now > 0xFFFF) {
+            same = false;
+            break;
+        }
+        put(at, now);
     }
-    if (std::memcmp(rgce + from, m_tokens.data() + from, m_tokens.size() - from) != 0)
-        return false;
-    for (const std::uint16_t at : m_rows) {
-        m_tokens[at] = rgce[at];
-        m_tokens[at + 1u] = rgce[at + 1u];
+    same = same && std::memcmp(rgce, m_tokens.data(), cce) == 0;
+    if (same) {
+        m_row = row;
+        return true;
     }
-    m_row = row;
-    return true;
+    for (std::size_t i = 0; i < placed; ++i)
+        put(m_rows[i], std::int32_t{LayoutU16(m_tokens.data() + m_rows[i])} - moved);
+    return false;
 }
 
 CFormulaBytes CFormulaBuffer::Of(const ParsedFormula& formula, bool cut)

@@ -664,6 +664,23 @@ Records::CRefU BodyRange(const std::uint8_t* p)
     return range;
 }
 
+// A Formula record's value as the file keeps it.
+_st_variant CachedValue(const std::uint8_t* v)
+{
+    if (v[6] == 0xFF && v[7] == 0xFF) {
+        if (v[0] == 1)
+            return _st_variant(v[2] != 0);
+        if (v[0] == 2)
+            return _st_variant::Error(v[2]);
+        if (v[0] == 3)
+            return _st_variant(std::u16string_view()); // an empty text, not nothing
+        return _st_variant();
+    }
+    double number;
+    std::memcpy(&number, v, 8);
+    return _st_variant(number);
+}
+
 } // namespace
 
 bool CCellLoader::Body(std::uint16_t id, const std::uint8_t* body, std::uint16_t size)
@@ -746,22 +763,18 @@ void CCellLoader::ApplyFormula(const Records::CCellRef& at, const std::uint8_t* 
 
 Spreadsheet::Cell* CCellLoader::FormulaCell(const Records::CCellRef& at, const std::uint8_t* v)
 {
-    m_lastFormulaCell = Cell(at.rw, at.col, at.ixfe);
+    m_lastFormulaCell = Place(at.rw, at.col);
     if (!m_lastFormulaCell)
         return nullptr;
-    if (v[6] == 0xFF && v[7] == 0xFF) {
-        if (v[0] == 1)
-            m_lastFormulaCell->SetValue(_st_variant(v[2] != 0));
-        else if (v[0] == 2)
-            m_lastFormulaCell->SetValue(_st_variant::Error(v[2]));
-        else if (v[0] == 3)
-            m_lastFormulaCell->SetValue(_st_variant(std::u16string_view())); // an empty text, not nothing
-        else
-            m_lastFormulaCell->SetValue(_st_variant());
+    const _st_variant value = CachedValue(v);
+    // No text is here that a number format would read as a number, so a
+    // cell without extras (no formula text of a file to drop) is stored as
+    // the value cells are, format and value in one step.
+    if (m_lastFormulaCell->HasExtra()) {
+        m_lastFormulaCell->SetStyle(at.ixfe, false);
+        m_lastFormulaCell->SetValue(value);
     } else {
-        double number;
-        std::memcpy(&number, v, 8);
-        m_lastFormulaCell->SetValue(_st_variant(number));
+        m_lastFormulaCell->Load(at.ixfe, value);
     }
     return m_lastFormulaCell;
 }
