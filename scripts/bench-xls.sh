@@ -10,7 +10,9 @@
 #               writing the same cells; or mixed: 100,000 rows of numbers,
 #               texts (distinct and repeated), booleans, dates and formatted
 #               blanks on two sheets, written by python3-xlwt; or mixed-save:
-#               that book loaded once and saved to a new path
+#               that book loaded once and saved to a new path; or
+#               xlwt-formulas: 62,500 rows of two numbers and 16 formulas
+#               of 16 shapes (1,000,000 formulas), written by python3-xlwt
 # Peak memory: ours is the resident growth of the first load, xlrd's the
 # growth of its process over the interpreter with xlrd imported.
 set -euo pipefail
@@ -31,6 +33,24 @@ data=$shape
 [ "$shape" = mixed-save ] && data=mixed
 file="$work/million-$data.xls"
 [ "$data" = mixed ] && file="$work/mixed-100000-rows.xls"
+if [ "$data" = xlwt-formulas ] && [ ! -f "$file" ]; then
+  /usr/bin/python3 - "$file" <<'PY'
+import sys, xlwt
+book = xlwt.Workbook()
+sheet = book.add_sheet("formulas")
+shapes = ["A{n}*2+B{n}", "SUM(A{n}:B{n})", "IF(A{n}>B{n},A{n},B{n})", "ROUND(B{n}/3,2)",
+          "A{n}+1", "B{n}-A{n}", "MAX(A{n},B{n},7)", "A{n}&\"x\"",
+          "ABS(A{n}-B{n})", "A{n}*B{n}", "MIN(A{n}:B{n})", "AVERAGE(A{n},B{n})",
+          "A{n}/(B{n}+1)", "INT(B{n})", "MOD(A{n},7)", "$A$1+A{n}"]
+for r in range(62500):
+    row = sheet.row(r)
+    row.write(0, r + 1)
+    row.write(1, r * 1.5 + 0.25)
+    for c, shape in enumerate(shapes):
+        row.write(2 + c, xlwt.Formula(shape.format(n=r + 1)))
+book.save(sys.argv[1])
+PY
+fi
 # The mixed book, written by xlwt; the script prints its time and peak as
 # the save's peer figure.
 mixed_writer="$work/write-mixed.py"
@@ -82,7 +102,7 @@ elif [ "$shape" = mixed ]; then
   variable=BRINDLE_XLS_MIXED_BENCH_FILE filter=BM_LoadMixedRows
 elif [ "$shape" = mixed-save ]; then
   variable=BRINDLE_XLS_MIXED_BENCH_FILE filter=BM_SaveMixedRows
-elif [ "$shape" = formulas ]; then
+elif [ "$shape" = formulas ] || [ "$shape" = xlwt-formulas ]; then
   variable=BRINDLE_XLS_FORMULA_BENCH_FILE filter=BM_LoadMillionCellsWithFormulas
 else
   variable=BRINDLE_XLS_BENCH_FILE filter='BM_LoadMillionCells/'
