@@ -738,19 +738,23 @@ bool CCellLoader::CopyOfColumnShape(const std::uint8_t* body, std::uint16_t size
 {
     const Records::CCellRef at{BodyU16(body), BodyU16(body + 2), BodyU16(body + 4)};
     const std::uint16_t cce = BodyU16(body + 20);
-    if (at.col >= m_columnShapes.size() || size - 22 < cce || !m_columnShapes[at.col].copy.Copy(body + 22, cce, at.rw))
+    if (at.col >= m_columnShapes.size() || size - 22 < cce ||
+        !m_columnShapes[at.col].copy.Copy(body + 22, cce, at.rw))
         return false;
     const CKnownShape shape = m_columnShapes[at.col].shape->second;
     if (!FormulaCell(at, body + 6))
         return true;
     auto* compiled = WbLib::CCell::Of(m_lastFormulaCell);
-    if (compiled && !compiled->HasFormula() && compiled->SetCompiledFormula(shape.identifier, shape.flags, shape.generation))
+    if (compiled && !compiled->HasFormula() &&
+        compiled->SetCompiledFormula(shape.identifier, shape.flags, shape.generation))
         return true;
     // The ordinary way, for the cell placed already: the copy scans as the
-    // formula it copies did.
+    // formula it copies did (else the record is read again the way that
+    // reports its fault).
     Formulas::CFormulaBytes formula;
-    if (Formulas::ScanWithCce(body + 20, body + size, formula))
-        CellFormula(at, BodyU16(body + 14), formula);
+    if (!Formulas::ScanWithCce(body + 20, body + size, formula))
+        return false;
+    CellFormula(at, BodyU16(body + 14), formula);
     return true;
 }
 
