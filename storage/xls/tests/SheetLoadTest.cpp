@@ -410,6 +410,10 @@ TEST_F(XlsSheetLoad, AColumnOfChangingFormulasKeepsEachCellsOwn)
     const auto sum = [](std::uint16_t first, std::uint16_t last) {
         return Join({Bytes{0x25}, Words({first, last, 0xC000, 0xC000}), Bytes{0x22, 1, 4, 0}});
     };
+    // Rows first..last of column A, the first fixed: no shape key.
+    const auto mixedArea = [](std::uint16_t first, std::uint16_t last) {
+        return Join({Bytes{0x25}, Words({first, last, 0x4000, 0xC000})});
+    };
     struct {
         Bytes tokens;
         const char16_t* text;
@@ -422,6 +426,10 @@ TEST_F(XlsSheetLoad, AColumnOfChangingFormulasKeepsEachCellsOwn)
         {Join({fixedRow(0), twice}), u"=A$1*2", 2}, {Join({fixedRow(1), twice}), u"=A$2*2", 4},
         {Join({ref(10), twice}), u"=A11*2", 22},  {Join({ref(11), twice, plusOne}), u"=A12*2+1", 25},
         {sum(11, 12), u"=SUM(A12:A13)", 25},       {sum(12, 13), u"=SUM(A13:A14)", 27},
+        // A copy kept, a formula of its length with no shape key, then one
+        // whose reference lies two rows further: not the copy's shape.
+        {Join({ref(14), twice}), u"=A15*2", 30},   {mixedArea(0, 15), u"=A$1:A16", 16},
+        {Join({ref(17), twice}), u"=A18*2", 0},
     };
     Bytes cells;
     for (std::uint16_t r = 0; r < std::size(rows); ++r)
