@@ -1040,12 +1040,11 @@ void CCellLoader::Visit(Records::CString& record)
     if (!m_lastFormulaCell)
         return;
     // The cached text of the formula before it: a value the cell keeps
-    // with the formula's text, not one that replaces it.
-    std::u16string unread(m_lastFormulaCell->UnreadFormula());
+    // with the formula's text, not one that replaces it, and the file's
+    // text as it is (a text that reads as a number stays text under a
+    // number format, as a text cell's does).
     m_context.budget.SpendText(record.value.HeldBytes());
-    m_lastFormulaCell->SetValue(_st_variant(record.value.Text()));
-    if (!unread.empty())
-        m_lastFormulaCell->SetUnreadFormula(std::move(unread));
+    m_lastFormulaCell->Load(m_lastFormulaCell->StyleIndex(), _st_variant(record.value.Text()));
 }
 
 void CSheetLoader::Visit(Spreadsheet::Sheet& sheet)

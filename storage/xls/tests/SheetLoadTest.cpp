@@ -186,6 +186,30 @@ TEST_F(XlsSheetLoad, FormulaResultsAreCachedValues)
     EXPECT_EQ(sheet.FindCell(4, 0)->Value(), _st_variant(u"abc"));
 }
 
+// A formula's text result that reads as a number stays text under a number
+// format, as a text cell's does: the file's value, not typed input. Also
+// for a cell that copies its column's formula (the second record).
+TEST_F(XlsSheetLoad, AFormulasNumericTextResultStaysTextUnderANumberFormat)
+{
+    CBookParts parts;
+    // A second cell format, XF 1, of the number format "0.00".
+    parts.formatting = Join({parts.formatting, Record(224, Join({Words({0, 2}), Bytes(16)}))});
+    // =A1&"" under XF 1, its cached result a text kept in a String record.
+    const auto formula = [](std::uint16_t row, const Bytes& text) {
+        return Join({Record(0x0006, Join({Words({row, 1, 1}), Bytes{0, 0, 0, 0, 0, 0, 0xFF, 0xFF}, Words({0, 0, 0, 9}),
+                                          Bytes{0x44}, Words({row, 0xC000}), Bytes{0x17, 0, 0, 0x08}})),
+                     Record(0x0207, Join({Words({static_cast<std::uint16_t>(text.size())}), Bytes{0}, text}))});
+    };
+    const Bytes cells = Join({formula(0, {'1', '2', '3'}), formula(1, {'4', '.', '5'})});
+    ASSERT_EQ(Load(Join({parts.Globals(), Worksheet(cells)}), book), u"");
+    const Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+    EXPECT_EQ(sheet.FindCell(0, 1)->StyleIndex(), 1u);
+    EXPECT_EQ(sheet.FindCell(0, 1)->FormulaText(), u"=A1&\"\"");
+    EXPECT_EQ(sheet.FindCell(1, 1)->FormulaText(), u"=A2&\"\"");
+    EXPECT_EQ(sheet.FindCell(0, 1)->Value(), _st_variant(u"123"));
+    EXPECT_EQ(sheet.FindCell(1, 1)->Value(), _st_variant(u"4.5"));
+}
+
 TEST_F(XlsSheetLoad, FormulaTokensBecomeTheCellsFormulas)
 {
     const auto formula = [](std::uint16_t row, std::uint16_t grbit, const Bytes& tokens) {
