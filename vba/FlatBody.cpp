@@ -62,13 +62,24 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
     return false;
 }
 
+bool Call(const Expr& expression, _st_variant* frame, double& number, _st_variant& value);
+
+// An operand: a procedure's call goes to it at once (Fib(n - 1) + Fib(n - 2)).
+[[gnu::always_inline]] inline bool EvaluateOperand(const Expr& expression, _st_variant* frame, double& number,
+                                                   _st_variant& value)
+{
+    if (expression.op == ExprOp::Call)
+        return Call(expression, frame, number, value);
+    return Evaluate(expression, frame, number, value);
+}
+
 bool ArithmeticOperands(const Expr& expression, _st_variant* frame, double& number, _st_variant& value)
 {
     double a = 0;
-    if (!Evaluate(*expression.left, frame, a, value))
+    if (!EvaluateOperand(*expression.left, frame, a, value))
         return ArithmeticFromLeftValue(expression, frame, value);
     double b = 0;
-    if (!Evaluate(*expression.right, frame, b, value))
+    if (!EvaluateOperand(*expression.right, frame, b, value))
         return ArithmeticFromRightValue(expression, a, number, value);
     number = Combine(expression, a, b);
     return true;
@@ -86,6 +97,19 @@ bool ArithmeticOperands(const Expr& expression, _st_variant* frame, double& numb
         return true;
     }
     return false;
+}
+
+// + - * of two plain operands (n - 1, an argument): no call, nor the
+// stack check of nested operators, which it has none of.
+[[gnu::always_inline]] inline bool PlainOperands(const Expr& expression, const _st_variant* frame, double& number)
+{
+    double a = 0;
+    double b = 0;
+    if ((expression.op != ExprOp::Add && expression.op != ExprOp::Subtract && expression.op != ExprOp::Multiply) ||
+        !PlainNumber(*expression.left, frame, a) || !PlainNumber(*expression.right, frame, b))
+        return false;
+    number = Combine(expression, a, b);
+    return true;
 }
 
 [[gnu::always_inline]] inline bool Arithmetic(const Expr& expression, _st_variant* frame, double& number,
@@ -213,18 +237,29 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
         const std::size_t count = body->slotCount;
         CFrameStack& frames = engine.Frames();
         _st_variant* callee = frames.Push(count);
-        CFrameRelease release{frames, callee, count};
+        const CMemberBinding* members = MembersOfCall(caller, *procedure);
+        // A closed body, which no object's members are bound into, starts
+        // and empties only the slots it uses.
+        const bool own = body->closed && !members;
+        CFrameRelease release{frames, callee, count, own ? &body->ownSlots : nullptr};
         // The starting values own nothing (aliases, numbers, Empty), over
         // slots that own nothing: copied as they are, as a move relocates
         // a value. Slot by slot: the arguments read their slots back at
         // once, which one wide copy over several slots would stall.
         const _st_variant* image = body->startFrame.data();
-        for (std::size_t i = 0; i < count; ++i)
-            std::memcpy(static_cast<void*>(callee + i), static_cast<const void*>(image + i), sizeof(_st_variant));
-        for (std::uint32_t i : body->copySlots)
-            if (const _st_variant& start = *(*slots)[i].source; !start.IsEmpty())
-                callee[i] = start;
-        const CMemberBinding* members = MembersOfCall(caller, *procedure);
+        if (own) {
+            for (std::uint32_t i : body->ownSlots)
+                std::memcpy(static_cast<void*>(callee + i), static_cast<const void*>(image + i), sizeof(_st_variant));
+            for (std::uint32_t i : body->ownCopySlots)
+                if (const _st_variant& start = *(*slots)[i].source; !start.IsEmpty())
+                    callee[i] = start;
+        } else {
+            for (std::size_t i = 0; i < count; ++i)
+                std::memcpy(static_cast<void*>(callee + i), static_cast<const void*>(image + i), sizeof(_st_variant));
+            for (std::uint32_t i : body->copySlots)
+                if (const _st_variant& start = *(*slots)[i].source; !start.IsEmpty())
+                    callee[i] = start;
+        }
         if (members) [[unlikely]]
             members->BindMembers(*procedure->scope, callee, count);
         for (std::size_t i = 0; i < expression.arguments.size(); ++i) {
@@ -246,7 +281,7 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
             if (slot.IsAlias())
                 slot.Clear();
             double given = 0;
-            if (Evaluate(*argument.flat, frame, given, slot))
+            if (PlainOperands(*argument.flat, frame, given) || Evaluate(*argument.flat, frame, given, slot))
                 slot = given;
         }
         return RunCall(engine, *procedure, *body, expression, caller->book, members, callee, number, value);
@@ -531,7 +566,8 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
             engine.EndIfAsked();
             double number = 0;
             _st_variant value;
-            const bool isNumber = Evaluate(*statement.expression, frame, number, value);
+            const bool isNumber = PlainNumber(*statement.expression, frame, number) ||
+                                  Evaluate(*statement.expression, frame, number, value);
             _st_variant& slot = frame[statement.slot];
             const VariantType held = slot.Type();
             if (isNumber && statement.numberInPlace && held != VariantType::Object && held != VariantType::Array)
