@@ -7,19 +7,54 @@ Dim counter
 ' and that what such a call leaves behind does not reach the next call.
 Sub Main()
     pool = 10
-    Out.Log ReadShared(5) & " " & ReadSharedT(5)
-    Out.Log WriteShared(3) & " " & pool
-    Out.Log WriteSharedT(4) & " " & pool
+    Out.Log ViaRead(5) & " " & ViaReadT(5)
+    Out.Log ViaWrite(3) & " " & pool
+    Out.Log ViaWriteT(4) & " " & pool
     pool = 1
-    Out.Log PassShared(2) & " " & pool
+    Out.Log ViaPass(2) & " " & pool
     pool = 1
-    Out.Log PassSharedT(2) & " " & pool
-    Out.Log CountShared(4) & " " & counter
-    Out.Log CountSharedT(5) & " " & counter
-    Out.Log Keep("abc") & " " & Blank() & " " & BlankT()
-    Out.Log Keep("abcd") & " " & BlankT() & " " & Blank()
+    Out.Log ViaPassT(2) & " " & pool
+    Out.Log ViaCount(4) & " " & counter
+    Out.Log ViaCountT(5) & " " & counter
+    Out.Log ViaKeep(3) & " " & ViaBlank(1) & " " & ViaBlankT(1)
+    Out.Log ViaKeep(4) & " " & ViaBlankT(1) & " " & ViaBlank(1)
     Out.Log Walk(6) & " " & WalkT(6)
 End Sub
+
+' Flat callers: a flat body calls a flat body through the flat call.
+Function ViaRead(n)
+    ViaRead = ReadShared(n)
+End Function
+Function ViaReadT(n)
+    ViaReadT = ReadSharedT(n)
+End Function
+Function ViaWrite(n)
+    ViaWrite = WriteShared(n)
+End Function
+Function ViaWriteT(n)
+    ViaWriteT = WriteSharedT(n)
+End Function
+Function ViaPass(n)
+    ViaPass = PassShared(n)
+End Function
+Function ViaPassT(n)
+    ViaPassT = PassSharedT(n)
+End Function
+Function ViaCount(n)
+    ViaCount = CountShared(n)
+End Function
+Function ViaCountT(n)
+    ViaCountT = CountSharedT(n)
+End Function
+Function ViaKeep(n)
+    ViaKeep = Keep(n * 111)
+End Function
+Function ViaBlank(n)
+    ViaBlank = Blank(n)
+End Function
+Function ViaBlankT(n)
+    ViaBlankT = BlankT(n)
+End Function
 
 Function ReadShared(n)
     ReadShared = n + pool * 2
@@ -70,13 +105,13 @@ End Function
 ' A text left in a local of a flat call must be gone before the next call
 ' at that depth gets the same place for a local of its own.
 Function Keep(s)
-    t = s
+    t = Str(s)
     Keep = Len(t)
 End Function
-Function Blank()
+Function Blank(n)
     Blank = IsEmpty(u)
 End Function
-Function BlankT()
+Function BlankT(n)
 T:
     BlankT = IsEmpty(u)
 End Function
