@@ -248,7 +248,7 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
         // once, which one wide copy over several slots would stall.
         const _st_variant* image = body->startFrame.data();
         if (own) {
-            for (std::uint32_t i : body->ownSlots)
+            for (std::uint32_t i : body->ownStartSlots)
                 std::memcpy(static_cast<void*>(callee + i), static_cast<const void*>(image + i), sizeof(_st_variant));
             for (std::uint32_t i : body->ownCopySlots)
                 if (const _st_variant& start = *(*slots)[i].source; !start.IsEmpty())

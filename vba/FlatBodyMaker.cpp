@@ -440,6 +440,9 @@ void FindOwnSlots(const CFunction& procedure, CFlatBody& body)
             std::find(procedure.parameterIndexes.begin(), procedure.parameterIndexes.end(), slot) ==
                 procedure.parameterIndexes.end())
             body.ownCopySlots.push_back(slot);
+    for (std::uint32_t slot : slots)
+        if (body.startFrame[slot].IsAlias() || !body.startFrame[slot].IsEmpty())
+            body.ownStartSlots.push_back(slot);
     body.ownSlots = std::move(slots);
     body.closed = true;
 }

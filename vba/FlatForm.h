@@ -120,6 +120,9 @@ public:
     // so, and nothing the body runs can reach them.
     bool closed = false;
     std::vector<std::uint32_t> ownSlots;
+    // The ownSlots whose start is no Empty (an alias, a typed local's 0):
+    // the frame stack gives empty slots, so only these are written.
+    std::vector<std::uint32_t> ownStartSlots;
     // The copySlots among ownSlots but the parameters, which their
     // arguments overwrite before anything reads them.
     std::vector<std::uint32_t> ownCopySlots;
