@@ -62,24 +62,13 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
     return false;
 }
 
-bool Call(const Expr& expression, _st_variant* frame, double& number, _st_variant& value);
-
-// An operand: a procedure's call goes to it at once (Fib(n - 1) + Fib(n - 2)).
-[[gnu::always_inline]] inline bool EvaluateOperand(const Expr& expression, _st_variant* frame, double& number,
-                                                   _st_variant& value)
-{
-    if (expression.op == ExprOp::Call)
-        return Call(expression, frame, number, value);
-    return Evaluate(expression, frame, number, value);
-}
-
 bool ArithmeticOperands(const Expr& expression, _st_variant* frame, double& number, _st_variant& value)
 {
     double a = 0;
-    if (!EvaluateOperand(*expression.left, frame, a, value))
+    if (!Evaluate(*expression.left, frame, a, value))
         return ArithmeticFromLeftValue(expression, frame, value);
     double b = 0;
-    if (!EvaluateOperand(*expression.right, frame, b, value))
+    if (!Evaluate(*expression.right, frame, b, value))
         return ArithmeticFromRightValue(expression, a, number, value);
     number = Combine(expression, a, b);
     return true;
@@ -566,8 +555,7 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
             engine.EndIfAsked();
             double number = 0;
             _st_variant value;
-            const bool isNumber = PlainNumber(*statement.expression, frame, number) ||
-                                  Evaluate(*statement.expression, frame, number, value);
+            const bool isNumber = Evaluate(*statement.expression, frame, number, value);
             _st_variant& slot = frame[statement.slot];
             const VariantType held = slot.Type();
             if (isNumber && statement.numberInPlace && held != VariantType::Object && held != VariantType::Array)
