@@ -9,6 +9,7 @@
 #include "foundation/VariantArray.h"
 
 #include <optional>
+#include <vector>
 #include <utility>
 
 namespace VBE::Interpreter {
@@ -53,12 +54,23 @@ private:
     const bool m_entered;
 };
 
-// Gives the engine's frame back however the call ends.
+// Gives the engine's frame back however the call ends. With `own`, only
+// those slots were used (the others stayed empty): only they are emptied.
 struct CFrameRelease {
     CFrameStack& frames;
     _st_variant* frame;
     std::size_t count;
-    ~CFrameRelease() { frames.Pop(frame, count); }
+    const std::vector<std::uint32_t>* own = nullptr;
+    ~CFrameRelease()
+    {
+        if (!own) {
+            frames.Pop(frame, count);
+            return;
+        }
+        for (std::uint32_t i : *own)
+            frame[i].Clear();
+        frames.Drop(count);
+    }
 };
 
 // Gives back, however the call ends, the arrays whose elements were lent to

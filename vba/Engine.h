@@ -255,6 +255,14 @@ public:
             return;
         for (std::size_t i = 0; i < count; ++i)
             frame[i].Clear();
+        Drop(count);
+    }
+    // Frees the innermost frame, whose values are already empty and no
+    // aliases.
+    void Drop(std::size_t count) noexcept
+    {
+        if (count == 0)
+            return;
         m_blocks[m_current].used -= count;
         while (m_current > 0 && m_blocks[m_current].used == 0)
             --m_current;

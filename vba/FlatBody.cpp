@@ -88,6 +88,19 @@ bool ArithmeticOperands(const Expr& expression, _st_variant* frame, double& numb
     return false;
 }
 
+// + - * of two plain operands (n - 1, an argument): no call, nor the
+// stack check of nested operators, which it has none of.
+[[gnu::always_inline]] inline bool PlainOperands(const Expr& expression, const _st_variant* frame, double& number)
+{
+    double a = 0;
+    double b = 0;
+    if ((expression.op != ExprOp::Add && expression.op != ExprOp::Subtract && expression.op != ExprOp::Multiply) ||
+        !PlainNumber(*expression.left, frame, a) || !PlainNumber(*expression.right, frame, b))
+        return false;
+    number = Combine(expression, a, b);
+    return true;
+}
+
 [[gnu::always_inline]] inline bool Arithmetic(const Expr& expression, _st_variant* frame, double& number,
                                               _st_variant& value)
 {
@@ -213,18 +226,29 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
         const std::size_t count = body->slotCount;
         CFrameStack& frames = engine.Frames();
         _st_variant* callee = frames.Push(count);
-        CFrameRelease release{frames, callee, count};
+        const CMemberBinding* members = MembersOfCall(caller, *procedure);
+        // A closed body, which no object's members are bound into, starts
+        // and empties only the slots it uses.
+        const bool own = body->closed && !members;
+        CFrameRelease release{frames, callee, count, own ? &body->ownSlots : nullptr};
         // The starting values own nothing (aliases, numbers, Empty), over
         // slots that own nothing: copied as they are, as a move relocates
         // a value. Slot by slot: the arguments read their slots back at
         // once, which one wide copy over several slots would stall.
         const _st_variant* image = body->startFrame.data();
-        for (std::size_t i = 0; i < count; ++i)
-            std::memcpy(static_cast<void*>(callee + i), static_cast<const void*>(image + i), sizeof(_st_variant));
-        for (std::uint32_t i : body->copySlots)
-            if (const _st_variant& start = *(*slots)[i].source; !start.IsEmpty())
-                callee[i] = start;
-        const CMemberBinding* members = MembersOfCall(caller, *procedure);
+        if (own) {
+            for (std::uint32_t i : body->ownStartSlots)
+                std::memcpy(static_cast<void*>(callee + i), static_cast<const void*>(image + i), sizeof(_st_variant));
+            for (std::uint32_t i : body->ownCopySlots)
+                if (const _st_variant& start = *(*slots)[i].source; !start.IsEmpty())
+                    callee[i] = start;
+        } else {
+            for (std::size_t i = 0; i < count; ++i)
+                std::memcpy(static_cast<void*>(callee + i), static_cast<const void*>(image + i), sizeof(_st_variant));
+            for (std::uint32_t i : body->copySlots)
+                if (const _st_variant& start = *(*slots)[i].source; !start.IsEmpty())
+                    callee[i] = start;
+        }
         if (members) [[unlikely]]
             members->BindMembers(*procedure->scope, callee, count);
         for (std::size_t i = 0; i < expression.arguments.size(); ++i) {
@@ -246,7 +270,7 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
             if (slot.IsAlias())
                 slot.Clear();
             double given = 0;
-            if (Evaluate(*argument.flat, frame, given, slot))
+            if (PlainOperands(*argument.flat, frame, given) || Evaluate(*argument.flat, frame, given, slot))
                 slot = given;
         }
         return RunCall(engine, *procedure, *body, expression, caller->book, members, callee, number, value);

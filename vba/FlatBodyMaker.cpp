@@ -5,6 +5,7 @@
 #include "vba/BuiltinFunctions.h"
 #include "vba/Interpreter.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace VBE::Interpreter::vba_flat_detail {
@@ -377,6 +378,75 @@ private:
     bool m_exitsLoop = false;
 };
 
+// Whether every piece of the body is flat, with the slots its pieces name
+// added to `slots`: a statement or an expression the tree runs, an append
+// (whose other cases the tree runs), or a call with an argument only the
+// tree binds may name any variable.
+bool IsClosed(const Expr& expression, std::vector<std::uint32_t>& slots)
+{
+    switch (expression.op) {
+    case ExprOp::Number: return true;
+    case ExprOp::Local: slots.push_back(expression.slot); return true;
+    case ExprOp::Tree: return false;
+    case ExprOp::Call:
+        if (expression.treeCall)
+            return false;
+        break;
+    default: break;
+    }
+    if ((expression.left && !IsClosed(*expression.left, slots)) ||
+        (expression.right && !IsClosed(*expression.right, slots)))
+        return false;
+    for (const FlatArgument& argument : expression.arguments) {
+        if (argument.aliasSlot != InvalidIndex)
+            slots.push_back(argument.aliasSlot);
+        else if (!argument.flat || !IsClosed(*argument.flat, slots))
+            return false;
+    }
+    return true;
+}
+
+bool IsClosed(const CFlatBody& body, std::vector<std::uint32_t>& slots)
+{
+    for (const Statement& statement : body.statements) {
+        switch (statement.op) {
+        case StatementOp::Tree:
+        case StatementOp::Append: return false;
+        case StatementOp::Assign:
+        case StatementOp::For: slots.push_back(statement.slot); break;
+        default: break;
+        }
+        for (const Expr* expression : {statement.expression, statement.end, statement.step})
+            if (expression && !IsClosed(*expression, slots))
+                return false;
+    }
+    return true;
+}
+
+// Marks the body closed when it is, with the slots a call of it starts.
+void FindOwnSlots(const CFunction& procedure, CFlatBody& body)
+{
+    std::vector<std::uint32_t> slots(procedure.parameterIndexes);
+    if (!procedure.isSub && procedure.resultIndex < body.slotCount)
+        slots.push_back(procedure.resultIndex);
+    if (!IsClosed(body, slots))
+        return;
+    std::sort(slots.begin(), slots.end());
+    slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+    if (!slots.empty() && slots.back() >= body.slotCount)
+        return;
+    for (std::uint32_t slot : body.copySlots)
+        if (std::binary_search(slots.begin(), slots.end(), slot) &&
+            std::find(procedure.parameterIndexes.begin(), procedure.parameterIndexes.end(), slot) ==
+                procedure.parameterIndexes.end())
+            body.ownCopySlots.push_back(slot);
+    for (std::uint32_t slot : slots)
+        if (body.startFrame[slot].IsAlias() || !body.startFrame[slot].IsEmpty())
+            body.ownStartSlots.push_back(slot);
+    body.ownSlots = std::move(slots);
+    body.closed = true;
+}
+
 // Values that hold no text, reference, array or object of their own.
 bool OwnsNothing(const _st_variant& value)
 {
@@ -420,6 +490,7 @@ std::shared_ptr<CFlatBody> MakeFlatBody(CFunction& procedure)
     CFlatMaker maker(*body, *procedure.scope);
     maker.MakeBlock(procedure.Children());
     body->last = procedure.ChildCount() ? procedure.Child(procedure.ChildCount() - 1) : nullptr;
+    FindOwnSlots(procedure, *body);
     return body;
 }
 

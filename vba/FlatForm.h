@@ -112,6 +112,20 @@ public:
     // not Empty (an untyped local, a constant, an array), or of an empty
     // text.
     std::vector<std::uint32_t> copySlots;
+    // Every piece of the body is flat (no statement, expression or
+    // argument the tree runs): it reads and writes no slot but its
+    // parameters, its result and the variables its pieces name, listed in
+    // ownSlots. A call of it made by a flat body starts and empties only
+    // these; the frame stack keeps its free slots empty, so the others stay
+    // so, and nothing the body runs can reach them.
+    bool closed = false;
+    std::vector<std::uint32_t> ownSlots;
+    // The ownSlots whose start is no Empty (an alias, a typed local's 0):
+    // the frame stack gives empty slots, so only these are written.
+    std::vector<std::uint32_t> ownStartSlots;
+    // The copySlots among ownSlots but the parameters, which their
+    // arguments overwrite before anything reads them.
+    std::vector<std::uint32_t> ownCopySlots;
 };
 
 namespace vba_flat_detail {
