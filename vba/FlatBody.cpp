@@ -9,6 +9,7 @@
 #include "vba/CallValues.h"
 #include "vba/Interpreter.h"
 #include "vba/Operators.h"
+#include "vba/VbObject.h"
 
 #include <cstring>
 #include <new>
@@ -189,6 +190,51 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
     return plain;
 }
 
+// The frame of a call of a flat body starts as the scope's template says.
+// The starting values own nothing (aliases, numbers, Empty), over slots
+// that own nothing: copied as they are, as a move relocates a value. Slot
+// by slot: the arguments read their slots back at once, which one wide
+// copy over several slots would stall.
+[[gnu::always_inline]] inline void StartFrame(const CFlatBody& body, const std::vector<CFrameSlot>& slots,
+                                              _st_variant* callee)
+{
+    const _st_variant* image = body.startFrame.data();
+    for (std::size_t i = 0; i < body.slotCount; ++i)
+        std::memcpy(static_cast<void*>(callee + i), static_cast<const void*>(image + i), sizeof(_st_variant));
+    for (std::uint32_t i : body.copySlots)
+        if (const _st_variant& start = *slots[i].source; !start.IsEmpty())
+            callee[i] = start;
+}
+
+// Evaluates the arguments of the call, every one given by position, in the
+// caller's frame, left to right, into the parameters' slots.
+[[gnu::always_inline]] inline void BindArguments(const Expr& expression, const CFunction& procedure,
+                                                 _st_variant* frame, _st_variant* callee)
+{
+    for (std::size_t i = 0; i < expression.arguments.size(); ++i) {
+        const FlatArgument& argument = expression.arguments[i];
+        _st_variant& slot = callee[procedure.parameterIndexes[i]];
+        if (argument.aliasSlot != InvalidIndex) {
+            if (argument.valueNow)
+                slot = frame[argument.aliasSlot];
+            else
+                slot.SetIndirect(frame[argument.aliasSlot]);
+            continue;
+        }
+        if (!argument.flat) {
+            // Never an array element (those calls take the tree's
+            // call, which holds the array): nothing is lent here.
+            BindArgumentInto(argument.node, slot);
+            continue;
+        }
+        if (slot.IsAlias())
+            slot.Clear();
+        double given = 0;
+        if (Evaluate(*argument.flat, frame, given, slot))
+            slot = given;
+    }
+}
+
 // A call of a procedure with a flat body, its arguments all given; any
 // other goes through the tree's call. A plain number result comes back in
 // `number` (true), any other in `value` as the procedure left it.
@@ -214,44 +260,63 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
         CFrameStack& frames = engine.Frames();
         _st_variant* callee = frames.Push(count);
         CFrameRelease release{frames, callee, count};
-        // The starting values own nothing (aliases, numbers, Empty), over
-        // slots that own nothing: copied as they are, as a move relocates
-        // a value. Slot by slot: the arguments read their slots back at
-        // once, which one wide copy over several slots would stall.
-        const _st_variant* image = body->startFrame.data();
-        for (std::size_t i = 0; i < count; ++i)
-            std::memcpy(static_cast<void*>(callee + i), static_cast<const void*>(image + i), sizeof(_st_variant));
-        for (std::uint32_t i : body->copySlots)
-            if (const _st_variant& start = *(*slots)[i].source; !start.IsEmpty())
-                callee[i] = start;
+        StartFrame(*body, *slots, callee);
         const CMemberBinding* members = MembersOfCall(caller, *procedure);
         if (members) [[unlikely]]
             members->BindMembers(*procedure->scope, callee, count);
-        for (std::size_t i = 0; i < expression.arguments.size(); ++i) {
-            const FlatArgument& argument = expression.arguments[i];
-            _st_variant& slot = callee[procedure->parameterIndexes[i]];
-            if (argument.aliasSlot != InvalidIndex) {
-                if (argument.valueNow)
-                    slot = frame[argument.aliasSlot];
-                else
-                    slot.SetIndirect(frame[argument.aliasSlot]);
-                continue;
-            }
-            if (!argument.flat) {
-                // Never an array element (those calls take the tree's
-                // call, which holds the array): nothing is lent here.
-                BindArgumentInto(argument.node, slot);
-                continue;
-            }
-            if (slot.IsAlias())
-                slot.Clear();
-            double given = 0;
-            if (Evaluate(*argument.flat, frame, given, slot))
-                slot = given;
-        }
+        BindArguments(expression, *procedure, frame, callee);
         return RunCall(engine, *procedure, *body, expression, caller->book, members, callee, number, value);
     }
     return false;
+}
+
+// o.Name(args), o a variable of the call holding an instance of one of the
+// project's classes, runs the class's method as a call between flat bodies
+// does, on the instance's members: when the call site passed the
+// closed-book and code-trust checks for that class at the code state of
+// now and the method has a flat body that takes the arguments as they are
+// given. Any other object, member or state takes the tree's member call,
+// which does the checks and clears the site. A plain number result comes
+// back in `number` (true), any other in `value` with an object standing for
+// its default member's value.
+[[gnu::noinline]] bool CallMethod(const Expr& expression, _st_variant* frame, double& number, _st_variant& value)
+{
+    const _st_variant& local = frame[expression.slot];
+    CVbObject* object = local.Type() == VariantType::Object && local.GetObject() ? VbObjectOf(local) : nullptr;
+    const CMemberBinding* instance = object ? object->ClassMembers() : nullptr;
+    const CCall& item = *expression.call;
+    CFunction* method = instance ? ClearedMethodOf(*instance, item) : nullptr;
+    CFlatBody* body = method ? FlatBodyOf(*method) : nullptr;
+    CEngine& engine = CEngine::Instance();
+    CCallContext* caller = engine.CurrentContext();
+    if (!body || body->freshResult || !caller || expression.arguments.size() != method->parameters.size() ||
+        method->scope->FrameTemplate().size() != body->slotCount) {
+        value = EvaluatePlain(*expression.node);
+        return false;
+    }
+    // A copy: the instance lives through its own call whatever the call
+    // does with the variable.
+    const _st_variant held(local);
+    engine.RefuseChangeFromCell(*held.GetObject(), item.name, false);
+    const std::size_t count = body->slotCount;
+    CFrameStack& frames = engine.Frames();
+    _st_variant* callee = frames.Push(count);
+    CFrameRelease release{frames, callee, count};
+    StartFrame(*body, method->scope->FrameTemplate(), callee);
+    instance->BindMembers(*method->scope, callee, count);
+    BindArguments(expression, *method, frame, callee);
+    // The arguments ran code that may have moved the code state: the
+    // code-trust check is asked again, as the tree's call asks it.
+    if (item.clearedState != CEngine::CodeStateSerial() && engine.RefusesCodeOf(*method)) [[unlikely]] {
+        engine.EndIfAsked();
+        value = _st_variant();
+        return false;
+    }
+    bool plain = RunCall(engine, *method, *body, expression, caller->book, instance, callee, number, value);
+    engine.EndIfAsked();
+    if (!plain && value.Type() == VariantType::Object)
+        value = DefaultMemberValue(value);
+    return plain;
 }
 
 // A procedure's call in an expression: an object result stands for its
@@ -276,9 +341,10 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
 {
     switch (argument.op) {
     case ExprOp::Local: given = frame[argument.slot]; break;
-    // A procedure's result or any other value as the tree gives it (an
-    // object stays one).
+    // A procedure's or method's result or any other value as the tree
+    // gives it (an object stays one).
     case ExprOp::Call:
+    case ExprOp::Method:
     case ExprOp::Tree: given = VBE::Interpreter::Evaluate(*argument.node); break;
     default:
         if (double n = 0; Evaluate(argument, frame, n, given))
@@ -364,6 +430,10 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
         return Arithmetic(expression, frame, number, value);
     case ExprOp::Compare: value = _st_variant(CompareOperands(expression, frame)); return false;
     case ExprOp::Call: return Call(expression, frame, number, value);
+    case ExprOp::Method:
+        if (StackNearlyFull()) [[unlikely]]
+            return OutOfStack(expression, value);
+        return CallMethod(expression, frame, number, value);
     case ExprOp::Builtin:
         if (StackNearlyFull()) [[unlikely]]
             return OutOfStack(expression, value);
