@@ -11,6 +11,9 @@
 #include "vba/Operators.h"
 #include "vba/VbObject.h"
 
+#include "foundation/Cast.h"
+#include "foundation/SharedPtr.h"
+
 #include <cstring>
 #include <new>
 #include <utility>
@@ -281,8 +284,8 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
 // its default member's value.
 [[gnu::noinline]] bool CallMethod(const Expr& expression, _st_variant* frame, double& number, _st_variant& value)
 {
-    const _st_variant& local = frame[expression.slot];
-    CVbObject* object = local.Type() == VariantType::Object && local.GetObject() ? VbObjectOf(local) : nullptr;
+    Spreadsheet::Object* target = frame[expression.slot].GetObject();
+    CVbObject* object = target ? Spreadsheet::Cast::To<CVbObject>(target) : nullptr;
     const CMemberBinding* instance = object ? object->ClassMembers() : nullptr;
     const CCall& item = *expression.call;
     CFunction* method = instance ? ClearedMethodOf(*instance, item) : nullptr;
@@ -294,10 +297,10 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
         value = EvaluatePlain(*expression.node);
         return false;
     }
-    // A copy: the instance lives through its own call whatever the call
-    // does with the variable.
-    const _st_variant held(local);
-    engine.RefuseChangeFromCell(*held.GetObject(), item.name, false);
+    // Held: the instance lives through its own call whatever the call does
+    // with the variable.
+    const Spreadsheet::SharedPtr<Spreadsheet::Object> held(target);
+    engine.RefuseChangeFromCell(*target, item.name, false);
     const std::size_t count = body->slotCount;
     CFrameStack& frames = engine.Frames();
     _st_variant* callee = frames.Push(count);
