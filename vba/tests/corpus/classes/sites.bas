@@ -5,7 +5,7 @@
 ' local, arguments surplus or left to their default, a property, a member
 ' variable, an object that is no class instance, an instance the argument
 ' replaces in the variable, an instance let go during its own call, an
-' array element, a Range result read as its value, a result of a
+' array element (the array free again after the call), a Range result read as its value, a result of a
 ' user-defined Type, and errors inside a method.
 Public Type Spot
     x As Long
@@ -71,14 +71,15 @@ Function LetGoOf()
 End Function
 
 Function Element(k)
-    Dim a(2), i, r
+    Dim a(2), i, r, v
     For i = 1 To 2
         a(1) = 5
         r = k.Twice(a(1))
         Element = Element & r & " " & a(1) & "; "
     Next
-    ReDim a(4)
-    Element = Element & UBound(a)
+    ' The array is free again once the calls are over.
+    k.Grow a, v
+    Element = Element & UBound(a) & " " & v
 End Function
 
 Function CellOf(k)
