@@ -193,16 +193,17 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
     return plain;
 }
 
-// The frame of a call of a flat body starts as the scope's template says.
+// The frame of a call of a flat body (`count` slots, as many as the body
+// was made for) starts as the scope's template says.
 // The starting values own nothing (aliases, numbers, Empty), over slots
 // that own nothing: copied as they are, as a move relocates a value. Slot
 // by slot: the arguments read their slots back at once, which one wide
 // copy over several slots would stall.
 [[gnu::always_inline]] inline void StartFrame(const CFlatBody& body, const std::vector<CFrameSlot>& slots,
-                                              _st_variant* callee)
+                                              _st_variant* callee, std::size_t count)
 {
     const _st_variant* image = body.startFrame.data();
-    for (std::size_t i = 0; i < body.slotCount; ++i)
+    for (std::size_t i = 0; i < count; ++i)
         std::memcpy(static_cast<void*>(callee + i), static_cast<const void*>(image + i), sizeof(_st_variant));
     for (std::uint32_t i : body.copySlots)
         if (const _st_variant& start = *slots[i].source; !start.IsEmpty())
@@ -210,7 +211,9 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
 }
 
 // Evaluates the arguments of the call, every one given by position, in the
-// caller's frame, left to right, into the parameters' slots.
+// caller's frame, left to right, into the parameters' slots. (The call of a
+// module's procedure below keeps these two steps written out: through the
+// helpers the compiler lays it out with a few more instructions a call.)
 [[gnu::always_inline]] inline void BindArguments(const Expr& expression, const CFunction& procedure,
                                                  _st_variant* frame, _st_variant* callee)
 {
@@ -263,13 +266,51 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
         CFrameStack& frames = engine.Frames();
         _st_variant* callee = frames.Push(count);
         CFrameRelease release{frames, callee, count};
-        StartFrame(*body, *slots, callee);
+        // The starting values own nothing (aliases, numbers, Empty), over
+        // slots that own nothing: copied as they are, as a move relocates
+        // a value. Slot by slot: the arguments read their slots back at
+        // once, which one wide copy over several slots would stall.
+        const _st_variant* image = body->startFrame.data();
+        for (std::size_t i = 0; i < count; ++i)
+            std::memcpy(static_cast<void*>(callee + i), static_cast<const void*>(image + i), sizeof(_st_variant));
+        for (std::uint32_t i : body->copySlots)
+            if (const _st_variant& start = *(*slots)[i].source; !start.IsEmpty())
+                callee[i] = start;
         const CMemberBinding* members = MembersOfCall(caller, *procedure);
         if (members) [[unlikely]]
             members->BindMembers(*procedure->scope, callee, count);
-        BindArguments(expression, *procedure, frame, callee);
+        for (std::size_t i = 0; i < expression.arguments.size(); ++i) {
+            const FlatArgument& argument = expression.arguments[i];
+            _st_variant& slot = callee[procedure->parameterIndexes[i]];
+            if (argument.aliasSlot != InvalidIndex) {
+                if (argument.valueNow)
+                    slot = frame[argument.aliasSlot];
+                else
+                    slot.SetIndirect(frame[argument.aliasSlot]);
+                continue;
+            }
+            if (!argument.flat) {
+                // Never an array element (those calls take the tree's
+                // call, which holds the array): nothing is lent here.
+                BindArgumentInto(argument.node, slot);
+                continue;
+            }
+            if (slot.IsAlias())
+                slot.Clear();
+            double given = 0;
+            if (Evaluate(*argument.flat, frame, given, slot))
+                slot = given;
+        }
         return RunCall(engine, *procedure, *body, expression, caller->book, members, callee, number, value);
     }
+    return false;
+}
+
+// Nesting too deep for what is left of the stack: the tree's error, no value.
+[[gnu::noinline, gnu::cold]] bool OutOfStack(const Expr& expression, _st_variant& value)
+{
+    CEngine::Instance().RaiseError(u"Out of stack space", expression.node, 28);
+    value = _st_variant();
     return false;
 }
 
@@ -284,6 +325,8 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
 // its default member's value.
 [[gnu::noinline]] bool CallMethod(const Expr& expression, _st_variant* frame, double& number, _st_variant& value)
 {
+    if (StackNearlyFull()) [[unlikely]]
+        return OutOfStack(expression, value);
     Spreadsheet::Object* target = frame[expression.slot].GetObject();
     CVbObject* object = target ? Spreadsheet::Cast::To<CVbObject>(target) : nullptr;
     const CMemberBinding* instance = object ? object->ClassMembers() : nullptr;
@@ -305,7 +348,7 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
     CFrameStack& frames = engine.Frames();
     _st_variant* callee = frames.Push(count);
     CFrameRelease release{frames, callee, count};
-    StartFrame(*body, method->scope->FrameTemplate(), callee);
+    StartFrame(*body, method->scope->FrameTemplate(), callee, count);
     instance->BindMembers(*method->scope, callee, count);
     BindArguments(expression, *method, frame, callee);
     // The arguments ran code that may have moved the code state: the
@@ -404,14 +447,6 @@ private:
     CallProcedure(expression, frame, number, result);
 }
 
-// Nesting too deep for what is left of the stack: the tree's error, no value.
-[[gnu::noinline, gnu::cold]] bool OutOfStack(const Expr& expression, _st_variant& value)
-{
-    CEngine::Instance().RaiseError(u"Out of stack space", expression.node, 28);
-    value = _st_variant();
-    return false;
-}
-
 bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_variant& value)
 {
     switch (expression.op) {
@@ -433,10 +468,7 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
         return Arithmetic(expression, frame, number, value);
     case ExprOp::Compare: value = _st_variant(CompareOperands(expression, frame)); return false;
     case ExprOp::Call: return Call(expression, frame, number, value);
-    case ExprOp::Method:
-        if (StackNearlyFull()) [[unlikely]]
-            return OutOfStack(expression, value);
-        return CallMethod(expression, frame, number, value);
+    case ExprOp::Method: return CallMethod(expression, frame, number, value);
     case ExprOp::Builtin:
         if (StackNearlyFull()) [[unlikely]]
             return OutOfStack(expression, value);
