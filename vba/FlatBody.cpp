@@ -387,10 +387,9 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
 {
     switch (argument.op) {
     case ExprOp::Local: given = frame[argument.slot]; break;
-    // A procedure's or method's result or any other value as the tree
-    // gives it (an object stays one).
+    // A procedure's result or any other value as the tree gives it (an
+    // object stays one).
     case ExprOp::Call:
-    case ExprOp::Method:
     case ExprOp::Tree: given = VBE::Interpreter::Evaluate(*argument.node); break;
     default:
         if (double n = 0; Evaluate(argument, frame, n, given))

@@ -109,7 +109,7 @@ public:
                 expression.op = ExprOp::Builtin;
                 expression.call = builtin;
                 for (const auto& argument : builtin->Children())
-                    expression.arguments.emplace_back().flat = MakeExpression(*argument);
+                    expression.arguments.emplace_back().flat = MakeBuiltinArgument(*argument);
             }
             break;
         }
@@ -139,6 +139,18 @@ public:
         default: break;
         }
         return &expression;
+    }
+
+    // An argument of a built-in: a method's result goes to it as the tree
+    // gives it (an object stays one).
+    const Expr* MakeBuiltinArgument(const CNode& argument)
+    {
+        const Expr* made = MakeExpression(argument);
+        if (made->op != ExprOp::Method)
+            return made;
+        Expr& tree = m_body.expressions.emplace_back();
+        tree.node = &argument;
+        return &tree;
     }
 
     void MakeBlock(const std::vector<NodePtr>& nodes)

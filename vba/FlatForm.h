@@ -12,7 +12,7 @@ namespace VBE::Interpreter {
 
 namespace vba_flat_detail {
 
-enum class ExprOp : std::uint8_t { Number, Local, Add, Subtract, Multiply, Modulo, Compare, Call, Method, Builtin, Tree };
+enum class ExprOp : std::uint8_t { Number, Local, Add, Subtract, Multiply, Modulo, Compare, Call, Builtin, Tree, Method };
 
 struct Expr;
 
