@@ -245,6 +245,11 @@ private:
                 expression.treeCall = true;
         }
         const CFunction* target = call.target;
+        // A Function As a user-defined Type starts every call from a fresh
+        // value of the Type, which the tree's call makes. Decided here, as
+        // linking makes this form again when the target changes.
+        if (target && ReturnsUserType(*target))
+            expression.treeCall = true;
         if (!target || expression.treeCall)
             return;
         bool quietAfter = true;
