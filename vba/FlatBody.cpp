@@ -9,6 +9,10 @@
 #include "vba/CallValues.h"
 #include "vba/Interpreter.h"
 #include "vba/Operators.h"
+#include "vba/VbObject.h"
+
+#include "foundation/Cast.h"
+#include "foundation/SharedPtr.h"
 
 #include <cstring>
 #include <new>
@@ -202,6 +206,54 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
     return plain;
 }
 
+// The frame of a call of a flat body (`count` slots, as many as the body
+// was made for) starts as the scope's template says.
+// The starting values own nothing (aliases, numbers, Empty), over slots
+// that own nothing: copied as they are, as a move relocates a value. Slot
+// by slot: the arguments read their slots back at once, which one wide
+// copy over several slots would stall.
+[[gnu::always_inline]] inline void StartFrame(const CFlatBody& body, const std::vector<CFrameSlot>& slots,
+                                              _st_variant* callee, std::size_t count)
+{
+    const _st_variant* image = body.startFrame.data();
+    for (std::size_t i = 0; i < count; ++i)
+        std::memcpy(static_cast<void*>(callee + i), static_cast<const void*>(image + i), sizeof(_st_variant));
+    for (std::uint32_t i : body.copySlots)
+        if (const _st_variant& start = *slots[i].source; !start.IsEmpty())
+            callee[i] = start;
+}
+
+// Evaluates the arguments of the call, every one given by position, in the
+// caller's frame, left to right, into the parameters' slots. (The call of a
+// module's procedure below keeps these two steps written out: through the
+// helpers the compiler lays it out with a few more instructions a call.)
+[[gnu::always_inline]] inline void BindArguments(const Expr& expression, const CFunction& procedure,
+                                                 _st_variant* frame, _st_variant* callee)
+{
+    for (std::size_t i = 0; i < expression.arguments.size(); ++i) {
+        const FlatArgument& argument = expression.arguments[i];
+        _st_variant& slot = callee[procedure.parameterIndexes[i]];
+        if (argument.aliasSlot != InvalidIndex) {
+            if (argument.valueNow)
+                slot = frame[argument.aliasSlot];
+            else
+                slot.SetIndirect(frame[argument.aliasSlot]);
+            continue;
+        }
+        if (!argument.flat) {
+            // Never an array element (those calls take the tree's
+            // call, which holds the array): nothing is lent here.
+            BindArgumentInto(argument.node, slot);
+            continue;
+        }
+        if (slot.IsAlias())
+            slot.Clear();
+        double given = 0;
+        if (Evaluate(*argument.flat, frame, given, slot))
+            slot = given;
+    }
+}
+
 // A call of a procedure with a flat body, its arguments all given; any
 // other goes through the tree's call. A plain number result comes back in
 // `number` (true), any other in `value` as the procedure left it.
@@ -276,6 +328,65 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
         return RunCall(engine, *procedure, *body, expression, caller->book, members, callee, number, value);
     }
     return false;
+}
+
+// Nesting too deep for what is left of the stack: the tree's error, no value.
+[[gnu::noinline, gnu::cold]] bool OutOfStack(const Expr& expression, _st_variant& value)
+{
+    CEngine::Instance().RaiseError(u"Out of stack space", expression.node, 28);
+    value = _st_variant();
+    return false;
+}
+
+// o.Name(args), o a variable of the call holding an instance of one of the
+// project's classes, runs the class's method as a call between flat bodies
+// does, on the instance's members: when the call site passed the
+// closed-book and code-trust checks for that class at the code state of
+// now and the method has a flat body that takes the arguments as they are
+// given. Any other object, member or state takes the tree's member call,
+// which does the checks and clears the site. A plain number result comes
+// back in `number` (true), any other in `value` with an object standing for
+// its default member's value.
+[[gnu::noinline]] bool CallMethod(const Expr& expression, _st_variant* frame, double& number, _st_variant& value)
+{
+    if (StackNearlyFull()) [[unlikely]]
+        return OutOfStack(expression, value);
+    Spreadsheet::Object* target = frame[expression.slot].GetObject();
+    CVbObject* object = target ? Spreadsheet::Cast::To<CVbObject>(target) : nullptr;
+    const CMemberBinding* instance = object ? object->ClassMembers() : nullptr;
+    const CCall& item = *expression.call;
+    CFunction* method = instance ? ClearedMethodOf(*instance, item) : nullptr;
+    CFlatBody* body = method ? FlatBodyOf(*method) : nullptr;
+    CEngine& engine = CEngine::Instance();
+    CCallContext* caller = engine.CurrentContext();
+    if (!body || body->freshResult || !caller || expression.arguments.size() != method->parameters.size() ||
+        method->scope->FrameTemplate().size() != body->slotCount) {
+        value = EvaluatePlain(*expression.node);
+        return false;
+    }
+    // Held: the instance lives through its own call whatever the call does
+    // with the variable.
+    const Spreadsheet::SharedPtr<Spreadsheet::Object> held(target);
+    engine.RefuseChangeFromCell(*target, item.name, false);
+    const std::size_t count = body->slotCount;
+    CFrameStack& frames = engine.Frames();
+    _st_variant* callee = frames.Push(count);
+    CFrameRelease release{frames, callee, count};
+    StartFrame(*body, method->scope->FrameTemplate(), callee, count);
+    instance->BindMembers(*method->scope, callee, count);
+    BindArguments(expression, *method, frame, callee);
+    // The arguments ran code that may have moved the code state: the
+    // code-trust check is asked again, as the tree's call asks it.
+    if (item.clearedState != CEngine::CodeStateSerial() && engine.RefusesCodeOf(*method)) [[unlikely]] {
+        engine.EndIfAsked();
+        value = _st_variant();
+        return false;
+    }
+    bool plain = RunCall(engine, *method, *body, expression, caller->book, instance, callee, number, value);
+    engine.EndIfAsked();
+    if (!plain && value.Type() == VariantType::Object)
+        value = DefaultMemberValue(value);
+    return plain;
 }
 
 // A procedure's call in an expression: an object result stands for its
@@ -359,14 +470,6 @@ private:
     CallProcedure(expression, frame, number, result);
 }
 
-// Nesting too deep for what is left of the stack: the tree's error, no value.
-[[gnu::noinline, gnu::cold]] bool OutOfStack(const Expr& expression, _st_variant& value)
-{
-    CEngine::Instance().RaiseError(u"Out of stack space", expression.node, 28);
-    value = _st_variant();
-    return false;
-}
-
 bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_variant& value)
 {
     switch (expression.op) {
@@ -388,6 +491,7 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
         return Arithmetic(expression, frame, number, value);
     case ExprOp::Compare: value = _st_variant(CompareOperands(expression, frame)); return false;
     case ExprOp::Call: return Call(expression, frame, number, value);
+    case ExprOp::Method: return CallMethod(expression, frame, number, value);
     case ExprOp::Builtin:
         if (StackNearlyFull()) [[unlikely]]
             return OutOfStack(expression, value);

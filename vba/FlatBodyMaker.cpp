@@ -104,11 +104,13 @@ public:
                 }
             } else if (const CCall* call = LinkedCallOf(path)) {
                 MakeCall(expression, *call);
+            } else if (const CCall* member = MemberOfLocal(path)) {
+                MakeMethod(expression, static_cast<const CCall&>(*path.Child(0)).variableIndex, *member);
             } else if (const CCall* builtin = PureBuiltinCallOf(path)) {
                 expression.op = ExprOp::Builtin;
                 expression.call = builtin;
                 for (const auto& argument : builtin->Children())
-                    expression.arguments.emplace_back().flat = MakeExpression(*argument);
+                    expression.arguments.emplace_back().flat = MakeBuiltinArgument(*argument);
             }
             break;
         }
@@ -140,6 +142,18 @@ public:
         return &expression;
     }
 
+    // An argument of a built-in: a method's result goes to it as the tree
+    // gives it (an object stays one).
+    const Expr* MakeBuiltinArgument(const CNode& argument)
+    {
+        const Expr* made = MakeExpression(argument);
+        if (made->op != ExprOp::Method)
+            return made;
+        Expr& tree = m_body.expressions.emplace_back();
+        tree.node = &argument;
+        return &tree;
+    }
+
     void MakeBlock(const std::vector<NodePtr>& nodes)
     {
         for (const auto& node : nodes)
@@ -160,6 +174,60 @@ private:
         return !item.target && !item.enumField && !item.enumType && item.ChildCount() > 0;
     }
 
+    // o.Name(args) with o a variable of the call: the item naming the
+    // member, when every argument is given by position and none is an
+    // array element (which the tree's call holds its array for); else null.
+    const CCall* MemberOfLocal(const CObject& path) const
+    {
+        if (path.ChildCount() != 2 || path.startsWithDot || !path.Child(0) || !path.Child(1) ||
+            path.Child(0)->Kind() != NodeKind::Call || path.Child(1)->Kind() != NodeKind::Call)
+            return nullptr;
+        const auto& first = static_cast<const CCall&>(*path.Child(0));
+        const auto& member = static_cast<const CCall&>(*path.Child(1));
+        if (first.ChildCount() != 0 || first.target || first.enumField || first.enumType ||
+            first.variableIndex >= m_body.slotCount || member.name.empty())
+            return nullptr;
+        for (const auto& argument : member.Children())
+            if (!argument || argument->Kind() == NodeKind::Argument || argument->Kind() == NodeKind::NamedArgument ||
+                MayPassAnElement(*argument))
+                return nullptr;
+        return &member;
+    }
+
+    void MakeMethod(Expr& expression, std::uint32_t slot, const CCall& member)
+    {
+        expression.op = ExprOp::Method;
+        expression.slot = slot;
+        expression.call = &member;
+        for (const auto& argument : member.Children())
+            MakeArgument(expression, *argument);
+    }
+
+    // One argument given by position: a plain variable passes an alias of
+    // itself, as the tree binds it; a constant passes its value.
+    FlatArgument& MakeArgument(Expr& expression, const CNode& argument)
+    {
+        FlatArgument& flat = expression.arguments.emplace_back();
+        flat.node = &argument;
+        if (argument.Kind() == NodeKind::Object) {
+            const std::uint32_t slot = static_cast<const CObject&>(argument).plainVariable;
+            const CVariable* variable = slot < m_body.slotCount ? m_scope.At(slot) : nullptr;
+            if (variable && !variable->isConstant) {
+                flat.aliasSlot = slot;
+                expression.treeArguments = true;
+                return flat;
+            }
+        }
+        // Operators and number literals give plain values, as the tree
+        // binds them; the rest may pass an alias or an object.
+        if (IsArithmetic(argument) ||
+            (argument.Kind() == NodeKind::Value && argument.Value().Type() == VariantType::Number))
+            flat.flat = MakeExpression(argument);
+        else
+            expression.treeArguments = true;
+        return flat;
+    }
+
     void MakeCall(Expr& expression, const CCall& call)
     {
         expression.op = ExprOp::Call;
@@ -170,26 +238,7 @@ private:
                 expression.treeCall = true;
                 continue;
             }
-            FlatArgument& flat = expression.arguments.emplace_back();
-            flat.node = argument;
-            // A plain variable passes an alias of itself, as the tree binds
-            // it; a constant passes its value.
-            if (argument->Kind() == NodeKind::Object) {
-                const std::uint32_t slot = static_cast<const CObject&>(*argument).plainVariable;
-                const CVariable* variable = slot < m_body.slotCount ? m_scope.At(slot) : nullptr;
-                if (variable && !variable->isConstant) {
-                    flat.aliasSlot = slot;
-                    expression.treeArguments = true;
-                    continue;
-                }
-            }
-            // Operators and number literals give plain values, as the tree
-            // binds them; the rest may pass an alias or an object.
-            if (IsArithmetic(*argument) ||
-                (argument->Kind() == NodeKind::Value && argument->Value().Type() == VariantType::Number))
-                flat.flat = MakeExpression(*argument);
-            else
-                expression.treeArguments = true;
+            MakeArgument(expression, *argument);
             // An array element passed by reference holds its array until
             // the call ends, which the tree's call sees to: the flat call
             // keeps no such guard, so calls of every other shape pay none.
@@ -197,6 +246,11 @@ private:
                 expression.treeCall = true;
         }
         const CFunction* target = call.target;
+        // A Function As a user-defined Type starts every call from a fresh
+        // value of the Type, which the tree's call makes. Decided here, as
+        // linking makes this form again when the target changes.
+        if (target && ReturnsUserType(*target))
+            expression.treeCall = true;
         if (!target || expression.treeCall)
             return;
         bool quietAfter = true;
@@ -487,6 +541,7 @@ std::shared_ptr<CFlatBody> MakeFlatBody(CFunction& procedure)
         else
             body->startFrame[i] = *start.source;
     }
+    body->freshResult = ReturnsUserType(procedure);
     CFlatMaker maker(*body, *procedure.scope);
     maker.MakeBlock(procedure.Children());
     body->last = procedure.ChildCount() ? procedure.Child(procedure.ChildCount() - 1) : nullptr;

@@ -12,7 +12,7 @@ namespace VBE::Interpreter {
 
 namespace vba_flat_detail {
 
-enum class ExprOp : std::uint8_t { Number, Local, Add, Subtract, Multiply, Modulo, Compare, Call, Builtin, Tree };
+enum class ExprOp : std::uint8_t { Number, Local, Add, Subtract, Multiply, Modulo, Compare, Call, Builtin, Tree, Method };
 
 struct Expr;
 
@@ -37,12 +37,15 @@ struct Expr {
     bool treeArguments = false;
     // The call needs what only the tree's call does (an omitted argument).
     bool treeCall = false;
+    // Local: the variable's slot; Method: the slot of the variable holding
+    // the object.
     std::uint32_t slot = 0;
     double number = 0;
     const Expr* left = nullptr;
     const Expr* right = nullptr;
     const CNode* node = nullptr;
-    // Call: the item naming the procedure, and its arguments. Builtin: the
+    // Call: the item naming the procedure, and its arguments. Method: the
+    // item naming the member (o.Name(args)), and its arguments. Builtin: the
     // item naming a built-in that only computes a value, and its arguments
     // (each a flat expression).
     const Nodes::CCall* call = nullptr;
@@ -126,6 +129,9 @@ public:
     // The copySlots among ownSlots but the parameters, which their
     // arguments overwrite before anything reads them.
     std::vector<std::uint32_t> ownCopySlots;
+    // A Function As a user-defined Type, whose result starts as a fresh
+    // value of its own on every call, as the tree's call makes it.
+    bool freshResult = false;
 };
 
 namespace vba_flat_detail {

@@ -57,6 +57,13 @@ std::size_t ParameterPosition(const Nodes::CFunction& procedure, const std::u16s
 {
     return caller && caller->members && caller->members->Module() == procedure.Parent() ? caller->members : nullptr;
 }
+// The Sub or Function `o.Name(...)` (item naming Name) runs on the
+// instance when the call site passed the closed-book and code-trust checks
+// for the instance's class module as compiled now, at the code state of
+// now, and its book has not gone; else null.
+Nodes::CFunction* ClearedMethodOf(const CMemberBinding& instance, const Nodes::CCall& item);
+// A Function As a user-defined Type: each call starts from a fresh value.
+bool ReturnsUserType(const Nodes::CFunction& procedure);
 // Built-ins that only compute a value from their arguments: they run no
 // code of the program and write no variable.
 bool IsPureBuiltin(std::uint16_t id);

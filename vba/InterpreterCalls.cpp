@@ -355,6 +355,11 @@ void CallLinkedProcedure(CFunction& procedure, const CCall& call, _st_variant& r
 
 bool BindArgumentInto(const CNode* node, _st_variant& slot) { return BindArgument(node, slot); }
 
+CFunction* ClearedMethodOf(const CMemberBinding& instance, const CCall& item)
+{
+    return ClassCallCleared(instance, item, CEngine::CodeStateSerial()) ? item.method : nullptr;
+}
+
 std::size_t ParameterPosition(const CFunction& procedure, const std::u16string& name)
 {
     return ParameterNamed(procedure, name);

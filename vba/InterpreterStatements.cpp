@@ -704,14 +704,18 @@ void ExecuteOther(const CNode& statement)
 
 double LoopNumberOf(const _st_variant& value, const CNode& loop) { return NumberOrRaise(value, &loop); }
 
+bool ReturnsUserType(const CFunction& procedure)
+{
+    return !procedure.isSub && IsUserTypeName(procedure.resultType.typeName);
+}
+
 void RunBody(CFunction& procedure)
 {
     CEngine& engine = Engine();
     CCallContext& context = Context();
     // A Function As a user-defined Type returns a value of its own: each
     // call starts from a fresh one.
-    if (!procedure.isSub && procedure.resultIndex < context.locals.size() &&
-        IsUserTypeName(procedure.resultType.typeName)) {
+    if (procedure.resultIndex < context.locals.size() && ReturnsUserType(procedure)) {
         _st_variant& result = context.locals[procedure.resultIndex];
         if (result.IsEmpty())
             if (auto value = MakeTypeValue(procedure, procedure.resultType.typeName))
