@@ -24,14 +24,10 @@ void CSharedTexts::AddRuns(std::vector<Records::CSharedString::Run> runs)
         return;
     m_budget.Spend(WbLib::LoadKind::TextRuns, runs.size());
     m_rich.push_back({m_values.size() - 1, std::move(runs), {}, false});
-    m_withRuns.resize(m_values.size());
-    m_withRuns.back() = true;
 }
 
 Spreadsheet::SharedPtr<Spreadsheet::RichText::Text> CSharedTexts::RichText(std::size_t i, Spreadsheet::Book& book)
 {
-    if (i >= m_withRuns.size() || !m_withRuns[i])
-        return {};
     const auto found = std::lower_bound(m_rich.begin(), m_rich.end(), i,
                                         [](const CRich& rich, std::size_t index) { return rich.index < index; });
     if (found == m_rich.end() || found->index != i)

@@ -65,9 +65,6 @@ private:
         bool made = false;
     };
     std::vector<CRich> m_rich;
-    // Whether string i has runs: most cells of a table with some rich
-    // strings hold plain ones, and each asks, so this answers first.
-    std::vector<bool> m_withRuns;
     bool m_read = false;
 };
 
