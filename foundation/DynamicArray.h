@@ -9,6 +9,7 @@
 #include "foundation/SharedPtr.h"
 
 #include <deque>
+#include <vector>
 
 namespace Spreadsheet {
 
@@ -25,6 +26,12 @@ public:
     {
         Utils::Assert(m_items.size() < MaxCount, u"DynamicArray::Add: The format table is full");
         m_items.push_back(MakeShared<T>());
+        try {
+            m_entries.push_back(m_items.back().Get());
+        } catch (...) {
+            m_items.pop_back();
+            throw;
+        }
         return static_cast<unsigned short>(m_items.size() - 1);
     }
 
@@ -41,18 +48,26 @@ public:
     }
 
     // Null for 0xFFFF and for an index past the end.
-    T* Item(unsigned index) const noexcept { return index < m_items.size() ? m_items[index].Get() : nullptr; }
+    T* Item(unsigned index) const noexcept { return index < m_entries.size() ? m_entries[index] : nullptr; }
 
     unsigned Count() const noexcept { return static_cast<unsigned>(m_items.size()); }
 
     // Empties the table before a loader fills it again.
-    void Clear() noexcept { m_items.clear(); }
+    void Clear() noexcept
+    {
+        m_entries.clear();
+        m_items.clear();
+    }
 
     const_iterator begin() const noexcept { return m_items.begin(); }
     const_iterator end() const noexcept { return m_items.end(); }
 
 private:
     std::deque<SharedPtr<T>> m_items;
+    // The same entries as plain pointers, for Item: a load counts a use of
+    // a format for every cell, and a vector finds an entry in one step where
+    // a deque takes a dozen.
+    std::vector<T*> m_entries;
 };
 
 } // namespace Spreadsheet

@@ -83,7 +83,7 @@ public:
         m_items += items;
         if (m_items > m_itemLimit) [[unlikely]]
             RefuseItems();
-        Spend(LoadKind::Cells, items);
+        SpendWeighed(LoadKind::Cells, items, m_cellWeight);
     }
     // A range whose every cell the load makes (an array formula's): its
     // area, spent before the cells are made, so that a range over the whole
@@ -108,13 +108,7 @@ public:
     // Shared strings' and cells' own texts also spend their own bound.
     void SpendText(std::uint64_t bytes);
     // Items of the kind, by its weight, before they are made.
-    void Spend(LoadKind kind, std::uint64_t items)
-    {
-        const std::uint64_t weight = LoadWeight(kind);
-        if (items > (m_byteLimit - m_bytes) / weight) [[unlikely]]
-            RefuseBytes(kind);
-        m_bytes += items * weight;
-    }
+    void Spend(LoadKind kind, std::uint64_t items) { SpendWeighed(kind, items, LoadWeight(kind)); }
     // A text of the kind: two bytes a character.
     void SpendChars(LoadKind kind, std::size_t characters) { Spend(kind, std::uint64_t{characters} * 2); }
     std::uint64_t Items() const noexcept { return m_items; }
@@ -126,6 +120,15 @@ public:
     void HandOver(Spreadsheet::Book& book) const { LeaveToLists(book, m_bytes, m_items); }
 
 private:
+    // The items' bytes against the bytes left, with no division: a load
+    // spends once a cell.
+    void SpendWeighed(LoadKind kind, std::uint64_t items, std::uint64_t weight)
+    {
+        std::uint64_t bytes = 0;
+        if (__builtin_mul_overflow(items, weight, &bytes) || bytes > m_byteLimit - m_bytes) [[unlikely]]
+            RefuseBytes(kind);
+        m_bytes += bytes;
+    }
     [[noreturn]] void RefuseItems() const;
     [[noreturn]] void RefuseObjects() const;
     [[noreturn]] void RefuseBytes(LoadKind kind) const;
@@ -133,6 +136,8 @@ private:
     std::uint64_t m_itemLimit;
     std::uint64_t m_textLimit;
     std::uint64_t m_byteLimit;
+    // LoadWeight of a cell, at hand for every cell.
+    std::uint64_t m_cellWeight = LoadWeight(LoadKind::Cells);
     std::uint64_t m_items = 0;
     std::uint64_t m_text = 0;
     std::uint64_t m_bytes = 0;

@@ -60,3 +60,26 @@ TEST(DynamicArray, AFullTableRefusesMore)
     EXPECT_THROW(fonts.FindOrAdd(*Sized(99)), CAssertException);
     EXPECT_EQ(fonts.Count(), 0xFFFFu);
 }
+
+// Item answers from the table as it stands: nothing after Clear, and the
+// new entries, not the cleared ones, once it is filled again.
+TEST(DynamicArray, ItemFollowsTheTableThroughClearAndRefilling)
+{
+    Spreadsheet::DynamicArray<Font> fonts;
+    for (int size = 10; size < 13; ++size)
+        fonts.Item(fonts.Add())->size = size;
+    fonts.Clear();
+    EXPECT_EQ(fonts.Item(0), nullptr);
+    EXPECT_EQ(fonts.Item(2), nullptr);
+
+    fonts.Item(fonts.Add())->size = 20;
+    EXPECT_EQ(fonts.FindOrAdd(*Sized(21)), 1);
+    ASSERT_NE(fonts.Item(0), nullptr);
+    EXPECT_EQ(fonts.Item(0)->size, 20);
+    EXPECT_EQ(fonts.Item(1)->size, 21);
+    EXPECT_EQ(fonts.Item(2), nullptr);
+    unsigned index = 0;
+    for (const auto& font : fonts)
+        EXPECT_EQ(font.Get(), fonts.Item(index++));
+    EXPECT_EQ(index, 2u);
+}

@@ -185,7 +185,8 @@ public:
     void Finish() { m_cells.Finish(); }
 
 private:
-    void ApplyFixed(std::uint16_t id, const std::uint8_t* body);
+    // Inline into ApplyRun: it runs once a record.
+    [[gnu::always_inline]] void ApplyFixed(std::uint16_t id, const std::uint8_t* body);
 
     Spreadsheet::Datasheet& m_datasheet;
     CCellLoader m_cells;

@@ -230,4 +230,24 @@ TEST_F(XlsSharedTextLoad, RunsNameFontsThatExistAndFollowEachOtherWithinTheText)
     }
 }
 
+// Only the strings that have runs give their cells rich text, wherever
+// they stand among plain ones.
+TEST_F(XlsSharedTextLoad, OnlyStringsWithRunsGiveRichText)
+{
+    CBookParts parts;
+    parts.formatting = Join({SixFonts(), Record(1054, {0xA4, 0, 1, 0, 0, '0'}), Record(224, Bytes(20)),
+                             Record(659, {0x10, 0x80, 0, 0xFF})});
+    parts.sstBytes = Record(252, Join({SstCounts(5, 5), Narrow("plain"), Rich("abc"), Narrow("next"),
+                                       Narrow("more"), Rich("xyz")}));
+    Spreadsheet::SharedPtr<Spreadsheet::Book> book;
+    ASSERT_EQ(Load(Join({parts.Globals(), Worksheet(CellsOfStrings(5))}), book), u"");
+    for (int row = 0; row < 5; ++row) {
+        const Spreadsheet::Cell* cell = FirstSheet(*book).GetCell(row, 0, false);
+        ASSERT_NE(cell, nullptr) << "row " << row;
+        const Spreadsheet::Cell::ExtraData* extra = cell->ExtraIfAny();
+        const bool rich = extra && extra->richText;
+        EXPECT_EQ(rich, row == 1 || row == 4) << "row " << row;
+    }
+}
+
 } // namespace XlsTesting
