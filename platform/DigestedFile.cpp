@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace Platform {
 
@@ -34,80 +33,76 @@ ssize_t ReadAt(int fd, std::uint8_t* into, std::size_t size, std::uint64_t offse
 
 } // namespace
 
+DigestedFile::Descriptor& DigestedFile::Descriptor::operator=(Descriptor&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = other.m_fd;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+DigestedFile::Descriptor::~Descriptor()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
 std::optional<DigestedFile> DigestedFile::Open(const std::string& path)
 {
     DigestedFile file;
     // Non-blocking, so that opening a pipe cannot wait for a writer.
-    file.m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    file.m_file = Descriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
-    if (file.m_fd < 0 || ::fstat(file.m_fd, &info) != 0 || !S_ISREG(info.st_mode))
+    if (file.m_file.Get() < 0 || ::fstat(file.m_file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     // Read to its end, whatever size it gave: a file growing meanwhile is
     // taken as far as this read found it.
     BytesDigest whole;
-    std::vector<std::uint8_t> piece(PieceBytes);
+    std::vector<std::uint8_t> block(PieceBytes * 16);
     for (;;) {
-        const ssize_t count = ReadAt(file.m_fd, piece.data(), piece.size(), file.m_size);
+        const ssize_t count = ReadAt(file.m_file.Get(), block.data(), block.size(), file.m_size);
         if (count < 0)
             return std::nullopt;
         const auto got = static_cast<std::size_t>(count);
-        if (got == 0)
-            break;
-        whole.Add(piece.data(), got);
-        file.m_pieces.push_back(BytesDigest::Of(piece.data(), got));
+        whole.Add(block.data(), got);
+        for (std::size_t at = 0; at < got; at += PieceBytes)
+            file.m_pieces.push_back(BytesDigest::Of(block.data() + at, std::min(PieceBytes, got - at)));
         file.m_size += got;
-        if (got < piece.size())
+        if (got < block.size())
             break;
     }
     file.m_digest = whole.Finish();
     return file;
 }
 
-DigestedFile::DigestedFile(DigestedFile&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_size(other.m_size), m_digest(other.m_digest),
-      m_pieces(std::move(other.m_pieces)), m_held(std::move(other.m_held)),
-      m_heldPiece(std::exchange(other.m_heldPiece, SIZE_MAX)), m_changed(other.m_changed)
+const DigestedFile::HeldPiece* DigestedFile::Piece(std::size_t piece)
 {
-}
-
-DigestedFile& DigestedFile::operator=(DigestedFile&& other) noexcept
-{
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-        m_size = other.m_size;
-        m_digest = other.m_digest;
-        m_pieces = std::move(other.m_pieces);
-        m_held = std::move(other.m_held);
-        m_heldPiece = std::exchange(other.m_heldPiece, SIZE_MAX);
-        m_changed = other.m_changed;
+    ++m_uses;
+    HeldPiece* oldest = &m_held[0];
+    for (HeldPiece& held : m_held) {
+        if (held.piece == piece) {
+            held.lastUse = m_uses;
+            return &held;
+        }
+        if (held.lastUse < oldest->lastUse)
+            oldest = &held;
     }
-    return *this;
-}
-
-DigestedFile::~DigestedFile()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-bool DigestedFile::LoadPiece(std::size_t piece)
-{
-    if (piece == m_heldPiece)
-        return true;
     const std::uint64_t start = std::uint64_t(piece) * PieceBytes;
     const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(PieceBytes, m_size - start));
-    m_held.resize(size);
-    m_heldPiece = SIZE_MAX;
+    oldest->piece = SIZE_MAX;
+    oldest->lastUse = m_uses;
+    oldest->bytes.resize(size);
     // Cut short, unreadable or rewritten: either way not the bytes digested.
-    if (ReadAt(m_fd, m_held.data(), size, start) != static_cast<ssize_t>(size) ||
-        BytesDigest::Of(m_held.data(), size) != m_pieces[piece]) {
+    if (ReadAt(m_file.Get(), oldest->bytes.data(), size, start) != static_cast<ssize_t>(size) ||
+        BytesDigest::Of(oldest->bytes.data(), size) != m_pieces[piece]) {
         m_changed = true;
-        return false;
+        return nullptr;
     }
-    m_heldPiece = piece;
-    return true;
+    oldest->piece = piece;
+    return oldest;
 }
 
 bool DigestedFile::Read(std::uint64_t offset, void* into, std::size_t size)
@@ -116,12 +111,13 @@ bool DigestedFile::Read(std::uint64_t offset, void* into, std::size_t size)
         return false;
     auto* out = static_cast<std::uint8_t*>(into);
     while (size > 0) {
-        const std::size_t piece = static_cast<std::size_t>(offset / PieceBytes);
-        if (!LoadPiece(piece))
+        const auto index = static_cast<std::size_t>(offset / PieceBytes);
+        const HeldPiece* piece = Piece(index);
+        if (!piece)
             return false;
-        const auto within = static_cast<std::size_t>(offset - std::uint64_t(piece) * PieceBytes);
-        const std::size_t take = std::min(size, m_held.size() - within);
-        std::memcpy(out, m_held.data() + within, take);
+        const auto within = static_cast<std::size_t>(offset - std::uint64_t(index) * PieceBytes);
+        const std::size_t take = std::min(size, piece->bytes.size() - within);
+        std::memcpy(out, piece->bytes.data() + within, take);
         out += take;
         offset += take;
         size -= take;

@@ -6,9 +6,9 @@
 // program writing into the file meanwhile makes reads fail; one putting a new
 // file in its place does not reach the one opened.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,9 +20,9 @@ public:
     // Empty when the path names no regular file that can be read through.
     static std::optional<DigestedFile> Open(const std::string& path);
 
-    DigestedFile(DigestedFile&&) noexcept;
-    DigestedFile& operator=(DigestedFile&&) noexcept;
-    ~DigestedFile();
+    DigestedFile(DigestedFile&&) noexcept = default;
+    DigestedFile& operator=(DigestedFile&&) noexcept = default;
+    ~DigestedFile() = default;
 
     // As the first read found them.
     std::uint64_t Size() const { return m_size; }
@@ -36,18 +36,39 @@ public:
     bool Changed() const { return m_changed; }
 
 private:
-    static constexpr std::size_t PieceBytes = 64 * 1024;
-    DigestedFile() = default;
-    bool LoadPiece(std::size_t piece);
+    static constexpr std::size_t PieceBytes = 16 * 1024;
 
-    int m_fd = -1;
+    class Descriptor {
+    public:
+        explicit Descriptor(int fd = -1) : m_fd(fd) {}
+        Descriptor(Descriptor&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+        Descriptor& operator=(Descriptor&& other) noexcept;
+        ~Descriptor();
+        int Get() const { return m_fd; }
+
+    private:
+        int m_fd;
+    };
+
+    // A piece read again and checked, kept while reads fall in it.
+    struct HeldPiece {
+        std::size_t piece = SIZE_MAX;
+        std::uint64_t lastUse = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    DigestedFile() = default;
+    const HeldPiece* Piece(std::size_t piece);
+
+    Descriptor m_file;
     std::uint64_t m_size = 0;
     std::uint64_t m_digest = 0;
     // The digest of each PieceBytes of the file, in order.
     std::vector<std::uint64_t> m_pieces;
-    // The piece last read again, which most reads fall in.
-    std::vector<std::uint8_t> m_held;
-    std::size_t m_heldPiece = SIZE_MAX;
+    // A few, so that reading an archive's directory between the entries it
+    // leads to does not read either piece again each time.
+    std::array<HeldPiece, 4> m_held;
+    std::uint64_t m_uses = 0;
     bool m_changed = false;
 };
 

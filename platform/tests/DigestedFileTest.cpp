@@ -18,8 +18,8 @@ using namespace Platform;
 
 namespace {
 
-// Past three whole 64 KiB pieces, so reads cross piece edges and the last
-// piece is a partial one.
+// Many pieces of any size up to 64 KiB, so reads cross piece edges and the
+// last piece is a partial one.
 constexpr size_t kDigestedFileSize = 3 * 65536 + 1000;
 
 std::vector<uint8_t> DigestedFileBytes()
