@@ -19,8 +19,9 @@ using namespace Platform;
 namespace {
 
 // Many pieces of any size up to 64 KiB, so reads cross piece edges and the
-// last piece is a partial one.
-constexpr size_t kDigestedFileSize = 3 * 65536 + 1000;
+// last piece is a partial one; more than the opening reads at a time
+// (256 KiB), so its digest and pieces join reads.
+constexpr size_t kDigestedFileSize = 5 * 65536 + 1000;
 
 std::vector<uint8_t> DigestedFileBytes()
 {
