@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -33,30 +31,11 @@ ssize_t ReadAt(int fd, std::uint8_t* into, std::size_t size, std::uint64_t offse
 
 } // namespace
 
-DigestedFile::Descriptor& DigestedFile::Descriptor::operator=(Descriptor&& other) noexcept
-{
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = other.m_fd;
-        other.m_fd = -1;
-    }
-    return *this;
-}
-
-DigestedFile::Descriptor::~Descriptor()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
 std::optional<DigestedFile> DigestedFile::Open(const std::string& path)
 {
     DigestedFile file;
-    // Non-blocking, so that opening a pipe cannot wait for a writer.
-    file.m_file = Descriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat info {};
-    if (file.m_file.Get() < 0 || ::fstat(file.m_file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+    std::size_t statedSize = 0;
+    if (!OpenRegularFile(path, file.m_file, statedSize))
         return std::nullopt;
     // Read to its end, whatever size it gave: a file growing meanwhile is
     // taken as far as this read found it.

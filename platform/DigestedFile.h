@@ -6,6 +6,8 @@
 // program writing into the file meanwhile makes reads fail; one putting a new
 // file in its place does not reach the one opened.
 
+#include "platform/FileDescriptor.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -38,18 +40,6 @@ public:
 private:
     static constexpr std::size_t PieceBytes = 16 * 1024;
 
-    class Descriptor {
-    public:
-        explicit Descriptor(int fd = -1) : m_fd(fd) {}
-        Descriptor(Descriptor&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
-        Descriptor& operator=(Descriptor&& other) noexcept;
-        ~Descriptor();
-        int Get() const { return m_fd; }
-
-    private:
-        int m_fd;
-    };
-
     // A piece read again and checked, kept while reads fall in it.
     struct HeldPiece {
         std::size_t piece = SIZE_MAX;
@@ -60,7 +50,7 @@ private:
     DigestedFile() = default;
     const HeldPiece* Piece(std::size_t piece);
 
-    Descriptor m_file;
+    FileDescriptor m_file;
     std::uint64_t m_size = 0;
     std::uint64_t m_digest = 0;
     // The digest of each PieceBytes of the file, in order.
