@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <string_view>
@@ -16,44 +18,7 @@
 #include <unistd.h>
 
 namespace Platform {
-namespace {
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept
-    {
-        if (this != &other) {
-            if (m_fd >= 0)
-                ::close(m_fd);
-            m_fd = other.m_fd;
-            other.m_fd = -1;
-        }
-        return *this;
-    }
-    int Get() const { return m_fd; }
-    // Closes now, reporting whether the close succeeded (it may report a
-    // failed delayed write).
-    bool Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
-
-// The size of a regular file opened for reading; false for anything else.
-// Non-blocking, so that opening a pipe cannot wait for a writer.
 bool OpenRegularFile(const std::string& path, FileDescriptor& file, size_t& size)
 {
     file = FileDescriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -63,6 +28,8 @@ bool OpenRegularFile(const std::string& path, FileDescriptor& file, size_t& size
     size = static_cast<size_t>(info.st_size);
     return true;
 }
+
+namespace {
 
 // read(), again when a signal interrupted it.
 ssize_t ReadSome(const FileDescriptor& file, uint8_t* into, size_t size)

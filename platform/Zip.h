@@ -69,6 +69,8 @@ namespace ZipDetail {
 struct Archive;
 }
 
+class DigestedFile;
+
 class ZipReader;
 
 // One entry being inflated. Only the most recently opened entry of a reader
@@ -104,6 +106,10 @@ public:
     static ZipReader OpenFile(const std::string& path, const ZipLimits& limits = {});
     static ZipReader FromBytes(const uint8_t* data, size_t size, const ZipLimits& limits = {});
     static ZipReader FromBytes(std::vector<uint8_t> bytes, const ZipLimits& limits = {});
+    // Over a file read again as each entry is read, not held: only the
+    // bytes the file's digest covers are taken, and a read that finds the
+    // file written into since fails with FileError.
+    static ZipReader FromFile(DigestedFile file, const ZipLimits& limits = {});
 
     size_t EntryCount() const;
     const ZipEntryInfo& Entry(size_t index) const;

@@ -3,6 +3,8 @@
 
 #include "platform/ZipMemoryIo.h"
 
+#include "platform/DigestedFile.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -13,6 +15,8 @@ MemoryFile& FileOf(voidpf opaque) { return *static_cast<MemoryFile*>(opaque); }
 
 uint64_t SizeOf(const MemoryFile& file)
 {
+    if (file.readFile)
+        return file.readFile->Size();
     return file.writeData ? file.writeData->size() : file.readSize;
 }
 
@@ -25,6 +29,14 @@ uLong ZCALLBACK ReadMemory(voidpf opaque, voidpf, void* buffer, uLong size)
     if (file.position >= total)
         return 0;
     const uint64_t count = std::min<uint64_t>(size, total - file.position);
+    // Bytes the file no longer holds as digested read as none: minizip
+    // then fails, and the reader asks the file why.
+    if (file.readFile) {
+        if (!file.readFile->Read(file.position, buffer, size_t(count)))
+            return 0;
+        file.position += count;
+        return uLong(count);
+    }
     const uint8_t* source = file.writeData ? file.writeData->data() : file.readData;
     std::memcpy(buffer, source + file.position, count);
     file.position += count;

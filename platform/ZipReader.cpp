@@ -2,6 +2,7 @@
 // on opening; each entry keeps its directory position so it can be reached
 // again without a scan.
 
+#include "platform/DigestedFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Zip.h"
 #include "platform/ZipMemoryIo.h"
@@ -19,6 +20,7 @@ namespace ZipDetail {
 
 struct Archive {
     std::vector<uint8_t> bytes;
+    std::optional<DigestedFile> file;  // read again in place of bytes
     MemoryFile memory;
     unzFile handle = nullptr;
     ZipLimits limits;
@@ -59,11 +61,20 @@ using ZipDetail::Archive;
 
 std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
+// minizip fails alike on damage and on bytes the file no longer holds as
+// digested; the second is the file's change, not damage.
+[[noreturn]] void Fail(const Archive& archive, ZipErrorCode code, const std::string& message)
+{
+    if (archive.file && archive.file->Changed())
+        throw ZipError(ZipErrorCode::FileError, "the file was changed by another program while it was read");
+    throw ZipError(code, message);
+}
+
 void WalkDirectory(Archive& archive)
 {
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(archive.handle, &global) != UNZ_OK)
-        throw ZipError(ZipErrorCode::NotZip, "the archive's directory cannot be read");
+        Fail(archive, ZipErrorCode::NotZip, "the archive's directory cannot be read");
     if (global.number_entry > archive.limits.maxEntries)
         throw ZipError(ZipErrorCode::TooLarge, "the archive holds " + std::to_string(global.number_entry) +
                                                    " entries, more than the limit of " +
@@ -74,11 +85,11 @@ void WalkDirectory(Archive& archive)
     while (result == UNZ_OK) {
         unz_file_info64 info{};
         if (unzGetCurrentFileInfo64(archive.handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-            throw ZipError(ZipErrorCode::NotZip, "the archive's directory is damaged");
+            Fail(archive, ZipErrorCode::NotZip, "the archive's directory is damaged");
         std::string name(info.size_filename, '\0');
         if (unzGetCurrentFileInfo64(archive.handle, &info, name.data(), uLong(name.size()), nullptr, 0, nullptr,
                                     0) != UNZ_OK)
-            throw ZipError(ZipErrorCode::NotZip, "the archive's directory is damaged");
+            Fail(archive, ZipErrorCode::NotZip, "the archive's directory is damaged");
         unz64_file_pos position{};
         unzGetFilePos64(archive.handle, &position);
         // A name stored with a NUL byte in it ends there for every other
@@ -104,7 +115,7 @@ void WalkDirectory(Archive& archive)
     // An archive of exactly 65535 entries (or a ZIP64 one) has no count to
     // stop at; the walk ends when the next directory record is not there.
     if (result != UNZ_END_OF_LIST_OF_FILE && archive.entries.size() < global.number_entry)
-        throw ZipError(ZipErrorCode::NotZip, "the archive's directory is damaged");
+        Fail(archive, ZipErrorCode::NotZip, "the archive's directory is damaged");
 }
 
 // minizip never looks for the end record at offset 0, so an archive without
@@ -124,7 +135,7 @@ void OpenArchive(Archive& archive, const void* path, zlib_filefunc64_def* functi
     if (!archive.handle) {
         if (IsEmptyArchive(startOfFile))
             return;
-        throw ZipError(ZipErrorCode::NotZip, "the file is not a ZIP archive or it is damaged");
+        Fail(archive, ZipErrorCode::NotZip, "the file is not a ZIP archive or it is damaged");
     }
     WalkDirectory(archive);
 }
@@ -163,6 +174,23 @@ ZipReader ZipReader::FromBytes(std::vector<uint8_t> bytes, const ZipLimits& limi
     archive->memory.readSize = archive->bytes.size();
     zlib_filefunc64_def functions = ZipDetail::MemoryFileFunctions(archive->memory);
     OpenArchive(*archive, "", &functions, archive->bytes);
+    return ZipReader(archive);
+}
+
+ZipReader ZipReader::FromFile(DigestedFile file, const ZipLimits& limits)
+{
+    auto archive = std::make_shared<Archive>();
+    archive->limits = limits;
+    archive->file.emplace(std::move(file));
+    archive->memory.readFile = &*archive->file;
+    std::vector<uint8_t> small;
+    if (archive->file->Size() <= 22 + 0xFFFF) {
+        small.resize(size_t(archive->file->Size()));
+        if (!archive->file->Read(0, small.data(), small.size()))
+            Fail(*archive, ZipErrorCode::FileError, "the file cannot be read");
+    }
+    zlib_filefunc64_def functions = ZipDetail::MemoryFileFunctions(archive->memory);
+    OpenArchive(*archive, "", &functions, small);
     return ZipReader(archive);
 }
 
@@ -239,7 +267,7 @@ ZipEntryStream ZipReader::Open(size_t index, bool whole)
     ++archive.generation;
     unz64_file_pos position = archive.positions[index];
     if (unzGoToFilePos64(archive.handle, &position) != UNZ_OK || unzOpenCurrentFile(archive.handle) != UNZ_OK)
-        throw ZipError(ZipErrorCode::Corrupt, "entry " + Quoted(name) + " cannot be opened: its header is damaged");
+        Fail(archive, ZipErrorCode::Corrupt, "entry " + Quoted(name) + " cannot be opened: its header is damaged");
     archive.entryOpen = true;
     archive.totalOpened += entry.size;
     return ZipEntryStream(m_archive, archive.generation, entry.size, name);
@@ -275,7 +303,7 @@ void ZipEntryStream::Finish()
     Archive& archive = *m_archive;
     archive.entryOpen = false;
     if (unzCloseCurrentFile(archive.handle) != UNZ_OK)
-        throw ZipError(ZipErrorCode::Corrupt, "entry " + Quoted(m_name) + " fails its CRC check");
+        Fail(archive, ZipErrorCode::Corrupt, "entry " + Quoted(m_name) + " fails its CRC check");
 }
 
 size_t ZipEntryStream::Read(void* buffer, size_t count)
@@ -294,12 +322,12 @@ size_t ZipEntryStream::Read(void* buffer, size_t count)
         if (read < 0) {
             m_done = true;
             archive.CloseEntry();
-            throw ZipError(ZipErrorCode::Corrupt, "entry " + Quoted(m_name) + " holds damaged data");
+            Fail(archive, ZipErrorCode::Corrupt, "entry " + Quoted(m_name) + " holds damaged data");
         }
         if (read == 0) {
             m_done = true;
             archive.CloseEntry();
-            throw ZipError(ZipErrorCode::Corrupt, "entry " + Quoted(m_name) + " ends before the " +
+            Fail(archive, ZipErrorCode::Corrupt, "entry " + Quoted(m_name) + " ends before the " +
                                                       std::to_string(m_size) + " bytes its directory gives");
         }
         done += size_t(read);

@@ -2,6 +2,7 @@
 // pieces, from memory and from a file; damaged archives and entries fail
 // with the right code, and limits refuse entries before memory is claimed.
 
+#include "platform/DigestedFile.h"
 #include "platform/Zip.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,38 @@ TEST(ZipTest, FileRoundTripAndFileErrors)
     toMissingFolder.Add("a", "b");
     EXPECT_EQ(ZipTestCodeOf([&] { toMissingFolder.FinishToFile(path + ".no/such/dir.zip"); }),
               ZipErrorCode::FileError);
+}
+
+TEST(ZipTest, AnArchiveReadAgainFromItsFileNamesAChangeMadeSinceNotDamage)
+{
+    const std::vector<uint8_t> whole = ZipTestArchive();
+    const std::string path = testing::TempDir() + "zip_digested_" + std::to_string(getpid()) + ".zip";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()),
+                                                std::streamsize(whole.size()));
+    std::optional<DigestedFile> file = DigestedFile::Open(path);
+    ASSERT_TRUE(file);
+    ZipReader reader = ZipReader::FromFile(std::move(*file));
+    ZipReader fromBytes = ZipReader::FromBytes(whole);
+    ASSERT_EQ(reader.EntryCount(), 4u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(reader.ReadAll(i), fromBytes.ReadAll(i)) << i;
+
+    // Another program writes into the noise entry's data: the read that
+    // meets it fails as a file error, where damage would fail as Corrupt.
+    const size_t noise = ZipTestRecords(whole, kLocalHeader)[2];
+    {
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(std::streamoff(noise + 30 + reader.Entry(2).name.size() + 1000));
+        out.put('\x55');
+    }
+    try {
+        reader.ReadAll(2);
+        ADD_FAILURE() << "the changed entry was read";
+    } catch (const ZipError& error) {
+        EXPECT_EQ(error.Code(), ZipErrorCode::FileError);
+        EXPECT_STREQ(error.what(), "the file was changed by another program while it was read");
+    }
+    std::remove(path.c_str());
 }
 
 TEST(ZipTest, TruncatedArchivesAreRefusedWhenOpened)

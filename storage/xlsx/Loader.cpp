@@ -20,7 +20,7 @@
 #include "model/Sheets.h"
 #include "model/SourceDigest.h"
 #include "platform/CompoundFile.h"
-#include "platform/FileSystem.h"
+#include "platform/DigestedFile.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -47,6 +47,22 @@ void XlsxRefuseEncrypted(const std::u16string& where, OpenCompound&& open)
 
 } // namespace
 
+namespace {
+
+bool XlsxIsCompoundFile(const uint8_t* bytes, size_t size)
+{
+    static constexpr uint8_t kCompoundSignature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    return size >= sizeof kCompoundSignature &&
+           std::equal(std::begin(kCompoundSignature), std::end(kCompoundSignature), bytes);
+}
+
+[[noreturn]] void XlsxNotOpened(const std::u16string& where, const std::string& why)
+{
+    throw Serialization::CException(u"Can't open file: '" + where + u"'.\n" + Xlsm::Xml::Wide(why));
+}
+
+} // namespace
+
 CXlsmStgLoader::CXlsmStgLoader(Spreadsheet::Book& book, const Platform::ZipLimits& limits)
     : book(book), budget(book), m_limits(limits)
 {
@@ -54,30 +70,46 @@ CXlsmStgLoader::CXlsmStgLoader(Spreadsheet::Book& book, const Platform::ZipLimit
 
 void CXlsmStgLoader::Load(const std::u16string& path)
 {
-    // The file is read once, whole: the package is parsed from those bytes
-    // and the digest is theirs, so the save that reads the file again finds
-    // it as the book was loaded from it, or refuses.
-    std::vector<uint8_t> bytes;
-    if (!Platform::ReadWholeFile(Xlsm::Xml::Narrow(path), bytes))
-        throw Serialization::CException(u"Can't open file: '" + path + u"'.\n" +
-                                        u"the file cannot be read or is not a regular file");
-    const std::uint64_t digest = Spreadsheet::BytesDigest(bytes.data(), bytes.size());
-    Load(std::move(bytes), path);
+    // The file is read through once for its digest, then each entry again
+    // from the file as it is parsed, checked against that first read: the
+    // package is never held whole beside the book it fills, and the digest
+    // is that of the bytes parsed, so the save that reads the file again
+    // finds it as the book was loaded from it, or refuses.
+    std::optional<Platform::DigestedFile> file = Platform::DigestedFile::Open(Xlsm::Xml::Narrow(path));
+    if (!file)
+        XlsxNotOpened(path, "the file cannot be read or is not a regular file");
+    const std::uint64_t digest = file->Digest();
+    uint8_t head[8] = {};
+    const bool compound = file->Read(0, head, sizeof head) && XlsxIsCompoundFile(head, sizeof head);
+    if (compound) {
+        // Not a package: read whole, to say whether it is an encrypted one.
+        std::vector<uint8_t> bytes(static_cast<size_t>(file->Size()));
+        if (!file->Read(0, bytes.data(), bytes.size()))
+            XlsxNotOpened(path, "the file was changed by another program while it was read");
+        file.reset();
+        Load(std::move(bytes), path);
+    } else {
+        try {
+            m_zip.emplace(Platform::ZipReader::FromFile(std::move(*file), m_limits));
+        } catch (const Platform::ZipError& error) {
+            XlsxNotOpened(path, error.what());
+        }
+        file.reset();
+        Run();
+    }
     book.SetSourceDigest(Spreadsheet::DigestPath(path), digest);
 }
 
 void CXlsmStgLoader::Load(std::vector<uint8_t> bytes, const std::u16string& where)
 {
-    static constexpr uint8_t kCompoundSignature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    if (bytes.size() >= sizeof kCompoundSignature &&
-        std::equal(std::begin(kCompoundSignature), std::end(kCompoundSignature), bytes.begin()))
+    if (XlsxIsCompoundFile(bytes.data(), bytes.size()))
         XlsxRefuseEncrypted(where, [&] {
             return Platform::CompoundFile::FromBytes(bytes.data(), bytes.size(), Platform::CompoundAccess::Read);
         });
     try {
         m_zip.emplace(Platform::ZipReader::FromBytes(std::move(bytes), m_limits));
     } catch (const Platform::ZipError& error) {
-        throw Serialization::CException(u"Can't open file: '" + where + u"'.\n" + Xlsm::Xml::Wide(error.what()));
+        XlsxNotOpened(where, error.what());
     }
     Run();
 }

@@ -6,9 +6,11 @@
 #include "storage/xlsx/fuzz/PackageFuzzBody.h"
 #include "storage/xlsx/tests/XlsxTestSupport.h"
 
+#include "foundation/SerializationError.h"
 #include "platform/FileSystem.h"
 
 #include <filesystem>
+#include <functional>
 #include <random>
 
 namespace XlsxTest {
@@ -77,6 +79,44 @@ TEST_F(XlsxMutations, SeedsAndDamagedArchivesLoadOrFailWithAMessage)
             XlsxFuzzPackage(bytes.data(), bytes.size());
         }
     }
+}
+
+// A load from a path reads each entry again from the file; one from bytes
+// holds them all: damage reads the same either way, message for message.
+TEST_F(XlsxMutations, DamagedArchivesFailAlikeFromTheirFileAndFromTheirBytes)
+{
+    const auto seeds = XlsxSeeds();
+    const std::u16string path = PathOf("damaged.xlsx");
+    const auto message = [this](const std::function<void(CXlsmStgLoader&)>& load) {
+        auto book = NewBook();
+        try {
+            CXlsmStgLoader loader(*book);
+            load(loader);
+        } catch (const Serialization::CException& error) {
+            return error.Message();
+        }
+        return std::u16string();
+    };
+    std::mt19937 random(92);
+    int failed = 0;
+    for (const auto& seed : seeds) {
+        for (int round = 0; round < 24; ++round) {
+            std::vector<uint8_t> bytes = seed;
+            if (round % 2 == 0) {
+                for (int i = 0; i < 4; ++i)
+                    bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
+            } else {
+                bytes.resize(random() % bytes.size());
+            }
+            WriteFile("damaged.xlsx", bytes);
+            const std::u16string fromFile = message([&](CXlsmStgLoader& loader) { loader.Load(path); });
+            EXPECT_EQ(fromFile, message([&](CXlsmStgLoader& loader) { loader.Load(bytes, path); }))
+                << "round " << round;
+            failed += !fromFile.empty();
+        }
+    }
+    // The damage reached the reader.
+    EXPECT_GT(failed, 6) << failed;
 }
 
 TEST_F(XlsxTextMutations, DamagedPartsInASoundArchiveLoadOrFailWithAMessage)

@@ -1,0 +1,107 @@
+#include "platform/DigestedFile.h"
+
+#include "platform/BytesDigest.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace Platform {
+
+namespace {
+
+// Up to size bytes at offset, again after a signal; fewer only at the end
+// of the file, -1 on an error.
+ssize_t ReadAt(int fd, std::uint8_t* into, std::size_t size, std::uint64_t offset)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t count = ::pread(fd, into + got, size - got, static_cast<off_t>(offset + got));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return -1;
+        if (count == 0)
+            break;
+        got += static_cast<std::size_t>(count);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+} // namespace
+
+std::optional<DigestedFile> DigestedFile::Open(const std::string& path)
+{
+    DigestedFile file;
+    std::size_t statedSize = 0;
+    if (!OpenRegularFile(path, file.m_file, statedSize))
+        return std::nullopt;
+    // Read to its end, whatever size it gave: a file growing meanwhile is
+    // taken as far as this read found it.
+    BytesDigest whole;
+    std::vector<std::uint8_t> block(PieceBytes * 16);
+    for (;;) {
+        const ssize_t count = ReadAt(file.m_file.Get(), block.data(), block.size(), file.m_size);
+        if (count < 0)
+            return std::nullopt;
+        const auto got = static_cast<std::size_t>(count);
+        whole.Add(block.data(), got);
+        for (std::size_t at = 0; at < got; at += PieceBytes)
+            file.m_pieces.push_back(BytesDigest::Of(block.data() + at, std::min(PieceBytes, got - at)));
+        file.m_size += got;
+        if (got < block.size())
+            break;
+    }
+    file.m_digest = whole.Finish();
+    return file;
+}
+
+const DigestedFile::HeldPiece* DigestedFile::Piece(std::size_t piece)
+{
+    ++m_uses;
+    HeldPiece* oldest = &m_held[0];
+    for (HeldPiece& held : m_held) {
+        if (held.piece == piece) {
+            held.lastUse = m_uses;
+            return &held;
+        }
+        if (held.lastUse < oldest->lastUse)
+            oldest = &held;
+    }
+    const std::uint64_t start = std::uint64_t(piece) * PieceBytes;
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(PieceBytes, m_size - start));
+    oldest->piece = SIZE_MAX;
+    oldest->lastUse = m_uses;
+    oldest->bytes.resize(size);
+    // Cut short, unreadable or rewritten: either way not the bytes digested.
+    if (ReadAt(m_file.Get(), oldest->bytes.data(), size, start) != static_cast<ssize_t>(size) ||
+        BytesDigest::Of(oldest->bytes.data(), size) != m_pieces[piece]) {
+        m_changed = true;
+        return nullptr;
+    }
+    oldest->piece = piece;
+    return oldest;
+}
+
+bool DigestedFile::Read(std::uint64_t offset, void* into, std::size_t size)
+{
+    if (offset > m_size || size > m_size - offset)
+        return false;
+    auto* out = static_cast<std::uint8_t*>(into);
+    while (size > 0) {
+        const auto index = static_cast<std::size_t>(offset / PieceBytes);
+        const HeldPiece* piece = Piece(index);
+        if (!piece)
+            return false;
+        const auto within = static_cast<std::size_t>(offset - std::uint64_t(index) * PieceBytes);
+        const std::size_t take = std::min(size, piece->bytes.size() - within);
+        std::memcpy(out, piece->bytes.data() + within, take);
+        out += take;
+        offset += take;
+        size -= take;
+    }
+    return true;
+}
+
+} // namespace Platform

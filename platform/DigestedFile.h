@@ -1,0 +1,65 @@
+#pragma once
+// A regular file read once through at opening, for the digest of its bytes,
+// and read again later piece by piece rather than held: each piece read again
+// is checked against the digest that first read took of it, so that every
+// byte handed out is one the file digest covers, or the read fails. Another
+// program writing into the file meanwhile makes reads fail; one putting a new
+// file in its place does not reach the one opened.
+
+#include "platform/FileDescriptor.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Platform {
+
+class DigestedFile {
+public:
+    // Empty when the path names no regular file that can be read through.
+    static std::optional<DigestedFile> Open(const std::string& path);
+
+    DigestedFile(DigestedFile&&) noexcept = default;
+    DigestedFile& operator=(DigestedFile&&) noexcept = default;
+    ~DigestedFile() = default;
+
+    // As the first read found them.
+    std::uint64_t Size() const { return m_size; }
+    // Platform::BytesDigest of the whole file.
+    std::uint64_t Digest() const { return m_digest; }
+
+    // Copies size bytes from offset. False when they lie past the end, or
+    // the file no longer holds what the first read found there, which
+    // Changed() then says.
+    bool Read(std::uint64_t offset, void* into, std::size_t size);
+    bool Changed() const { return m_changed; }
+
+private:
+    static constexpr std::size_t PieceBytes = 16 * 1024;
+
+    // A piece read again and checked, kept while reads fall in it.
+    struct HeldPiece {
+        std::size_t piece = SIZE_MAX;
+        std::uint64_t lastUse = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    DigestedFile() = default;
+    const HeldPiece* Piece(std::size_t piece);
+
+    FileDescriptor m_file;
+    std::uint64_t m_size = 0;
+    std::uint64_t m_digest = 0;
+    // The digest of each PieceBytes of the file, in order.
+    std::vector<std::uint64_t> m_pieces;
+    // A few, so that reading an archive's directory between the entries it
+    // leads to does not read either piece again each time.
+    std::array<HeldPiece, 4> m_held;
+    std::uint64_t m_uses = 0;
+    bool m_changed = false;
+};
+
+} // namespace Platform
