@@ -25,26 +25,28 @@ public:
     explicit CEmitter(std::vector<uint8_t>& out) : m_out(out) {}
 
     void Byte(uint8_t v) { m_out.push_back(v); }
-    void U16(uint16_t v)
-    {
-        Byte(static_cast<uint8_t>(v));
-        Byte(static_cast<uint8_t>(v >> 8));
-    }
-    void U32(uint32_t v)
-    {
-        for (int shift = 0; shift < 32; shift += 8)
-            Byte(static_cast<uint8_t>(v >> shift));
-    }
+    void U16(uint16_t v) { Bytes<2>(v); }
+    void U32(uint32_t v) { Bytes<4>(v); }
     void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
     void Double(double v)
     {
         uint64_t bits;
         std::memcpy(&bits, &v, sizeof bits);
-        for (int shift = 0; shift < 64; shift += 8)
-            Byte(static_cast<uint8_t>(bits >> shift));
+        Bytes<8>(bits);
     }
 
 private:
+    // Lowest byte first, appended in one step: a formula's numbers and
+    // references are written as several bytes each.
+    template <size_t N>
+    void Bytes(uint64_t v)
+    {
+        uint8_t bytes[N];
+        for (size_t k = 0; k < N; ++k)
+            bytes[k] = static_cast<uint8_t>(v >> (8 * k));
+        m_out.insert(m_out.end(), bytes, bytes + N);
+    }
+
     std::vector<uint8_t>& m_out;
 };
 

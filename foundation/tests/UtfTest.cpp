@@ -153,6 +153,32 @@ TEST(Utf, UnpairedSurrogateBecomesReplacement)
     EXPECT_EQ(ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 
+// The bytes are counted before they are written: every kind of unit, and
+// surrogates paired, lone, reversed or cut off at the end, must come out
+// at exactly the length counted.
+TEST(Utf, EncodesEachKindOfUnitAtItsLength)
+{
+    const struct {
+        std::u16string text;
+        std::string bytes;
+    } cases[] = {
+        {u"", ""},
+        {u"plain", "plain"},
+        {u"\u007F\u0080", "\x7F\xC2\x80"},
+        {u"\u07FF\u0800", "\xDF\xBF\xE0\xA0\x80"},
+        {u"\uFFFFa", "\xEF\xBF\xBF" "a"},
+        {u"\U0001F600z", "\xF0\x9F\x98\x80z"},
+        {std::u16string{u'a', char16_t(0xD83D)}, "a\xEF\xBF\xBD"},
+        {std::u16string{char16_t(0xDE00), u'b'}, "\xEF\xBF\xBD" "b"},
+        {std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {std::u16string{char16_t(0xD83D), u'c', char16_t(0xD83D), char16_t(0xDE00)}, "\xEF\xBF\xBD" "c\xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(ToUtf8(c.text), c.bytes);
+    }
+}
+
 TEST(Assert, ThrowsWithMessage)
 {
     EXPECT_NO_THROW(Assert(true, u"x"));
