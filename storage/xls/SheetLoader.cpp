@@ -794,7 +794,7 @@ void CCellLoader::SetCellFormula(Spreadsheet::Cell& cell, std::uint16_t rw, std:
         if (m_shapes.size() >= 4096)
             m_shapes.clear();
         m_shapes.emplace(m_shapeKey,
-                         CKnownShape{compiled->FormulaIndex(), compiled->CompilerFlags(), compiled->FormulaGeneration()});
+                         CKnownShape{compiled->OwnFormulaIndex(), compiled->CompilerFlags(), compiled->FormulaGeneration()});
     }
 }
 
