@@ -120,8 +120,8 @@ public:
     // of a shared formula; the engine keeps the formula object.
     void ReplaceFormulaIndex(std::uint32_t identifier);
     // The identifier of the cell's own compiled formula: NoFormula for none
-    // and for a member of a shared or an array formula. The only reader of
-    // the identifier: the model's FormulaIndex is the bare word.
+    // and for a member of a shared or an array formula. Read it here, never
+    // from the model's FormulaIndex, which is the bare word.
     std::uint32_t OwnFormulaIndex() const;
     // Lets go of the cell's own compiled formula (the engine no longer
     // reads it); members of shared and array formulas keep theirs.
