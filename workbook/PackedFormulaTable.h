@@ -38,7 +38,7 @@ public:
     // it was.
     std::uint32_t Intern(const std::uint8_t* bytes, std::uint32_t length);
     // Whether no new bytes fit: Intern of any not stored throws.
-    bool Full() const noexcept { return m_free.empty() && m_entries.size() >= m_limit; }
+    bool Full() const noexcept { return m_live >= m_limit; }
     // How many distinct formulas the table holds at most: Capacity, unless
     // a test lowered it to reach a full table without filling billions of
     // entries. Lowering it below what is stored refuses only new bytes.
