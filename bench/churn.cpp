@@ -58,7 +58,7 @@ void InsertPushingFormulasOff(benchmark::State& state)
 BENCHMARK(InsertPushingFormulasOff)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One item a row, each with a rule formula reading one cell (the same
-// text for all: a book holds at most 65,535 different formulas).
+// text for all).
 void AddItems(BenchBooks::CRealBook& book, int32_t items)
 {
     Spreadsheet::Factory& factory = Spreadsheet::Application::Instance().GetFactory();

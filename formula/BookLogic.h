@@ -127,7 +127,7 @@ public:
     // The items of an entry of the book's table of compiled formulas, for a
     // formula that keeps an identifier of that table; none where the book
     // keeps no such table.
-    virtual Packed::CArray CompiledItems(uint16_t /*identifier*/) const { return {}; }
+    virtual Packed::CArray CompiledItems(uint32_t /*identifier*/) const { return {}; }
 
 protected:
     ~IBookLogic() = default;

@@ -27,6 +27,8 @@ class Datasheet;
 class ArrayFormula : public Object, public FormulaHolder, public EventService::CReceiver {
 public:
     static constexpr std::uint16_t NoIndex = 0xFFFF;
+    // The compiled formula's identifier when it has none.
+    static constexpr std::uint32_t NoFormula = 0xFFFFFFFFu;
 
     explicit ArrayFormula(const _st_ref& range) : m_range(range) {}
     explicit ArrayFormula(const _st_range& range) : m_range(_st_ref::NoSheet, range) {}
@@ -43,8 +45,8 @@ public:
     Datasheet* GetDatasheet() const noexcept { return m_datasheet; }
     // The number the member cells hold; NoIndex outside a datasheet.
     std::uint16_t Index() const noexcept { return m_index; }
-    std::uint16_t FormulaIndex() const noexcept { return m_formulaIndex; }
-    void SetFormulaIndex(std::uint16_t index) noexcept { m_formulaIndex = index; }
+    std::uint32_t FormulaIndex() const noexcept { return m_formulaIndex; }
+    void SetFormulaIndex(std::uint32_t index) noexcept { m_formulaIndex = index; }
     const _st_ref& Reference() const noexcept { return m_range; }
     const _st_range& Range() const noexcept { return m_range.range; }
     // The text the book gives for this formula.
@@ -62,7 +64,7 @@ private:
 
     Datasheet* m_datasheet = nullptr;
     std::uint16_t m_index = NoIndex;
-    std::uint16_t m_formulaIndex = NoIndex;
+    std::uint32_t m_formulaIndex = NoFormula;
     // The formula's place in its collection's list.
     std::uint32_t m_place = 0;
     _st_ref m_range;

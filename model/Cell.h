@@ -219,6 +219,8 @@ public:
     // clearing the marks of all its cells at once (clearing notifies
     // nothing anyway).
     void ClearModifiedMark() { FlagBits() &= static_cast<uint8_t>(~Modified); }
+    // The bare formula word: a shared or array formula's index, or the
+    // word the workbook layer keeps for the cell's own formula.
     uint16_t FormulaIndex() const { return FormulaWord(); }
     // Array-formula membership (flag 0x01 and the array formula's index).
     void SetArrayFormula(uint16_t arrayFormulaIndex);
@@ -252,8 +254,9 @@ protected:
     }
     // The model's part of SetSharedFormula: flag 0x10 and the index.
     void StoreSharedFormulaIndex(uint16_t sharedFormulaIndex);
-    // For the workbook layer: the identifier of the cell's own compiled
-    // formula (flag 0x10 and 0x01 clear), or NoIndex.
+    // For the workbook layer: the word of the cell's own compiled formula
+    // (flag 0x10 and 0x01 clear), or NoIndex. The layer decides what the
+    // word names: an identifier too large for it is kept elsewhere.
     void SetOwnFormulaIndex(uint16_t index) { FormulaWord() = index; }
     // A value or formula given to the cell replaces the formula text a file
     // gave.

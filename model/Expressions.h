@@ -17,7 +17,7 @@ namespace Spreadsheet {
 
 class Expression : public Object, public Formula, public EventService::CSender {
 public:
-    static constexpr std::uint16_t NoFormula = 0xFFFF;
+    static constexpr std::uint32_t NoFormula = 0xFFFFFFFFu;
 
     const void* Cast(unsigned) const override { return nullptr; }
     void* Cast(unsigned) override { return nullptr; }
@@ -34,8 +34,8 @@ public:
 
     std::int32_t Index() const noexcept { return m_index; }
     Book* Owner() const noexcept { return m_owner; }
-    std::uint16_t FormulaIndex() const noexcept { return m_formulaIndex; }
-    void SetFormulaIndex(std::uint16_t index) noexcept { m_formulaIndex = index; }
+    std::uint32_t FormulaIndex() const noexcept { return m_formulaIndex; }
+    void SetFormulaIndex(std::uint32_t index) noexcept { m_formulaIndex = index; }
     const std::u16string& FormulaText() const noexcept { return m_formula; }
     // A new text drops the compiled form, marks the expression modified and
     // sends Expression_FormulaChanged.
@@ -49,7 +49,7 @@ private:
     [[maybe_unused]] std::uint32_t m_layerField = 0xFFFFFFFFu;
     std::int32_t m_index = -1;
     Book* m_owner = nullptr;
-    std::uint16_t m_formulaIndex = NoFormula;
+    std::uint32_t m_formulaIndex = NoFormula;
     std::u16string m_formula;
     _st_variant m_value;
 };

@@ -23,7 +23,7 @@ class Names;
 
 class DefinedName : public Object, public FormulaHolder {
 public:
-    static constexpr std::uint16_t NoFormula = 0xFFFF;
+    static constexpr std::uint32_t NoFormula = 0xFFFFFFFFu;
 
     explicit DefinedName(std::uint16_t identifier) : m_identifier(identifier) {}
 
@@ -37,8 +37,8 @@ public:
     virtual std::uint32_t LayerValue32() const { return 0xFFFFFFFFu; }
 
     std::uint16_t Identifier() const noexcept { return m_identifier; }
-    std::uint16_t FormulaIndex() const noexcept { return m_formulaIndex; }
-    void SetFormulaIndex(std::uint16_t index) noexcept { m_formulaIndex = index; }
+    std::uint32_t FormulaIndex() const noexcept { return m_formulaIndex; }
+    void SetFormulaIndex(std::uint32_t index) noexcept { m_formulaIndex = index; }
     const std::u16string& Name() const noexcept { return m_name; }
     // The collection holding the name learns the new text.
     void SetName(const std::u16string& name);
@@ -73,7 +73,7 @@ private:
     friend class Names;
 
     [[maybe_unused]] std::uint16_t m_layerField1 = 0;
-    std::uint16_t m_formulaIndex = NoFormula;
+    std::uint32_t m_formulaIndex = NoFormula;
     [[maybe_unused]] std::uint16_t m_layerField2 = 0;
     std::uint16_t m_identifier;
     [[maybe_unused]] std::uint32_t m_layerField3 = 0;

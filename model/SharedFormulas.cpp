@@ -21,7 +21,7 @@ void SharedFormula::BindCells()
             }
 }
 
-void SharedFormula::SetIndex(std::uint16_t formulaIndex)
+void SharedFormula::SetIndex(std::uint32_t formulaIndex)
 {
     if (formulaIndex == m_formulaIndex)
         return;

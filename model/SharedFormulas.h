@@ -20,6 +20,8 @@ class Datasheet;
 class SharedFormula : public Object, public FormulaHolder {
 public:
     static constexpr std::uint16_t NoIndex = 0xFFFF;
+    // The compiled formula's identifier when it has none.
+    static constexpr std::uint32_t NoFormula = 0xFFFFFFFFu;
 
     const void* Cast(unsigned) const override { return nullptr; }
     void* Cast(unsigned) override { return nullptr; }
@@ -36,21 +38,21 @@ public:
 
     Datasheet* GetDatasheet() const noexcept { return m_datasheet; }
     std::uint16_t Index() const noexcept { return m_index; }
-    std::uint16_t FormulaIndex() const noexcept { return m_formulaIndex; }
+    std::uint32_t FormulaIndex() const noexcept { return m_formulaIndex; }
     // Each binds the cells when the formula is attached with a valid range and
     // a formula index; an unchanged value does nothing.
-    void SetIndex(std::uint16_t formulaIndex);
+    void SetIndex(std::uint32_t formulaIndex);
     void SetRange(const _st_range& range);
     const _st_range& Range() const noexcept { return m_range; }
 
 private:
     friend class SharedFormulas;
-    bool CanBind() const { return m_datasheet && m_range.IsValid() && m_formulaIndex != NoIndex; }
+    bool CanBind() const { return m_datasheet && m_range.IsValid() && m_formulaIndex != NoFormula; }
     void BindCells();
 
     Datasheet* m_datasheet = nullptr;
     std::uint16_t m_index = NoIndex;
-    std::uint16_t m_formulaIndex = NoIndex;
+    std::uint32_t m_formulaIndex = NoFormula;
     _st_range m_range;
 };
 

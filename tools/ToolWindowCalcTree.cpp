@@ -27,6 +27,8 @@
 #include "platform/RealWindow.h"
 #include "platform/WindowIcon.h"
 #include "workbook/BookImpl.h"
+#include "workbook/Cell.h"
+#include "workbook/PackedFormulaTable.h"
 #include "workbook/ReferenceParser.h"
 
 #include <algorithm>
@@ -42,15 +44,15 @@ constexpr std::uint32_t kColumnRange = 0;
 constexpr std::uint32_t kColumnSheet = 1;
 constexpr std::uint32_t kColumnNumber = 2;
 constexpr std::uint32_t kColumnFormula = 3;
-constexpr std::uint16_t kNoEngineNumber = 0xFFFF;
+constexpr std::uint32_t kNoEngineNumber = WbLib::CPackedFormulaTable::NoFormula;
 // The window's icon resource (both sizes), as the ribbon's button shows it.
 constexpr int kInspectorIcon = 15107;
 
 // The "#" column: the number the formula engine knows the item's formula by.
-void ShowEngineNumber(Spreadsheet::Vba::Controls::TreeItem& item, std::uint16_t number)
+void ShowEngineNumber(Spreadsheet::Vba::Controls::TreeItem& item, std::uint32_t number)
 {
     if (number != kNoEngineNumber)
-        item.SetValue(kColumnNumber, _st_variant(static_cast<std::uint32_t>(number)));
+        item.SetValue(kColumnNumber, _st_variant(number));
 }
 
 // A formula text evaluated once as an array formula reads it (ranges give
@@ -348,14 +350,19 @@ void CCalcInspectorDlg::AddCellItem(M::TreeItem* parent, const _st_ref& at)
         }
     } else if (cell->HasFormula()) {
         formula = m_book->CellFormulaText(*cell);
-        ShowEngineNumber(*item, cell->FormulaIndex());
+        // A shared formula's member shows the shared formula's number.
+        const std::uint16_t shared = cell->SharedFormulaIndex();
+        const WbLib::CCell* layered = WbLib::CCell::Of(cell);
+        ShowEngineNumber(*item, shared != Spreadsheet::Cell::NoIndex ? shared
+                                : layered ? layered->OwnFormulaIndex()
+                                          : kNoEngineNumber);
         item->SetChildrenPending(true);
         m_pending[item] = {CPending::Formula, at};
     }
     item->SetValue(kColumnFormula, _st_variant(formula.empty() ? InspectorValueText(cell->Value()) : formula));
 }
 
-void CCalcInspectorDlg::AddArrayItem(const _st_ref& range, std::uint16_t formulaIndex)
+void CCalcInspectorDlg::AddArrayItem(const _st_ref& range, std::uint32_t formulaIndex)
 {
     M::TreeItem* item = m_tree->Items().Add();
     m_arrays[item] = range;
@@ -400,7 +407,8 @@ void CCalcInspectorDlg::AddTableItem(M::TreeItem& parent, const _st_ref& referen
 {
     M::TreeItem* item = parent.Children().Add();
     item->SetValue(kColumnRange, _st_variant(text));
-    ShowEngineNumber(*item, reference.sheet); // the table's number in formulas
+    if (reference.sheet != _st_ref::NoSheet)
+        ShowEngineNumber(*item, reference.sheet); // the table's number in formulas
     const WbLib::CBookImpl* logic = WbLib::CBookImpl::Of(m_book);
     const _st_ref area = logic ? logic->ResolveReference(reference, m_cell) : _st_ref();
     // What the expression stands for, then the expression.

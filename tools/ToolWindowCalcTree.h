@@ -96,7 +96,7 @@ private:
 
     void LoadTreeItem(Spreadsheet::Vba::Controls::TreeItem& item);
     void AddCellItem(Spreadsheet::Vba::Controls::TreeItem* parent, const _st_ref& cell);
-    void AddArrayItem(const _st_ref& range, std::uint16_t formulaIndex);
+    void AddArrayItem(const _st_ref& range, std::uint32_t formulaIndex);
     void AddReferenceItem(Spreadsheet::Vba::Controls::TreeItem& parent, const _st_ref& reference,
                           const std::u16string& text);
     void AddNameItem(Spreadsheet::Vba::Controls::TreeItem& parent, const _st_ref& reference, const std::u16string& text,

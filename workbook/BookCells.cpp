@@ -380,7 +380,7 @@ inline bool SameShapeKey(std::string_view made, const std::string& kept, std::ui
 
 } // namespace book_cells_detail
 
-std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string_view text, bool makeRelative,
+std::uint32_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string_view text, bool makeRelative,
                                         std::uint16_t& flags)
 {
     // A formula of the same shape as one compiled before, relative to its own
@@ -407,7 +407,7 @@ std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string
     return CompileFormulaText(origin, text, makeRelative, keyed, hash, flags);
 }
 
-std::uint16_t CBookImpl::CompileFormulaText(const _st_origin& origin, std::u16string_view text, bool makeRelative,
+std::uint32_t CBookImpl::CompileFormulaText(const _st_origin& origin, std::u16string_view text, bool makeRelative,
                                             bool keyed, std::size_t hash, std::uint16_t& flags)
 {
     const std::string utf8 = Utils::ToUtf8(text);
@@ -416,7 +416,7 @@ std::uint16_t CBookImpl::CompileFormulaText(const _st_origin& origin, std::u16st
     if (out.length == 0)
         return CPackedFormulaTable::NoFormula;
     flags = static_cast<std::uint16_t>(out.flags & CFormula::CompilerFlags);
-    const std::uint16_t identifier = m_formulas.Intern(out.data, out.length);
+    const std::uint32_t identifier = m_formulas.Intern(out.data, out.length);
     if (!m_ready && !m_keepingDecided)
         m_loadedTexts.insert(m_formulas.Lookup(identifier).data);
     // Stored only once its function names are known to be built in (the

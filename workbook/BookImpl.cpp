@@ -303,8 +303,8 @@ private:
         Spreadsheet::SharedFormulas& shared = datasheet->GetSharedFormulas();
         for (std::uint32_t i = 0; i < shared.Count(); ++i)
             if (Spreadsheet::SharedFormula* formula = shared.Item(i)) {
-                const std::uint16_t identifier = formula->FormulaIndex();
-                formula->SetIndex(Spreadsheet::SharedFormula::NoIndex);
+                const std::uint32_t identifier = formula->FormulaIndex();
+                formula->SetIndex(Spreadsheet::SharedFormula::NoFormula);
                 table.Release(identifier);
             }
     }
@@ -346,7 +346,7 @@ const CBookImpl* CBookImpl::Of(const Spreadsheet::Book* book)
     return book ? static_cast<const CBookImpl*>(book->Cast(TypeId())) : nullptr;
 }
 
-Packed::CArray CBookImpl::PackedItemsOf(const Spreadsheet::Book* book, std::uint16_t identifier)
+Packed::CArray CBookImpl::PackedItemsOf(const Spreadsheet::Book* book, std::uint32_t identifier)
 {
     const CBookImpl* impl = Of(book);
     return impl ? impl->m_formulas.Lookup(identifier) : Packed::CArray{};

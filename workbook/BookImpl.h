@@ -106,7 +106,7 @@ public:
     static const CBookImpl* Of(const Spreadsheet::Book* book);
     // The compiled formula of an identifier in the book's table; none
     // without a book.
-    static Packed::CArray PackedItemsOf(const Spreadsheet::Book* book, std::uint16_t identifier);
+    static Packed::CArray PackedItemsOf(const Spreadsheet::Book* book, std::uint32_t identifier);
 
     // Gives the engine its book and its function registry.
     virtual void BindEngine();
@@ -160,12 +160,12 @@ public:
     std::u16string ArrayFormulaTextOf(const Spreadsheet::ArrayFormula& formula, bool forFile = false) const;
 
     // ---- Compiling and evaluating for the formula owners.
-    // The identifier of the text compiled at the origin, or 0xFFFF when it
-    // does not compile (the compiler's console line is the report); flags
+    // The identifier of the text compiled at the origin, or NoFormula when
+    // it does not compile (the compiler's console line is the report); flags
     // receives the compiler's formula flags. The caller holds one use of the
     // identifier (see CPackedFormulaTable::Intern). Throws
     // Spreadsheet::Exception when the table of compiled formulas is full.
-    std::uint16_t CompileFormula(const _st_origin& origin, std::u16string_view text, bool makeRelative,
+    std::uint32_t CompileFormula(const _st_origin& origin, std::u16string_view text, bool makeRelative,
                                  std::uint16_t& flags);
     // Evaluates the formula once with its relative references read from the
     // origin and moved by the offset; the result goes through its Store.
@@ -370,7 +370,7 @@ public:
     std::string FunctionName(uint16_t index) const override;
     CalculationEngine::CIterationSettings Iteration() const override;
     void CycleFound(std::u16string_view where) override;
-    Packed::CArray CompiledItems(std::uint16_t identifier) const override { return m_formulas.Lookup(identifier); }
+    Packed::CArray CompiledItems(std::uint32_t identifier) const override { return m_formulas.Lookup(identifier); }
     std::u16string SourcePath() const override;
     bool UsesDate1904() const override;
     bool CellLookAt(const _st_address& address, FunctionFactory::CCellLook& look) const override;
@@ -533,7 +533,7 @@ private:
     struct CCompiledShape {
         std::string key; // empty in a slot never filled
         std::size_t hash = 0;
-        std::uint16_t identifier = 0xFFFF;
+        std::uint32_t identifier = CPackedFormulaTable::NoFormula;
         std::uint16_t flags = 0;
         std::uint32_t generation = 0;
         std::uint32_t keyLength = 0;
@@ -545,7 +545,7 @@ private:
     CCompiledShape& ShapeSlotFor(std::size_t hash);
     // CompileFormula for a text of no shape compiled before: apart, so that
     // the way of the many copies of one shape stays short.
-    [[gnu::noinline]] std::uint16_t CompileFormulaText(const _st_origin& origin, std::u16string_view text, bool makeRelative,
+    [[gnu::noinline]] std::uint32_t CompileFormulaText(const _st_origin& origin, std::u16string_view text, bool makeRelative,
                                      bool keyed, std::size_t hash, std::uint16_t& flags);
     // Where keys are made: it only grows, and a key is a view of its start.
     std::string m_shapeKey;

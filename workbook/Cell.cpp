@@ -51,6 +51,8 @@ CFormulaImpl::CFormulaImpl(CCell& cell) : m_cell(cell) { UpdateOrigin(); }
 
 static_assert(Spreadsheet::Datasheet::LastColumn <= INT16_MAX);
 static_assert(sizeof(CFormulaImpl) == 56);
+// An unwritten side word names no formula.
+static_assert(CFormulaObjectSlots::NoSideWord == CPackedFormulaTable::NoFormula);
 static_assert(sizeof(CFormulaImpl) <= CFormulaObjectSlots::kSlotBytes &&
               alignof(CFormulaImpl) <= alignof(std::max_align_t));
 // A book holds one per cell.
@@ -75,14 +77,14 @@ Packed::CArray CFormulaImpl::PackedItems() const
     }
     if (flags & Spreadsheet::Cell::ArrayMember)
         return {};
-    return CBookImpl::PackedItemsOf(m_cell.GetBook(), m_cell.FormulaIndex());
+    return CBookImpl::PackedItemsOf(m_cell.GetBook(), m_cell.IdentifierInWord(m_cell.FormulaIndex()));
 }
 
 Packed::CArray CFormulaImpl::PackedItemsIn(const CalculationEngine::IBookLogic& book) const
 {
     if (m_cell.GetFlags() & (Spreadsheet::Cell::UsesSharedFormula | Spreadsheet::Cell::ArrayMember))
         return PackedItems();
-    return book.CompiledItems(m_cell.FormulaIndex());
+    return book.CompiledItems(m_cell.IdentifierInWord(m_cell.FormulaIndex()));
 }
 
 bool CFormulaImpl::IsShared() const { return (m_cell.GetFlags() & Spreadsheet::Cell::UsesSharedFormula) != 0; }
@@ -195,17 +197,32 @@ void CCell::Rejoin(CFormula& formula)
     }
 }
 
-std::uint16_t CCell::OwnFormulaIndex() const
+std::uint32_t CCell::OwnFormulaIndex() const
 {
-    return (GetFlags() & (UsesSharedFormula | ArrayMember)) ? NoIndex : FormulaIndex();
+    if (GetFlags() & (UsesSharedFormula | ArrayMember))
+        return CPackedFormulaTable::NoFormula;
+    return IdentifierInWord(FormulaIndex());
+}
+
+void CCell::StoreOwnFormulaIndex(std::uint32_t identifier)
+{
+    if (identifier < WideFormula) {
+        SetOwnFormulaIndex(static_cast<std::uint16_t>(identifier));
+    } else if (identifier == CPackedFormulaTable::NoFormula) {
+        SetOwnFormulaIndex(NoIndex);
+    } else {
+        FormulaObjectOnDemand();
+        CFormulaObjectSlots::SetSideWord(OwnerBits(), identifier);
+        SetOwnFormulaIndex(WideFormula);
+    }
 }
 
 void CCell::ReleaseOwnFormula(CBookImpl& book)
 {
-    const std::uint16_t own = OwnFormulaIndex();
-    if (own == NoIndex)
+    const std::uint32_t own = OwnFormulaIndex();
+    if (own == CPackedFormulaTable::NoFormula)
         return;
-    SetOwnFormulaIndex(NoIndex);
+    StoreOwnFormulaIndex(CPackedFormulaTable::NoFormula);
     book.FormulaTable().Release(own);
 }
 
@@ -227,7 +244,7 @@ void CCell::SetFormula(const std::u16string& text)
     RefuseArrayMember();
     CBookImpl* impl = CBookImpl::Of(GetBook());
     // Compiled first: a text the table cannot take leaves the cell as it was.
-    uint16_t identifier = CPackedFormulaTable::NoFormula;
+    uint32_t identifier = CPackedFormulaTable::NoFormula;
     uint16_t flags = 0;
     if (impl && !text.empty()) {
         try {
@@ -245,7 +262,7 @@ void CCell::SetFormula(const std::u16string& text)
     AttachCompiled(impl, identifier, flags);
 }
 
-bool CCell::SetCompiledFormula(std::uint16_t identifier, std::uint16_t flags, std::uint32_t generation)
+bool CCell::SetCompiledFormula(std::uint32_t identifier, std::uint16_t flags, std::uint32_t generation)
 {
     RefuseArrayMember();
     CBookImpl* impl = CBookImpl::Of(GetBook());
@@ -282,7 +299,7 @@ void CCell::RefuseArrayMember() const
     throw Spreadsheet::Exception(message);
 }
 
-void CCell::AttachCompiled(CBookImpl* impl, uint16_t identifier, uint16_t flags)
+void CCell::AttachCompiled(CBookImpl* impl, uint32_t identifier, uint16_t flags)
 {
     DropUnreadFormula();
     const bool had = HasFormula();
@@ -296,7 +313,7 @@ void CCell::AttachCompiled(CBookImpl* impl, uint16_t identifier, uint16_t flags)
         }
         if (identifier != CPackedFormulaTable::NoFormula) {
             CFormulaImpl& formula = FormulaObjectOnDemand();
-            SetOwnFormulaIndex(identifier);
+            StoreOwnFormulaIndex(identifier);
             formula.state = static_cast<uint16_t>((formula.state & CFormula::StateMask) | flags);
             impl->Engine().AddFormula(formula);
         }
@@ -313,7 +330,7 @@ void CCell::SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length)
     CBookImpl* impl = CBookImpl::Of(GetBook());
     if (!impl)
         return;
-    uint16_t identifier = CPackedFormulaTable::NoFormula;
+    uint32_t identifier = CPackedFormulaTable::NoFormula;
     try {
         identifier = impl->FormulaTable().Intern(bytes, length);
     } catch (const Spreadsheet::Exception& full) {
@@ -321,8 +338,9 @@ void CCell::SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length)
     }
     if (CFormulaImpl* formula = FormulaObject(); formula && HasFormula())
         impl->Engine().RemoveFormula(*formula);
+    CFormulaImpl& formula = FormulaObjectOnDemand();
     ReplaceFormulaIndex(identifier);
-    impl->Engine().AddFormula(FormulaObjectOnDemand());
+    impl->Engine().AddFormula(formula);
     // A formula placed in an open book (a copy, a move) is an edit: its
     // readers learn of its value as they do of a typed formula's. A book
     // being loaded has none to tell.
@@ -330,13 +348,13 @@ void CCell::SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length)
         impl->RecalculateRange(_st_ref(Address()), false);
 }
 
-void CCell::ReplaceFormulaIndex(std::uint16_t identifier)
+void CCell::ReplaceFormulaIndex(std::uint32_t identifier)
 {
     CBookImpl* impl = CBookImpl::Of(GetBook());
-    const std::uint16_t previous = OwnFormulaIndex();
+    const std::uint32_t previous = OwnFormulaIndex();
     if (GetFlags() & UsesSharedFormula)
         StoreSharedFormulaIndex(NoIndex);
-    SetOwnFormulaIndex(identifier);
+    StoreOwnFormulaIndex(identifier);
     if (impl)
         impl->FormulaTable().Release(previous);
 }
@@ -361,7 +379,7 @@ void CCell::SetSharedFormula(uint16_t sharedFormulaIndex)
     const Spreadsheet::SharedFormula* previous = cell_layer_detail::SharedFormulaAt(*this, current);
     // A formula of the cell's own that the shared one replaces: let go of
     // once the engine has the cell afresh.
-    const std::uint16_t own = sharedFormulaIndex != NoIndex ? OwnFormulaIndex() : NoIndex;
+    const std::uint32_t own = sharedFormulaIndex != NoIndex ? OwnFormulaIndex() : CPackedFormulaTable::NoFormula;
     CFormulaImpl& formula = FormulaObjectOnDemand();
     if (sharedFormulaIndex != NoIndex) {
         StoreSharedFormulaIndex(sharedFormulaIndex);
@@ -373,7 +391,7 @@ void CCell::SetSharedFormula(uint16_t sharedFormulaIndex)
         // The cell keeps the shared formula's items as its own: one more user.
         if (previous) {
             impl->FormulaTable().Retain(previous->FormulaIndex());
-            SetOwnFormulaIndex(previous->FormulaIndex());
+            StoreOwnFormulaIndex(previous->FormulaIndex());
         }
     }
     if (!had)

@@ -65,6 +65,13 @@ private:
 class CCell : public Spreadsheet::Cell, public CalculationEngine::ICell {
 public:
     static unsigned TypeId() noexcept;
+    // The cell's 16-bit formula word holds the identifier of its own
+    // compiled formula when it is below this value; a larger identifier is
+    // kept in the side word of the cell's formula object slot and the word
+    // holds this value. The cell and its formula object keep their sizes,
+    // and a book of up to 65,534 different formulas reads every identifier
+    // from the word.
+    static constexpr std::uint16_t WideFormula = 0xFFFE;
 
     CCell();
     ~CCell();
@@ -100,7 +107,7 @@ public:
     // a text again: for a loader whose formulas it knows to be copies of one
     // shape, relative to their own cells. False, and nothing changes, when
     // the identifier no longer names those items. Throws as SetFormula does.
-    bool SetCompiledFormula(std::uint16_t identifier, std::uint16_t flags, std::uint32_t generation);
+    bool SetCompiledFormula(std::uint32_t identifier, std::uint16_t flags, std::uint32_t generation);
     // Tells whether the identifier of the cell's own formula still names
     // the same items later (see CPackedFormulaTable::Generation).
     std::uint32_t FormulaGeneration() const;
@@ -111,10 +118,11 @@ public:
     Packed::CArray PackedFormula() const;
     // A rewritten compiled formula becomes the cell's own, also for a member
     // of a shared formula; the engine keeps the formula object.
-    void ReplaceFormulaIndex(std::uint16_t identifier);
-    // The identifier of the cell's own compiled formula: none for a member
-    // of a shared or an array formula.
-    std::uint16_t OwnFormulaIndex() const;
+    void ReplaceFormulaIndex(std::uint32_t identifier);
+    // The identifier of the cell's own compiled formula: NoFormula for none
+    // and for a member of a shared or an array formula. Read it here, never
+    // from the model's FormulaIndex, which is the bare word.
+    std::uint32_t OwnFormulaIndex() const;
     // Lets go of the cell's own compiled formula (the engine no longer
     // reads it); members of shared and array formulas keep theirs.
     void ReleaseOwnFormula(CBookImpl& book);
@@ -146,6 +154,18 @@ public:
     CFormula* Formula() const;
 
 private:
+    friend class CFormulaImpl;
+
+    // The identifier the formula word names when it is the cell's own:
+    // the word, else the slot's side word for WideFormula, else NoFormula.
+    std::uint32_t IdentifierInWord(std::uint16_t word) const noexcept
+    {
+        if (word < WideFormula) [[likely]]
+            return word;
+        const std::uint32_t handle = OwnerBits();
+        return word == WideFormula && handle != CFormulaObjectSlots::NoHandle ? CFormulaObjectSlots::SideWord(handle)
+                                                                              : CFormulaObjectSlots::NoSideWord;
+    }
     CFormulaImpl& FormulaObjectOnDemand();
     // Apart from FormulaObjectOnDemand, which mostly finds the object made.
     [[gnu::noinline]] CFormulaImpl& MakeFormulaObject();
@@ -153,7 +173,9 @@ private:
     void RefuseArrayMember() const;
     // The compiled formula (or none) replaces the cell's formula; the book's
     // layer (null for a cell of no book) comes from the caller, who has it.
-    void AttachCompiled(CBookImpl* impl, uint16_t identifier, uint16_t flags);
+    void AttachCompiled(CBookImpl* impl, uint32_t identifier, uint16_t flags);
+    // The one writer of the cell's own identifier (NoFormula for none).
+    void StoreOwnFormulaIndex(std::uint32_t identifier);
     // Makes the formula read its compiled items afresh.
     void Rejoin(CFormula& formula);
 };

@@ -39,9 +39,16 @@ std::uint32_t CFormulaObjectSlots::Take()
         if (s_blockCount == s_blockCapacity) {
             const std::uint32_t capacity = std::max<std::uint32_t>(16, s_blockCapacity * 2);
             auto** blocks = new unsigned char*[capacity];
+            auto** sideWords = new (std::nothrow) std::uint32_t*[capacity]();
+            if (!sideWords) {
+                delete[] blocks;
+                throw std::bad_alloc();
+            }
             std::copy(s_blocks, s_blocks + s_blockCount, blocks);
-            // The old table goes only once the new one is in place.
+            std::copy(s_sideWords, s_sideWords + s_blockCount, sideWords);
+            // The old tables go only once the new ones are in place.
             delete[] std::exchange(s_blocks, blocks);
+            delete[] std::exchange(s_sideWords, sideWords);
             s_blockCapacity = capacity;
         }
         auto* block = static_cast<unsigned char*>(Utils::CChunkSource::Shared().Take());
@@ -52,6 +59,16 @@ std::uint32_t CFormulaObjectSlots::Take()
     ++s_fresh;
     Utils::UnpoisonMemory(At(handle), kSlotBytes);
     return handle;
+}
+
+void CFormulaObjectSlots::SetSideWord(std::uint32_t handle, std::uint32_t word)
+{
+    std::uint32_t*& words = s_sideWords[handle >> kBlockBits];
+    if (!words) {
+        words = new std::uint32_t[kSlotsPerBlock];
+        std::fill(words, words + kSlotsPerBlock, NoSideWord);
+    }
+    words[handle & kBlockMask] = word;
 }
 
 void CFormulaObjectSlots::Give(std::uint32_t handle) noexcept

@@ -31,6 +31,20 @@ public:
         return s_blocks[handle >> kBlockBits] + std::size_t(handle & kBlockMask) * kSlotBytes;
     }
 
+    // A 32-bit word beside each slot, for what its object needs only now
+    // and then and has no room for. A block's words are made the first time
+    // one of them is written, so that the blocks whose objects never write
+    // one carry none. A word outlives its object: its reader tells whether
+    // it was written for the object now in the slot.
+    static constexpr std::uint32_t NoSideWord = 0xFFFFFFFFu;
+    // Throws std::bad_alloc, nothing written, when no memory is left.
+    static void SetSideWord(std::uint32_t handle, std::uint32_t word);
+    static std::uint32_t SideWord(std::uint32_t handle) noexcept
+    {
+        const std::uint32_t* words = s_sideWords[handle >> kBlockBits];
+        return words ? words[handle & kBlockMask] : NoSideWord;
+    }
+
     // A handle is a block's number above kBlockBits bits of a place in the
     // block. A block is one chunk of the shared chunk source, holding as many
     // slots as fit, fewer than its places: the handles of places past its
@@ -43,6 +57,9 @@ private:
     // Plain pointers and counts, never destroyed: cells destroyed during
     // static destruction still give their objects back.
     static constinit inline unsigned char** s_blocks = nullptr;
+    // Each block's side words, null until one is written; as many entries
+    // as s_blocks has room for.
+    static constinit inline std::uint32_t** s_sideWords = nullptr;
     static constinit inline std::uint32_t s_blockCount = 0;
     static constinit inline std::uint32_t s_blockCapacity = 0;
     // The next handle never handed out, and the first of the freed ones.

@@ -30,7 +30,7 @@ namespace formula_owner_detail {
 
 // Interns bytes read from a book file into the loading book's table (the
 // caller holds the use); a full table fails the load.
-std::uint16_t InternLoaded(CBookImpl& book, const std::uint8_t* bytes, std::uint32_t length)
+std::uint32_t InternLoaded(CBookImpl& book, const std::uint8_t* bytes, std::uint32_t length)
 {
     try {
         return book.FormulaTable().Intern(bytes, length);
@@ -91,10 +91,10 @@ void CName<Spreadsheet::DefinedName>::SetFormula(const std::u16string& text)
     // "=" alone empties the formula as "" does.
     if (!text.empty() && text != u"=") {
         uint16_t flags = 0;
-        const uint16_t identifier = impl->CompileFormula(m_origin, text, false, flags);
+        const uint32_t identifier = impl->CompileFormula(m_origin, text, false, flags);
         if (identifier != CPackedFormulaTable::NoFormula) {
             impl->Engine().RemoveFormula(*this);
-            const uint16_t previous = FormulaIndex();
+            const uint32_t previous = FormulaIndex();
             SetFormulaIndex(identifier);
             impl->FormulaTable().Release(previous);
             state = static_cast<uint16_t>((state & StateMask) | flags);
@@ -127,17 +127,17 @@ void CName<Spreadsheet::DefinedName>::SetPackedFormula(const std::uint8_t* bytes
     CBookImpl* impl = CBookImpl::Of(GetBook());
     if (!impl)
         return;
-    const uint16_t identifier = formula_owner_detail::InternLoaded(*impl, bytes, length);
+    const uint32_t identifier = formula_owner_detail::InternLoaded(*impl, bytes, length);
     impl->Engine().RemoveFormula(*this);
-    const uint16_t previous = FormulaIndex();
+    const uint32_t previous = FormulaIndex();
     SetFormulaIndex(identifier);
     impl->FormulaTable().Release(previous);
     impl->Engine().AddFormula(*this);
 }
 
-void CName<Spreadsheet::DefinedName>::ReplaceFormulaIndex(std::uint16_t identifier)
+void CName<Spreadsheet::DefinedName>::ReplaceFormulaIndex(std::uint32_t identifier)
 {
-    const uint16_t previous = FormulaIndex();
+    const uint32_t previous = FormulaIndex();
     SetFormulaIndex(identifier);
     if (CBookImpl* impl = CBookImpl::Of(GetBook()))
         impl->FormulaTable().Release(previous);
@@ -183,7 +183,7 @@ void CArrayFormula<Spreadsheet::ArrayFormula>::SetFormula(const std::u16string& 
     if (CBookImpl* impl = CBookImpl::Of(GetBook())) {
         if (!text.empty()) {
             uint16_t flags = 0;
-            const uint16_t identifier = impl->CompileFormula(Origin(), text, true, flags);
+            const uint32_t identifier = impl->CompileFormula(Origin(), text, true, flags);
             if (identifier != CPackedFormulaTable::NoFormula) {
                 impl->Engine().RemoveFormula(*this);
                 ReplaceFormulaIndex(identifier);
@@ -207,15 +207,15 @@ void CArrayFormula<Spreadsheet::ArrayFormula>::SetPackedFormula(const std::uint8
     CBookImpl* impl = CBookImpl::Of(GetBook());
     if (!impl)
         return;
-    const uint16_t identifier = formula_owner_detail::InternLoaded(*impl, bytes, length);
+    const uint32_t identifier = formula_owner_detail::InternLoaded(*impl, bytes, length);
     impl->Engine().RemoveFormula(*this);
     ReplaceFormulaIndex(identifier);
     impl->Engine().AddFormula(*this);
 }
 
-void CArrayFormula<Spreadsheet::ArrayFormula>::ReplaceFormulaIndex(std::uint16_t identifier)
+void CArrayFormula<Spreadsheet::ArrayFormula>::ReplaceFormulaIndex(std::uint32_t identifier)
 {
-    const uint16_t previous = FormulaIndex();
+    const uint32_t previous = FormulaIndex();
     SetFormulaIndex(identifier);
     if (CBookImpl* impl = CBookImpl::Of(GetBook()))
         impl->FormulaTable().Release(previous);
@@ -325,7 +325,7 @@ void CSharedFormula<Spreadsheet::SharedFormula>::SetFormula(const std::u16string
     if (!impl || text.empty() || !Range().IsValid())
         return;
     uint16_t flags = 0;
-    const uint16_t identifier = impl->CompileFormula(Origin(), text, true, flags);
+    const uint32_t identifier = impl->CompileFormula(Origin(), text, true, flags);
     if (identifier == CPackedFormulaTable::NoFormula)
         return;
     state = static_cast<uint16_t>((state & StateMask) | flags);
@@ -345,7 +345,7 @@ void CSharedFormula<Spreadsheet::SharedFormula>::GiveOwnFormula(Spreadsheet::Cel
 {
     CBookImpl* impl = CBookImpl::Of(GetBook());
     CCell* layered = CCell::Of(&cell);
-    const std::uint16_t identifier = FormulaIndex();
+    const std::uint32_t identifier = FormulaIndex();
     // A cell of an array formula keeps it, as it refuses any other.
     if (!impl || !layered || identifier == CPackedFormulaTable::NoFormula ||
         (cell.GetFlags() & Spreadsheet::Cell::ArrayMember))
@@ -358,10 +358,10 @@ void CSharedFormula<Spreadsheet::SharedFormula>::GiveOwnFormula(Spreadsheet::Cel
                                 impl->FormulaTable().Generation(identifier));
 }
 
-void CSharedFormula<Spreadsheet::SharedFormula>::ReplaceIndex(CBookImpl& book, std::uint16_t identifier)
+void CSharedFormula<Spreadsheet::SharedFormula>::ReplaceIndex(CBookImpl& book, std::uint32_t identifier)
 {
     // The member cells read the new items before the old ones may go.
-    const uint16_t previous = FormulaIndex();
+    const uint32_t previous = FormulaIndex();
     SetIndex(identifier);
     book.FormulaTable().Release(previous);
 }
@@ -389,7 +389,7 @@ void SetSharedFormula(Spreadsheet::Datasheet& sheet, const _st_range& range, con
     // Compiled once, for the first cell, before anything changes: a text
     // that does not compile leaves the sheet as it was.
     uint16_t flags = 0;
-    const uint16_t identifier =
+    const uint32_t identifier =
         impl->CompileFormula(_st_origin(sheet.SheetIndex(), range.first.row, range.first.column), text, true, flags);
     if (identifier == CPackedFormulaTable::NoFormula)
         return;
@@ -428,7 +428,7 @@ void CExpression<Spreadsheet::Expression>::DropCompiled()
         SetFormulaIndex(NoFormula);
 }
 
-void CExpression<Spreadsheet::Expression>::ShareFormulaIndex(std::uint16_t identifier)
+void CExpression<Spreadsheet::Expression>::ShareFormulaIndex(std::uint32_t identifier)
 {
     CBookImpl* impl = CBookImpl::Of(Owner());
     if (!impl)
@@ -437,9 +437,9 @@ void CExpression<Spreadsheet::Expression>::ShareFormulaIndex(std::uint16_t ident
     TakeFormulaIndex(*impl, identifier);
 }
 
-void CExpression<Spreadsheet::Expression>::TakeFormulaIndex(CBookImpl& book, std::uint16_t identifier)
+void CExpression<Spreadsheet::Expression>::TakeFormulaIndex(CBookImpl& book, std::uint32_t identifier)
 {
-    const uint16_t previous = FormulaIndex();
+    const uint32_t previous = FormulaIndex();
     SetFormulaIndex(identifier);
     book.FormulaTable().Release(previous);
 }
@@ -458,7 +458,7 @@ void CExpression<Spreadsheet::Expression>::Compile()
     if (!impl || FormulaText().empty())
         return;
     uint16_t flags = 0;
-    uint16_t identifier = CPackedFormulaTable::NoFormula;
+    uint32_t identifier = CPackedFormulaTable::NoFormula;
     try {
         identifier = impl->CompileFormula(Origin(), FormulaText(), true, flags);
     } catch (const Spreadsheet::Exception&) {

@@ -41,7 +41,7 @@ public:
     void SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length);
     // Takes over the caller's use of the identifier and lets go of the one
     // held so far; the engine keeps the formula.
-    void ReplaceFormulaIndex(std::uint16_t identifier);
+    void ReplaceFormulaIndex(std::uint32_t identifier);
     void SetLayerValue16(std::uint16_t flags) override { TakeGivenFlags(flags); }
     std::uint16_t LayerValue16() const override { return state; }
     // The rank a saved file keeps.
@@ -78,7 +78,7 @@ public:
     void SetFormula(const std::u16string& text) override;
     void SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length);
     // As for names: the caller's use of the identifier passes to the formula.
-    void ReplaceFormulaIndex(std::uint16_t identifier);
+    void ReplaceFormulaIndex(std::uint32_t identifier);
     void SetLayerValue16(std::uint16_t flags) override { TakeGivenFlags(flags); }
     std::uint16_t LayerValue16() const override { return state; }
     // The rank a saved file keeps.
@@ -127,7 +127,7 @@ public:
     void GiveOwnFormula(Spreadsheet::Cell& cell) override;
 
 private:
-    void ReplaceIndex(CBookImpl& book, std::uint16_t identifier);
+    void ReplaceIndex(CBookImpl& book, std::uint32_t identifier);
 };
 
 // A formula text over a range of cells: the existing cell of a one-cell
@@ -180,7 +180,7 @@ public:
     void DropCompiled() override;
     // The expression uses the identifier too (another expression with the
     // same text compiled it) and lets go of its own.
-    void ShareFormulaIndex(std::uint16_t identifier);
+    void ShareFormulaIndex(std::uint32_t identifier);
 
     Packed::CArray PackedItems() const override;
     bool ResultMayStayReference() const override { return true; }
@@ -191,7 +191,7 @@ public:
 private:
     _st_variant EvaluateAt(const _st_origin& origin, _st_point offset, const _st_origin* home);
     // Takes over the caller's use of the identifier.
-    void TakeFormulaIndex(CBookImpl& book, std::uint16_t identifier);
+    void TakeFormulaIndex(CBookImpl& book, std::uint32_t identifier);
 
     std::uint16_t m_sheet = 0xFFFF;
 };

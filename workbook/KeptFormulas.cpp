@@ -186,7 +186,7 @@ void CBookImpl::KeepUncalculableCellsAndNames(const std::unordered_set<const std
         const Spreadsheet::ArrayFormulas& arrays = sheet->GetArrayFormulas();
         for (std::uint32_t a = 0; a < arrays.Count(); ++a) {
             auto* array = dynamic_cast<CArrayFormula<Spreadsheet::ArrayFormula>*>(arrays.Item(a));
-            if (!array || array->FormulaIndex() == Spreadsheet::ArrayFormula::NoIndex ||
+            if (!array || array->FormulaIndex() == Spreadsheet::ArrayFormula::NoFormula ||
                 !uncalculable.Of(array->PackedItems(), array->Origin()))
                 continue;
             std::u16string text = ArrayFormulaTextOf(*array, true);

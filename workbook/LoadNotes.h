@@ -70,8 +70,8 @@ inline constexpr std::u16string_view RefusedFormulaNote =
     u"Formulas the book refused, left out: their cells keep the file's values";
 
 inline constexpr std::u16string_view RuleFormulasPastTheTable =
-    u"Conditional format and validation formulas past the 65,535 different formulas a book holds, kept as the file "
-    u"has them and not applied";
+    u"Conditional format and validation formulas past the different formulas a book holds, kept as the file has "
+    u"them and not applied";
 inline constexpr std::u16string_view PartialFormatsLeftOut =
     u"Partial formats past the 65,535 a book holds, left out: their rules show no format";
 

@@ -2,12 +2,15 @@
 
 #include "model/Exception.h"
 
+#include "foundation/Utf.h"
+
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace WbLib {
 
-std::uint16_t CPackedFormulaTable::Intern(const std::uint8_t* bytes, std::uint32_t length)
+std::uint32_t CPackedFormulaTable::Intern(const std::uint8_t* bytes, std::uint32_t length)
 {
     const std::string_view key(reinterpret_cast<const char*>(bytes), length);
     ++m_stamp;
@@ -15,8 +18,9 @@ std::uint16_t CPackedFormulaTable::Intern(const std::uint8_t* bytes, std::uint32
         ++m_entries[found->second].users;
         return found->second;
     }
-    if (m_free.empty() && m_entries.size() >= Capacity)
-        throw Spreadsheet::Exception(u"Too many different formulas: the limit is 65535");
+    if (Full())
+        throw Spreadsheet::Exception(u"Too many different formulas: the limit is " +
+                                     Utils::DecodeUtf8(std::to_string(m_limit)));
     // Everything that may throw comes before the table changes.
     auto stored = std::make_unique<std::uint8_t[]>(std::max<std::uint32_t>(length, 1));
     if (length)
@@ -28,7 +32,7 @@ std::uint16_t CPackedFormulaTable::Intern(const std::uint8_t* bytes, std::uint32
         m_entries.reserve(room);
         m_free.reserve(room);
     }
-    const auto identifier = m_free.empty() ? static_cast<std::uint16_t>(m_entries.size()) : m_free.back();
+    const auto identifier = m_free.empty() ? static_cast<std::uint32_t>(m_entries.size()) : m_free.back();
     m_byBytes.emplace(std::string_view(reinterpret_cast<const char*>(stored.get()), length), identifier);
     if (m_free.empty())
         m_entries.emplace_back();
@@ -42,7 +46,7 @@ std::uint16_t CPackedFormulaTable::Intern(const std::uint8_t* bytes, std::uint32
     return identifier;
 }
 
-void CPackedFormulaTable::Release(std::uint16_t identifier) noexcept
+void CPackedFormulaTable::Release(std::uint32_t identifier) noexcept
 {
     if (identifier >= m_entries.size())
         return;

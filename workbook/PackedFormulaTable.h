@@ -1,6 +1,6 @@
 #pragma once
 // The table of compiled formulas of one book: each distinct packed formula
-// is stored once and named by a 16-bit identifier that cells, names, array
+// is stored once and named by a 32-bit identifier that cells, names, array
 // and shared formulas and expressions keep instead of the bytes. Formulas
 // that compile to the same bytes (the same text relative to their own cells,
 // as references are stored relative) share one entry. Every owner that keeps
@@ -11,6 +11,7 @@
 
 #include "formula/Packed.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -21,9 +22,10 @@ namespace WbLib {
 
 class CPackedFormulaTable {
 public:
-    // 0xFFFF means "no formula" wherever an identifier is kept, so the table
-    // holds at most 65535 distinct formulas at a time.
-    static constexpr std::uint16_t NoFormula = 0xFFFF;
+    // NoFormula means "no formula" wherever an identifier is kept. A cell
+    // keeps small identifiers in its own 16-bit word and larger ones beside
+    // it (see CCell), so every owner takes any identifier below NoFormula.
+    static constexpr std::uint32_t NoFormula = 0xFFFFFFFFu;
     static constexpr std::uint32_t Capacity = NoFormula;
 
     CPackedFormulaTable() = default;
@@ -34,9 +36,14 @@ public:
     // the caller holds that use until it hands it to an owner or releases
     // it. A table that is full throws Spreadsheet::Exception and stays as
     // it was.
-    std::uint16_t Intern(const std::uint8_t* bytes, std::uint32_t length);
+    std::uint32_t Intern(const std::uint8_t* bytes, std::uint32_t length);
     // Whether no new bytes fit: Intern of any not stored throws.
-    bool Full() const noexcept { return m_free.empty() && m_entries.size() >= Capacity; }
+    bool Full() const noexcept { return m_live >= m_limit; }
+    // How many distinct formulas the table holds at most: Capacity, unless
+    // a test lowered it to reach a full table without filling billions of
+    // entries. Lowering it below what is stored refuses only new bytes.
+    std::uint32_t Limit() const noexcept { return m_limit; }
+    void SetLimit(std::uint32_t limit) noexcept { m_limit = std::min(limit, Capacity); }
     // Whether equal bytes are stored, without storing them: what an import
     // would add is counted before any of it is applied.
     bool Contains(const std::uint8_t* bytes, std::uint32_t length) const
@@ -46,7 +53,7 @@ public:
     // One more user of a live entry; NoFormula and free identifiers are
     // passed over. Inline, as the two below: every formula of a sheet
     // filled with copies of one shape comes by them.
-    void Retain(std::uint16_t identifier) noexcept
+    void Retain(std::uint32_t identifier) noexcept
     {
         if (identifier < m_entries.size() && m_entries[identifier].bytes) {
             ++m_entries[identifier].users;
@@ -54,10 +61,10 @@ public:
         }
     }
     // One user fewer; the last one frees the entry.
-    void Release(std::uint16_t identifier) noexcept;
+    void Release(std::uint32_t identifier) noexcept;
     // The bytes of a live identifier; the empty entry for any other.
     // Inline: the engine reads every formula's bytes here.
-    Packed::CArray Lookup(std::uint16_t identifier) const
+    Packed::CArray Lookup(std::uint32_t identifier) const
     {
         if (identifier >= m_entries.size() || !m_entries[identifier].bytes)
             return {};
@@ -69,20 +76,20 @@ public:
     // changed its bytes took one, so what is derived from the formulas'
     // bytes is stale once it moved.
     std::uint64_t Stamp() const noexcept { return m_stamp; }
-    std::uint32_t Users(std::uint16_t identifier) const noexcept
+    std::uint32_t Users(std::uint32_t identifier) const noexcept
     {
         return identifier < m_entries.size() ? m_entries[identifier].users : 0;
     }
     // Moves each time the identifier's entry is freed: a cache that keeps
     // an identifier without using it checks that it still names the bytes.
-    std::uint32_t Generation(std::uint16_t identifier) const noexcept
+    std::uint32_t Generation(std::uint32_t identifier) const noexcept
     {
         return identifier < m_entries.size() ? m_entries[identifier].generation : 0;
     }
     // One more user of the entry a cache kept with its generation, when the
     // identifier still names those bytes; false, and nothing changes, when
     // not. Inline: every copy of a shape compiled before comes by here.
-    bool RetainKept(std::uint16_t identifier, std::uint32_t generation) noexcept
+    bool RetainKept(std::uint32_t identifier, std::uint32_t generation) noexcept
     {
         if (identifier >= m_entries.size())
             return false;
@@ -105,9 +112,10 @@ private:
     // Entries by identifier, free ones included (no bytes, no users).
     std::vector<CEntry> m_entries;
     std::uint64_t m_stamp = 0;
-    std::vector<std::uint16_t> m_free;
-    std::unordered_map<std::string_view, std::uint16_t> m_byBytes;
+    std::vector<std::uint32_t> m_free;
+    std::unordered_map<std::string_view, std::uint32_t> m_byBytes;
     std::uint32_t m_live = 0;
+    std::uint32_t m_limit = Capacity;
 };
 
 } // namespace WbLib

@@ -363,7 +363,7 @@ void StoreItems(Spreadsheet::Book& book, CFormula& formula, const CalculationTre
     CBookImpl* impl = CBookImpl::Of(&book);
     if (!impl)
         return;
-    std::uint16_t identifier = CPackedFormulaTable::NoFormula;
+    std::uint32_t identifier = CPackedFormulaTable::NoFormula;
     try {
         identifier = impl->FormulaTable().Intern(bytes.data(), static_cast<uint32_t>(bytes.size()));
     } catch (const Spreadsheet::Exception& full) {
@@ -401,7 +401,7 @@ public:
         bool relative = false;
         bool broken = false;
         bool compiled = false;
-        std::uint16_t identifier = Spreadsheet::Expression::NoFormula;
+        std::uint32_t identifier = Spreadsheet::Expression::NoFormula;
         std::uint16_t flags = 0;
     };
 

@@ -851,7 +851,7 @@ void CCellLoader::SetCellFormula(Spreadsheet::Cell& cell, std::uint16_t rw, std:
             m_shapes.clear();
         }
         const auto made = m_shapes.emplace(std::string(m_shapeKey.data(), keyLength),
-                                           CKnownShape{compiled->FormulaIndex(), compiled->CompilerFlags(),
+                                           CKnownShape{compiled->OwnFormulaIndex(), compiled->CompilerFlags(),
                                                        compiled->FormulaGeneration()});
         if (made.second && col < m_columnShapes.size()) {
             m_columnShapes[col].shape = &*made.first;

@@ -10,6 +10,8 @@
 #include "storage/xls/WorksheetRecords.h"
 #include "storage/xls/Substream.h"
 
+#include "workbook/PackedFormulaTable.h"
+
 #include "model/SheetVisitor.h"
 
 #include <cstdint>
@@ -118,7 +120,7 @@ private:
     // here (it may be freed and its identifier reused): the generation
     // tells whether the identifier still names it.
     struct CKnownShape {
-        std::uint16_t identifier = 0xFFFF;
+        std::uint32_t identifier = WbLib::CPackedFormulaTable::NoFormula;
         std::uint16_t flags = 0;
         std::uint32_t generation = 0;
     };

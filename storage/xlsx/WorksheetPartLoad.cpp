@@ -662,7 +662,7 @@ private:
                     created->SetFormula(formula);
                 // Refused, it stays an array of the file's values over
                 // its range, its text kept with its first cell.
-                return created->FormulaIndex() == Spreadsheet::ArrayFormula::NoIndex ? formula : std::u16string();
+                return created->FormulaIndex() == Spreadsheet::ArrayFormula::NoFormula ? formula : std::u16string();
             } else if (shared) {
                 const std::u16string copied =
                     SharedFormula(child, tag, cellTag, cell, formula, reference, _st_point{row, column}, acrossSheets);
@@ -715,7 +715,7 @@ private:
                 return {};
             m_refusedShared.erase(*si);
             CSharedText& shared = m_shared[*si];
-            shared = {compiled->FormulaIndex(), compiled->CompilerFlags(), compiled->FormulaGeneration(), at, {}, formula, 0};
+            shared = {compiled->OwnFormulaIndex(), compiled->CompilerFlags(), compiled->FormulaGeneration(), at, {}, formula, 0};
             if (reference)
                 shared.range = _st_range::FromText(*reference);
             shared.members = shared.range.IsValid() && shared.range.Contains(at) ? 1 : 0;
@@ -750,9 +750,8 @@ private:
             bool whole = true;
             for (int32_t r = range.first.row; whole && r <= range.last.row; ++r)
                 for (int32_t c = range.first.column; whole && c <= range.last.column; ++c) {
-                    const Spreadsheet::Cell* member = m_sheet.FindCell(r, c);
-                    whole = member && member->SharedFormulaIndex() == Spreadsheet::Cell::NoIndex &&
-                            member->FormulaIndex() == shared.identifier;
+                    const WbLib::CCell* member = WbLib::CCell::Of(m_sheet.FindCell(r, c));
+                    whole = member && member->OwnFormulaIndex() == shared.identifier;
                 }
             if (!whole)
                 continue;
@@ -878,7 +877,7 @@ private:
     // The shared formulas of the sheet by si: the carrier's compiled items,
     // its cell, the rectangle the file gives and how many copies lie in it.
     struct CSharedText {
-        uint16_t identifier = 0;
+        uint32_t identifier = 0;
         uint16_t flags = 0;
         uint32_t generation = 0;
         _st_point at;

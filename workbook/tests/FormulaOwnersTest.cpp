@@ -73,7 +73,7 @@ TEST(PackedFormulaTable, EqualBytesShareOneIdentifier)
     CPackedFormulaTable table;
     const std::uint8_t a[] = {1, 2, 3};
     const std::uint8_t b[] = {1, 2, 4};
-    const std::uint16_t first = table.Intern(a, 3);
+    const std::uint32_t first = table.Intern(a, 3);
     EXPECT_EQ(table.Intern(b, 3), first + 1);
     EXPECT_EQ(table.Intern(a, 3), first);
     EXPECT_EQ(table.Intern(a, 2), first + 2); // a prefix is another formula
@@ -84,24 +84,53 @@ TEST(PackedFormulaTable, EqualBytesShareOneIdentifier)
     EXPECT_EQ(table.Lookup(CPackedFormulaTable::NoFormula).data, nullptr);
 }
 
-// The identifier 0xFFFF means "no formula": the 65,536th distinct formula is
-// refused and the table stays as it was.
-TEST(PackedFormulaTable, AFullTableRefusesANewFormula)
+// Identifiers go on past 16 bits: a book of more than 65,535 different
+// formulas keeps each of them.
+TEST(PackedFormulaTable, IdentifiersGoPastSixteenBits)
 {
     CPackedFormulaTable table;
-    for (std::uint32_t n = 0; n < CPackedFormulaTable::Capacity; ++n) {
+    constexpr std::uint32_t count = 70000;
+    for (std::uint32_t n = 0; n < count; ++n) {
         std::uint8_t bytes[4];
         std::memcpy(bytes, &n, 4);
         ASSERT_EQ(table.Intern(bytes, 4), n);
     }
+    EXPECT_FALSE(table.Full());
+    for (const std::uint32_t n : {0xFFFEu, 0xFFFFu, 0x10000u, count - 1}) {
+        const Packed::CArray entry = table.Lookup(n);
+        ASSERT_EQ(entry.length, 4u) << n;
+        std::uint32_t stored = 0;
+        std::memcpy(&stored, entry.data, 4);
+        EXPECT_EQ(stored, n);
+    }
+    table.Release(0x10000);
+    EXPECT_EQ(table.Lookup(0x10000).data, nullptr);
+    const std::uint8_t more[] = {0xAB};
+    EXPECT_EQ(table.Intern(more, 1), 0x10000u);
+}
+
+// A table holds at most its limit of distinct formulas (a test lowers it
+// from the 32-bit capacity): the next new formula is refused and the table
+// stays as it was.
+TEST(PackedFormulaTable, AFullTableRefusesANewFormula)
+{
+    CPackedFormulaTable table;
+    constexpr std::uint32_t limit = 1000;
+    table.SetLimit(limit);
+    for (std::uint32_t n = 0; n < limit; ++n) {
+        std::uint8_t bytes[4];
+        std::memcpy(bytes, &n, 4);
+        ASSERT_EQ(table.Intern(bytes, 4), n);
+    }
+    EXPECT_TRUE(table.Full());
     const std::uint8_t more[] = {0xAB, 0xCD, 0xEF, 0x01, 0x02};
     EXPECT_THROW(table.Intern(more, 5), Spreadsheet::Exception);
-    EXPECT_EQ(table.Count(), CPackedFormulaTable::Capacity);
+    EXPECT_EQ(table.Count(), limit);
     const std::uint32_t old = 77;
     std::uint8_t known[4];
     std::memcpy(known, &old, 4);
-    EXPECT_EQ(table.Intern(known, 4), 77);
-    EXPECT_EQ(table.Lookup(0xFFFE).length, 4u);
+    EXPECT_EQ(table.Intern(known, 4), 77u);
+    EXPECT_EQ(table.Lookup(limit - 1).length, 4u);
 }
 
 // Each user holds one use; the last to let go frees the entry, and the next
@@ -112,9 +141,9 @@ TEST(PackedFormulaTable, TheLastUserFreesAnEntryForTheNextFormula)
     CPackedFormulaTable table;
     const std::uint8_t a[] = {1, 2, 3};
     const std::uint8_t b[] = {4, 5};
-    const std::uint16_t first = table.Intern(a, 3);
+    const std::uint32_t first = table.Intern(a, 3);
     ASSERT_EQ(table.Intern(a, 3), first);
-    const std::uint16_t second = table.Intern(b, 2);
+    const std::uint32_t second = table.Intern(b, 2);
     const std::uint32_t generation = table.Generation(first);
     table.Release(first);
     EXPECT_EQ(table.Lookup(first).length, 3u); // one user left
@@ -133,7 +162,8 @@ TEST(PackedFormulaTable, TheLastUserFreesAnEntryForTheNextFormula)
     EXPECT_NE(table.Intern(a, 3), first); // the old bytes are a new formula now
 
     CPackedFormulaTable full;
-    for (std::uint32_t n = 0; n < CPackedFormulaTable::Capacity; ++n) {
+    full.SetLimit(2000);
+    for (std::uint32_t n = 0; n < full.Limit(); ++n) {
         std::uint8_t bytes[4];
         std::memcpy(bytes, &n, 4);
         full.Intern(bytes, 4);
@@ -620,12 +650,13 @@ TEST_F(FormulaOwners, ANameGivenWholeToEvaluateReadsAsAFormulaAtTheFirstCell)
 
 namespace {
 
-// Fills a book's table to the last identifier with made-up formulas, each
-// held by the filler.
+// Fills a book's table to its limit, lowered to a thousand more than it
+// holds, with made-up formulas, each held by the filler.
 void FillFormulaTable(WbLib::CBookImpl& book)
 {
     CPackedFormulaTable& table = book.FormulaTable();
-    for (std::uint32_t n = 0; table.Count() < CPackedFormulaTable::Capacity; ++n) {
+    table.SetLimit(table.Count() + 1000);
+    for (std::uint32_t n = 0; table.Count() < table.Limit(); ++n) {
         const std::uint8_t bytes[] = {0xEE, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
                                       static_cast<std::uint8_t>(n >> 16)};
         table.Intern(bytes, sizeof bytes);
@@ -674,6 +705,85 @@ TEST_F(FormulaOwners, WritingAndClearingFormulasNeverFillsTheTable)
     EXPECT_EQ(cell.Value(), _st_variant(6.0));
 }
 
+// Past 65,534 different formulas a cell's identifier no longer fits the
+// cell's 16-bit word: a formula typed, shared and unshared, moved by an
+// inserted row, replaced and cleared works alike on both sides of that
+// line, and so do names and array formulas.
+TEST_F(FormulaOwners, FormulasPastSixteenBitIdentifiersCalculateMoveAndGo)
+{
+    CPackedFormulaTable& table = impl.FormulaTable();
+    // Made-up formulas up to just below the word's bound, each held, so
+    // that the cells' formulas take 0xFFFC to 0x10001: the word's escape
+    // and its "none" among them.
+    for (std::uint32_t n = 0; table.Count() < WbLib::CCell::WideFormula - 2; ++n) {
+        const std::uint8_t bytes[] = {0xEE, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), 0xEE};
+        table.Intern(bytes, sizeof bytes);
+    }
+    const auto formulaText = [](int32_t row) {
+        return u"=B" + Utils::DecodeUtf8(std::to_string(row + 1)) + u"*" + Utils::DecodeUtf8(std::to_string(row + 10));
+    };
+    for (int32_t row = 0; row < 6; ++row) {
+        CellAt(row, 1).SetValue(static_cast<double>(row + 1));
+        CellAt(row, 0).SetFormula(formulaText(row));
+    }
+    std::vector<std::uint32_t> identifiers;
+    for (int32_t row = 0; row < 6; ++row)
+        identifiers.push_back(WbLib::CCell::Of(&CellAt(row, 0))->OwnFormulaIndex());
+    ASSERT_EQ(identifiers, (std::vector<std::uint32_t>{0xFFFC, 0xFFFD, 0xFFFE, 0xFFFF, 0x10000, 0x10001}));
+    auto& name = AddName(u"Wide");
+    name.SetFormula(u"=Sheet1!$B$6*1000");
+    auto& array = ArrayOver(_st_range({0, 4}, {1, 4}));
+    array.SetFormula(u"=B5:B6*7");
+    EXPECT_GT(name.FormulaIndex(), 0xFFFFu);
+    EXPECT_GT(array.FormulaIndex(), 0xFFFFu);
+    CellAt(0, 3).SetFormula(u"=Wide+1");
+    Calculate();
+    for (int32_t row = 0; row < 6; ++row) {
+        EXPECT_EQ(CellAt(row, 0).FormulaText(), formulaText(row)) << row;
+        EXPECT_EQ(ValueAt(row, 0), _st_variant(static_cast<double>((row + 1) * (row + 10)))) << row;
+    }
+    EXPECT_EQ(ValueAt(0, 3), _st_variant(6001.0));
+    EXPECT_EQ(ValueAt(1, 4), _st_variant(42.0));
+    // A changed input reaches the formulas that read it.
+    CellAt(5, 1).SetValue(2.0);
+    EXPECT_EQ(ValueAt(5, 0), _st_variant(30.0));
+    EXPECT_EQ(ValueAt(0, 3), _st_variant(2001.0));
+    EXPECT_EQ(ValueAt(1, 4), _st_variant(14.0));
+
+    // A shared formula of a wide identifier; a member let go keeps it.
+    WbLib::SetSharedFormula(sheet, _st_range({10, 0}, {12, 0}), u"=$B$6*3+ROW()");
+    sheet.FindCell(11, 0)->SetSharedFormula(Spreadsheet::Cell::NoIndex);
+    EXPECT_GT(WbLib::CCell::Of(&CellAt(11, 0))->OwnFormulaIndex(), 0xFFFFu);
+    Calculate();
+    for (int32_t row = 10; row <= 12; ++row) {
+        EXPECT_EQ(CellAt(row, 0).FormulaText(), u"=$B$6*3+ROW()");
+        EXPECT_EQ(ValueAt(row, 0), _st_variant(6.0 + row + 1)) << row;
+    }
+
+    // A row inserted above rewrites every formula, each into a new entry.
+    sheet.GetRows().InsertRange(0, 1);
+    Calculate();
+    for (int32_t row = 0; row < 6; ++row) {
+        EXPECT_EQ(CellAt(row + 1, 0).FormulaText(),
+                  u"=B" + Utils::DecodeUtf8(std::to_string(row + 2)) + u"*" + Utils::DecodeUtf8(std::to_string(row + 10)));
+        EXPECT_EQ(ValueAt(row + 1, 0), _st_variant(static_cast<double>((row == 5 ? 2 : row + 1) * (row + 10)))) << row;
+    }
+    EXPECT_EQ(CellAt(12, 0).FormulaText(), u"=$B$7*3+ROW()");
+    EXPECT_EQ(ValueAt(12, 0), _st_variant(19.0));
+
+    // Replaced and cleared formulas give their entries back.
+    const std::uint32_t held = table.Count();
+    CellAt(6, 0).SetFormula(u"=B7*100");
+    EXPECT_EQ(table.Count(), held);
+    Calculate();
+    EXPECT_EQ(ValueAt(6, 0), _st_variant(200.0));
+    for (int32_t row = 1; row <= 6; ++row)
+        CellAt(row, 0).SetFormula(u"");
+    EXPECT_EQ(table.Count(), held - 6);
+    for (int32_t row = 1; row <= 6; ++row)
+        EXPECT_FALSE(CellAt(row, 0).HasFormula()) << row;
+}
+
 // An entry freed and handed to a new formula: formulas that shared the
 // freed bytes' entry keep theirs, and a formula of the freed shape, which
 // the compiler remembers, is compiled afresh rather than read from the
@@ -687,7 +797,7 @@ TEST_F(FormulaOwners, AReusedIdentifierLeavesOtherFormulasAlone)
     a1.SetFormula(u"=B1*2");
     a2.SetFormula(u"=B2*2"); // the same items as A1's
     ASSERT_EQ(a1.OwnFormulaIndex(), a2.OwnFormulaIndex());
-    const std::uint16_t shared = a2.OwnFormulaIndex();
+    const std::uint32_t shared = a2.OwnFormulaIndex();
     a1.SetFormula(u"");
     auto& c1 = *WbLib::CCell::Of(&CellAt(0, 2));
     c1.SetFormula(u"=B1+100");
@@ -695,7 +805,7 @@ TEST_F(FormulaOwners, AReusedIdentifierLeavesOtherFormulasAlone)
 
     auto& a3 = *WbLib::CCell::Of(&CellAt(2, 0));
     a3.SetFormula(u"=B3-3");
-    const std::uint16_t freed = a3.OwnFormulaIndex();
+    const std::uint32_t freed = a3.OwnFormulaIndex();
     a3.SetFormula(u"");
     auto& c2 = *WbLib::CCell::Of(&CellAt(1, 2));
     c2.SetFormula(u"=B2/4+0.5");

@@ -139,14 +139,15 @@ void CheckFormulaRoom(const Spreadsheet::Book& book, const CSheetNames& names)
     if (!impl)
         return;
     const WbLib::CPackedFormulaTable& table = impl->FormulaTable();
-    constexpr std::uint32_t capacity = WbLib::CPackedFormulaTable::Capacity;
-    const std::uint64_t room = capacity - std::min(table.Count(), capacity);
+    const std::uint32_t limit = table.Limit();
+    const std::uint64_t room = limit - std::min(table.Count(), limit);
     const std::uint64_t needed = names.newFormulas.size() + names.formulaTexts;
     if (needed > room)
         throw Serialization::CException(u"This data file adds " + Utils::DecodeUtf8(std::to_string(needed)) +
                                         u" different formulas, and the book has room for " +
                                         Utils::DecodeUtf8(std::to_string(room)) +
-                                        u" more: the limit is 65535 different formulas.");
+                                        u" more: the limit is " + Utils::DecodeUtf8(std::to_string(limit)) +
+                                        u" different formulas.");
 }
 
 // Walks one element and everything inside it.

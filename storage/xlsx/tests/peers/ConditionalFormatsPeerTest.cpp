@@ -1704,10 +1704,9 @@ book.close()
 
 } // namespace
 
-// A book of more rules of their own formulas than the book's table of
-// different formulas holds opens whole (each rule weighs its bytes, far
-// below the load's budget): every rule keeps its text, and the open names
-// the sheet whose rules past the table are not applied.
+// A book of more rules of their own formulas than 16-bit identifiers
+// number opens whole (each rule weighs its bytes, far below the load's
+// budget): every rule keeps its text and applies, the last one too.
 TEST_F(XlsxRulesPeers, SeventyThousandRulesOfTheirOwnFormulasOpen)
 {
     if (!RulesPeerHasOpenpyxl() ||
@@ -1733,13 +1732,14 @@ TEST_F(XlsxRulesPeers, SeventyThousandRulesOfTheirOwnFormulasOpen)
     ASSERT_FALSE(formulas.empty());
     ASSERT_TRUE(formulas[0]);
     EXPECT_EQ(Utils::ToUtf8(formulas[0]->FormulaText()), "$A70000>69999");
-    // The rules past the book's table of different formulas are kept as
-    // text, and the open says so.
-    ASSERT_FALSE(messages->empty());
-    EXPECT_NE(messages->front().find(u"Conditional format and validation formulas past the 65,535 different formulas "
-                                     u"a book holds, kept as the file has them and not applied (4465): Rules"),
-              std::u16string::npos)
-        << Utils::ToUtf8(messages->front());
+    EXPECT_NE(formulas[0]->FormulaIndex(), Spreadsheet::Expression::NoFormula);
+    EXPECT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    // The last cell made true for its rule shows the rule's format.
+    Spreadsheet::Cell* cell = sheet->GetCell(69999, 0, true);
+    const std::uint16_t before = cell->IncrementalStyleIndex();
+    cell->SetValue(_st_variant(1e6));
+    EXPECT_NE(cell->IncrementalStyleIndex(), before);
+    EXPECT_EQ(cell->IncrementalStyleIndex(), last->GetRules().Item(0)->dxf);
 }
 
 // The rules' formula texts, a function the program does not have among

@@ -169,36 +169,40 @@ for row in range(3, 9):
     print("C%d=%s" % (row, "" if value is None else value))
 )PY";
 
-// Column B holds 70,000 different formulas, B(r) = A(r)+r with its cached
-// value; column C of the last 1,000 rows more, without one.
+// Columns B and C of 33,000 rows hold 66,000 different formulas, B(r) =
+// A(r)+r and C(r) = A(r)*2+r with their cached values; column D of the last
+// 1,000 rows more, without one. The rows fit an .xls sheet: gnumeric makes
+// the .xls of the same book.
 const char* const kWriteManyFormulas = R"PY(
-import sys, xlsxwriter
+import sys, subprocess, xlsxwriter
 book = xlsxwriter.Workbook(sys.argv[1], {"constant_memory": True})
 ws = book.add_worksheet("Many")
-for r in range(1, 70001):
+for r in range(1, 33001):
     ws.write_number(r - 1, 0, r)
     ws.write_formula(r - 1, 1, "=A%d+%d" % (r, r), None, 2 * r)
-    if r > 69000:
-        ws.write_formula(r - 1, 2, '=INDIRECT("A%d")+1' % r, None, "")
+    ws.write_formula(r - 1, 2, "=A%d*2+%d" % (r, r), None, 3 * r)
+    if r > 32000:
+        ws.write_formula(r - 1, 3, '=INDIRECT("A%d")+1' % r, None, "")
 book.close()
+subprocess.run(["ssconvert", sys.argv[1], sys.argv[2]], check=True, capture_output=True)
 )PY";
 
-// The formula and the value of B and C in rows 1, 65,536, 69,001 and 70,000 as
-// openpyxl reads them ("-" for no formula), and how many formulas each
+// The formula and the value of B, C and D in rows 1, 32,001 and 33,000 as
+// openpyxl reads them ("None" for no formula), and how many formulas each
 // column holds.
 const char* const kReadManyFormulas = R"PY(
 import sys, openpyxl
 texts = openpyxl.load_workbook(sys.argv[1], read_only=True)["Many"]
 values = openpyxl.load_workbook(sys.argv[1], read_only=True, data_only=True)["Many"]
-rows = {1, 65536, 69001, 70000}
-counts = [0, 0]
-for (r, row), valueRow in zip(enumerate(texts.iter_rows(min_col=2, max_col=3, values_only=True), 1),
-                              values.iter_rows(min_col=2, max_col=3, values_only=True)):
+rows = {1, 32001, 33000}
+counts = [0, 0, 0]
+for (r, row), valueRow in zip(enumerate(texts.iter_rows(min_col=2, max_col=4, values_only=True), 1),
+                              values.iter_rows(min_col=2, max_col=4, values_only=True)):
     for i, text in enumerate(row):
         counts[i] += isinstance(text, str) and text.startswith("=")
     if r in rows:
-        print(r, row[0], valueRow[0], row[1], valueRow[1])
-print(counts[0], counts[1])
+        print(r, " ".join("%s %s" % pair for pair in zip(row, valueRow)))
+print(*counts)
 )PY";
 
 bool KeptPeersInstalled()
@@ -455,37 +459,83 @@ TEST_F(XlsxKeptFormulaPeers, AWhatIfDataTableOfNoInputCellIsSavedAsValues)
               "C3=20\nC4=10\nC5=20\nC6=30\nC7=40\nC8=\n");
 }
 
-// A book of more different formulas than the book's table holds keeps the
-// formulas past it as kept formulas: their values and texts survive the
-// open, a calculation and a save, also where the file caches no value.
-TEST_F(XlsxKeptFormulaPeers, FormulasPastTheFormulaTableAreKeptAndSaved)
+// A book of more different formulas than 16-bit identifiers number keeps
+// every one of them: they calculate, follow an edit and are saved as
+// formulas, opened from .xlsx and saved as .xlsx and in the program's own
+// format, and opened from .xls and saved as .xls.
+TEST_F(XlsxKeptFormulaPeers, SixtySevenThousandDifferentFormulasCalculateAndAreSavedAsFormulas)
 {
     if (!KeptPeersInstalled() || std::system((std::string(XLSX_PEER_PYTHON) + " -c 'import xlsxwriter'").c_str()) != 0)
-        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlsxwriter");
-    const std::string source = folder + "/many.xlsx";
-    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "many", kWriteManyFormulas, "'" + source + "'"));
-    const TestBound::CBound bound("a book of 71,000 different formulas", std::chrono::seconds(240), size_t{2} << 30);
-    auto book = LoadFile(Utils::DecodeUtf8(source));
-    ASSERT_FALSE(messages->empty());
-    EXPECT_NE(messages->front().find(u"Formulas this program cannot calculate: their cells keep the file's values"),
-              std::u16string::npos)
-        << Utils::ToUtf8(messages->front());
-    book->Calculate(true, Spreadsheet::Book::NoSheet);
-    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
-    ASSERT_TRUE(sheet);
-    const Spreadsheet::Cell* last = sheet->FindCell(69999, 1);
-    ASSERT_TRUE(last);
-    EXPECT_EQ(Utils::ToUtf8(last->UnreadFormula()), "A70000+70000");
-    EXPECT_EQ(last->Value(), _st_variant(140000.0));
-    const std::u16string saved = PathOf("many-saved.xlsx");
-    ASSERT_EQ(Save(*book, saved), u"");
-    // The kept cells keep the file's values, none for those it gave none.
-    EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-many", kReadManyFormulas,
-                                  "'" + Utils::ToUtf8(saved) + "'")
-                  .value_or(""),
-              "1 =A1+1 2 None None\n65536 =A65536+65536 131072 None None\n"
-              "69001 =A69001+69001 138002 =INDIRECT(\"A69001\")+1 None\n"
-              "70000 =A70000+70000 140000 =INDIRECT(\"A70000\")+1 None\n70000 1000\n");
+        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlsxwriter gnumeric");
+    const std::string xlsx = folder + "/many.xlsx", xls = folder + "/many.xls";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "many", kWriteManyFormulas,
+                                    "'" + xlsx + "' '" + xls + "'"));
+    const TestBound::CBound bound("books of 67,000 different formulas", std::chrono::seconds(240), size_t{2} << 30);
+    const auto sheetOf = [](Spreadsheet::Book& opened) {
+        return dynamic_cast<Spreadsheet::Datasheet*>(opened.GetSheets().Item(uint32_t{0}));
+    };
+    // Each formula column's count, then the texts and values of row 33,000.
+    const auto shown = [&](Spreadsheet::Book& opened) {
+        opened.Calculate(true, Spreadsheet::Book::NoSheet);
+        Spreadsheet::Datasheet* at = sheetOf(opened);
+        if (!at)
+            return std::string("no sheet");
+        std::string out;
+        for (int32_t column = 1; column <= 3; ++column) {
+            int count = 0;
+            for (int32_t row = 0; row < 33000; ++row)
+                if (const Spreadsheet::Cell* cell = at->FindCell(row, column); cell && cell->HasFormula())
+                    ++count;
+            out += std::to_string(count) + " ";
+        }
+        for (int32_t column = 1; column <= 3; ++column)
+            if (const Spreadsheet::Cell* cell = at->FindCell(32999, column))
+                out += Utils::ToUtf8(cell->FormulaText()) + " " + Utils::ToUtf8(cell->Value().ToString()) + " ";
+        return out;
+    };
+    const std::string expected = "33000 33000 1000 =A33000+33000 33001 =A33000*3+33000 33003 "
+                                 "=INDIRECT(\"A33000\")+1 2 ";
+    for (const bool fromXls : {false, true}) {
+        SCOPED_TRACE(fromXls ? "xls" : "xlsx");
+        messages->clear();
+        auto book = LoadFile(Utils::DecodeUtf8(fromXls ? xls : xlsx));
+        EXPECT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+        Spreadsheet::Datasheet* sheet = sheetOf(*book);
+        ASSERT_TRUE(sheet);
+        // A33000 edited, C33000 given a formula of its own: everything that
+        // reads them follows, D included, of which the file cached no value.
+        sheet->GetCell(32999, 0, true)->SetValue(_st_variant(1.0));
+        sheet->GetCell(32999, 2, true)->SetFormula(u"=A33000*3+33000");
+        EXPECT_EQ(shown(*book), expected);
+
+        if (fromXls) {
+            // xlrd reads no formula texts: the program's own open of the
+            // saved book shows them.
+            const std::u16string saved = PathOf("many-saved.xls");
+            ASSERT_TRUE(Xls::CStorage().Save(saved, *book));
+            book.Reset();
+            auto again = LoadFile(saved);
+            EXPECT_EQ(shown(*again), expected) << "reopened";
+            continue;
+        }
+        const std::u16string saved = PathOf("many-saved.xlsx");
+        ASSERT_EQ(Save(*book, saved), u"");
+        EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "read-many", kReadManyFormulas,
+                                      "'" + Utils::ToUtf8(saved) + "'")
+                      .value_or(""),
+                  "1 =A1+1 2 =A1*2+1 3 None None\n"
+                  "32001 =A32001+32001 64002 =A32001*2+32001 96003 =INDIRECT(\"A32001\")+1 32002\n"
+                  "33000 =A33000+33000 33001 =A33000*3+33000 33003 =INDIRECT(\"A33000\")+1 2\n"
+                  "33000 33000 1000\n");
+        // The program's own format: no peer reads it, its open shows what
+        // was kept.
+        const std::u16string own = PathOf("many-saved.xml");
+        book->SetModified(true, false);
+        ASSERT_TRUE(book->SaveAs(own)) << Utils::ToUtf8(messages->back());
+        book = NewBook();
+        ASSERT_TRUE(book->LoadFromPath(own)) << Utils::ToUtf8(messages->back());
+        EXPECT_EQ(shown(*book), expected) << "own format";
+    }
 }
 
 // A kept formula names cells by their places: rows and columns inserted or

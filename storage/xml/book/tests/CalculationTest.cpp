@@ -108,7 +108,7 @@ protected:
             out += "<c c=\"" + std::to_string(cell.column) + "\" r=\"" + std::to_string(cell.row) + "\"";
             if (!cell.text.empty() && cell.text[0] == u'=') {
                 uint16_t flags = 0;
-                const uint16_t id = impl.CompileFormula(_st_origin(sheet, cell.row, cell.column), cell.text, true, flags);
+                const uint32_t id = impl.CompileFormula(_st_origin(sheet, cell.row, cell.column), cell.text, true, flags);
                 EXPECT_NE(id, WbLib::CPackedFormulaTable::NoFormula) << Utils::ToUtf8(cell.text);
                 const Packed::CArray bytes = impl.FormulaTable().Lookup(id);
                 out += " f=\"" + std::string(XmlLib::ScrambleFormula(*scratch, bytes.data, bytes.length)) + "\"";

@@ -897,12 +897,11 @@ TEST_F(XmlDataFile, AFileWithMoreNewFormulasThanTheTableHoldsIsRefusedBeforeAnyO
         auto book = LoadText(DemoBook);
         book->SetModified(false, true);
         const CState before = StateOf(*book);
+        // The table's limit lowered to leave that room: the book's own is
+        // out of reach of any test.
         auto& table = WbLib::CBookImpl::Of(book.Get())->FormulaTable();
-        for (std::uint32_t filler = 0; table.Count() < WbLib::CPackedFormulaTable::Capacity - room; ++filler) {
-            const std::uint8_t bytes[5] = {0xEE, std::uint8_t(filler), std::uint8_t(filler >> 8),
-                                           std::uint8_t(filler >> 16), 0xEE};
-            table.Intern(bytes, sizeof bytes);
-        }
+        const std::uint32_t limit = table.Count() + room;
+        table.SetLimit(limit);
         app->messages.clear();
         const bool imported = book->Import(path);
         const Spreadsheet::Cell* cell =
@@ -912,13 +911,14 @@ TEST_F(XmlDataFile, AFileWithMoreNewFormulasThanTheTableHoldsIsRefusedBeforeAnyO
         if (room == 2) {
             if (imported || app->messages.size() != 1 ||
                 app->messages[0] != u"This data file adds 3 different formulas, and the book has room for 2 "
-                                    u"more: the limit is 65535 different formulas.")
+                                    u"more: the limit is " +
+                                        Utils::DecodeUtf8(std::to_string(limit)) + u" different formulas.")
                 wrong += "not refused with the reason: " +
                          (app->messages.empty() ? std::string("no message") : Utils::ToUtf8(app->messages[0]));
             if (!(StateOf(*book) == before) || book->GetSheets().Item(uint16_t{3}) || a1 == _st_variant(42.0))
                 wrong += "; the book changed";
         } else if (!imported || !book->GetSheets().Item(uint16_t{3}) || !(a1 == _st_variant(42.0)) ||
-                   table.Count() != WbLib::CPackedFormulaTable::Capacity) {
+                   table.Count() != limit) {
             wrong += "the import that fits did not apply";
         }
         std::fputs(wrong.c_str(), stderr);
