@@ -781,6 +781,49 @@ End Sub
     EXPECT_EQ(reports, std::vector<std::u16string>{});
 }
 
+// A class call site that ran its method once, asked again with an argument
+// whose evaluation closes the method's book: the close waits, and the call
+// refuses as the site's first check would.
+TEST_F(BookTrust, AClassCallSiteRefusesWhenItsArgumentClosesTheMethodsBook)
+{
+    answer = 6;
+    const std::string closer = folder + "/argcloser.xml", target = folder + "/argtarget.xml";
+    std::ofstream(target) << XmlBook("target", "Private Sub Workbook_Open()\n    Set Kept = New Class1\nEnd Sub\n",
+                                     "", "Public Kept\nSub PutOne(c)\n    c.Add Kept\nEnd Sub\n",
+                                     "Function Half(x)\n    Half = x / 2\nEnd Function\n");
+    std::ofstream(closer) << XmlBook("closer", R"(Private Sub Workbook_SheetActivate(ByVal Sh As Object)
+    Dim c As New Collection
+    Application.Run "argtarget.xml!PutOne", c
+    Ask "kept", c(1), False
+    Ask "closing", c(1), True
+End Sub
+)", "", R"(Function Four(closing)
+    If closing Then Workbooks("argtarget.xml").Close
+    Four = 4
+End Function
+Function HalfOf(o, closing)
+    HalfOf = o.Half(Four(closing))
+End Function
+Sub Ask(how, o, closing)
+    On Error Resume Next
+    Dim y
+    y = HalfOf(o, closing)
+    MsgBox how & ": " & Err.Number & " " & y
+End Sub
+)");
+    ASSERT_NE(OpenByCommand(target), nullptr);
+    Spreadsheet::Book* closerBook = OpenByCommand(closer);
+    ASSERT_NE(closerBook, nullptr);
+    const unsigned before = application->GetBooks().Count();
+    messages.clear();
+    const Spreadsheet::SharedPtr<Spreadsheet::Window> window = closerBook->GetWindows().Item(0u);
+    ASSERT_NE(window, nullptr);
+    window->ActiveSheet(closerBook->GetSheets().Item(std::uint32_t{1}));
+    EXPECT_EQ(application->GetBooks().Count(), before - 1) << "the close was not carried out";
+    EXPECT_EQ(messages, (std::vector<std::u16string>{u"kept: 0 2", u"closing: 95 "}));
+    EXPECT_EQ(reports, std::vector<std::u16string>{});
+}
+
 // The question lets events run: a book closed while it shows (by a timer's
 // macro, say) runs nothing when the answer is Yes.
 TEST_F(BookTrust, YesRunsNothingOfABookClosedWhileTheQuestionShowed)
