@@ -435,13 +435,15 @@ private:
 // Whether every piece of the body is flat, with the slots its pieces name
 // added to `slots`: a statement or an expression the tree runs, an append
 // (whose other cases the tree runs), or a call with an argument only the
-// tree binds may name any variable.
+// tree binds may name any variable. A method call hands any call it does
+// not take itself to the tree whole, so it never closes a body.
 bool IsClosed(const Expr& expression, std::vector<std::uint32_t>& slots)
 {
     switch (expression.op) {
     case ExprOp::Number: return true;
     case ExprOp::Local: slots.push_back(expression.slot); return true;
-    case ExprOp::Tree: return false;
+    case ExprOp::Tree:
+    case ExprOp::Method: return false;
     case ExprOp::Call:
         if (expression.treeCall)
             return false;
