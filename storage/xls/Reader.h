@@ -82,30 +82,29 @@ constexpr std::uint16_t FixedBodySize(std::uint16_t id)
 }
 
 // Whether a cell record's body is too short for the fields that say which
-// cell it is and what it holds: the row and column, the format, and the
-// value or the formula's count of token bytes; for MulRk and MulBlank,
-// every item whole and the last column. Such a body is damaged, not one
-// whose writer left out trailing fields: the load refuses it (ReadBody)
-// rather than keep a cell of 0. A Label's or RString's text cut short is
-// kept as far as it reads and noted by the cell's load.
+// cell (or range) it is and, but for a formula's own tokens, what it holds:
+// the row and column, the format and the value. Such a body is damaged, not
+// one whose writer left out trailing fields: the load refuses it (ReadBody)
+// rather than keep a cell of 0. A formula whose tokens cannot be read keeps
+// its cached value, and a Label's or RString's text cut short keeps what
+// reads, noted, as before.
 constexpr bool CellBodyCutShort(std::uint16_t id, std::uint16_t size)
 {
     switch (id) {
     case 0x0203: case 0x027E: case 0x00FD: case 0x0201: case 0x0205: // Number, RK, LabelSst, Blank, BoolErr
         return size < FixedBodySize(id);
-    case 0x00BD: return size < 12 || (size - 6) % 6 != 0; // MulRk: row, first column, items, last column
-    case 0x00BE: return size < 8 || size % 2 != 0;        // MulBlank
-    case 0x0204: case 0x00D6: return size < 6;            // Label, RString: the cell (a cut text is noted)
-    case 0x0006: case 0x0206: case 0x0406: return size < 22; // Formula: cell, value, flags, chn, cce
-    case 0x0221: return size < 14; // Array: range, flags, chn, cce
-    case 0x04BC: return size < 10; // ShrFmla: range, reserved, cUse, cce
+    case 0x00BD: case 0x00BE: // MulRk, MulBlank: row, first column, last column
+    case 0x0221: case 0x04BC: // Array, ShrFmla: the range
+    case 0x0204: case 0x00D6: // Label, RString: the cell
+        return size < 6;
+    case 0x0006: case 0x0206: case 0x0406: return size < 14; // Formula: the cell, the cached value
     default: return false;
     }
 }
 
 // Whether a MulRk or MulBlank record holds fewer items than the columns from
-// its first to its last: a body cut by whole items leaves its size sound
-// but its last column past them.
+// its first to its last: a body cut by whole items, or in one, reads its
+// last column from the items.
 constexpr bool ItemsCutShort(std::uint16_t colFirst, std::uint16_t colLast, std::size_t items)
 {
     return colLast >= colFirst && std::size_t{colLast} - colFirst + 1u > items;

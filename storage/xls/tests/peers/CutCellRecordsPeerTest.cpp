@@ -1,9 +1,10 @@
 // Books python3-xlwt writes with one cell record's body cut short of the
 // fields that say which cell it is and what it holds: the open refuses each
-// as damaged, as xlrd does, instead of loading a cell of 0, of another
-// text or of no formula. The same book uncut loads the cell, and a record
-// cut only in its trailing fields (an RString's formatting runs) still
-// loads. A missing tool skips the test.
+// as damaged, as xlrd does, instead of loading a cell of 0 or of another
+// text, or dropping the columns a cut MulRk or MulBlank no longer holds.
+// The same book uncut loads the cell, and a record cut only in its trailing
+// fields (an RString's formatting runs) still loads. A missing tool skips
+// the test.
 
 #include "storage/xls/tests/XlsLoadSupport.h"
 
@@ -80,12 +81,12 @@ CASES = {
     'mulblank-odd': (lambda s: s.write_merge(0, 0, 0, 2, 'm', BOLD), 0x00BE, None, 0x00BE, 9),
     'mulrk-by-an-item': (lambda s: s.write(0, 0, 7), 0x027E, mulrk, 0x00BD, 12),
     'mulrk-in-an-item': (lambda s: s.write(0, 0, 7), 0x027E, mulrk, 0x00BD, 16),
-    'formula': (formula, 0x0006, None, 0x0006, 20),
+    'formula': (formula, 0x0006, None, 0x0006, 12),
     'label': (lambda s: s.write(0, 0, 'x'), 0x00FD, label(0x0204), 0x0204, 4),
     'rstring': (lambda s: s.write(0, 0, 'x'), 0x00FD, RSTRING, 0x00D6, 4),
     'rstring-without-its-runs': (lambda s: s.write(0, 0, 'x'), 0x00FD, RSTRING, 0x00D6, 13),
-    'array': (formula, 0x0006, pointing(0x0221, 0, struct.pack('<HI', 0, 0)), 0x0221, 12),
-    'shrfmla': (formula, 0x0006, pointing(0x04BC, 8, b'\0\1'), 0x04BC, 8),
+    'array': (formula, 0x0006, pointing(0x0221, 0, struct.pack('<HI', 0, 0)), 0x0221, 4),
+    'shrfmla': (formula, 0x0006, pointing(0x04BC, 8, b'\0\1'), 0x04BC, 4),
 }
 
 def book(write, find, replace, cut, size):
