@@ -4,6 +4,7 @@
 #include "storage/xls/Exceptions.h"
 #include "storage/xls/GlobalsIds.h"
 #include "storage/xls/RecordLoader.h"
+#include "storage/xls/WorksheetRecords.h"
 
 #include "workbook/LoadBudget.h"
 
@@ -84,6 +85,22 @@ void CReader::SpendKeptText(const Records::CRecord& record)
         m_objectBudget->Spend(*kind, kept->body.size());
 }
 
+namespace {
+// Records of those ids kept as CUnknown have no items to count.
+bool RecordItemsCutShort(const Records::CRecord& record)
+{
+    if (record.id == Records::Ids::MulRk) {
+        const auto* mul = Records::Cast<Records::CMulRk>(&record);
+        return mul && ItemsCutShort(mul->colFirst, mul->colLast, mul->rgrkrec.size());
+    }
+    if (record.id == Records::Ids::MulBlank) {
+        const auto* mul = Records::Cast<Records::CMulBlank>(&record);
+        return mul && ItemsCutShort(mul->colFirst, mul->colLast, mul->rgixfe.size());
+    }
+    return false;
+}
+} // namespace
+
 void CReader::ReadBody(Records::CRecord& record)
 {
     const std::uint32_t start = m_stream.Tell(); // at the size field
@@ -102,6 +119,10 @@ void CReader::ReadBody(Records::CRecord& record)
                 throw;
         }
     }
+    // A cell record's own fields are not trailing ones: a body cut short of
+    // them is damaged, whichever field reader gave up on it.
+    if (CellBodyCutShort(record.id, record.size) || RecordItemsCutShort(record))
+        throw Exceptions::CUnexpectedEndOfData();
     // Bytes after the interpreted fields are dropped (a record that ran on
     // into CONTINUE records is past its body already).
     const std::uint32_t end = start + 2 + record.size;

@@ -7,6 +7,7 @@
 #include "storage/xls/StreamWrapper.h"
 #include "storage/xls/Substream.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -78,6 +79,35 @@ constexpr std::uint16_t FixedBodySize(std::uint16_t id)
     case 0x0205: return 8;  // BoolErr
     default: return 0;
     }
+}
+
+// Whether a cell record's body is too short for the fields that say which
+// cell (or range) it is and, but for a formula's own tokens, what it holds:
+// the row and column, the format and the value. Such a body is damaged, not
+// one whose writer left out trailing fields: the load refuses it (ReadBody)
+// rather than keep a cell of 0. A formula whose tokens cannot be read keeps
+// its cached value, and a Label's or RString's text cut short keeps what
+// reads, noted, as before.
+constexpr bool CellBodyCutShort(std::uint16_t id, std::uint16_t size)
+{
+    switch (id) {
+    case 0x0203: case 0x027E: case 0x00FD: case 0x0201: case 0x0205: // Number, RK, LabelSst, Blank, BoolErr
+        return size < FixedBodySize(id);
+    case 0x00BD: case 0x00BE: // MulRk, MulBlank: row, first column, last column
+    case 0x0221: case 0x04BC: // Array, ShrFmla: the range
+    case 0x0204: case 0x00D6: // Label, RString: the cell
+        return size < 6;
+    case 0x0006: case 0x0206: case 0x0406: return size < 14; // Formula: the cell, the cached value
+    default: return false;
+    }
+}
+
+// Whether a MulRk or MulBlank record holds fewer items than the columns from
+// its first to its last: a body cut by whole items, or in one, reads its
+// last column from the items.
+constexpr bool ItemsCutShort(std::uint16_t colFirst, std::uint16_t colLast, std::size_t items)
+{
+    return colLast >= colFirst && std::size_t{colLast} - colFirst + 1u > items;
 }
 
 class CReader {

@@ -571,7 +571,6 @@ TEST_F(XlsSheetLoad, MulRkAndMulBlankRunsGiveTheirCells)
         rkRun(12, 0, {7}, 0, true),
         // colLast before colFirst: no blanks.
         Record(0x00BE, Words({13, 4, 21, 21, 3})),
-        rkRun(14, 0, {}, 0, false),
     });
     // XF 21 of the book an unlocked one, a format a blank shows.
     const Bytes globals = CBookParts().Globals();
@@ -590,7 +589,7 @@ TEST_F(XlsSheetLoad, MulRkAndMulBlankRunsGiveTheirCells)
     } cases[] = {
         {10, 2, false, {}},  {10, 3, true, 1.0},  {10, 4, true, 2.0}, {10, 5, true, 3.0}, {10, 6, false, {}},
         {11, 0, true, {}},   {11, 1, true, {}},   {11, 2, false, {}}, {12, 0, true, 7.0}, {13, 4, false, {}},
-        {13, 5, false, {}},  {14, 0, false, {}},
+        {13, 5, false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.row << "," << c.column);
@@ -601,6 +600,11 @@ TEST_F(XlsSheetLoad, MulRkAndMulBlankRunsGiveTheirCells)
         EXPECT_EQ(cell->Value(), c.value);
         EXPECT_EQ(cell->StyleIndex(), 21u);
     }
+    // A body with no item for the columns its first and last name is cut
+    // short: the open refuses it.
+    Spreadsheet::SharedPtr<Spreadsheet::Book> cut;
+    EXPECT_EQ(Load(Join({withFormats, Worksheet(rkRun(14, 0, {}, 0, false))}), cut),
+              u"Unable to load file. Data has been ended at unexpected position.");
 }
 
 TEST_F(XlsSheetLoad, LargeTablesLoadAlikeInPlaceAndThroughWindowCopies)
