@@ -1,5 +1,7 @@
 ' Accounts kept as class instances: each keeps its own balance and history,
-' and says goodbye when the last reference goes.
+' and says goodbye when the last reference goes. A method called on a
+' variable that holds Nothing fails as a call of an unknown procedure, in
+' the caller and inside a procedure it passes the variable to.
 Sub Main()
     Dim a As Account, b As Account, r
     Set a = New Account
@@ -17,4 +19,14 @@ Sub Main()
     On Error GoTo 0
     Set b = Nothing
     Out.Log "after b"
+    On Error Resume Next
+    b.Deposit 5
+    Out.Log Err.Number, Err.Description
+    Err.Clear
+    Spend b
+    Out.Log Err.Number, Err.Description
+End Sub
+
+Sub Spend(acc)
+    acc.Deposit 5
 End Sub
