@@ -186,6 +186,8 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
             }
         }
     }
+    if (body.typeResult) [[unlikely]]
+        StartTypeResult(procedure, frame, count);
     engine.ClearLastError();
     RunStatementsOf(engine, procedure, body, context, frame);
     bool plain = false;

@@ -4,6 +4,7 @@
 
 #include "vba/BuiltinFunctions.h"
 #include "vba/Interpreter.h"
+#include "vba/InterpreterDetail.h"
 
 #include <algorithm>
 #include <utility>
@@ -487,6 +488,7 @@ std::shared_ptr<CFlatBody> MakeFlatBody(CFunction& procedure)
         else
             body->startFrame[i] = *start.source;
     }
+    body->typeResult = !procedure.isSub && vba_interpreter_detail::IsUserTypeName(procedure.resultType.typeName);
     CFlatMaker maker(*body, *procedure.scope);
     maker.MakeBlock(procedure.Children());
     body->last = procedure.ChildCount() ? procedure.Child(procedure.ChildCount() - 1) : nullptr;

@@ -112,6 +112,8 @@ public:
     // not Empty (an untyped local, a constant, an array), or of an empty
     // text.
     std::vector<std::uint32_t> copySlots;
+    // A Function As a user-defined Type: each call starts its result fresh.
+    bool typeResult = false;
     // Every piece of the body is flat (no statement, expression or
     // argument the tree runs): it reads and writes no slot but its
     // parameters, its result and the variables its pieces name, listed in

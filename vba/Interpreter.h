@@ -10,6 +10,9 @@ namespace VBE::Interpreter {
 // Runs a procedure's body in the current context, with labels, On Error
 // jumps, Resume and Exit.
 void RunBody(Nodes::CFunction& procedure);
+// A Function As a user-defined Type returns a value of its own: its empty
+// result slot gets a fresh one. Every way a body is run starts with it.
+void StartTypeResult(const Nodes::CFunction& procedure, _st_variant* frame, std::size_t count);
 void Execute(const CNode& statement);
 _st_variant Evaluate(const CNode& expression);
 // An object standing for its default member's value.
