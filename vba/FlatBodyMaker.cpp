@@ -5,6 +5,7 @@
 #include "vba/BuiltinFunctions.h"
 #include "vba/Interpreter.h"
 #include "vba/InterpreterDetail.h"
+#include "vba/TypeValue.h"
 
 #include <algorithm>
 #include <utility>
@@ -488,7 +489,10 @@ std::shared_ptr<CFlatBody> MakeFlatBody(CFunction& procedure)
         else
             body->startFrame[i] = *start.source;
     }
-    body->typeResult = !procedure.isSub && vba_interpreter_detail::IsUserTypeName(procedure.resultType.typeName);
+    // Only a name that stands for a Type here: a class or object type
+    // costs its calls no lookup.
+    body->typeResult = !procedure.isSub && vba_interpreter_detail::IsUserTypeName(procedure.resultType.typeName) &&
+                       MakeTypeValue(procedure, procedure.resultType.typeName);
     CFlatMaker maker(*body, *procedure.scope);
     maker.MakeBlock(procedure.Children());
     body->last = procedure.ChildCount() ? procedure.Child(procedure.ChildCount() - 1) : nullptr;
