@@ -25,6 +25,7 @@ Sub Main()
     Out.Log ViaKeep(4) & " " & ViaBlankT(1) & " " & ViaBlank(1)
     Out.Log Walk(6) & " " & WalkT(6)
     Out.Log ViaFresh(2) & " " & ViaFresh(3) & " " & ViaFreshT(2) & " " & ViaFreshT(3)
+    Out.Log ViaStart(2) & " " & ViaStartT(2)
 End Sub
 
 ' Flat callers: a flat body calls a flat body through the flat call.
@@ -164,4 +165,18 @@ T:
     r = Bare()
     q.a = 5
     ViaFreshT = p.a & q.a & r.a
+End Function
+
+' A slot that starts as a copy of its value: a text result starts as an
+' empty text, not Empty.
+Function Named(n) As String
+End Function
+Function ViaStart(n)
+    b = Named(n)
+    ViaStart = TypeName(b)
+End Function
+Function ViaStartT(n)
+T:
+    b = Named(n)
+    ViaStartT = TypeName(b)
 End Function
