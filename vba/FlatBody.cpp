@@ -190,6 +190,8 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
             }
         }
     }
+    if (body.typeResult) [[unlikely]]
+        StartTypeResult(procedure, frame, count);
     engine.ClearLastError();
     RunStatementsOf(engine, procedure, body, context, frame);
     bool plain = false;
@@ -359,7 +361,7 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
     CFlatBody* body = method ? FlatBodyOf(*method) : nullptr;
     CEngine& engine = CEngine::Instance();
     CCallContext* caller = engine.CurrentContext();
-    if (!body || body->freshResult || !caller || expression.arguments.size() != method->parameters.size() ||
+    if (!body || !caller || expression.arguments.size() != method->parameters.size() ||
         method->scope->FrameTemplate().size() != body->slotCount) {
         value = EvaluatePlain(*expression.node);
         return false;

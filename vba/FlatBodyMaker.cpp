@@ -4,6 +4,8 @@
 
 #include "vba/BuiltinFunctions.h"
 #include "vba/Interpreter.h"
+#include "vba/InterpreterDetail.h"
+#include "vba/TypeValue.h"
 
 #include <algorithm>
 #include <utility>
@@ -246,11 +248,6 @@ private:
                 expression.treeCall = true;
         }
         const CFunction* target = call.target;
-        // A Function As a user-defined Type starts every call from a fresh
-        // value of the Type, which the tree's call makes. Decided here, as
-        // linking makes this form again when the target changes.
-        if (target && ReturnsUserType(*target))
-            expression.treeCall = true;
         if (!target || expression.treeCall)
             return;
         bool quietAfter = true;
@@ -543,7 +540,10 @@ std::shared_ptr<CFlatBody> MakeFlatBody(CFunction& procedure)
         else
             body->startFrame[i] = *start.source;
     }
-    body->freshResult = ReturnsUserType(procedure);
+    // Only a name that stands for a Type here: a class or object type
+    // costs its calls no lookup.
+    body->typeResult = !procedure.isSub && vba_interpreter_detail::IsUserTypeName(procedure.resultType.typeName) &&
+                       MakeTypeValue(procedure, procedure.resultType.typeName);
     CFlatMaker maker(*body, *procedure.scope);
     maker.MakeBlock(procedure.Children());
     body->last = procedure.ChildCount() ? procedure.Child(procedure.ChildCount() - 1) : nullptr;

@@ -115,6 +115,8 @@ public:
     // not Empty (an untyped local, a constant, an array), or of an empty
     // text.
     std::vector<std::uint32_t> copySlots;
+    // A Function As a user-defined Type: each call starts its result fresh.
+    bool typeResult = false;
     // Every piece of the body is flat (no statement, expression or
     // argument the tree runs): it reads and writes no slot but its
     // parameters, its result and the variables its pieces name, listed in
@@ -129,9 +131,6 @@ public:
     // The copySlots among ownSlots but the parameters, which their
     // arguments overwrite before anything reads them.
     std::vector<std::uint32_t> ownCopySlots;
-    // A Function As a user-defined Type, whose result starts as a fresh
-    // value of its own on every call, as the tree's call makes it.
-    bool freshResult = false;
 };
 
 namespace vba_flat_detail {

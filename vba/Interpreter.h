@@ -10,6 +10,9 @@ namespace VBE::Interpreter {
 // Runs a procedure's body in the current context, with labels, On Error
 // jumps, Resume and Exit.
 void RunBody(Nodes::CFunction& procedure);
+// A Function As a user-defined Type returns a value of its own: its empty
+// result slot gets a fresh one. Every way a body is run starts with it.
+void StartTypeResult(const Nodes::CFunction& procedure, _st_variant* frame, std::size_t count);
 void Execute(const CNode& statement);
 _st_variant Evaluate(const CNode& expression);
 // An object standing for its default member's value.
@@ -62,8 +65,6 @@ std::size_t ParameterPosition(const Nodes::CFunction& procedure, const std::u16s
 // for the instance's class module as compiled now, at the code state of
 // now, and its book has not gone; else null.
 Nodes::CFunction* ClearedMethodOf(const CMemberBinding& instance, const Nodes::CCall& item);
-// A Function As a user-defined Type: each call starts from a fresh value.
-bool ReturnsUserType(const Nodes::CFunction& procedure);
 // Built-ins that only compute a value from their arguments: they run no
 // code of the program and write no variable.
 bool IsPureBuiltin(std::uint16_t id);

@@ -704,23 +704,21 @@ void ExecuteOther(const CNode& statement)
 
 double LoopNumberOf(const _st_variant& value, const CNode& loop) { return NumberOrRaise(value, &loop); }
 
-bool ReturnsUserType(const CFunction& procedure)
+void StartTypeResult(const CFunction& procedure, _st_variant* frame, std::size_t count)
 {
-    return !procedure.isSub && IsUserTypeName(procedure.resultType.typeName);
+    if (procedure.isSub || procedure.resultIndex >= count || !IsUserTypeName(procedure.resultType.typeName))
+        return;
+    _st_variant& result = frame[procedure.resultIndex];
+    if (result.IsEmpty())
+        if (auto value = MakeTypeValue(procedure, procedure.resultType.typeName))
+            result.SetObject(value.Get(), true);
 }
 
 void RunBody(CFunction& procedure)
 {
     CEngine& engine = Engine();
     CCallContext& context = Context();
-    // A Function As a user-defined Type returns a value of its own: each
-    // call starts from a fresh one.
-    if (procedure.resultIndex < context.locals.size() && ReturnsUserType(procedure)) {
-        _st_variant& result = context.locals[procedure.resultIndex];
-        if (result.IsEmpty())
-            if (auto value = MakeTypeValue(procedure, procedure.resultType.typeName))
-                result.SetObject(value.Get(), true);
-    }
+    StartTypeResult(procedure, context.locals.empty() ? nullptr : &context.locals[0], context.locals.size());
     if (CFlatBody* flat = FlatBodyOf(procedure); flat && RunFlatBody(procedure, *flat, context))
         return;
     engine.PushFunction(&procedure);

@@ -1,3 +1,8 @@
+Type Pair
+    a As Long
+    b As Long
+End Type
+
 Dim pool
 Dim counter
 
@@ -19,6 +24,8 @@ Sub Main()
     Out.Log ViaKeep(3) & " " & ViaBlank(1) & " " & ViaBlankT(1)
     Out.Log ViaKeep(4) & " " & ViaBlankT(1) & " " & ViaBlank(1)
     Out.Log Walk(6) & " " & WalkT(6)
+    Out.Log ViaFresh(2) & " " & ViaFresh(3) & " " & ViaFreshT(2) & " " & ViaFreshT(3)
+    Out.Log ViaStart(2) & " " & ViaStartT(2)
 End Sub
 
 ' Flat callers: a flat body calls a flat body through the flat call.
@@ -135,4 +142,41 @@ T:
         WalkT = WalkT(n - 1) + k
         WalkT = WalkT + k - n
     End If
+End Function
+
+' A Function As a Type returns a value of its own on every call, through
+' the flat call as through the tree's.
+Function Fresh(n) As Pair
+    Fresh.a = Fresh.a + n
+End Function
+Function Bare() As Pair
+End Function
+Function ViaFresh(n)
+    p = Fresh(n)
+    q = Bare()
+    r = Bare()
+    q.a = 5
+    ViaFresh = p.a & q.a & r.a
+End Function
+Function ViaFreshT(n)
+T:
+    p = Fresh(n)
+    q = Bare()
+    r = Bare()
+    q.a = 5
+    ViaFreshT = p.a & q.a & r.a
+End Function
+
+' A slot that starts as a copy of its value: a text result starts as an
+' empty text, not Empty.
+Function Named(n) As String
+End Function
+Function ViaStart(n)
+    b = Named(n)
+    ViaStart = TypeName(b)
+End Function
+Function ViaStartT(n)
+T:
+    b = Named(n)
+    ViaStartT = TypeName(b)
 End Function
