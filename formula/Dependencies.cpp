@@ -8,6 +8,8 @@
 #include "foundation/Assert.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -107,11 +109,17 @@ CCalculationEngine::ShapeOf(const _st_origin& origin, const Packed::CArray& pack
     // Unpacking reads references of the home sheet against the origin's
     // (a name's origin has none).
     const bool homeSheet = origin.IsValid();
-    // Copies of one formula hold the same bytes of the formula table.
-    const uintptr_t key = reinterpret_cast<uintptr_t>(packed.data) ^ packed.length ^ (uintptr_t{origin.sheet} << 7);
+    // Copies of one formula hold the same bytes of the formula table. The
+    // slot is the top of the key multiplied out, which every bit of the
+    // address moves: folding a few bit ranges of it together by xor let
+    // addresses the heap hands out in a pattern cancel into one slot, where
+    // two shapes took turns, each unpacked afresh for every formula.
+    const std::uint64_t key = reinterpret_cast<uintptr_t>(packed.data) ^ packed.length ^ (std::uint64_t{origin.sheet} << 7);
     if (m_argumentShapes.empty())
         m_argumentShapes.resize(ArgumentShapeSlots);
-    CArgumentShape& slot = m_argumentShapes[(key ^ (key >> 9) ^ (key >> 17)) % ArgumentShapeSlots];
+    static_assert((ArgumentShapeSlots & (ArgumentShapeSlots - 1)) == 0 && ArgumentShapeSlots > 1);
+    constexpr int kSlotBits = std::countr_zero(ArgumentShapeSlots);
+    CArgumentShape& slot = m_argumentShapes[(key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
     if (slot.used && slot.sheet == origin.sheet && slot.homeSheet == homeSheet && slot.skipIfBranches == skipIfBranches &&
         slot.registry == m_registry && slot.bytes.size() == packed.length &&
         std::memcmp(slot.bytes.data(), packed.data, packed.length) == 0)
