@@ -811,6 +811,8 @@ void CCellLoader::CellFormula(const Records::CCellRef& at, std::uint16_t grbit, 
     }
     if (!formula.cut)
         SetCellFormula(*m_lastFormulaCell, at.rw, at.col, formula, true);
+    else
+        WbLib::NoteLoadLoss(m_context.book, WbLib::UncompiledFormulaNote, WbLib::LoadNotePlace(m_datasheet.Name(), at.rw, at.col));
 }
 
 void CCellLoader::SetCellFormula(Spreadsheet::Cell& cell, std::uint16_t rw, std::uint16_t col,
@@ -986,12 +988,15 @@ void CCellLoader::Finish()
 
 void CCellLoader::ApplyArrayFormula(const Records::CRefU& r, const Formulas::CFormulaBytes& formula)
 {
-    if (formula.cut)
-        return;
+    // An array formula that gives no text leaves its cells the file's
+    // values; the open names it by its first cell.
     const std::u16string* text =
-        m_texts.Write(formula, _st_ref(m_datasheet.SheetIndex(), r.rwFirst, r.colFirst), m_context);
-    if (!text || m_texts.Uncompiled())
+        formula.cut ? nullptr : m_texts.Write(formula, _st_ref(m_datasheet.SheetIndex(), r.rwFirst, r.colFirst), m_context);
+    if (!text || m_texts.Uncompiled()) {
+        WbLib::NoteLoadLoss(m_context.book, WbLib::UncompiledFormulaNote,
+                            WbLib::LoadNotePlace(m_datasheet.Name(), r.rwFirst, r.colFirst));
         return;
+    }
     // The array's cells point at its first cell, as a shared formula's do.
     m_waitingForShared.erase(std::uint32_t{r.rwFirst} << 16 | r.colFirst);
     m_context.budget.SpendRange(_st_range({r.rwFirst, r.colFirst}, {r.rwLast, r.colLast}));

@@ -502,12 +502,19 @@ TEST_F(XlsSheetLoad, SharedFormulaMembersPointingAtTheCellTheFormulaFollows)
 
 // Formula records are laid out straight from the stream; one that the
 // token reader refuses is read the ordinary way and fails the load as before.
-// A formula the reader cannot read whole keeps the file's cached value, and
-// the rest of the sheet loads.
+// A formula the reader cannot read whole keeps the file's cached value, the
+// open names its cell, and the rest of the sheet loads.
 TEST_F(XlsSheetLoad, FormulaRecordsTheReaderCannotReadKeepTheirValues)
 {
     const Bytes fixedFields = Join({Words({0, 0, 15}), Double(7), Words({0, 0, 0})});
+    // A1 points at the array or shared formula of the record after it,
+    // over A1 alone, whose cce runs past its body.
+    const Bytes pointer = Join({Words({0, 0, 15}), Double(7), Words({0, 0, 0, 5}), Bytes{0x01, 0, 0, 0, 0}});
     const Bytes cases[] = {
+        Join({Record(0x0006, pointer),
+              Record(0x0221, Join({Words({0, 0}), Bytes{0, 0}, Words({0, 0, 0, 7}), Bytes{0x1E, 1, 0}}))}),
+        Join({Record(0x0006, Join({Words({0, 0, 15}), Double(7), Words({0x0008, 0, 0, 5}), Bytes{0x01, 0, 0, 0, 0}})),
+              Record(0x04BC, Join({Words({0, 0}), Bytes{0, 0, 0, 1}, Words({7}), Bytes{0x1E, 1, 0}}))}),
         Record(0x0006, Join({fixedFields, Words({7}), Bytes{0x1E, 1, 0}})),             // cce past the body
         Record(0x0006, Join({fixedFields, Words({3}), Bytes{0x17, 9, 0, 'a', 'b'}})),   // string past the body
         // An array constant of two elements with none after its size.
@@ -518,12 +525,18 @@ TEST_F(XlsSheetLoad, FormulaRecordsTheReaderCannotReadKeepTheirValues)
         Record(0x0006, Join({fixedFields, Words({11}), Bytes{0x18, 0x01, 0, 0, 0, 0, 0x44, 1, 0, 1, 0}})),
     };
     for (const Bytes& formula : cases) {
+        SCOPED_TRACE(&formula - cases);
         Spreadsheet::SharedPtr<Spreadsheet::Book> loaded;
         ASSERT_EQ(Load(Join({CBookParts().Globals(), Worksheet(Join({formula, NumberAt(1, 0, 8)}))}), loaded), u"");
         Spreadsheet::Datasheet& sheet = FirstSheet(*loaded);
         EXPECT_EQ(sheet.FindCell(0, 0)->Value(), _st_variant(7.0));
         EXPECT_FALSE(sheet.FindCell(0, 0)->HasFormula());
         EXPECT_EQ(sheet.FindCell(1, 0)->Value(), _st_variant(8.0));
+        const WbLib::CLoadNotes* notes = WbLib::LoadNotesOf(*loaded);
+        ASSERT_NE(notes, nullptr);
+        const std::string message = Utils::ToUtf8(notes->Message());
+        EXPECT_NE(message.find("cannot calculate: their cells keep the file's values (1): Sheet1!A1"),
+                  std::string::npos) << message;
     }
 }
 
