@@ -226,9 +226,7 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
 }
 
 // Evaluates the arguments of the call, every one given by position, in the
-// caller's frame, left to right, into the parameters' slots. (The call of a
-// module's procedure below keeps these two steps written out: through the
-// helpers the compiler lays it out with a few more instructions a call.)
+// caller's frame, left to right, into the parameters' slots.
 [[gnu::always_inline]] inline void BindArguments(const Expr& expression, const CFunction& procedure,
                                                  _st_variant* frame, _st_variant* callee)
 {
@@ -251,7 +249,7 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
         if (slot.IsAlias())
             slot.Clear();
         double given = 0;
-        if (Evaluate(*argument.flat, frame, given, slot))
+        if (PlainOperands(*argument.flat, frame, given) || Evaluate(*argument.flat, frame, given, slot))
             slot = given;
     }
 }
@@ -305,28 +303,7 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
         }
         if (members) [[unlikely]]
             members->BindMembers(*procedure->scope, callee, count);
-        for (std::size_t i = 0; i < expression.arguments.size(); ++i) {
-            const FlatArgument& argument = expression.arguments[i];
-            _st_variant& slot = callee[procedure->parameterIndexes[i]];
-            if (argument.aliasSlot != InvalidIndex) {
-                if (argument.valueNow)
-                    slot = frame[argument.aliasSlot];
-                else
-                    slot.SetIndirect(frame[argument.aliasSlot]);
-                continue;
-            }
-            if (!argument.flat) {
-                // Never an array element (those calls take the tree's
-                // call, which holds the array): nothing is lent here.
-                BindArgumentInto(argument.node, slot);
-                continue;
-            }
-            if (slot.IsAlias())
-                slot.Clear();
-            double given = 0;
-            if (PlainOperands(*argument.flat, frame, given) || Evaluate(*argument.flat, frame, given, slot))
-                slot = given;
-        }
+        BindArguments(expression, *procedure, frame, callee);
         return RunCall(engine, *procedure, *body, expression, caller->book, members, callee, number, value);
     }
     return false;
