@@ -64,16 +64,19 @@ start_display() {
     kill "$pid" 2>/dev/null || true
   done
 }
+# Two spare displays: the stop keys' two suites.
 spares=0
 if command -v Xvfb >/dev/null; then
   start_display
   if [ -n "$started" ]; then
     export DISPLAY="$started"
-    start_display
-    if [ -n "$started" ]; then
-      export BRINDLE_SPARE_DISPLAYS="$started"
-      spares=1
-    fi
+    spare_names=()
+    for _ in 1 2; do
+      start_display
+      if [ -n "$started" ]; then spare_names+=("$started"); fi
+    done
+    spares=${#spare_names[@]}
+    export BRINDLE_SPARE_DISPLAYS="${spare_names[*]}"
   fi
 fi
 export GSETTINGS_BACKEND=memory
