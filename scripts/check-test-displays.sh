@@ -29,6 +29,7 @@ start_display "${free[0]}"
 [ "$started" = ":${free[0]}" ] || { echo "the other server did not start"; exit 1; }
 other=${display_pids[-1]}
 display_pids=()
+display_locks=()
 rm -f "/tmp/.X${free[0]}-lock" "/tmp/.X11-unix/X${free[0]}"
 
 start_display "${free[@]}"
@@ -44,6 +45,7 @@ fi
 pids=("${display_pids[@]}")
 stop_displays
 display_pids=()
+display_locks=()
 for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
 for n in "${free[1]}" "${free[2]}"; do
   if [ -e "/tmp/.X$n-lock" ]; then echo "the lock of :$n stays" >&2; exit 1; fi
