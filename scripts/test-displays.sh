@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Display servers for a test run, sourced by scripts/test.sh.
 #
 # start_display [NUMBER...]: starts a display server on a free number (90 to
