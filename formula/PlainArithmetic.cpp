@@ -220,9 +220,17 @@ const CPlainProgram* CPlainPrograms::ReadSlot(const Packed::CArray& packed, cons
 {
     if (packed.data == nullptr || packed.length == 0)
         return nullptr;
-    if (m_slots.empty())
-        m_slots.resize(kSlots);
-    CSlot& slot = m_slots[SlotIndex(packed)];
+    if (m_slots.empty()) {
+        m_slots.resize(kWays << kSetBits);
+        m_lately.assign(size_t{1} << kSetBits, 0);
+    }
+    // The way not used last takes the new bytes.
+    static_assert(kWays == 2);
+    const size_t set = SetIndex(packed);
+    const uint8_t way = static_cast<uint8_t>(m_lately[set] ^ 1u);
+    m_lately[set] = way;
+    CSlot& slot = m_slots[set * kWays + way];
+    ++m_reads;
     slot.used = false;
     slot.plain = slot.program.Read(packed, registry);
     slot.bytes.assign(packed.data, packed.data + packed.length);
