@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace CalculationEngine {
@@ -187,17 +189,15 @@ public:
     // inline: a calculation pass asks for every formula.
     const CPlainProgram* Find(const Packed::CArray& packed, const FunctionFactory::CRegistry& registry)
     {
-        if (packed.data != nullptr && packed.length != 0 && !m_slots.empty()) {
-            const size_t set = SetIndex(packed);
-            for (size_t way = 0; way < kWays; ++way) {
-                const CSlot& slot = m_slots[set * kWays + way];
-                // The bytes are compared, not only their place: a freed
-                // formula's room may hold another formula since.
-                if (slot.used && slot.registry == &registry && slot.bytes.size() == packed.length &&
-                    SameBytes(slot.bytes.data(), packed.data, packed.length)) {
-                    m_lately[set] = static_cast<uint8_t>(way);
-                    return slot.plain ? &slot.program : nullptr;
-                }
+        if (packed.data != nullptr && packed.length != 0 && m_sets) {
+            CSet& set = m_sets[SetIndex(packed)];
+            if (set.ways[0].Holds(packed, registry))
+                return set.ways[0].Program();
+            // The second way, used now, becomes the first: the first way
+            // always holds the slot used last, and the second gives way.
+            if (set.ways[1].Holds(packed, registry)) {
+                std::swap(set.ways[0], set.ways[1]);
+                return set.ways[0].Program();
             }
         }
         return ReadSlot(packed, registry);
@@ -207,13 +207,24 @@ public:
 
 private:
     static constexpr unsigned kSetBits = 7;
-    static constexpr size_t kWays = 2;
     struct CSlot {
         std::vector<uint8_t> bytes;
         const FunctionFactory::CRegistry* registry = nullptr;
         bool used = false;
         bool plain = false;
         CPlainProgram program;
+
+        // The bytes are compared, not only their place: a freed formula's
+        // room may hold another formula since.
+        bool Holds(const Packed::CArray& packed, const FunctionFactory::CRegistry& with) const
+        {
+            return used && registry == &with && bytes.size() == packed.length &&
+                   SameBytes(bytes.data(), packed.data, packed.length);
+        }
+        const CPlainProgram* Program() const { return plain ? &program : nullptr; }
+    };
+    struct CSet {
+        CSlot ways[2];
     };
     // The top bits of the place multiplied out, which every bit of the
     // place moves: places a fixed stride apart spread over the sets.
@@ -241,9 +252,7 @@ private:
     }
     // The slot of the bytes read afresh; null as Find.
     const CPlainProgram* ReadSlot(const Packed::CArray& packed, const FunctionFactory::CRegistry& registry);
-    std::vector<CSlot> m_slots;
-    // Per set, the way found or read last.
-    std::vector<uint8_t> m_lately;
+    std::unique_ptr<CSet[]> m_sets;
     size_t m_reads = 0;
 };
 

@@ -140,34 +140,34 @@ TEST(PlainArithmetic, MutatedBytesNeverGetAValueTheInterpreterWouldNotGive)
     EXPECT_GT(fast, 300u);  // the mutations still reach the evaluation
 }
 
-// A formula met again after another whose bytes stand at a place sharing
-// its set is still known: a pass going along a row of different formulas
-// does not read each of them afresh at every row. Here the other bytes move
-// to a fresh place each time, so over a thousand of them some share its set.
+// A formula met again after others whose bytes stand at places sharing its
+// set is still known: a pass going along a row of different formulas does
+// not read each of them afresh at every row. A thousand other formulas,
+// each at its own place, are met in turn with it: some share its set.
 TEST(PlainArithmetic, KeptProgramsOutlastOthersSharingTheirSet)
 {
     PlainArithmeticBook book;
     const std::vector<uint8_t> kept = book.Compiled("=A1*2+1");
-    const std::vector<uint8_t> other = book.Compiled("=B1-A1");
+    constexpr size_t kOthers = 1000;
+    std::vector<std::vector<uint8_t>> others;
+    for (size_t k = 0; k < kOthers; ++k)
+        others.push_back(book.Compiled("=B1-A1+" + std::to_string(k)));
     CCalculationEngine::CCallContext context(*book.book.engine);
     context.Prepare(book.formula);
-    constexpr size_t kPlaces = 1000;
-    std::vector<uint8_t> room(other.size() * kPlaces);
-    for (size_t k = 0; k < kPlaces; ++k)
-        std::memcpy(room.data() + k * other.size(), other.data(), other.size());
-    const Packed::CArray keptBytes{kept.data(), static_cast<uint32_t>(kept.size())};
-    double value = 0;
-    ASSERT_TRUE(book.programs.Evaluate(keptBytes, book.formula.Origin(), book.book.registry, true, context, value));
-    EXPECT_EQ(value, 3);
-    for (size_t k = 0; k < kPlaces; ++k) {
-        const Packed::CArray moved{room.data() + k * other.size(), static_cast<uint32_t>(other.size())};
-        ASSERT_TRUE(book.programs.Evaluate(moved, book.formula.Origin(), book.book.registry, true, context, value));
-        EXPECT_EQ(value, 3);
+    const auto evaluate = [&](const std::vector<uint8_t>& bytes) {
+        double value = -1;
+        const Packed::CArray packed{bytes.data(), static_cast<uint32_t>(bytes.size())};
+        EXPECT_TRUE(book.programs.Evaluate(packed, book.formula.Origin(), book.book.registry, true, context, value));
+        return value;
+    };
+    EXPECT_EQ(evaluate(kept), 3);
+    for (size_t k = 0; k < kOthers; ++k) {
+        EXPECT_EQ(evaluate(others[k]), 3.0 + double(k));
         const size_t reads = book.programs.Reads();
-        ASSERT_TRUE(book.programs.Evaluate(keptBytes, book.formula.Origin(), book.book.registry, true, context, value));
-        EXPECT_EQ(value, 3);
-        ASSERT_EQ(book.programs.Reads(), reads) << "the kept bytes were read again after place " << k;
+        EXPECT_EQ(evaluate(kept), 3);
+        ASSERT_EQ(book.programs.Reads(), reads) << "the kept formula was read again after other " << k;
     }
+    EXPECT_EQ(book.programs.Reads(), kOthers + 1);
 }
 
 } // namespace
