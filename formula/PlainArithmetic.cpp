@@ -220,15 +220,19 @@ const CPlainProgram* CPlainPrograms::ReadSlot(const Packed::CArray& packed, cons
 {
     if (packed.data == nullptr || packed.length == 0)
         return nullptr;
-    if (m_slots.empty())
-        m_slots.resize(kSlots);
-    CSlot& slot = m_slots[SlotIndex(packed)];
+    if (!m_sets)
+        m_sets = std::make_unique<CSet[]>(size_t{1} << kSetBits);
+    // The slot used less lately gives way, and the new bytes go first.
+    CSet& set = m_sets[SetIndex(packed)];
+    std::swap(set.ways[0], set.ways[1]);
+    CSlot& slot = set.ways[0];
+    ++m_reads;
     slot.used = false;
     slot.plain = slot.program.Read(packed, registry);
     slot.bytes.assign(packed.data, packed.data + packed.length);
     slot.registry = &registry;
     slot.used = true;
-    return slot.plain ? &slot.program : nullptr;
+    return slot.Program();
 }
 
 } // namespace CalculationEngine

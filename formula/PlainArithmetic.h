@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace CalculationEngine {
@@ -173,41 +175,63 @@ bool CPlainProgram::Run(const _st_origin& origin, bool shortCircuits, Cells& cel
     return true;
 }
 
-// The programs of the formula bytes met lately, in a few slots by their
-// place in memory; a slot holding other bytes reads the new ones.
+// The programs of the formula bytes met lately, in sets of two slots chosen
+// by their place in memory; a set holding other bytes reads the new ones
+// into its slot used less lately. Two ways to a set keep the few formulas a
+// pass alternates between (a row of different formulas, copied down) from
+// pushing one another out whenever their places happen to share a set.
 class CPlainPrograms {
 public:
     bool Evaluate(const Packed::CArray& packed, const _st_origin& origin, const FunctionFactory::CRegistry& registry,
                   bool shortCircuits, IPlainCells& cells, double& result);
-    // The program of the bytes, read when its slot held other bytes; null
+    // The program of the bytes, read when its set held other bytes; null
     // when they are no plain arithmetic. The slot that holds them is found
     // inline: a calculation pass asks for every formula.
     const CPlainProgram* Find(const Packed::CArray& packed, const FunctionFactory::CRegistry& registry)
     {
-        if (packed.data != nullptr && packed.length != 0 && !m_slots.empty()) {
-            const CSlot& slot = m_slots[SlotIndex(packed)];
-            // The bytes are compared, not only their place: a freed formula's
-            // room may hold another formula since.
-            if (slot.used && slot.registry == &registry && slot.bytes.size() == packed.length &&
-                SameBytes(slot.bytes.data(), packed.data, packed.length))
-                return slot.plain ? &slot.program : nullptr;
+        if (packed.data != nullptr && packed.length != 0 && m_sets) {
+            CSet& set = m_sets[SetIndex(packed)];
+            if (set.ways[0].Holds(packed, registry))
+                return set.ways[0].Program();
+            // The second way, used now, becomes the first: the first way
+            // always holds the slot used last, and the second gives way.
+            if (set.ways[1].Holds(packed, registry)) {
+                std::swap(set.ways[0], set.ways[1]);
+                return set.ways[0].Program();
+            }
         }
         return ReadSlot(packed, registry);
     }
+    // How many times bytes were read into a slot afresh.
+    size_t Reads() const { return m_reads; }
 
 private:
-    static constexpr size_t kSlots = 256;
+    static constexpr unsigned kSetBits = 7;
     struct CSlot {
         std::vector<uint8_t> bytes;
         const FunctionFactory::CRegistry* registry = nullptr;
         bool used = false;
         bool plain = false;
         CPlainProgram program;
+
+        // The bytes are compared, not only their place: a freed formula's
+        // room may hold another formula since.
+        bool Holds(const Packed::CArray& packed, const FunctionFactory::CRegistry& with) const
+        {
+            return used && registry == &with && bytes.size() == packed.length &&
+                   SameBytes(bytes.data(), packed.data, packed.length);
+        }
+        const CPlainProgram* Program() const { return plain ? &program : nullptr; }
     };
-    static size_t SlotIndex(const Packed::CArray& packed)
+    struct CSet {
+        CSlot ways[2];
+    };
+    // The top bits of the place multiplied out, which every bit of the
+    // place moves: places a fixed stride apart spread over the sets.
+    static size_t SetIndex(const Packed::CArray& packed)
     {
-        const uintptr_t key = reinterpret_cast<uintptr_t>(packed.data) ^ packed.length;
-        return (key ^ (key >> 9) ^ (key >> 17)) % kSlots;
+        const uint64_t key = reinterpret_cast<uintptr_t>(packed.data) ^ (uint64_t{packed.length} << 48);
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kSetBits));
     }
     // Formula bytes are few: eight at a time, the last eight overlapping,
     // cost less than a call of the library's compare.
@@ -228,7 +252,8 @@ private:
     }
     // The slot of the bytes read afresh; null as Find.
     const CPlainProgram* ReadSlot(const Packed::CArray& packed, const FunctionFactory::CRegistry& registry);
-    std::vector<CSlot> m_slots;
+    std::unique_ptr<CSet[]> m_sets;
+    size_t m_reads = 0;
 };
 
 } // namespace CalculationEngine

@@ -140,4 +140,34 @@ TEST(PlainArithmetic, MutatedBytesNeverGetAValueTheInterpreterWouldNotGive)
     EXPECT_GT(fast, 300u);  // the mutations still reach the evaluation
 }
 
+// A formula met again after others whose bytes stand at places sharing its
+// set is still known: a pass going along a row of different formulas does
+// not read each of them afresh at every row. A thousand other formulas,
+// each at its own place, are met in turn with it: some share its set.
+TEST(PlainArithmetic, KeptProgramsOutlastOthersSharingTheirSet)
+{
+    PlainArithmeticBook book;
+    const std::vector<uint8_t> kept = book.Compiled("=A1*2+1");
+    constexpr size_t kOthers = 1000;
+    std::vector<std::vector<uint8_t>> others;
+    for (size_t k = 0; k < kOthers; ++k)
+        others.push_back(book.Compiled("=B1-A1+" + std::to_string(k)));
+    CCalculationEngine::CCallContext context(*book.book.engine);
+    context.Prepare(book.formula);
+    const auto evaluate = [&](const std::vector<uint8_t>& bytes) {
+        double value = -1;
+        const Packed::CArray packed{bytes.data(), static_cast<uint32_t>(bytes.size())};
+        EXPECT_TRUE(book.programs.Evaluate(packed, book.formula.Origin(), book.book.registry, true, context, value));
+        return value;
+    };
+    EXPECT_EQ(evaluate(kept), 3);
+    for (size_t k = 0; k < kOthers; ++k) {
+        EXPECT_EQ(evaluate(others[k]), 3.0 + double(k));
+        const size_t reads = book.programs.Reads();
+        EXPECT_EQ(evaluate(kept), 3);
+        ASSERT_EQ(book.programs.Reads(), reads) << "the kept formula was read again after other " << k;
+    }
+    EXPECT_EQ(book.programs.Reads(), kOthers + 1);
+}
+
 } // namespace
