@@ -26,6 +26,7 @@ std::int32_t TypeCodeOf(std::u16string_view typeName)
 std::uint32_t CVariableContainer::Declare(std::u16string_view name, std::u16string_view typeName, bool errorIfExists)
 {
     m_frameStale = true;
+    m_memberKey = 0;
     std::u16string upper = Utils::ToUpper(name);
     const auto found = m_index.find(upper);
     if (found != m_index.end()) {
@@ -67,6 +68,7 @@ CVariable* CVariableContainer::Get(const std::u16string& upperName) const
 void CVariableContainer::Clear()
 {
     m_frameStale = true;
+    m_memberKey = 0;
     m_frame.clear();
     m_index.clear();
     m_variables.clear();

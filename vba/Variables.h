@@ -77,6 +77,20 @@ public:
     // flags right after declaring it, before any code runs.
     const std::vector<CFrameSlot>& FrameTemplate() { return m_frameStale ? BuildFrameTemplate() : m_frame; }
 
+    // The slot each member of an object stands in, in the object's member
+    // order (InvalidIndex for none), for the member list `key` names: found
+    // by name once, not on every call. Null when not kept for that key; a
+    // declaration or Clear drops it.
+    const std::vector<std::uint32_t>* MemberSlots(std::uint64_t key) const
+    {
+        return key != 0 && m_memberKey == key ? &m_memberSlots : nullptr;
+    }
+    void KeepMemberSlots(std::uint64_t key, std::vector<std::uint32_t> slots) const
+    {
+        m_memberSlots = std::move(slots);
+        m_memberKey = key;
+    }
+
 private:
     const std::vector<CFrameSlot>& BuildFrameTemplate();
 
@@ -84,6 +98,8 @@ private:
     std::vector<std::shared_ptr<CVariable>> m_variables;
     std::vector<CFrameSlot> m_frame;
     bool m_frameStale = true;
+    mutable std::vector<std::uint32_t> m_memberSlots;
+    mutable std::uint64_t m_memberKey = 0;
 };
 
 } // namespace VBE

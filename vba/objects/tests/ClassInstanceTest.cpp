@@ -193,6 +193,42 @@ TEST_F(VbaClassInstance, AMemberCallFollowsItsClassModuleCompiledAgain)
     EXPECT_EQ(Run("Main"), "10 10\n");
 }
 
+// A method's call binds the instance's members to the slots of its scope
+// that stand for them; an instance made before its module was compiled
+// again, with the members declared in another order, keeps its own values
+// beside a new instance, whichever runs first and however often.
+TEST_F(VbaClassInstance, InstancesOfTwoCompilationsOfTheirModuleEachReachTheirOwnMembers)
+{
+    LoadXml(class_test_detail::BookWithClass("Public Kept As Counter\n"
+                                             "Sub Main()\n"
+                                             "    Set Kept = New Counter\n"
+                                             "    Kept.A = \"a1\": Kept.B = \"b1\"\n"
+                                             "    Out.Log Kept.Shown(), Kept.Shown()\n"
+                                             "End Sub\n"
+                                             "Sub Later()\n"
+                                             "    Dim fresh As New Counter\n"
+                                             "    fresh.A = \"a2\": fresh.B = \"b2\": fresh.C = \"c2\"\n"
+                                             "    For i = 1 To 2\n"
+                                             "        Out.Log Kept.Shown(), fresh.Shown(), Kept.Shown()\n"
+                                             "    Next\n"
+                                             "End Sub\n",
+                                             "Public A, B\n"
+                                             "Public Function Shown()\n"
+                                             "    Shown = A & B\n"
+                                             "End Function\n"));
+    ASSERT_EQ(Run("Main"), "a1b1 a1b1\n");
+    VBE::CModuleImpl* counter = class_test_detail::ModuleNamed(*book, u"Counter");
+    ASSERT_NE(counter, nullptr);
+    EXPECT_TRUE(VbCompiler::CompileModule(u"Public C, B, A\n"
+                                          u"Public Function Shown()\n"
+                                          u"    Shown = A & B & C\n"
+                                          u"End Function\n",
+                                          *counter, book.Get())
+                    .empty());
+    VBE::LinkModule(*counter, book.Get());
+    EXPECT_EQ(Run("Later"), "a1b1 a2b2c2 a1b1\na1b1 a2b2c2 a1b1\n");
+}
+
 TEST_F(VbaClassInstance, TerminateRunsAtReleaseAndItsErrorIsReportedOnce)
 {
     LoadXml(class_test_detail::BookWithClass("Public Log As String, Keep\n"
