@@ -122,7 +122,7 @@ std::size_t ParameterNamed(const CFunction& procedure, const std::u16string& nam
                                               _st_variant* frame, const CMemberBinding* members)
 {
     const std::size_t count = slots.size();
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::uint32_t i : procedure.scope->FrameSlots()) {
         if (slots[i].alias)
             frame[i].SetIndirect(const_cast<_st_variant&>(*slots[i].source));
         else if (!slots[i].source->IsEmpty())
@@ -164,7 +164,7 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
     const std::size_t count = slots.size();
     CFrameStack& frames = engine.Frames();
     _st_variant* frame = frames.Push(count);
-    CFrameRelease release{frames, frame, count};
+    CFrameRelease release{frames, frame, count, &procedure.scope->FrameSlots()};
     const CMemberBinding* members = MembersOfCall(&caller, procedure);
     StartFrame(procedure, slots, frame, members);
     // Arguments are evaluated in the caller's context, left to right; a
@@ -308,7 +308,7 @@ bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCal
     const std::size_t count = slots.size();
     CFrameStack& frames = engine.Frames();
     _st_variant* frame = frames.Push(count);
-    CFrameRelease release{frames, frame, count};
+    CFrameRelease release{frames, frame, count, &procedure.scope->FrameSlots()};
     StartFrame(procedure, slots, frame, &instance);
     const CCallLevel level(engine);
     if (!level.Entered())

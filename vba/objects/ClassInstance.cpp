@@ -118,7 +118,8 @@ const CNode* CVbaClass::Module() const { return m_module ? &m_module->Root() : n
 void CVbaClass::BindMembers(const CVariableContainer& scope, _st_variant* locals, std::size_t count) const
 {
     // The procedure's module-level slots stand for this instance's values;
-    // a local of the same name keeps its own slot. Every instance made from
+    // a local of the same name keeps its own slot, and one the procedure
+    // never names is not set up (nor emptied). Every instance made from
     // one compilation of the module has the same members in the same order,
     // so the scope keeps their slots for it.
     const std::vector<std::uint32_t>* slots = scope.MemberSlots(m_layout);
@@ -127,7 +128,7 @@ void CVbaClass::BindMembers(const CVariableContainer& scope, _st_variant* locals
         for (std::size_t i = 0; i < m_members.size(); ++i) {
             const std::uint32_t index = scope.Find(m_members[i].upperName);
             const CVariable* variable = scope.At(index);
-            if (variable && !variable->perCall)
+            if (variable && !variable->perCall && scope.InFrame(index))
                 found[i] = index;
         }
         scope.KeepMemberSlots(m_layout, std::move(found));
