@@ -12,6 +12,11 @@
 #include "model/vba/Module.h"
 #include "model/vba/Project.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
 namespace VbaObjectsTest {
 
 namespace class_test_detail {
@@ -227,6 +232,49 @@ TEST_F(VbaClassInstance, InstancesOfTwoCompilationsOfTheirModuleEachReachTheirOw
                     .empty());
     VBE::LinkModule(*counter, book.Get());
     EXPECT_EQ(Run("Later"), "a1b1 a2b2c2 a1b1\na1b1 a2b2c2 a1b1\n");
+}
+
+// A file statement's "#name" reads the variable by name as it runs: a
+// method naming a member only there still works on the instance's member,
+// and a procedure naming a public variable of another module only there on
+// that variable.
+TEST_F(VbaClassInstance, AFileNumberNamedOnlyAfterItsHashIsTheInstancesMember)
+{
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("brindle-class-file-" + std::to_string(::getpid()) + ".txt"))
+            .string();
+    LoadXml(class_test_detail::BookWithClass("Public Chan\n"
+                                             "Sub Main()\n"
+                                             "    Dim a As New Counter\n"
+                                             "    a.OpenIt \"" +
+                                                 path +
+                                                 "\"\n"
+                                                 "    a.Put \"one\": a.Put \"two\"\n"
+                                                 "    a.CloseIt\n"
+                                                 "    Chan = FreeFile\n"
+                                                 "    ReadBack \"" +
+                                                 path +
+                                                 "\"\n"
+                                                 "End Sub\n"
+                                                 "Sub ReadBack(p)\n"
+                                                 "    Open p For Input As #Chan\n"
+                                                 "    Line Input #Chan, s: Line Input #Chan, t\n"
+                                                 "    Close #Chan\n"
+                                                 "    Out.Log s, t\n"
+                                                 "End Sub\n",
+                                             "Private fh\n"
+                                             "Public Sub OpenIt(p)\n"
+                                             "    fh = FreeFile\n"
+                                             "    Open p For Output As #fh\n"
+                                             "End Sub\n"
+                                             "Public Sub Put(x)\n"
+                                             "    Print #fh, x\n"
+                                             "End Sub\n"
+                                             "Public Sub CloseIt()\n"
+                                             "    Close #fh\n"
+                                             "End Sub\n"));
+    EXPECT_EQ(Run("Main"), "one two\n");
+    std::filesystem::remove(path);
 }
 
 TEST_F(VbaClassInstance, TerminateRunsAtReleaseAndItsErrorIsReportedOnce)
