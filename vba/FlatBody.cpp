@@ -302,7 +302,7 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
                     callee[i] = start;
         }
         if (members) [[unlikely]]
-            members->BindMembers(*procedure->scope, callee, count);
+            members->Bind(*procedure->scope, callee, count);
         BindArguments(expression, *procedure, frame, callee);
         return RunCall(engine, *procedure, *body, expression, caller->book, members, callee, number, value);
     }
@@ -352,7 +352,7 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
     _st_variant* callee = frames.Push(count);
     CFrameRelease release{frames, callee, count, &body->frameSlots};
     StartFrame(*body, method->scope->FrameTemplate(), callee);
-    instance->BindMembers(*method->scope, callee, count);
+    instance->Bind(*method->scope, callee, count);
     BindArguments(expression, *method, frame, callee);
     // The arguments ran code that may have moved the code state: the
     // code-trust check is asked again, as the tree's call asks it.

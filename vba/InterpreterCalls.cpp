@@ -129,7 +129,7 @@ std::size_t ParameterNamed(const CFunction& procedure, const std::u16string& nam
             frame[i] = *slots[i].source;
     }
     if (members)
-        members->BindMembers(*procedure.scope, frame, count);
+        members->Bind(*procedure.scope, frame, count);
 }
 
 // The function's value from its result slot; linking found none for a
@@ -422,7 +422,7 @@ void CallProcedure(CFunction& procedure, std::vector<Argument>& arguments, _st_v
     CCallContext context(Context().book);
     context.InitLocals(procedure.scope);
     if (const CMemberBinding* members = MembersOfCall(&Context(), procedure); members && !context.locals.empty()) {
-        members->BindMembers(*procedure.scope, &context.locals[0], context.locals.size());
+        members->Bind(*procedure.scope, &context.locals[0], context.locals.size());
         context.members = members;
     }
     RunCall(procedure, context, &arguments, result, true, true);

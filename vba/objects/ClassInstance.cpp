@@ -46,6 +46,7 @@ CVbaClass::CVbaClass(Spreadsheet::Object& moduleObject) : m_moduleObject(&module
         }
         m_members.push_back(std::move(member));
     }
+    m_hasMembers = !m_members.empty();
     _st_variant ignored;
     Run(u"Class_Initialize", KindRegular | KindImported, CArguments(), ignored);
 }
