@@ -277,6 +277,43 @@ TEST_F(VbaClassInstance, AFileNumberNamedOnlyAfterItsHashIsTheInstancesMember)
     std::filesystem::remove(path);
 }
 
+// A method that names none of the instance's members leaves nothing of
+// them in the frames: a call made next at the same depth, whose typed local
+// sits where a member's slot was, starts that local afresh instead of
+// writing through to the member.
+TEST_F(VbaClassInstance, AMethodNamingNoMemberLeavesNoLinkToThemForTheNextCall)
+{
+    LoadXml(class_test_detail::BookWithClass("Sub Main()\n"
+                                             "    Dim o As New Counter\n"
+                                             "    o.Keep \"kept\"\n"
+                                             "    For i = 1 To 2\n"
+                                             "        o.Touch\n"
+                                             "        Out.Log Fresh(), o.Shown\n"
+                                             "        x = o.Nothing2()\n"
+                                             "        Out.Log Fresh(), o.Shown\n"
+                                             "    Next\n"
+                                             "End Sub\n"
+                                             "Function Fresh()\n"
+                                             "    Dim t As String\n"
+                                             "    t = t & \"x\"\n"
+                                             "    Fresh = t\n"
+                                             "End Function\n",
+                                             "Private a\n"
+                                             "Private s As String\n"
+                                             "Public Sub Keep(v)\n"
+                                             "    s = v\n"
+                                             "End Sub\n"
+                                             "Public Sub Touch()\n"
+                                             "End Sub\n"
+                                             "Public Function Nothing2()\n"
+                                             "    Nothing2 = 1\n"
+                                             "End Function\n"
+                                             "Public Function Shown()\n"
+                                             "    Shown = s\n"
+                                             "End Function\n"));
+    EXPECT_EQ(Run("Main"), "x kept\nx kept\nx kept\nx kept\n");
+}
+
 TEST_F(VbaClassInstance, TerminateRunsAtReleaseAndItsErrorIsReportedOnce)
 {
     LoadXml(class_test_detail::BookWithClass("Public Log As String, Keep\n"
