@@ -278,6 +278,35 @@ const char* const PrependChrVba = "Function Main()\nDim s As String, i As Long\n
 const char* const AppendCStrCommaVba = "Function Main()\nDim s As String, i As Long\nFor i = 1 To 1000000\n"
                                        "s = s & CStr(i) & \",\"\nNext\nMain = s\nEnd Function\n";
 
+// Calls of bodies the flat form does not close (a text append) or does not
+// take at all (an error handler), 200,000 each, alone and in a book whose
+// Module1 declares 200 public variables: every procedure of the book sees
+// them, and a call should cost no more for names it never uses.
+const char* const OpenCallsVba = "Function Main()\nDim i As Long, s As Double\nFor i = 1 To 200000\n"
+                                 "s = s + Half(i)\nNext\nMain = s\nEnd Function\n"
+                                 "Function Half(x)\nDim t As String\nt = t & \"a\"\nHalf = x * 0.5\nEnd Function\n";
+const char* const TreeCallsVba = "Function Main()\nDim i As Long, s As Double\nFor i = 1 To 200000\n"
+                                 "s = s + Half(i)\nNext\nMain = s\nEnd Function\n"
+                                 "Function Half(x)\nOn Error GoTo 0\nHalf = x * 0.5\nEnd Function\n";
+
+std::string AmongPublics(const char* source)
+{
+    std::string text;
+    for (int i = 1; i <= 200; ++i)
+        text += "Public P" + std::to_string(i) + " As Double\n";
+    return text + source;
+}
+
+void RunVbaAmongPublics(benchmark::State& state, const char* source, double expected)
+{
+    RunVbaProgram(state, AmongPublics(source).c_str(), expected, false);
+}
+
+void RunVbaWithClassAmongPublics(benchmark::State& state, const char* source, double expected)
+{
+    RunVbaProgram(state, AmongPublics(source).c_str(), expected, false, HalverClass);
+}
+
 } // namespace vba_bench_detail
 
 using namespace vba_bench_detail;
@@ -317,3 +346,13 @@ BENCHMARK_CAPTURE(RunVba, optional_fib25, OptionalFibVba, 75025.0)->Unit(benchma
 BENCHMARK_CAPTURE(RunVba, append_mid_variable, AppendMidVariableVba, 1000000.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVba, prepend_chr, PrependChrVba, 20000.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVba, append_cstr_comma, AppendCStrCommaVba, 6888896.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVba, open_calls, OpenCallsVba, 10000050000.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVbaAmongPublics, open_calls_200_publics, OpenCallsVba, 10000050000.0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVba, tree_calls, TreeCallsVba, 10000050000.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVbaAmongPublics, tree_calls_200_publics, TreeCallsVba, 10000050000.0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVbaAmongPublics, one_line_calls_200_publics, CallsVba, 250000250000.0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVbaWithClassAmongPublics, class_method_200_publics, ClassMethodVba, 250000250000.0)
+    ->Unit(benchmark::kMillisecond);

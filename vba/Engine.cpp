@@ -110,7 +110,13 @@ _st_variant* CCallContext::Local(const std::u16string& upperName)
     if (!scope)
         return nullptr;
     const std::uint32_t index = scope->Find(upperName);
-    return index < locals.size() ? &locals[index] : nullptr;
+    if (index >= locals.size())
+        return nullptr;
+    // A shared name the call did not set up (its code never names it) is
+    // reached at the variable itself, where the slot would have led.
+    if (!locals[index].IsAlias() && !scope->InFrame(index))
+        return &scope->At(index)->value;
+    return &locals[index];
 }
 
 CContextScope::CContextScope(CCallContext& context) : m_engine(CEngine::Instance()), m_context(context)

@@ -190,6 +190,17 @@ public:
     // Points the module-level slots of a call's locals, made from that
     // scope, at the members; a local of a member's name keeps its slot.
     virtual void BindMembers(const CVariableContainer& scope, _st_variant* locals, std::size_t count) const = 0;
+    // BindMembers for an object that has members: a class of procedures
+    // alone costs its calls no binding.
+    void Bind(const CVariableContainer& scope, _st_variant* locals, std::size_t count) const
+    {
+        if (m_hasMembers)
+            BindMembers(scope, locals, count);
+    }
+
+protected:
+    // Cleared by an object that knows it has none.
+    bool m_hasMembers = true;
 };
 
 class CCallContext {

@@ -208,17 +208,17 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
     return plain;
 }
 
-// The frame of a call of a flat body (`count` slots, as many as the body
-// was made for) starts as the scope's template says.
+// The frame of a call of a flat body starts as the scope's template says,
+// in the slots the body's calls set up.
 // The starting values own nothing (aliases, numbers, Empty), over slots
 // that own nothing: copied as they are, as a move relocates a value. Slot
 // by slot: the arguments read their slots back at once, which one wide
 // copy over several slots would stall.
 [[gnu::always_inline]] inline void StartFrame(const CFlatBody& body, const std::vector<CFrameSlot>& slots,
-                                              _st_variant* callee, std::size_t count)
+                                              _st_variant* callee)
 {
     const _st_variant* image = body.startFrame.data();
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::uint32_t i : body.frameStartSlots)
         std::memcpy(static_cast<void*>(callee + i), static_cast<const void*>(image + i), sizeof(_st_variant));
     for (std::uint32_t i : body.copySlots)
         if (const _st_variant& start = *slots[i].source; !start.IsEmpty())
@@ -282,7 +282,7 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
         // A closed body, which no object's members are bound into, starts
         // and empties only the slots it uses.
         const bool own = body->closed && !members;
-        CFrameRelease release{frames, callee, count, own ? &body->ownSlots : nullptr};
+        CFrameRelease release{frames, callee, count, own ? &body->ownSlots : &body->frameSlots};
         // The starting values own nothing (aliases, numbers, Empty), over
         // slots that own nothing: copied as they are, as a move relocates
         // a value. Slot by slot: the arguments read their slots back at
@@ -295,14 +295,14 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
                 if (const _st_variant& start = *(*slots)[i].source; !start.IsEmpty())
                     callee[i] = start;
         } else {
-            for (std::size_t i = 0; i < count; ++i)
+            for (std::uint32_t i : body->frameStartSlots)
                 std::memcpy(static_cast<void*>(callee + i), static_cast<const void*>(image + i), sizeof(_st_variant));
             for (std::uint32_t i : body->copySlots)
                 if (const _st_variant& start = *(*slots)[i].source; !start.IsEmpty())
                     callee[i] = start;
         }
         if (members) [[unlikely]]
-            members->BindMembers(*procedure->scope, callee, count);
+            members->Bind(*procedure->scope, callee, count);
         BindArguments(expression, *procedure, frame, callee);
         return RunCall(engine, *procedure, *body, expression, caller->book, members, callee, number, value);
     }
@@ -350,9 +350,9 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
     const std::size_t count = body->slotCount;
     CFrameStack& frames = engine.Frames();
     _st_variant* callee = frames.Push(count);
-    CFrameRelease release{frames, callee, count};
-    StartFrame(*body, method->scope->FrameTemplate(), callee, count);
-    instance->BindMembers(*method->scope, callee, count);
+    CFrameRelease release{frames, callee, count, &body->frameSlots};
+    StartFrame(*body, method->scope->FrameTemplate(), callee);
+    instance->Bind(*method->scope, callee, count);
     BindArguments(expression, *method, frame, callee);
     // The arguments ran code that may have moved the code state: the
     // code-trust check is asked again, as the tree's call asks it.

@@ -540,6 +540,10 @@ std::shared_ptr<CFlatBody> MakeFlatBody(CFunction& procedure)
         else
             body->startFrame[i] = *start.source;
     }
+    body->frameSlots = procedure.scope->FrameSlots();
+    for (std::uint32_t slot : body->frameSlots)
+        if (body->startFrame[slot].IsAlias() || !body->startFrame[slot].IsEmpty())
+            body->frameStartSlots.push_back(slot);
     // Only a name that stands for a Type here: a class or object type
     // costs its calls no lookup.
     body->typeResult = !procedure.isSub && vba_interpreter_detail::IsUserTypeName(procedure.resultType.typeName) &&

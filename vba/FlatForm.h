@@ -115,6 +115,11 @@ public:
     // not Empty (an untyped local, a constant, an array), or of an empty
     // text.
     std::vector<std::uint32_t> copySlots;
+    // The slots any call of it sets up and empties (its scope's FrameSlots:
+    // its own variables and the shared ones its code names), and those of
+    // them whose start is no Empty.
+    std::vector<std::uint32_t> frameSlots;
+    std::vector<std::uint32_t> frameStartSlots;
     // A Function As a user-defined Type: each call starts its result fresh.
     bool typeResult = false;
     // Every piece of the body is flat (no statement, expression or

@@ -122,14 +122,14 @@ std::size_t ParameterNamed(const CFunction& procedure, const std::u16string& nam
                                               _st_variant* frame, const CMemberBinding* members)
 {
     const std::size_t count = slots.size();
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::uint32_t i : procedure.scope->FrameSlots()) {
         if (slots[i].alias)
             frame[i].SetIndirect(const_cast<_st_variant&>(*slots[i].source));
         else if (!slots[i].source->IsEmpty())
             frame[i] = *slots[i].source;
     }
     if (members)
-        members->BindMembers(*procedure.scope, frame, count);
+        members->Bind(*procedure.scope, frame, count);
 }
 
 // The function's value from its result slot; linking found none for a
@@ -164,7 +164,7 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
     const std::size_t count = slots.size();
     CFrameStack& frames = engine.Frames();
     _st_variant* frame = frames.Push(count);
-    CFrameRelease release{frames, frame, count};
+    CFrameRelease release{frames, frame, count, &procedure.scope->FrameSlots()};
     const CMemberBinding* members = MembersOfCall(&caller, procedure);
     StartFrame(procedure, slots, frame, members);
     // Arguments are evaluated in the caller's context, left to right; a
@@ -308,7 +308,7 @@ bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCal
     const std::size_t count = slots.size();
     CFrameStack& frames = engine.Frames();
     _st_variant* frame = frames.Push(count);
-    CFrameRelease release{frames, frame, count};
+    CFrameRelease release{frames, frame, count, &procedure.scope->FrameSlots()};
     StartFrame(procedure, slots, frame, &instance);
     const CCallLevel level(engine);
     if (!level.Entered())
@@ -422,7 +422,7 @@ void CallProcedure(CFunction& procedure, std::vector<Argument>& arguments, _st_v
     CCallContext context(Context().book);
     context.InitLocals(procedure.scope);
     if (const CMemberBinding* members = MembersOfCall(&Context(), procedure); members && !context.locals.empty()) {
-        members->BindMembers(*procedure.scope, &context.locals[0], context.locals.size());
+        members->Bind(*procedure.scope, &context.locals[0], context.locals.size());
         context.members = members;
     }
     RunCall(procedure, context, &arguments, result, true, true);

@@ -171,6 +171,12 @@ void LinkNamesOnce(CModuleImpl& module, CFunction* procedure, CVariableContainer
             join->appendPieces.reset();
             continue;
         }
+        // A file number given as "#name" reads the variable by name when
+        // the statement runs: the name counts as named here.
+        if (const auto* file = NodeAs<Nodes::CFile>(node); file && file->fileNumber.size() > 1 &&
+                                                   file->fileNumber.front() == u'#' &&
+                                                   !(file->fileNumber[1] >= u'0' && file->fileNumber[1] <= u'9'))
+            scope.Find(Utils::ToUpper(file->fileNumber.substr(1)));
         // The file statements keep their operands beside the children.
         if (const auto* open = NodeAs<COpen>(node)) {
             pending.insert(pending.end(), {open->path.get(), open->mode.get(), open->recordLength.get()});
@@ -330,6 +336,12 @@ void Link(CModuleImpl& module, Nodes::CFunction& procedure)
     CVariableContainer& scope = *procedure.scope;
     scope.Clear();
     DeclareGlobals(module, scope, &procedure);
+    // From here every name the procedure's code is given counts as named.
+    struct NamesNoted {
+        CVariableContainer& scope;
+        ~NamesNoted() { scope.NoteNames(false); }
+    } noted{scope};
+    scope.NoteNames(true);
     procedure.parameterIndexes.clear();
     procedure.resultIndex = InvalidIndex;
     if (!procedure.isSub) {

@@ -26,9 +26,11 @@ std::int32_t TypeCodeOf(std::u16string_view typeName)
 std::uint32_t CVariableContainer::Declare(std::u16string_view name, std::u16string_view typeName, bool errorIfExists)
 {
     m_frameStale = true;
+    m_memberKey = 0;
     std::u16string upper = Utils::ToUpper(name);
     const auto found = m_index.find(upper);
     if (found != m_index.end()) {
+        m_variables[found->second]->named = m_variables[found->second]->named || m_noting;
         if (errorIfExists)
             CEngine::Instance().RaiseError(u"Variable '" + upper + u"' is already declared", nullptr, 95);
         return found->second;
@@ -37,6 +39,7 @@ std::uint32_t CVariableContainer::Declare(std::u16string_view name, std::u16stri
     variable->name = upper;
     variable->typeName = typeName;
     variable->typeCode = TypeCodeOf(typeName);
+    variable->named = m_noting;
     const auto index = static_cast<std::uint32_t>(m_variables.size());
     m_variables.push_back(std::move(variable));
     m_index.emplace(std::move(upper), index);
@@ -46,7 +49,11 @@ std::uint32_t CVariableContainer::Declare(std::u16string_view name, std::u16stri
 std::uint32_t CVariableContainer::Find(const std::u16string& upperName) const
 {
     const auto found = m_index.find(upperName);
-    return found == m_index.end() ? InvalidIndex : found->second;
+    if (found == m_index.end())
+        return InvalidIndex;
+    if (m_noting)
+        m_variables[found->second]->named = true;
+    return found->second;
 }
 
 CVariable* CVariableContainer::Get(std::uint32_t index) const
@@ -67,7 +74,11 @@ CVariable* CVariableContainer::Get(const std::u16string& upperName) const
 void CVariableContainer::Clear()
 {
     m_frameStale = true;
+    m_memberKey = 0;
     m_frame.clear();
+    m_frameSlots.clear();
+    m_noting = false;
+    m_noted = false;
     m_index.clear();
     m_variables.clear();
 }
@@ -90,8 +101,11 @@ const _st_variant& TypedEmpty(std::int32_t typeCode)
 const std::vector<CFrameSlot>& CVariableContainer::BuildFrameTemplate()
 {
     m_frame.assign(m_variables.size(), CFrameSlot());
+    m_frameSlots.clear();
     for (std::size_t i = 0; i < m_variables.size(); ++i) {
         const CVariable& variable = *m_variables[i];
+        if (InFrame(static_cast<std::uint32_t>(i)))
+            m_frameSlots.push_back(static_cast<std::uint32_t>(i));
         CFrameSlot& slot = m_frame[i];
         if (!variable.perCall) {
             slot.source = &variable.value;

@@ -42,6 +42,9 @@ public:
     bool perCall = false;
     // An array variable; the type is its elements'.
     bool isArray = false;
+    // The procedure's code names it (found or declared while its scope was
+    // linked): a call sets up the slot of a shared variable only then.
+    bool named = false;
 };
 
 // How one slot of a call's locals starts: a copy of the source, or an
@@ -76,6 +79,39 @@ public:
     // declaration or Clear makes it stale: the linker sets a variable's
     // flags right after declaring it, before any code runs.
     const std::vector<CFrameSlot>& FrameTemplate() { return m_frameStale ? BuildFrameTemplate() : m_frame; }
+    // The slots a call of a procedure sets up, ascending, from the same
+    // build as FrameTemplate: its own variables and the shared ones its code
+    // names; every slot when no names were noted. A procedure's frame holds
+    // a slot for every shared name of the book (its sheets, every public
+    // variable), which would otherwise cost every call.
+    const std::vector<std::uint32_t>& FrameSlots() const { return m_frameSlots; }
+    // While on, each name found or declared counts as named by the code.
+    void NoteNames(bool on)
+    {
+        m_noting = on;
+        m_noted = m_noted || on;
+        m_frameStale = true;
+    }
+    // Whether a call sets up the slot.
+    bool InFrame(std::uint32_t index) const
+    {
+        const CVariable* variable = At(index);
+        return variable && (!m_noted || variable->perCall || variable->named);
+    }
+
+    // The slot each member of an object stands in, in the object's member
+    // order (InvalidIndex for none), for the member list `key` names: found
+    // by name once, not on every call. Null when not kept for that key; a
+    // declaration or Clear drops it.
+    const std::vector<std::uint32_t>* MemberSlots(std::uint64_t key) const
+    {
+        return key != 0 && m_memberKey == key ? &m_memberSlots : nullptr;
+    }
+    void KeepMemberSlots(std::uint64_t key, std::vector<std::uint32_t> slots) const
+    {
+        m_memberSlots = std::move(slots);
+        m_memberKey = key;
+    }
 
 private:
     const std::vector<CFrameSlot>& BuildFrameTemplate();
@@ -83,7 +119,12 @@ private:
     std::map<std::u16string, std::uint32_t> m_index;
     std::vector<std::shared_ptr<CVariable>> m_variables;
     std::vector<CFrameSlot> m_frame;
+    std::vector<std::uint32_t> m_frameSlots;
     bool m_frameStale = true;
+    bool m_noting = false;
+    bool m_noted = false;
+    mutable std::vector<std::uint32_t> m_memberSlots;
+    mutable std::uint64_t m_memberKey = 0;
 };
 
 } // namespace VBE

@@ -24,6 +24,7 @@ CVbaClass::CVbaClass(Spreadsheet::Object& moduleObject) : m_moduleObject(&module
         if (const auto* dim = NodeAs<Nodes::CDim>(child.get()); dim && !dim->isConstant)
             ++count;
     m_members.reserve(count);
+    m_layout = m_module->Root().Serial();
     for (const auto& child : m_module->Root().Children()) {
         const auto* dim = NodeAs<Nodes::CDim>(child.get());
         if (!dim || dim->isConstant)
@@ -45,6 +46,7 @@ CVbaClass::CVbaClass(Spreadsheet::Object& moduleObject) : m_moduleObject(&module
         }
         m_members.push_back(std::move(member));
     }
+    m_hasMembers = !m_members.empty();
     _st_variant ignored;
     Run(u"Class_Initialize", KindRegular | KindImported, CArguments(), ignored);
 }
@@ -117,13 +119,25 @@ const CNode* CVbaClass::Module() const { return m_module ? &m_module->Root() : n
 void CVbaClass::BindMembers(const CVariableContainer& scope, _st_variant* locals, std::size_t count) const
 {
     // The procedure's module-level slots stand for this instance's values;
-    // a local of the same name keeps its own slot.
-    for (const auto& member : m_members) {
-        const std::uint32_t index = scope.Find(member.upperName);
-        const CVariable* variable = scope.At(index);
-        if (variable && !variable->perCall && index < count)
-            locals[index].SetIndirect(const_cast<_st_variant&>(member.value));
+    // a local of the same name keeps its own slot, and one the procedure
+    // never names is not set up (nor emptied). Every instance made from
+    // one compilation of the module has the same members in the same order,
+    // so the scope keeps their slots for it.
+    const std::vector<std::uint32_t>* slots = scope.MemberSlots(m_layout);
+    if (!slots) [[unlikely]] {
+        std::vector<std::uint32_t> found(m_members.size(), InvalidIndex);
+        for (std::size_t i = 0; i < m_members.size(); ++i) {
+            const std::uint32_t index = scope.Find(m_members[i].upperName);
+            const CVariable* variable = scope.At(index);
+            if (variable && !variable->perCall && scope.InFrame(index))
+                found[i] = index;
+        }
+        scope.KeepMemberSlots(m_layout, std::move(found));
+        slots = scope.MemberSlots(m_layout);
     }
+    for (std::size_t i = 0; i < m_members.size(); ++i)
+        if (const std::uint32_t index = (*slots)[i]; index < count)
+            locals[index].SetIndirect(const_cast<_st_variant&>(m_members[i].value));
 }
 
 bool CVbaClass::Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result)

@@ -46,6 +46,9 @@ private:
     CModuleImpl* m_module = nullptr;
     // Sized once at construction: procedures hold links to the values.
     std::vector<Member> m_members;
+    // The compilation of the module the members were made from: the key
+    // of their slots kept in a procedure's scope (0, none, keeps nothing).
+    std::uint64_t m_layout = 0;
 };
 
 // A new instance of the book's class module of that name (ignoring case),

@@ -12,6 +12,11 @@
 #include "model/vba/Module.h"
 #include "model/vba/Project.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
 namespace VbaObjectsTest {
 
 namespace class_test_detail {
@@ -191,6 +196,122 @@ TEST_F(VbaClassInstance, AMemberCallFollowsItsClassModuleCompiledAgain)
     for (const char16_t* name : {u"Counter", u"Module1"})
         VBE::LinkModule(*class_test_detail::ModuleNamed(*book, name), book.Get());
     EXPECT_EQ(Run("Main"), "10 10\n");
+}
+
+// A method's call binds the instance's members to the slots of its scope
+// that stand for them; an instance made before its module was compiled
+// again, with the members declared in another order, keeps its own values
+// beside a new instance, whichever runs first and however often.
+TEST_F(VbaClassInstance, InstancesOfTwoCompilationsOfTheirModuleEachReachTheirOwnMembers)
+{
+    LoadXml(class_test_detail::BookWithClass("Public Kept As Counter\n"
+                                             "Sub Main()\n"
+                                             "    Set Kept = New Counter\n"
+                                             "    Kept.A = \"a1\": Kept.B = \"b1\"\n"
+                                             "    Out.Log Kept.Shown(), Kept.Shown()\n"
+                                             "End Sub\n"
+                                             "Sub Later()\n"
+                                             "    Dim fresh As New Counter\n"
+                                             "    fresh.A = \"a2\": fresh.B = \"b2\": fresh.C = \"c2\"\n"
+                                             "    For i = 1 To 2\n"
+                                             "        Out.Log Kept.Shown(), fresh.Shown(), Kept.Shown()\n"
+                                             "    Next\n"
+                                             "End Sub\n",
+                                             "Public A, B\n"
+                                             "Public Function Shown()\n"
+                                             "    Shown = A & B\n"
+                                             "End Function\n"));
+    ASSERT_EQ(Run("Main"), "a1b1 a1b1\n");
+    VBE::CModuleImpl* counter = class_test_detail::ModuleNamed(*book, u"Counter");
+    ASSERT_NE(counter, nullptr);
+    EXPECT_TRUE(VbCompiler::CompileModule(u"Public C, B, A\n"
+                                          u"Public Function Shown()\n"
+                                          u"    Shown = A & B & C\n"
+                                          u"End Function\n",
+                                          *counter, book.Get())
+                    .empty());
+    VBE::LinkModule(*counter, book.Get());
+    EXPECT_EQ(Run("Later"), "a1b1 a2b2c2 a1b1\na1b1 a2b2c2 a1b1\n");
+}
+
+// A file statement's "#name" reads the variable by name as it runs: a
+// method naming a member only there still works on the instance's member,
+// and a procedure naming a public variable of another module only there on
+// that variable.
+TEST_F(VbaClassInstance, AFileNumberNamedOnlyAfterItsHashIsTheInstancesMember)
+{
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("brindle-class-file-" + std::to_string(::getpid()) + ".txt"))
+            .string();
+    LoadXml(class_test_detail::BookWithClass("Public Chan\n"
+                                             "Sub Main()\n"
+                                             "    Dim a As New Counter\n"
+                                             "    a.OpenIt \"" +
+                                                 path +
+                                                 "\"\n"
+                                                 "    a.Put \"one\": a.Put \"two\"\n"
+                                                 "    a.CloseIt\n"
+                                                 "    Chan = FreeFile\n"
+                                                 "    ReadBack \"" +
+                                                 path +
+                                                 "\"\n"
+                                                 "End Sub\n"
+                                                 "Sub ReadBack(p)\n"
+                                                 "    Open p For Input As #Chan\n"
+                                                 "    Line Input #Chan, s: Line Input #Chan, t\n"
+                                                 "    Close #Chan\n"
+                                                 "    Out.Log s, t\n"
+                                                 "End Sub\n",
+                                             "Private fh\n"
+                                             "Public Sub OpenIt(p)\n"
+                                             "    fh = FreeFile\n"
+                                             "    Open p For Output As #fh\n"
+                                             "End Sub\n"
+                                             "Public Sub Put(x)\n"
+                                             "    Print #fh, x\n"
+                                             "End Sub\n"
+                                             "Public Sub CloseIt()\n"
+                                             "    Close #fh\n"
+                                             "End Sub\n"));
+    EXPECT_EQ(Run("Main"), "one two\n");
+    std::filesystem::remove(path);
+}
+
+// A method that names none of the instance's members leaves nothing of
+// them in the frames: a call made next at the same depth, whose typed local
+// sits where a member's slot was, starts that local afresh instead of
+// writing through to the member.
+TEST_F(VbaClassInstance, AMethodNamingNoMemberLeavesNoLinkToThemForTheNextCall)
+{
+    LoadXml(class_test_detail::BookWithClass("Sub Main()\n"
+                                             "    Dim o As New Counter\n"
+                                             "    o.Keep \"kept\"\n"
+                                             "    For i = 1 To 2\n"
+                                             "        o.Touch\n"
+                                             "        Out.Log Fresh(), o.Shown\n"
+                                             "        x = o.Nothing2()\n"
+                                             "        Out.Log Fresh(), o.Shown\n"
+                                             "    Next\n"
+                                             "End Sub\n"
+                                             "Function Fresh()\n"
+                                             "    Dim t As String\n"
+                                             "    t = t & \"x\"\n"
+                                             "    Fresh = t\n"
+                                             "End Function\n",
+                                             "Private a\n"
+                                             "Private s As String\n"
+                                             "Public Sub Keep(v)\n"
+                                             "    s = v\n"
+                                             "End Sub\n"
+                                             "Public Sub Touch()\n"
+                                             "End Sub\n"
+                                             "Public Function Nothing2()\n"
+                                             "    Nothing2 = 1\n"
+                                             "End Function\n"
+                                             "Public Function Shown()\n"
+                                             "    Shown = s\n"
+                                             "End Function\n"));
+    EXPECT_EQ(Run("Main"), "x kept\nx kept\nx kept\nx kept\n");
 }
 
 TEST_F(VbaClassInstance, TerminateRunsAtReleaseAndItsErrorIsReportedOnce)
