@@ -25,6 +25,7 @@
 #include "model/Rows.h"
 #include "model/Window.h"
 #include "model/Windows.h"
+#include "workbook/BookImpl.h"
 #include "workbook/Cell.h"
 #include "workbook/FormulaOwners.h"
 #include "workbook/extractors/Styles.h"
@@ -748,8 +749,11 @@ bool CCellLoader::CopyOfColumnShape(const std::uint8_t* body, std::uint16_t size
     if (!FormulaCell(at, body + 6))
         return true;
     auto* compiled = WbLib::CCell::Of(m_lastFormulaCell);
-    if (compiled && !compiled->HasFormula() &&
-        compiled->SetCompiledFormula(shape.identifier, shape.flags, shape.generation))
+    if (compiled && !m_impl)
+        m_impl = WbLib::CBookImpl::Of(m_datasheet.GetBook());
+    if (compiled && m_impl &&
+        compiled->SetCompiledFormula(*m_impl, shape.identifier, shape.flags, shape.generation,
+                                     _st_origin(m_datasheet.SheetIndex(), at.rw, at.col)))
         return true;
     // The ordinary way, for the cell placed already: the copy scans as the
     // formula it copies did (else the record is read again the way that

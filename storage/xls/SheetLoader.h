@@ -27,6 +27,10 @@ class Datasheet;
 class Row;
 } // namespace Spreadsheet
 
+namespace WbLib {
+class CBookImpl;
+}
+
 namespace Xls::Load {
 
 // Fails with CAssertException "Load::Datasheet: Dimensions record is absent"
@@ -104,6 +108,8 @@ private:
 
     Spreadsheet::Datasheet& m_datasheet;
     CContext& m_context;
+    // The book's layer, looked up by the first copy down a column.
+    WbLib::CBookImpl* m_impl = nullptr;
     Spreadsheet::Cell* m_lastFormulaCell = nullptr;
     // Cell records Place could not put on the sheet, named by Finish.
     std::uint64_t m_unplaced = 0;
