@@ -777,7 +777,12 @@ Spreadsheet::Cell* CCellLoader::FormulaCell(const Records::CCellRef& at, const s
     m_lastFormulaCell = Place(at.rw, at.col);
     if (!m_lastFormulaCell)
         return nullptr;
-    const _st_variant value = CachedValue(v);
+    // Some writers give every formula an empty text for its value: one
+    // value serves them all rather than one made and dropped a cell.
+    static const _st_variant emptyText{std::u16string_view()};
+    const bool empty = v[6] == 0xFF && v[7] == 0xFF && v[0] == 3;
+    const _st_variant read = empty ? _st_variant() : CachedValue(v);
+    const _st_variant& value = empty ? emptyText : read;
     // No text is here that a number format would read as a number, so a
     // cell without extras (no formula text of a file to drop) is stored as
     // the value cells are, format and value in one step.
