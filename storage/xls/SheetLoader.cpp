@@ -748,12 +748,7 @@ bool CCellLoader::CopyOfColumnShape(const std::uint8_t* body, std::uint16_t size
     const CKnownShape shape = m_columnShapes[at.col].shape->second;
     if (!FormulaCell(at, body + 6))
         return true;
-    auto* compiled = WbLib::CCell::Of(m_lastFormulaCell);
-    if (compiled && !m_impl)
-        m_impl = WbLib::CBookImpl::Of(m_datasheet.GetBook());
-    if (compiled && m_impl &&
-        compiled->SetCompiledFormula(*m_impl, shape.identifier, shape.flags, shape.generation,
-                                     _st_origin(m_datasheet.SheetIndex(), at.rw, at.col)))
+    if (AttachKnownShape(*m_lastFormulaCell, at.rw, at.col, shape))
         return true;
     // The ordinary way, for the cell placed already: the copy scans as the
     // formula it copies did (else the record is read again the way that
@@ -763,6 +758,17 @@ bool CCellLoader::CopyOfColumnShape(const std::uint8_t* body, std::uint16_t size
         return false;
     CellFormula(at, BodyU16(body + 14), formula);
     return true;
+}
+
+bool CCellLoader::AttachKnownShape(Spreadsheet::Cell& cell, std::uint16_t rw, std::uint16_t col,
+                                   const CKnownShape& shape)
+{
+    auto* compiled = WbLib::CCell::Of(&cell);
+    if (compiled && !m_impl)
+        m_impl = WbLib::CBookImpl::Of(m_datasheet.GetBook());
+    return compiled && m_impl &&
+           compiled->SetCompiledFormula(*m_impl, shape.identifier, shape.flags, shape.generation,
+                                        _st_origin(m_datasheet.SheetIndex(), rw, col));
 }
 
 void CCellLoader::ApplyFormula(const Records::CCellRef& at, const std::uint8_t* v, std::uint16_t grbit,
@@ -833,8 +839,7 @@ void CCellLoader::SetCellFormula(Spreadsheet::Cell& cell, std::uint16_t rw, std:
     const bool keyed = keyLength != 0;
     if (keyed) {
         if (const CKnownShapes::value_type* known = KnownShape(col, std::string_view(m_shapeKey.data(), keyLength))) {
-            const CKnownShape& shape = known->second;
-            if (compiled->SetCompiledFormula(shape.identifier, shape.flags, shape.generation)) {
+            if (AttachKnownShape(cell, rw, col, known->second)) {
                 KeepColumnCopy(col, rw, formula, ownTokens);
                 return;
             }

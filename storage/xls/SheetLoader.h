@@ -90,6 +90,11 @@ private:
     // any other.
     bool CopyOfColumnShape(const std::uint8_t* body, std::uint16_t size);
     void ApplySharedFormula(const Records::CRefU& range, const Formulas::CFormulaBytes& formula);
+    struct CKnownShape;
+    // The compiled formula of a shape met before, attached to the cell at
+    // (rw, col) of this sheet, which has no formula yet; false when the
+    // cell has one or the shape's entry went.
+    bool AttachKnownShape(Spreadsheet::Cell& cell, std::uint16_t rw, std::uint16_t col, const CKnownShape& shape);
     // The formula of the cell at (rw, col), compiled once a shape.
     // ownTokens: the bytes are the cell's record's, not a shared formula's.
     void SetCellFormula(Spreadsheet::Cell& cell, std::uint16_t rw, std::uint16_t col,
