@@ -13,7 +13,7 @@ namespace {
 // (most formulas) hold none, and are not unpacked.
 bool MayHoldNames(const Packed::CArray& packed)
 {
-    return packed.data != nullptr && std::memchr(packed.data, 0x15, packed.length) != nullptr;
+    return packed.data != nullptr && !packed.namesNone && std::memchr(packed.data, 0x15, packed.length) != nullptr;
 }
 
 } // namespace
@@ -37,10 +37,8 @@ void NamesIn(const Packed::CArray& packed, const _st_origin& origin, std::vector
     names.erase(std::unique(names.begin(), names.end()), names.end());
 }
 
-void CNameReaders::File(CFormula& formula, const Packed::CArray& packed)
+void CNameReaders::FileLooked(CFormula& formula, const Packed::CArray& packed)
 {
-    // Every formula joining the engine comes here: one naming nothing,
-    // while nothing filed needs forgetting, costs no more than the look.
     if (m_names.empty() && !MayHoldNames(packed))
         return;
     std::vector<uint16_t> names;

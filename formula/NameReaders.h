@@ -22,7 +22,15 @@ namespace CalculationEngine {
 class CNameReaders {
 public:
     // The names the formula's bytes hold now replace those filed for it.
-    void File(CFormula& formula, const Packed::CArray& packed);
+    // Every formula joining the engine comes here: one naming nothing,
+    // while nothing filed needs forgetting, costs no more than the look,
+    // and none when the bytes are known to name nothing.
+    void File(CFormula& formula, const Packed::CArray& packed)
+    {
+        if (m_names.empty() && packed.namesNone)
+            return;
+        FileLooked(formula, packed);
+    }
     void Forget(const CFormula& formula);
 
     // The formulas that name the name, in no order.
@@ -31,6 +39,8 @@ public:
     bool Holds(const CFormula& formula) const { return m_names.contains(&formula); }
 
 private:
+    void FileLooked(CFormula& formula, const Packed::CArray& packed);
+
     std::unordered_map<uint16_t, std::unordered_set<CFormula*>> m_readers;
     std::unordered_map<const CFormula*, std::vector<uint16_t>> m_names;
 };

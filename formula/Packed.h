@@ -22,6 +22,10 @@ namespace Packed {
 struct CArray {
     const uint8_t* data = nullptr;
     uint32_t length = 0;
+    // Set by a maker that looked once for the header of a name (0x15) and
+    // found none, so that the many formulas sharing the bytes are not
+    // searched each time one joins the engine; false when not known.
+    bool namesNone = false;
 };
 
 } // namespace Packed

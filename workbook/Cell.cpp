@@ -49,6 +49,13 @@ unsigned CFormulaImpl::TypeId() noexcept { return Spreadsheet::Cast::TypeIdOf<CF
 
 CFormulaImpl::CFormulaImpl(CCell& cell) : m_cell(cell) { UpdateOrigin(); }
 
+CFormulaImpl::CFormulaImpl(CCell& cell, const _st_origin& at)
+    : m_cell(cell), m_row(at.row), m_column(static_cast<int16_t>(at.column)), m_sheet(at.sheet)
+{
+    // A new object's place changes from none, as UpdateOrigin counts it.
+    ++s_originMoves;
+}
+
 static_assert(Spreadsheet::Datasheet::LastColumn <= INT16_MAX);
 static_assert(sizeof(CFormulaImpl) == 56);
 // An unwritten side word names no formula.
@@ -168,19 +175,20 @@ void* CCell::Cast(unsigned typeId)
     return const_cast<void*>(static_cast<const CCell*>(this)->Cast(typeId));
 }
 
-CFormulaImpl& CCell::FormulaObjectOnDemand()
+CFormulaImpl& CCell::FormulaObjectOnDemand(const _st_origin* at)
 {
     if (CFormulaImpl* formula = FormulaObject())
         return *formula;
-    return MakeFormulaObject();
+    return MakeFormulaObject(at);
 }
 
-CFormulaImpl& CCell::MakeFormulaObject()
+CFormulaImpl& CCell::MakeFormulaObject(const _st_origin* at)
 {
     const std::uint32_t handle = CFormulaObjectSlots::Take();
     CFormulaImpl* formula = nullptr;
     try {
-        formula = ::new (CFormulaObjectSlots::At(handle)) CFormulaImpl(*this);
+        void* room = CFormulaObjectSlots::At(handle);
+        formula = at ? ::new (room) CFormulaImpl(*this, *at) : ::new (room) CFormulaImpl(*this);
     } catch (...) {
         CFormulaObjectSlots::Give(handle);
         throw;
@@ -276,6 +284,16 @@ bool CCell::SetCompiledFormula(std::uint32_t identifier, std::uint16_t flags, st
     return true;
 }
 
+bool CCell::SetCompiledFormula(CBookImpl& impl, std::uint32_t identifier, std::uint16_t flags,
+                               std::uint32_t generation, const _st_origin& at)
+{
+    // Without a formula the cell is no member of an array formula.
+    if (HasFormula() || !impl.FormulaTable().RetainKept(identifier, generation))
+        return false;
+    AttachCompiled(&impl, identifier, static_cast<uint16_t>(flags & CFormula::CompilerFlags), &at);
+    return true;
+}
+
 std::uint32_t CCell::FormulaGeneration() const
 {
     const CBookImpl* impl = CBookImpl::Of(GetBook());
@@ -299,7 +317,7 @@ void CCell::RefuseArrayMember() const
     throw Spreadsheet::Exception(message);
 }
 
-void CCell::AttachCompiled(CBookImpl* impl, uint32_t identifier, uint16_t flags)
+void CCell::AttachCompiled(CBookImpl* impl, uint32_t identifier, uint16_t flags, const _st_origin* at)
 {
     DropUnreadFormula();
     const bool had = HasFormula();
@@ -312,7 +330,7 @@ void CCell::AttachCompiled(CBookImpl* impl, uint32_t identifier, uint16_t flags)
             ReleaseOwnFormula(*impl);
         }
         if (identifier != CPackedFormulaTable::NoFormula) {
-            CFormulaImpl& formula = FormulaObjectOnDemand();
+            CFormulaImpl& formula = FormulaObjectOnDemand(at);
             StoreOwnFormulaIndex(identifier);
             formula.state = static_cast<uint16_t>((formula.state & CFormula::StateMask) | flags);
             impl->Engine().AddFormula(formula);

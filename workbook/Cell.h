@@ -29,6 +29,9 @@ class CCell;
 class CFormulaImpl : public CFormula {
 public:
     explicit CFormulaImpl(CCell& cell);
+    // At a place the caller knows to be the cell's, which saves the walk
+    // from the cell to its sheet, row and column.
+    CFormulaImpl(CCell& cell, const _st_origin& at);
 
     static unsigned TypeId() noexcept;
 
@@ -108,6 +111,12 @@ public:
     // shape, relative to their own cells. False, and nothing changes, when
     // the identifier no longer names those items. Throws as SetFormula does.
     bool SetCompiledFormula(std::uint32_t identifier, std::uint16_t flags, std::uint32_t generation);
+    // The same for a loader's cell of the book's layer given that has no
+    // formula yet, standing at the place given: a column of copies pays
+    // neither the look for the book nor the walk to the cell's place. False
+    // also when the cell has a formula.
+    bool SetCompiledFormula(CBookImpl& impl, std::uint32_t identifier, std::uint16_t flags,
+                            std::uint32_t generation, const _st_origin& at);
     // Tells whether the identifier of the cell's own formula still names
     // the same items later (see CPackedFormulaTable::Generation).
     std::uint32_t FormulaGeneration() const;
@@ -166,14 +175,15 @@ private:
         return word == WideFormula && handle != CFormulaObjectSlots::NoHandle ? CFormulaObjectSlots::SideWord(handle)
                                                                               : CFormulaObjectSlots::NoSideWord;
     }
-    CFormulaImpl& FormulaObjectOnDemand();
+    // The place, when given, is the cell's own (see CFormulaImpl).
+    CFormulaImpl& FormulaObjectOnDemand(const _st_origin* at = nullptr);
     // Apart from FormulaObjectOnDemand, which mostly finds the object made.
-    [[gnu::noinline]] CFormulaImpl& MakeFormulaObject();
+    [[gnu::noinline]] CFormulaImpl& MakeFormulaObject(const _st_origin* at);
     // Throws Spreadsheet::Exception on a member of an array formula.
     void RefuseArrayMember() const;
     // The compiled formula (or none) replaces the cell's formula; the book's
     // layer (null for a cell of no book) comes from the caller, who has it.
-    void AttachCompiled(CBookImpl* impl, uint32_t identifier, uint16_t flags);
+    void AttachCompiled(CBookImpl* impl, uint32_t identifier, uint16_t flags, const _st_origin* at = nullptr);
     // The one writer of the cell's own identifier (NoFormula for none).
     void StoreOwnFormulaIndex(std::uint32_t identifier);
     // Makes the formula read its compiled items afresh.

@@ -41,6 +41,7 @@ std::uint32_t CPackedFormulaTable::Intern(const std::uint8_t* bytes, std::uint32
     CEntry& entry = m_entries[identifier];
     entry.bytes = std::move(stored);
     entry.length = length;
+    entry.namesNone = length == 0 || std::memchr(entry.bytes.get(), 0x15, length) == nullptr;
     entry.users = 1;
     ++m_live;
     return identifier;

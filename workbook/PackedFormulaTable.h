@@ -68,7 +68,8 @@ public:
     {
         if (identifier >= m_entries.size() || !m_entries[identifier].bytes)
             return {};
-        return {m_entries[identifier].bytes.get(), m_entries[identifier].length};
+        const CEntry& entry = m_entries[identifier];
+        return {entry.bytes.get(), entry.length, entry.namesNone};
     }
     // Live entries.
     std::uint32_t Count() const noexcept { return m_live; }
@@ -107,6 +108,8 @@ private:
         std::uint32_t length = 0;
         std::uint32_t users = 0;
         std::uint32_t generation = 0;
+        // No byte of the entry is the header of a name.
+        bool namesNone = false;
     };
 
     // Entries by identifier, free ones included (no bytes, no users).

@@ -25,6 +25,7 @@
 #include "model/Rows.h"
 #include "model/Window.h"
 #include "model/Windows.h"
+#include "workbook/BookImpl.h"
 #include "workbook/Cell.h"
 #include "workbook/FormulaOwners.h"
 #include "workbook/extractors/Styles.h"
@@ -747,9 +748,7 @@ bool CCellLoader::CopyOfColumnShape(const std::uint8_t* body, std::uint16_t size
     const CKnownShape shape = m_columnShapes[at.col].shape->second;
     if (!FormulaCell(at, body + 6))
         return true;
-    auto* compiled = WbLib::CCell::Of(m_lastFormulaCell);
-    if (compiled && !compiled->HasFormula() &&
-        compiled->SetCompiledFormula(shape.identifier, shape.flags, shape.generation))
+    if (AttachKnownShape(*m_lastFormulaCell, at.rw, at.col, shape))
         return true;
     // The ordinary way, for the cell placed already: the copy scans as the
     // formula it copies did (else the record is read again the way that
@@ -759,6 +758,17 @@ bool CCellLoader::CopyOfColumnShape(const std::uint8_t* body, std::uint16_t size
         return false;
     CellFormula(at, BodyU16(body + 14), formula);
     return true;
+}
+
+bool CCellLoader::AttachKnownShape(Spreadsheet::Cell& cell, std::uint16_t rw, std::uint16_t col,
+                                   const CKnownShape& shape)
+{
+    auto* compiled = WbLib::CCell::Of(&cell);
+    if (compiled && !m_impl)
+        m_impl = WbLib::CBookImpl::Of(m_datasheet.GetBook());
+    return compiled && m_impl &&
+           compiled->SetCompiledFormula(*m_impl, shape.identifier, shape.flags, shape.generation,
+                                        _st_origin(m_datasheet.SheetIndex(), rw, col));
 }
 
 void CCellLoader::ApplyFormula(const Records::CCellRef& at, const std::uint8_t* v, std::uint16_t grbit,
@@ -773,7 +783,12 @@ Spreadsheet::Cell* CCellLoader::FormulaCell(const Records::CCellRef& at, const s
     m_lastFormulaCell = Place(at.rw, at.col);
     if (!m_lastFormulaCell)
         return nullptr;
-    const _st_variant value = CachedValue(v);
+    // Some writers give every formula an empty text for its value: one
+    // value serves them all rather than one made and dropped a cell.
+    static const _st_variant emptyText{std::u16string_view()};
+    const bool empty = v[6] == 0xFF && v[7] == 0xFF && v[0] == 3;
+    const _st_variant read = empty ? _st_variant() : CachedValue(v);
+    const _st_variant& value = empty ? emptyText : read;
     // No text is here that a number format would read as a number, so a
     // cell without extras (no formula text of a file to drop) is stored as
     // the value cells are, format and value in one step.
@@ -824,8 +839,7 @@ void CCellLoader::SetCellFormula(Spreadsheet::Cell& cell, std::uint16_t rw, std:
     const bool keyed = keyLength != 0;
     if (keyed) {
         if (const CKnownShapes::value_type* known = KnownShape(col, std::string_view(m_shapeKey.data(), keyLength))) {
-            const CKnownShape& shape = known->second;
-            if (compiled->SetCompiledFormula(shape.identifier, shape.flags, shape.generation)) {
+            if (AttachKnownShape(cell, rw, col, known->second)) {
                 KeepColumnCopy(col, rw, formula, ownTokens);
                 return;
             }

@@ -27,6 +27,10 @@ class Datasheet;
 class Row;
 } // namespace Spreadsheet
 
+namespace WbLib {
+class CBookImpl;
+}
+
 namespace Xls::Load {
 
 // Fails with CAssertException "Load::Datasheet: Dimensions record is absent"
@@ -86,6 +90,11 @@ private:
     // any other.
     bool CopyOfColumnShape(const std::uint8_t* body, std::uint16_t size);
     void ApplySharedFormula(const Records::CRefU& range, const Formulas::CFormulaBytes& formula);
+    struct CKnownShape;
+    // The compiled formula of a shape met before, attached to the cell at
+    // (rw, col) of this sheet, which has no formula yet; false when the
+    // cell has one or the shape's entry went.
+    bool AttachKnownShape(Spreadsheet::Cell& cell, std::uint16_t rw, std::uint16_t col, const CKnownShape& shape);
     // The formula of the cell at (rw, col), compiled once a shape.
     // ownTokens: the bytes are the cell's record's, not a shared formula's.
     void SetCellFormula(Spreadsheet::Cell& cell, std::uint16_t rw, std::uint16_t col,
@@ -104,6 +113,8 @@ private:
 
     Spreadsheet::Datasheet& m_datasheet;
     CContext& m_context;
+    // The book's layer, looked up by the first copy down a column.
+    WbLib::CBookImpl* m_impl = nullptr;
     Spreadsheet::Cell* m_lastFormulaCell = nullptr;
     // Cell records Place could not put on the sheet, named by Finish.
     std::uint64_t m_unplaced = 0;

@@ -492,6 +492,31 @@ TEST_F(FormulaOwners, ReadersOfANameWhoseFormulaIsEmptiedMatchAFullRecalculation
     }
 }
 
+// The table tells the engine which bytes name nothing, so that copies are
+// not searched for names: an identifier a formula naming nothing let go of,
+// taken by one that names a name, must be searched again, or the name
+// emptied never reaches the cell.
+TEST_F(FormulaOwners, AFreedIdentifierTakenByAFormulaNamingANameFollowsTheName)
+{
+    auto& name = AddName(u"Rate");
+    name.SetFormula(u"=2");
+    CellAt(0, 0).SetFormula(u"=B1*5+1");
+    const std::uint32_t freed = WbLib::CCell::Of(&CellAt(0, 0))->OwnFormulaIndex();
+    CellAt(0, 0).SetFormula(u"");
+    CellAt(0, 0).SetFormula(u"=Rate*5+1");
+    ASSERT_EQ(WbLib::CCell::Of(&CellAt(0, 0))->OwnFormulaIndex(), freed);
+    Calculate();
+    ASSERT_EQ(ValueAt(0, 0), _st_variant(11.0));
+    // Emptied, the name no longer gives the cell 2: only its filed
+    // readers learn of that.
+    name.SetFormula(u"");
+    Calculate();
+    const std::u16string incremental = ValueAt(0, 0).ToString();
+    EXPECT_NE(Utils::ToUtf8(incremental), "11");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(Utils::ToUtf8(incremental), Utils::ToUtf8(ValueAt(0, 0).ToString()));
+}
+
 TEST_F(FormulaOwners, AnUnknownIdentifierGetsAPlaceholderName)
 {
     CellAt(0, 0).SetFormula(u"=Missing+1");

@@ -18,6 +18,8 @@
 #include "model/Window.h"
 #include "model/Windows.h"
 
+#include "workbook/BookImpl.h"
+#include "workbook/Cell.h"
 #include "workbook/LoadNotes.h"
 
 #include <algorithm>
@@ -497,6 +499,38 @@ TEST_F(XlsSheetLoad, SharedFormulaMembersPointingAtTheCellTheFormulaFollows)
             EXPECT_EQ(sheet.FindCell(r, 0)->FormulaText(), u"=B" + Utils::DecodeUtf8(std::to_string(r + 1)) + u"*2");
             EXPECT_EQ(sheet.FindCell(r, 0)->Value(), _st_variant(2.0 * (r + 1))) << r;
         }
+    }
+}
+
+// E1 holds =$A1*2, and an Array record over E2:E4 comes before the cells
+// it covers, whose records are the copies of E1 down the column: the load
+// takes copies the short way only for cells with no formula, so the array's
+// cells keep the array alone and E1 stays the one user of its formula.
+TEST_F(XlsSheetLoad, CopiesDownAColumnOverAnArraysCellsLeaveThemTheArray)
+{
+    const auto formula = [](std::uint16_t row, const Bytes& tokens) {
+        return Record(0x0006, Join({Words({row, 4, 15}), Double(0), Words({0, 0, 0}),
+                                    Words({static_cast<std::uint16_t>(tokens.size())}), tokens}));
+    };
+    const auto twiceA = [](std::uint16_t row) { return Join({Bytes{0x44}, Words({row, 0x8000}), Bytes{0x1E, 2, 0, 0x05}}); };
+    // {=$A$1:$A$3*10} over E2:E4.
+    const Bytes area = Join({Bytes{0x25}, Words({0, 2, 0, 0}), Bytes{0x1E, 10, 0, 0x05}});
+    const Bytes array = Record(0x0221, Join({Words({1, 3}), Bytes{4, 4}, Words({0, 0, 0}),
+                                             Words({static_cast<std::uint16_t>(area.size())}), area}));
+    Bytes cells;
+    for (std::uint16_t r = 0; r < 4; ++r)
+        cells = Join({cells, NumberAt(r, 0, r + 1.0)});
+    cells = Join({cells, formula(0, twiceA(0)), array, formula(1, twiceA(1)), formula(2, twiceA(2)),
+                  formula(3, Bytes{0x01, 1, 0, 4, 0})});
+    Spreadsheet::Datasheet& sheet = LoadSheet(cells);
+    sheet.GetBook()->Calculate(true, 0xFFFF);
+    const std::uint32_t own = WbLib::CCell::Of(sheet.FindCell(0, 4))->OwnFormulaIndex();
+    EXPECT_EQ(WbLib::CBookImpl::Of(sheet.GetBook())->FormulaTable().Users(own), 1u);
+    EXPECT_EQ(sheet.FindCell(0, 4)->Value(), _st_variant(2.0));
+    for (std::int32_t r = 1; r < 4; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(sheet.FindCell(r, 4)->FormulaText(), u"=$A$1:$A$3*10");
+        EXPECT_EQ(sheet.FindCell(r, 4)->Value(), _st_variant(10.0 * r));
     }
 }
 

@@ -1,0 +1,108 @@
+// Columns of formulas copied row by row, as python3-xlwt writes them (each
+// cell its own Formula record, no shared formula): the load attaches one
+// compiled formula to the whole column, and each cell must still read from
+// its own row of its own sheet, at the load and after edits.
+
+#include "storage/xls/Storage.h"
+
+#include "foundation/SerializationError.h"
+#include "foundation/Utf.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
+#include "platform/tests/PeerTool.h"
+#include "workbook/Factory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// One holds 1..6 in A, Two holds 100..105 in A: a formula reading the
+// wrong sheet or row gives another number. Two's B, C and D are copies
+// down their columns; D also reads One.
+const char* const kColumnCopiesBook = R"(
+import sys, xlwt
+book = xlwt.Workbook()
+one = book.add_sheet('One')
+two = book.add_sheet('Two')
+for r in range(6):
+    one.write(r, 0, r + 1)
+    one.write(r, 1, xlwt.Formula('A%d*3' % (r + 1)))
+    two.write(r, 0, 100 + r)
+    two.write(r, 1, xlwt.Formula('A%d*2' % (r + 1)))
+    two.write(r, 2, xlwt.Formula('SUM(A%d:B%d)' % (r + 1, r + 1)))
+    two.write(r, 3, xlwt.Formula('One!A%d+A%d' % (r + 1, r + 1)))
+book.save(sys.argv[1])
+)";
+
+class XlsColumnCopyPeers : public ::testing::Test {
+protected:
+    XlsColumnCopyPeers() : run("xls-column-copies")
+    {
+        app = new Spreadsheet::Application;
+        Spreadsheet::Application::SetInstance(app);
+        app->Release();
+        app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
+    }
+    ~XlsColumnCopyPeers() override { Spreadsheet::Application::SetInstance(nullptr); }
+
+    static Spreadsheet::Datasheet& Sheet(Spreadsheet::Book& book, std::uint32_t index)
+    {
+        return dynamic_cast<Spreadsheet::Datasheet&>(*book.GetSheets().Item(index));
+    }
+    static double At(Spreadsheet::Book& book, std::uint32_t sheet, std::int32_t row, std::int32_t column)
+    {
+        const Spreadsheet::Cell* cell = Sheet(book, sheet).FindCell(row, column);
+        return cell && cell->Value().IsNumber() ? cell->Value().ToDouble() : -1;
+    }
+
+    Spreadsheet::Application* app;
+    PeerTool::CRunFolder run;
+};
+
+} // namespace
+
+TEST_F(XlsColumnCopyPeers, EachCopyReadsItsOwnRowOfItsOwnSheetAtTheLoadAndAfterEdits)
+{
+    const std::string probe = std::string(XLS_PEER_PYTHON) + " -c 'import xlwt' > /dev/null 2>&1";
+    if (std::string(XLS_PEER_PYTHON).empty() || std::system(probe.c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-xlwt");
+    const std::string path = run.path() + "/copies.xls";
+    ASSERT_TRUE(PeerTool::RunPython(XLS_PEER_PYTHON, run.path(), "copies", kColumnCopiesBook, path));
+
+    auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+    try {
+        Xls::CStorage().Load(Utils::DecodeUtf8(path), *book);
+    } catch (const Serialization::CException& error) {
+        FAIL() << Utils::ToUtf8(error.Message());
+    }
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    for (std::int32_t r = 0; r < 6; ++r) {
+        SCOPED_TRACE(r);
+        const double one = r + 1, two = 100 + r;
+        EXPECT_EQ(At(*book, 0, r, 1), one * 3);
+        EXPECT_EQ(At(*book, 1, r, 1), two * 2);
+        EXPECT_EQ(At(*book, 1, r, 2), two * 3);
+        EXPECT_EQ(At(*book, 1, r, 3), one + two);
+        EXPECT_EQ(Sheet(*book, 1).FindCell(r, 2)->FormulaText(),
+                  u"=SUM(A" + Utils::DecodeUtf8(std::to_string(r + 1)) + u":B" +
+                      Utils::DecodeUtf8(std::to_string(r + 1)) + u")");
+    }
+
+    // An edit reaches the copies of its own row only.
+    Sheet(*book, 1).FindCell(3, 0)->SetValue(_st_variant(1000.0));
+    Sheet(*book, 0).FindCell(4, 0)->SetValue(_st_variant(50.0));
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(At(*book, 1, 3, 1), 2000);
+    EXPECT_EQ(At(*book, 1, 3, 2), 3000);
+    EXPECT_EQ(At(*book, 1, 3, 3), 1004);
+    EXPECT_EQ(At(*book, 1, 4, 3), 154);
+    EXPECT_EQ(At(*book, 0, 4, 1), 150);
+    EXPECT_EQ(At(*book, 1, 2, 1), 204);
+    EXPECT_EQ(At(*book, 1, 5, 3), 111);
+}
