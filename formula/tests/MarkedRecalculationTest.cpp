@@ -197,3 +197,36 @@ TEST(MarkedRecalculationLists, MoreCellsReadThanFormulasHeld)
         EXPECT_EQ(book.FormulaAt(0, 0, 1)->evaluations, before + 1) << "A" << row + 1;
     }
 }
+
+// Every range a conditional sum reads is followed, its sum range as much as
+// its criteria ranges: a value edited in either recalculates the sum.
+TEST(MarkedRecalculationLists, ConditionalSumsFollowEveryRangeTheyRead)
+{
+    const std::vector<std::string> formulas = {
+        "=SUMIFS(B2:E2,B5:E5,\">=1%\",B4:E4,\">1%\")",
+        "=SUMIFS(B2:E2,B5:E5,\">=1%\")",
+        "=SUMIF(B5:E5,\">=1%\",B2:E2)",
+    };
+    for (const std::string& text : formulas) {
+        EngineTest::CTestBook book;
+        book.loading = true;
+        for (int32_t column = 1; column <= 4; ++column) {
+            book.SetValue(0, 1, column, double(column * 100));  // B2:E2 summed
+            book.SetValue(0, 3, column, 0.02);                  // B4:E4
+            book.SetValue(0, 4, column, 0.02);                  // B5:E5
+        }
+        book.SetFormula(0, 9, 0, text);  // A10
+        book.loading = false;
+        book.engine->Rebuild();
+        book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+        book.engine->Calculate();
+        ASSERT_EQ(book.Value(0, 9, 0).ToDouble(), 1000) << text;
+        // C2 in the sum range, then D5 out of the criteria.
+        book.SetValue(0, 1, 2, 250.0);
+        book.engine->Calculate();
+        EXPECT_EQ(book.Value(0, 9, 0).ToDouble(), 1050) << text << ": the sum range";
+        book.SetValue(0, 4, 3, 0.0);
+        book.engine->Calculate();
+        EXPECT_EQ(book.Value(0, 9, 0).ToDouble(), 750) << text << ": a criteria range";
+    }
+}
