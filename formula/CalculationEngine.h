@@ -561,12 +561,9 @@ private:
     const CArgumentShape* ShapeOf(const _st_origin& origin, const Packed::CArray& packed, bool skipIfBranches);
     void ListArguments(const CalculationTree::CItem* items, uint16_t count, bool skipIfBranches,
                        std::vector<CArgument>& arguments);
-    // The arguments of a cell formula without its IF branches, with the
-    // slot holding them (null for damaged bytes); null when the general path
-    // collects them (names, expressions, no bytes).
-    const std::vector<CArgument>* CellFormulaArguments(const CFormula& formula, const CArgumentShape*& shape);
-    // The precedents of a formula whose arguments are all single cells.
-    void CollectCellPrecedents(CFormula& formula, const CArgumentShape& shape);
+    // The precedents of a formula at the origin whose arguments are all
+    // single cells.
+    void CollectCellPrecedents(CFormula& formula, const CArgumentShape& shape, _st_origin origin);
     // The precedent of a single cell argument resolved to the row and
     // column, with the cell found there (null when none).
     CalculationEngine::CPrecedent CellPrecedent(CFormula& formula, const _st_ref& written, int32_t row, int32_t column,

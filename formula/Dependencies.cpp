@@ -269,23 +269,7 @@ void CCalculationEngine::ListCellArguments(CArgumentShape& shape)
     }
 }
 
-const std::vector<CCalculationEngine::CArgument>*
-CCalculationEngine::CellFormulaArguments(const CFormula& formula, const CArgumentShape*& shape)
-{
-    shape = nullptr;
-    if (formula.ResultMayStayReference())
-        return nullptr;
-    const _st_origin origin = formula.Origin();
-    if (!origin.IsValid() || origin.row < 0 || origin.column < 0)
-        return nullptr;
-    const Packed::CArray packed = formula.PackedItemsIn(m_book);
-    if (packed.length == 0)
-        return nullptr;
-    shape = ShapeOf(origin, packed, true);
-    return shape != nullptr ? &shape->arguments : &m_uncachedArguments;
-}
-
-void CCalculationEngine::CollectCellPrecedents(CFormula& formula, const CArgumentShape& shape)
+void CCalculationEngine::CollectCellPrecedents(CFormula& formula, const CArgumentShape& shape, _st_origin origin)
 {
     // Most formulas read a few cells: those are resolved first, so that the
     // cells read in one row (as =C2*B2-A2 reads them) are found with one
@@ -299,7 +283,6 @@ void CCalculationEngine::CollectCellPrecedents(CFormula& formula, const CArgumen
     // Room only: each precedent is made in place below.
     alignas(CPrecedent) unsigned char room[sizeof(CPrecedent) * kFew];
     size_t placed = 0;
-    const _st_origin origin = formula.Origin();
     if (count > kFew)
         formula.staticPrecedents.Reserve(static_cast<uint16_t>(std::min<size_t>(count, 0xFFFF)));
     for (const auto& [reference, admitted] : shape.cells) {
@@ -358,13 +341,20 @@ void CCalculationEngine::CollectPrecedents(CFormula& formula)
 {
     formula.staticPrecedents.Clear();
     std::vector<_st_ref>& references = m_collecting;
-    const CArgumentShape* shape = nullptr;
-    if (const std::vector<CArgument>* arguments = CellFormulaArguments(formula, shape)) {
+    // A cell's formula reads the arguments of the shape its bytes share with
+    // its copies, without its IF branches; names and expressions (which may
+    // stay references) and formulas without bytes take the general path.
+    // The origin is read once: it is a virtual call.
+    const _st_origin origin = formula.ResultMayStayReference() ? _st_origin() : formula.Origin();
+    const Packed::CArray packed =
+        origin.IsValid() && origin.row >= 0 && origin.column >= 0 ? formula.PackedItemsIn(m_book) : Packed::CArray{};
+    if (packed.length != 0) {
+        const CArgumentShape* shape = ShapeOf(origin, packed, true);
         if (shape != nullptr && shape->onlyCells) {
-            CollectCellPrecedents(formula, *shape);
+            CollectCellPrecedents(formula, *shape, origin);
             return;
         }
-        ResolveArguments(formula, formula.Origin(), *arguments, references);
+        ResolveArguments(formula, origin, shape != nullptr ? shape->arguments : m_uncachedArguments, references);
     } else {
         CollectArguments(formula, references, true);
     }

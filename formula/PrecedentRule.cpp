@@ -10,15 +10,12 @@ constexpr uint16_t IdHLookup = 106;
 constexpr uint16_t IdOffset = 109;
 constexpr uint16_t IdRows = 112;
 constexpr uint16_t IdVLookup = 114;
-constexpr uint16_t IdSumIfs = 239;
 } // namespace
 
 bool AdmitPrecedent(uint16_t functionId, uint16_t position, _st_ref& reference)
 {
     if (functionId == IdCell)
         return position != 1;
-    if (functionId == IdSumIfs)
-        return position != 0;
     if (((functionId == IdIndex || functionId == IdOffset) && position == 0) || functionId == IdRows ||
         functionId == IdColumns)
         return false;

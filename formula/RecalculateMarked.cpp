@@ -58,15 +58,11 @@ void CCalculationEngine::BuildDependents()
     m_dependentsState = Dependents::Valid;
     m_leftSinceBuild.clear();
     // The readers of each cell and formula are counted first and placed
-    // after, so that the lists share one array. There are at most as many
-    // lists as precedents.
-    size_t precedents = 0;
-    for (const CFormula* formula : m_formulas) {
-        precedents += formula->staticPrecedents.Count();
-        if (const CDynamicPrecedents* held = HeldDynamic(*formula))
-            precedents += held->precedents.Count();
-    }
-    m_dependents.ReserveLists(precedents);
+    // after, so that the lists share one array. Room for a list a formula
+    // (a book's formulas mostly read other formulas and a cell or two):
+    // a pass over every formula to count its precedents first cost more than
+    // the list table growing now and then.
+    m_dependents.ReserveLists(m_formulas.size());
     // Each precedent's key is counted first. The second pass finds the
     // key's list again through the key's own field, which the count set:
     // no array of a list per precedent, as big as the book, is kept

@@ -166,3 +166,67 @@ TEST_F(MarkedRecalculation, AFormulaReadByTextLeavesItsReaderWhenItGoes)
     ExpectSameAsFull("the value that replaced the formula changed");
     EXPECT_EQ(book.Value(0, 1, 3).ToDouble(), 8);
 }
+
+// The reader lists are built for a book whose formulas read more cells than
+// it has formulas: one formula reading forty cells, so that the list table
+// outgrows the room made for it before the count ends. Each cell's change
+// reaches the formula through its own list, once.
+TEST(MarkedRecalculationLists, MoreCellsReadThanFormulasHeld)
+{
+    EngineTest::CTestBook book;
+    book.loading = true;
+    std::string text = "=A1";
+    for (int32_t row = 0; row < 40; ++row) {
+        book.SetValue(0, row, 0, double(row + 1));
+        if (row > 0)
+            text += "+A" + std::to_string(row + 1);
+    }
+    book.SetFormula(0, 0, 1, text);  // B1
+    book.loading = false;
+    book.engine->Rebuild();
+    book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+    ASSERT_EQ(book.Value(0, 0, 1).ToDouble(), 820);
+    book.engine->Calculate();  // the lists, with the order just learnt
+    double sum = 820;
+    for (int32_t row : {0, 17, 38, 39, 1}) {
+        const uint32_t before = book.FormulaAt(0, 0, 1)->evaluations;
+        sum += 1000 - (row + 1);
+        book.SetValue(0, row, 0, 1000.0);
+        book.engine->Calculate();
+        EXPECT_EQ(book.Value(0, 0, 1).ToDouble(), sum) << "A" << row + 1;
+        EXPECT_EQ(book.FormulaAt(0, 0, 1)->evaluations, before + 1) << "A" << row + 1;
+    }
+}
+
+// Every range a conditional sum reads is followed, its sum range as much as
+// its criteria ranges: a value edited in either recalculates the sum.
+TEST(MarkedRecalculationLists, ConditionalSumsFollowEveryRangeTheyRead)
+{
+    const std::vector<std::string> formulas = {
+        "=SUMIFS(B2:E2,B5:E5,\">=1%\",B4:E4,\">1%\")",
+        "=SUMIFS(B2:E2,B5:E5,\">=1%\")",
+        "=SUMIF(B5:E5,\">=1%\",B2:E2)",
+    };
+    for (const std::string& text : formulas) {
+        EngineTest::CTestBook book;
+        book.loading = true;
+        for (int32_t column = 1; column <= 4; ++column) {
+            book.SetValue(0, 1, column, double(column * 100));  // B2:E2 summed
+            book.SetValue(0, 3, column, 0.02);                  // B4:E4
+            book.SetValue(0, 4, column, 0.02);                  // B5:E5
+        }
+        book.SetFormula(0, 9, 0, text);  // A10
+        book.loading = false;
+        book.engine->Rebuild();
+        book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+        book.engine->Calculate();
+        ASSERT_EQ(book.Value(0, 9, 0).ToDouble(), 1000) << text;
+        // C2 in the sum range, then D5 out of the criteria.
+        book.SetValue(0, 1, 2, 250.0);
+        book.engine->Calculate();
+        EXPECT_EQ(book.Value(0, 9, 0).ToDouble(), 1050) << text << ": the sum range";
+        book.SetValue(0, 4, 3, 0.0);
+        book.engine->Calculate();
+        EXPECT_EQ(book.Value(0, 9, 0).ToDouble(), 750) << text << ": a criteria range";
+    }
+}
