@@ -620,6 +620,54 @@ TEST_F(XlsSheetLoad, MulRkAndMulBlankRunsGiveTheirCells)
               u"Unable to load file. Data has been ended at unexpected position.");
 }
 
+// Cells a file gives twice, in one row and under other formats: each
+// format's use count is the cells holding it once the sheet is loaded, and
+// the second record's release of the first format comes while that
+// format's uses are still being counted for the row.
+TEST_F(XlsSheetLoad, CellsGivenTwiceLeaveEachFormatCountedByTheCellsHoldingIt)
+{
+    const auto number = [](std::uint16_t row, std::uint16_t col, std::uint16_t xf, double value) {
+        return Record(0x0203, Join({Words({row, col, xf}), Double(value)}));
+    };
+    const Bytes cells = Join({
+        number(0, 0, 21, 1.0),
+        number(0, 1, 21, 2.0),
+        number(0, 0, 22, 3.0),
+        Record(0x0201, Words({0, 2, 22})), // a Blank
+        number(1, 0, 21, 4.0),
+        Record(0x027E, Join({Words({1, 0, 22}), Words({5 << 2 | 2, 0})})), // an RK of 5 over it
+        number(1, 1, 21, 6.0),
+    });
+    // XFs 21 and 22 of the book used by nothing but these cells.
+    const Bytes globals = CBookParts().Globals();
+    const Bytes xf = Record(224, Bytes(20));
+    const auto firstXf = std::search(globals.begin(), globals.end(), xf.begin(), xf.end());
+    Bytes withFormats(globals.begin(), firstXf);
+    for (int i = 0; i < 23; ++i)
+        withFormats = Join({withFormats, xf});
+    withFormats.insert(withFormats.end(), firstXf + static_cast<std::ptrdiff_t>(xf.size()), globals.end());
+    ASSERT_EQ(Load(Join({withFormats, Worksheet(cells)}), book), u"");
+    Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+    const struct {
+        std::int32_t row, column;
+        std::uint16_t xf;
+        _st_variant value;
+    } cases[] = {{0, 0, 22, 3.0}, {0, 1, 21, 2.0}, {0, 2, 22, {}}, {1, 0, 22, 5.0}, {1, 1, 21, 6.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "," << c.column);
+        const Spreadsheet::Cell* cell = sheet.FindCell(c.row, c.column);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->Value(), c.value);
+        EXPECT_EQ(cell->StyleIndex(), c.xf);
+    }
+    EXPECT_EQ(book->Styles().Item(21)->usage.Count(), 2u);
+    EXPECT_EQ(book->Styles().Item(22)->usage.Count(), 3u);
+    EXPECT_EQ(sheet.FindRow(0)->NonEmptyCells(), 2);
+    EXPECT_EQ(sheet.FindRow(1)->NonEmptyCells(), 2);
+    EXPECT_EQ(sheet.FindColumn(0)->NonEmptyCells(), 2);
+    EXPECT_EQ(sheet.FindColumn(2)->NonEmptyCells(), 0);
+}
+
 TEST_F(XlsSheetLoad, LargeTablesLoadAlikeInPlaceAndThroughWindowCopies)
 {
     constexpr std::uint16_t rows = 1500;
