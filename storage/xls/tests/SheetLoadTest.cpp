@@ -39,6 +39,18 @@ protected:
         EXPECT_EQ(message, u"") << Utils::ToUtf8(message);
         return FirstSheet(*book);
     }
+    // The book's globals with `count` blank cell formats in place of its one.
+    static Bytes GlobalsWithFormats(int count, const CBookParts& parts = {})
+    {
+        const Bytes globals = parts.Globals();
+        const Bytes xf = Record(224, Bytes(20));
+        const auto firstXf = std::search(globals.begin(), globals.end(), xf.begin(), xf.end());
+        Bytes withFormats(globals.begin(), firstXf);
+        for (int i = 0; i < count; ++i)
+            withFormats = Join({withFormats, xf});
+        withFormats.insert(withFormats.end(), firstXf + static_cast<std::ptrdiff_t>(xf.size()), globals.end());
+        return withFormats;
+    }
     Spreadsheet::SharedPtr<Spreadsheet::Book> book;
 };
 
@@ -639,14 +651,7 @@ TEST_F(XlsSheetLoad, CellsGivenTwiceLeaveEachFormatCountedByTheCellsHoldingIt)
         number(1, 1, 21, 6.0),
     });
     // XFs 21 and 22 of the book used by nothing but these cells.
-    const Bytes globals = CBookParts().Globals();
-    const Bytes xf = Record(224, Bytes(20));
-    const auto firstXf = std::search(globals.begin(), globals.end(), xf.begin(), xf.end());
-    Bytes withFormats(globals.begin(), firstXf);
-    for (int i = 0; i < 23; ++i)
-        withFormats = Join({withFormats, xf});
-    withFormats.insert(withFormats.end(), firstXf + static_cast<std::ptrdiff_t>(xf.size()), globals.end());
-    ASSERT_EQ(Load(Join({withFormats, Worksheet(cells)}), book), u"");
+    ASSERT_EQ(Load(Join({GlobalsWithFormats(23), Worksheet(cells)}), book), u"");
     Spreadsheet::Datasheet& sheet = FirstSheet(*book);
     const struct {
         std::int32_t row, column;
@@ -666,6 +671,48 @@ TEST_F(XlsSheetLoad, CellsGivenTwiceLeaveEachFormatCountedByTheCellsHoldingIt)
     EXPECT_EQ(sheet.FindRow(1)->NonEmptyCells(), 2);
     EXPECT_EQ(sheet.FindColumn(0)->NonEmptyCells(), 2);
     EXPECT_EQ(sheet.FindColumn(2)->NonEmptyCells(), 0);
+}
+
+// A load that stops inside a run of cells of one format (the budget
+// refuses a cell, a shared string cannot be read) keeps the run's uses on
+// the format: each cell left in the book gives its format back once.
+TEST_F(XlsSheetLoad, LoadStoppedInsideARunLeavesItsCellsCounted)
+{
+    const auto number = [](std::uint16_t col) {
+        return Record(0x0203, Join({Words({0, col, 21}), Double(col)}));
+    };
+    const Bytes run = Join({number(0), number(1), number(2), number(3), number(4), number(5)});
+    const struct {
+        const char* stop;
+        std::uint64_t items;
+        Bytes cells;
+        bool sst;
+    } cases[] = {
+        {"the budget", 4, run, true},
+        // A LabelSst in a book without a shared strings table.
+        {"the shared strings", WbLib::CLoadLimits().items,
+            Join({run, Record(0x00FD, Join({Words({0, 6, 21}), Words({0, 0})}))}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stop);
+        loadLimits.items = c.items;
+        CBookParts parts;
+        parts.sst = c.sst;
+        const Bytes globals = GlobalsWithFormats(22, parts);
+        const std::u16string message = Load(Join({globals, Worksheet(c.cells)}), book);
+        ASSERT_NE(message, u"");
+        Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+        std::vector<Spreadsheet::Cell*> held;
+        sheet.ForEachCell([&](Spreadsheet::Cell& cell) {
+            if (cell.StyleIndex() == 21)
+                held.push_back(&cell);
+        });
+        ASSERT_FALSE(held.empty()) << "the load stopped before the run";
+        EXPECT_EQ(book->Styles().Item(21)->usage.Count(), held.size());
+        for (Spreadsheet::Cell* cell : held)
+            EXPECT_NO_THROW(cell->SetStyle(0, false));
+        EXPECT_EQ(book->Styles().Item(21)->usage.Count(), 0u);
+    }
 }
 
 TEST_F(XlsSheetLoad, LargeTablesLoadAlikeInPlaceAndThroughWindowCopies)
