@@ -11,6 +11,7 @@ public:
     virtual ~ReferenceCounter() = default;
 
     void Increment() noexcept { ++m_count; }
+    void Add(std::uint32_t count) noexcept { m_count += count; }
     // Fails with "Release:Invalid Reference Count" when the count is already 0.
     void Release();
     std::uint32_t Count() const noexcept { return m_count; }

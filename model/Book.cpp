@@ -648,7 +648,13 @@ void Book::AddStyleReference(std::uint16_t styleIndex)
         style->usage.Increment();
 }
 
-void Book::ReleaseStyleReference(std::uint16_t styleIndex)
+void Book::AddStyleReferences(std::uint16_t styleIndex, std::uint32_t count)
+{
+    if (Style* style = m_styles->Item(styleIndex))
+        style->usage.Add(count);
+}
+
+void Book::ReleaseStyleUse(std::uint16_t styleIndex)
 {
     if (Style* style = m_styles->Item(styleIndex))
         style->usage.Release();

@@ -335,7 +335,8 @@ public:
     _st_ref ResolveReference(const std::u16string& text) const override;
     std::uint8_t StyleNumberFormatKind(std::uint16_t styleIndex) const override;
     void AddStyleReference(std::uint16_t styleIndex) override;
-    void ReleaseStyleReference(std::uint16_t styleIndex) override;
+    void AddStyleReferences(std::uint16_t styleIndex, std::uint32_t count) override;
+    void ReleaseStyleUse(std::uint16_t styleIndex) override;
     ViewFactory& GetViewFactory() override;
     const EventService::CSender* BookSender() const override { return this; }
     const EventService::CSender* SheetsSender() const override;

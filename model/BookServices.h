@@ -44,7 +44,43 @@ public:
     virtual uint8_t StyleNumberFormatKind(uint16_t styleIndex) const = 0;
     // Moves one reference onto or off a cell format record.
     virtual void AddStyleReference(uint16_t styleIndex) = 0;
-    virtual void ReleaseStyleReference(uint16_t styleIndex) = 0;
+    // Uses counted by CountStyleUse are moved onto their record first, so
+    // that a release never meets a count still held here.
+    void ReleaseStyleReference(uint16_t styleIndex)
+    {
+        SettleStyleUses();
+        ReleaseStyleUse(styleIndex);
+    }
+    // Many references onto one record at once.
+    virtual void AddStyleReferences(uint16_t styleIndex, uint32_t count)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            AddStyleReference(styleIndex);
+    }
+    // A reference a file's cell takes: a load gives runs of cells one
+    // format, so the uses of the last format are counted here and moved
+    // onto the record when another format comes, at SettleStyleUses, or
+    // before any release.
+    void CountStyleUse(uint16_t styleIndex)
+    {
+        if (styleIndex != m_countedStyle) {
+            SettleStyleUses();
+            m_countedStyle = styleIndex;
+        }
+        ++m_countedUses;
+    }
+    void SettleStyleUses()
+    {
+        if (m_countedUses == 0)
+            return;
+        const uint32_t count = m_countedUses;
+        m_countedUses = 0;
+        AddStyleReferences(m_countedStyle, count);
+    }
+    // Values of cells changed while the book was not opened yet, heard as
+    // one change (CellFill): nothing listens then but what keeps track of
+    // changed values.
+    virtual void OnCellsLoaded() {}
 
     // Whether the book is marked modified. Every cell that an edit or a load
     // marks asks whether its book is marked already: read here, without a
@@ -52,8 +88,15 @@ public:
     bool IsMarkedModified() const noexcept { return m_modified != 0; }
 
 protected:
+    // One reference off a cell format record (ReleaseStyleReference).
+    virtual void ReleaseStyleUse(uint16_t styleIndex) = 0;
+
     // The book's modified mark, kept by the book.
     std::uint8_t m_modified = 0;
+
+private:
+    uint16_t m_countedStyle = 0xFFFF;
+    uint32_t m_countedUses = 0;
 };
 
 } // namespace Spreadsheet

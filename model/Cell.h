@@ -263,6 +263,7 @@ protected:
     void DropUnreadFormula();
 
 private:
+    friend class CellFill;
     friend class Datasheet;
 
     // Called by the grid, with a column storage index in the grid's range

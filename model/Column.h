@@ -39,6 +39,7 @@ public:
 private:
     friend class Cell;
     friend class Columns;
+    friend class CellFill;
     friend class Datasheet;
 
     EventService::CSender m_sender;

@@ -157,8 +157,11 @@ Cell* Datasheet::GetCell(Row& row, Column& column)
     if (!CellGrid::InRange(row.StorageIndex(), column.StorageIndex()))
         return nullptr;
     Cell*& slot = m_grid.Slot(row.StorageIndex(), column.StorageIndex());
-    if (slot)
-        return slot;
+    return slot ? slot : MakeCell(row, column, slot);
+}
+
+Cell* Datasheet::MakeCell(Row& row, Column& column, Cell*& slot)
+{
     const int32_t rowNumber = row.Index();
     const int32_t columnNumber = column.Index();
     Cell* cell = CreateCell(rowNumber, columnNumber);

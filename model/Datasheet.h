@@ -212,6 +212,10 @@ private:
             m_usedRange.range.Extend(range);
     }
     [[noreturn, gnu::noinline]] static void RefuseMissingCell();
+    // GetCell's way for a slot still empty: the cell made and attached.
+    Cell* MakeCell(Row& row, Column& column, Cell*& slot);
+    // Places cells through the grid the way GetCell does.
+    friend class CellFill;
     void Dissolve(int32_t slot);
     void CheckArrayFormulas(int32_t position, int32_t count, bool rows, bool removal) const;
     void ShiftForInsert(int32_t position, int32_t count, bool rows);

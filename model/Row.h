@@ -69,6 +69,7 @@ public:
 
 private:
     friend class Cell;
+    friend class CellFill;
     friend class Datasheet;
     friend class Rows;
 

@@ -101,6 +101,11 @@ public:
             MoveLookupStamp();
         T::OnCellChanged(cell);
     }
+    void OnCellsLoaded() override
+    {
+        MoveLookupStamp();
+        T::OnCellsLoaded();
+    }
     void OnCellChangedHook(Spreadsheet::Cell& cell) override
     {
         T::OnCellChangedHook(cell);

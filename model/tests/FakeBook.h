@@ -5,6 +5,7 @@
 #include "model/BookServices.h"
 #include "model/Sheets.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,7 +42,11 @@ public:
         return it == formatKinds.end() ? 0 : it->second;
     }
     void AddStyleReference(uint16_t styleIndex) override { ++styleReferences[styleIndex]; }
-    void ReleaseStyleReference(uint16_t styleIndex) override { --styleReferences[styleIndex]; }
+    void ReleaseStyleUse(uint16_t styleIndex) override
+    {
+        lowestReference = std::min(lowestReference, --styleReferences[styleIndex]);
+    }
+    void OnCellsLoaded() override { ++cellsLoadedNotices; }
 
     Sheets sheets;
     bool opened = false;
@@ -50,6 +55,8 @@ public:
     std::vector<Cell*> changedCells;
     std::map<uint16_t, uint8_t> formatKinds;        // style index -> number-format kind
     std::map<uint16_t, int> styleReferences;        // style index -> references taken
+    int lowestReference = 0;                        // the lowest count a release left
+    int cellsLoadedNotices = 0;
 };
 
 } // namespace Spreadsheet::Testing

@@ -502,9 +502,9 @@ void Datasheet(CContext& context, Spreadsheet::Datasheet& datasheet, const CSubs
     ApplyWindows(context.book, datasheet, substream);
 }
 
-// Place, Number and SharedString are inline: the run above calls them for
-// every cell.
-inline Spreadsheet::Cell* CCellLoader::Place(std::uint16_t rw, std::uint16_t col)
+// Where, Place, Number and SharedString are inline: the run above calls
+// them for every cell.
+inline Spreadsheet::Column* CCellLoader::Where(std::uint16_t rw, std::uint16_t col)
 {
     if (col > LastLoadedColumn) {
         ++m_unplaced;
@@ -513,11 +513,11 @@ inline Spreadsheet::Cell* CCellLoader::Place(std::uint16_t rw, std::uint16_t col
     m_context.budget.SpendItems(1);
     if (m_row && m_row->Index() == rw && col < m_columns.size())
         if (Spreadsheet::Column* column = m_columns[col])
-            return m_datasheet.GetCell(*m_row, *column);
-    return PlaceInNewRowOrColumn(rw, col);
+            return column;
+    return WhereInNewRowOrColumn(rw, col);
 }
 
-Spreadsheet::Cell* CCellLoader::PlaceInNewRowOrColumn(std::uint16_t rw, std::uint16_t col)
+Spreadsheet::Column* CCellLoader::WhereInNewRowOrColumn(std::uint16_t rw, std::uint16_t col)
 {
     if (!m_row || m_row->Index() != rw)
         m_row = m_datasheet.GetRow(rw, true);
@@ -526,49 +526,62 @@ Spreadsheet::Cell* CCellLoader::PlaceInNewRowOrColumn(std::uint16_t rw, std::uin
     Spreadsheet::Column*& column = m_columns[col];
     if (!column)
         column = m_datasheet.GetColumn(col, true);
-    Spreadsheet::Cell* cell = m_row && column ? m_datasheet.GetCell(*m_row, *column) : nullptr;
-    if (!cell)
+    if (m_row && column)
+        return column;
+    ++m_unplaced;
+    return nullptr;
+}
+
+inline Spreadsheet::Cell* CCellLoader::Counted(Spreadsheet::Cell* cell)
+{
+    if (!cell) [[unlikely]]
         ++m_unplaced;
     return cell;
 }
 
+inline Spreadsheet::Cell* CCellLoader::Place(std::uint16_t rw, std::uint16_t col)
+{
+    Spreadsheet::Column* column = Where(rw, col);
+    return column ? Counted(m_fill.Place(*m_row, *column)) : nullptr;
+}
+
 Spreadsheet::Cell* CCellLoader::Cell(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe)
 {
-    Spreadsheet::Cell* cell = Place(rw, col);
-    if (cell)
-        cell->SetStyle(ixfe, false);
-    return cell;
+    Spreadsheet::Column* column = Where(rw, col);
+    return column ? Counted(m_fill.Style(*m_row, *column, ixfe)) : nullptr;
 }
 
 inline void CCellLoader::Number(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, double value)
 {
-    if (Spreadsheet::Cell* cell = Place(rw, col))
-        cell->Load(ixfe, _st_variant(value));
+    if (Spreadsheet::Column* column = Where(rw, col))
+        Counted(m_fill.Load(*m_row, *column, ixfe, _st_variant(value)));
 }
 
 inline void CCellLoader::SharedString(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, std::uint32_t isst)
 {
-    Spreadsheet::Cell* cell = Place(rw, col);
-    if (!cell)
+    Spreadsheet::Column* column = Where(rw, col);
+    if (!column)
         return;
     CSharedTexts& texts = m_context.sharedTexts;
     if (!texts.Read()) {
-        cell->SetStyle(ixfe, false);
+        Counted(m_fill.Style(*m_row, *column, ixfe));
         throw Serialization::CException(u"CCellLoader::Cell: Invalid Shared Strings record");
     }
     if (isst >= texts.Size()) {
-        cell->SetStyle(ixfe, false);
+        Counted(m_fill.Style(*m_row, *column, ixfe));
         return;
     }
-    cell->Load(ixfe, texts.Value(isst));
+    Spreadsheet::Cell* cell = Counted(m_fill.Load(*m_row, *column, ixfe, texts.Value(isst)));
+    if (!cell)
+        return;
     if (auto rich = texts.RichText(isst, m_context.book))
         cell->Extra().richText = rich;
 }
 
 void CCellLoader::BoolErr(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, std::uint8_t value, bool error)
 {
-    if (Spreadsheet::Cell* cell = Place(rw, col))
-        cell->Load(ixfe, error ? _st_variant::Error(value) : _st_variant(value == 1));
+    if (Spreadsheet::Column* column = Where(rw, col))
+        Counted(m_fill.Load(*m_row, *column, ixfe, error ? _st_variant::Error(value) : _st_variant(value == 1)));
 }
 
 void CCellLoader::Visit(Records::CBlank& record)
@@ -616,12 +629,13 @@ void CCellLoader::Visit(Records::CLabelSst& record)
 
 void CCellLoader::Visit(Records::CLabel& record)
 {
-    Spreadsheet::Cell* cell = Place(record.cell.rw, record.cell.col);
-    if (!cell)
+    Spreadsheet::Column* column = Where(record.cell.rw, record.cell.col);
+    if (!column)
         return;
     // A cell's own text spends the text budget as a shared string does.
     m_context.budget.SpendText(record.value.HeldBytes());
-    cell->Load(record.cell.ixfe, _st_variant(record.value.Text()));
+    if (!Counted(m_fill.Load(*m_row, *column, record.cell.ixfe, _st_variant(record.value.Text()))))
+        return;
     if (record.damaged)
         WbLib::NoteLoadLoss(m_context.book, u"Text cells damaged in the file: the readable part kept",
                             WbLib::LoadNotePlace(m_datasheet.Name(), record.cell.rw, record.cell.col));
@@ -979,6 +993,7 @@ void CCellLoader::ApplySharedFormula(const Records::CRefU& r, const Formulas::CF
 
 void CCellLoader::Finish()
 {
+    m_fill.Settle();
     // Cells that point at a shared formula the sheet does not hold, or
     // whose range leaves them out, keep the file's values; named in the
     // order of the sheet.

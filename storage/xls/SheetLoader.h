@@ -12,6 +12,7 @@
 
 #include "workbook/PackedFormulaTable.h"
 
+#include "model/CellFill.h"
 #include "model/SheetVisitor.h"
 
 #include <cstdint>
@@ -48,7 +49,10 @@ std::int32_t ColumnWidth(std::uint16_t coldx);
 // The cell records of one sheet's cell table.
 class CCellLoader : public Visitors::CRecord {
 public:
-    CCellLoader(Spreadsheet::Datasheet& datasheet, CContext& context) : m_datasheet(datasheet), m_context(context) {}
+    CCellLoader(Spreadsheet::Datasheet& datasheet, CContext& context)
+        : m_datasheet(datasheet), m_context(context), m_fill(datasheet)
+    {
+    }
     using Visitors::CRecord::Visit;
 
     void Visit(Records::CBlank& record) override;
@@ -103,11 +107,16 @@ private:
     void SetFormula(Spreadsheet::Cell& cell, const std::u16string& text);
     // The book refused a formula: the load's notes say where.
     void NoteRefusedFormula(std::int32_t row, std::int32_t column);
+    // The column object of (rw, col), with m_row its row object; null,
+    // counted as not placed, past the last column.
+    Spreadsheet::Column* Where(std::uint16_t rw, std::uint16_t col);
+    // Where's way when the row or the column is not at hand: kept apart so
+    // that the common way stays short.
+    [[gnu::noinline]] Spreadsheet::Column* WhereInNewRowOrColumn(std::uint16_t rw, std::uint16_t col);
+    // A cell the grid had no place for is counted as not placed.
+    Spreadsheet::Cell* Counted(Spreadsheet::Cell* cell);
     // The cell at (rw, col), or null past the last column.
     Spreadsheet::Cell* Place(std::uint16_t rw, std::uint16_t col);
-    // Place's way when the row or the column is not at hand: kept apart so
-    // that the common way stays short.
-    [[gnu::noinline]] Spreadsheet::Cell* PlaceInNewRowOrColumn(std::uint16_t rw, std::uint16_t col);
     // The same with its format.
     Spreadsheet::Cell* Cell(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe);
 
@@ -115,6 +124,9 @@ private:
     CContext& m_context;
     // The book's layer, looked up by the first copy down a column.
     WbLib::CBookImpl* m_impl = nullptr;
+    // Every value cell is filled through it; the formula cells are placed
+    // through it too.
+    Spreadsheet::CellFill m_fill;
     Spreadsheet::Cell* m_lastFormulaCell = nullptr;
     // Cell records Place could not put on the sheet, named by Finish.
     std::uint64_t m_unplaced = 0;

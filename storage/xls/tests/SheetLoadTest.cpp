@@ -41,6 +41,18 @@ protected:
         EXPECT_EQ(message, u"") << Utils::ToUtf8(message);
         return FirstSheet(*book);
     }
+    // The book's globals with `count` blank cell formats in place of its one.
+    static Bytes GlobalsWithFormats(int count, const CBookParts& parts = {})
+    {
+        const Bytes globals = parts.Globals();
+        const Bytes xf = Record(224, Bytes(20));
+        const auto firstXf = std::search(globals.begin(), globals.end(), xf.begin(), xf.end());
+        Bytes withFormats(globals.begin(), firstXf);
+        for (int i = 0; i < count; ++i)
+            withFormats = Join({withFormats, xf});
+        withFormats.insert(withFormats.end(), firstXf + static_cast<std::ptrdiff_t>(xf.size()), globals.end());
+        return withFormats;
+    }
     Spreadsheet::SharedPtr<Spreadsheet::Book> book;
 };
 
@@ -652,6 +664,89 @@ TEST_F(XlsSheetLoad, MulRkAndMulBlankRunsGiveTheirCells)
     Spreadsheet::SharedPtr<Spreadsheet::Book> cut;
     EXPECT_EQ(Load(Join({withFormats, Worksheet(rkRun(14, 0, {}, 0, false))}), cut),
               u"Unable to load file. Data has been ended at unexpected position.");
+}
+
+// Cells a file gives twice, in one row and under other formats: each
+// format's use count is the cells holding it once the sheet is loaded, and
+// the second record's release of the first format comes while that
+// format's uses are still being counted for the row.
+TEST_F(XlsSheetLoad, CellsGivenTwiceLeaveEachFormatCountedByTheCellsHoldingIt)
+{
+    const auto number = [](std::uint16_t row, std::uint16_t col, std::uint16_t xf, double value) {
+        return Record(0x0203, Join({Words({row, col, xf}), Double(value)}));
+    };
+    const Bytes cells = Join({
+        number(0, 0, 21, 1.0),
+        number(0, 1, 21, 2.0),
+        number(0, 0, 22, 3.0),
+        Record(0x0201, Words({0, 2, 22})), // a Blank
+        number(1, 0, 21, 4.0),
+        Record(0x027E, Join({Words({1, 0, 22}), Words({5 << 2 | 2, 0})})), // an RK of 5 over it
+        number(1, 1, 21, 6.0),
+    });
+    // XFs 21 and 22 of the book used by nothing but these cells.
+    ASSERT_EQ(Load(Join({GlobalsWithFormats(23), Worksheet(cells)}), book), u"");
+    Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+    const struct {
+        std::int32_t row, column;
+        std::uint16_t xf;
+        _st_variant value;
+    } cases[] = {{0, 0, 22, 3.0}, {0, 1, 21, 2.0}, {0, 2, 22, {}}, {1, 0, 22, 5.0}, {1, 1, 21, 6.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "," << c.column);
+        const Spreadsheet::Cell* cell = sheet.FindCell(c.row, c.column);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->Value(), c.value);
+        EXPECT_EQ(cell->StyleIndex(), c.xf);
+    }
+    EXPECT_EQ(book->Styles().Item(21)->usage.Count(), 2u);
+    EXPECT_EQ(book->Styles().Item(22)->usage.Count(), 3u);
+    EXPECT_EQ(sheet.FindRow(0)->NonEmptyCells(), 2);
+    EXPECT_EQ(sheet.FindRow(1)->NonEmptyCells(), 2);
+    EXPECT_EQ(sheet.FindColumn(0)->NonEmptyCells(), 2);
+    EXPECT_EQ(sheet.FindColumn(2)->NonEmptyCells(), 0);
+}
+
+// A load that stops inside a run of cells of one format (the budget
+// refuses a cell, a shared string cannot be read) keeps the run's uses on
+// the format: each cell left in the book gives its format back once.
+TEST_F(XlsSheetLoad, LoadStoppedInsideARunLeavesItsCellsCounted)
+{
+    const auto number = [](std::uint16_t col) {
+        return Record(0x0203, Join({Words({0, col, 21}), Double(col)}));
+    };
+    const Bytes run = Join({number(0), number(1), number(2), number(3), number(4), number(5)});
+    const struct {
+        const char* stop;
+        std::uint64_t items;
+        Bytes cells;
+        bool sst;
+    } cases[] = {
+        {"the budget", 4, run, true},
+        // A LabelSst in a book without a shared strings table.
+        {"the shared strings", WbLib::CLoadLimits().items,
+            Join({run, Record(0x00FD, Join({Words({0, 6, 21}), Words({0, 0})}))}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stop);
+        loadLimits.items = c.items;
+        CBookParts parts;
+        parts.sst = c.sst;
+        const Bytes globals = GlobalsWithFormats(22, parts);
+        const std::u16string message = Load(Join({globals, Worksheet(c.cells)}), book);
+        ASSERT_NE(message, u"");
+        Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+        std::vector<Spreadsheet::Cell*> held;
+        sheet.ForEachCell([&](Spreadsheet::Cell& cell) {
+            if (cell.StyleIndex() == 21)
+                held.push_back(&cell);
+        });
+        ASSERT_FALSE(held.empty()) << "the load stopped before the run";
+        EXPECT_EQ(book->Styles().Item(21)->usage.Count(), held.size());
+        for (Spreadsheet::Cell* cell : held)
+            EXPECT_NO_THROW(cell->SetStyle(0, false));
+        EXPECT_EQ(book->Styles().Item(21)->usage.Count(), 0u);
+    }
 }
 
 TEST_F(XlsSheetLoad, LargeTablesLoadAlikeInPlaceAndThroughWindowCopies)

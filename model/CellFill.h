@@ -1,0 +1,118 @@
+#pragma once
+// Cells read from a file, placed and given their format and value as
+// Cell::Load gives them, with the book-keeping that a load of every cell
+// would repeat done once: the owner is found once, the row, sheet and book
+// are marked by a row's first cell, a run of cells of one format counts its
+// uses at once (BookServices::CountStyleUse), and a book not opened yet
+// hears that values changed at Settle. An opened book hears of each cell as
+// from Cell::Load. Rows and columns are not removed while a fill lives.
+
+#include "model/BookServices.h"
+#include "model/Cell.h"
+#include "model/Column.h"
+#include "model/Datasheet.h"
+#include "model/Row.h"
+
+#include <cstdint>
+
+namespace Spreadsheet {
+
+class CellFill {
+public:
+    explicit CellFill(Datasheet& sheet);
+    // Settles what is still counted.
+    ~CellFill() { Settle(); }
+    CellFill(const CellFill&) = delete;
+    CellFill& operator=(const CellFill&) = delete;
+
+    // The cell where a row and a column object of the sheet meet, made when
+    // absent (Datasheet::GetCell); null when outside the grid.
+    Cell* Place(Row& row, Column& column)
+    {
+        if (!CellGrid::InRange(row.StorageIndex(), column.StorageIndex())) [[unlikely]]
+            return nullptr;
+        Cell*& slot = m_sheet.m_grid.Slot(row.StorageIndex(), column.StorageIndex());
+        return slot ? slot : m_sheet.MakeCell(row, column, slot);
+    }
+    // Place, then the format and value as Cell::Load stores them.
+    Cell* Load(Row& row, Column& column, uint16_t style, const _st_variant& value);
+    // Place, then the format alone, as Cell::SetStyle without a notice.
+    Cell* Style(Row& row, Column& column, uint16_t style);
+    // Moves the counted format uses onto their records and tells a book
+    // not opened yet of the values changed so far.
+    void Settle();
+
+private:
+    // Gives the cell the format; whether it changed. A new cell has none
+    // to give back.
+    bool TakeStyle(Cell& cell, uint16_t style)
+    {
+        const uint16_t old = cell.StyleWord();
+        if (style == old)
+            return false;
+        if (old != Cell::NoIndex || style == Cell::NoIndex || !m_owner) [[unlikely]] {
+            TakeOtherStyle(cell, style);
+            return true;
+        }
+        cell.StyleWord() = style;
+        m_owner->CountStyleUse(style);
+        return true;
+    }
+    void TakeOtherStyle(Cell& cell, uint16_t style);
+    // Cell::SetModified(true) with the row, sheet and book at hand: after
+    // a row's first cell they are marked, and the test costs no walk.
+    void Mark(Cell& cell, const Row& row)
+    {
+        if (cell.IsModified())
+            return;
+        cell.FlagBits() |= Cell::Modified;
+        if (!row.IsModified() || !m_sheet.Modified() || !m_owner || !m_owner->IsMarkedModified())
+            cell.OnModifiedNotice();
+    }
+
+    Datasheet& m_sheet;
+    BookServices* const m_owner;
+    const bool m_opened;
+    // Values changed that a book not opened has not heard of.
+    bool m_unheard = false;
+};
+
+inline Cell* CellFill::Load(Row& row, Column& column, uint16_t style, const _st_variant& value)
+{
+    Cell* cell = Place(row, column);
+    if (!cell)
+        return nullptr;
+    const bool styled = TakeStyle(*cell, style);
+    _st_variant& held = cell->m_value;
+    // A load fills empty cells: the comparison is for the cells a file
+    // gives twice.
+    const bool filled = !value.IsEmpty();
+    const bool wasFilled = !held.IsEmpty();
+    if (wasFilled || !filled) {
+        if (Cell::SameValue(value, held)) {
+            if (styled)
+                Mark(*cell, row);
+            return cell;
+        }
+    }
+    if (filled != wasFilled) {
+        const int16_t change = filled ? 1 : -1;
+        row.m_nonEmptyCells = static_cast<int16_t>(row.m_nonEmptyCells + change);
+        column.m_nonEmptyCells += change;
+    }
+    if (value.Type() == VariantType::Number)
+        held = value.ToDouble();
+    else
+        held = value;
+    if (cell->HasExtra())
+        cell->DropRichText();
+    if (styled || !cell->HasFormula())
+        Mark(*cell, row);
+    if (m_opened)
+        m_owner->OnCellChanged(*cell);
+    else
+        m_unheard = true;
+    return cell;
+}
+
+} // namespace Spreadsheet
