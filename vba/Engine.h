@@ -302,9 +302,11 @@ public:
     ~CContextScope() noexcept(false);
     CContextScope(const CContextScope&) = delete;
     CContextScope& operator=(const CContextScope&) = delete;
+    // The internal error of a context that was not the innermost; nothing
+    // while an exception is already on its way.
+    static void Mismatch();
 
 private:
-    static void Mismatch();
     CEngine& m_engine;
     CCallContext& m_context;
 };
@@ -415,6 +417,34 @@ public:
         m_contexts.pop_back();
         m_top = m_contexts.empty() ? nullptr : m_contexts.back();
         return context;
+    }
+    // A call between flat bodies pushes its level's context and its
+    // procedure in one step, and takes both off in one step: false when the
+    // context was not the innermost or no procedure was left to take off
+    // (an internal error, which the caller raises once the call is undone).
+    void EnterLevel(CCallContext& context, Nodes::CFunction& procedure)
+    {
+        m_functions.push_back(&procedure);
+        try {
+            m_contexts.push_back(&context);
+        } catch (...) {
+            m_functions.pop_back();
+            throw;
+        }
+        m_top = &context;
+    }
+    [[nodiscard]] bool LeaveLevel(const CCallContext& context) noexcept
+    {
+        bool valid = m_top == &context && !m_functions.empty();
+        if (!m_functions.empty())
+            m_functions.pop_back();
+        if (!m_contexts.empty()) {
+            m_contexts.pop_back();
+            m_top = m_contexts.empty() ? nullptr : m_contexts.back();
+        } else {
+            valid = false;
+        }
+        return valid;
     }
     // Null pops.
     void PushFunction(Nodes::CFunction* function)
