@@ -435,16 +435,13 @@ public:
     }
     [[nodiscard]] bool LeaveLevel(const CCallContext& context) noexcept
     {
-        bool valid = m_top == &context && !m_functions.empty();
-        if (!m_functions.empty())
-            m_functions.pop_back();
-        if (!m_contexts.empty()) {
-            m_contexts.pop_back();
-            m_top = m_contexts.empty() ? nullptr : m_contexts.back();
-        } else {
-            valid = false;
-        }
-        return valid;
+        // The context current means the list holds it.
+        if (m_top != &context || m_functions.empty()) [[unlikely]]
+            return LeaveMismatchedLevel();
+        m_functions.pop_back();
+        m_contexts.pop_back();
+        m_top = m_contexts.empty() ? nullptr : m_contexts.back();
+        return true;
     }
     // Null pops.
     void PushFunction(Nodes::CFunction* function)
@@ -646,6 +643,9 @@ private:
         m_functions.pop_back();
     }
     [[noreturn]] static void NoFunctionToPop();
+    // LeaveLevel's other case: what is there is taken off as it would have
+    // been; false.
+    [[gnu::noinline, gnu::cold]] bool LeaveMismatchedLevel() noexcept;
     [[noreturn]] static void NoContextToPop();
     // The registered engine, read on every step of running code.
     static inline CEngine* s_current = nullptr;

@@ -69,11 +69,16 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
 
 bool Call(const Expr& expression, _st_variant* frame, double& number, _st_variant& value);
 
-// An operand as Evaluate gives it; a procedure's call (Fib(n - 1) + ...)
-// goes to its call directly.
+// An operand as Evaluate gives it; a variable holding a number is read in
+// place and a procedure's call (Fib(n - 1) + ...) goes to its call
+// directly.
 [[gnu::always_inline]] inline bool Operand(const Expr& expression, _st_variant* frame, double& number,
                                            _st_variant& value)
 {
+    if (expression.op == ExprOp::Local && frame[expression.slot].Type() == VariantType::Number) {
+        number = frame[expression.slot].ToDouble();
+        return true;
+    }
     if (expression.op == ExprOp::Call)
         return Call(expression, frame, number, value);
     return Evaluate(expression, frame, number, value);
