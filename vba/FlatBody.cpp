@@ -214,7 +214,7 @@ public:
         }
         if (m_entered) [[likely]]
             --m_engine.callDepth;
-        Release();
+        ReleaseFrame(m_engine.Frames(), m_frame, m_count, m_own);
         if (!valid) [[unlikely]]
             CContextScope::Mismatch();
     }
@@ -232,10 +232,11 @@ public:
                                                const CMemberBinding* members)
     {
         CEngine& engine = m_engine;
-        const bool room = engine.callDepth < CEngine::MaxCallDepth && (MarkBase(engine), !StackNearlyFull());
+        const bool room =
+            engine.callDepth < CEngine::MaxCallDepth && (CCallLevel::MarkBase(engine), !StackNearlyFull());
         engine.Step();
         if (!room) [[unlikely]] {
-            Refuse(engine);
+            CCallLevel::Refuse(engine);
             return nullptr;
         }
         ++engine.callDepth;
@@ -250,43 +251,13 @@ public:
     }
 
 private:
-    static void MarkBase(const CEngine& engine)
-    {
-        if (engine.callDepth == 0) [[unlikely]]
-            MarkStackBase();
-    }
-    [[gnu::noinline, gnu::cold]] static void Refuse(CEngine& engine)
-    {
-        engine.RaiseError(u"Out of stack space", nullptr, 28);
-    }
     [[gnu::noinline, gnu::cold]] void SaveErrorState()
     {
         COnErrorState& state = m_engine.OnErrorState();
         m_saved.emplace(std::move(state));
         state = COnErrorState();
     }
-    // The caller's handler back, or none when it had none.
-    [[gnu::noinline]] void RestoreErrorState() noexcept
-    {
-        COnErrorState& state = m_engine.OnErrorState();
-        if (m_saved) {
-            state = std::move(*m_saved);
-        } else {
-            state.mode = 1;
-            state.label.clear();
-        }
-    }
-    [[gnu::always_inline]] void Release() noexcept
-    {
-        CFrameStack& frames = m_engine.Frames();
-        if (!m_own) {
-            frames.Pop(m_frame, m_count);
-            return;
-        }
-        for (std::uint32_t i : *m_own)
-            m_frame[i].Clear();
-        frames.Drop(m_count);
-    }
+    [[gnu::noinline]] void RestoreErrorState() noexcept { RestoreOnErrorState(m_engine.OnErrorState(), m_saved); }
 
     CEngine& m_engine;
     _st_variant* const m_frame;
