@@ -67,20 +67,31 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
     return false;
 }
 
-bool Call(const Expr& expression, _st_variant* frame, double& number, _st_variant& value);
-
-// An operand as Evaluate gives it; a variable holding a number is read in
-// place and a procedure's call (Fib(n - 1) + ...) goes to its call
-// directly.
-[[gnu::always_inline]] inline bool Operand(const Expr& expression, _st_variant* frame, double& number,
-                                           _st_variant& value)
+// A number or a variable holding one, read without side effects.
+[[gnu::always_inline]] inline bool PlainNumber(const Expr& expression, const _st_variant* frame, double& number)
 {
+    if (expression.op == ExprOp::Number) {
+        number = expression.number;
+        return true;
+    }
     if (expression.op == ExprOp::Local && frame[expression.slot].Type() == VariantType::Number) {
         number = frame[expression.slot].ToDouble();
         return true;
     }
+    return false;
+}
+
+bool Call(const Expr& expression, _st_variant* frame, double& number, _st_variant& value);
+
+// An operand as Evaluate gives it; a plain number is read in place and a
+// procedure's call (Fib(n - 1) + ...) goes to its call directly.
+[[gnu::always_inline]] inline bool Operand(const Expr& expression, _st_variant* frame, double& number,
+                                           _st_variant& value)
+{
     if (expression.op == ExprOp::Call)
         return Call(expression, frame, number, value);
+    if (PlainNumber(expression, frame, number))
+        return true;
     return Evaluate(expression, frame, number, value);
 }
 
@@ -94,20 +105,6 @@ bool ArithmeticOperands(const Expr& expression, _st_variant* frame, double& numb
         return ArithmeticFromRightValue(expression, a, number, value);
     number = Combine(expression, a, b);
     return true;
-}
-
-// A number or a variable holding one, read without side effects.
-[[gnu::always_inline]] inline bool PlainNumber(const Expr& expression, const _st_variant* frame, double& number)
-{
-    if (expression.op == ExprOp::Number) {
-        number = expression.number;
-        return true;
-    }
-    if (expression.op == ExprOp::Local && frame[expression.slot].Type() == VariantType::Number) {
-        number = frame[expression.slot].ToDouble();
-        return true;
-    }
-    return false;
 }
 
 // + - * of two plain operands (n - 1, an argument): no call, nor the
