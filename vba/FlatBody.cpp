@@ -596,6 +596,28 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
     return value.ToBool();
 }
 
+// The value an assignment stores, as Evaluate gives it: a plain number is
+// read in place, a procedure's call and + - * Mod (Fib(n - 1) + Fib(n - 2))
+// go to their own routines without the evaluator's call and dispatch.
+[[gnu::always_inline]] inline bool AssignedValue(const Expr& expression, _st_variant* frame, double& number,
+                                                 _st_variant& value)
+{
+    if (PlainNumber(expression, frame, number))
+        return true;
+    switch (expression.op) {
+    case ExprOp::Add:
+    case ExprOp::Subtract:
+    case ExprOp::Multiply:
+    case ExprOp::Modulo:
+        if (StackNearlyFull()) [[unlikely]]
+            break;
+        return ArithmeticOperands(expression, frame, number, value);
+    case ExprOp::Call: return Call(expression, frame, number, value);
+    default: break;
+    }
+    return Evaluate(expression, frame, number, value);
+}
+
 [[gnu::noinline]] void StoreValue(const Statement& statement, _st_variant* frame, bool isNumber, double number,
                                   const _st_variant& value)
 {
@@ -742,7 +764,7 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
             engine.EndIfAsked();
             double number = 0;
             _st_variant value;
-            const bool isNumber = Evaluate(*statement.expression, frame, number, value);
+            const bool isNumber = AssignedValue(*statement.expression, frame, number, value);
             _st_variant& slot = frame[statement.slot];
             const VariantType held = slot.Type();
             if (isNumber && statement.numberInPlace && held != VariantType::Object && held != VariantType::Array)
