@@ -611,7 +611,7 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
     case ExprOp::Modulo:
         if (StackNearlyFull()) [[unlikely]]
             break;
-        return ArithmeticOperands(expression, frame, number, value);
+        return Arithmetic(expression, frame, number, value);
     case ExprOp::Call: return Call(expression, frame, number, value);
     default: break;
     }
