@@ -39,38 +39,44 @@ public:
     CCallLevel& operator=(const CCallLevel&) = delete;
     bool Entered() const noexcept { return m_entered; }
 
-private:
+    // Shared with the flat call's record, which enters a level the same way.
     [[gnu::noinline, gnu::cold]] static void Refuse(CEngine& engine)
     {
         engine.RaiseError(u"Out of stack space", nullptr, 28);
     }
     static void MarkBase(const CEngine& engine)
     {
-        if (engine.callDepth == 0)
+        if (engine.callDepth == 0) [[unlikely]]
             MarkStackBase();
     }
+
+private:
 
     CEngine& m_engine;
     const bool m_entered;
 };
 
-// Gives the engine's frame back however the call ends. With `own`, only
+// Gives the innermost frame back to the engine's stack. With `own`, only
 // those slots were used (the others stayed empty): only they are emptied.
+[[gnu::always_inline]] inline void ReleaseFrame(CFrameStack& frames, _st_variant* frame, std::size_t count,
+                                                const std::vector<std::uint32_t>* own) noexcept
+{
+    if (!own) {
+        frames.Pop(frame, count);
+        return;
+    }
+    for (std::uint32_t i : *own)
+        frame[i].Clear();
+    frames.Drop(count);
+}
+
+// Gives the engine's frame back however the call ends.
 struct CFrameRelease {
     CFrameStack& frames;
     _st_variant* frame;
     std::size_t count;
     const std::vector<std::uint32_t>* own = nullptr;
-    ~CFrameRelease()
-    {
-        if (!own) {
-            frames.Pop(frame, count);
-            return;
-        }
-        for (std::uint32_t i : *own)
-            frame[i].Clear();
-        frames.Drop(count);
-    }
+    ~CFrameRelease() { ReleaseFrame(frames, frame, count, own); }
 };
 
 // Gives back, however the call ends, the arrays whose elements were lent to
@@ -106,6 +112,18 @@ private:
     const std::size_t m_mark;
 };
 
+// The caller's On Error state back at the end of a call: the one put
+// aside, or no handler when it had none.
+inline void RestoreOnErrorState(COnErrorState& state, std::optional<COnErrorState>& saved) noexcept
+{
+    if (saved) {
+        state = std::move(*saved);
+    } else {
+        state.mode = 1;
+        state.label.clear();
+    }
+}
+
 // Starts a call with no error handler and puts back the caller's On Error
 // state however the call ends; a caller without a handler costs no text.
 class COnErrorRestore {
@@ -130,16 +148,7 @@ public:
     COnErrorRestore& operator=(const COnErrorRestore&) = delete;
 
 private:
-    [[gnu::noinline]] void Restore()
-    {
-        COnErrorState& state = m_engine.OnErrorState();
-        if (m_saved) {
-            state = std::move(*m_saved);
-        } else {
-            state.mode = 1;
-            state.label.clear();
-        }
-    }
+    [[gnu::noinline]] void Restore() { RestoreOnErrorState(m_engine.OnErrorState(), m_saved); }
 
     CEngine& m_engine;
     std::optional<COnErrorState> m_saved;

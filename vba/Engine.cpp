@@ -190,6 +190,17 @@ Spreadsheet::SharedPtr<Spreadsheet::Object> CEngine::CreateObject(const std::u16
 
 void CEngine::NoContextToPop() { throw CAssertException(u"Context doesn't exist"); }
 
+bool CEngine::LeaveMismatchedLevel() noexcept
+{
+    if (!m_functions.empty())
+        m_functions.pop_back();
+    if (!m_contexts.empty()) {
+        m_contexts.pop_back();
+        m_top = m_contexts.empty() ? nullptr : m_contexts.back();
+    }
+    return false;
+}
+
 void CEngine::NoFunctionToPop() { throw CAssertException(u"Call stack should not be empty"); }
 
 _st_variant* CEngine::GetLocal(const std::u16string& upperName) const

@@ -313,9 +313,11 @@ public:
     ~CContextScope() noexcept(false);
     CContextScope(const CContextScope&) = delete;
     CContextScope& operator=(const CContextScope&) = delete;
+    // The internal error of a context that was not the innermost; nothing
+    // while an exception is already on its way.
+    static void Mismatch();
 
 private:
-    static void Mismatch();
     CEngine& m_engine;
     CCallContext& m_context;
 };
@@ -426,6 +428,31 @@ public:
         m_contexts.pop_back();
         m_top = m_contexts.empty() ? nullptr : m_contexts.back();
         return context;
+    }
+    // A call between flat bodies pushes its level's context and its
+    // procedure in one step, and takes both off in one step: false when the
+    // context was not the innermost or no procedure was left to take off
+    // (an internal error, which the caller raises once the call is undone).
+    void EnterLevel(CCallContext& context, Nodes::CFunction& procedure)
+    {
+        m_functions.push_back(&procedure);
+        try {
+            m_contexts.push_back(&context);
+        } catch (...) {
+            m_functions.pop_back();
+            throw;
+        }
+        m_top = &context;
+    }
+    [[nodiscard]] bool LeaveLevel(const CCallContext& context) noexcept
+    {
+        // The context current means the list holds it.
+        if (m_top != &context || m_functions.empty()) [[unlikely]]
+            return LeaveMismatchedLevel();
+        m_functions.pop_back();
+        m_contexts.pop_back();
+        m_top = m_contexts.empty() ? nullptr : m_contexts.back();
+        return true;
     }
     // Null pops.
     void PushFunction(Nodes::CFunction* function)
@@ -627,6 +654,9 @@ private:
         m_functions.pop_back();
     }
     [[noreturn]] static void NoFunctionToPop();
+    // LeaveLevel's other case: what is there is taken off as it would have
+    // been; false.
+    [[gnu::noinline, gnu::cold]] bool LeaveMismatchedLevel() noexcept;
     [[noreturn]] static void NoContextToPop();
     // The registered engine, read on every step of running code.
     static inline CEngine* s_current = nullptr;

@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -66,18 +67,6 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
     return false;
 }
 
-bool ArithmeticOperands(const Expr& expression, _st_variant* frame, double& number, _st_variant& value)
-{
-    double a = 0;
-    if (!Evaluate(*expression.left, frame, a, value))
-        return ArithmeticFromLeftValue(expression, frame, value);
-    double b = 0;
-    if (!Evaluate(*expression.right, frame, b, value))
-        return ArithmeticFromRightValue(expression, a, number, value);
-    number = Combine(expression, a, b);
-    return true;
-}
-
 // A number or a variable holding one, read without side effects.
 [[gnu::always_inline]] inline bool PlainNumber(const Expr& expression, const _st_variant* frame, double& number)
 {
@@ -90,6 +79,32 @@ bool ArithmeticOperands(const Expr& expression, _st_variant* frame, double& numb
         return true;
     }
     return false;
+}
+
+bool Call(const Expr& expression, _st_variant* frame, double& number, _st_variant& value);
+
+// An operand as Evaluate gives it; a plain number is read in place and a
+// procedure's call (Fib(n - 1) + ...) goes to its call directly.
+[[gnu::always_inline]] inline bool Operand(const Expr& expression, _st_variant* frame, double& number,
+                                           _st_variant& value)
+{
+    if (expression.op == ExprOp::Call)
+        return Call(expression, frame, number, value);
+    if (PlainNumber(expression, frame, number))
+        return true;
+    return Evaluate(expression, frame, number, value);
+}
+
+bool ArithmeticOperands(const Expr& expression, _st_variant* frame, double& number, _st_variant& value)
+{
+    double a = 0;
+    if (!Operand(*expression.left, frame, a, value))
+        return ArithmeticFromLeftValue(expression, frame, value);
+    double b = 0;
+    if (!Operand(*expression.right, frame, b, value))
+        return ArithmeticFromRightValue(expression, a, number, value);
+    number = Combine(expression, a, b);
+    return true;
 }
 
 // + - * of two plain operands (n - 1, an argument): no call, nor the
@@ -145,16 +160,10 @@ bool ArithmeticOperands(const Expr& expression, _st_variant* frame, double& numb
 bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _st_variant* frame,
                    CCallContext& context);
 
-// The body's statements as the running procedure; Exit Function, Property
-// or Sub ends them.
-[[gnu::always_inline]] inline void RunStatementsOf(CEngine& engine, CFunction& procedure, const CFlatBody& body,
-                                                   CCallContext& context, _st_variant* frame)
+// The body's statements in the context set up for them; Exit Function,
+// Property or Sub ends them.
+[[gnu::always_inline]] inline void RunBody(const CFlatBody& body, CCallContext& context, _st_variant* frame)
 {
-    engine.PushFunction(&procedure);
-    struct PopFunction {
-        CEngine& engine;
-        ~PopFunction() { engine.PushFunction(nullptr); }
-    } pop{engine};
     try {
         RunStatements(body, 0, static_cast<std::uint32_t>(body.statements.size()), frame, context);
         if (body.last)
@@ -165,35 +174,127 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
     }
 }
 
-// The procedure's frame is pushed and its arguments bound; runs it in a
-// context of its own and takes the result.
-[[gnu::always_inline]] inline bool RunCall(CEngine& engine, CFunction& procedure, CFlatBody& body,
-                                           const Expr& expression, Spreadsheet::Book* book,
-                                           const CMemberBinding* members, _st_variant* frame, double& number,
-                                           _st_variant& value)
+// The body's statements as the running procedure.
+[[gnu::always_inline]] inline void RunStatementsOf(CEngine& engine, CFunction& procedure, const CFlatBody& body,
+                                                   CCallContext& context, _st_variant* frame)
 {
-    const std::size_t count = body.slotCount;
-    const CCallLevel level(engine);
-    if (!level.Entered())
-        return false;
-    CCallContext& context = engine.EnterLevelContext(book, procedure.scope.get(), frame, count, members);
-    CContextScope pushed(engine, context);
-    COnErrorRestore restore(engine);
-    if (expression.treeArguments) {
-        // ByVal takes the value once every argument has been evaluated.
-        for (std::size_t i = 0; i < procedure.parameters.size(); ++i) {
-            _st_variant& slot = frame[procedure.parameterIndexes[i]];
-            if (slot.IsAlias() && procedure.parameters[i]->byVal) {
-                _st_variant held = slot;
-                slot.Clear();
-                slot = std::move(held);
-            }
+    engine.PushFunction(&procedure);
+    struct PopFunction {
+        CEngine& engine;
+        ~PopFunction() { engine.PushFunction(nullptr); }
+    } pop{engine};
+    RunBody(body, context, frame);
+}
+
+// One call between flat bodies, held in one record and undone together
+// however the call ends: the callee's frame from the start (its arguments
+// are bound into it in the caller's context), then, once entered, its call
+// level, its level's context and procedure on the engine's lists, and the
+// caller's On Error state put aside. What is rare (the refusal past the
+// depth limit, a caller with a handler) is out of line.
+class CFlatCall {
+public:
+    // With `own`, only those slots are used (the others stay empty): only
+    // they are emptied at the end.
+    [[gnu::always_inline]] CFlatCall(CEngine& engine, std::size_t count, const std::vector<std::uint32_t>* own)
+        : m_engine(engine), m_frame(engine.Frames().Push(count)), m_count(count), m_own(own)
+    {
+    }
+    [[gnu::always_inline]] ~CFlatCall() noexcept(false)
+    {
+        bool valid = true;
+        if (m_context) [[likely]] {
+            const COnErrorState& state = m_engine.OnErrorState();
+            if (m_saved || state.mode != 1 || !state.label.empty()) [[unlikely]]
+                RestoreErrorState();
+            valid = m_engine.LeaveLevel(*m_context);
+        }
+        if (m_entered) [[likely]]
+            --m_engine.callDepth;
+        ReleaseFrame(m_engine.Frames(), m_frame, m_count, m_own);
+        if (!valid) [[unlikely]]
+            CContextScope::Mismatch();
+    }
+    CFlatCall(const CFlatCall&) = delete;
+    CFlatCall& operator=(const CFlatCall&) = delete;
+
+    _st_variant* Frame() const { return m_frame; }
+
+    // A step of the step budget and one level of procedure calls: past the
+    // limit or near the end of the real stack "Out of stack space" is
+    // raised (null when On Error resumed it). Then the level's context is
+    // set up for the procedure and made current with it, and the call
+    // starts with no error handler and Err cleared.
+    [[gnu::always_inline]] CCallContext* Enter(Nodes::CFunction& procedure, Spreadsheet::Book* book,
+                                               const CMemberBinding* members)
+    {
+        CEngine& engine = m_engine;
+        const bool room =
+            engine.callDepth < CEngine::MaxCallDepth && (CCallLevel::MarkBase(engine), !StackNearlyFull());
+        engine.Step();
+        if (!room) [[unlikely]] {
+            CCallLevel::Refuse(engine);
+            return nullptr;
+        }
+        ++engine.callDepth;
+        m_entered = true;
+        CCallContext& context = engine.EnterLevelContext(book, procedure.scope.get(), m_frame, m_count, members);
+        engine.EnterLevel(context, procedure);
+        m_context = &context;
+        if (const COnErrorState& state = engine.OnErrorState(); state.mode != 1 || !state.label.empty()) [[unlikely]]
+            SaveErrorState();
+        engine.ClearLastError();
+        return &context;
+    }
+
+private:
+    [[gnu::noinline, gnu::cold]] void SaveErrorState()
+    {
+        COnErrorState& state = m_engine.OnErrorState();
+        m_saved.emplace(std::move(state));
+        state = COnErrorState();
+    }
+    [[gnu::noinline]] void RestoreErrorState() noexcept { RestoreOnErrorState(m_engine.OnErrorState(), m_saved); }
+
+    CEngine& m_engine;
+    _st_variant* const m_frame;
+    const std::size_t m_count;
+    const std::vector<std::uint32_t>* const m_own;
+    bool m_entered = false;
+    CCallContext* m_context = nullptr;
+    std::optional<COnErrorState> m_saved;
+};
+
+// A variable given to a ByVal parameter was bound as a link to it: the
+// parameter takes its value now that every argument has been evaluated.
+[[gnu::noinline]] void TakeByValValues(const CFunction& procedure, _st_variant* frame)
+{
+    for (std::size_t i = 0; i < procedure.parameters.size(); ++i) {
+        _st_variant& slot = frame[procedure.parameterIndexes[i]];
+        if (slot.IsAlias() && procedure.parameters[i]->byVal) {
+            _st_variant held = slot;
+            slot.Clear();
+            slot = std::move(held);
         }
     }
+}
+
+// The procedure's frame is pushed and its arguments bound; runs it in its
+// level's context and takes the result.
+[[gnu::always_inline]] inline bool RunCall(CEngine& engine, CFlatCall& call, CFunction& procedure, CFlatBody& body,
+                                           const Expr& expression, Spreadsheet::Book* book,
+                                           const CMemberBinding* members, double& number, _st_variant& value)
+{
+    CCallContext* context = call.Enter(procedure, book, members);
+    if (!context) [[unlikely]]
+        return false;
+    _st_variant* frame = call.Frame();
+    if (expression.treeArguments)
+        TakeByValValues(procedure, frame);
+    const std::size_t count = body.slotCount;
     if (body.typeResult) [[unlikely]]
         StartTypeResult(procedure, frame, count);
-    engine.ClearLastError();
-    RunStatementsOf(engine, procedure, body, context, frame);
+    RunBody(body, *context, frame);
     bool plain = false;
     if (!procedure.isSub && procedure.resultIndex < count) {
         _st_variant& result = frame[procedure.resultIndex];
@@ -230,9 +331,14 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
 [[gnu::always_inline]] inline void BindArguments(const Expr& expression, const CFunction& procedure,
                                                  _st_variant* frame, _st_variant* callee)
 {
-    for (std::size_t i = 0; i < expression.arguments.size(); ++i) {
-        const FlatArgument& argument = expression.arguments[i];
-        _st_variant& slot = callee[procedure.parameterIndexes[i]];
+    // Read once: the stores into the slots below may alias nothing here,
+    // but the compiler cannot tell.
+    const FlatArgument* arguments = expression.arguments.data();
+    const std::size_t count = expression.arguments.size();
+    const std::uint32_t* indexes = procedure.parameterIndexes.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        const FlatArgument& argument = arguments[i];
+        _st_variant& slot = callee[indexes[i]];
         if (argument.aliasSlot != InvalidIndex) {
             if (argument.valueNow)
                 slot = frame[argument.aliasSlot];
@@ -276,13 +382,12 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
         // The frame starts as the scope's template says; arguments are
         // evaluated in the caller's context, left to right.
         const std::size_t count = body->slotCount;
-        CFrameStack& frames = engine.Frames();
-        _st_variant* callee = frames.Push(count);
         const CMemberBinding* members = MembersOfCall(caller, *procedure);
         // A closed body, which no object's members are bound into, starts
         // and empties only the slots it uses.
         const bool own = body->closed && !members;
-        CFrameRelease release{frames, callee, count, own ? &body->ownSlots : &body->frameSlots};
+        CFlatCall call(engine, count, own ? &body->ownSlots : &body->frameSlots);
+        _st_variant* callee = call.Frame();
         // The starting values own nothing (aliases, numbers, Empty), over
         // slots that own nothing: copied as they are, as a move relocates
         // a value. Slot by slot: the arguments read their slots back at
@@ -304,7 +409,7 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
         if (members) [[unlikely]]
             members->Bind(*procedure->scope, callee, count);
         BindArguments(expression, *procedure, frame, callee);
-        return RunCall(engine, *procedure, *body, expression, caller->book, members, callee, number, value);
+        return RunCall(engine, call, *procedure, *body, expression, caller->book, members, number, value);
     }
     return false;
 }
@@ -348,9 +453,8 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
     const Spreadsheet::SharedPtr<Spreadsheet::Object> held(target);
     engine.RefuseChangeFromCell(*target, item.name, false);
     const std::size_t count = body->slotCount;
-    CFrameStack& frames = engine.Frames();
-    _st_variant* callee = frames.Push(count);
-    CFrameRelease release{frames, callee, count, &body->frameSlots};
+    CFlatCall call(engine, count, &body->frameSlots);
+    _st_variant* callee = call.Frame();
     StartFrame(*body, method->scope->FrameTemplate(), callee);
     instance->Bind(*method->scope, callee, count);
     BindArguments(expression, *method, frame, callee);
@@ -361,7 +465,7 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
         value = _st_variant();
         return false;
     }
-    bool plain = RunCall(engine, *method, *body, expression, caller->book, instance, callee, number, value);
+    bool plain = RunCall(engine, call, *method, *body, expression, caller->book, instance, number, value);
     engine.EndIfAsked();
     if (!plain && value.Type() == VariantType::Object)
         value = DefaultMemberValue(value);
@@ -490,6 +594,28 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
     if (Evaluate(condition, frame, number, value))
         return _st_variant(number).ToBool();
     return value.ToBool();
+}
+
+// The value an assignment stores, as Evaluate gives it: a plain number is
+// read in place, a procedure's call and + - * Mod (Fib(n - 1) + Fib(n - 2))
+// go to their own routines without the evaluator's call and dispatch.
+[[gnu::always_inline]] inline bool AssignedValue(const Expr& expression, _st_variant* frame, double& number,
+                                                 _st_variant& value)
+{
+    if (PlainNumber(expression, frame, number))
+        return true;
+    switch (expression.op) {
+    case ExprOp::Add:
+    case ExprOp::Subtract:
+    case ExprOp::Multiply:
+    case ExprOp::Modulo:
+        if (StackNearlyFull()) [[unlikely]]
+            break;
+        return Arithmetic(expression, frame, number, value);
+    case ExprOp::Call: return Call(expression, frame, number, value);
+    default: break;
+    }
+    return Evaluate(expression, frame, number, value);
 }
 
 [[gnu::noinline]] void StoreValue(const Statement& statement, _st_variant* frame, bool isNumber, double number,
@@ -638,7 +764,7 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
             engine.EndIfAsked();
             double number = 0;
             _st_variant value;
-            const bool isNumber = Evaluate(*statement.expression, frame, number, value);
+            const bool isNumber = AssignedValue(*statement.expression, frame, number, value);
             _st_variant& slot = frame[statement.slot];
             const VariantType held = slot.Type();
             if (isNumber && statement.numberInPlace && held != VariantType::Object && held != VariantType::Array)

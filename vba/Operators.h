@@ -50,14 +50,17 @@ bool Compare(const _st_variant& left, std::uint8_t code, const _st_variant& righ
 // Is and Like.
 [[gnu::always_inline]] inline bool CompareNumbers(double a, std::uint8_t code, double b)
 {
-    const bool equal = Utils::AreEqual(a, b);
+    // Each order is one test of the difference: a < b and not equal is
+    // a - b below -tolerance, and so on (a difference is 0 only for equal
+    // numbers; a NaN difference, of NaN or like infinities, fails each).
+    const double d = a - b;
     switch (code) {
-    case Nodes::CompareNotEqual: return !equal;
-    case Nodes::CompareLess: return a < b && !equal;
-    case Nodes::CompareLessEqual: return a < b || equal;
-    case Nodes::CompareGreater: return b < a && !equal;
-    case Nodes::CompareGreaterEqual: return b < a || equal;
-    default: return equal;
+    case Nodes::CompareNotEqual: return !Utils::AreEqual(a, b);
+    case Nodes::CompareLess: return d < -Utils::kTolerance;
+    case Nodes::CompareLessEqual: return d <= Utils::kTolerance;
+    case Nodes::CompareGreater: return d > Utils::kTolerance;
+    case Nodes::CompareGreaterEqual: return d >= -Utils::kTolerance;
+    default: return Utils::AreEqual(a, b);
     }
 }
 // And / Or: bitwise on whole numbers, else on the Boolean conversions.
