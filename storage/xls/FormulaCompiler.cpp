@@ -200,9 +200,9 @@ protected:
             // make every later token an argument of the wrong call.
             const unsigned fixed = Functions::FixedArgumentCount(index);
             if (count != fixed)
-                throw CAssertException(Utils::DecodeUtf8("The function " + name + " is given " +
-                                                            std::to_string(count) + " argument(s); this format "
-                                                            "holds it only with " + std::to_string(fixed) + "."));
+                throw CAssertException(Utils::DecodeUtf8("The function " + name + " is given " + std::to_string(count) +
+                                                         " argument(s); this format holds it only with " +
+                                                         std::to_string(fixed) + "."));
             Add<Tok::Func>(tokens, static_cast<std::uint8_t>(0x01 | returnClass))->iftab = index;
         }
     }
