@@ -12,6 +12,7 @@
 #include "workbook/BookImpl.h"
 
 #include <cmath>
+#include <string>
 #include <utility>
 
 namespace Xls::Save {
@@ -194,6 +195,14 @@ protected:
             call->cparams = static_cast<std::uint8_t>(count);
             call->tab = index;
         } else {
+            // The token of a fixed function carries no count: readers and the
+            // passes over the list take the table's, so any other count would
+            // make every later token an argument of the wrong call.
+            const unsigned fixed = Functions::FixedArgumentCount(index);
+            if (count != fixed)
+                throw CAssertException(Utils::DecodeUtf8("The function " + name + " is given " + std::to_string(count) +
+                                                         " argument(s); this format holds it only with " +
+                                                         std::to_string(fixed) + "."));
             Add<Tok::Func>(tokens, static_cast<std::uint8_t>(0x01 | returnClass))->iftab = index;
         }
     }

@@ -293,6 +293,11 @@ TEST_F(XlsFormulaCompile, WhatTheFileCannotHoldFailsNamingTheReason)
         {u"=IV1+IW1", u"A formula refers to a cell past row 65536 or column IV."},
         {u"=A65537", u"A formula refers to a cell past row 65536 or column IV."},
         {u"=SUM(1,", u"The formula '=SUM(1,' cannot be read."},
+        // A fixed function's token carries no count: the wrong count would
+        // make later tokens the arguments of the wrong call.
+        {u"=IF(B1,MID(B1:B3))", u"The function MID is given 1 argument(s); this format holds it only with 3."},
+        {u"=ROUND(1,2,3)+1", u"The function ROUND is given 3 argument(s); this format holds it only with 2."},
+        {u"=PI(1)", u"The function PI is given 1 argument(s); this format holds it only with 0."},
     };
     for (const auto& c : cases) {
         try {

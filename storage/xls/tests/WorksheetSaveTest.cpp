@@ -287,6 +287,38 @@ TEST_F(XlsWorksheetSave, FormulasThisFormatCannotHoldSaveTheirValueOrGoWithout)
         << Utils::ToUtf8(book->GetConsole().Text());
 }
 
+// A cell formula calling a fixed function with another count than the
+// file's one (MID of one argument beside a range ending in a call): saved
+// as its value, the console says why, and a sound call beside it keeps its
+// formula; the saved book loads back with both.
+TEST_F(XlsWorksheetSave, FixedFunctionsWithOtherCountsSaveTheirValue)
+{
+    const std::u16string bad = u"=CHOOSE(2,A1:OFFSET(A1,1,1),IF(B1,MID(B1:B3)))";
+    _st_variant before;
+    SaveFirstSheet([&](Spreadsheet::Datasheet& sheet) {
+        sheet.GetCell(20, 3, true)->SetFormula(bad);
+        sheet.GetCell(21, 3, true)->SetFormula(u"=MID(\"abc\",2,1)");
+        sheet.GetBook()->Calculate(true, 0xFFFF);
+        before = sheet.GetCell(20, 3, true)->Value();
+    });
+    EXPECT_NE(book->GetConsole().Text().find(u"The formula of cell $D$21 cannot be written in this format and is saved "
+                                             u"as its value: The function MID is given 1 argument(s)"),
+              std::u16string::npos)
+        << Utils::ToUtf8(book->GetConsole().Text());
+
+    auto loaded = NewBook();
+    Xls::CStorage().Load(Utils::DecodeUtf8(folder + "/saved.xls"), *loaded);
+    Spreadsheet::Datasheet& sheet = FirstSheet(*loaded);
+    const Spreadsheet::Cell* kept = sheet.GetCell(20, 3, false);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->Value(), before);
+    EXPECT_EQ(kept->FormulaText().find(u"MID"), std::u16string::npos) << Utils::ToUtf8(kept->FormulaText());
+    const Spreadsheet::Cell* sound = sheet.GetCell(21, 3, false);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->FormulaText(), u"=MID(\"abc\",2,1)");
+    EXPECT_EQ(sound->Value(), _st_variant(u"b"));
+}
+
 // Names given a constant rather than a formula (as the object model gives
 // RefersTo:=4) are saved as that constant and read back with its value.
 TEST_F(XlsWorksheetSave, NamesHoldingConstantsKeepThem)
