@@ -453,20 +453,27 @@ private:
     const Spreadsheet::SharedPtr<Spreadsheet::Object> held(target);
     engine.RefuseChangeFromCell(*target, item.name, false);
     const std::size_t count = body->slotCount;
-    CFlatCall call(engine, count, &body->frameSlots);
-    _st_variant* callee = call.Frame();
-    StartFrame(*body, method->scope->FrameTemplate(), callee);
-    instance->Bind(*method->scope, callee, count);
-    BindArguments(expression, *method, frame, callee);
-    // The arguments ran code that may have moved the code state: the
-    // code-trust check is asked again, as the tree's call asks it.
-    if (item.clearedState != CEngine::CodeStateSerial() && engine.RefusesCodeOf(*method)) [[unlikely]] {
-        engine.EndIfAsked();
+    bool refused = false;
+    bool plain = false;
+    {
+        // The method's level ends here: what follows (a stop asked for, the
+        // default member of its result) is the caller's.
+        CFlatCall call(engine, count, &body->frameSlots);
+        _st_variant* callee = call.Frame();
+        StartFrame(*body, method->scope->FrameTemplate(), callee);
+        instance->Bind(*method->scope, callee, count);
+        BindArguments(expression, *method, frame, callee);
+        // The arguments ran code that may have moved the code state: the
+        // code-trust check is asked again, as the tree's call asks it.
+        refused = item.clearedState != CEngine::CodeStateSerial() && engine.RefusesCodeOf(*method);
+        if (!refused) [[likely]]
+            plain = RunCall(engine, call, *method, *body, expression, caller->book, instance, number, value);
+    }
+    engine.EndIfAsked();
+    if (refused) [[unlikely]] {
         value = _st_variant();
         return false;
     }
-    bool plain = RunCall(engine, call, *method, *body, expression, caller->book, instance, number, value);
-    engine.EndIfAsked();
     if (!plain && value.Type() == VariantType::Object)
         value = DefaultMemberValue(value);
     return plain;

@@ -344,6 +344,37 @@ TEST_F(VbaClassInstance, TerminateRunsAtReleaseAndItsErrorIsReportedOnce)
     EXPECT_EQ(Run("Main"), "gone\ngone\nafter gone\n! 95 Division by zero\n");
 }
 
+// A method's object result is read for its default member once the method
+// has returned: a failing read is the caller's, at the caller's statement
+// (the second call takes the site the first one cleared).
+TEST_F(VbaClassInstance, DefaultMemberOfAMethodsResultFailsInTheCaller)
+{
+    LoadXml(class_test_detail::BookWithClass("Sub Main()\n"
+                                             "    Out.Log Used()\n"
+                                             "End Sub\n"
+                                             "Function Used()\n"
+                                             "    Dim o\n"
+                                             "    Set o = New Counter\n"
+                                             "    For i = 1 To 2\n"
+                                             "        Used = o.Gone(i) + 1\n"
+                                             "    Next\n"
+                                             "End Function\n",
+                                             "Public Function Gone(k)\n"
+                                             "    Dim ws\n"
+                                             "    Gone = k\n"
+                                             "    If k = 1 Then Exit Function\n"
+                                             "    Set ws = Worksheets.Add\n"
+                                             "    Set Gone = ws.Range(\"A1\")\n"
+                                             "    Application.DisplayAlerts = False\n"
+                                             "    ws.Delete\n"
+                                             "End Function\n"));
+    EXPECT_EQ(Run("Main"), "! 95 Range: Its worksheet has been deleted\n");
+    ASSERT_EQ(app->reports.size(), 1u);
+    EXPECT_EQ(app->reports[0].callStack, (std::vector<std::u16string>{u"USED", u"MAIN"}));
+    ASSERT_EQ(app->reports[0].statement.size(), 1u);
+    EXPECT_EQ(Utils::ToUtf8(app->reports[0].statement[0]), "USED = O.GONE(I) + 1");
+}
+
 } // namespace VbaObjectsTest
 
 namespace VbaObjectsTest {
