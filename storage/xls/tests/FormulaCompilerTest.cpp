@@ -298,6 +298,10 @@ TEST_F(XlsFormulaCompile, WhatTheFileCannotHoldFailsNamingTheReason)
         {u"=IF(B1,MID(B1:B3))", u"The function MID is given 1 argument(s); this format holds it only with 3."},
         {u"=ROUND(1,2,3)+1", u"The function ROUND is given 3 argument(s); this format holds it only with 2."},
         {u"=PI(1)", u"The function PI is given 1 argument(s); this format holds it only with 0."},
+        // The optional significance and mode this program's CEILING and
+        // FLOOR take have no place in the file's two-argument tokens.
+        {u"=CEILING(2.5)", u"The function CEILING is given 1 argument(s); this format holds it only with 2."},
+        {u"=FLOOR(-2.5,2,1)", u"The function FLOOR is given 3 argument(s); this format holds it only with 2."},
     };
     for (const auto& c : cases) {
         try {
