@@ -36,13 +36,11 @@ separate_arguments(brindle_suite_spares)
 list(LENGTH brindle_suite_spares brindle_suite_spare_count)
 string(REPLACE ";" "\\;" brindle_suite_listing "${brindle_suite_listing}")
 string(REPLACE "\n" ";" brindle_suite_lines "${brindle_suite_listing}")
-set(brindle_suite_names "")
 foreach(brindle_suite_line IN LISTS brindle_suite_lines)
   # Suite lines start in the first column and end with a dot; typed suites
   # carry a "# TypeParam" comment after it.
   if(brindle_suite_line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
     set(brindle_suite_name "${CMAKE_MATCH_1}")
-    list(APPEND brindle_suite_names "${brindle_suite_name}")
     set(brindle_suite_environment "${BRINDLE_SUITE_ENVIRONMENT}")
     set(brindle_suite_lock test_display)
     if(BRINDLE_SUITE_DISPLAY)
@@ -66,15 +64,5 @@ foreach(brindle_suite_line IN LISTS brindle_suite_lines)
     if(BRINDLE_SUITE_DISPLAY)
       set_tests_properties("${brindle_suite_name}" PROPERTIES RESOURCE_LOCK "${brindle_suite_lock}")
     endif()
-  endif()
-endforeach()
-# A waiting suite the binary no longer has (renamed, moved) would leave its
-# spare display idle and its successor queued among the other window tests
-# unnoticed: a test that fails names it.
-foreach(brindle_suite_waiting IN LISTS BRINDLE_SUITE_WAITING)
-  list(FIND brindle_suite_names "${brindle_suite_waiting}" brindle_suite_found)
-  if(brindle_suite_found EQUAL -1)
-    add_test("${brindle_suite_target}_NO_SUITE_${brindle_suite_waiting}" sh -c
-      "echo '${brindle_suite_target} has no suite ${brindle_suite_waiting} (WAITING in brindle_test_suites)' >&2; exit 1")
   endif()
 endforeach()

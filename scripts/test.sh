@@ -44,8 +44,26 @@ fi
 # wait on real timers (WAITING in brindle_test_suites): those run beside the
 # others on a display of their own. All are killed by their PIDs when the
 # script ends.
-source scripts/test-displays.sh
+display_pids=()
+stop_displays() { for pid in "${display_pids[@]}"; do kill "$pid" 2>/dev/null || true; done; }
 trap stop_displays EXIT
+# start_display: starts a display server on a free number and sets
+# "started" to its name (":N"), or to nothing when none would start.
+start_display() {
+  started=""
+  for n in $(seq 90 140); do
+    if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then continue; fi
+    Xvfb ":$n" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+    local pid=$!
+    display_pids+=("$pid")
+    for _ in $(seq 1 50); do
+      if DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1; then started=":$n"; return; fi
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$pid" 2>/dev/null || true
+  done
+}
 # Two spare displays: the stop keys' two suites.
 spares=0
 if command -v Xvfb >/dev/null; then
