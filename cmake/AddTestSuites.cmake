@@ -3,8 +3,7 @@
 # keeps the sanitizers' start-up cost from dominating the run while a failing
 # test still names its suite. Set by the including file:
 #   BRINDLE_SUITE_BINARY, BRINDLE_SUITE_WORKDIR, BRINDLE_SUITE_TIMEOUT,
-#   BRINDLE_SUITE_LABELS, BRINDLE_SUITE_DISPLAY, BRINDLE_SUITE_WAITING,
-#   BRINDLE_SUITE_ENVIRONMENT
+#   BRINDLE_SUITE_LABELS, BRINDLE_SUITE_DISPLAY, BRINDLE_SUITE_ENVIRONMENT
 get_filename_component(brindle_suite_target "${BRINDLE_SUITE_BINARY}" NAME)
 if(NOT EXISTS "${BRINDLE_SUITE_BINARY}")
   add_test("${brindle_suite_target}_NOT_BUILT" "${BRINDLE_SUITE_BINARY}")
@@ -29,11 +28,6 @@ if(NOT brindle_suite_status EQUAL 0)
   add_test("${brindle_suite_target}_LIST_FAILED" "${BRINDLE_SUITE_BINARY}" --gtest_list_tests)
   return()
 endif()
-# The spare displays of this run (space-separated), in the order of the
-# waiting suites they serve.
-set(brindle_suite_spares "$ENV{BRINDLE_SPARE_DISPLAYS}")
-separate_arguments(brindle_suite_spares)
-list(LENGTH brindle_suite_spares brindle_suite_spare_count)
 string(REPLACE ";" "\\;" brindle_suite_listing "${brindle_suite_listing}")
 string(REPLACE "\n" ";" brindle_suite_lines "${brindle_suite_listing}")
 foreach(brindle_suite_line IN LISTS brindle_suite_lines)
@@ -41,20 +35,10 @@ foreach(brindle_suite_line IN LISTS brindle_suite_lines)
   # carry a "# TypeParam" comment after it.
   if(brindle_suite_line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
     set(brindle_suite_name "${CMAKE_MATCH_1}")
-    set(brindle_suite_environment "${BRINDLE_SUITE_ENVIRONMENT}")
-    set(brindle_suite_lock test_display)
-    if(BRINDLE_SUITE_DISPLAY)
-      list(FIND BRINDLE_SUITE_WAITING "${brindle_suite_name}" brindle_suite_spare)
-      if(brindle_suite_spare GREATER -1 AND brindle_suite_spare LESS brindle_suite_spare_count)
-        list(GET brindle_suite_spares ${brindle_suite_spare} brindle_suite_spare_display)
-        list(APPEND brindle_suite_environment "DISPLAY=${brindle_suite_spare_display}")
-        set(brindle_suite_lock "test_display${brindle_suite_spare_display}")
-      endif()
-    endif()
     add_test("${brindle_suite_name}" "${BRINDLE_SUITE_BINARY}" "--gtest_filter=${brindle_suite_name}.*")
     set_tests_properties("${brindle_suite_name}" PROPERTIES
       WORKING_DIRECTORY "${BRINDLE_SUITE_WORKDIR}"
-      ENVIRONMENT "${brindle_suite_environment}")
+      ENVIRONMENT "${BRINDLE_SUITE_ENVIRONMENT}")
     if(BRINDLE_SUITE_TIMEOUT)
       set_tests_properties("${brindle_suite_name}" PROPERTIES TIMEOUT "${BRINDLE_SUITE_TIMEOUT}")
     endif()
@@ -62,7 +46,7 @@ foreach(brindle_suite_line IN LISTS brindle_suite_lines)
       set_tests_properties("${brindle_suite_name}" PROPERTIES LABELS "${BRINDLE_SUITE_LABELS}")
     endif()
     if(BRINDLE_SUITE_DISPLAY)
-      set_tests_properties("${brindle_suite_name}" PROPERTIES RESOURCE_LOCK "${brindle_suite_lock}")
+      set_tests_properties("${brindle_suite_name}" PROPERTIES RESOURCE_LOCK test_display)
     endif()
   endif()
 endforeach()

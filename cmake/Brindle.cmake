@@ -166,19 +166,14 @@ function(brindle_tests lib)
 endfunction()
 
 # brindle_test_suites(<test binary> [TIMEOUT <seconds>] [LABELS <labels>...]
-#                     [SHARES_DISPLAY] [WAITING <suites>...]
-#                     [ENVIRONMENT <VAR=value>...])
+#                     [SHARES_DISPLAY] [ENVIRONMENT <VAR=value>...])
 # One CTest test per GoogleTest suite of the binary, found when ctest runs
 # (cmake/AddTestSuites.cmake). TIMEOUT bounds each suite: a hang fails the
 # suite instead of the run. SHARES_DISPLAY: the suites open real windows on
 # the one test display, whose pointer and focus they move, so they run one at
-# a time among such suites (and beside any other test). WAITING names the
-# suites that spend most of their time waiting on real timers: each takes a
-# spare display of its own when the run provides one (the variable
-# BRINDLE_SPARE_DISPLAYS, scripts/test.sh), so the other window tests need
-# not wait for it.
+# a time among such suites (and beside any other test).
 function(brindle_test_suites target)
-  cmake_parse_arguments(ARG "SHARES_DISPLAY" "TIMEOUT" "LABELS;ENVIRONMENT;WAITING" ${ARGN})
+  cmake_parse_arguments(ARG "SHARES_DISPLAY" "TIMEOUT" "LABELS;ENVIRONMENT" ${ARGN})
   set(display FALSE)
   if(ARG_SHARES_DISPLAY)
     set(display TRUE)
@@ -190,7 +185,6 @@ set(BRINDLE_SUITE_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(BRINDLE_SUITE_TIMEOUT [==[${ARG_TIMEOUT}]==])
 set(BRINDLE_SUITE_LABELS [==[${ARG_LABELS}]==])
 set(BRINDLE_SUITE_DISPLAY ${display})
-set(BRINDLE_SUITE_WAITING [==[${ARG_WAITING}]==])
 set(BRINDLE_SUITE_ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/AddTestSuites.cmake]==])
 ")

@@ -40,44 +40,25 @@ if [ -n "$duplicates" ]; then
 fi
 
 # One display server for the tests that open real windows (label "gui"),
-# on a free display number, and spare ones for the window tests that mostly
-# wait on real timers (WAITING in brindle_test_suites): those run beside the
-# others on a display of their own. All are killed by their PIDs when the
-# script ends.
-display_pids=()
-stop_displays() { for pid in "${display_pids[@]}"; do kill "$pid" 2>/dev/null || true; done; }
-trap stop_displays EXIT
-# start_display: starts a display server on a free number and sets
-# "started" to its name (":N"), or to nothing when none would start.
-start_display() {
-  started=""
+# on a free display number, killed by its PID when the script ends.
+display_pid=""
+stop_display() { if [ -n "$display_pid" ]; then kill "$display_pid" 2>/dev/null || true; fi; }
+trap stop_display EXIT
+if command -v Xvfb >/dev/null; then
   for n in $(seq 90 140); do
     if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then continue; fi
     Xvfb ":$n" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
-    local pid=$!
-    display_pids+=("$pid")
+    display_pid=$!
+    up=no
     for _ in $(seq 1 50); do
-      if DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1; then started=":$n"; return; fi
-      kill -0 "$pid" 2>/dev/null || break
+      if DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1; then up=yes; break; fi
+      kill -0 "$display_pid" 2>/dev/null || break
       sleep 0.1
     done
-    kill "$pid" 2>/dev/null || true
+    if [ "$up" = yes ]; then export DISPLAY=":$n"; break; fi
+    stop_display
+    display_pid=""
   done
-}
-# Two spare displays: the stop keys' two suites.
-spares=0
-if command -v Xvfb >/dev/null; then
-  start_display
-  if [ -n "$started" ]; then
-    export DISPLAY="$started"
-    spare_names=()
-    for _ in 1 2; do
-      start_display
-      if [ -n "$started" ]; then spare_names+=("$started"); fi
-    done
-    spares=${#spare_names[@]}
-    export BRINDLE_SPARE_DISPLAYS="${spare_names[*]}"
-  fi
 fi
 export GSETTINGS_BACKEND=memory
 
@@ -96,9 +77,7 @@ fi
 # of its own, and whatever a test leaves in it fails the run.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/brindle-test-run-XXXXXX")
 status=0
-# A suite on a spare display mostly waits: it takes a test slot but hardly
-# a processor, so each spare display adds a slot.
-TMPDIR="$scratch" ctest --test-dir "$build" -j "$((jobs + spares))" --output-on-failure --timeout 600 || status=$?
+TMPDIR="$scratch" ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 || status=$?
 left=$(ls -A "$scratch")
 if [ -n "$left" ]; then
   echo "tests left these in the temporary space:" $left >&2

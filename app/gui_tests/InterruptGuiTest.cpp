@@ -161,12 +161,6 @@ protected:
     const std::string folder = "/tmp/brindle-interrupt-gui-" + std::to_string(getpid());
 };
 
-// The tests of what the user types or clicks while a macro or a cell's
-// function is busy: a suite of their own, since both suites wait on real
-// timers for minutes and a run with spare displays runs them side by side.
-class BusyInputGui : public InterruptGui {
-};
-
 // A button's endless macro stops on Escape with the interrupt error, and the
 // program then takes a formula as usual: the second button's message names
 // the typed cell's value in its title.
@@ -447,7 +441,7 @@ TEST_F(InterruptGui, CtrlBreakInAModalFormStopsTheMacroThatShowedIt)
 // A macro waiting in a DoEvents loop for the user's typing gets it: the keys
 // typed into a cell reach the grid rather than being taken by the check for
 // the stop keys.
-TEST_F(BusyInputGui, DoEventsLetsTheUsersTypingReachTheSheet)
+TEST_F(InterruptGui, DoEventsLetsTheUsersTypingReachTheSheet)
 {
     const std::string program = PackProgram(BookXml(
         "", "Sub Wait()\n    Do While Sheet1.Range(\"F2\").Value = \"\": DoEvents: Loop\n"
@@ -821,7 +815,7 @@ namespace {
 // that call: the call goes on alone, and what the user asked for runs, if
 // at all, once the calculation is over. The procedure's message says in
 // its title whether the cell's function is still running.
-TEST_F(BusyInputGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
+TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
 {
     const std::string code =
         "Declare Function usleep Lib \"libc.so.6\" (ByVal micros As Long) As Long\n"
@@ -944,7 +938,7 @@ namespace {
 // the macro was busy is dropped, as its stop checks drop it. Only the
 // macro's own DoEvents lets such input run another procedure. The
 // procedure's title says whether the first macro was still running.
-TEST_F(BusyInputGui, NothingTheUserStartsRunsInsideARunningMacrosBox)
+TEST_F(InterruptGui, NothingTheUserStartsRunsInsideARunningMacrosBox)
 {
     const std::string code =
         "Declare Function usleep Lib \"libc.so.6\" (ByVal micros As Long) As Long\n"
@@ -1186,7 +1180,7 @@ namespace {
 // over, and the pointer moved across the sheet selects nothing more. A
 // capture the grid took after the box would drag the selection along (one
 // more SelectionChange box, and the key's box naming the dragged range).
-TEST_F(BusyInputGui, AClickWhoseSelectionEventShowsABoxEndsWithTheBox)
+TEST_F(InterruptGui, AClickWhoseSelectionEventShowsABoxEndsWithTheBox)
 {
     const std::string sheetCode = "Private Sub Worksheet_SelectionChange(ByVal Target As Range)\n"
                                   "    MsgBox \"s\", 0, \"Sel \" & Target.Address(False, False)\nEnd Sub\n";
@@ -1239,7 +1233,7 @@ namespace {
 // it yet. Typed into an input box, they would be its answer; the Return
 // would press a box's default button. Each window that shows is noted by
 // its title and closed.
-TEST_F(BusyInputGui, KeysTypedWhileAMacroIsBusyDoNotAnswerItsWindow)
+TEST_F(InterruptGui, KeysTypedWhileAMacroIsBusyDoNotAnswerItsWindow)
 {
     const std::string code = "Declare Function usleep Lib \"libc.so.6\" (ByVal micros As Long) As Long\n"
                              "Sub Asked()\n    usleep 2500000\n    r = InputBox(\"first\", \"First\", \"dflt\")\n"
