@@ -554,7 +554,7 @@ Spreadsheet::Cell* CCellLoader::Cell(std::uint16_t rw, std::uint16_t col, std::u
 inline void CCellLoader::Number(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, double value)
 {
     if (Spreadsheet::Column* column = Where(rw, col))
-        Counted(m_fill.Load(*m_row, *column, ixfe, _st_variant(value)));
+        Counted(m_fill.LoadNumber(*m_row, *column, ixfe, value));
 }
 
 inline void CCellLoader::SharedString(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, std::uint32_t isst)
@@ -572,7 +572,7 @@ inline void CCellLoader::SharedString(std::uint16_t rw, std::uint16_t col, std::
         return;
     }
     Spreadsheet::Cell* cell = Counted(m_fill.Load(*m_row, *column, ixfe, texts.Value(isst)));
-    if (!cell)
+    if (!cell || !texts.AnyRich())
         return;
     if (auto rich = texts.RichText(isst, m_context.book))
         cell->Extra().richText = rich;
