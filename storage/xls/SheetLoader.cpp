@@ -430,7 +430,9 @@ std::uint32_t CCellTableApplier::ApplyRun(const std::uint8_t* records, std::uint
             if (size != fixed)
                 break;
             ApplyFixed(id, p + 4);
-        } else if (id != MulRk && id != MulBlank) {
+        } else if (id != MulRk && id != MulBlank && id != Formula) {
+            // A formula's String, ShrFmla, Array or Table record ends the
+            // run; the table's reader takes each where it stands.
             break;
         } else if (!m_cells.Body(id, p + 4, size)) {
             break; // read the ordinary way, which says what is wrong
@@ -537,12 +539,6 @@ inline Spreadsheet::Cell* CCellLoader::Counted(Spreadsheet::Cell* cell)
     if (!cell) [[unlikely]]
         ++m_unplaced;
     return cell;
-}
-
-inline Spreadsheet::Cell* CCellLoader::Place(std::uint16_t rw, std::uint16_t col)
-{
-    Spreadsheet::Column* column = Where(rw, col);
-    return column ? Counted(m_fill.Place(*m_row, *column)) : nullptr;
 }
 
 Spreadsheet::Cell* CCellLoader::Cell(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe)
@@ -794,7 +790,8 @@ void CCellLoader::ApplyFormula(const Records::CCellRef& at, const std::uint8_t* 
 
 Spreadsheet::Cell* CCellLoader::FormulaCell(const Records::CCellRef& at, const std::uint8_t* v)
 {
-    m_lastFormulaCell = Place(at.rw, at.col);
+    Spreadsheet::Column* column = Where(at.rw, at.col);
+    m_lastFormulaCell = column ? Counted(m_fill.Place(*m_row, *column)) : nullptr;
     if (!m_lastFormulaCell)
         return nullptr;
     // Some writers give every formula an empty text for its value: one
@@ -805,12 +802,12 @@ Spreadsheet::Cell* CCellLoader::FormulaCell(const Records::CCellRef& at, const s
     const _st_variant& value = empty ? emptyText : read;
     // No text is here that a number format would read as a number, so a
     // cell without extras (no formula text of a file to drop) is stored as
-    // the value cells are, format and value in one step.
+    // the value cells are, through the sheet's fill.
     if (m_lastFormulaCell->HasExtra()) {
         m_lastFormulaCell->SetStyle(at.ixfe, false);
         m_lastFormulaCell->SetValue(value);
     } else {
-        m_lastFormulaCell->Load(at.ixfe, value);
+        m_fill.Load(*m_row, *column, at.ixfe, value);
     }
     return m_lastFormulaCell;
 }

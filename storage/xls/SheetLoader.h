@@ -115,9 +115,7 @@ private:
     [[gnu::noinline]] Spreadsheet::Column* WhereInNewRowOrColumn(std::uint16_t rw, std::uint16_t col);
     // A cell the grid had no place for is counted as not placed.
     Spreadsheet::Cell* Counted(Spreadsheet::Cell* cell);
-    // The cell at (rw, col), or null past the last column.
-    Spreadsheet::Cell* Place(std::uint16_t rw, std::uint16_t col);
-    // The same with its format.
+    // The cell at (rw, col) with its format, or null past the last column.
     Spreadsheet::Cell* Cell(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe);
 
     Spreadsheet::Datasheet& m_datasheet;
