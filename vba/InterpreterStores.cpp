@@ -128,6 +128,11 @@ void StoreThroughProperty(const CCall& item, const _st_variant& value, const CNo
     }
     std::vector<Argument> arguments = ProcedureArguments(item);
     const std::size_t last = procedure.parameters.empty() ? 0 : procedure.parameters.size() - 1;
+    // A surplus index would take the value's place and the value be dropped.
+    if (arguments.size() > last) {
+        Raise(u"Wrong number of arguments or invalid property assignment", &node, 450);
+        return;
+    }
     while (arguments.size() < last)
         arguments.push_back({_st_variant(), true});
     arguments.push_back({value, false});

@@ -170,6 +170,8 @@ TEST_F(VbaClassInstance, AMembersNameAloneCallsItOnTheSameInstance)
         {"@ = List(2) & List()(0)", "93 93 3010 3010"},
         {"Size = Size + 1: @ = m_size", "4 5 11 12"},
         {"Slot(2) = Size: @ = m_slots(2)", "3 3 10 10"},
+        // An index the Let has no parameter for is refused, not taken for the value.
+        {"On Error Resume Next: Size(1) = 7: @ = Err.Number & \"/\" & Size", "450/3 450/3 450/10 450/10"},
         {"Set Items = New Collection: Items.Add Size: @ = m_items.Count & \"/\" & Items(1)", "1/3 1/3 1/10 1/10"},
         {"@ = Doubled() + Doubled", "12 12 40 40"},
         {"Grow 2: @ = Size", "5 7 12 14"},
