@@ -146,11 +146,26 @@ std::size_t ParameterNamed(const CFunction& procedure, const std::u16string& nam
         result = std::move(value);
 }
 
+// List(1) naming a Property Get List of no parameters: the arguments are
+// for what it gives, as for a member read with arguments it took none of.
+[[gnu::noinline]] void ReadPropertyWithArguments(CFunction& procedure, const CCall& call, _st_variant& result)
+{
+    std::vector<_st_variant> values = EvaluateAll(call);
+    std::vector<Argument> none;
+    _st_variant given;
+    CallProcedure(procedure, none, given, &call);
+    result = ArgumentsNotTaken(std::move(given), call.name, values, call, false, 0);
+}
+
 void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
 {
     // Omitted arguments are told apart by one bit each.
     constexpr std::size_t MaxBoundParameters = 64;
     const std::size_t parameterCount = procedure.parameters.size();
+    if (parameterCount == 0 && call.ChildCount() > 0 && NodeAs<CPropertyGet>(&procedure)) [[unlikely]] {
+        ReadPropertyWithArguments(procedure, call, result);
+        return;
+    }
     CEngine& engine = Engine();
     const CLentArrays lent(engine);
     if (procedure.Kind() == NodeKind::ImportedFunction || !procedure.scope ||

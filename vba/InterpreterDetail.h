@@ -260,6 +260,10 @@ CVariable* VariableOf(const CCall& call);
 _st_variant* ElementOf(_st_variant& arrayValue, const std::vector<_st_variant>& indexes, const CNode* node,
                        const std::u16string& name, bool forWriting);
 std::vector<_st_variant> EvaluateAll(const CNode& call);
+// A member read with arguments it took none of: they index the array it
+// gave or go to the default member of the object it gave.
+_st_variant ArgumentsNotTaken(_st_variant result, const std::u16string& name, std::vector<_st_variant>& values,
+                              const CCall& item, bool method, unsigned hops);
 bool RefusedMember(const _st_variant& objectValue, const std::u16string& member, bool write, const CNode& node);
 // Writes a property of an object value through RefusedMember.
 void SetMember(const _st_variant& objectValue, CVbObject& object, const std::u16string& member,

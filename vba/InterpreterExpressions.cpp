@@ -76,6 +76,8 @@ namespace {
 _st_variant CallMember(CVbObject& object, const std::u16string& name, std::vector<_st_variant>& values,
                        const CCall& item, unsigned hops);
 
+} // namespace
+
 // The one rule for a member read with arguments it took none of: a
 // property, or a method that never looked at them. Dropped, they made
 // UsedRange(1) stand for the whole used range and its Delete delete it. They
@@ -104,6 +106,8 @@ _st_variant ArgumentsNotTaken(_st_variant result, const std::u16string& name, st
         return {};
     return CallMember(*object, member, values, item, hops + 1);
 }
+
+namespace {
 
 _st_variant CallMember(CVbObject& object, const std::u16string& name, std::vector<_st_variant>& values,
                        const CCall& item, unsigned hops)

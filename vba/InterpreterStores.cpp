@@ -115,6 +115,31 @@ void StoreMid(const CCall& mid, const _st_variant& value, const CNode& node)
     Interpreter::StoreInto(variable, _st_variant(std::u16string_view(text)), node);
 }
 
+// Size = v, Size(i) = v naming a property procedure of the running code's
+// module (linking chose the Property Let, or Set for Set, and the Get only
+// when there is neither): the procedure takes the item's arguments and the
+// value in its last parameter, as a member store passes it.
+void StoreThroughProperty(const CCall& item, const _st_variant& value, const CNode& node)
+{
+    CFunction& procedure = *item.target;
+    if (!NodeAs<CPropertyLet>(&procedure) && !NodeAs<CPropertySet>(&procedure)) {
+        Raise(u"Variable '" + item.name + u"' not found.", &node);
+        return;
+    }
+    std::vector<Argument> arguments = ProcedureArguments(item);
+    const std::size_t last = procedure.parameters.empty() ? 0 : procedure.parameters.size() - 1;
+    // A surplus index would take the value's place and the value be dropped.
+    if (arguments.size() > last) {
+        Raise(u"Wrong number of arguments or invalid property assignment", &node, 450);
+        return;
+    }
+    while (arguments.size() < last)
+        arguments.push_back({_st_variant(), true});
+    arguments.push_back({value, false});
+    _st_variant ignored;
+    CallProcedure(procedure, arguments, ignored, &item);
+}
+
 void Store(const CObject& target, const _st_variant& value, bool isSet, const CNode& node)
 {
     if (target.ChildCount() == 0)
@@ -141,6 +166,10 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
         return;
     }
     if (target.ChildCount() == 1 && !target.startsWithDot && last) {
+        if (last->target && last->variableIndex == InvalidIndex && last->builtin == CBuiltinFunctions::InvalidId) {
+            StoreThroughProperty(*last, value, node);
+            return;
+        }
         _st_variant* local = LocalOf(*last);
         if (!local && last->builtin != CBuiltinFunctions::InvalidId && !isSet) {
             // Range("A1") = v, Cells(r, c) = v: a built-in that gives an

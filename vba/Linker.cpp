@@ -69,7 +69,7 @@ Spreadsheet::Object* ModuleObjectOf(const CModuleImpl& module, Spreadsheet::Book
     return nullptr;
 }
 
-CFunction* FindProcedureNear(CModuleImpl& module, const std::u16string& name);
+CFunction* FindProcedureNear(CModuleImpl& module, const std::u16string& name, unsigned ownKinds = 0);
 
 // Whether a name of the procedure (its body or its parameters) is the given
 // one, in any case.
@@ -145,13 +145,37 @@ const CNode* FindEnumType(CModuleImpl& module, const std::u16string& name)
     return nullptr;
 }
 
-CFunction* FindProcedureNear(CModuleImpl& module, const std::u16string& name)
+// The module's own procedures come first, of the kinds given besides Sub,
+// Function and Declare; then the Subs, Functions and Declares of the project.
+CFunction* FindProcedureNear(CModuleImpl& module, const std::u16string& name, unsigned ownKinds)
 {
     if (CFunction* local = FindProcedureInModule(name, module, KindRegular | KindImported))
         return local;
+    if (CFunction* property = ownKinds ? FindProcedureInModule(name, module, ownKinds) : nullptr)
+        return property;
     if (Spreadsheet::Book* book = module.Book())
         return FindProcedureInProject(name, book->GetProject()).first;
     return nullptr;
+}
+
+// A name of one of the module's own property procedures, unqualified, is a
+// call of it, as it is from outside: the whole target of an assignment
+// stores through the Property Let (Set for Set), found before a Property
+// Get (which refuses the store); any other use reads through the Property
+// Get.
+unsigned OwnPropertyKinds(const CObject& path)
+{
+    const auto* assign = NodeAs<CAssign>(path.Parent());
+    if (assign && assign->ChildCount() > 0 && assign->Child(0) == &path && path.ChildCount() == 1)
+        return assign->isSet ? KindPropertySet : KindPropertyLet;
+    return KindPropertyGet;
+}
+
+CFunction* OwnPropertyOf(CModuleImpl& module, const CObject& path, const std::u16string& name)
+{
+    const unsigned kinds = OwnPropertyKinds(path);
+    CFunction* found = FindProcedureNear(module, name, kinds);
+    return found || kinds == KindPropertyGet ? found : FindProcedureInModule(name, module, KindPropertyGet);
 }
 
 // Gives the first item of each name path its meaning; the rest of the
@@ -222,7 +246,7 @@ void LinkNamesOnce(CModuleImpl& module, CFunction* procedure, CVariableContainer
             item->builtin = id;
             continue;
         }
-        if (CFunction* target = FindProcedureNear(module, item->name)) {
+        if (CFunction* target = OwnPropertyOf(module, *path, item->name)) {
             item->target = target;
             continue;
         }

@@ -151,6 +151,96 @@ TEST_F(VbaClassInstance, ArgumentsOfAMemberReadGoToItsParametersOrIndexItsValue)
     }
 }
 
+// A member's name written alone inside another member of its class is a
+// call of that member on the same instance, whatever its kind: read, a
+// Property Get (with its parameters given) or Function; assigned, the
+// Property Let or, with Set, the Property Set (an index before the value);
+// a Sub as a statement. Two instances of other values each work on their
+// own; each row runs flat (Check) and on the tree (CheckT, whose label
+// keeps it there).
+TEST_F(VbaClassInstance, AMembersNameAloneCallsItOnTheSameInstance)
+{
+    const struct {
+        const char* body; // "@" names the function the row's code is in
+        const char* logged;
+    } cases[] = {
+        {"@ = Size * 2", "6 6 20 20"},
+        {"@ = Slot(1) + Size()", "103 103 110 110"},
+        // Arguments of a Get that takes none index what it gives.
+        {"@ = List(2) & List()(0)", "93 93 3010 3010"},
+        {"Size = Size + 1: @ = m_size", "4 5 11 12"},
+        {"Slot(2) = Size: @ = m_slots(2)", "3 3 10 10"},
+        // An index the Let has no parameter for is refused, not taken for the value.
+        {"On Error Resume Next: Size(1) = 7: @ = Err.Number & \"/\" & Size", "450/3 450/3 450/10 450/10"},
+        {"Set Items = New Collection: Items.Add Size: @ = m_items.Count & \"/\" & Items(1)", "1/3 1/3 1/10 1/10"},
+        {"@ = Doubled() + Doubled", "12 12 40 40"},
+        {"Grow 2: @ = Size", "5 7 12 14"},
+        // The local shadows the member in this call only.
+        {"Dim m_size: m_size = -1: @ = Size & m_size", "3-1 3-1 10-1 10-1"},
+        // A property without a Let refuses the store.
+        {"On Error Resume Next: Fixed = 1: @ = Err.Description & Fixed",
+         "Variable 'FIXED' not found.42 Variable 'FIXED' not found.42 Variable 'FIXED' not found.42 "
+         "Variable 'FIXED' not found.42"},
+    };
+    for (const auto& c : cases) {
+        std::string flat = c.body, tree = c.body;
+        for (std::size_t at; (at = flat.find('@')) != std::string::npos;)
+            flat.replace(at, 1, "Check");
+        for (std::size_t at; (at = tree.find('@')) != std::string::npos;)
+            tree.replace(at, 1, "CheckT");
+        LoadXml(class_test_detail::BookWithClass("Sub Main()\n"
+                                                 "    Dim a As New Counter, b As New Counter\n"
+                                                 "    a.Size = 3: b.Size = 10\n"
+                                                 "    Out.Log a.Check(), a.CheckT(), b.Check(), b.CheckT()\n"
+                                                 "End Sub\n",
+                                                 "Private m_size, m_items, m_slots(3)\n"
+                                                 "Private Sub Class_Initialize()\n"
+                                                 "    m_slots(1) = 100\n"
+                                                 "End Sub\n"
+                                                 "Property Get Size()\n"
+                                                 "    Size = m_size\n"
+                                                 "End Property\n"
+                                                 "Property Let Size(v)\n"
+                                                 "    m_size = v\n"
+                                                 "End Property\n"
+                                                 "Property Get List()\n"
+                                                 "    List = Array(m_size, 0, m_size * 3)\n"
+                                                 "End Property\n"
+                                                 "Property Get Fixed()\n"
+                                                 "    Fixed = 42\n"
+                                                 "End Property\n"
+                                                 "Property Get Items()\n"
+                                                 "    Set Items = m_items\n"
+                                                 "End Property\n"
+                                                 "Property Set Items(c)\n"
+                                                 "    Set m_items = c\n"
+                                                 "End Property\n"
+                                                 "Property Get Slot(i)\n"
+                                                 "    Slot = m_slots(i)\n"
+                                                 "End Property\n"
+                                                 "Property Let Slot(i, v)\n"
+                                                 "    m_slots(i) = v\n"
+                                                 "End Property\n"
+                                                 "Sub Grow(by)\n"
+                                                 "    m_size = m_size + by\n"
+                                                 "End Sub\n"
+                                                 "Function Doubled()\n"
+                                                 "    Doubled = m_size * 2\n"
+                                                 "End Function\n"
+                                                 "Function Check()\n"
+                                                 "    " +
+                                                     flat +
+                                                     "\n"
+                                                     "End Function\n"
+                                                     "Function CheckT()\n"
+                                                     "T:\n"
+                                                     "    " +
+                                                     tree + "\nEnd Function\n"));
+        EXPECT_EQ(Run("Main"), std::string(c.logged) + "\n") << c.body;
+        VBE::ResetProject(book->GetProject());
+    }
+}
+
 // A member call keeps the procedure it found for the compilation of the
 // class module it found it in: the module compiled again while an instance
 // made before lives is looked at afresh by the same call site, for that
