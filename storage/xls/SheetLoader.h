@@ -15,6 +15,7 @@
 #include "model/CellFill.h"
 #include "model/SheetVisitor.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -113,11 +114,17 @@ private:
     // Where's way when the row or the column is not at hand: kept apart so
     // that the common way stays short.
     [[gnu::noinline]] Spreadsheet::Column* WhereInNewRowOrColumn(std::uint16_t rw, std::uint16_t col);
-    // A cell the grid had no place for is counted as not placed.
+    // A cell the grid had no place for is counted as not placed; a cell
+    // placed loses the formula an earlier record gave it.
     Spreadsheet::Cell* Counted(Spreadsheet::Cell* cell);
+    // Takes the formula (compiled, kept as text, or awaited as a shared
+    // formula) from the cell, out of the calculation too.
+    [[gnu::noinline]] void DropEarlierFormula(Spreadsheet::Cell& cell);
+    // A MulBlank entry.
+    void BlankItem(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe);
     // The cell at (rw, col), or null past the last column.
     Spreadsheet::Cell* Place(std::uint16_t rw, std::uint16_t col);
-    // The same with its format.
+    // The same with its format and no value.
     Spreadsheet::Cell* Cell(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe);
 
     Spreadsheet::Datasheet& m_datasheet;
@@ -181,6 +188,23 @@ private:
     std::unordered_map<std::uint32_t, CSharedShape> m_shared;
     // Keyed as m_shared is.
     std::unordered_map<std::uint32_t, std::vector<CWaitingCell>> m_waitingForShared;
+    // The cells still waiting, a bit a cell (a waiting cell was placed, so
+    // its column is at most LastLoadedColumn): a later record of a cell
+    // takes it out, and the lists above may name it after that.
+    class CWaitingCells {
+    public:
+        bool Empty() const { return m_count == 0; }
+        void Add(std::uint16_t rw, std::uint16_t col);
+        // Whether the cell was waiting.
+        bool Remove(std::uint16_t rw, std::uint16_t col);
+        void Clear();
+
+    private:
+        static constexpr std::size_t Words = 5;
+        std::vector<std::array<std::uint64_t, Words>> m_rows;
+        std::size_t m_count = 0;
+    };
+    CWaitingCells m_waitingCells;
     // Waiting cells the range of their shared formula left out.
     std::vector<CWaitingCell> m_outsideShared;
     // Some writers point the cells of a shared formula at the cell whose
