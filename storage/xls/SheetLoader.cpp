@@ -540,7 +540,8 @@ inline Spreadsheet::Cell* CCellLoader::Counted(Spreadsheet::Cell* cell)
     }
     // Readers take a cell's last record: a formula an earlier record gave
     // the cell is not the cell's once another record gives it.
-    if (cell->HasFormula() || cell->HasExtra() || !m_waitingCells.Empty()) [[unlikely]]
+    // A sheet without formula records (so far) has none to take.
+    if (m_formulaRecords && (cell->HasFormula() || cell->HasExtra() || !m_waitingCells.Empty())) [[unlikely]]
         DropEarlierFormula(*cell);
     return cell;
 }
@@ -821,6 +822,7 @@ void CCellLoader::ApplyFormula(const Records::CCellRef& at, const std::uint8_t* 
 Spreadsheet::Cell* CCellLoader::FormulaCell(const Records::CCellRef& at, const std::uint8_t* v)
 {
     m_lastFormulaCell = Place(at.rw, at.col);
+    m_formulaRecords = true;
     if (!m_lastFormulaCell)
         return nullptr;
     // Some writers give every formula an empty text for its value: one

@@ -135,6 +135,9 @@ private:
     // through it too.
     Spreadsheet::CellFill m_fill;
     Spreadsheet::Cell* m_lastFormulaCell = nullptr;
+    // Whether a Formula record was placed: only then can a cell hold a
+    // formula (an Array record's cells are its members, which keep it).
+    bool m_formulaRecords = false;
     // Cell records Place could not put on the sheet, named by Finish.
     std::uint64_t m_unplaced = 0;
     // The row and column objects of the cells placed so far: a table comes
