@@ -19,7 +19,19 @@ namespace Spreadsheet {
 
 class CellFill {
 public:
-    explicit CellFill(Datasheet& sheet);
+    // Hears of a cell a load gives again (a file's later record of a cell
+    // the sheet holds already) before the load stores into it: what the
+    // earlier record left that the later one does not give is the reader's
+    // to take back. New cells, most of a load, pass no test for it.
+    class Again {
+    public:
+        virtual void GivenAgain(Cell& cell) = 0;
+
+    protected:
+        ~Again() = default;
+    };
+
+    explicit CellFill(Datasheet& sheet, Again* again = nullptr);
     // Settles what is still counted.
     ~CellFill() { Settle(); }
     CellFill(const CellFill&) = delete;
@@ -36,6 +48,8 @@ public:
     }
     // Place, then the format and value as Cell::Load stores them.
     Cell* Load(Row& row, Column& column, uint16_t style, const _st_variant& value);
+    // Load of a number.
+    Cell* LoadNumber(Row& row, Column& column, uint16_t style, double value);
     // Place, then the format alone, as Cell::SetStyle without a notice.
     Cell* Style(Row& row, Column& column, uint16_t style);
     // Moves the counted format uses onto their records and tells a book
@@ -43,6 +57,42 @@ public:
     void Settle();
 
 private:
+    // A load fills new cells: those have no format to give back, no value
+    // to compare, no rich text and no mark yet. Stores the format and
+    // answers the cell, or null outside the grid; `existing` is set instead
+    // when the cell was there already, for the general route below.
+    Cell* MakeLoaded(Row& row, Column& column, uint16_t style, Cell*& existing)
+    {
+        if (!CellGrid::InRange(row.StorageIndex(), column.StorageIndex())) [[unlikely]]
+            return nullptr;
+        Cell*& slot = m_sheet.m_grid.Slot(row.StorageIndex(), column.StorageIndex());
+        if (slot) [[unlikely]] {
+            existing = slot;
+            return nullptr;
+        }
+        Cell* cell = m_sheet.MakeCell(row, column, slot);
+        if (style != Cell::NoIndex) {
+            cell->StyleWord() = style;
+            if (m_owner)
+                m_owner->CountStyleUse(style);
+        }
+        return cell;
+    }
+    // The rest of loading a value into a new cell of MakeLoaded.
+    void Filled(Cell& cell, Row& row, Column& column)
+    {
+        ++row.m_nonEmptyCells;
+        ++column.m_nonEmptyCells;
+        Mark(cell, row);
+        if (m_opened)
+            m_owner->OnCellChanged(cell);
+        else
+            m_unheard = true;
+    }
+    // Load into a cell the sheet held already: the file gives it twice.
+    // Tells m_again first.
+    Cell* LoadOver(Cell& cell, Row& row, Column& column, uint16_t style, const _st_variant& value);
+
     // Gives the cell the format; whether it changed. A new cell has none
     // to give back.
     bool TakeStyle(Cell& cell, uint16_t style)
@@ -73,45 +123,38 @@ private:
     Datasheet& m_sheet;
     BookServices* const m_owner;
     const bool m_opened;
+    Again* const m_again;
     // Values changed that a book not opened has not heard of.
     bool m_unheard = false;
 };
 
 inline Cell* CellFill::Load(Row& row, Column& column, uint16_t style, const _st_variant& value)
 {
-    Cell* cell = Place(row, column);
-    if (!cell)
-        return nullptr;
-    const bool styled = TakeStyle(*cell, style);
-    _st_variant& held = cell->m_value;
-    // A load fills empty cells: the comparison is for the cells a file
-    // gives twice.
-    const bool filled = !value.IsEmpty();
-    const bool wasFilled = !held.IsEmpty();
-    if (wasFilled || !filled) {
-        if (Cell::SameValue(value, held)) {
-            if (styled)
-                Mark(*cell, row);
-            return cell;
-        }
-    }
-    if (filled != wasFilled) {
-        const int16_t change = filled ? 1 : -1;
-        row.m_nonEmptyCells = static_cast<int16_t>(row.m_nonEmptyCells + change);
-        column.m_nonEmptyCells += change;
+    Cell* existing = nullptr;
+    Cell* cell = MakeLoaded(row, column, style, existing);
+    if (!cell) [[unlikely]]
+        return existing ? LoadOver(*existing, row, column, style, value) : nullptr;
+    if (value.IsEmpty()) {
+        if (style != Cell::NoIndex)
+            Mark(*cell, row);
+        return cell;
     }
     if (value.Type() == VariantType::Number)
-        held = value.ToDouble();
+        cell->m_value = value.ToDouble();
     else
-        held = value;
-    if (cell->HasExtra())
-        cell->DropRichText();
-    if (styled || !cell->HasFormula())
-        Mark(*cell, row);
-    if (m_opened)
-        m_owner->OnCellChanged(*cell);
-    else
-        m_unheard = true;
+        cell->m_value = value;
+    Filled(*cell, row, column);
+    return cell;
+}
+
+inline Cell* CellFill::LoadNumber(Row& row, Column& column, uint16_t style, double value)
+{
+    Cell* existing = nullptr;
+    Cell* cell = MakeLoaded(row, column, style, existing);
+    if (!cell) [[unlikely]]
+        return existing ? LoadOver(*existing, row, column, style, _st_variant(value)) : nullptr;
+    cell->m_value = value;
+    Filled(*cell, row, column);
     return cell;
 }
 

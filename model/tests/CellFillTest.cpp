@@ -52,6 +52,16 @@ TEST(CellFill, LeavesWhatLoadingEachCellLeaves)
         {"a cell given twice alike", {{2, 2, 7, 1.0}, {2, 2, 7, 1.0}, {2, 2, 7, _st_variant(u"x")}}},
         {"a value emptied", {{4, 1, 7, _st_variant(u"x")}, {4, 1, 7, _st_variant()}, {4, 2, 9, _st_variant()}}},
         {"a format given before a value", {{5, 0, 9, {}, true}, {5, 0, 9, 6.0}, {5, 0, 7, 6.0}}},
+        {"new cells of every kind",
+            {{6, 0, 7, _st_variant(40000.0, VariantType::Date)}, {6, 1, 7, _st_variant::Error(7)},
+             {6, 2, Cell::NoIndex, false}, {6, 3, Cell::NoIndex, _st_variant()}, {6, 4, 9, _st_variant()},
+             {6, 5, Cell::NoIndex, _st_variant(u"")}, {7, 0, Cell::NoIndex, 0.0}}},
+        // A file may give a cell by two record kinds: the second is loaded
+        // over the first whatever the kinds.
+        {"a cell given again by another kind",
+            {{8, 0, 7, _st_variant(u"x")}, {8, 0, 7, 2.0}, {8, 1, 7, 3.0}, {8, 1, 9, _st_variant(u"")},
+             {8, 2, Cell::NoIndex, _st_variant::Error(7)}, {8, 2, 7, true}, {8, 3, 9, {}, true},
+             {8, 3, 9, _st_variant()}, {8, 3, 7, 0.0}, {8, 4, 7, 5.0}, {8, 4, 7, _st_variant()}}},
     };
     // Marks are kept only while changes are tracked.
     struct Tracking {
@@ -86,7 +96,11 @@ TEST(CellFill, LeavesWhatLoadingEachCellLeaves)
                             filler.Style(row, column, g.style);
                         } else {
                             cell->Load(g.style, g.value);
-                            filler.Load(row, column, g.style, g.value);
+                            // Numbers take the loader's own route.
+                            if (g.value.Type() == VariantType::Number)
+                                filler.LoadNumber(row, column, g.style, g.value.ToDouble());
+                            else
+                                filler.Load(row, column, g.style, g.value);
                         }
                     }
                 }

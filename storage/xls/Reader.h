@@ -48,8 +48,8 @@ public:
     // applied without a record object; false (before anything is applied) has the record read
     // the ordinary way and given to Apply.
     virtual bool ApplyBody(std::uint16_t, const std::uint8_t*, std::uint16_t) { return false; }
-    // The Row and value cell records at the start of records (bytes of the
-    // stream's window), applied in order up to the first of another kind,
+    // The Row, value cell and Formula records at the start of records (bytes
+    // of the stream's window), applied in order up to the first of another kind,
     // one the bytes do not hold whole, or one ApplyBody or the size
     // FixedBodySize gives would refuse: one call for the run, not one a
     // record. Answers the bytes applied and, when there are any, the last

@@ -40,6 +40,9 @@ public:
     // a cell asks and then shared by every cell of that string; null for a
     // string without runs.
     Spreadsheet::SharedPtr<Spreadsheet::RichText::Text> RichText(std::size_t i, Spreadsheet::Book& book);
+    // Whether any string has runs: most tables have none, and their cells
+    // need not look.
+    bool AnyRich() const noexcept { return !m_rich.empty(); }
 
     // Room for the count a table gives, up to a million: the count is the
     // file's word, the budget is spent string by string.

@@ -430,7 +430,9 @@ std::uint32_t CCellTableApplier::ApplyRun(const std::uint8_t* records, std::uint
             if (size != fixed)
                 break;
             ApplyFixed(id, p + 4);
-        } else if (id != MulRk && id != MulBlank) {
+        } else if (id != MulRk && id != MulBlank && id != Formula) {
+            // A formula's String, ShrFmla, Array or Table record ends the
+            // run; the table's reader takes each where it stands.
             break;
         } else if (!m_cells.Body(id, p + 4, size)) {
             break; // read the ordinary way, which says what is wrong
@@ -534,16 +536,17 @@ Spreadsheet::Column* CCellLoader::WhereInNewRowOrColumn(std::uint16_t rw, std::u
 
 inline Spreadsheet::Cell* CCellLoader::Counted(Spreadsheet::Cell* cell)
 {
-    if (!cell) [[unlikely]] {
+    if (!cell) [[unlikely]]
         ++m_unplaced;
-        return nullptr;
-    }
+    return cell;
+}
+
+void CCellLoader::GivenAgain(Spreadsheet::Cell& cell)
+{
     // Readers take a cell's last record: a formula an earlier record gave
     // the cell is not the cell's once another record gives it.
-    // A sheet without formula records (so far) has none to take.
-    if (m_formulaRecords && (cell->HasFormula() || cell->HasExtra() || !m_waitingCells.Empty())) [[unlikely]]
-        DropEarlierFormula(*cell);
-    return cell;
+    if (cell.HasFormula() || cell.HasExtra() || !m_waitingCells.Empty())
+        DropEarlierFormula(cell);
 }
 
 void CCellLoader::DropEarlierFormula(Spreadsheet::Cell& cell)
@@ -561,12 +564,6 @@ void CCellLoader::DropEarlierFormula(Spreadsheet::Cell& cell)
     }
 }
 
-inline Spreadsheet::Cell* CCellLoader::Place(std::uint16_t rw, std::uint16_t col)
-{
-    Spreadsheet::Column* column = Where(rw, col);
-    return column ? Counted(m_fill.Place(*m_row, *column)) : nullptr;
-}
-
 Spreadsheet::Cell* CCellLoader::Cell(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe)
 {
     // Empty: the record's cell holds no value, also where an earlier record
@@ -578,7 +575,7 @@ Spreadsheet::Cell* CCellLoader::Cell(std::uint16_t rw, std::uint16_t col, std::u
 inline void CCellLoader::Number(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, double value)
 {
     if (Spreadsheet::Column* column = Where(rw, col))
-        Counted(m_fill.Load(*m_row, *column, ixfe, _st_variant(value)));
+        Counted(m_fill.LoadNumber(*m_row, *column, ixfe, value));
 }
 
 inline void CCellLoader::SharedString(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, std::uint32_t isst)
@@ -596,7 +593,7 @@ inline void CCellLoader::SharedString(std::uint16_t rw, std::uint16_t col, std::
         return;
     }
     Spreadsheet::Cell* cell = Counted(m_fill.Load(*m_row, *column, ixfe, texts.Value(isst)));
-    if (!cell)
+    if (!cell || !texts.AnyRich())
         return;
     if (auto rich = texts.RichText(isst, m_context.book))
         cell->Extra().richText = rich;
@@ -821,9 +818,9 @@ void CCellLoader::ApplyFormula(const Records::CCellRef& at, const std::uint8_t* 
 
 Spreadsheet::Cell* CCellLoader::FormulaCell(const Records::CCellRef& at, const std::uint8_t* v)
 {
-    m_lastFormulaCell = Place(at.rw, at.col);
-    m_formulaRecords = true;
-    if (!m_lastFormulaCell)
+    m_lastFormulaCell = nullptr;
+    Spreadsheet::Column* column = Where(at.rw, at.col);
+    if (!column)
         return nullptr;
     // Some writers give every formula an empty text for its value: one
     // value serves them all rather than one made and dropped a cell.
@@ -831,15 +828,9 @@ Spreadsheet::Cell* CCellLoader::FormulaCell(const Records::CCellRef& at, const s
     const bool empty = v[6] == 0xFF && v[7] == 0xFF && v[0] == 3;
     const _st_variant read = empty ? _st_variant() : CachedValue(v);
     const _st_variant& value = empty ? emptyText : read;
-    // No text is here that a number format would read as a number, so a
-    // cell without extras (no formula text of a file to drop) is stored as
-    // the value cells are, format and value in one step.
-    if (m_lastFormulaCell->HasExtra()) {
-        m_lastFormulaCell->SetStyle(at.ixfe, false);
-        m_lastFormulaCell->SetValue(value);
-    } else {
-        m_lastFormulaCell->Load(at.ixfe, value);
-    }
+    // Stored as the value cells are, through the sheet's fill: a cell an
+    // earlier record gave loses that record's formula (GivenAgain) first.
+    m_lastFormulaCell = Counted(m_fill.Load(*m_row, *column, at.ixfe, value));
     return m_lastFormulaCell;
 }
 

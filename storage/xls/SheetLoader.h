@@ -48,10 +48,10 @@ std::int32_t TwipsToHeight(std::uint32_t twips);
 std::int32_t ColumnWidth(std::uint16_t coldx);
 
 // The cell records of one sheet's cell table.
-class CCellLoader : public Visitors::CRecord {
+class CCellLoader : public Visitors::CRecord, private Spreadsheet::CellFill::Again {
 public:
     CCellLoader(Spreadsheet::Datasheet& datasheet, CContext& context)
-        : m_datasheet(datasheet), m_context(context), m_fill(datasheet)
+        : m_datasheet(datasheet), m_context(context), m_fill(datasheet, this)
     {
     }
     using Visitors::CRecord::Visit;
@@ -114,17 +114,18 @@ private:
     // Where's way when the row or the column is not at hand: kept apart so
     // that the common way stays short.
     [[gnu::noinline]] Spreadsheet::Column* WhereInNewRowOrColumn(std::uint16_t rw, std::uint16_t col);
-    // A cell the grid had no place for is counted as not placed; a cell
-    // placed loses the formula an earlier record gave it.
+    // A cell the grid had no place for is counted as not placed.
     Spreadsheet::Cell* Counted(Spreadsheet::Cell* cell);
+    // A cell the file gives again loses the formula an earlier record
+    // gave it; new cells, most of a load, never come here.
+    void GivenAgain(Spreadsheet::Cell& cell) override;
     // Takes the formula (compiled, kept as text, or awaited as a shared
     // formula) from the cell, out of the calculation too.
     [[gnu::noinline]] void DropEarlierFormula(Spreadsheet::Cell& cell);
     // A MulBlank entry.
     void BlankItem(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe);
-    // The cell at (rw, col), or null past the last column.
-    Spreadsheet::Cell* Place(std::uint16_t rw, std::uint16_t col);
-    // The same with its format and no value.
+    // The cell at (rw, col) with its format and no value, or null past the
+    // last column.
     Spreadsheet::Cell* Cell(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe);
 
     Spreadsheet::Datasheet& m_datasheet;
@@ -135,9 +136,6 @@ private:
     // through it too.
     Spreadsheet::CellFill m_fill;
     Spreadsheet::Cell* m_lastFormulaCell = nullptr;
-    // Whether a Formula record was placed: only then can a cell hold a
-    // formula (an Array record's cells are its members, which keep it).
-    bool m_formulaRecords = false;
     // Cell records Place could not put on the sheet, named by Finish.
     std::uint64_t m_unplaced = 0;
     // The row and column objects of the cells placed so far: a table comes

@@ -201,6 +201,65 @@ TEST_F(XlsSheetLoad, FormulaResultsAreCachedValues)
     EXPECT_EQ(sheet.FindCell(4, 0)->Value(), _st_variant(u"abc"));
 }
 
+// Formula records among value records of one row, each followed by what may
+// follow a formula: the ShrFmla record of the cells pointing at it, its text
+// result's String record (with a Continue the text does not use), or
+// nothing, and one with tokens no reader reads. Each record lands on its own
+// cell, and the values after each still load. The cached texts differ from
+// what the formulas calculate, and the members' cached values from theirs.
+TEST_F(XlsSheetLoad, FormulasAmongValueRecordsKeepTheirOwnRecordsAfterThem)
+{
+    const auto formula = [](std::uint16_t col, const Bytes& value, std::uint16_t grbit, const Bytes& tokens) {
+        return Record(0x0006, Join({Words({0, col, 15}), value, Words({grbit, 0, 0}),
+                                    Words({static_cast<std::uint16_t>(tokens.size())}), tokens}));
+    };
+    const Bytes text{0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    // B1:C1 hold the shared formula of the cell one column left times 2,
+    // both pointing at B1.
+    const Bytes member{0x01, 0, 0, 1, 0};
+    const Bytes shared = Record(0x04BC, Join({Words({0, 0}), Bytes{1, 2, 0, 2}, Words({9}), Bytes{0x2C},
+                                              Words({0, 0xC0FF}), Bytes{0x1E, 2, 0, 0x05}}));
+    const Bytes cells = Join({
+        NumberAt(0, 0, 4),
+        formula(1, Double(-1), 0x0008, member), shared,
+        formula(2, Double(-2), 0x0008, member),
+        formula(3, text, 0, {0x17, 2, 0, 'h', 'i'}), Record(0x0207, {3, 0, 0, 'w', 'a', 's'}), Record(0x003C, {0}),
+        NumberAt(0, 4, 5),
+        formula(5, Double(9), 0, {0x1E, 1, 0, 0x2E, 0x03}),
+        NumberAt(0, 6, 6),
+        formula(7, Double(-3), 0, {0x1E, 1, 0, 0x1E, 2, 0, 0x03}),
+        formula(8, text, 0, {0x17, 2, 0, 'o', 'k'}), Record(0x0207, {2, 0, 0, 'k', 'o'}),
+        NumberAt(0, 9, 8),
+    });
+    Spreadsheet::Datasheet& sheet = LoadSheet(cells);
+    const struct {
+        std::int32_t col;
+        const char16_t* formula;
+        _st_variant cached;
+        _st_variant calculated;
+    } expected[] = {
+        {0, u"", _st_variant(4.0), _st_variant(4.0)},
+        {1, u"=A1*2", _st_variant(-1.0), _st_variant(8.0)},
+        {2, u"=B1*2", _st_variant(-2.0), _st_variant(16.0)},
+        {3, u"=\"hi\"", _st_variant(u"was"), _st_variant(u"hi")},
+        {4, u"", _st_variant(5.0), _st_variant(5.0)},
+        {5, u"", _st_variant(9.0), _st_variant(9.0)},
+        {6, u"", _st_variant(6.0), _st_variant(6.0)},
+        {7, u"=1+2", _st_variant(-3.0), _st_variant(3.0)},
+        {8, u"=\"ok\"", _st_variant(u"ko"), _st_variant(u"ok")},
+        {9, u"", _st_variant(8.0), _st_variant(8.0)},
+    };
+    for (const auto& cell : expected) {
+        SCOPED_TRACE(cell.col);
+        ASSERT_NE(sheet.FindCell(0, cell.col), nullptr);
+        EXPECT_EQ(sheet.FindCell(0, cell.col)->FormulaText(), cell.formula);
+        EXPECT_EQ(sheet.FindCell(0, cell.col)->Value(), cell.cached);
+    }
+    sheet.GetBook()->Calculate(true, 0xFFFF);
+    for (const auto& cell : expected)
+        EXPECT_EQ(sheet.FindCell(0, cell.col)->Value(), cell.calculated) << cell.col;
+}
+
 // A formula's text result that reads as a number stays text under a number
 // format, as a text cell's does: the file's value, not typed input. Also
 // for a cell that copies its column's formula (the second record).

@@ -2,6 +2,9 @@
 // one line of JSON: each sheet's name, visibility, non-empty cells and
 // merged ranges.
 // The peer check compares it with what another reader finds in the file.
+// With --full each sheet also gives its used range, its cell count and
+// every cell's format, blank or not, and each book a second line with the
+// open's notes: two builds' loads of one file compare whole.
 // With --formulas it prints, after a full calculation, each formula cell's
 // text and value and the defined names; with --functions the BIFF8
 // function table.
@@ -19,6 +22,7 @@
 #include "storage/xls/FunctionTables.h"
 #include "model/Sheets.h"
 #include "workbook/Factory.h"
+#include "workbook/LoadNotes.h"
 
 #include <cstdio>
 #include <iostream>
@@ -59,7 +63,7 @@ std::string JsonValue(const _st_variant& value)
     }
 }
 
-void DumpSheet(const Spreadsheet::Sheet& sheet, std::ostream& out)
+void DumpSheet(const Spreadsheet::Sheet& sheet, bool full, std::ostream& out)
 {
     out << "{\"name\":" << JsonText(sheet.Name()) << ",\"visibility\":" << int(sheet.Visibility()) << ",\"cells\":[";
     const auto* datasheet = dynamic_cast<const Spreadsheet::Datasheet*>(&sheet);
@@ -83,7 +87,20 @@ void DumpSheet(const Spreadsheet::Sheet& sheet, std::ostream& out)
             first = false;
         }
     }
-    out << "]}";
+    out << "]";
+    if (full && datasheet) {
+        const _st_range& used = datasheet->UsedRange().range;
+        out << ",\"used\":[" << used.first.row << "," << used.first.column << "," << used.last.row << ","
+            << used.last.column << "],\"count\":" << datasheet->CellCount() << ",\"formats\":[";
+        first = true;
+        datasheet->ForEachCell([&](const Spreadsheet::Cell& cell) {
+            out << (first ? "" : ",") << "[" << cell.RowIndex() << "," << cell.ColumnIndex() << ","
+                << cell.StyleIndex() << "," << int(cell.Value().Type()) << "]";
+            first = false;
+        });
+        out << "]";
+    }
+    out << "}";
 }
 
 void DumpNames(const Spreadsheet::Book& book, const Spreadsheet::Names& names, int scope, bool& first,
@@ -149,9 +166,10 @@ int main(int argc, char** argv)
         return 0;
     }
     const bool formulas = argc >= 3 && std::string(argv[1]) == "--formulas";
-    const int firstFile = formulas ? 2 : 1;
+    const bool full = argc >= 3 && std::string(argv[1]) == "--full";
+    const int firstFile = formulas || full ? 2 : 1;
     if (argc <= firstFile) {
-        std::cerr << "usage: xls_dump_book [--formulas] <file.xls>... | --functions\n";
+        std::cerr << "usage: xls_dump_book [--formulas | --full] <file.xls>... | --functions\n";
         return 2;
     }
     Spreadsheet::Application* app = new Spreadsheet::Application;
@@ -175,9 +193,13 @@ int main(int argc, char** argv)
             const Spreadsheet::Sheets& sheets = book->GetSheets();
             for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
                 std::cout << (i ? "," : "");
-                DumpSheet(*sheets.Item(i), std::cout);
+                DumpSheet(*sheets.Item(i), full, std::cout);
             }
             std::cout << "]\n";
+            if (full) {
+                const WbLib::CLoadNotes* notes = WbLib::LoadNotesOf(*book);
+                std::cout << "{\"notes\":" << JsonText(notes ? notes->Message() : u"") << "}\n";
+            }
         } catch (const Serialization::CException& error) {
             std::cerr << argv[file] << ": " << error.what() << "\n";
             status = 1;
