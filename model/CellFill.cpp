@@ -2,7 +2,8 @@
 
 namespace Spreadsheet {
 
-CellFill::CellFill(Datasheet& sheet) : m_sheet(sheet), m_owner(sheet.Owner()), m_opened(m_owner && m_owner->IsOpened())
+CellFill::CellFill(Datasheet& sheet, Again* again)
+    : m_sheet(sheet), m_owner(sheet.Owner()), m_opened(m_owner && m_owner->IsOpened()), m_again(again)
 {
 }
 
@@ -16,6 +17,8 @@ Cell* CellFill::Style(Row& row, Column& column, uint16_t style)
 
 Cell* CellFill::LoadOver(Cell& cell, Row& row, Column& column, uint16_t style, const _st_variant& value)
 {
+    if (m_again)
+        m_again->GivenAgain(cell);
     const bool styled = TakeStyle(cell, style);
     _st_variant& held = cell.m_value;
     const bool filled = !value.IsEmpty();

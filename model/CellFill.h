@@ -19,7 +19,19 @@ namespace Spreadsheet {
 
 class CellFill {
 public:
-    explicit CellFill(Datasheet& sheet);
+    // Hears of a cell a load gives again (a file's later record of a cell
+    // the sheet holds already) before the load stores into it: what the
+    // earlier record left that the later one does not give is the reader's
+    // to take back. New cells, most of a load, pass no test for it.
+    class Again {
+    public:
+        virtual void GivenAgain(Cell& cell) = 0;
+
+    protected:
+        ~Again() = default;
+    };
+
+    explicit CellFill(Datasheet& sheet, Again* again = nullptr);
     // Settles what is still counted.
     ~CellFill() { Settle(); }
     CellFill(const CellFill&) = delete;
@@ -78,6 +90,7 @@ private:
             m_unheard = true;
     }
     // Load into a cell the sheet held already: the file gives it twice.
+    // Tells m_again first.
     Cell* LoadOver(Cell& cell, Row& row, Column& column, uint16_t style, const _st_variant& value);
 
     // Gives the cell the format; whether it changed. A new cell has none
@@ -110,6 +123,7 @@ private:
     Datasheet& m_sheet;
     BookServices* const m_owner;
     const bool m_opened;
+    Again* const m_again;
     // Values changed that a book not opened has not heard of.
     bool m_unheard = false;
 };

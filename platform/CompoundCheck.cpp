@@ -14,6 +14,7 @@
 namespace Platform::CompoundDetail {
 namespace {
 
+constexpr uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 constexpr uint32_t kFreeSector = 0xFFFFFFFF;
 constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
 constexpr uint32_t kFirstSpecial = 0xFFFFFFFC; // DIFAT, FAT, end of chain, free
@@ -54,7 +55,6 @@ private:
 
     void CheckHeader()
     {
-        static const uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
         if (m_size < kHeaderSize)
             ThrowCorrupt("shorter than its header");
         if (std::memcmp(m_data, kSignature, sizeof kSignature) != 0)
@@ -331,3 +331,9 @@ private:
 void CheckCompoundBytes(const uint8_t* data, size_t size) { Checker(data, size).Run(); }
 
 } // namespace Platform::CompoundDetail
+
+bool Platform::CompoundFile::HasSignature(const uint8_t* data, size_t size)
+{
+    using CompoundDetail::kSignature;
+    return size >= sizeof kSignature && std::memcmp(data, kSignature, sizeof kSignature) == 0;
+}

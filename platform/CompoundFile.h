@@ -155,6 +155,9 @@ public:
     // them until one is written, and a stream cut shorter first (a rewrite
     // from its start) copies only what it keeps.
     static CompoundFile FromBytes(BulkBytes bytes, size_t size, CompoundAccess access);
+    // Whether the bytes begin as a compound file does, which tells one from
+    // other formats before any reading.
+    static bool HasSignature(const uint8_t* data, size_t size);
 
     CompoundStorage Root() const;
 

@@ -9,6 +9,7 @@
 
 #include "app/Application.h"
 
+#include "foundation/SerializationError.h"
 #include "foundation/Utf.h"
 #include "model/Application.h"
 #include "model/Book.h"
@@ -94,6 +95,25 @@ if kind == 'write':
         sheet.row(r).height_mismatch = True
         sheet.row(r).height = height
     book.save(path + '-rows.xls')
+elif kind == 'write-xlsxwriter':
+    # What xlsxwriter writes into a book: numbers, texts, formulas, formats,
+    # two sheets, a defined name, a merged range and a chart.
+    import xlsxwriter
+    book = xlsxwriter.Workbook(path + '-written.xlsx')
+    bold = book.add_format({'bold': True, 'num_format': '0.00', 'bg_color': '#FFFF00'})
+    sheet = book.add_worksheet('Figures')
+    sheet.write_row(0, 0, ['Item', 'Price'], bold)
+    for r in range(1, 5):
+        sheet.write(r, 0, 'item %d' % r)
+        sheet.write_number(r, 1, r * 1.5, bold)
+    sheet.write_formula(5, 1, '=SUM(B2:B5)', bold, 15)
+    sheet.merge_range('D1:E2', 'merged')
+    book.define_name('Prices', '=Figures!$B$2:$B$5')
+    chart = book.add_chart({'type': 'column'})
+    chart.add_series({'values': '=Figures!$B$2:$B$5'})
+    sheet.insert_chart('G2', chart)
+    book.add_worksheet('Notes').write(0, 0, 'second sheet')
+    book.close()
 elif kind == 'read-sorted':
     import xlrd
     sheet = xlrd.open_workbook(path, formatting_info=True).sheet_by_index(1)
@@ -314,6 +334,39 @@ TEST_F(XlsXlsxSaves, NoUserRouteSavesAnOpenedBookInItsOwnFormat)
                                                           u"Can't export file to this format:'" + copy + u"'"}));
         EXPECT_FALSE(std::filesystem::exists(copies[i]));
         EXPECT_EQ(SavesFileBytes(files[i]), before[i]);
+    }
+}
+
+// A book opened from an .xlsx package (openpyxl's, and xlsxwriter's with
+// formats, formulas, a name, a merged range and a chart) has no .xls file
+// whose records the .xls save could write anew: the save is refused with a
+// message saying why, not as a damaged file, and neither the target nor the
+// package is written.
+TEST_F(XlsXlsxSaves, TheXlsSaveOfABookOpenedFromAPackageSaysItTakesAnXlsBook)
+{
+    if (!MakeBooks())
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    if (!PeerTool::RunPython(APP_TEST_PYTHON, folder, "saves", kSavesScript, "write-xlsxwriter '" + folder + "/book'"))
+        BRINDLE_PEER_MISSING("python3-xlsxwriter");
+    const std::vector<std::string> files{folder + "/book-package.xlsx", folder + "/book-written.xlsx"};
+    const std::vector<Spreadsheet::Book*> books = StartAndOpen(files, "");
+    ASSERT_EQ(books.size(), files.size()) << (messages.empty() ? "" : Utils::ToUtf8(messages.back()));
+    Spreadsheet::Storage* storage = Spreadsheet::Application::Instance().GetStorages().Find(u".xls");
+    ASSERT_NE(storage, nullptr);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        const std::string before = SavesFileBytes(files[i]), target = folder + "/refused.xls";
+        std::u16string refusal;
+        try {
+            storage->Save(Utils::DecodeUtf8(target), *books[i]);
+        } catch (const Serialization::CException& error) {
+            refusal = error.Message();
+        }
+        EXPECT_EQ(refusal, u"The book was opened from '" + Utils::DecodeUtf8(files[i]) +
+                               u"', which is not an .xls file: only a book opened from an .xls file can be saved in "
+                               u"this format.");
+        EXPECT_FALSE(std::filesystem::exists(target));
+        EXPECT_EQ(SavesFileBytes(files[i]), before);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Spreadsheet;
@@ -30,12 +31,26 @@ struct Filled {
     }
 };
 
+// Records the cells a fill says it loads again, with the value each held
+// when heard.
+struct HeardAgain final : CellFill::Again {
+    std::vector<std::pair<int32_t, int32_t>> cells;
+    std::vector<_st_variant> values;
+    void GivenAgain(Cell& cell) override
+    {
+        cells.emplace_back(cell.RowIndex(), cell.ColumnIndex());
+        values.push_back(cell.Value());
+    }
+};
+
 } // namespace
 
 // A fill leaves each sheet as Cell::Load and SetStyle leave it, cell by
 // cell: values, formats and their use counts, modified marks, the non-empty
 // counts of rows and columns, the used range; an opened book hears of each
-// changed cell, one not opened yet hears once that values changed.
+// changed cell, one not opened yet hears once that values changed. Its
+// listener hears of each load into a cell the sheet held, before the store,
+// and of no new cell.
 TEST(CellFill, LeavesWhatLoadingEachCellLeaves)
 {
     const struct {
@@ -85,9 +100,16 @@ TEST(CellFill, LeavesWhatLoadingEachCellLeaves)
                         filled->sheet->MarkModified(false);
                     }
                 }
+                HeardAgain heard;
+                std::vector<std::pair<int32_t, int32_t>> again;
+                std::vector<_st_variant> againValues;
                 {
-                    CellFill filler(*fill.sheet);
+                    CellFill filler(*fill.sheet, &heard);
                     for (const Given& g : c.cells) {
+                        if (const Cell* held = fill.sheet->FindCell(g.row, g.column); held && !g.styleOnly) {
+                            again.emplace_back(g.row, g.column);
+                            againValues.push_back(held->Value());
+                        }
                         Cell* cell = each.sheet->GetCell(g.row, g.column, true);
                         Row& row = *fill.sheet->GetRow(g.row, true);
                         Column& column = *fill.sheet->GetColumn(g.column, true);
@@ -104,6 +126,10 @@ TEST(CellFill, LeavesWhatLoadingEachCellLeaves)
                         }
                     }
                 }
+                EXPECT_EQ(heard.cells, again);
+                ASSERT_EQ(heard.values.size(), againValues.size());
+                for (std::size_t i = 0; i < againValues.size(); ++i)
+                    EXPECT_TRUE(heard.values[i].IsExactlyEqual(againValues[i])) << i;
                 EXPECT_EQ(fill.book.styleReferences, each.book.styleReferences);
                 EXPECT_GE(fill.book.lowestReference, 0) << "a release met uses still counted";
                 EXPECT_EQ(fill.book.modifiedMarks, each.book.modifiedMarks);

@@ -208,6 +208,13 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     // file again: a file another program replaced since the open would put
     // its book's into this one.
     Spreadsheet::RefuseReplacedSource(book, source, bytes.get(), size);
+    // The save writes the records of the book's own .xls file anew: a book
+    // opened from another format (an .xlsx package, a data file) has none,
+    // which is no damage of the file.
+    if (!Load::IsBareBiff8(bytes.get(), size) && !Platform::CompoundFile::HasSignature(bytes.get(), size))
+        throw Spreadsheet::Exception(u"The book was opened from '" + source +
+                                     u"', which is not an .xls file: only a book opened from an .xls file can be "
+                                     u"saved in this format.");
     // The document keeps the file's bytes: streams the save leaves alone
     // are written from them, never copied first.
     const Platform::CompoundFile file =

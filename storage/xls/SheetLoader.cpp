@@ -541,10 +541,35 @@ inline Spreadsheet::Cell* CCellLoader::Counted(Spreadsheet::Cell* cell)
     return cell;
 }
 
+void CCellLoader::GivenAgain(Spreadsheet::Cell& cell)
+{
+    // Readers take a cell's last record: a formula an earlier record gave
+    // the cell is not the cell's once another record gives it.
+    if (cell.HasFormula() || cell.HasExtra() || !m_waitingCells.Empty())
+        DropEarlierFormula(cell);
+}
+
+void CCellLoader::DropEarlierFormula(Spreadsheet::Cell& cell)
+{
+    // A cell waiting for its shared formula no longer takes it.
+    if (!m_waitingCells.Empty())
+        m_waitingCells.Remove(static_cast<std::uint16_t>(cell.RowIndex()), static_cast<std::uint16_t>(cell.ColumnIndex()));
+    if (cell.HasFormula()) {
+        // An array formula is the formula of all its cells: the model has
+        // no member without it, and a member's record leaves it the array.
+        if (!(cell.GetFlags() & Spreadsheet::Cell::ArrayMember))
+            cell.SetFormula(u"");
+    } else if (!cell.UnreadFormula().empty()) {
+        cell.SetUnreadFormula({});
+    }
+}
+
 Spreadsheet::Cell* CCellLoader::Cell(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe)
 {
+    // Empty: the record's cell holds no value, also where an earlier record
+    // gave it one.
     Spreadsheet::Column* column = Where(rw, col);
-    return column ? Counted(m_fill.Style(*m_row, *column, ixfe)) : nullptr;
+    return column ? Counted(m_fill.Load(*m_row, *column, ixfe, _st_variant())) : nullptr;
 }
 
 inline void CCellLoader::Number(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, double value)
@@ -564,7 +589,7 @@ inline void CCellLoader::SharedString(std::uint16_t rw, std::uint16_t col, std::
         throw Serialization::CException(u"CCellLoader::Cell: Invalid Shared Strings record");
     }
     if (isst >= texts.Size()) {
-        Counted(m_fill.Style(*m_row, *column, ixfe));
+        Counted(m_fill.Load(*m_row, *column, ixfe, _st_variant()));
         return;
     }
     Spreadsheet::Cell* cell = Counted(m_fill.Load(*m_row, *column, ixfe, texts.Value(isst)));
@@ -590,12 +615,19 @@ void CCellLoader::Visit(Records::CMulBlank& record)
     const std::size_t count =
         std::min<std::size_t>(record.colLast >= record.colFirst ? record.colLast - record.colFirst + 1u : 0,
                               record.rgixfe.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint16_t ixfe = record.rgixfe[i];
-        if (ixfe == 0xFFFF || SpreadsheetExtractors::IsDefaultStyle(m_datasheet.GetBook(), ixfe))
-            continue;
-        Cell(record.rw, static_cast<std::uint16_t>(record.colFirst + i), ixfe);
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        BlankItem(record.rw, static_cast<std::uint16_t>(record.colFirst + i), record.rgixfe[i]);
+}
+
+void CCellLoader::BlankItem(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe)
+{
+    if (ixfe == 0xFFFF)
+        return;
+    // An entry of a format that shows nothing makes no cell, but it is the
+    // last record of a cell an earlier record made.
+    if (SpreadsheetExtractors::IsDefaultStyle(m_datasheet.GetBook(), ixfe) && !m_datasheet.FindCell(rw, col))
+        return;
+    Cell(rw, col, ixfe);
 }
 
 void CCellLoader::Visit(Records::CNumber& record)
@@ -739,12 +771,8 @@ bool CCellLoader::Multiple(std::uint16_t id, const std::uint8_t* body, std::uint
     }
     const std::uint16_t colLast = BodyU16(body + size - 2);
     const std::uint16_t span = colLast >= colFirst ? static_cast<std::uint16_t>(colLast - colFirst + 1u) : 0;
-    for (std::uint16_t i = 0; i < std::min(count, span); ++i, items += 2) {
-        const std::uint16_t ixfe = BodyU16(items);
-        if (ixfe == 0xFFFF || SpreadsheetExtractors::IsDefaultStyle(m_datasheet.GetBook(), ixfe))
-            continue;
-        Cell(rw, static_cast<std::uint16_t>(colFirst + i), ixfe);
-    }
+    for (std::uint16_t i = 0; i < std::min(count, span); ++i, items += 2)
+        BlankItem(rw, static_cast<std::uint16_t>(colFirst + i), BodyU16(items));
     return true;
 }
 
@@ -790,9 +818,9 @@ void CCellLoader::ApplyFormula(const Records::CCellRef& at, const std::uint8_t* 
 
 Spreadsheet::Cell* CCellLoader::FormulaCell(const Records::CCellRef& at, const std::uint8_t* v)
 {
+    m_lastFormulaCell = nullptr;
     Spreadsheet::Column* column = Where(at.rw, at.col);
-    m_lastFormulaCell = column ? Counted(m_fill.Place(*m_row, *column)) : nullptr;
-    if (!m_lastFormulaCell)
+    if (!column)
         return nullptr;
     // Some writers give every formula an empty text for its value: one
     // value serves them all rather than one made and dropped a cell.
@@ -800,15 +828,9 @@ Spreadsheet::Cell* CCellLoader::FormulaCell(const Records::CCellRef& at, const s
     const bool empty = v[6] == 0xFF && v[7] == 0xFF && v[0] == 3;
     const _st_variant read = empty ? _st_variant() : CachedValue(v);
     const _st_variant& value = empty ? emptyText : read;
-    // No text is here that a number format would read as a number, so a
-    // cell without extras (no formula text of a file to drop) is stored as
-    // the value cells are, through the sheet's fill.
-    if (m_lastFormulaCell->HasExtra()) {
-        m_lastFormulaCell->SetStyle(at.ixfe, false);
-        m_lastFormulaCell->SetValue(value);
-    } else {
-        m_fill.Load(*m_row, *column, at.ixfe, value);
-    }
+    // Stored as the value cells are, through the sheet's fill: a cell an
+    // earlier record gave loses that record's formula (GivenAgain) first.
+    m_lastFormulaCell = Counted(m_fill.Load(*m_row, *column, at.ixfe, value));
     return m_lastFormulaCell;
 }
 
@@ -831,8 +853,10 @@ void CCellLoader::CellFormula(const Records::CCellRef& at, std::uint16_t grbit, 
         }
         // The ShrFmla record comes after the first cell that points at it;
         // without the flag the pointer names an array formula's cell.
-        if (grbit & Records::CFormula::ShrFmla)
+        if (grbit & Records::CFormula::ShrFmla) {
             m_waitingForShared[std::uint32_t{row} << 16 | column].push_back({at.rw, at.col});
+            m_waitingCells.Add(at.rw, at.col);
+        }
         return;
     }
     if (!formula.cut)
@@ -981,11 +1005,45 @@ void CCellLoader::ApplySharedFormula(const Records::CRefU& r, const Formulas::CF
     const std::vector<CWaitingCell> cells = std::move(waiting->second);
     m_waitingForShared.erase(waiting);
     for (const CWaitingCell& cell : cells) {
+        // Given another record since, or named twice.
+        if (!m_waitingCells.Remove(cell.rw, cell.col))
+            continue;
         if (!SharedAt(r.rwFirst, r.colFirst, cell.rw, cell.col))
             m_outsideShared.push_back(cell);
         else if (Spreadsheet::Cell* found = m_datasheet.FindCell(cell.rw, cell.col))
             SetCellFormula(*found, cell.rw, cell.col, shared.Bytes(), false);
     }
+}
+
+void CCellLoader::CWaitingCells::Add(std::uint16_t rw, std::uint16_t col)
+{
+    if (col >= Words * 64)
+        return;
+    if (rw >= m_rows.size())
+        m_rows.resize(rw + 1u);
+    std::uint64_t& word = m_rows[rw][col / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (col % 64);
+    m_count += (word & bit) == 0 ? 1 : 0;
+    word |= bit;
+}
+
+bool CCellLoader::CWaitingCells::Remove(std::uint16_t rw, std::uint16_t col)
+{
+    if (rw >= m_rows.size() || col >= Words * 64)
+        return false;
+    std::uint64_t& word = m_rows[rw][col / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (col % 64);
+    if ((word & bit) == 0)
+        return false;
+    word &= ~bit;
+    --m_count;
+    return true;
+}
+
+void CCellLoader::CWaitingCells::Clear()
+{
+    m_rows.clear();
+    m_count = 0;
 }
 
 void CCellLoader::Finish()
@@ -997,8 +1055,11 @@ void CCellLoader::Finish()
     std::vector<CWaitingCell> left = std::move(m_outsideShared);
     m_outsideShared.clear();
     for (const auto& [anchor, cells] : m_waitingForShared)
-        left.insert(left.end(), cells.begin(), cells.end());
+        for (const CWaitingCell& cell : cells)
+            if (m_waitingCells.Remove(cell.rw, cell.col))
+                left.push_back(cell);
     m_waitingForShared.clear();
+    m_waitingCells.Clear();
     m_sharedAliases.clear();
     std::sort(left.begin(), left.end(), [](const CWaitingCell& a, const CWaitingCell& b) {
         return std::tie(a.rw, a.col) < std::tie(b.rw, b.col);
@@ -1024,7 +1085,12 @@ void CCellLoader::ApplyArrayFormula(const Records::CRefU& r, const Formulas::CFo
         return;
     }
     // The array's cells point at its first cell, as a shared formula's do.
-    m_waitingForShared.erase(std::uint32_t{r.rwFirst} << 16 | r.colFirst);
+    if (const auto waiting = m_waitingForShared.find(std::uint32_t{r.rwFirst} << 16 | r.colFirst);
+        waiting != m_waitingForShared.end()) {
+        for (const CWaitingCell& cell : waiting->second)
+            m_waitingCells.Remove(cell.rw, cell.col);
+        m_waitingForShared.erase(waiting);
+    }
     m_context.budget.SpendRange(_st_range({r.rwFirst, r.colFirst}, {r.rwLast, r.colLast}));
     // Cells of the range read before the Array record with formulas of
     // their own: the array is their formula (the range was spent above).

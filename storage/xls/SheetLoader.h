@@ -15,6 +15,7 @@
 #include "model/CellFill.h"
 #include "model/SheetVisitor.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,10 +48,10 @@ std::int32_t TwipsToHeight(std::uint32_t twips);
 std::int32_t ColumnWidth(std::uint16_t coldx);
 
 // The cell records of one sheet's cell table.
-class CCellLoader : public Visitors::CRecord {
+class CCellLoader : public Visitors::CRecord, private Spreadsheet::CellFill::Again {
 public:
     CCellLoader(Spreadsheet::Datasheet& datasheet, CContext& context)
-        : m_datasheet(datasheet), m_context(context), m_fill(datasheet)
+        : m_datasheet(datasheet), m_context(context), m_fill(datasheet, this)
     {
     }
     using Visitors::CRecord::Visit;
@@ -115,7 +116,16 @@ private:
     [[gnu::noinline]] Spreadsheet::Column* WhereInNewRowOrColumn(std::uint16_t rw, std::uint16_t col);
     // A cell the grid had no place for is counted as not placed.
     Spreadsheet::Cell* Counted(Spreadsheet::Cell* cell);
-    // The cell at (rw, col) with its format, or null past the last column.
+    // A cell the file gives again loses the formula an earlier record
+    // gave it; new cells, most of a load, never come here.
+    void GivenAgain(Spreadsheet::Cell& cell) override;
+    // Takes the formula (compiled, kept as text, or awaited as a shared
+    // formula) from the cell, out of the calculation too.
+    [[gnu::noinline]] void DropEarlierFormula(Spreadsheet::Cell& cell);
+    // A MulBlank entry.
+    void BlankItem(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe);
+    // The cell at (rw, col) with its format and no value, or null past the
+    // last column.
     Spreadsheet::Cell* Cell(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe);
 
     Spreadsheet::Datasheet& m_datasheet;
@@ -179,6 +189,23 @@ private:
     std::unordered_map<std::uint32_t, CSharedShape> m_shared;
     // Keyed as m_shared is.
     std::unordered_map<std::uint32_t, std::vector<CWaitingCell>> m_waitingForShared;
+    // The cells still waiting, a bit a cell (a waiting cell was placed, so
+    // its column is at most LastLoadedColumn): a later record of a cell
+    // takes it out, and the lists above may name it after that.
+    class CWaitingCells {
+    public:
+        bool Empty() const { return m_count == 0; }
+        void Add(std::uint16_t rw, std::uint16_t col);
+        // Whether the cell was waiting.
+        bool Remove(std::uint16_t rw, std::uint16_t col);
+        void Clear();
+
+    private:
+        static constexpr std::size_t Words = 5;
+        std::vector<std::array<std::uint64_t, Words>> m_rows;
+        std::size_t m_count = 0;
+    };
+    CWaitingCells m_waitingCells;
     // Waiting cells the range of their shared formula left out.
     std::vector<CWaitingCell> m_outsideShared;
     // Some writers point the cells of a shared formula at the cell whose

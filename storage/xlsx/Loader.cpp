@@ -49,13 +49,6 @@ void XlsxRefuseEncrypted(const std::u16string& where, OpenCompound&& open)
 
 namespace {
 
-bool XlsxIsCompoundFile(const uint8_t* bytes, size_t size)
-{
-    static constexpr uint8_t kCompoundSignature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    return size >= sizeof kCompoundSignature &&
-           std::equal(std::begin(kCompoundSignature), std::end(kCompoundSignature), bytes);
-}
-
 [[noreturn]] void XlsxNotOpened(const std::u16string& where, const std::string& why)
 {
     throw Serialization::CException(u"Can't open file: '" + where + u"'.\n" + Xlsm::Xml::Wide(why));
@@ -80,7 +73,7 @@ void CXlsmStgLoader::Load(const std::u16string& path)
         XlsxNotOpened(path, "the file cannot be read or is not a regular file");
     const std::uint64_t digest = file->Digest();
     uint8_t head[8] = {};
-    const bool compound = file->Read(0, head, sizeof head) && XlsxIsCompoundFile(head, sizeof head);
+    const bool compound = file->Read(0, head, sizeof head) && Platform::CompoundFile::HasSignature(head, sizeof head);
     if (compound) {
         // Not a package: read whole, to say whether it is an encrypted one.
         std::vector<uint8_t> bytes(static_cast<size_t>(file->Size()));
@@ -102,7 +95,7 @@ void CXlsmStgLoader::Load(const std::u16string& path)
 
 void CXlsmStgLoader::Load(std::vector<uint8_t> bytes, const std::u16string& where)
 {
-    if (XlsxIsCompoundFile(bytes.data(), bytes.size()))
+    if (Platform::CompoundFile::HasSignature(bytes.data(), bytes.size()))
         XlsxRefuseEncrypted(where, [&] {
             return Platform::CompoundFile::FromBytes(bytes.data(), bytes.size(), Platform::CompoundAccess::Read);
         });

@@ -93,10 +93,14 @@ TEST_F(XlsSaveFrame, ASourceThatIsNoCompoundFileLeavesTheTarget)
 {
     auto book = NewBook();
     const std::string text = "not a compound file";
-    book->SetFullPath(Write("source.xlsx", Bytes(text.begin(), text.end())));
+    const std::u16string source = Write("source.xlsx", Bytes(text.begin(), text.end()));
+    book->SetFullPath(source);
     const Bytes old = {'o', 'l', 'd'};
     const std::u16string target = Write("target.xls", old);
-    EXPECT_EQ(Save(*book, target).rfind(u"Error when saving file '" + target + u"'. The file is damaged: ", 0), 0u);
+    // Not a damaged file: a file of another format.
+    EXPECT_EQ(Save(*book, target), u"The book was opened from '" + source +
+                                       u"', which is not an .xls file: only a book opened from an .xls file can be "
+                                       u"saved in this format.");
     EXPECT_EQ(Read(target), old);
 }
 

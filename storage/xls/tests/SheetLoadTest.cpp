@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 using namespace XlsTesting;
 
@@ -764,6 +765,110 @@ TEST_F(XlsSheetLoad, CellsGivenTwiceLeaveEachFormatCountedByTheCellsHoldingIt)
     EXPECT_EQ(sheet.FindRow(1)->NonEmptyCells(), 2);
     EXPECT_EQ(sheet.FindColumn(0)->NonEmptyCells(), 2);
     EXPECT_EQ(sheet.FindColumn(2)->NonEmptyCells(), 0);
+}
+
+// A cell given by a formula record and then by another record is what the
+// last record gives, as readers take it: a value of any cell record kind
+// after a formula leaves the value and no formula, which the calculation no
+// longer reaches (F changed to 100 below would give 200); a formula after a
+// value or after another formula is the cell's own, also one whose tokens
+// give no text (the cell keeps its cached value) and one still waiting for
+// its shared formula.
+TEST_F(XlsSheetLoad, TheLastRecordOfACellIsTheCell)
+{
+    using Cells = std::function<Bytes(std::uint16_t)>;
+    // =F(r+1)*2 with the cached value 7, in the cell's format 21.
+    const auto formula = [](std::uint16_t r, const Bytes& tokens, std::uint16_t grbit = 0, double cached = 7) {
+        return Record(0x0006, Join({Words({r, 0, 21}), Double(cached), Words({grbit, 0, 0}),
+                                    Words({static_cast<std::uint16_t>(tokens.size())}), tokens}));
+    };
+    const auto twiceF = [](std::uint16_t r) { return Join({Bytes{0x44}, Words({r, 0xC005}), Bytes{0x1E, 2, 0, 0x05}}); };
+    const auto rk = [](std::uint16_t r, std::uint16_t col, std::uint32_t value) {
+        Bytes body = Words({r, col, 22});
+        PutU32(body, value << 2 | 2);
+        return Record(0x027E, body);
+    };
+    const auto number = [](std::uint16_t r) { return Record(0x0203, Join({Words({r, 0, 22}), Double(9)})); };
+    const auto shared = [](std::uint16_t r) {
+        return Record(0x04BC, Join({Words({r, r}), Bytes{0, 0, 0, 1}, Words({9}), Bytes{0x2C}, Words({0, 0xC005}),
+                                    Bytes{0x1E, 2, 0, 0x05}}));
+    };
+    const struct {
+        const char* order;
+        Cells records;
+        _st_variant value;       // A(r) after the calculation
+        std::u16string formula;  // its formula
+        std::uint16_t xf;
+    } cases[] = {
+        {"Number", [&](std::uint16_t r) { return Join({formula(r, twiceF(r)), number(r)}); }, _st_variant(9.0), u"", 22},
+        {"RK", [&](std::uint16_t r) { return Join({formula(r, twiceF(r)), rk(r, 0, 5)}); }, _st_variant(5.0), u"", 22},
+        {"MulRk",
+         [&](std::uint16_t r) {
+             Bytes body = Words({r, 0, 22});
+             PutU32(body, 5 << 2 | 2);
+             PutU16(body, 22);
+             PutU32(body, 6 << 2 | 2);
+             PutU16(body, 1);
+             return Join({formula(r, twiceF(r)), Record(0x00BD, body)});
+         },
+         _st_variant(5.0), u"", 22},
+        {"LabelSst",
+         [&](std::uint16_t r) { return Join({formula(r, twiceF(r)), Record(0x00FD, Join({Words({r, 0, 22}), Words({0, 0})}))}); },
+         _st_variant(u"hello"), u"", 22},
+        {"Label",
+         [&](std::uint16_t r) { return Join({formula(r, twiceF(r)), Record(0x0204, Join({Words({r, 0, 22, 2}), Bytes{0, 'a', 'b'}}))}); },
+         _st_variant(u"ab"), u"", 22},
+        {"BoolErr",
+         [&](std::uint16_t r) { return Join({formula(r, twiceF(r)), Record(0x0205, Join({Words({r, 0, 22}), Bytes{1, 0}}))}); },
+         _st_variant(true), u"", 22},
+        {"Blank", [&](std::uint16_t r) { return Join({formula(r, twiceF(r)), Record(0x0201, Words({r, 0, 22}))}); }, {}, u"", 22},
+        {"MulBlank",
+         [&](std::uint16_t r) { return Join({formula(r, twiceF(r)), Record(0x00BE, Words({r, 0, 22, 22, 1}))}); },
+         {}, u"", 22},
+        // A formula the book keeps as its text (a function it lacks): the
+        // text goes as a compiled formula does.
+        {"Number after a kept formula",
+         [&](std::uint16_t r) { return Join({formula(r, {0x1E, 4, 0, 0x22, 1, 0x62, 0x01}), number(r)}); }, _st_variant(9.0), u"", 22},
+        {"Number after a formula waiting for its shared formula",
+         [&](std::uint16_t r) { return Join({formula(r, {0x01, static_cast<std::uint8_t>(r), 0, 0, 0}, 0x0008), number(r), shared(r)}); },
+         _st_variant(9.0), u"", 22},
+        {"formula after a value",
+         [&](std::uint16_t r) { return Join({rk(r, 0, 5), formula(r, twiceF(r))}); }, _st_variant(200.0), u"=F*2", 21},
+        {"formula after a formula",
+         [&](std::uint16_t r) { return Join({formula(r, {0x1E, 3, 0}), formula(r, twiceF(r))}); }, _st_variant(200.0), u"=F*2", 21},
+        // Its tokens give no text: the cell keeps the cached 4.
+        {"unreadable formula after a formula",
+         [&](std::uint16_t r) { return Join({formula(r, twiceF(r)), formula(r, {0x1E, 1, 0, 0x2E, 0x03}, 0, 4)}); },
+         _st_variant(4.0), u"", 21},
+        {"shared formula after a formula",
+         [&](std::uint16_t r) {
+             return Join({formula(r, {0x1E, 3, 0}), formula(r, {0x01, static_cast<std::uint8_t>(r), 0, 0, 0}, 0x0008), shared(r)});
+         },
+         _st_variant(200.0), u"=F*2", 21},
+    };
+    Bytes cells;
+    for (std::uint16_t r = 0; r < std::size(cases); ++r)
+        cells = Join({cells, Record(0x0203, Join({Words({r, 5, 15}), Double(1)})), cases[r].records(r)});
+    ASSERT_EQ(Load(Join({GlobalsWithFormats(23), Worksheet(cells)}), book), u"");
+    Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+    for (std::int32_t r = 0; r < static_cast<std::int32_t>(std::size(cases)); ++r)
+        sheet.GetCell(r, 5, true)->SetValue(_st_variant(100.0));
+    book->Calculate(true, 0xFFFF);
+    for (std::uint16_t r = 0; r < std::size(cases); ++r) {
+        const auto& c = cases[r];
+        SCOPED_TRACE(c.order);
+        const Spreadsheet::Cell* cell = sheet.FindCell(r, 0);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->Value(), c.value);
+        std::u16string expected = c.formula;
+        if (const auto at = expected.find(u"F"); at != std::u16string::npos)
+            expected.insert(at + 1, Utils::DecodeUtf8(std::to_string(r + 1)));
+        EXPECT_EQ(cell->FormulaText(), expected);
+        EXPECT_EQ(cell->UnreadFormula(), u"");
+        EXPECT_EQ(cell->StyleIndex(), c.xf);
+    }
+    // The MulRk's second cell.
+    EXPECT_EQ(sheet.FindCell(2, 1)->Value(), _st_variant(6.0));
 }
 
 // A load that stops inside a run of cells of one format (the budget
