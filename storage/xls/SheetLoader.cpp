@@ -504,7 +504,7 @@ void Datasheet(CContext& context, Spreadsheet::Datasheet& datasheet, const CSubs
     ApplyWindows(context.book, datasheet, substream);
 }
 
-// Where, Place, Number and SharedString are inline: the run above calls
+// Where, Number and SharedString are inline: the run above calls
 // them for every cell.
 inline Spreadsheet::Column* CCellLoader::Where(std::uint16_t rw, std::uint16_t col)
 {

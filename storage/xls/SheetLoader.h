@@ -72,9 +72,13 @@ public:
     // with nothing applied, when it is not one read here without a fault.
     bool Body(std::uint16_t id, const std::uint8_t* body, std::uint16_t size);
     // The value cells, whether from a record or straight from its body.
+    // Number and SharedString run once a cell in the record run: forced
+    // inline, as the run's other callees (Formula records in the run make
+    // it too long for the compiler to inline them on its own).
     void Blank(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe) { Cell(rw, col, ixfe); }
-    void Number(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, double value);
-    void SharedString(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, std::uint32_t isst);
+    [[gnu::always_inline]] void Number(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, double value);
+    [[gnu::always_inline]] void SharedString(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe,
+                                             std::uint32_t isst);
     void BoolErr(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, std::uint8_t value, bool error);
     // After the sheet's last cell record: notes the cells whose shared
     // formula never came.

@@ -281,6 +281,8 @@ bool StreamFormulaGroup(CReader& reader, CCellConsumer& cells)
     return true;
 }
 
+bool StreamCell(CReader& reader, CCellConsumer& cells);
+
 // The value records that make up most of a table, taken straight from the
 // stream's window while they come whole: no record objects and one position
 // update for the run. A record of another kind or size, or one the window
@@ -301,6 +303,13 @@ bool StreamRun(CReader& reader, CCellConsumer& cells)
     if (applied == 0)
         return false;
     reader.TakeRun(applied, lastId);
+    // A Formula record's own record after it ends the run: taken here, not
+    // by a second run that would end before it.
+    if (lastId == Formula) {
+        const std::uint16_t next = reader.PeekId();
+        if (next == String || next == ShrFmla || next == Array || next == Table)
+            StreamCell(reader, cells);
+    }
     return true;
 }
 

@@ -260,6 +260,48 @@ TEST_F(XlsSheetLoad, FormulasAmongValueRecordsKeepTheirOwnRecordsAfterThem)
         EXPECT_EQ(sheet.FindCell(0, cell.col)->Value(), cell.calculated) << cell.col;
 }
 
+// Formula records with text results, each followed by its String record,
+// and number formulas between them, over several of the reader's windows:
+// the records' lengths vary so that some Formula record ends a window with
+// its String record in the next, and some String record is cut at the
+// window's end. Every cell keeps its own formula and its own cached value.
+TEST_F(XlsSheetLoad, FormulasAndTheirStringsAcrossTheReadersWindows)
+{
+    constexpr std::uint16_t Rows = 4000;
+    const auto text = [](std::uint16_t row) {
+        return std::u16string(1 + row % 9, static_cast<char16_t>(u'a' + row % 26));
+    };
+    Bytes cells;
+    for (std::uint16_t row = 0; row < Rows; ++row) {
+        const std::u16string cached = text(row);
+        Bytes string = Words({static_cast<std::uint16_t>(cached.size())});
+        string.push_back(0);
+        for (const char16_t c : cached)
+            string.push_back(static_cast<std::uint8_t>(c));
+        const Bytes records = Join({
+            Record(0x0006, Join({Words({row, 0, 15}), Bytes{0, 0, 0, 0, 0, 0, 0xFF, 0xFF}, Words({0, 0, 0, 4}),
+                                 Bytes{0x17, 1, 0, 'z'}})),
+            Record(0x0207, string),
+            Record(0x0006, Join({Words({row, 1, 15}), Double(-row), Words({0, 0, 0, 3}),
+                                 Bytes{0x1E, static_cast<std::uint8_t>(row % 200), 0}})),
+        });
+        cells.insert(cells.end(), records.begin(), records.end());
+    }
+    ASSERT_GT(cells.size(), 3u * 64 * 1024);
+    Spreadsheet::Datasheet& sheet = LoadSheet(cells);
+    int wrong = 0;
+    for (std::uint16_t row = 0; row < Rows && wrong < 5; ++row) {
+        const Spreadsheet::Cell* first = sheet.FindCell(row, 0);
+        const Spreadsheet::Cell* second = sheet.FindCell(row, 1);
+        const bool right = first && second && first->FormulaText() == u"=\"z\"" &&
+                           first->Value() == _st_variant(text(row)) &&
+                           second->FormulaText() == u"=" + Utils::DecodeUtf8(std::to_string(row % 200)) &&
+                           second->Value() == _st_variant(-static_cast<double>(row));
+        if (!right)
+            ADD_FAILURE() << "row " << row << " (" << ++wrong << ")";
+    }
+}
+
 // A formula's text result that reads as a number stays text under a number
 // format, as a text cell's does: the file's value, not typed input. Also
 // for a cell that copies its column's formula (the second record).
