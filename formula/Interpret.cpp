@@ -226,7 +226,6 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
     const std::vector<CArraySpan> arraySpans = SumProductSpans(items, count);
     // The result of the last call collapses to its first value (below).
     const bool resultCollapses = !formula.ResultMayStayReference() && !formula.IsArray() && context.dereference;
-    uint32_t ifDepth = 0;
     _st_variant scratch;
     _st_variant missing;
     bool damaged = false;
@@ -294,12 +293,9 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
         case ItemIfCondition: {
             const uint8_t flags = ClassifyCondition(Top(stack), context, 0);
             ifStack.push_back({flags, item.id});
-            if (flags & IfUsable) {
-                ++ifDepth;
-                if (flags & IfError) {
-                    jump(i, item.id);
-                    jumped = true;
-                }
+            if ((flags & IfUsable) && (flags & IfError)) {
+                jump(i, item.id);
+                jumped = true;
             }
             break;
         }
@@ -346,7 +342,6 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
                     item.value = top != nullptr ? top->value : _st_variant();
                 }
                 stack.push_back(&item);
-                --ifDepth;
                 ifStack.pop_back();
                 break;
             }
@@ -384,7 +379,11 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
                     continue;
                 }
                 context.arguments[p] = &argument->value;
-                if (ifDepth > 0)
+                // Inside the branches of an IF, whose references are no
+                // static precedents, whatever the condition: one that is no
+                // single truth (a mixed range or array) runs both branches,
+                // and IF's own call reads them.
+                if (!ifStack.empty())
                     Offer(context, *argument, item.Kind() == ItemCall ? id : Utils::Invalid<uint16_t>, p, 0);
             }
             context.result = &item.value;

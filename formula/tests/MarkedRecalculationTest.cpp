@@ -230,3 +230,59 @@ TEST(MarkedRecalculationLists, ConditionalSumsFollowEveryRangeTheyRead)
         EXPECT_EQ(book.Value(0, 9, 0).ToDouble(), 750) << text << ": a criteria range";
     }
 }
+
+// The branches of IF are read only when they run, so they are followed as
+// they run. Every route by which a branch runs must be followed: a
+// condition that is no single truth (a mixed range or array) runs both
+// branches into IF's own call, and an IF written with an omitted argument
+// runs as a plain call. Each case's value cells are edited in turn, and
+// every formula must show what a full calculation gives.
+TEST(MarkedRecalculationLists, EveryRouteThroughIfFollowsItsBranches)
+{
+    struct Case {
+        std::vector<std::pair<const char*, double>> values;
+        std::vector<std::pair<const char*, const char*>> formulas;
+    };
+    const std::vector<Case> cases = {
+        // The mixed condition of an array formula: both branches, and IF
+        // picks element by element.
+        {{{"F1", 1}, {"F2", 2}, {"F3", 1}, {"G1", 10}, {"G2", 20}, {"G3", 30}},
+         {{"B1", "{=SUM(IF(F1:F3=1,G1:G3))}"}, {"B2", "{=MAX(IF(F1:F3=F1,G1:G3))}"}}},
+        // An array constant as condition, outside and inside an array formula.
+        {{{"A1", 3}}, {{"B1", "=IF({TRUE,FALSE},A1,5)"}, {"B2", "{=IF({TRUE,FALSE},A1,5)}"}}},
+        // The then-branch omitted: IF evaluates as a plain call.
+        {{{"G1", 100}, {"G2", 400}, {"G3", 500}, {"H1", 1}, {"H2", 2}, {"H3", 3}},
+         {{"B1", "{=SUM(IF(G1:G3>300,,H1:H3))}"}, {"B2", "=SUM(IF(G1>300,,H1:H3))"}, {"B3", "=IF(G1>300,,H1)"},
+          {"B4", "=IF(G1>300,,SUM(H2,H3))"}}},
+    };
+    const auto at = [](const char* text) { return _st_range::FromText(text).first; };
+    for (const Case& c : cases) {
+        EngineTest::CTestBook book;
+        book.loading = true;
+        for (const auto& [cell, value] : c.values)
+            book.SetValue(0, at(cell).row, at(cell).column, value);
+        for (const auto& [cell, text] : c.formulas)
+            ASSERT_TRUE(book.SetFormula(0, at(cell).row, at(cell).column, text)) << text;
+        book.loading = false;
+        book.engine->Rebuild();
+        book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+        book.engine->Calculate();
+        const auto values = [&] {
+            std::vector<std::string> shown;
+            for (const auto& [cell, text] : c.formulas)
+                shown.push_back(Utils::ToUtf8(book.Value(0, at(cell).row, at(cell).column).ToString()));
+            return shown;
+        };
+        // Each cell one up, then each 0: every formula's value moves.
+        for (const bool zero : {false, true})
+            for (const auto& [cell, value] : c.values) {
+                book.SetValue(0, at(cell).row, at(cell).column, zero ? 0.0 : value + 1);
+                book.engine->Calculate();
+                const std::vector<std::string> marked = values();
+                book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+                const std::vector<std::string> full = values();
+                for (size_t k = 0; k < full.size(); ++k)
+                    EXPECT_EQ(marked[k], full[k]) << c.formulas[k].second << " after " << cell << (zero ? " made 0" : " raised");
+            }
+    }
+}
