@@ -231,13 +231,14 @@ TEST(MarkedRecalculationLists, ConditionalSumsFollowEveryRangeTheyRead)
     }
 }
 
-// The branches of IF are read only when they run, so they are followed as
-// they run. Every route by which a branch runs must be followed: a
+// Cells a formula reads only as it runs (the branches of IF, the cell a
+// lookup returns from) are followed as they are read, on every route: a
 // condition that is no single truth (a mixed range or array) runs both
-// branches into IF's own call, and an IF written with an omitted argument
-// runs as a plain call. Each case's value cells are edited in turn, and
-// every formula must show what a full calculation gives.
-TEST(MarkedRecalculationLists, EveryRouteThroughIfFollowsItsBranches)
+// branches into IF's own call, an IF written with an omitted argument
+// runs as a plain call, and HLOOKUP returns from another row as VLOOKUP
+// does from another column. Each case's value cells are edited in turn,
+// and every formula must show what a full calculation gives.
+TEST(MarkedRecalculationLists, CellsReadAsAFormulaRunsFollowEveryEdit)
 {
     struct Case {
         std::vector<std::pair<const char*, double>> values;
@@ -254,6 +255,9 @@ TEST(MarkedRecalculationLists, EveryRouteThroughIfFollowsItsBranches)
         {{{"G1", 100}, {"G2", 400}, {"G3", 500}, {"H1", 1}, {"H2", 2}, {"H3", 3}},
          {{"B1", "{=SUM(IF(G1:G3>300,,H1:H3))}"}, {"B2", "=SUM(IF(G1>300,,H1:H3))"}, {"B3", "=IF(G1>300,,H1)"},
           {"B4", "=IF(G1>300,,SUM(H2,H3))"}}},
+        // The row returned from, as the result and as an operand.
+        {{{"A1", 1}, {"B1", 2}, {"C1", 3}, {"A2", 10}, {"B2", 20}, {"C2", 30}, {"E1", 2}},
+         {{"F1", "=HLOOKUP(E1,A1:C2,2,FALSE)"}, {"F2", "=HLOOKUP(E1,A1:C2,2,FALSE)*2"}}},
     };
     const auto at = [](const char* text) { return _st_range::FromText(text).first; };
     for (const Case& c : cases) {
