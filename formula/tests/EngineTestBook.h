@@ -116,7 +116,9 @@ public:
         _st_variant value;
         std::unique_ptr<CTestFormula> formula;
     };
-    std::vector<Name> names;
+    // A deque: each name's formula stores into its own value, which stays
+    // where it is as names are added.
+    std::deque<Name> names;
     std::vector<std::string> functionNames;
 
 private:
