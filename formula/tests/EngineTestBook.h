@@ -75,6 +75,9 @@ public:
 
     // While building a book before its first ordering, changes are not marked.
     bool loading = false;
+    // Ends loading as a book opens: the order, a full calculation, and the
+    // calculation after it that lists every cell's readers.
+    void Open();
     CalculationEngine::CIterationSettings iteration;
     mutable Spreadsheet::Console console;
     FunctionFactory::CRegistry registry;

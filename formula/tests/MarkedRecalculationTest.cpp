@@ -267,10 +267,7 @@ TEST(MarkedRecalculationLists, CellsReadAsAFormulaRunsFollowEveryEdit)
             book.SetValue(0, at(cell).row, at(cell).column, value);
         for (const auto& [cell, text] : c.formulas)
             ASSERT_TRUE(book.SetFormula(0, at(cell).row, at(cell).column, text)) << text;
-        book.loading = false;
-        book.engine->Rebuild();
-        book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
-        book.engine->Calculate();
+        book.Open();
         const auto values = [&] {
             std::vector<std::string> shown;
             for (const auto& [cell, text] : c.formulas)

@@ -148,10 +148,7 @@ std::string FirstDifference(unsigned seed, int edits)
         if (place(sheet, row, column, random.Formula()) && sheet == 0)
             random.Read(CRandomBook::CellName(row, column));
     }
-    book.loading = false;
-    book.engine->Rebuild();
-    book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
-    book.engine->Calculate();
+    book.Open();
     const auto values = [&] {
         std::vector<std::string> shown;
         for (const CPlaced& p : placed)
