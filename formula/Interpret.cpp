@@ -301,14 +301,18 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
         }
         case ItemIfBranch: {
             const uint8_t flags = ifStack.empty() ? 0 : ifStack.back().flags;
-            if ((flags & IfUsable) && (flags & IfFalse)) {
-                pop();
+            if (!(flags & IfUsable))
+                break;
+            // The condition, read here and never by a call, is followed as
+            // read when it stands inside an enclosing IF's branch.
+            CItem* condition = pop();
+            if (condition != nullptr && ifStack.size() > 1)
+                Offer(context, *condition, IdIf, 0, 0);
+            if (flags & IfFalse) {
                 if (item.Flags() & FlagPushFalse)
                     stack.push_back(&item);
                 jump(i, item.id);
                 jumped = true;
-            } else if (flags & IfUsable) {
-                pop();
             }
             break;
         }

@@ -255,6 +255,12 @@ TEST(MarkedRecalculationLists, CellsReadAsAFormulaRunsFollowEveryEdit)
         {{{"G1", 100}, {"G2", 400}, {"G3", 500}, {"H1", 1}, {"H2", 2}, {"H3", 3}},
          {{"B1", "{=SUM(IF(G1:G3>300,,H1:H3))}"}, {"B2", "=SUM(IF(G1>300,,H1:H3))"}, {"B3", "=IF(G1>300,,H1)"},
           {"B4", "=IF(G1>300,,SUM(H2,H3))"}}},
+        // The condition of an IF inside another's branch is read by no
+        // call: a cell, a range of one truth, inside SUMPRODUCT. The
+        // conditions come first, edited while the outer IF still runs.
+        {{{"B1", 1}, {"B2", 1}, {"A1", 1}, {"C1", 10}, {"D1", 20}},
+         {{"F1", "=IF(A1,IF(B1,C1,D1),0)"}, {"F2", "=IF(A1,IF(B1:B2,C1,D1),0)"}, {"F3", "=IF(A1,,IF(B1,C1,D1))"},
+          {"F4", "=SUMPRODUCT(IF(A1,IF(B2,C1:D1,0),0))"}, {"F5", "=IF(A1,IF(B1,,D1),C1)"}}},
         // The row returned from, as the result and as an operand.
         {{{"A1", 1}, {"B1", 2}, {"C1", 3}, {"A2", 10}, {"B2", 20}, {"C2", 30}, {"E1", 2}},
          {{"F1", "=HLOOKUP(E1,A1:C2,2,FALSE)"}, {"F2", "=HLOOKUP(E1,A1:C2,2,FALSE)*2"}}},
