@@ -440,6 +440,12 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
                 break;
             }
             item.value = top;
+            // The operands dropped here are read by no call: inside an IF's
+            // branch they are followed as read, or a later edit of one (the
+            // zero itself) would not reach the formula.
+            if (!ifStack.empty())
+                for (size_t k = stack.size() - position - 1, p = 0; k < stack.size(); ++k, ++p)
+                    Offer(context, *stack[k], call.id, static_cast<uint16_t>(p), 0);
             stack.resize(stack.size() - position - 1);
             stack.push_back(&item);
             jump(i, item.id);

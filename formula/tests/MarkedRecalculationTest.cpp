@@ -261,6 +261,10 @@ TEST(MarkedRecalculationLists, CellsReadAsAFormulaRunsFollowEveryEdit)
         {{{"B1", 1}, {"B2", 1}, {"A1", 1}, {"C1", 10}, {"D1", 20}},
          {{"F1", "=IF(A1,IF(B1,C1,D1),0)"}, {"F2", "=IF(A1,IF(B1:B2,C1,D1),0)"}, {"F3", "=IF(A1,,IF(B1,C1,D1))"},
           {"F4", "=SUMPRODUCT(IF(A1,IF(B2,C1:D1,0),0))"}, {"F5", "=IF(A1,IF(B1,,D1),C1)"}}},
+        // A zero last factor ends the product unread by its call; raised
+        // from 0, it must reach the formula.
+        {{{"B1", 0}, {"C1", 10}, {"A1", 1}},
+         {{"F1", "=IF(A1,C1*B1,0)"}, {"F2", "=IF(A1,SUM(C1)*B1,0)"}}},
         // The row returned from, as the result and as an operand.
         {{{"A1", 1}, {"B1", 2}, {"C1", 3}, {"A2", 10}, {"B2", 20}, {"C2", 30}, {"E1", 2}},
          {{"F1", "=HLOOKUP(E1,A1:C2,2,FALSE)"}, {"F2", "=HLOOKUP(E1,A1:C2,2,FALSE)*2"}}},
