@@ -3,7 +3,8 @@
 // does. The books mix what marks a formula in different ways: ranges,
 // whole columns, the other sheet, names, INDIRECT, OFFSET, INDEX, IF with
 // ranges in its condition or branches, one-cell array formulas, the
-// conditional aggregates and the lookups.
+// conditional aggregates and the lookups, alone or nested in the calls
+// that choose among their arguments.
 
 #include "formula/tests/EngineTestBook.h"
 
@@ -30,6 +31,35 @@ public:
     // Formulas read values and the formulas placed before them, never a
     // later one: no book holds a cycle, whose values are a matter apart.
     std::string Formula()
+    {
+        // One in four nests two others where IF, CHOOSE, IFERROR and
+        // SUMPRODUCT decide which of them runs.
+        if (Next(4) == 0) {
+            const std::string first = Inner();
+            const std::string second = Inner();
+            switch (Next(6)) {
+            case 0: return "=IF(" + Cell() + ">2," + first + "," + second + ")";
+            case 1: return "=IF(" + Cell() + ">2,," + first + ")";
+            case 2: return "=CHOOSE(1+MOD(" + Cell() + ",2)," + first + "," + second + ")";
+            case 3: return "=IFERROR(" + first + "," + second + ")";
+            case 4: return "=IF(IF(" + Cell() + ">2," + first + "," + Cell() + ")>2," + second + ",1)";
+            default: return "=SUMPRODUCT(IF(" + Line() + ">2," + first + "," + second + "))";
+            }
+        }
+        return Single();
+    }
+
+    // A formula's text without its '=', never an array formula.
+    std::string Inner()
+    {
+        for (;;) {
+            const std::string text = Single();
+            if (text[0] == '=')
+                return text.substr(1);
+        }
+    }
+
+    std::string Single()
     {
         const auto any = [&]() -> std::string {
             if (!m_formulaCells.empty() && Next(3) == 0)
@@ -202,7 +232,7 @@ std::string FirstDifference(unsigned seed, int edits)
 
 TEST(MarkedRecalculationRandom, EveryEditMatchesAFullCalculation)
 {
-    for (unsigned seed = 0; seed < 150; ++seed) {
+    for (unsigned seed = 0; seed < 250; ++seed) {
         const std::string difference = FirstDifference(seed, 30);
         ASSERT_TRUE(difference.empty()) << difference;
     }
