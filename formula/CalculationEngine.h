@@ -522,6 +522,7 @@ private:
     // Scratch storage of CollectPrecedents, kept to spare allocations.
     std::vector<_st_ref> m_collecting;
     std::vector<CalculationTree::CTreeLink> m_links;
+    std::vector<bool> m_branchingIfs;
 
     // The reference arguments of a compiled formula as written (relative
     // parts unresolved), with the call and position each is an argument

@@ -5,6 +5,7 @@
 #include "formula/Limits.h"
 #include "formula/Packed.h"
 #include "formula/PostfixTree.h"
+#include "formula/PrecedentRule.h"
 
 #include "foundation/Assert.h"
 #include "foundation/Invalid.h"
@@ -42,7 +43,7 @@ bool ContainsNoCase(std::string_view text, std::string_view part)
 // Flags a call contributes by the name it is written with.
 uint16_t NameFlags(std::string_view name)
 {
-    for (const char* n : {"offset", "indirect", "index", "vlookup", "sumifs", "if"})
+    for (const char* n : {"indirect", "if"})
         if (EqualsNoCase(name, n))
             return FlagReferenceResult;
     if (EqualsNoCase(name, "subtotal"))
@@ -175,6 +176,9 @@ void CCompiler::Function(const FormulaParser::CLexem& lexem, uint16_t argumentCo
     const uint16_t id = FindFunctionID(lexem.text);
     if (id != Utils::Invalid<uint16_t>) {
         m_flags |= NameFlags(lexem.text);
+        // What the precedent rule leaves out is followed as it is read.
+        if (CalculationEngine::ReadsBeyondAdmitted(id))
+            m_flags |= FlagReferenceResult;
         AddCall(ItemCall, id, argumentCount);
         return;
     }

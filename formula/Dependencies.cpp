@@ -60,6 +60,16 @@ void CCalculationEngine::ListArguments(const CItem* items, uint16_t count, bool 
     std::vector<uint16_t> parents;
     std::vector<CTreeLink>& links = m_links;
     LinkTree(items, count, links);
+    // Only an IF whose condition item names it runs one branch and offers
+    // what its branches read as they run; an IF without (written with an
+    // omitted argument, or with other than two or three) evaluates every
+    // argument, which are then read as any call's.
+    std::vector<bool>& branching = m_branchingIfs;
+    branching.assign(skipIfBranches ? count : 0, false);
+    if (skipIfBranches)
+        for (uint16_t i = 0; i < count; ++i)
+            if (items[i].Kind() == ItemIfCondition && items[i].id < count)
+                branching[items[i].id] = true;
     for (uint16_t i = 0; i < count; ++i) {
         if (items[i].Kind() != ItemOperand)
             continue;
@@ -69,8 +79,8 @@ void CCalculationEngine::ListArguments(const CItem* items, uint16_t count, bool 
         if (skipIfBranches) {
             bool inBranch = false;
             for (uint16_t node = i; !inBranch && links[node].parent != CTreeLink::NoParent; node = links[node].parent) {
-                const CItem& parent = items[links[node].parent];
-                inBranch = parent.Kind() == ItemCall && parent.id == FunctionFactory::FnIf &&
+                const uint16_t call = links[node].parent;
+                inBranch = branching[call] && items[call].Kind() == ItemCall && items[call].id == FunctionFactory::FnIf &&
                            (links[node].position == 1 || links[node].position == 2);
             }
             if (inBranch)

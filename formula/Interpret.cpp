@@ -226,7 +226,6 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
     const std::vector<CArraySpan> arraySpans = SumProductSpans(items, count);
     // The result of the last call collapses to its first value (below).
     const bool resultCollapses = !formula.ResultMayStayReference() && !formula.IsArray() && context.dereference;
-    uint32_t ifDepth = 0;
     _st_variant scratch;
     _st_variant missing;
     bool damaged = false;
@@ -294,25 +293,26 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
         case ItemIfCondition: {
             const uint8_t flags = ClassifyCondition(Top(stack), context, 0);
             ifStack.push_back({flags, item.id});
-            if (flags & IfUsable) {
-                ++ifDepth;
-                if (flags & IfError) {
-                    jump(i, item.id);
-                    jumped = true;
-                }
+            if ((flags & IfUsable) && (flags & IfError)) {
+                jump(i, item.id);
+                jumped = true;
             }
             break;
         }
         case ItemIfBranch: {
             const uint8_t flags = ifStack.empty() ? 0 : ifStack.back().flags;
-            if ((flags & IfUsable) && (flags & IfFalse)) {
-                pop();
+            if (!(flags & IfUsable))
+                break;
+            // The condition, read here and never by a call, is followed as
+            // read when it stands inside an enclosing IF's branch.
+            CItem* condition = pop();
+            if (condition != nullptr && ifStack.size() > 1)
+                Offer(context, *condition, IdIf, 0, 0);
+            if (flags & IfFalse) {
                 if (item.Flags() & FlagPushFalse)
                     stack.push_back(&item);
                 jump(i, item.id);
                 jumped = true;
-            } else if (flags & IfUsable) {
-                pop();
             }
             break;
         }
@@ -346,7 +346,6 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
                     item.value = top != nullptr ? top->value : _st_variant();
                 }
                 stack.push_back(&item);
-                --ifDepth;
                 ifStack.pop_back();
                 break;
             }
@@ -384,7 +383,11 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
                     continue;
                 }
                 context.arguments[p] = &argument->value;
-                if (ifDepth > 0)
+                // Inside the branches of an IF, whose references are no
+                // static precedents, whatever the condition: one that is no
+                // single truth (a mixed range or array) runs both branches,
+                // and IF's own call reads them.
+                if (!ifStack.empty())
                     Offer(context, *argument, item.Kind() == ItemCall ? id : Utils::Invalid<uint16_t>, p, 0);
             }
             context.result = &item.value;
@@ -437,6 +440,12 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
                 break;
             }
             item.value = top;
+            // The operands dropped here are read by no call: inside an IF's
+            // branch they are followed as read, or a later edit of one (the
+            // zero itself) would not reach the formula.
+            if (!ifStack.empty())
+                for (size_t k = stack.size() - position - 1, p = 0; k < stack.size(); ++k, ++p)
+                    Offer(context, *stack[k], call.id, static_cast<uint16_t>(p), 0);
             stack.resize(stack.size() - position - 1);
             stack.push_back(&item);
             jump(i, item.id);

@@ -9,6 +9,7 @@ constexpr uint16_t IdIndex = 104;
 constexpr uint16_t IdHLookup = 106;
 constexpr uint16_t IdOffset = 109;
 constexpr uint16_t IdRows = 112;
+constexpr uint16_t IdSumIfs = 239;
 constexpr uint16_t IdVLookup = 114;
 } // namespace
 
@@ -29,6 +30,14 @@ bool AdmitPrecedent(uint16_t functionId, uint16_t position, _st_ref& reference)
         reference.SetLastRowAbsolute(reference.IsFirstRowAbsolute());
     }
     return true;
+}
+
+bool ReadsBeyondAdmitted(uint16_t functionId)
+{
+    // SUMIFS reads its sum range (position 0) through the cells its
+    // criteria select; ROWS and COLUMNS read no cell at all.
+    return functionId == IdIndex || functionId == IdOffset || functionId == IdVLookup || functionId == IdHLookup ||
+           functionId == IdSumIfs;
 }
 
 } // namespace CalculationEngine

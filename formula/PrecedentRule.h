@@ -15,4 +15,10 @@ inline constexpr uint16_t IfResultPosition = 255;
 // function. May narrow the reference; false when it is not admitted.
 bool AdmitPrecedent(uint16_t functionId, uint16_t position, _st_ref& reference);
 
+// True when AdmitPrecedent leaves out or narrows an argument that the call
+// still reads cells of (the cell INDEX or OFFSET gives, the row or column
+// a lookup returns from): a formula calling it must collect those reads
+// as it runs.
+bool ReadsBeyondAdmitted(uint16_t functionId);
+
 } // namespace CalculationEngine

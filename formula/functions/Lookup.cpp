@@ -713,8 +713,9 @@ uint8_t TableLookup(CCallContext& c, bool vertical)
     const int32_t offset = static_cast<int32_t>(index) - 1;
     const _st_ref result = vertical ? _st_ref(area.sheet, hit, r.first.column + offset)
                                     : _st_ref(area.sheet, r.first.row + offset, hit);
-    if (vertical)
-        OfferResult(c, result, id);
+    // Only the key column (row) is a static precedent: the cell returned
+    // from is followed as it is read, across as much as down.
+    OfferResult(c, result, id);
     *c.result = result;
     return 0;
 }

@@ -79,6 +79,14 @@ CTestCell& CTestBook::CellFor(uint16_t sheet, int32_t row, int32_t column)
     return *cell;
 }
 
+void CTestBook::Open()
+{
+    loading = false;
+    engine->Rebuild();
+    engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+    engine->Calculate();
+}
+
 void CTestBook::SetValue(uint16_t sheet, int32_t row, int32_t column, const _st_variant& value)
 {
     CTestCell& cell = CellFor(sheet, row, column);

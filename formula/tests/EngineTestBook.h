@@ -75,6 +75,9 @@ public:
 
     // While building a book before its first ordering, changes are not marked.
     bool loading = false;
+    // Ends loading as a book opens: the order, a full calculation, and the
+    // calculation after it that lists every cell's readers.
+    void Open();
     CalculationEngine::CIterationSettings iteration;
     mutable Spreadsheet::Console console;
     FunctionFactory::CRegistry registry;
@@ -116,7 +119,9 @@ public:
         _st_variant value;
         std::unique_ptr<CTestFormula> formula;
     };
-    std::vector<Name> names;
+    // A deque: each name's formula stores into its own value, which stays
+    // where it is as names are added.
+    std::deque<Name> names;
     std::vector<std::string> functionNames;
 
 private:

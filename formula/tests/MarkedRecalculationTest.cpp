@@ -230,3 +230,70 @@ TEST(MarkedRecalculationLists, ConditionalSumsFollowEveryRangeTheyRead)
         EXPECT_EQ(book.Value(0, 9, 0).ToDouble(), 750) << text << ": a criteria range";
     }
 }
+
+// Cells a formula reads only as it runs (the branches of IF, the cell a
+// lookup returns from) are followed as they are read, on every route: a
+// condition that is no single truth (a mixed range or array) runs both
+// branches into IF's own call, an IF written with an omitted argument
+// runs as a plain call, and HLOOKUP returns from another row as VLOOKUP
+// does from another column. Each case's value cells are edited in turn,
+// and every formula must show what a full calculation gives.
+TEST(MarkedRecalculationLists, CellsReadAsAFormulaRunsFollowEveryEdit)
+{
+    struct Case {
+        std::vector<std::pair<const char*, double>> values;
+        std::vector<std::pair<const char*, const char*>> formulas;
+    };
+    const std::vector<Case> cases = {
+        // The mixed condition of an array formula: both branches, and IF
+        // picks element by element.
+        {{{"F1", 1}, {"F2", 2}, {"F3", 1}, {"G1", 10}, {"G2", 20}, {"G3", 30}},
+         {{"B1", "{=SUM(IF(F1:F3=1,G1:G3))}"}, {"B2", "{=MAX(IF(F1:F3=F1,G1:G3))}"}}},
+        // An array constant as condition, outside and inside an array formula.
+        {{{"A1", 3}}, {{"B1", "=IF({TRUE,FALSE},A1,5)"}, {"B2", "{=IF({TRUE,FALSE},A1,5)}"}}},
+        // The then-branch omitted: IF evaluates as a plain call.
+        {{{"G1", 100}, {"G2", 400}, {"G3", 500}, {"H1", 1}, {"H2", 2}, {"H3", 3}},
+         {{"B1", "{=SUM(IF(G1:G3>300,,H1:H3))}"}, {"B2", "=SUM(IF(G1>300,,H1:H3))"}, {"B3", "=IF(G1>300,,H1)"},
+          {"B4", "=IF(G1>300,,SUM(H2,H3))"}}},
+        // The condition of an IF inside another's branch is read by no
+        // call: a cell, a range of one truth, inside SUMPRODUCT. The
+        // conditions come first, edited while the outer IF still runs.
+        {{{"B1", 1}, {"B2", 1}, {"A1", 1}, {"C1", 10}, {"D1", 20}},
+         {{"F1", "=IF(A1,IF(B1,C1,D1),0)"}, {"F2", "=IF(A1,IF(B1:B2,C1,D1),0)"}, {"F3", "=IF(A1,,IF(B1,C1,D1))"},
+          {"F4", "=SUMPRODUCT(IF(A1,IF(B2,C1:D1,0),0))"}, {"F5", "=IF(A1,IF(B1,,D1),C1)"}}},
+        // A zero last factor ends the product unread by its call; raised
+        // from 0, it must reach the formula.
+        {{{"B1", 0}, {"C1", 10}, {"A1", 1}},
+         {{"F1", "=IF(A1,C1*B1,0)"}, {"F2", "=IF(A1,SUM(C1)*B1,0)"}}},
+        // The row returned from, as the result and as an operand.
+        {{{"A1", 1}, {"B1", 2}, {"C1", 3}, {"A2", 10}, {"B2", 20}, {"C2", 30}, {"E1", 2}},
+         {{"F1", "=HLOOKUP(E1,A1:C2,2,FALSE)"}, {"F2", "=HLOOKUP(E1,A1:C2,2,FALSE)*2"}}},
+    };
+    const auto at = [](const char* text) { return _st_range::FromText(text).first; };
+    for (const Case& c : cases) {
+        EngineTest::CTestBook book;
+        book.loading = true;
+        for (const auto& [cell, value] : c.values)
+            book.SetValue(0, at(cell).row, at(cell).column, value);
+        for (const auto& [cell, text] : c.formulas)
+            ASSERT_TRUE(book.SetFormula(0, at(cell).row, at(cell).column, text)) << text;
+        book.Open();
+        const auto values = [&] {
+            std::vector<std::string> shown;
+            for (const auto& [cell, text] : c.formulas)
+                shown.push_back(Utils::ToUtf8(book.Value(0, at(cell).row, at(cell).column).ToString()));
+            return shown;
+        };
+        // Each cell one up, then each 0: every formula's value moves.
+        for (const bool zero : {false, true})
+            for (const auto& [cell, value] : c.values) {
+                book.SetValue(0, at(cell).row, at(cell).column, zero ? 0.0 : value + 1);
+                book.engine->Calculate();
+                const std::vector<std::string> marked = values();
+                book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+                const std::vector<std::string> full = values();
+                for (size_t k = 0; k < full.size(); ++k)
+                    EXPECT_EQ(marked[k], full[k]) << c.formulas[k].second << " after " << cell << (zero ? " made 0" : " raised");
+            }
+    }
+}
