@@ -309,6 +309,13 @@ _st_variant& _st_variant::operator=(const _st_variant& other)
         *target.m_payload.ref = *source.m_payload.ref;
         return *this;
     }
+    // A target that owns nothing (a new cell taking a text) has no payload
+    // the source may live in: the copy goes straight in, and a throwing
+    // copy leaves the target as it was.
+    if (!target.OwnsPayload()) {
+        target.CopyFrom(source);
+        return *this;
+    }
     // The copy is made before the old payload goes: the source may live
     // inside it (an element of this value's own array).
     _st_variant copy;

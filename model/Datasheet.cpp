@@ -160,29 +160,15 @@ Cell* Datasheet::GetCell(Row& row, Column& column)
     return slot ? slot : MakeCell(row, column, slot);
 }
 
-Cell* Datasheet::MakeCell(Row& row, Column& column, Cell*& slot)
+void Datasheet::MadeInMergedArea(Cell& cell, int32_t row, int32_t column)
 {
-    const int32_t rowNumber = row.Index();
-    const int32_t columnNumber = column.Index();
-    Cell* cell = CreateCell(rowNumber, columnNumber);
-    if (!cell) [[unlikely]]
-        RefuseMissingCell();
-    ++m_cellCount;
-    ++column.m_storedCells;
-    cell->Attach(&row, column.StorageIndex());
-    slot = cell;
-    if (!m_mergedIndex.Empty())
-        if (const int32_t merged = m_mergedIndex.At(rowNumber, columnNumber); merged >= 0)
-            cell->SetMergedIndex(merged);
-    if (row.m_lastUsedColumn < columnNumber)
-        row.m_lastUsedColumn = static_cast<int16_t>(columnNumber);
-    // Most new cells land inside the used range already (a load fills a row
-    // left to right): only the first of each row widens it. A point of the
-    // sheet inside the range means the range is valid.
-    const _st_point point(rowNumber, columnNumber);
-    if (!m_usedRange.range.Contains(point) || !m_usedRange.IsArea())
-        ExtendUsedRange(_st_range(point));
-    return cell;
+    if (const int32_t merged = m_mergedIndex.At(row, column); merged >= 0)
+        cell.SetMergedIndex(merged);
+}
+
+void Datasheet::MadeOutsideUsedRange(int32_t row, int32_t column)
+{
+    ExtendUsedRange(_st_range(_st_point(row, column)));
 }
 
 void Datasheet::RefuseMissingCell() { throw CAssertException(u"GetCell: No cell was created"); }

@@ -213,7 +213,12 @@ private:
     }
     [[noreturn, gnu::noinline]] static void RefuseMissingCell();
     // GetCell's way for a slot still empty: the cell made and attached.
+    // Inline: a load makes every cell of a file here, most of them inside
+    // the used range and outside any merged area; those two tests stay
+    // short and their rare work (MadeInMergedArea, ExtendUsedRange) apart.
     Cell* MakeCell(Row& row, Column& column, Cell*& slot);
+    [[gnu::noinline]] void MadeInMergedArea(Cell& cell, int32_t row, int32_t column);
+    [[gnu::noinline]] void MadeOutsideUsedRange(int32_t row, int32_t column);
     // Places cells through the grid the way GetCell does.
     friend class CellFill;
     void Dissolve(int32_t slot);
@@ -320,6 +325,29 @@ bool Datasheet::ForEachCellOfArea(const _st_range& range, F&& f) const
             return static_cast<bool>(f(cell));
         }
     });
+}
+
+inline Cell* Datasheet::MakeCell(Row& row, Column& column, Cell*& slot)
+{
+    const int32_t rowNumber = row.Index();
+    const int32_t columnNumber = column.Index();
+    Cell* cell = CreateCell(rowNumber, columnNumber);
+    if (!cell) [[unlikely]]
+        RefuseMissingCell();
+    ++m_cellCount;
+    ++column.m_storedCells;
+    cell->Attach(&row, column.StorageIndex());
+    slot = cell;
+    if (!m_mergedIndex.Empty()) [[unlikely]]
+        MadeInMergedArea(*cell, rowNumber, columnNumber);
+    if (row.m_lastUsedColumn < columnNumber)
+        row.m_lastUsedColumn = static_cast<int16_t>(columnNumber);
+    // Most new cells land inside the used range already (a load fills a row
+    // left to right): only the first of each row widens it. A point of the
+    // sheet inside the range means the range is valid.
+    if (!m_usedRange.range.Contains(_st_point(rowNumber, columnNumber)) || !m_usedRange.IsArea()) [[unlikely]]
+        MadeOutsideUsedRange(rowNumber, columnNumber);
+    return cell;
 }
 
 } // namespace Spreadsheet
