@@ -36,7 +36,7 @@ CChunkSource::Block* CChunkSource::Find(std::uintptr_t base)
     return it != m_blocks.end() && it->base == base ? &*it : nullptr;
 }
 
-void* CChunkSource::Take()
+void* CChunkSource::Take(bool zero)
 {
     unsigned char* chunk = nullptr;
     bool dirty = false;
@@ -70,7 +70,7 @@ void* CChunkSource::Take()
         ++m_chunksOut;
     }
     UnpoisonMemory(chunk, kChunkBytes);
-    if (dirty)
+    if (dirty && zero)
         std::memset(chunk, 0, kChunkBytes);
     return chunk;
 }

@@ -32,8 +32,9 @@ public:
     static CChunkSource& Shared();
 
     // kChunkBytes of zero memory; throws std::bad_alloc when the system
-    // refuses.
-    void* Take();
+    // refuses. Without zero, a chunk handed out before comes as its last
+    // holder left it: for a taker that writes every byte before it reads it.
+    void* Take(bool zero = true);
     void Give(void* chunk) noexcept;
 
     std::size_t BlocksHeld() const;

@@ -60,7 +60,9 @@ public:
     }
 
 private:
-    CSlotArena m_slots{sizeof(T)};
+    // Each object is built in its slot before anything reads it: a chunk
+    // handed out before needs no clearing.
+    CSlotArena m_slots{sizeof(T), CChunkSource::Shared(), false};
     std::vector<void*> m_free;
 };
 

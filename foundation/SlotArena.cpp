@@ -6,8 +6,8 @@
 
 namespace Utils {
 
-CSlotArena::CSlotArena(std::size_t slotSize, CChunkSource& source)
-    : m_slotSize((slotSize + 7) & ~std::size_t{7}), m_source(&source)
+CSlotArena::CSlotArena(std::size_t slotSize, CChunkSource& source, bool zeroSlots)
+    : m_slotSize((slotSize + 7) & ~std::size_t{7}), m_source(&source), m_zeroSlots(zeroSlots)
 {
 }
 
@@ -37,7 +37,7 @@ void CSlotArena::AddBlock()
             throw std::bad_alloc();
         block.end = block.base + slots * m_slotSize;
     } else {
-        block.base = static_cast<unsigned char*>(m_source->Take());
+        block.base = static_cast<unsigned char*>(m_source->Take(m_zeroSlots));
         block.end = block.base + CChunkSource::kChunkBytes / m_slotSize * m_slotSize;
         block.bulk = true;
     }

@@ -7,7 +7,9 @@
 // the chunks come from a source shared by all arenas, so that each arena
 // leaves at most part of a chunk unused, not part of a bulk block. They go
 // back to the source when the arena goes. A slot is zero
-// when first handed out. Nothing is freed before the arena goes, and the
+// when first handed out, unless the arena is made for objects built in
+// their slots (zeroSlots false: an object arena), which read nothing there
+// before their constructor writes it. Nothing is freed before the arena goes, and the
 // arena destroys no object: its owner does that (ForEach visits every slot
 // handed out).
 
@@ -22,7 +24,7 @@ namespace Utils {
 class CSlotArena {
 public:
     // Slots are aligned to 8 bytes, and to 16 when the size is a multiple of 16.
-    explicit CSlotArena(std::size_t slotSize, CChunkSource& source = CChunkSource::Shared());
+    explicit CSlotArena(std::size_t slotSize, CChunkSource& source = CChunkSource::Shared(), bool zeroSlots = true);
     ~CSlotArena();
     CSlotArena(const CSlotArena&) = delete;
     CSlotArena& operator=(const CSlotArena&) = delete;
@@ -68,6 +70,7 @@ private:
 
     std::size_t m_slotSize;
     CChunkSource* m_source;
+    bool m_zeroSlots;
     std::vector<Block> m_blocks;
     unsigned char* m_next = nullptr;
     unsigned char* m_end = nullptr;
