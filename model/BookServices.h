@@ -57,25 +57,24 @@ public:
         for (uint32_t i = 0; i < count; ++i)
             AddStyleReference(styleIndex);
     }
-    // A reference a file's cell takes: a load gives runs of cells one
-    // format, so the uses of the last format are counted here and moved
-    // onto the record when another format comes, at SettleStyleUses, or
-    // before any release.
+    // A reference a file's cell takes: a load gives runs of cells of a few
+    // formats (a row's columns often alternate two or three), so the uses
+    // are counted here, a format to an entry picked by its index, and moved
+    // onto the record when another format takes the entry, at
+    // SettleStyleUses, or before any release.
     void CountStyleUse(uint16_t styleIndex)
     {
-        if (styleIndex != m_countedStyle) {
-            SettleStyleUses();
-            m_countedStyle = styleIndex;
+        CountedStyle& counted = m_counted[styleIndex % kCountedStyles];
+        if (styleIndex != counted.style) {
+            Settle(counted);
+            counted.style = styleIndex;
         }
-        ++m_countedUses;
+        ++counted.uses;
     }
     void SettleStyleUses()
     {
-        if (m_countedUses == 0)
-            return;
-        const uint32_t count = m_countedUses;
-        m_countedUses = 0;
-        AddStyleReferences(m_countedStyle, count);
+        for (CountedStyle& counted : m_counted)
+            Settle(counted);
     }
     // Values of cells changed while the book was not opened yet, heard as
     // one change (CellFill): nothing listens then but what keeps track of
@@ -95,8 +94,20 @@ protected:
     std::uint8_t m_modified = 0;
 
 private:
-    uint16_t m_countedStyle = 0xFFFF;
-    uint32_t m_countedUses = 0;
+    struct CountedStyle {
+        uint16_t style = 0xFFFF;
+        uint32_t uses = 0;
+    };
+    static constexpr unsigned kCountedStyles = 4;
+    void Settle(CountedStyle& counted)
+    {
+        if (counted.uses == 0)
+            return;
+        const uint32_t count = counted.uses;
+        counted.uses = 0;
+        AddStyleReferences(counted.style, count);
+    }
+    CountedStyle m_counted[kCountedStyles];
 };
 
 } // namespace Spreadsheet
