@@ -77,6 +77,13 @@ TEST(CellFill, LeavesWhatLoadingEachCellLeaves)
             {{8, 0, 7, _st_variant(u"x")}, {8, 0, 7, 2.0}, {8, 1, 7, 3.0}, {8, 1, 9, _st_variant(u"")},
              {8, 2, Cell::NoIndex, _st_variant::Error(7)}, {8, 2, 7, true}, {8, 3, 9, {}, true},
              {8, 3, 9, _st_variant()}, {8, 3, 7, 0.0}, {8, 4, 7, 5.0}, {8, 4, 7, _st_variant()}}},
+        // Formats alternate along rows, more of them than the book counts
+        // at once, two of them (7 and 11) in one entry; the release of a
+        // format whose uses are counted apart from the current one.
+        {"more formats alternating than are counted at once",
+            {{9, 0, 7, 1.0}, {9, 1, 8, _st_variant(u"a")}, {9, 2, 9, 2.0}, {9, 0, 9, 3.0}, {9, 3, 11, 4.0},
+             {9, 4, 7, 5.0}, {9, 5, 12, true}, {9, 6, 10, 6.0}, {10, 0, 11, 7.0}, {10, 1, 8, 8.0},
+             {10, 2, 12, {}, true}, {9, 3, 10, 9.0}}},
     };
     // Marks are kept only while changes are tracked.
     struct Tracking {
