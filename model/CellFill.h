@@ -14,6 +14,7 @@
 #include "model/Row.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace Spreadsheet {
 
@@ -48,6 +49,9 @@ public:
     }
     // Place, then the format and value as Cell::Load stores them.
     Cell* Load(Row& row, Column& column, uint16_t style, const _st_variant& value);
+    // The same with a value the caller gives up: a new cell takes its
+    // payload rather than a copy.
+    Cell* Load(Row& row, Column& column, uint16_t style, _st_variant&& value);
     // Load of a number.
     Cell* LoadNumber(Row& row, Column& column, uint16_t style, double value);
     // Place, then the format alone, as Cell::SetStyle without a notice.
@@ -78,6 +82,9 @@ private:
         }
         return cell;
     }
+    // Load, copying or taking the value.
+    template <class Value>
+    Cell* LoadValue(Row& row, Column& column, uint16_t style, Value&& value);
     // The rest of loading a value into a new cell of MakeLoaded.
     void Filled(Cell& cell, Row& row, Column& column)
     {
@@ -128,7 +135,8 @@ private:
     bool m_unheard = false;
 };
 
-inline Cell* CellFill::Load(Row& row, Column& column, uint16_t style, const _st_variant& value)
+template <class Value>
+inline Cell* CellFill::LoadValue(Row& row, Column& column, uint16_t style, Value&& value)
 {
     Cell* existing = nullptr;
     Cell* cell = MakeLoaded(row, column, style, existing);
@@ -142,9 +150,19 @@ inline Cell* CellFill::Load(Row& row, Column& column, uint16_t style, const _st_
     if (value.Type() == VariantType::Number)
         cell->m_value = value.ToDouble();
     else
-        cell->m_value = value;
+        cell->m_value = std::forward<Value>(value);
     Filled(*cell, row, column);
     return cell;
+}
+
+inline Cell* CellFill::Load(Row& row, Column& column, uint16_t style, const _st_variant& value)
+{
+    return LoadValue(row, column, style, value);
+}
+
+inline Cell* CellFill::Load(Row& row, Column& column, uint16_t style, _st_variant&& value)
+{
+    return LoadValue(row, column, style, std::move(value));
 }
 
 inline Cell* CellFill::LoadNumber(Row& row, Column& column, uint16_t style, double value)

@@ -94,9 +94,11 @@ TEST(CellFill, LeavesWhatLoadingEachCellLeaves)
     for (const bool opened : {false, true}) {
         for (const auto& c : cases) {
             // Marks cleared: the rows exist already, their sheet unmarked.
-            for (const bool cleared : {false, true}) {
-                SCOPED_TRACE(
-                    std::string(c.name) + (opened ? ", opened" : ", not opened") + (cleared ? ", marks cleared" : ""));
+            // Taken: the loader gives up the value (Load of a temporary).
+            for (const int route : {0, 1, 2, 3}) {
+                const bool cleared = route & 1, taken = route & 2;
+                SCOPED_TRACE(std::string(c.name) + (opened ? ", opened" : ", not opened") +
+                             (cleared ? ", marks cleared" : "") + (taken ? ", taken" : ""));
                 Filled each(opened), fill(opened);
                 if (cleared) {
                     for (Filled* filled : {&each, &fill}) {
@@ -128,6 +130,8 @@ TEST(CellFill, LeavesWhatLoadingEachCellLeaves)
                             // Numbers take the loader's own route.
                             if (g.value.Type() == VariantType::Number)
                                 filler.LoadNumber(row, column, g.style, g.value.ToDouble());
+                            else if (taken)
+                                filler.Load(row, column, g.style, _st_variant(g.value));
                             else
                                 filler.Load(row, column, g.style, g.value);
                         }

@@ -822,15 +822,11 @@ Spreadsheet::Cell* CCellLoader::FormulaCell(const Records::CCellRef& at, const s
     Spreadsheet::Column* column = Where(at.rw, at.col);
     if (!column)
         return nullptr;
-    // Some writers give every formula an empty text for its value: one
-    // value serves them all rather than one made and dropped a cell.
-    static const _st_variant emptyText{std::u16string_view()};
-    const bool empty = v[6] == 0xFF && v[7] == 0xFF && v[0] == 3;
-    const _st_variant read = empty ? _st_variant() : CachedValue(v);
-    const _st_variant& value = empty ? emptyText : read;
     // Stored as the value cells are, through the sheet's fill: a cell an
     // earlier record gave loses that record's formula (GivenAgain) first.
-    m_lastFormulaCell = Counted(m_fill.Load(*m_row, *column, at.ixfe, value));
+    // A new cell takes the value made here rather than a copy of it (some
+    // writers give every formula an empty text).
+    m_lastFormulaCell = Counted(m_fill.Load(*m_row, *column, at.ixfe, CachedValue(v)));
     return m_lastFormulaCell;
 }
 
