@@ -280,14 +280,24 @@ void CCalculationEngine::ListCellArguments(CArgumentShape& shape)
             shape.cells.push_back(r);
     }
     // A cell written twice alike is read at the same place by every copy.
-    const auto key = [](const _st_ref& r) {
-        return std::tuple(r.sheet, r.range.first.row, r.range.first.column, r.flags);
-    };
-    std::sort(shape.cells.begin(), shape.cells.end(),
-              [&](const _st_ref& a, const _st_ref& b) { return key(a) < key(b); });
-    shape.cells.erase(std::unique(shape.cells.begin(), shape.cells.end(),
-                                  [&](const _st_ref& a, const _st_ref& b) { return key(a) == key(b); }),
-                      shape.cells.end());
+    // A formula names few cells: sorted by insertion, which keeps a new
+    // shape cheap too.
+    const auto key = [](const _st_ref& r) { return std::tie(r.sheet, r.range.first.row, r.range.first.column, r.flags); };
+    std::vector<_st_ref>& cells = shape.cells;
+    size_t kept = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const _st_ref next = cells[i];
+        size_t k = kept;
+        while (k > 0 && key(next) < key(cells[k - 1]))
+            --k;
+        if (k > 0 && key(cells[k - 1]) == key(next))
+            continue;
+        std::move_backward(cells.begin() + static_cast<ptrdiff_t>(k), cells.begin() + static_cast<ptrdiff_t>(kept),
+                           cells.begin() + static_cast<ptrdiff_t>(kept + 1));
+        cells[k] = next;
+        ++kept;
+    }
+    cells.resize(kept);
 }
 
 void CCalculationEngine::CollectCellPrecedents(CFormula& formula, const CArgumentShape& shape, _st_origin origin)
