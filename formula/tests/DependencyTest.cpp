@@ -324,5 +324,17 @@ TEST(DependencyTest, CopiesOfOneFormulaHoldTheirCellsInOrder)
         // Precedents kept in order are found by a binary search.
         for (const CPrecedent& p : held)
             EXPECT_TRUE(held.Contains(p)) << c.what;
+        // Each cell read changed: what the change recalculates is what a
+        // full calculation gives.
+        for (const Read& read : c.expected) {
+            const _st_point p = at(read.cell);
+            if (read.kind == formula)
+                continue;
+            book.SetValue(read.sheet, p.row, p.column, 1000.0 + p.row);
+            book.engine->Calculate();
+            const _st_variant marked = book.Value(0, home.row, home.column);
+            book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+            EXPECT_EQ(marked.ToDouble(), book.Value(0, home.row, home.column).ToDouble()) << c.what << " after " << read.cell;
+        }
     }
 }
