@@ -547,11 +547,13 @@ private:
         bool skipIfBranches = false;
         bool used = false;
         std::vector<CArgument> arguments;
-        // Every argument a single cell of this book as written, with
-        // whether it counts as a precedent: most formulas read only such
-        // cells, and their precedents are found without the general path.
+        // Every argument a single cell of this book as written: most
+        // formulas read only such cells, and their precedents are found
+        // without the general path. Those that count as precedents, each
+        // once, by sheet, row and column as written: copies whose cells are
+        // anchored alike find them in the order their precedents keep.
         bool onlyCells = false;
-        std::vector<std::pair<_st_ref, bool>> cells;
+        std::vector<_st_ref> cells;
     };
     static constexpr size_t ArgumentShapeSlots = 256;
     // The arguments of a formula's bytes read at its origin, unpacked and listed when no

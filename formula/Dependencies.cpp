@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <tuple>
 
 using namespace CalculationTree;
 using CalculationEngine::CPrecedent;
@@ -275,8 +276,28 @@ void CCalculationEngine::ListCellArguments(CArgumentShape& shape)
         }
         // Admitting a single cell depends on the call and position alone.
         _st_ref admitted = r;
-        shape.cells.emplace_back(r, CalculationEngine::AdmitPrecedent(argument.call, argument.position, admitted));
+        if (CalculationEngine::AdmitPrecedent(argument.call, argument.position, admitted))
+            shape.cells.push_back(r);
     }
+    // A cell written twice alike is read at the same place by every copy.
+    // A formula names few cells: sorted by insertion, which keeps a new
+    // shape cheap too.
+    const auto key = [](const _st_ref& r) { return std::tie(r.sheet, r.range.first.row, r.range.first.column, r.flags); };
+    std::vector<_st_ref>& cells = shape.cells;
+    size_t kept = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const _st_ref next = cells[i];
+        size_t k = kept;
+        while (k > 0 && key(next) < key(cells[k - 1]))
+            --k;
+        if (k > 0 && key(cells[k - 1]) == key(next))
+            continue;
+        std::move_backward(cells.begin() + static_cast<ptrdiff_t>(k), cells.begin() + static_cast<ptrdiff_t>(kept),
+                           cells.begin() + static_cast<ptrdiff_t>(kept + 1));
+        cells[k] = next;
+        ++kept;
+    }
+    cells.resize(kept);
 }
 
 void CCalculationEngine::CollectCellPrecedents(CFormula& formula, const CArgumentShape& shape, _st_origin origin)
@@ -290,14 +311,10 @@ void CCalculationEngine::CollectCellPrecedents(CFormula& formula, const CArgumen
     int32_t rows[kFew];
     int32_t columns[kFew];
     CalculationEngine::ICell* cells[kFew];
-    // Room only: each precedent is made in place below.
-    alignas(CPrecedent) unsigned char room[sizeof(CPrecedent) * kFew];
     size_t placed = 0;
     if (count > kFew)
         formula.staticPrecedents.Reserve(static_cast<uint16_t>(std::min<size_t>(count, 0xFFFF)));
-    for (const auto& [reference, admitted] : shape.cells) {
-        if (!admitted)
-            continue;
+    for (const _st_ref& reference : shape.cells) {
         // Resolved as _st_ref::Resolve does it: a cell moved off the sheet
         // is #REF! and reads nothing.
         const _st_point at = reference.range.first;
@@ -328,10 +345,39 @@ void CCalculationEngine::CollectCellPrecedents(CFormula& formula, const CArgumen
         else
             m_book.CellsInRow(sheet, rows[k], columns + k, next - k, cells + k);
     }
+    // Precedents keep cells before formulas, each kind by position. The
+    // cells come by position (alike anchored, as copies of one formula
+    // mostly are, they keep the written order), so the two kinds are only
+    // put one after the other; anything else (a formula met twice through
+    // the cells of its array, a cell that is none yet, anchoring that
+    // changes the order) is sorted. Room only: each precedent is made in
+    // place.
+    alignas(CPrecedent) unsigned char room[sizeof(CPrecedent) * kFew];
+    alignas(CPrecedent) unsigned char formulaRoom[sizeof(CPrecedent) * kFew];
     CPrecedent* found = reinterpret_cast<CPrecedent*>(room);
-    for (size_t k = 0; k < placed; ++k)
-        new (found + k) CPrecedent(CellPrecedent(formula, *written[k], rows[k], columns[k], cells[k]));
-    formula.staticPrecedents.Assign(found, placed);
+    CPrecedent* owned = reinterpret_cast<CPrecedent*>(formulaRoom);
+    size_t plainCount = 0, ownedCount = 0;
+    bool inOrder = true;
+    for (size_t k = 0; k < placed; ++k) {
+        if (cells[k] == nullptr) {
+            new (found + plainCount++) CPrecedent(CellPrecedent(formula, *written[k], rows[k], columns[k], nullptr));
+            inOrder = false;
+        } else if (CFormula* owner = m_book.CellFormula(*cells[k])) {
+            new (owned + ownedCount) CPrecedent(CPrecedent::Formula(*owner));
+            inOrder = inOrder && (ownedCount == 0 || owned[ownedCount - 1].position < owned[ownedCount].position);
+            ++ownedCount;
+        } else {
+            new (found + plainCount)
+                CPrecedent(CPrecedent::Cell(*cells[k], {written[k]->sheet, {rows[k], columns[k]}}));
+            inOrder = inOrder && (plainCount == 0 || found[plainCount - 1].position < found[plainCount].position);
+            ++plainCount;
+        }
+    }
+    std::uninitialized_copy_n(owned, ownedCount, found + plainCount);
+    if (inOrder)
+        formula.staticPrecedents.AssignInOrder(found, placed);
+    else
+        formula.staticPrecedents.Assign(found, placed);
 }
 
 CPrecedent CCalculationEngine::CellPrecedent(CFormula& formula, const _st_ref& written, int32_t row, int32_t column,

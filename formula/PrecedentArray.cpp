@@ -171,14 +171,11 @@ bool CPrecedentArray::Insert(const CPrecedent& element)
     return true;
 }
 
-void CPrecedentArray::Assign(const CPrecedent* elements, size_t count)
+bool CPrecedentArray::CopyIn(const CPrecedent* elements, size_t count)
 {
     m_count = 0;
-    if (count > 0xFFFF) {
-        for (size_t k = 0; k < count; ++k)
-            Insert(elements[k]);
-        return;
-    }
+    if (count > 0xFFFF)
+        return false;
     if (count > m_capacity) {
         // Nothing held is kept: the room is taken afresh, not copied.
         if (m_capacity != 0)
@@ -188,8 +185,19 @@ void CPrecedentArray::Assign(const CPrecedent* elements, size_t count)
         m_elements = static_cast<CPrecedent*>(TakeRoom(static_cast<uint16_t>(count)));
         m_capacity = static_cast<uint16_t>(count);
     }
+    std::uninitialized_copy_n(elements, count, m_elements);
+    m_count = static_cast<uint16_t>(count);
+    return true;
+}
+
+void CPrecedentArray::Assign(const CPrecedent* elements, size_t count)
+{
+    if (!CopyIn(elements, count)) {
+        for (size_t k = 0; k < count; ++k)
+            Insert(elements[k]);
+        return;
+    }
     CPrecedent* first = m_elements;
-    std::uninitialized_copy_n(elements, count, first);
     // A formula reads few cells: sorted by insertion, as std::sort sorts so
     // few, without its set-up for long ranges.
     if (count <= 16) {
@@ -200,6 +208,12 @@ void CPrecedentArray::Assign(const CPrecedent* elements, size_t count)
         std::sort(first, first + count);
     }
     m_count = static_cast<uint16_t>(std::unique(first, first + count) - first);
+}
+
+void CPrecedentArray::AssignInOrder(const CPrecedent* elements, size_t count)
+{
+    if (!CopyIn(elements, count))
+        Assign(elements, count);
 }
 
 bool CPrecedentArray::Remove(const CPrecedent& element)

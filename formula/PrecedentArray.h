@@ -55,6 +55,10 @@ public:
     // The elements replaced by these, sorted and without duplicates: one
     // step for a formula's precedents found all at once.
     void Assign(const CPrecedent* elements, size_t count);
+    // The same for elements the caller already has in order and without
+    // duplicates (a formula's copies find their cells in one order): no
+    // comparison is made.
+    void AssignInOrder(const CPrecedent* elements, size_t count);
     // False when the element is not held.
     bool Remove(const CPrecedent& element);
     bool Contains(const CPrecedent& element) const;
@@ -76,6 +80,9 @@ private:
     // Room for the capacity: small rooms (most formulas read a few cells)
     // come from pools, sparing a heap call per formula.
     void Resize(uint16_t capacity);
+    // The elements copied in, nothing held kept; false when they are too
+    // many for the room (then nothing is held).
+    bool CopyIn(const CPrecedent* elements, size_t count);
 
     CPrecedent* m_elements = nullptr;
     uint16_t m_count = 0;

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 using EngineTest::CTestBook;
@@ -253,5 +255,86 @@ TEST(DependencyTest, ASumRangeNarrowerThanItsCriteriaFollowsEveryCellRead)
         book.SetValue(0, test.row, test.column, 300.0);
         book.engine->Calculate();
         EXPECT_EQ(book.Value(0, 0, 7).ToDouble(), test.after) << test.formula;
+    }
+}
+
+// Copies of one formula read their cells through the shape they share: each
+// copy's precedents are still every cell it reads once, cells before
+// formulas and each kind by position, wherever the copy stands and however
+// its cells are anchored.
+TEST(DependencyTest, CopiesOfOneFormulaHoldTheirCellsInOrder)
+{
+    using CalculationEngine::CPrecedent;
+    struct Read {
+        int kind;
+        uint16_t sheet;
+        const char* cell;
+    };
+    struct Case {
+        const char* what;
+        // Filled down rows 1 to 12 of its column, {r} the row.
+        const char* column;
+        const char* text;
+        int32_t row;
+        std::vector<Read> expected;
+    };
+    const int cell = CPrecedent::KindCell, formula = CPrecedent::KindFormula, range = CPrecedent::KindRange;
+    const std::vector<Case> cases = {
+        {"formulas read before a cell", "D", "=C{r}*B{r}-A{r}", 3, {{cell, 0, "A3"}, {formula, 0, "B3"}, {formula, 0, "C3"}}},
+        {"fixed cell above the moving one", "E", "=$A$5+A{r}", 2, {{cell, 0, "A2"}, {cell, 0, "A5"}}},
+        {"fixed cell below the moving one", "E", "=$A$5+A{r}", 10, {{cell, 0, "A5"}, {cell, 0, "A10"}}},
+        {"one cell written two ways", "E", "=$A{r}+A{r}", 4, {{cell, 0, "A4"}}},
+        {"one cell written twice", "E", "=A{r}*A{r}", 4, {{cell, 0, "A4"}}},
+        {"a cell that is none yet", "E", "=Z{r}+A{r}", 6, {{cell, 0, "A6"}, {range, 0, "Z6"}}},
+        {"another sheet's cell", "E", "=Sheet2!A{r}+A{r}", 7, {{cell, 0, "A7"}, {cell, 1, "A7"}}},
+        {"another row's formula", "E", "=B{r}+C1+A{r}", 8, {{cell, 0, "A8"}, {formula, 0, "C1"}, {formula, 0, "B8"}}},
+    };
+    const auto at = [](const std::string& text) { return _st_range::FromText(text).first; };
+    const auto filled = [](std::string text, int32_t row) {
+        for (size_t k; (k = text.find("{r}")) != std::string::npos;)
+            text.replace(k, 3, std::to_string(row));
+        return text;
+    };
+    for (const Case& c : cases) {
+        EngineTest::CTestBook book;
+        book.loading = true;
+        for (int32_t row = 1; row <= 12; ++row) {
+            book.SetValue(0, row - 1, 0, double(row));
+            book.SetValue(1, row - 1, 0, double(-row));
+            ASSERT_TRUE(book.SetFormula(0, row - 1, 1, filled("=A{r}*2+1", row)));
+            ASSERT_TRUE(book.SetFormula(0, row - 1, 2, filled("=B{r}+A{r}", row)));
+            ASSERT_TRUE(book.SetFormula(0, row - 1, at(std::string(c.column) + "1").column, filled(c.text, row)));
+        }
+        book.Open();
+        const _st_point home = at(c.column + std::to_string(c.row));
+        const CalculationEngine::CPrecedentArray& held = book.FormulaAt(0, home.row, home.column)->staticPrecedents;
+        std::vector<std::pair<int, uint64_t>> got;
+        for (const CPrecedent& p : held)
+            got.emplace_back(p.kind, p.kind == range ? 0 : uint64_t{p.position});
+        std::vector<std::pair<int, uint64_t>> expected;
+        for (const Read& read : c.expected) {
+            const _st_point p = at(read.cell);
+            expected.emplace_back(read.kind, read.kind == range ? 0 : CPrecedent::Position(read.sheet, p.row, p.column));
+        }
+        EXPECT_EQ(got, expected) << c.what;
+        EXPECT_TRUE(std::adjacent_find(held.begin(), held.end(), [](const CPrecedent& a, const CPrecedent& b) {
+                        return !(a < b);
+                    }) == held.end())
+            << c.what;
+        // Precedents kept in order are found by a binary search.
+        for (const CPrecedent& p : held)
+            EXPECT_TRUE(held.Contains(p)) << c.what;
+        // Each cell read changed: what the change recalculates is what a
+        // full calculation gives.
+        for (const Read& read : c.expected) {
+            const _st_point p = at(read.cell);
+            if (read.kind == formula)
+                continue;
+            book.SetValue(read.sheet, p.row, p.column, 1000.0 + p.row);
+            book.engine->Calculate();
+            const _st_variant marked = book.Value(0, home.row, home.column);
+            book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+            EXPECT_EQ(marked.ToDouble(), book.Value(0, home.row, home.column).ToDouble()) << c.what << " after " << read.cell;
+        }
     }
 }
