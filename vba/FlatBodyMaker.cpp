@@ -484,6 +484,7 @@ void FindOwnSlots(const CFunction& procedure, CFlatBody& body)
         slots.push_back(procedure.resultIndex);
     if (!IsClosed(body, slots))
         return;
+    body.light = true;
     std::sort(slots.begin(), slots.end());
     slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
     if (!slots.empty() && slots.back() >= body.slotCount)
