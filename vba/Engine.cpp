@@ -201,6 +201,35 @@ bool CEngine::LeaveMismatchedLevel() noexcept
     return false;
 }
 
+void CEngine::MakeLightLevels()
+{
+    std::size_t count = 0;
+    for (const CLightLevel* level = m_light; level; level = level->below)
+        ++count;
+    // Room first: nothing below can fail once a level is on the lists.
+    if (m_functions.capacity() - m_functions.size() < count)
+        m_functions.reserve(m_functions.size() + count);
+    if (m_contexts.capacity() - m_contexts.size() < count)
+        m_contexts.reserve(m_contexts.size() + count);
+    // The links turned to run outermost first; a made level needs none.
+    CLightLevel* outer = nullptr;
+    for (CLightLevel* level = m_light; level;) {
+        CLightLevel* below = level->below;
+        level->below = outer;
+        outer = level;
+        level = below;
+    }
+    m_light = nullptr;
+    for (CLightLevel* level = outer; level; level = level->below) {
+        CCallContext& context = *level->context;
+        context.SetUpLevel(level->book, level->procedure->scope.get(), level->frame, level->count, level->members);
+        m_functions.push_back(level->procedure);
+        m_contexts.push_back(&context);
+        m_top = &context;
+        level->made = true;
+    }
+}
+
 void CEngine::NoFunctionToPop() { throw CAssertException(u"Call stack should not be empty"); }
 
 _st_variant* CEngine::GetLocal(const std::u16string& upperName) const
@@ -236,6 +265,8 @@ void CEngine::SetLastError(const Spreadsheet::Vba::Error* error)
 void CEngine::RaiseError(const std::u16string& message, const CNode* node, std::int32_t number)
 {
     Spreadsheet::Vba::Error error;
+    if (m_light)
+        MakeLightLevels();
     for (auto function = m_functions.rbegin(); function != m_functions.rend(); ++function)
         error.callStack.push_back((*function)->name);
     const CCallContext* context = CurrentContext();
@@ -497,7 +528,7 @@ void CEngine::CloseAllBooks()
 
 void CEngine::EndRunningCode()
 {
-    if (!CurrentContext())
+    if (!m_top && !m_light)
         return;
     m_asked.end = true;
     m_nextCheck.store(0, std::memory_order_relaxed);
@@ -505,10 +536,11 @@ void CEngine::EndRunningCode()
 
 bool CEngine::RunsCodeOf(const Spreadsheet::Book& book) const
 {
+    const std::vector<Nodes::CFunction*>& functions = Functions();
     for (const CCallContext* context : m_contexts)
         if (context && context->book == &book)
             return true;
-    for (const Nodes::CFunction* function : m_functions)
+    for (const Nodes::CFunction* function : functions)
         if (const CModuleImpl* module = function ? ModuleOf(*function) : nullptr; module && module->Book() == &book)
             return true;
     return false;
@@ -519,7 +551,7 @@ bool CEngine::RunsCodeOfSheet(const Spreadsheet::Sheet& sheet) const
     const Spreadsheet::Book* book = sheet.GetBook();
     if (!book || sheet.CodeName().empty())
         return false;
-    for (const Nodes::CFunction* function : m_functions) {
+    for (const Nodes::CFunction* function : Functions()) {
         const CModuleImpl* module = function ? ModuleOf(*function) : nullptr;
         if (module && module->Book() == book && Utils::EqualsNoCase(module->ModuleName(), sheet.CodeName()))
             return true;

@@ -219,6 +219,18 @@ public:
     // stand for the variable's own value.
     void InitLocals(const std::shared_ptr<CVariableContainer>& scope);
     _st_variant* Local(const std::u16string& upperName);
+    // A level's context, reused, set up for a procedure of that scope
+    // running in `frame`: all but the current statement.
+    void SetUpLevel(Spreadsheet::Book* levelBook, CVariableContainer* levelScope, _st_variant* frame,
+                    std::size_t count, const CMemberBinding* levelMembers)
+    {
+        book = levelBook;
+        scope = levelScope;
+        locals.View(frame, count);
+        inErrorHandler = false;
+        withObjects.clear();
+        members = levelMembers;
+    }
 
     // The scope the locals mirror; kept alive by the context when set
     // through InitLocals, else by the procedure being run.
@@ -236,6 +248,27 @@ public:
 
 private:
     std::shared_ptr<CVariableContainer> m_heldScope;
+};
+
+// A call between flat bodies enters its level without setting up the
+// level's context or putting it and its procedure on the engine's lists:
+// it keeps here what that needs, and the engine makes the levels so kept,
+// outermost first, the first time anything reads the current context or
+// the lists (an error, a statement or built-in the tree runs, a book
+// closing, the running procedures). Until then only the context's current
+// statement is kept up, where the body writes it.
+struct CLightLevel {
+    // The level's context (its current statement is kept up from the start).
+    CCallContext* context = nullptr;
+    Nodes::CFunction* procedure = nullptr;
+    Spreadsheet::Book* book = nullptr;
+    _st_variant* frame = nullptr;
+    std::size_t count = 0;
+    const CMemberBinding* members = nullptr;
+    // The next level down not made yet, or null.
+    CLightLevel* below = nullptr;
+    // Its context is set up and on the lists.
+    bool made = false;
 };
 
 // The locals of the procedures being run, innermost last, in blocks that
@@ -414,14 +447,41 @@ public:
             throw CChangeFromCell();
     }
 
-    CCallContext* CurrentContext() const { return m_top; }
+    CCallContext* CurrentContext() const
+    {
+        if (m_light) [[unlikely]]
+            const_cast<CEngine*>(this)->MakeLightLevels();
+        return m_top;
+    }
+    // The book and the object's members of the call running now, a flat
+    // call's level left as it is; false when no call runs.
+    [[gnu::always_inline]] bool RunningCall(Spreadsheet::Book*& book, const CMemberBinding*& members) const
+    {
+        if (m_light) {
+            book = m_light->book;
+            members = m_light->members;
+            return true;
+        }
+        if (!m_top)
+            return false;
+        book = m_top->book;
+        members = m_top->members;
+        return true;
+    }
+    // The context whose current statement is the running one, a flat call's
+    // level left as it is; null when no call runs.
+    CCallContext* StatementContext() const { return m_light ? m_light->context : m_top; }
     void PushContext(CCallContext& context)
     {
+        if (m_light) [[unlikely]]
+            MakeLightLevels();
         m_contexts.push_back(&context);
         m_top = &context;
     }
     CCallContext* PopContext()
     {
+        if (m_light) [[unlikely]]
+            MakeLightLevels();
         if (m_contexts.empty())
             NoContextToPop();
         CCallContext* context = m_contexts.back();
@@ -435,6 +495,8 @@ public:
     // (an internal error, which the caller raises once the call is undone).
     void EnterLevel(CCallContext& context, Nodes::CFunction& procedure)
     {
+        if (m_light) [[unlikely]]
+            MakeLightLevels();
         m_functions.push_back(&procedure);
         try {
             m_contexts.push_back(&context);
@@ -454,16 +516,42 @@ public:
         m_top = m_contexts.empty() ? nullptr : m_contexts.back();
         return true;
     }
+    // A flat call's level, entered as the innermost; its context's current
+    // statement starts unset.
+    [[gnu::always_inline]] void EnterLightLevel(CLightLevel& level)
+    {
+        level.context->currentStatement = nullptr;
+        level.below = m_light;
+        m_light = &level;
+    }
+    // Takes the level off as it was entered or made: false when it was not
+    // the innermost (an internal error, which the caller raises once the
+    // call is undone).
+    [[nodiscard, gnu::always_inline]] bool LeaveLightLevel(const CLightLevel& level) noexcept
+    {
+        if (level.made)
+            return LeaveLevel(*level.context);
+        const bool innermost = m_light == &level;
+        m_light = level.below;
+        return innermost;
+    }
     // Null pops.
     void PushFunction(Nodes::CFunction* function)
     {
+        if (m_light) [[unlikely]]
+            MakeLightLevels();
         if (!function)
             PopFunction();
         else
             m_functions.push_back(function);
     }
     // The procedures being run, the outermost first.
-    const std::vector<Nodes::CFunction*>& Functions() const { return m_functions; }
+    const std::vector<Nodes::CFunction*>& Functions() const
+    {
+        if (m_light) [[unlikely]]
+            const_cast<CEngine*>(this)->MakeLightLevels();
+        return m_functions;
+    }
 
     // The current context's local of that (upper-case) name or variable
     // index; null without a context or such a variable.
@@ -625,13 +713,8 @@ public:
                                     std::size_t count, const CMemberBinding* members)
     {
         CCallContext& context = LevelContext(callDepth);
-        context.book = book;
-        context.scope = scope;
-        context.locals.View(frame, count);
+        context.SetUpLevel(book, scope, frame, count, members);
         context.currentStatement = nullptr;
-        context.inErrorHandler = false;
-        context.withObjects.clear();
-        context.members = members;
         return context;
     }
 
@@ -654,6 +737,9 @@ private:
         m_functions.pop_back();
     }
     [[noreturn]] static void NoFunctionToPop();
+    // Sets up the contexts of the flat calls' levels not made yet and puts
+    // them and their procedures on the lists, outermost first.
+    [[gnu::noinline]] void MakeLightLevels();
     // LeaveLevel's other case: what is there is taken off as it would have
     // been; false.
     [[gnu::noinline, gnu::cold]] bool LeaveMismatchedLevel() noexcept;
@@ -673,6 +759,9 @@ private:
     std::vector<CCallContext*> m_contexts;
     // The last of m_contexts, read on nearly every node.
     CCallContext* m_top = nullptr;
+    // The innermost flat call's level not made yet; those below it down to
+    // the first made one are linked from it.
+    CLightLevel* m_light = nullptr;
     std::vector<Nodes::CFunction*> m_functions;
     COnErrorState m_onError;
     std::shared_ptr<Spreadsheet::Vba::Error> m_lastError;

@@ -189,9 +189,10 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
 // One call between flat bodies, held in one record and undone together
 // however the call ends: the callee's frame from the start (its arguments
 // are bound into it in the caller's context), then, once entered, its call
-// level, its level's context and procedure on the engine's lists, and the
-// caller's On Error state put aside. What is rare (the refusal past the
-// depth limit, a caller with a handler) is out of line.
+// level, kept light (its context is set up and put on the engine's lists
+// only when something reads them), and the caller's On Error state put
+// aside. What is rare (the refusal past the depth limit, a caller with a
+// handler) is out of line.
 class CFlatCall {
 public:
     // With `own`, only those slots are used (the others stay empty): only
@@ -203,14 +204,13 @@ public:
     [[gnu::always_inline]] ~CFlatCall() noexcept(false)
     {
         bool valid = true;
-        if (m_context) [[likely]] {
+        if (m_level.context) [[likely]] {
             const COnErrorState& state = m_engine.OnErrorState();
             if (m_saved || state.mode != 1 || !state.label.empty()) [[unlikely]]
                 RestoreErrorState();
-            valid = m_engine.LeaveLevel(*m_context);
-        }
-        if (m_entered) [[likely]]
+            valid = m_engine.LeaveLightLevel(m_level);
             --m_engine.callDepth;
+        }
         ReleaseFrame(m_engine.Frames(), m_frame, m_count, m_own);
         if (!valid) [[unlikely]]
             CContextScope::Mismatch();
@@ -222,11 +222,11 @@ public:
 
     // A step of the step budget and one level of procedure calls: past the
     // limit or near the end of the real stack "Out of stack space" is
-    // raised (null when On Error resumed it). Then the level's context is
-    // set up for the procedure and made current with it, and the call
-    // starts with no error handler and Err cleared.
+    // raised (null when On Error resumed it). Then the level is entered for
+    // the procedure, and the call starts with no error handler and Err
+    // cleared. Gives the context the body keeps its current statement in.
     [[gnu::always_inline]] CCallContext* Enter(Nodes::CFunction& procedure, Spreadsheet::Book* book,
-                                               const CMemberBinding* members)
+                                               const CMemberBinding* members, bool light)
     {
         CEngine& engine = m_engine;
         const bool room =
@@ -236,11 +236,18 @@ public:
             CCallLevel::Refuse(engine);
             return nullptr;
         }
+        CCallContext& context = engine.LevelContext(engine.callDepth + 1);
         ++engine.callDepth;
-        m_entered = true;
-        CCallContext& context = engine.EnterLevelContext(book, procedure.scope.get(), m_frame, m_count, members);
-        engine.EnterLevel(context, procedure);
-        m_context = &context;
+        m_level.procedure = &procedure;
+        m_level.book = book;
+        m_level.frame = m_frame;
+        m_level.count = m_count;
+        m_level.members = members;
+        m_level.context = &context;
+        if (light) [[likely]]
+            engine.EnterLightLevel(m_level);
+        else
+            EnterMade();
         if (const COnErrorState& state = engine.OnErrorState(); state.mode != 1 || !state.label.empty()) [[unlikely]]
             SaveErrorState();
         engine.ClearLastError();
@@ -248,6 +255,15 @@ public:
     }
 
 private:
+    // A body that hands pieces to the tree reads its context: made at once.
+    [[gnu::noinline]] void EnterMade()
+    {
+        CCallContext& context = *m_level.context;
+        context.SetUpLevel(m_level.book, m_level.procedure->scope.get(), m_frame, m_count, m_level.members);
+        context.currentStatement = nullptr;
+        m_engine.EnterLevel(context, *m_level.procedure);
+        m_level.made = true;
+    }
     [[gnu::noinline, gnu::cold]] void SaveErrorState()
     {
         COnErrorState& state = m_engine.OnErrorState();
@@ -260,8 +276,8 @@ private:
     _st_variant* const m_frame;
     const std::size_t m_count;
     const std::vector<std::uint32_t>* const m_own;
-    bool m_entered = false;
-    CCallContext* m_context = nullptr;
+    // Its context is set once the level is entered.
+    CLightLevel m_level;
     std::optional<COnErrorState> m_saved;
 };
 
@@ -285,7 +301,7 @@ private:
                                            const Expr& expression, Spreadsheet::Book* book,
                                            const CMemberBinding* members, double& number, _st_variant& value)
 {
-    CCallContext* context = call.Enter(procedure, book, members);
+    CCallContext* context = call.Enter(procedure, book, members, body.light);
     if (!context) [[unlikely]]
         return false;
     _st_variant* frame = call.Frame();
@@ -369,9 +385,11 @@ private:
     CFunction* procedure = expression.call->target;
     CFlatBody* body = procedure && !expression.treeCall ? FlatBodyOf(*procedure) : nullptr;
     CEngine& engine = CEngine::Instance();
-    CCallContext* caller = engine.CurrentContext();
+    Spreadsheet::Book* book = nullptr;
+    const CMemberBinding* callerMembers = nullptr;
+    const bool running = engine.RunningCall(book, callerMembers);
     const std::vector<CFrameSlot>* slots = body ? &procedure->scope->FrameTemplate() : nullptr;
-    if (!body || !caller || expression.arguments.size() != procedure->parameters.size() ||
+    if (!body || !running || expression.arguments.size() != procedure->parameters.size() ||
         slots->size() != body->slotCount) {
         if (!procedure) {
             value = EvaluatePlain(*expression.node);
@@ -382,7 +400,8 @@ private:
         // The frame starts as the scope's template says; arguments are
         // evaluated in the caller's context, left to right.
         const std::size_t count = body->slotCount;
-        const CMemberBinding* members = MembersOfCall(caller, *procedure);
+        const CMemberBinding* members =
+            callerMembers && callerMembers->Module() == procedure->Parent() ? callerMembers : nullptr;
         // A closed body, which no object's members are bound into, starts
         // and empties only the slots it uses.
         const bool own = body->closed && !members;
@@ -409,7 +428,7 @@ private:
         if (members) [[unlikely]]
             members->Bind(*procedure->scope, callee, count);
         BindArguments(expression, *procedure, frame, callee);
-        return RunCall(engine, call, *procedure, *body, expression, caller->book, members, number, value);
+        return RunCall(engine, call, *procedure, *body, expression, book, members, number, value);
     }
     return false;
 }
@@ -442,8 +461,9 @@ private:
     CFunction* method = instance ? ClearedMethodOf(*instance, item) : nullptr;
     CFlatBody* body = method ? FlatBodyOf(*method) : nullptr;
     CEngine& engine = CEngine::Instance();
-    CCallContext* caller = engine.CurrentContext();
-    if (!body || !caller || expression.arguments.size() != method->parameters.size() ||
+    Spreadsheet::Book* book = nullptr;
+    const CMemberBinding* callerMembers = nullptr;
+    if (!body || !engine.RunningCall(book, callerMembers) || expression.arguments.size() != method->parameters.size() ||
         method->scope->FrameTemplate().size() != body->slotCount) {
         value = EvaluatePlain(*expression.node);
         return false;
@@ -467,7 +487,7 @@ private:
         // code-trust check is asked again, as the tree's call asks it.
         refused = item.clearedState != CEngine::CodeStateSerial() && engine.RefusesCodeOf(*method);
         if (!refused) [[likely]]
-            plain = RunCall(engine, call, *method, *body, expression, caller->book, instance, number, value);
+            plain = RunCall(engine, call, *method, *body, expression, book, instance, number, value);
     }
     engine.EndIfAsked();
     if (refused) [[unlikely]] {
@@ -539,7 +559,7 @@ private:
         arguments.Add(&values[i]);
     }
     CEngine& engine = CEngine::Instance();
-    const CBuiltinCurrent current(*engine.CurrentContext(), expression.call);
+    const CBuiltinCurrent current(*engine.StatementContext(), expression.call);
     _st_variant result;
     CBuiltinFunctions::Instance().CallById(expression.call->builtin, arguments, result);
     // A box the user answered with a break key stops the code here.
@@ -666,7 +686,7 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
     CEngine& engine = CEngine::Instance();
     char16_t character = 0;
     {
-        const CBuiltinCurrent current(*engine.CurrentContext(), expression.call);
+        const CBuiltinCurrent current(*engine.StatementContext(), expression.call);
         character = CharacterOf(&code);
     }
     engine.EndIfAsked();

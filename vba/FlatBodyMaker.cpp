@@ -484,6 +484,7 @@ void FindOwnSlots(const CFunction& procedure, CFlatBody& body)
         slots.push_back(procedure.resultIndex);
     if (!IsClosed(body, slots))
         return;
+    body.light = true;
     std::sort(slots.begin(), slots.end());
     slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
     if (!slots.empty() && slots.back() >= body.slotCount)
@@ -533,9 +534,15 @@ std::shared_ptr<CFlatBody> MakeFlatBody(CFunction& procedure)
     for (std::uint32_t i = 0; i < slots.size(); ++i) {
         const CFrameSlot& start = slots[i];
         const CVariable* variable = procedure.scope->At(i);
+        // A per-call untyped local (the result of a Function, a Dim with no
+        // type) starts from its own variable, which linking empties and no
+        // running code writes: it starts Empty, settled here once rather
+        // than checked on every call.
+        const bool settledEmpty = variable && variable->perCall && !variable->isConstant && !variable->isArray &&
+                                  start.source == &variable->value && start.source->IsEmpty();
         if (start.alias)
             body->startFrame[i].SetIndirect(const_cast<_st_variant&>(*start.source));
-        else if (!variable || start.source == &variable->value || !OwnsNothing(*start.source))
+        else if (!settledEmpty && (!variable || start.source == &variable->value || !OwnsNothing(*start.source)))
             body->copySlots.push_back(i);
         else
             body->startFrame[i] = *start.source;

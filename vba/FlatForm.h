@@ -129,6 +129,10 @@ public:
     // these; the frame stack keeps its free slots empty, so the others stay
     // so, and nothing the body runs can reach them.
     bool closed = false;
+    // Every piece of the body is flat, whatever slots it names: nothing it
+    // runs reads its level's context unless an error is raised, so a call
+    // of it keeps its level light.
+    bool light = false;
     std::vector<std::uint32_t> ownSlots;
     // The ownSlots whose start is no Empty (an alias, a typed local's 0):
     // the frame stack gives empty slots, so only these are written.

@@ -76,6 +76,53 @@ TEST(VbaEngine, UnhandledErrorIsReportedOnceAndStateRestored)
     EXPECT_EQ(fixture.Engine().OnErrorState().mode, 1);
 }
 
+// Calls between flat bodies enter their levels without setting up the
+// level's context; an error deep in them must still name every level and
+// the failing statement, and reach the caller's handler with Err set,
+// whether the levels between were all flat or one ran a statement of the
+// tree; flat calls made after it run as before.
+TEST(VbaEngine, ErrorsDeepInFlatCallsNameEveryLevel)
+{
+    // F is flat throughout; H runs a declaration through the tree between
+    // two levels of F. 7 Mod d overflows at the innermost level when d is
+    // past a Long.
+    const std::string module =
+        "Function F(n, d)\nIf n > 0 Then\nF = F(n - 1, d) + 1\nElse\nF = 7 Mod d\nEnd If\nEnd Function\n"
+        "Function H(n, d)\nDim t As String\nt = t & \"a\"\nH = F(n, d) + 1\nEnd Function\n"
+        "Function G(n, d)\nIf n > 0 Then\nG = H(n - 1, d) + 1\nElse\nG = F(0, d)\nEnd If\nEnd Function\n";
+    const struct {
+        const char* call;
+        std::vector<std::u16string> stack;
+    } cases[] = {
+        {"F(2, 1E+10)", {u"F", u"F", u"F", u"MAIN"}},
+        {"G(2, 1E+10)", {u"F", u"F", u"H", u"G", u"MAIN"}},
+        {"F(0, 1E+10)", {u"F", u"MAIN"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        const std::string call = c.call;
+        CEngineFixture fixture(VbaTest::ModuleList{
+            {"Module1", module + "Sub Caught()\nOn Error GoTo Failed\nOut.Log " + call +
+                            "\nOut.Log F(3, 2)\nExit Sub\nFailed:\nOut.Log Err.Number, Err.Description\n"
+                            "Resume Next\nEnd Sub\n"
+                            "Sub Ignored()\nOn Error Resume Next\nOut.Log " + call +
+                            "\nOut.Log Err.Number, G(1, 2)\nEnd Sub\n"
+                            "Sub Main()\nOut.Log " + call + "\nEnd Sub\n"}});
+        ASSERT_TRUE(fixture.errors.empty());
+        fixture.Run("Caught");
+        fixture.Run("Ignored");
+        EXPECT_EQ(fixture.Output(), "6 Overflow\n4\n6 3\n");
+        fixture.Run("Main");
+        ASSERT_EQ(fixture.application->reports.size(), 1u);
+        EXPECT_EQ(fixture.application->reports[0].callStack, c.stack);
+        EXPECT_EQ(fixture.application->reports[0].statement, (std::vector<std::u16string>{u"F = 7  Mod  D"}));
+        EXPECT_EQ(fixture.application->reports[0].number, 6);
+        EXPECT_EQ(fixture.Engine().CurrentContext(), nullptr);
+        EXPECT_TRUE(fixture.Engine().Functions().empty());
+        EXPECT_EQ(fixture.Engine().callDepth, 0u);
+    }
+}
+
 TEST(VbaEngine, CallMacroBindsByPositionAndCatchesEverything)
 {
     CEngineFixture fixture(VbaTest::ModuleList{{"Module1", "Function F(a, b)\nF = a & \"-\" & b\nEnd Function\n"
