@@ -233,8 +233,10 @@ void CKeptBytes::CFree::operator()(CKeptBytes* kept) const noexcept
 
 const CPlainProgram* CKeptBytes::Read(const Packed::CArray& packed, const FunctionFactory::CRegistry& registry)
 {
-    auto program = std::make_unique<CPlainProgram>();
-    m_program = program->Read(packed, registry) ? std::move(program) : nullptr;
+    // Most bytes that are no plain arithmetic show it within a few items:
+    // only a program that reads takes a block of its own.
+    CPlainProgram program;
+    m_program = program.Read(packed, registry) ? std::make_unique<CPlainProgram>(std::move(program)) : nullptr;
     m_registry = &registry;
     return m_program.get();
 }
