@@ -56,9 +56,11 @@ public:
         // A plain number for the arithmetic fast path; false for anything
         // the interpreter must read itself (a formula not ready included).
         bool NumberAt(uint16_t sheet, int32_t row, int32_t column, double& out, bool& empty) override;
-        // NumberAt, inlined into the engine's own calculation pass.
+        // NumberAt, inlined into the engine's own calculation pass; hint:
+        // where among the reader's precedents to look first, set to where
+        // the cell was found.
         [[gnu::always_inline]] bool ReadPlainNumber(uint16_t sheet, int32_t row, int32_t column, double& out,
-                                                    bool& empty);
+                                                    bool& empty, uint16_t& hint);
         // The formula the arithmetic fast path runs: its precedents hold the
         // cells it reads, found without looking them up again.
         const CFormula* plainReader = nullptr;
@@ -87,7 +89,7 @@ public:
         // ready false for a formula not calculated in this pass; false when
         // no precedent is known to be that cell.
         [[gnu::always_inline]] bool PrecedentNumberAt(uint16_t sheet, int32_t row, int32_t column, double& out,
-                                                      bool& empty, bool& ready);
+                                                      bool& empty, bool& ready, uint16_t& hint);
         // The number of the cell at the place looked up in the book, as
         // ReadPlainNumber gives it: the way of a cell no precedent holds.
         bool LookedUpNumberAt(uint16_t sheet, int32_t row, int32_t column, double& out, bool& empty);

@@ -322,65 +322,76 @@ bool TakePlainNumber(const _st_variant& value, double& out, bool& empty)
 } // namespace
 
 inline bool CCalculationEngine::CCallContext::PrecedentNumberAt(uint16_t sheet, int32_t row, int32_t column,
-                                                                 double& out, bool& empty, bool& ready)
+                                                                 double& out, bool& empty, bool& ready, uint16_t& hint)
 {
+    using CalculationEngine::CPrecedent;
     // CPrecedent::Position of a cell on the grid, which the fast path's
     // cells always are.
     if (row < 0 || row > _st_range::LastRow || column < 0 || column > _st_range::LastColumn)
         return false;
     const uint64_t position =
         (uint64_t{sheet} << 38) | (static_cast<uint64_t>(row + 1) << 17) | static_cast<uint64_t>(column + 1);
-    for (const CalculationEngine::CPrecedent& p : plainReader->staticPrecedents) {
-        if (p.position != position)
-            continue;
-        // Each is confirmed at the address: a precedent left from before a
-        // cell moved, lost its formula or joined an array is read the
-        // general way.
-        if (p.kind == CalculationEngine::CPrecedent::KindFormula) {
-            const CFormula& read = *p.formula;
-            if (read.rank == Utils::Invalid<uint32_t> || read.IsArray())
-                return false;
-            // A cell's formula lends its value in place, with the place
-            // confirmed in the same call.
-            const _st_origin at(sheet, row, column);
-            const _st_variant* value = read.ValueAt(at);
-            if (value == nullptr && read.Origin() != at)
-                return false;
-            // Read after it was calculated in this pass, as nearly always
-            // in a full walk: the general test is not called for.
-            if (!read.IsCalculatedIn(m_engine.m_pass) && !Ready(read)) {
-                ready = false;
-                return true;
-            }
-            ready = value != nullptr ? TakePlainNumber(*value, out, empty)
-                                     : TakePlainNumber(read.CurrentValue(), out, empty);
+    // A range's key is its index in the range table, which may equal a
+    // cell's: only cells and formulas are taken.
+    const auto holds = [position](const CPrecedent& p) {
+        return p.position == position && (p.kind == CPrecedent::KindFormula || p.kind == CPrecedent::KindCell);
+    };
+    const CPrecedent* const first = plainReader->staticPrecedents.begin();
+    const uint16_t count = plainReader->staticPrecedents.Count();
+    const CPrecedent* found = hint < count && holds(first[hint]) ? first + hint : nullptr;
+    for (uint16_t k = 0; found == nullptr && k < count; ++k)
+        if (holds(first[k])) {
+            found = first + k;
+            hint = k;
+        }
+    if (found == nullptr)
+        return false;
+    const CPrecedent& p = *found;
+    // Each is confirmed at the address: a precedent left from before a
+    // cell moved, lost its formula or joined an array is read the general
+    // way.
+    if (p.kind == CPrecedent::KindFormula) {
+        const CFormula& read = *p.formula;
+        if (read.rank == Utils::Invalid<uint32_t> || read.IsArray())
+            return false;
+        // A cell's formula lends its value in place, with the place
+        // confirmed in the same call.
+        const _st_origin at(sheet, row, column);
+        const _st_variant* value = read.ValueAt(at);
+        if (value == nullptr && read.Origin() != at)
+            return false;
+        // Read after it was calculated in this pass, as nearly always in a
+        // full walk: the general test is not called for.
+        if (!read.IsCalculatedIn(m_engine.m_pass) && !Ready(read)) {
+            ready = false;
             return true;
         }
-        if (p.kind == CalculationEngine::CPrecedent::KindCell) {
-            const _st_variant* value = m_engine.m_book.PlainValueAt(*p.cell, _st_address(sheet, _st_point(row, column)));
-            if (value == nullptr)
-                return false;
-            ready = TakePlainNumber(*value, out, empty);
-            return true;
-        }
+        ready = value != nullptr ? TakePlainNumber(*value, out, empty)
+                                 : TakePlainNumber(read.CurrentValue(), out, empty);
+        return true;
     }
-    return false;
+    const _st_variant* value = m_engine.m_book.PlainValueAt(*p.cell, _st_address(sheet, _st_point(row, column)));
+    if (value == nullptr)
+        return false;
+    ready = TakePlainNumber(*value, out, empty);
+    return true;
 }
 
 inline bool CCalculationEngine::CCallContext::ReadPlainNumber(uint16_t sheet, int32_t row, int32_t column, double& out,
-                                                               bool& empty)
+                                                               bool& empty, uint16_t& hint)
 {
     out = 0;
     empty = true;
     bool ready = true;
-    if (plainReader != nullptr && PrecedentNumberAt(sheet, row, column, out, empty, ready))
+    if (plainReader != nullptr && PrecedentNumberAt(sheet, row, column, out, empty, ready, hint))
         return ready;
     return LookedUpNumberAt(sheet, row, column, out, empty);
 }
 
 bool CCalculationEngine::CCallContext::NumberAt(uint16_t sheet, int32_t row, int32_t column, double& out, bool& empty)
 {
-    return ReadPlainNumber(sheet, row, column, out, empty);
+    uint16_t hint = 0;
+    return ReadPlainNumber(sheet, row, column, out, empty, hint);
 }
 
 bool CCalculationEngine::CCallContext::LookedUpNumberAt(uint16_t sheet, int32_t row, int32_t column, double& out,
@@ -411,9 +422,9 @@ bool CCalculationEngine::RunPlainFormula(CFormula& formula, bool resolving, CCal
     // The program's reads, inlined.
     struct CDirectCells {
         CCallContext& context;
-        bool NumberAt(uint16_t sheet, int32_t row, int32_t column, double& out, bool& empty)
+        bool NumberAt(uint16_t sheet, int32_t row, int32_t column, double& out, bool& empty, uint16_t& hint)
         {
-            return context.ReadPlainNumber(sheet, row, column, out, empty);
+            return context.ReadPlainNumber(sheet, row, column, out, empty, hint);
         }
     } cells{context};
     context.plainReader = &formula;

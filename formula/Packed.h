@@ -26,7 +26,14 @@ struct CArray {
     // found none, so that the many formulas sharing the bytes are not
     // searched each time one joins the engine; false when not known.
     bool namesNone = false;
+    // The bytes stand in a CalculationEngine::CKeptBytes, which keeps
+    // their arithmetic program in front of them for as long as they live:
+    // the engine reads the bytes of a shape into a program once, and each
+    // copy and calculation after finds it there without comparing bytes.
+    // A flag rather than a pointer: arrays pass in two registers.
+    bool kept = false;
 };
+static_assert(sizeof(CArray) == 16);
 
 } // namespace Packed
 

@@ -216,6 +216,31 @@ bool CPlainPrograms::Evaluate(const Packed::CArray& packed, const _st_origin& or
     return program != nullptr && program->Run(origin, shortCircuits, cells, result);
 }
 
+CKeptBytes::CPointer CKeptBytes::Make(const uint8_t* bytes, uint32_t length)
+{
+    void* block = ::operator new(sizeof(CKeptBytes) + std::max<uint32_t>(length, 1));
+    CPointer kept(new (block) CKeptBytes);
+    if (length != 0)
+        std::memcpy(const_cast<uint8_t*>(kept->Bytes()), bytes, length);
+    return kept;
+}
+
+void CKeptBytes::CFree::operator()(CKeptBytes* kept) const noexcept
+{
+    kept->~CKeptBytes();
+    ::operator delete(kept);
+}
+
+const CPlainProgram* CKeptBytes::Read(const Packed::CArray& packed, const FunctionFactory::CRegistry& registry)
+{
+    // Most bytes that are no plain arithmetic show it within a few items:
+    // only a program that reads takes a block of its own.
+    CPlainProgram program;
+    m_program = program.Read(packed, registry) ? std::make_unique<CPlainProgram>(std::move(program)) : nullptr;
+    m_registry = &registry;
+    return m_program.get();
+}
+
 const CPlainProgram* CPlainPrograms::ReadSlot(const Packed::CArray& packed, const FunctionFactory::CRegistry& registry)
 {
     if (packed.data == nullptr || packed.length == 0)

@@ -15,7 +15,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -60,10 +62,17 @@ struct CPlainStep {
     // A short-circuit: the item after its call and the argument position.
     uint16_t target = 0;
     uint16_t position = 0;
+    // A cell: where among the reading formula's precedents the cell stood
+    // at the last read, tried first at the next. Copies of a formula list
+    // their precedents in the same order, so one guess serves a whole
+    // column of them; the reader confirms it, and a wrong one only costs
+    // the search it would have made anyway.
+    mutable uint16_t precedent = 0;
     int32_t row = 0;
     int32_t column = 0;
     double number = 0;
 };
+static_assert(sizeof(CPlainStep) == 32);
 
 namespace plain_detail {
 
@@ -152,8 +161,14 @@ bool CPlainProgram::Run(const _st_origin& origin, bool shortCircuits, Cells& cel
                 return false;
             COperand& operand = stack[depth++];
             operand = {0, false};
-            if (!cells.NumberAt(sheet, static_cast<int32_t>(r), static_cast<int32_t>(c), operand.value, operand.empty))
+            const auto row = static_cast<int32_t>(r), column = static_cast<int32_t>(c);
+            // Cells that can use the guess of where the read stands get it.
+            if constexpr (requires { cells.NumberAt(sheet, row, column, operand.value, operand.empty, step.precedent); }) {
+                if (!cells.NumberAt(sheet, row, column, operand.value, operand.empty, step.precedent))
+                    return false;
+            } else if (!cells.NumberAt(sheet, row, column, operand.value, operand.empty)) {
                 return false;
+            }
             break;
         }
         case CPlainStep::Call: {
@@ -175,6 +190,39 @@ bool CPlainProgram::Run(const _st_origin& origin, bool shortCircuits, Cells& cel
     return true;
 }
 
+// Formula bytes stored behind the program read from them, in one block:
+// the program goes when the bytes go, so it always is the program of the
+// bytes it stands in front of (see Packed::CArray::kept).
+class CKeptBytes {
+public:
+    struct CFree {
+        void operator()(CKeptBytes* kept) const noexcept;
+    };
+    using CPointer = std::unique_ptr<CKeptBytes, CFree>;
+    static CPointer Make(const uint8_t* bytes, uint32_t length);
+
+    const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+    // The block an array marked kept points into.
+    static CKeptBytes& Of(const Packed::CArray& packed)
+    {
+        return *std::launder(reinterpret_cast<CKeptBytes*>(const_cast<uint8_t*>(packed.data)) - 1);
+    }
+    // The program, read on first use; null when the bytes are no plain
+    // arithmetic. A program read with another registry is read again.
+    const CPlainProgram* Find(const Packed::CArray& packed, const FunctionFactory::CRegistry& registry)
+    {
+        return m_registry == &registry ? m_program.get() : Read(packed, registry);
+    }
+
+private:
+    CKeptBytes() = default;
+    const CPlainProgram* Read(const Packed::CArray& packed, const FunctionFactory::CRegistry& registry);
+
+    const FunctionFactory::CRegistry* m_registry = nullptr;
+    std::unique_ptr<CPlainProgram> m_program;
+};
+static_assert(sizeof(CKeptBytes) % alignof(std::max_align_t) == 0);
+
 // The programs of the formula bytes met lately, in sets of two slots chosen
 // by their place in memory; a set holding other bytes reads the new ones
 // into its slot used less lately. Two ways to a set keep the few formulas a
@@ -189,6 +237,8 @@ public:
     // inline: a calculation pass asks for every formula.
     const CPlainProgram* Find(const Packed::CArray& packed, const FunctionFactory::CRegistry& registry)
     {
+        if (packed.kept)
+            return CKeptBytes::Of(packed).Find(packed, registry);
         if (packed.data != nullptr && packed.length != 0 && m_sets) {
             CSet& set = m_sets[SetIndex(packed)];
             if (set.ways[0].Holds(packed, registry))

@@ -22,9 +22,7 @@ std::uint32_t CPackedFormulaTable::Intern(const std::uint8_t* bytes, std::uint32
         throw Spreadsheet::Exception(u"Too many different formulas: the limit is " +
                                      Utils::DecodeUtf8(std::to_string(m_limit)));
     // Everything that may throw comes before the table changes.
-    auto stored = std::make_unique<std::uint8_t[]>(std::max<std::uint32_t>(length, 1));
-    if (length)
-        std::memcpy(stored.get(), bytes, length);
+    auto stored = CalculationEngine::CKeptBytes::Make(bytes, length);
     if (m_free.empty() && m_entries.size() == m_entries.capacity()) {
         // The free list gets room for every identifier, so that a release
         // never allocates.
@@ -33,7 +31,7 @@ std::uint32_t CPackedFormulaTable::Intern(const std::uint8_t* bytes, std::uint32
         m_free.reserve(room);
     }
     const auto identifier = m_free.empty() ? static_cast<std::uint32_t>(m_entries.size()) : m_free.back();
-    m_byBytes.emplace(std::string_view(reinterpret_cast<const char*>(stored.get()), length), identifier);
+    m_byBytes.emplace(std::string_view(reinterpret_cast<const char*>(stored->Bytes()), length), identifier);
     if (m_free.empty())
         m_entries.emplace_back();
     else
@@ -41,7 +39,7 @@ std::uint32_t CPackedFormulaTable::Intern(const std::uint8_t* bytes, std::uint32
     CEntry& entry = m_entries[identifier];
     entry.bytes = std::move(stored);
     entry.length = length;
-    entry.namesNone = length == 0 || std::memchr(entry.bytes.get(), 0x15, length) == nullptr;
+    entry.namesNone = length == 0 || std::memchr(entry.bytes->Bytes(), 0x15, length) == nullptr;
     entry.users = 1;
     ++m_live;
     return identifier;
@@ -55,7 +53,7 @@ void CPackedFormulaTable::Release(std::uint32_t identifier) noexcept
     CEntry& entry = m_entries[identifier];
     if (!entry.bytes || entry.users == 0 || --entry.users > 0)
         return;
-    m_byBytes.erase(std::string_view(reinterpret_cast<const char*>(entry.bytes.get()), entry.length));
+    m_byBytes.erase(std::string_view(reinterpret_cast<const char*>(entry.bytes->Bytes()), entry.length));
     entry.bytes.reset();
     entry.length = 0;
     ++entry.generation;

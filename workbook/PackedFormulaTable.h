@@ -10,6 +10,7 @@
 // table. Identifiers are not stored in files.
 
 #include "formula/Packed.h"
+#include "formula/PlainArithmetic.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -69,7 +70,7 @@ public:
         if (identifier >= m_entries.size() || !m_entries[identifier].bytes)
             return {};
         const CEntry& entry = m_entries[identifier];
-        return {entry.bytes.get(), entry.length, entry.namesNone};
+        return {entry.bytes->Bytes(), entry.length, entry.namesNone, true};
     }
     // Live entries.
     std::uint32_t Count() const noexcept { return m_live; }
@@ -104,7 +105,8 @@ public:
 
 private:
     struct CEntry {
-        std::unique_ptr<std::uint8_t[]> bytes;
+        // The bytes, behind the engine's program of them.
+        CalculationEngine::CKeptBytes::CPointer bytes;
         std::uint32_t length = 0;
         std::uint32_t users = 0;
         std::uint32_t generation = 0;

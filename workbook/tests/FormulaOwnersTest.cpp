@@ -14,6 +14,7 @@
 #include "model/Columns.h"
 #include "model/Rows.h"
 #include "model/Sheets.h"
+#include "foundation/ErrorCode.h"
 #include "foundation/Utf.h"
 
 #include <algorithm>
@@ -849,6 +850,76 @@ TEST_F(FormulaOwners, AReusedIdentifierLeavesOtherFormulasAlone)
     Calculate();
     EXPECT_EQ(a2.Value(), _st_variant(2.0));
     EXPECT_EQ(c2.Value(), _st_variant(0.75));
+}
+
+// Copies of one arithmetic formula share one program, and each read tries
+// the precedent where the copy before found its cell. Whether A and B hold
+// values or formulas orders a copy's precedents differently (values first),
+// so the guess is wrong on the next row; an empty cell, text, an error and
+// a formula reading the other sheet stand among the copies. Each row's B
+// differs from its A, and B is read once and A twice: a read given the
+// wrong precedent gives another number. After the build, then a full
+// calculation, then an edit of every value cell that is no formula.
+TEST_F(FormulaOwners, CopiesOfOneArithmeticFormulaReadTheirOwnCells)
+{
+    auto& second = static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Sheet2"));
+    second.GetCell(0, 0, true)->SetValue(100.0);
+    const struct {
+        _st_variant a;  // a value, or a formula's text
+        _st_variant b;
+        const char* expected;  // B - A*A, or the error
+    } rows[] = {
+        {2.0, 10.0, "6"},
+        {u"=1+2", 20.0, "11"},
+        {4.0, u"=30+0", "14"},
+        {{}, 5.0, "5"},
+        {u"x", 1.0, "#VALUE!"},
+        {_st_variant::Error(Spreadsheet::ErrorNA), 1.0, "#N/A"},
+        {3.0, u"=Sheet2!A1", "91"},
+        {u"=7", u"=2", "-47"},
+        {6.0, {}, "-36"},
+    };
+    const auto put = [&](int32_t row, int32_t column, const _st_variant& v) {
+        if (v.Type() == VariantType::String && v.ToString().starts_with(u"="))
+            CellAt(row, column).SetFormula(v.ToString());
+        else if (!v.IsEmpty())
+            CellAt(row, column).SetValue(v);
+    };
+    const int32_t count = static_cast<int32_t>(std::size(rows));
+    for (int32_t row = 0; row < count; ++row) {
+        put(row, 0, rows[row].a);
+        put(row, 1, rows[row].b);
+    }
+    for (int32_t row = 0; row < count; ++row) {
+        const std::u16string n = Utils::DecodeUtf8(std::to_string(row + 1));
+        CellAt(row, 2).SetFormula(u"=B" + n + u"-A" + n + u"*A" + n);
+    }
+    ASSERT_EQ(CellAt(0, 2).FormulaIndex(), CellAt(count - 1, 2).FormulaIndex());
+    const auto check = [&](const char* when, double shift) {
+        for (int32_t row = 0; row < count; ++row) {
+            const _st_variant value = ValueAt(row, 2);
+            const std::string expected = rows[row].expected;
+            if (expected.starts_with("#")) {
+                EXPECT_TRUE(value.IsError()) << when << ", row " << row + 1;
+                continue;
+            }
+            // A shift added to every value cell of B moves the result by it.
+            const bool bShifts = rows[row].b.Type() == VariantType::Number;
+            const double want = std::stod(expected) + (bShifts ? shift : 0);
+            EXPECT_EQ(value, _st_variant(want)) << when << ", row " << row + 1;
+        }
+    };
+    Calculate();
+    check("built", 0);
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    check("fully calculated", 0);
+    for (int32_t row = 0; row < count; ++row)
+        if (rows[row].b.Type() == VariantType::Number)
+            CellAt(row, 1).SetValue(rows[row].b.ToDouble() + 1000);
+    Calculate();
+    check("after edits", 1000);
+    EXPECT_EQ(ValueAt(4, 2).GetError(), Spreadsheet::ErrorValue);
+    EXPECT_EQ(ValueAt(5, 2).GetError(), Spreadsheet::ErrorNA);
 }
 
 // Every kind of owner gives its entry back when it goes: names, array and
