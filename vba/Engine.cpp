@@ -779,6 +779,19 @@ Nodes::CFunction* FindProcedureInModule(std::u16string_view name, const CModuleI
     return nullptr;
 }
 
+bool PropertyStoreTakes(const Nodes::CFunction& procedure, std::size_t indexes)
+{
+    if (procedure.parameters.empty())
+        return false;
+    const std::size_t slots = procedure.parameters.size() - 1;
+    if (indexes > slots)
+        return false;
+    for (std::size_t i = indexes; i < slots; ++i)
+        if (!procedure.parameters[i] || !procedure.parameters[i]->isOptional)
+            return false;
+    return true;
+}
+
 std::pair<Nodes::CFunction*, CModuleImpl*> FindProcedureInProject(std::u16string_view name,
                                                                  const Spreadsheet::Vba::Project& project)
 {

@@ -385,6 +385,11 @@ enum ProcedureKinds : unsigned {
     KindRegular = 16,
 };
 Nodes::CFunction* FindProcedureInModule(std::u16string_view name, const CModuleImpl& module, unsigned kinds);
+// Whether a Property Let or Set takes that many indexes before its value:
+// one for each parameter before the last, fewer only where they are Optional.
+// Any other count would put the value in an index's place; a procedure
+// without parameters has none for the value.
+bool PropertyStoreTakes(const Nodes::CFunction& procedure, std::size_t indexes);
 // The first regular or Declare'd procedure of that name in the project's
 // modules, with its module.
 std::pair<Nodes::CFunction*, CModuleImpl*> FindProcedureInProject(std::u16string_view name,

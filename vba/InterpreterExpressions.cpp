@@ -88,6 +88,14 @@ _st_variant CallMember(CVbObject& object, const std::u16string& name, std::vecto
 _st_variant ArgumentsNotTaken(_st_variant result, const std::u16string& name, std::vector<_st_variant>& values,
                               const CCall& item, bool method, unsigned hops)
 {
+    // A name:=value is for a parameter, which the member has none of; only
+    // an object's default member may have one of that name.
+    if (result.Type() != VariantType::Object && !(method && !result.GetArray()))
+        for (const auto& child : item.Children())
+            if (const auto* named = NodeAs<CNamedArgument>(child.get())) {
+                Raise(u"Named argument '" + named->name + u"' not found", &item, 448);
+                return {};
+            }
     if (result.GetArray()) {
         _st_variant* element = ElementOf(result, values, &item, name, false);
         return element ? _st_variant(*element) : _st_variant();

@@ -115,29 +115,51 @@ void StoreMid(const CCall& mid, const _st_variant& value, const CNode& node)
     Interpreter::StoreInto(variable, _st_variant(std::u16string_view(text)), node);
 }
 
-// Size = v, Size(i) = v naming a property procedure of the running code's
-// module (linking chose the Property Let, or Set for Set, and the Get only
-// when there is neither): the procedure takes the item's arguments and the
-// value in its last parameter, as a member store passes it.
-void StoreThroughProperty(const CCall& item, const _st_variant& value, const CNode& node)
+// Size = v, Size(i) = v naming a property procedure (linking chose the
+// Property Let, or Set for Set, for the whole target of an assignment, and
+// the Get for any other use, as the text of Mid(Size, 1) = v is): the Let or
+// Set of the same module takes the item's arguments and the value in its
+// last parameter, as a member store passes it.
+void StoreThroughProperty(const CCall& item, const _st_variant& value, bool isSet, const CNode& node)
 {
-    CFunction& procedure = *item.target;
-    if (!NodeAs<CPropertyLet>(&procedure) && !NodeAs<CPropertySet>(&procedure)) {
-        Raise(u"Variable '" + item.name + u"' not found.", &node);
-        return;
+    CFunction* procedure = item.target;
+    if (!NodeAs<CPropertyLet>(procedure) && !NodeAs<CPropertySet>(procedure)) {
+        const CModuleImpl* module = ModuleOf(*procedure);
+        procedure = module ? FindProcedureInModule(procedure->name, *module, isSet ? KindPropertySet : KindPropertyLet)
+                           : nullptr;
+        if (!procedure) {
+            Raise(u"Variable '" + item.name + u"' not found.", &node);
+            return;
+        }
     }
     std::vector<Argument> arguments = ProcedureArguments(item);
-    const std::size_t last = procedure.parameters.empty() ? 0 : procedure.parameters.size() - 1;
-    // A surplus index would take the value's place and the value be dropped.
-    if (arguments.size() > last) {
+    if (!PropertyStoreTakes(*procedure, arguments.size())) {
         Raise(u"Wrong number of arguments or invalid property assignment", &node, 450);
         return;
     }
+    const std::size_t last = procedure->parameters.size() - 1;
     while (arguments.size() < last)
         arguments.push_back({_st_variant(), true});
     arguments.push_back({value, false});
     _st_variant ignored;
-    CallProcedure(procedure, arguments, ignored, &item);
+    CallProcedure(*procedure, arguments, ignored, &item);
+}
+
+// o.Size(1, 2) = v: a member whose store takes indexes gets them with the
+// value; false for one whose read is stored into (the arguments not yet
+// evaluated).
+bool StoreIndexed(CVbObject& object, const CCall& item, const _st_variant& value, bool isSet)
+{
+    if (!object.StoresIndexed(item.name, isSet))
+        return false;
+    std::vector<_st_variant> values = EvaluateAll(item);
+    CArguments indexes;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto* named = NodeAs<CNamedArgument>(item.Child(i));
+        indexes.Add(&values[i], named ? &named->name : nullptr);
+    }
+    object.SetIndexedProperty(item.name, indexes, value, isSet);
+    return true;
 }
 
 void Store(const CObject& target, const _st_variant& value, bool isSet, const CNode& node)
@@ -167,7 +189,7 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
     }
     if (target.ChildCount() == 1 && !target.startsWithDot && last) {
         if (last->target && last->variableIndex == InvalidIndex && last->builtin == CBuiltinFunctions::InvalidId) {
-            StoreThroughProperty(*last, value, node);
+            StoreThroughProperty(*last, value, isSet, node);
             return;
         }
         _st_variant* local = LocalOf(*last);
@@ -244,6 +266,10 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
     }
     if (RefusedMember(objectValue, last->name, true, node))
         return;
+    if (last->ChildCount() > 0 && StoreIndexed(*object, *last, value, isSet)) {
+        Engine().EndIfAsked();
+        return;
+    }
     if (isSet || last->ChildCount() == 0) {
         object->SetProperty(last->name, value);
         Engine().EndIfAsked();

@@ -171,11 +171,32 @@ unsigned OwnPropertyKinds(const CObject& path)
     return KindPropertyGet;
 }
 
+// The Public property procedure of that name in another standard module,
+// of the kinds given before a Get, as the project's Subs and Functions are
+// found by name alone.
+CFunction* PublicPropertyOfProject(CModuleImpl& module, const std::u16string& name, unsigned kinds)
+{
+    for (CModuleImpl* other : ModulesOf(module)) {
+        const Spreadsheet::Object* object = other == &module ? nullptr : ModuleObjectOf(*other, module.Book());
+        if (!object || !Spreadsheet::Cast::To<Spreadsheet::Vba::CodeModule>(object))
+            continue;
+        CFunction* found = FindProcedureInModule(name, *other, kinds);
+        if (!found && kinds != KindPropertyGet)
+            found = FindProcedureInModule(name, *other, KindPropertyGet);
+        if (found && found->visibility != 1)
+            return found;
+    }
+    return nullptr;
+}
+
 CFunction* OwnPropertyOf(CModuleImpl& module, const CObject& path, const std::u16string& name)
 {
     const unsigned kinds = OwnPropertyKinds(path);
-    CFunction* found = FindProcedureNear(module, name, kinds);
-    return found || kinds == KindPropertyGet ? found : FindProcedureInModule(name, module, KindPropertyGet);
+    if (CFunction* found = FindProcedureNear(module, name, kinds))
+        return found;
+    if (CFunction* get = kinds != KindPropertyGet ? FindProcedureInModule(name, module, KindPropertyGet) : nullptr)
+        return get;
+    return PublicPropertyOfProject(module, name, kinds);
 }
 
 // Gives the first item of each name path its meaning; the rest of the

@@ -39,6 +39,14 @@ public:
     virtual std::u16string DefaultMember() const { return {}; }
     virtual bool GetProperty(const std::u16string& name, _st_variant& result);
     virtual bool SetProperty(const std::u16string& name, const _st_variant& value) = 0;
+    // Whether obj.Name(indexes) = value (a Set when isSet) goes to a member
+    // whose store takes the indexes itself, through SetIndexedProperty;
+    // otherwise the value is stored into what the member's read gives.
+    virtual bool StoresIndexed(const std::u16string& /*name*/, bool /*isSet*/) { return false; }
+    virtual void SetIndexedProperty(const std::u16string& /*name*/, const CArguments& /*indexes*/,
+                                    const _st_variant& /*value*/, bool /*isSet*/)
+    {
+    }
     // For an object that stands on a book and may be kept past it: the
     // handle by which it holds that book. Null for the others.
     virtual const Spreadsheet::BookHandle* HomeBook() const { return nullptr; }

@@ -179,6 +179,36 @@ bool CVbaClass::SetProperty(const std::u16string& name, const _st_variant& value
     return true;
 }
 
+bool CVbaClass::StoresIndexed(const std::u16string& name, bool isSet)
+{
+    // A member variable of the name is written as it is without indexes.
+    return m_module && !FindMember(name) &&
+           FindProcedureInModule(name, *m_module, isSet ? KindPropertySet : KindPropertyLet);
+}
+
+void CVbaClass::SetIndexedProperty(const std::u16string& name, const CArguments& indexes, const _st_variant& value,
+                                   bool isSet)
+{
+    const unsigned kind = isSet ? KindPropertySet : KindPropertyLet;
+    const Nodes::CFunction* store = m_module ? FindProcedureInModule(name, *m_module, kind) : nullptr;
+    if (!store)
+        return;
+    if (!PropertyStoreTakes(*store, indexes.Count())) {
+        CEngine::Instance().RaiseError(u"Wrong number of arguments or invalid property assignment", nullptr, 450);
+        return;
+    }
+    CArguments arguments;
+    for (std::size_t i = 0; i < indexes.Count(); ++i)
+        arguments.Add(indexes.At(i).value, indexes.At(i).name);
+    // Optional indexes left out are omitted; the value is the last parameter.
+    while (arguments.Count() + 1 < store->parameters.size())
+        arguments.Add(nullptr);
+    _st_variant given(value);
+    arguments.Add(&given);
+    _st_variant ignored;
+    Run(name, kind, arguments, ignored);
+}
+
 Spreadsheet::SharedPtr<Spreadsheet::Object> CreateClassInstance(Spreadsheet::Book* book, const std::u16string& name)
 {
     if (!book)

@@ -26,6 +26,12 @@ public:
     bool Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result) override;
     bool GetProperty(const std::u16string& name, _st_variant& result) override;
     bool SetProperty(const std::u16string& name, const _st_variant& value) override;
+    // A Property Let (Set for isSet) of that name, unless a member variable
+    // has the name, runs with the indexes before the value; 450 when its
+    // parameters are not those.
+    bool StoresIndexed(const std::u16string& name, bool isSet) override;
+    void SetIndexedProperty(const std::u16string& name, const CArguments& indexes, const _st_variant& value,
+                            bool isSet) override;
     // The book of the class module, which the instance may outlive.
     const Spreadsheet::BookHandle* HomeBook() const override { return m_module ? &m_module->Home() : nullptr; }
     const CNode* Module() const override;

@@ -40,12 +40,27 @@ std::string XmlText(const std::string& text)
 }
 
 // The book of BookXml with a class module Counter.
-std::string BookWithClass(const std::string& code, const std::string& classCode)
+std::string BookWithClass(const std::string& code, const std::string& classCode, const std::string& code2 = "")
 {
-    std::string xml = BookXml(code);
+    std::string xml = BookXml(code, "", code2);
     const std::size_t end = xml.find("</Modules>");
     xml.insert(end, "<ObjectModule name=\"Counter\"><Code>" + XmlText(classCode) + "</Code></ObjectModule>");
     return xml;
+}
+
+// A row's code as the body of Check, which the flat evaluator runs, and of
+// CheckT, whose label keeps it on the tree; "@" in it names the function.
+std::string CheckFunctions(const std::string& body, const std::string& parameters)
+{
+    std::string out;
+    for (const std::string name : {"Check", "CheckT"}) {
+        std::string code = body;
+        for (std::size_t at; (at = code.find('@')) != std::string::npos;)
+            code.replace(at, 1, name);
+        out += "Function " + name + "(" + parameters + ")\n" + (name == "CheckT" ? "T:\n" : "") + "    " + code +
+               "\nEnd Function\n";
+    }
+    return out;
 }
 
 // The executable side of the book's module of that name.
@@ -183,11 +198,6 @@ TEST_F(VbaClassInstance, AMembersNameAloneCallsItOnTheSameInstance)
          "Variable 'FIXED' not found.42"},
     };
     for (const auto& c : cases) {
-        std::string flat = c.body, tree = c.body;
-        for (std::size_t at; (at = flat.find('@')) != std::string::npos;)
-            flat.replace(at, 1, "Check");
-        for (std::size_t at; (at = tree.find('@')) != std::string::npos;)
-            tree.replace(at, 1, "CheckT");
         LoadXml(class_test_detail::BookWithClass("Sub Main()\n"
                                                  "    Dim a As New Counter, b As New Counter\n"
                                                  "    a.Size = 3: b.Size = 10\n"
@@ -226,16 +236,97 @@ TEST_F(VbaClassInstance, AMembersNameAloneCallsItOnTheSameInstance)
                                                  "End Sub\n"
                                                  "Function Doubled()\n"
                                                  "    Doubled = m_size * 2\n"
-                                                 "End Function\n"
-                                                 "Function Check()\n"
-                                                 "    " +
-                                                     flat +
-                                                     "\n"
-                                                     "End Function\n"
-                                                     "Function CheckT()\n"
-                                                     "T:\n"
-                                                     "    " +
-                                                     tree + "\nEnd Function\n"));
+                                                 "End Function\n" +
+                                                     class_test_detail::CheckFunctions(c.body, "")));
+        EXPECT_EQ(Run("Main"), std::string(c.logged) + "\n") << c.body;
+        VBE::ResetProject(book->GetProject());
+    }
+}
+
+// Property procedures reached every way a name reaches them: indexed stores
+// from outside, names shared with built-ins, Mid on a property, named
+// arguments a Get has no parameter for, and properties of another module.
+TEST_F(VbaClassInstance, PropertyProceduresTakeEveryStoreAndReadTheirNamesReach)
+{
+    const struct {
+        const char* body; // "@" names the function the row's code is in, o its instance
+        const char* logged;
+    } cases[] = {
+        // An indexed Let from outside gets its indexes and the value.
+        {"o.Cell(1, 2) = 7: @ = m_grid(1, 2) & \"/\" & o.Cell(1, 2) & m_grid(2, 1)",
+         "7/7 7/7"},
+        {"On Error Resume Next: o.Cell(1) = 7: @ = Err.Number & m_grid(1, 0)", "450 450"},
+        {"On Error Resume Next: o.Cell(1, 2, 3) = 7: @ = Err.Number & m_grid(1, 2)",
+         "450 450"},
+        {"On Error Resume Next: o.Size(5) = 1: @ = Err.Number & o.Size", "450abc 450abc"},
+        // A built-in of the name is found before the class's own property.
+        {"On Error Resume Next: Left = \"z\": @ = Err.Description & \"|\" & m_left",
+         "Variable 'LEFT' not found.| Variable 'LEFT' not found.|"},
+        {"On Error Resume Next: @ = Left & \"|\" & Err.Description",
+         "|Left: wrong number of arguments |Left: wrong number of arguments"},
+        {"@ = Left(\"abc\", 2) & o.Left", "abown abown"},
+        // Mid on a property reads the Get and stores through the Let.
+        {"Mid(Size, 2, 1) = \"X\": @ = m_size", "aXc aXc"},
+        {"Mid(Slot(1), 1) = \"Q\": @ = m_slots(1)", "Qbc Qbc"},
+        // A Get without parameters has none to name.
+        {"On Error Resume Next: @ = List(x:=1) & \"|\" & Err.Number", "|448 |448"},
+        {"On Error Resume Next: @ = o.List(x:=1) & \"|\" & Err.Number", "|448 |448"},
+        // Erase is no statement here: a name of no procedure, as for any array.
+        {"On Error Resume Next: Erase List: @ = Err.Description",
+         "Variable 'ERASE' not found. Variable 'ERASE' not found."},
+        // Public properties of another standard module, by name alone.
+        {"Rate = 4: @ = Rate", "40 40"},
+        // A Private one is not: the name is a variable of the call.
+        {"@ = IsEmpty(Hidden)", "True True"},
+    };
+    for (const auto& c : cases) {
+        LoadXml(class_test_detail::BookWithClass("Sub Main()\n"
+                                                 "    Dim a As New Counter\n"
+                                                 "    a.Size = \"abc\"\n"
+                                                 "    Out.Log a.Check(a), a.CheckT(a)\n"
+                                                 "End Sub\n",
+                                                 "Private m_size, m_left, m_grid(2, 2), m_slots(2)\n"
+                                                 "Private Sub Class_Initialize()\n"
+                                                 "    m_slots(1) = \"abc\"\n"
+                                                 "End Sub\n"
+                                                 "Property Get Size()\n"
+                                                 "    Size = m_size\n"
+                                                 "End Property\n"
+                                                 "Property Let Size(v)\n"
+                                                 "    m_size = v\n"
+                                                 "End Property\n"
+                                                 "Property Get Slot(i)\n"
+                                                 "    Slot = m_slots(i)\n"
+                                                 "End Property\n"
+                                                 "Property Let Slot(i, v)\n"
+                                                 "    m_slots(i) = v\n"
+                                                 "End Property\n"
+                                                 "Property Get Cell(i, j)\n"
+                                                 "    Cell = m_grid(i, j)\n"
+                                                 "End Property\n"
+                                                 "Property Let Cell(i, j, v)\n"
+                                                 "    m_grid(i, j) = v\n"
+                                                 "End Property\n"
+                                                 "Property Get Left()\n"
+                                                 "    Left = \"own\"\n"
+                                                 "End Property\n"
+                                                 "Property Let Left(v)\n"
+                                                 "    m_left = v\n"
+                                                 "End Property\n"
+                                                 "Property Get List()\n"
+                                                 "    List = Array(m_size, 2)\n"
+                                                 "End Property\n" +
+                                                     class_test_detail::CheckFunctions(c.body, "o"),
+                                                 "Private m_rate\n"
+                                                 "Public Property Get Rate()\n"
+                                                 "    Rate = m_rate * 10\n"
+                                                 "End Property\n"
+                                                 "Public Property Let Rate(v)\n"
+                                                 "    m_rate = v\n"
+                                                 "End Property\n"
+                                                 "Private Property Get Hidden()\n"
+                                                 "    Hidden = 1\n"
+                                                 "End Property\n"));
         EXPECT_EQ(Run("Main"), std::string(c.logged) + "\n") << c.body;
         VBE::ResetProject(book->GetProject());
     }
