@@ -676,7 +676,7 @@ TEST_F(InterruptGui, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
         {"button adds and deletes sheets in a loop", activation("Beep"), unused,
          go("For i = 1 To 5\n        Worksheets.Add\n        ActiveSheet.Delete\n    Next"), Trigger::ClickButton, false},
         {"timer in a DoEvents loop quits", "", "",
-         go("Application.OnTime Now + 1 / 86400, \"Later\"\n    Do: DoEvents: Loop") +
+         go("Application.OnTime Now + 2 / 86400, \"Later\"\n    Do: DoEvents: Loop") +
              "Sub Later()\n    ThisWorkbook.Close\nEnd Sub\n",
          Trigger::ClickButton, true},
     };
@@ -756,10 +756,13 @@ TEST_F(InterruptGui, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
 // A procedure set to run later falls due while a macro loops: it waits, so
 // the user's stop still stops the loop (and no message of the procedure
 // comes up in the middle of it); once the program is idle it runs.
+// The clock reads whole seconds, and OnTime sets nothing for a time that
+// has come: one second ahead of Now is already now when the second turns
+// between the two readings, so every timed procedure here is two ahead.
 TEST_F(InterruptGui, ATimedProcedureWaitsForTheRunningMacroToEnd)
 {
     const std::string program = PackProgram(BookXml(
-        "", "Sub Go()\n    Application.OnTime Now + 1 / 86400, \"Later\"\n    Do: Loop\nEnd Sub\n"
+        "", "Sub Go()\n    Application.OnTime Now + 2 / 86400, \"Later\"\n    Do: Loop\nEnd Sub\n"
             "Sub Later()\n    MsgBox \"later ran\", 0, \"Later\"\nEnd Sub\n",
         {{"Go", "Go"}}));
     ASSERT_FALSE(program.empty()) << "the program was not packed";
@@ -768,11 +771,11 @@ TEST_F(InterruptGui, ATimedProcedureWaitsForTheRunningMacroToEnd)
     ASSERT_FALSE(id.empty()) << "no window";
     // A loaded machine may miss the first click while the window settles,
     // and the Escape then finds no macro to stop: the button is pressed once
-    // more. The procedure is due a second after the click its macro ran on.
+    // more. The procedure is due at most two seconds after its macro began.
     std::string error;
     for (int attempt = 0; attempt < 2 && error.empty(); ++attempt) {
         ClickButton(id, 0);
-        Pause(2500);
+        Pause(3000);
         EXPECT_TRUE(WaitForTitle("Later", 100).empty()) << "the timed procedure ran inside the loop";
         Key(id, "Escape");
         error = WaitForTitle("Error", 5000);
@@ -796,7 +799,7 @@ TEST_F(InterruptGui, ATimedProcedureWaitsForTheRunningMacroToEnd)
 // title what the macro wrote after the form closed: it ran after the macro.
 TEST_F(InterruptGui, ATimedProcedureWaitsForAModalFormOfTheRunningMacro)
 {
-    const std::string code = "Sub Go()\n    Application.OnTime Now + 1 / 86400, \"Later\"\n    UserForm1.Show 1\n"
+    const std::string code = "Sub Go()\n    Application.OnTime Now + 2 / 86400, \"Later\"\n    UserForm1.Show 1\n"
                              "    Sheet1.Range(\"F2\").Value = \"after\"\nEnd Sub\n"
                              "Sub Later()\n    MsgBox \"later ran\", 0, \"Later \" & Sheet1.Range(\"F2\").Value\nEnd Sub\n";
     const std::string program =
@@ -808,7 +811,7 @@ TEST_F(InterruptGui, ATimedProcedureWaitsForAModalFormOfTheRunningMacro)
     const std::string form = ShowFormByButton(id, 0);
     ASSERT_FALSE(form.empty()) << "no form";
     // Past the procedure's time, with the form's loop running all along.
-    Pause(2500);
+    Pause(3000);
     EXPECT_TRUE(WaitForTitle("Later ", 100).empty()) << "the timed procedure ran inside the form's loop";
     ASSERT_FALSE(WaitForTitle("Order", 100).empty()) << "the form went";
     // OK spans 0.1 to 1.1 inch across and 0.1 to 0.5 inch down.
@@ -1199,7 +1202,7 @@ TEST_F(InterruptGui, ATimedProcedureSetWhileTheBookOpensWaitsForTheLoop)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string bookCode = "Private Sub Workbook_Open()\n    Opening = True\n"
-                                     "    Application.OnTime Now + 1 / 86400, \"Later\"\n    " +
+                                     "    Application.OnTime Now + 2 / 86400, \"Later\"\n    " +
                                      std::string(c.body) + "\n    Opening = False\nEnd Sub\n";
         const std::string program = PackProgram(BookXml(bookCode, module, {}));
         ASSERT_FALSE(program.empty()) << "the program was not packed";
@@ -1220,7 +1223,7 @@ TEST_F(InterruptGui, ATimedProcedureSetWhileTheBookOpensWaitsForTheLoop)
                         continue;
                     const std::string title = Trimmed(Output("xdotool getwindowname " + window));
                     if (title == "Opening") {
-                        Pause(2500);
+                        Pause(3000);
                     } else if (title.rfind("Later", 0) == 0) {
                         inside += title == "Later True";
                         after += title == "Later False";
