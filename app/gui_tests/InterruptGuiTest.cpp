@@ -176,8 +176,10 @@ protected:
     // procedure run twice, input let through once a box is answered) has to
     // show in: such a box follows the last expected one within a moment, so
     // the wait ends there rather than at a time long enough for everything.
+    // The time out is generous, for a loaded machine that shows boxes
+    // slowly: a case that goes as it should ends at its last box.
     template <class Look, class Done>
-    static void WatchBoxes(Look look, Done done, int timeoutMs, int quietMs = 2500)
+    static void WatchBoxes(Look look, Done done, int timeoutMs, int quietMs = 3000)
     {
         using Clock = std::chrono::steady_clock;
         const auto start = Clock::now();
@@ -977,7 +979,7 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
                     }
                 return any;
             },
-            [&] { return after >= c.runsAfter && (!boxed || cells > 0); }, 15000);
+            [&] { return after >= c.runsAfter && (!boxed || cells > 0); }, 60000);
         EXPECT_EQ(inside, 0) << "the procedure ran inside the cell's call";
         EXPECT_EQ(after, c.runsAfter) << "what the user started was lost or ran twice";
         EXPECT_EQ(questions, 0) << "after " << after << ":" << others;
@@ -1064,7 +1066,7 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideARunningMacrosBox)
                 }
                 return any;
             },
-            [&] { return first > 0; }, 15000);
+            [&] { return first > 0; }, 60000);
         EXPECT_EQ(first, 1) << "the macro's own box";
         EXPECT_EQ(inside, c.inside) << "what the user started ran inside the box, or not in DoEvents";
         EXPECT_EQ(after, 0) << "input dropped before the box ran later";
@@ -1237,7 +1239,7 @@ TEST_F(InterruptGui, ATimedProcedureSetWhileTheBookOpensWaitsForTheLoop)
                 }
                 return any;
             },
-            [&] { return !frame.empty() && inside + after > 0; }, 15000);
+            [&] { return !frame.empty() && inside + after > 0; }, 60000);
         EXPECT_EQ(inside, 0) << "the timed procedure ran inside the opening code";
         EXPECT_EQ(after, 1) << "the timed procedure did not run once";
         ASSERT_FALSE(frame.empty()) << "no window";
@@ -1352,7 +1354,7 @@ TEST_F(InterruptGui, KeysTypedWhileAMacroIsBusyDoNotAnswerItsWindow)
                 }
                 return any;
             },
-            [&] { return titles.find("[Got") != std::string::npos; }, 12000);
+            [&] { return titles.find("[Got") != std::string::npos; }, 60000);
         EXPECT_EQ(titles, c.titles);
         ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
         for (std::string shown; !(shown = running.WaitForQuestionOrExit(id, 5000)).empty();)
