@@ -101,8 +101,7 @@ protected:
     void TearDown() override { std::filesystem::remove_all(folder); }
 
     // The program carrying the book, packed and added the way the build
-    // adds the sample.
-    // `name` tells apart programs packed side by side.
+    // adds the sample; `name` tells apart programs packed side by side.
     std::string PackProgram(const std::string& bookXml, const std::string& name = "brindle") const
     {
         const std::string book = folder + "/" + name + ".xml", package = folder + "/" + name + ".rsrc",
