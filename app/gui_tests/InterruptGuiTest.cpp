@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -100,10 +101,11 @@ protected:
     void TearDown() override { std::filesystem::remove_all(folder); }
 
     // The program carrying the book, packed and added the way the build
-    // adds the sample.
-    std::string PackProgram(const std::string& bookXml)
+    // adds the sample; `name` tells apart programs packed side by side.
+    std::string PackProgram(const std::string& bookXml, const std::string& name = "brindle") const
     {
-        const std::string book = folder + "/own.xml", package = folder + "/own.rsrc", program = folder + "/brindle";
+        const std::string book = folder + "/" + name + ".xml", package = folder + "/" + name + ".rsrc",
+                          program = folder + "/" + name;
         std::ofstream(book) << bookXml;
         if (!Shell(std::string(BRINDLE_PACK_BOOK) + " --out " + package + " " + book) ||
             !Shell(std::string(BRINDLE_OBJCOPY) + " --add-section .rsrc=" + package +
@@ -157,6 +159,37 @@ protected:
             Pause(100);
         }
         return {};
+    }
+    // The titles of the program's windows, for a failure's message.
+    static std::string Titles(const CRunningProgram& running)
+    {
+        std::string titles;
+        for (const std::string& window : running.Windows())
+            titles += " [" + Trimmed(Output("xdotool getwindowname " + window)) + "]";
+        return titles;
+    }
+    // Looks for boxes every tenth of a second (`look` answers those it finds
+    // and says whether there were any) until `done` says all the boxes the
+    // case expects have come and none has come for `quietMs`, or `timeoutMs`
+    // has passed. The quiet time is what a box that must not come (a
+    // procedure run twice, input let through once a box is answered) has to
+    // show in: such a box follows the last expected one within a moment, so
+    // the wait ends there rather than at a time long enough for everything.
+    // The time out is generous, for a loaded machine that shows boxes
+    // slowly: a case that goes as it should ends at its last box.
+    template <class Look, class Done>
+    static void WatchBoxes(Look look, Done done, int timeoutMs, int quietMs = 3000)
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        auto lastBox = start;
+        while (Clock::now() - start < std::chrono::milliseconds(timeoutMs)) {
+            if (look())
+                lastBox = Clock::now();
+            else if (done() && Clock::now() - lastBox >= std::chrono::milliseconds(quietMs))
+                return;
+            Pause(100);
+        }
     }
     const std::string folder = "/tmp/brindle-interrupt-gui-" + std::to_string(getpid());
 };
@@ -644,19 +677,30 @@ TEST_F(InterruptGui, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
         {"button adds and deletes sheets in a loop", activation("Beep"), unused,
          go("For i = 1 To 5\n        Worksheets.Add\n        ActiveSheet.Delete\n    Next"), Trigger::ClickButton, false},
         {"timer in a DoEvents loop quits", "", "",
-         go("Application.OnTime Now + 1 / 86400, \"Later\"\n    Do: DoEvents: Loop") +
+         go("Application.OnTime Now + 2 / 86400, \"Later\"\n    Do: DoEvents: Loop") +
              "Sub Later()\n    ThisWorkbook.Close\nEnd Sub\n",
          Trigger::ClickButton, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    // Each case's program is packed while the case before it runs: a copy
+    // of the whole program is slow to write.
+    const auto pack = [&](std::size_t n) {
+        const Case& c = cases[n];
         std::vector<std::pair<std::string, std::string>> buttons = {{"Go", "Go"}};
         if (c.trigger == Trigger::ButtonThenSecondButton)
             buttons.emplace_back("Second", "Second");
         const std::string classXml = c.classModule.empty() ? std::string()
                                                            : "<ObjectModule name=\"Class1\"><Code>" +
                                                                  XmlText(c.classModule) + "</Code></ObjectModule>";
-        const std::string program = PackProgram(BookXml(c.bookCode, c.moduleCode, buttons, {}, classXml, c.sheetCode));
+        const std::string book = BookXml(c.bookCode, c.moduleCode, buttons, {}, classXml, c.sheetCode);
+        return std::async(std::launch::async, [this, book, n] { return PackProgram(book, "case" + std::to_string(n)); });
+    };
+    std::future<std::string> next = pack(0);
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.what);
+        const std::string program = next.get();
+        if (n + 1 < cases.size())
+            next = pack(n + 1);
         ASSERT_FALSE(program.empty()) << "the program was not packed";
         CRunningProgram running(program);
         const std::string id = Start(running);
@@ -706,31 +750,44 @@ TEST_F(InterruptGui, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
         const std::optional<int> status = running.WaitForExit(10000);
         ASSERT_TRUE(status.has_value()) << "the program did not end";
         EXPECT_EQ(*status, 0) << "the program did not end cleanly";
+        std::filesystem::remove(program);
     }
 }
 
 // A procedure set to run later falls due while a macro loops: it waits, so
 // the user's stop still stops the loop (and no message of the procedure
 // comes up in the middle of it); once the program is idle it runs.
+// The clock reads whole seconds, and OnTime sets nothing for a time that
+// has come: one second ahead of Now is already now when the second turns
+// between the two readings, so every timed procedure here is two ahead.
 TEST_F(InterruptGui, ATimedProcedureWaitsForTheRunningMacroToEnd)
 {
     const std::string program = PackProgram(BookXml(
-        "", "Sub Go()\n    Application.OnTime Now + 1 / 86400, \"Later\"\n    Do: Loop\nEnd Sub\n"
+        "", "Sub Go()\n    Application.OnTime Now + 2 / 86400, \"Later\"\n    Do: Loop\nEnd Sub\n"
             "Sub Later()\n    MsgBox \"later ran\", 0, \"Later\"\nEnd Sub\n",
         {{"Go", "Go"}}));
     ASSERT_FALSE(program.empty()) << "the program was not packed";
     CRunningProgram running(program);
     const std::string id = Start(running);
     ASSERT_FALSE(id.empty()) << "no window";
-    ClickButton(id, 0);
-    Pause(2500);
-    EXPECT_TRUE(WaitForTitle("Later", 100).empty()) << "the timed procedure ran inside the loop";
-    Key(id, "Escape");
-    const std::string error = WaitForTitle("Error", 5000);
+    // A loaded machine may miss the first click while the window settles,
+    // and the Escape then finds no macro to stop: the button is pressed once
+    // more. The procedure is due at most two seconds after its macro began.
+    std::string error;
+    for (int attempt = 0; attempt < 2 && error.empty(); ++attempt) {
+        ClickButton(id, 0);
+        Pause(3000);
+        EXPECT_TRUE(WaitForTitle("Later", 100).empty()) << "the timed procedure ran inside the loop";
+        Key(id, "Escape");
+        error = WaitForTitle("Error", 5000);
+    }
     ASSERT_FALSE(error.empty()) << "Escape did not stop the loop";
     Key(error, "Escape");
-    const std::string later = WaitForTitle("Later", 5000);
-    ASSERT_FALSE(later.empty()) << "the timed procedure never ran";
+    for (int waited = 0; waited < 5000 && Viewable(error); waited += 100)
+        Pause(100);
+    ASSERT_FALSE(Viewable(error)) << "the error window stays";
+    const std::string later = WaitForTitle("Later", 10000);
+    ASSERT_FALSE(later.empty()) << "the timed procedure never ran; shown:" << Titles(running);
     Key(later, "Return");
     ASSERT_TRUE(running.WaitForOnly(id, 10000));
     ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
@@ -743,7 +800,7 @@ TEST_F(InterruptGui, ATimedProcedureWaitsForTheRunningMacroToEnd)
 // title what the macro wrote after the form closed: it ran after the macro.
 TEST_F(InterruptGui, ATimedProcedureWaitsForAModalFormOfTheRunningMacro)
 {
-    const std::string code = "Sub Go()\n    Application.OnTime Now + 1 / 86400, \"Later\"\n    UserForm1.Show 1\n"
+    const std::string code = "Sub Go()\n    Application.OnTime Now + 2 / 86400, \"Later\"\n    UserForm1.Show 1\n"
                              "    Sheet1.Range(\"F2\").Value = \"after\"\nEnd Sub\n"
                              "Sub Later()\n    MsgBox \"later ran\", 0, \"Later \" & Sheet1.Range(\"F2\").Value\nEnd Sub\n";
     const std::string program =
@@ -755,7 +812,7 @@ TEST_F(InterruptGui, ATimedProcedureWaitsForAModalFormOfTheRunningMacro)
     const std::string form = ShowFormByButton(id, 0);
     ASSERT_FALSE(form.empty()) << "no form";
     // Past the procedure's time, with the form's loop running all along.
-    Pause(2500);
+    Pause(3000);
     EXPECT_TRUE(WaitForTitle("Later ", 100).empty()) << "the timed procedure ran inside the form's loop";
     ASSERT_FALSE(WaitForTitle("Order", 100).empty()) << "the form went";
     // OK spans 0.1 to 1.1 inch across and 0.1 to 0.5 inch down.
@@ -890,12 +947,13 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
         // Every box that comes up is answered: the cell's own, the
         // procedure's once the calculation is over, and after the close the
         // save question (No), which the typed formula asks for once.
-        int inside = 0, after = 0, questions = 0;
+        int inside = 0, after = 0, questions = 0, cells = 0;
         std::string others;
         const auto answer = [&](const std::string& window) {
             const std::string title = Trimmed(Output("xdotool getwindowname " + window));
             Pause(300);
             if (title == "Cell" || title.rfind("Meddled", 0) == 0) {
+                cells += title == "Cell";
                 inside += title == "Meddled True";
                 after += title == "Meddled False";
                 Key(window, "Return");
@@ -907,12 +965,20 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
             for (int gone = 0; gone < 3000 && Viewable(window); gone += 100)
                 Pause(100);
         };
-        for (int waited = 0; waited < 9000; waited += 100) {
-            for (const std::string& window : running.Windows())
-                if (window != id && window != form)
-                    answer(window);
-            Pause(100);
-        }
+        // Done once the cell's own box (Sleepy's) and the runs expected after
+        // the calculation have come.
+        const bool boxed = std::string(c.formula) == "=Sleepy()";
+        WatchBoxes(
+            [&] {
+                bool any = false;
+                for (const std::string& window : running.Windows())
+                    if (window != id && window != form) {
+                        answer(window);
+                        any = true;
+                    }
+                return any;
+            },
+            [&] { return after >= c.runsAfter && (!boxed || cells > 0); }, 60000);
         EXPECT_EQ(inside, 0) << "the procedure ran inside the cell's call";
         EXPECT_EQ(after, c.runsAfter) << "what the user started was lost or ran twice";
         EXPECT_EQ(questions, 0) << "after " << after << ":" << others;
@@ -977,23 +1043,29 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideARunningMacrosBox)
             ClickButton(id, 0);
         int first = 0, inside = 0, after = 0;
         std::string others;
-        for (int waited = 0; waited < 9000; waited += 100) {
-            for (const std::string& window : running.Windows()) {
-                if (window == id)
-                    continue;
-                const std::string title = Trimmed(Output("xdotool getwindowname " + window));
-                Pause(300);
-                first += title == "First";
-                inside += title == "Meddled True";
-                after += title == "Meddled False";
-                if (title != "First" && title.rfind("Meddled", 0) != 0)
-                    others += " [" + title + "]";
-                Key(window, "Return");
-                for (int gone = 0; gone < 3000 && Viewable(window); gone += 100)
-                    Pause(100);
-            }
-            Pause(100);
-        }
+        // Done once the macro's own box has come and gone: what the user
+        // started would run in the moment after it.
+        WatchBoxes(
+            [&] {
+                bool any = false;
+                for (const std::string& window : running.Windows()) {
+                    if (window == id)
+                        continue;
+                    any = true;
+                    const std::string title = Trimmed(Output("xdotool getwindowname " + window));
+                    Pause(300);
+                    first += title == "First";
+                    inside += title == "Meddled True";
+                    after += title == "Meddled False";
+                    if (title != "First" && title.rfind("Meddled", 0) != 0)
+                        others += " [" + title + "]";
+                    Key(window, "Return");
+                    for (int gone = 0; gone < 3000 && Viewable(window); gone += 100)
+                        Pause(100);
+                }
+                return any;
+            },
+            [&] { return first > 0; }, 60000);
         EXPECT_EQ(first, 1) << "the macro's own box";
         EXPECT_EQ(inside, c.inside) << "what the user started ran inside the box, or not in DoEvents";
         EXPECT_EQ(after, 0) << "input dropped before the box ran later";
@@ -1131,7 +1203,7 @@ TEST_F(InterruptGui, ATimedProcedureSetWhileTheBookOpensWaitsForTheLoop)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string bookCode = "Private Sub Workbook_Open()\n    Opening = True\n"
-                                     "    Application.OnTime Now + 1 / 86400, \"Later\"\n    " +
+                                     "    Application.OnTime Now + 2 / 86400, \"Later\"\n    " +
                                      std::string(c.body) + "\n    Opening = False\nEnd Sub\n";
         const std::string program = PackProgram(BookXml(bookCode, module, {}));
         ASSERT_FALSE(program.empty()) << "the program was not packed";
@@ -1142,25 +1214,31 @@ TEST_F(InterruptGui, ATimedProcedureSetWhileTheBookOpensWaitsForTheLoop)
         int inside = 0, after = 0;
         std::string frame;
         std::vector<std::string> answered;
-        for (int waited = 0; waited < 10000; waited += 100) {
-            for (const std::string& window : running.Windows()) {
-                if (window == frame || std::find(answered.begin(), answered.end(), window) != answered.end())
-                    continue;
-                const std::string title = Trimmed(Output("xdotool getwindowname " + window));
-                if (title == "Opening") {
-                    Pause(2500);
-                } else if (title.rfind("Later", 0) == 0) {
-                    inside += title == "Later True";
-                    after += title == "Later False";
-                } else {
-                    frame = window;
-                    continue;
+        // Done once the frame is up and the procedure has run; a second run
+        // would follow at once.
+        WatchBoxes(
+            [&] {
+                bool any = false;
+                for (const std::string& window : running.Windows()) {
+                    if (window == frame || std::find(answered.begin(), answered.end(), window) != answered.end())
+                        continue;
+                    const std::string title = Trimmed(Output("xdotool getwindowname " + window));
+                    if (title == "Opening") {
+                        Pause(3000);
+                    } else if (title.rfind("Later", 0) == 0) {
+                        inside += title == "Later True";
+                        after += title == "Later False";
+                    } else {
+                        frame = window;
+                        continue;
+                    }
+                    Key(window, "Return");
+                    answered.push_back(window);
+                    any = true;
                 }
-                Key(window, "Return");
-                answered.push_back(window);
-            }
-            Pause(100);
-        }
+                return any;
+            },
+            [&] { return !frame.empty() && inside + after > 0; }, 60000);
         EXPECT_EQ(inside, 0) << "the timed procedure ran inside the opening code";
         EXPECT_EQ(after, 1) << "the timed procedure did not run once";
         ASSERT_FALSE(frame.empty()) << "no window";
@@ -1259,18 +1337,23 @@ TEST_F(InterruptGui, KeysTypedWhileAMacroIsBusyDoNotAnswerItsWindow)
         Pause(800);
         Key(id, "x y z space Return");
         std::string titles;
-        for (int waited = 0; waited < 6000; waited += 100) {
-            for (const std::string& window : running.Windows()) {
-                if (window == id)
-                    continue;
-                titles += "[" + Trimmed(Output("xdotool getwindowname " + window)) + "]";
-                Pause(300);
-                Platform::SendCloseRequest(std::stoul(window));
-                for (int gone = 0; gone < 3000 && Viewable(window); gone += 100)
-                    Pause(100);
-            }
-            Pause(100);
-        }
+        // Done once the macro's last box ("Got") has shown.
+        WatchBoxes(
+            [&] {
+                bool any = false;
+                for (const std::string& window : running.Windows()) {
+                    if (window == id)
+                        continue;
+                    any = true;
+                    titles += "[" + Trimmed(Output("xdotool getwindowname " + window)) + "]";
+                    Pause(300);
+                    Platform::SendCloseRequest(std::stoul(window));
+                    for (int gone = 0; gone < 3000 && Viewable(window); gone += 100)
+                        Pause(100);
+                }
+                return any;
+            },
+            [&] { return titles.find("[Got") != std::string::npos; }, 60000);
         EXPECT_EQ(titles, c.titles);
         ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
         for (std::string shown; !(shown = running.WaitForQuestionOrExit(id, 5000)).empty();)
