@@ -3,6 +3,7 @@
 #include "formula/DependencyIndex.h"
 #include "formula/PrecedentArray.h"
 
+#include "foundation/Utf.h"
 #include "foundation/Variant.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -335,6 +337,145 @@ TEST(DependencyTest, CopiesOfOneFormulaHoldTheirCellsInOrder)
             const _st_variant marked = book.Value(0, home.row, home.column);
             book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
             EXPECT_EQ(marked.ToDouble(), book.Value(0, home.row, home.column).ToDouble()) << c.what << " after " << read.cell;
+        }
+    }
+}
+
+// Copies of random cell-only formulas, anchored every way, filled down and
+// across: each copy holds exactly the cells it reads, each once (a cell that
+// is none yet as a range), in the order a search expects; then random edits
+// (values changed, cleared, turned into formulas and back) recalculate as a
+// full calculation does.
+TEST(DependencyTest, RandomCopiesHoldExactlyTheCellsTheyRead)
+{
+    using CalculationEngine::CPrecedent;
+    constexpr int32_t Rows = 12, Columns = 4, Copies = 12;
+    const auto name = [](int32_t row, int32_t column) { return std::string(1, char('A' + column)) + std::to_string(row + 1); };
+    for (unsigned seed = 0; seed < 150; ++seed) {
+        std::mt19937 random(seed);
+        const auto next = [&](unsigned bound) { return static_cast<int32_t>(random() % bound); };
+        CTestBook book;
+        book.loading = true;
+        // Values in A:D of both sheets with gaps; on the first sheet some
+        // of them formulas reading only the second sheet's column D, which
+        // holds values throughout.
+        for (uint16_t sheet = 0; sheet < 2; ++sheet)
+            for (int32_t row = 0; row < Rows + Copies; ++row)
+                for (int32_t column = 0; column < Columns; ++column) {
+                    const int32_t pick = sheet == 1 && column == 3 ? 1 : next(6);
+                    if (pick == 0)
+                        continue;
+                    if (sheet == 0 && pick == 5)
+                        ASSERT_TRUE(book.SetFormula(0, row, column, "=Sheet2!D" + std::to_string(row + 1) + "*2"));
+                    else
+                        book.SetValue(sheet, row, column, double(next(9)));
+                }
+        // One shape per column of F:H filled down, one per row 40 to 42
+        // filled across F:Q; a part moves with the copy unless anchored.
+        struct Part {
+            uint16_t sheet;
+            int32_t row, column;
+            bool rowFixed, columnFixed;
+        };
+        struct Copy {
+            int32_t row, column;
+        };
+        std::vector<std::pair<std::vector<Part>, std::vector<Copy>>> shapes;
+        for (int shape = 0; shape < 6; ++shape) {
+            std::vector<Part> parts(static_cast<size_t>(1 + next(7)));
+            for (Part& p : parts)
+                p = {uint16_t(next(4) == 0 ? 1 : 0), next(Rows), next(Columns), next(2) == 0, next(2) == 0};
+            std::vector<Copy> copies;
+            for (int32_t k = 0; k < Copies; ++k)
+                copies.push_back(shape < 3 ? Copy{k, 5 + shape} : Copy{40 + shape - 3, 5 + k});
+            shapes.emplace_back(parts, copies);
+        }
+        const auto where = [](const Part& p, const Copy& copy, const Copy& first) {
+            return std::pair{p.row + (p.rowFixed ? 0 : copy.row - first.row),
+                             p.column + (p.columnFixed ? 0 : copy.column - first.column)};
+        };
+        for (const auto& [parts, copies] : shapes)
+            for (const Copy& copy : copies) {
+                std::string text = "=";
+                for (const Part& p : parts) {
+                    const auto [row, column] = where(p, copy, copies.front());
+                    text += std::string(text.size() > 1 ? "+" : "") + (p.sheet == 1 ? "Sheet2!" : "") +
+                            (p.columnFixed ? "$" : "") + std::string(1, char('A' + column)) + (p.rowFixed ? "$" : "") +
+                            std::to_string(row + 1);
+                }
+                ASSERT_TRUE(book.SetFormula(0, copy.row, copy.column, text)) << text;
+            }
+        book.Open();
+        std::string shown;
+        for (const auto& [parts, copies] : shapes)
+            for (const Copy& copy : copies) {
+                const CFormula* formula = book.FormulaAt(0, copy.row, copy.column);
+                ASSERT_NE(formula, nullptr);
+                std::set<std::tuple<uint16_t, int32_t, int32_t>> read;
+                for (const Part& p : parts) {
+                    const auto [row, column] = where(p, copy, copies.front());
+                    read.insert({p.sheet, row, column});
+                }
+                // A cell that is none yet is a range, one per anchoring it
+                // is written with: compared as the set of cells they hold.
+                std::vector<std::pair<int, uint64_t>> expected, got;
+                std::set<std::tuple<uint16_t, int32_t, int32_t>> noneYet, ranges;
+                for (const auto& [sheet, row, column] : read) {
+                    CalculationEngine::ICell* cell = book.CellAt(sheet, row, column);
+                    if (cell == nullptr) {
+                        noneYet.insert({sheet, row, column});
+                    } else if (CFormula* owner = book.CellFormula(*cell)) {
+                        const _st_origin o = owner->Origin();
+                        expected.emplace_back(CPrecedent::KindFormula, CPrecedent::Position(o.sheet, o.row, o.column));
+                    } else {
+                        expected.emplace_back(CPrecedent::KindCell, CPrecedent::Position(sheet, row, column));
+                    }
+                }
+                std::sort(expected.begin(), expected.end());
+                for (const CPrecedent& p : formula->staticPrecedents) {
+                    if (p.kind != CPrecedent::KindRange) {
+                        got.emplace_back(p.kind, uint64_t{p.position});
+                        continue;
+                    }
+                    const _st_ref& range = book.engine->Ranges().At(p.range);
+                    EXPECT_TRUE(range.range.IsSingleCell());
+                    ranges.insert({range.sheet, range.range.first.row, range.range.first.column});
+                }
+                const std::string what = "seed " + std::to_string(seed) + " " + Utils::ToUtf8(book.FormulaText(0, copy.row, copy.column)) +
+                                         " at " + name(copy.row, copy.column);
+                ASSERT_EQ(got, expected) << what;
+                ASSERT_EQ(ranges, noneYet) << what;
+                const CalculationEngine::CPrecedentArray& held = formula->staticPrecedents;
+                ASSERT_TRUE(std::adjacent_find(held.begin(), held.end(), [](const CPrecedent& a, const CPrecedent& b) {
+                                return !(a < b);
+                            }) == held.end())
+                    << what;
+                for (const CPrecedent& p : held)
+                    ASSERT_TRUE(held.Contains(p)) << what;
+            }
+        const auto values = [&] {
+            std::vector<double> shown;
+            for (const auto& [parts, copies] : shapes)
+                for (const Copy& copy : copies)
+                    shown.push_back(book.Value(0, copy.row, copy.column).ToDouble());
+            return shown;
+        };
+        std::string log;
+        for (int edit = 0; edit < 12; ++edit) {
+            const uint16_t sheet = uint16_t(next(4) == 0 ? 1 : 0);
+            const int32_t row = next(Rows + Copies), column = next(sheet == 1 ? Columns - 1 : Columns);
+            const int32_t kind = next(4);
+            if (kind == 0)
+                book.SetValue(sheet, row, column, _st_variant());
+            else if (kind == 1 && sheet == 0)
+                ASSERT_TRUE(book.SetFormula(0, row, column, "=Sheet2!D" + std::to_string(row + 1) + "+1"));
+            else
+                book.SetValue(sheet, row, column, double(next(9)));
+            log += " " + std::to_string(sheet) + "!" + name(row, column) + ":" + std::to_string(kind);
+            book.engine->Calculate();
+            const std::vector<double> marked = values();
+            book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+            ASSERT_EQ(marked, values()) << "seed " << seed << " edits" << log;
         }
     }
 }
