@@ -72,6 +72,11 @@ void* CChunkSource::Take(bool zero)
     UnpoisonMemory(chunk, kChunkBytes);
     if (dirty && zero)
         std::memset(chunk, 0, kChunkBytes);
+    // A taker that skips the clearing promises to write before it reads; in
+    // the checked build a chunk it gets is never zero, so a field some
+    // constructor forgets reads the same garbage in every run.
+    if (!zero && kAddressSanitizer)
+        std::memset(chunk, 0xA5, kChunkBytes);
     return chunk;
 }
 

@@ -4,7 +4,8 @@
 // here instead of whole bulk blocks, so that only the last block of all
 // arenas together is partly used, not the last block of each arena: every
 // bulk block is cleared in full by the system on its first touch. A chunk is
-// zero when handed out. A block goes back to the system once all its chunks
+// zero when handed out, unless its taker asks for it as the last holder left
+// it (Take). A block goes back to the system once all its chunks
 // are back; until then its free chunks go to the next taker. Safe to use
 // from several threads.
 
