@@ -772,11 +772,12 @@ TEST_F(InterruptGui, ATimedProcedureWaitsForTheRunningMacroToEnd)
     ASSERT_FALSE(id.empty()) << "no window";
     // A loaded machine may miss the first click while the window settles,
     // and the Escape then finds no macro to stop: the button is pressed once
-    // more. The procedure is due at most two seconds after its macro began.
+    // more. The procedure is due at most two seconds after its macro began;
+    // the wait gives its box two more to show.
     std::string error;
     for (int attempt = 0; attempt < 2 && error.empty(); ++attempt) {
         ClickButton(id, 0);
-        Pause(3000);
+        Pause(4000);
         EXPECT_TRUE(WaitForTitle("Later", 100).empty()) << "the timed procedure ran inside the loop";
         Key(id, "Escape");
         error = WaitForTitle("Error", 5000);
@@ -811,8 +812,9 @@ TEST_F(InterruptGui, ATimedProcedureWaitsForAModalFormOfTheRunningMacro)
     ASSERT_FALSE(id.empty()) << "no window";
     const std::string form = ShowFormByButton(id, 0);
     ASSERT_FALSE(form.empty()) << "no form";
-    // Past the procedure's time, with the form's loop running all along.
-    Pause(3000);
+    // Past the procedure's time (two seconds after the form came) by two
+    // seconds more, with the form's loop running all along.
+    Pause(4000);
     EXPECT_TRUE(WaitForTitle("Later ", 100).empty()) << "the timed procedure ran inside the form's loop";
     ASSERT_FALSE(WaitForTitle("Order", 100).empty()) << "the form went";
     // OK spans 0.1 to 1.1 inch across and 0.1 to 0.5 inch down.
@@ -877,14 +879,15 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
     const std::string code =
         "Declare Function usleep Lib \"libc.so.6\" (ByVal micros As Long) As Long\n"
         "Public InCell As Boolean\n"
-        "Function Busy()\n    InCell = True\n    t = Now\n    Do While Now < t + 3 / 86400: DoEvents: Loop\n"
+        "Function Busy(Optional seconds = 3)\n    InCell = True\n    t = Now\n"
+        "    Do While Now < t + seconds / 86400: DoEvents: Loop\n"
         "    InCell = False\n    Busy = 1\nEnd Function\n"
         "Function Sleepy()\n    InCell = True\n    usleep 2500000\n    MsgBox \"in the cell\", 0, \"Cell\"\n"
         "    InCell = False\n    Sleepy = 1\nEnd Function\n"
         "Sub Meddle()\n    MsgBox \"meddled\", 0, \"Meddled \" & InCell\nEnd Sub\n"
         "Sub Modeless()\n    UserForm1.Show 0\nEnd Sub\n"
         "Sub Enter()\n    Range(\"B1\").Formula = \"=Busy()\"\nEnd Sub\n"
-        "Sub Timed()\n    Application.OnTime Now + 2 / 86400, \"Meddle\"\nEnd Sub\n";
+        "Sub Timed()\n    MsgBox \"set\", 0, \"Set\"\n    Application.OnTime Now + 4 / 86400, \"Meddle\"\nEnd Sub\n";
     const std::string bookCode = "Private Sub Workbook_Open()\n    Application.OnKey \"^k\", \"Meddle\"\nEnd Sub\n";
     enum class Action { Button, Key, FormButton, Timer };
     // A formula typed in is calculated while the cell is still being
@@ -903,7 +906,7 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
         {"an OnKey key in the cell's DoEvents", "=Busy()", Action::Key, true, 1},
         {"an OnKey key in the DoEvents of a cell a macro entered", "=Busy()", Action::Key, false, 1},
         {"a form's button in the cell's DoEvents", "=Busy()", Action::FormButton, true, 1},
-        {"a timed procedure falling due in the cell's DoEvents", "=Busy()", Action::Timer, true, 1},
+        {"a timed procedure falling due in the cell's DoEvents", "=Busy(8)", Action::Timer, true, 1},
         {"a button before the cell's message box", "=Sleepy()", Action::Button, true, 0},
     };
     const std::string program = PackProgram(BookXml(bookCode, code, {{"Meddle", "Meddle"}, {"Modeless", "Modeless"}, {"Enter", "Enter"},
@@ -924,10 +927,23 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
             ASSERT_FALSE(form.empty()) << "no form";
             Pause(500);
         }
-        // The timed procedure falls due two seconds on, inside the cell's
-        // three.
-        if (c.action == Action::Timer)
-            ClickButton(id, 3);
+        // The timed procedure is set once its macro's box is answered (a
+        // click lost while the window settles is made again) and falls due
+        // three or four seconds on, inside the cell's eight: typing the
+        // formula on a loaded machine may take seconds, and a procedure due
+        // before the formula is in shows its box at once, which takes the
+        // typed keys.
+        if (c.action == Action::Timer) {
+            std::string set;
+            for (int attempt = 0; attempt < 2 && set.empty(); ++attempt) {
+                ClickButton(id, 3);
+                set = WaitForTitle("Set", 5000);
+            }
+            ASSERT_FALSE(set.empty()) << "the timed procedure was not set";
+            Key(set, "Return");
+            for (int gone = 0; gone < 3000 && Viewable(set); gone += 100)
+                Pause(100);
+        }
         // F2 of the 800 x 500 window takes the formula.
         Shell(program_gui::PointerTo(id, 390, 180) + " click 1");
         Shell("timeout 5 xdotool windowfocus --sync " + id);
