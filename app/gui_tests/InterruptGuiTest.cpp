@@ -131,17 +131,19 @@ protected:
     {
         Shell(program_gui::PointerTo(window, 100, 180 + 38 * n) + " click 1");
     }
-    // The form "Order" a button's macro shows; a loaded machine may miss the
-    // first click while the window settles. Empty when none came.
-    static std::string ShowFormByButton(const std::string& window, int n)
+    // The window of that title a button's macro shows; a loaded machine may
+    // miss the first click while the window settles. Empty when none came.
+    static std::string ShowByButton(const std::string& window, int n, const std::string& title, int timeoutMs = 5000)
     {
-        std::string form;
-        for (int attempt = 0; attempt < 2 && form.empty(); ++attempt) {
+        std::string shown;
+        for (int attempt = 0; attempt < 2 && shown.empty(); ++attempt) {
             ClickButton(window, n);
-            form = WaitForTitle("Order", 5000);
+            shown = WaitForTitle(title, timeoutMs);
         }
-        return form;
+        return shown;
     }
+    // The form "Order" a button's macro shows.
+    static std::string ShowFormByButton(const std::string& window, int n) { return ShowByButton(window, n, "Order"); }
     // Typed through the server's test extension, as a keyboard types: the
     // program ignores keys sent straight to a window.
     static void Key(const std::string& window, const std::string& key)
@@ -315,11 +317,7 @@ TEST_F(InterruptGui, OneEscapeEndsARecalculationOfEndlessCellFunctions)
     Key(error, "Escape");
     ASSERT_TRUE(running.WaitForOnly(id, 10000)) << "the error window stays";
     EXPECT_TRUE(WaitForTitle("Error", 1500).empty()) << "the stop was reported again";
-    std::string answered;
-    for (int attempt = 0; attempt < 2 && answered.empty(); ++attempt) {
-        ClickButton(id, 0);
-        answered = WaitForTitle("Answered", 3000);
-    }
+    const std::string answered = ShowByButton(id, 0, "Answered", 3000);
     ASSERT_FALSE(answered.empty()) << "the program does not answer after the stop";
     Key(answered, "Return");
 }
@@ -340,11 +338,7 @@ TEST_F(InterruptGui, CtrlBreakInARunningMacrosBoxStopsTheMacro)
     ASSERT_FALSE(id.empty()) << "no window";
     for (std::size_t n = 0; n < loops.size(); ++n) {
         const std::string& what = loops[n].first;
-        std::string box;
-        for (int attempt = 0; attempt < 2 && box.empty(); ++attempt) {
-            ClickButton(id, static_cast<int>(n));
-            box = WaitForTitle("Again", 5000);
-        }
+        std::string box = ShowByButton(id, static_cast<int>(n), "Again");
         ASSERT_FALSE(box.empty()) << what << ": no box";
         Key(box, "Escape");
         Pause(500);
@@ -407,11 +401,7 @@ TEST_F(InterruptGui, AnInputBoxOfARunningMacroIsDrawn)
     CRunningProgram running(program);
     const std::string id = Start(running);
     ASSERT_FALSE(id.empty()) << "no window";
-    std::string box;
-    for (int attempt = 0; attempt < 2 && box.empty(); ++attempt) {
-        ClickButton(id, 0);
-        box = WaitForTitle("Question", 5000);
-    }
+    const std::string box = ShowByButton(id, 0, "Question");
     ASSERT_FALSE(box.empty()) << "no input box";
     EXPECT_EQ(program_gui::MatchesGolden(box, "input-box-of-a-running-macro"), "");
     Key(box, "Return");
@@ -565,11 +555,7 @@ TEST_F(InterruptGui, QuitFromAUserFormsButtonEndsTheProgramCleanly)
             CRunningProgram running(program);
             const std::string id = Start(running);
             ASSERT_FALSE(id.empty()) << "no window";
-            std::string form;
-            for (int attempt = 0; attempt < 2 && form.empty(); ++attempt) {
-                ClickButton(id, button);
-                form = WaitForTitle("Order", 5000);
-            }
+            const std::string form = ShowFormByButton(id, button);
             ASSERT_FALSE(form.empty()) << "no form";
             Pause(500);
             // OK spans 0.1 to 1.1 inch across and 0.1 to 0.5 inch down.
@@ -920,10 +906,7 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
         ASSERT_FALSE(id.empty()) << "no window";
         std::string form;
         if (c.action == Action::FormButton) {
-            for (int attempt = 0; attempt < 2 && form.empty(); ++attempt) {
-                ClickButton(id, 1);
-                form = WaitForTitle("Order", 5000);
-            }
+            form = ShowFormByButton(id, 1);
             ASSERT_FALSE(form.empty()) << "no form";
             Pause(500);
         }
@@ -934,11 +917,7 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
         // before the formula is in shows its box at once, which takes the
         // typed keys.
         if (c.action == Action::Timer) {
-            std::string set;
-            for (int attempt = 0; attempt < 2 && set.empty(); ++attempt) {
-                ClickButton(id, 3);
-                set = WaitForTitle("Set", 5000);
-            }
+            const std::string set = ShowByButton(id, 3, "Set");
             ASSERT_FALSE(set.empty()) << "the timed procedure was not set";
             Key(set, "Return");
             for (int gone = 0; gone < 3000 && Viewable(set); gone += 100)
