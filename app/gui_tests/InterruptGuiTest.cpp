@@ -1146,9 +1146,11 @@ TEST_F(InterruptGui, AFrameClosedWithARefusedFormulaInAnEditorEndsCleanly)
                 bool alone = true;
                 for (const std::string& window : running.Windows())
                     alone = alone && (window == id || window == form);
+                // The frame may go meanwhile, the program ending: the
+                // request then finds no window, and the loop sees the end.
                 if (alone && closes < 3) {
                     ++closes;
-                    ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+                    Platform::SendCloseRequest(std::stoul(id));
                     Pause(500);
                 }
                 continue;
