@@ -276,8 +276,10 @@ TEST_F(InterruptGui, EscapeAndCtrlBreakStopEveryKindOfEndlessMacro)
                 ClickButton(id, static_cast<int>(n));
                 Pause(600);
                 EXPECT_TRUE(WaitForTitle("Error", 100).empty()) << what << ": the macro ended on its own";
-                const auto pressed = std::chrono::steady_clock::now();
+                // Timed from the key's arrival: focusing the window and
+                // starting the tool take a loaded machine a while of their own.
                 Key(id, key);
+                const auto pressed = std::chrono::steady_clock::now();
                 error = WaitForTitle("Error", 3000);
                 waited = std::chrono::steady_clock::now() - pressed;
             }
