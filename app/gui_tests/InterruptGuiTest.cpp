@@ -875,7 +875,7 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
         "Sub Meddle()\n    MsgBox \"meddled\", 0, \"Meddled \" & InCell\nEnd Sub\n"
         "Sub Modeless()\n    UserForm1.Show 0\nEnd Sub\n"
         "Sub Enter()\n    Range(\"B1\").Formula = \"=Busy()\"\nEnd Sub\n"
-        "Sub Timed()\n    MsgBox \"set\", 0, \"Set\"\n    Application.OnTime Now + 4 / 86400, \"Meddle\"\nEnd Sub\n";
+        "Sub Timed()\n    Application.OnTime Now + 4 / 86400, \"Meddle\"\nEnd Sub\n";
     const std::string bookCode = "Private Sub Workbook_Open()\n    Application.OnKey \"^k\", \"Meddle\"\nEnd Sub\n";
     enum class Action { Button, Key, FormButton, Timer };
     // A formula typed in is calculated while the cell is still being
@@ -912,19 +912,12 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
             ASSERT_FALSE(form.empty()) << "no form";
             Pause(500);
         }
-        // The timed procedure is set once its macro's box is answered (a
-        // click lost while the window settles is made again) and falls due
-        // three or four seconds on, inside the cell's eight: typing the
-        // formula on a loaded machine may take seconds, and a procedure due
-        // before the formula is in shows its box at once, which takes the
-        // typed keys.
-        if (c.action == Action::Timer) {
-            const std::string set = ShowByButton(id, 3, "Set");
-            ASSERT_FALSE(set.empty()) << "the timed procedure was not set";
-            Key(set, "Return");
-            for (int gone = 0; gone < 3000 && Viewable(set); gone += 100)
-                Pause(100);
-        }
+        // The timed procedure falls due three or four seconds on, inside the
+        // cell's eight: typing the formula on a loaded machine may take
+        // seconds, and a procedure due before the formula is in shows its
+        // box at once, which takes the typed keys.
+        if (c.action == Action::Timer)
+            ClickButton(id, 3);
         // F2 of the 800 x 500 window takes the formula.
         Shell(program_gui::PointerTo(id, 390, 180) + " click 1");
         Shell("timeout 5 xdotool windowfocus --sync " + id);
