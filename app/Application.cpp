@@ -366,9 +366,10 @@ void CApplication::OnTime(double earliest, const std::u16string& procedure, cons
     const double difference = earliest - now();
     if (!(difference > 0))
         return;
-    // Whole seconds: a time 1.5 s ahead runs after one second.
-    const double days = std::floor(difference);
-    const double seconds = days * 86400 + std::trunc((difference - days) * 86400);
+    // Whole seconds: a time 1.5 s ahead runs after one second. The serial
+    // sum Now + 2 / 86400 lies a hair short of two seconds ahead, so the
+    // time is taken to the millisecond before its seconds are cut.
+    const double seconds = std::floor(std::round(difference * 86400000) / 1000);
     const double ms = std::min(seconds * 1000, 4294967295.0);
     m_procedure = procedure;
     m_timer = startTimer(static_cast<unsigned>(ms), [this] { TimerDue(); });

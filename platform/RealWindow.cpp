@@ -1089,9 +1089,13 @@ bool SendCloseRequest(unsigned long nativeId)
     event.xclient.format = 32;
     event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
+    // The window may have gone a moment ago (a box its program answered):
+    // the display's error for it is caught here, where the toolkit's own
+    // handler would end the calling program.
+    gdk_x11_display_error_trap_push(display);
     const bool sent = XSendEvent(x, nativeId, False, NoEventMask, &event) != 0;
-    XFlush(x);
-    return sent;
+    XSync(x, False);
+    return gdk_x11_display_error_trap_pop(display) == 0 && sent;
 }
 
 void SetFirstPaintHook(std::function<void()> hook) { real_window_detail::FirstPaintHook() = std::move(hook); }

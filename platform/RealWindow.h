@@ -77,7 +77,7 @@ void SetProgramClassName(const std::string& name);
 
 // Asks the top-level window with this native identifier (of any program on
 // the display) to close, as its frame's close button does; for tests driving
-// programs. False without a display.
+// programs. False without a display or once the window has gone.
 bool SendCloseRequest(unsigned long nativeId);
 
 // Runs the main loop until QuitMainLoop; returns at once without a display.

@@ -131,17 +131,19 @@ protected:
     {
         Shell(program_gui::PointerTo(window, 100, 180 + 38 * n) + " click 1");
     }
-    // The form "Order" a button's macro shows; a loaded machine may miss the
-    // first click while the window settles. Empty when none came.
-    static std::string ShowFormByButton(const std::string& window, int n)
+    // The window of that title a button's macro shows; a loaded machine may
+    // miss the first click while the window settles. Empty when none came.
+    static std::string ShowByButton(const std::string& window, int n, const std::string& title, int timeoutMs = 5000)
     {
-        std::string form;
-        for (int attempt = 0; attempt < 2 && form.empty(); ++attempt) {
+        std::string shown;
+        for (int attempt = 0; attempt < 2 && shown.empty(); ++attempt) {
             ClickButton(window, n);
-            form = WaitForTitle("Order", 5000);
+            shown = WaitForTitle(title, timeoutMs);
         }
-        return form;
+        return shown;
     }
+    // The form "Order" a button's macro shows.
+    static std::string ShowFormByButton(const std::string& window, int n) { return ShowByButton(window, n, "Order"); }
     // Typed through the server's test extension, as a keyboard types: the
     // program ignores keys sent straight to a window.
     static void Key(const std::string& window, const std::string& key)
@@ -274,8 +276,10 @@ TEST_F(InterruptGui, EscapeAndCtrlBreakStopEveryKindOfEndlessMacro)
                 ClickButton(id, static_cast<int>(n));
                 Pause(600);
                 EXPECT_TRUE(WaitForTitle("Error", 100).empty()) << what << ": the macro ended on its own";
-                const auto pressed = std::chrono::steady_clock::now();
+                // Timed from the key's arrival: focusing the window and
+                // starting the tool take a loaded machine a while of their own.
                 Key(id, key);
+                const auto pressed = std::chrono::steady_clock::now();
                 error = WaitForTitle("Error", 3000);
                 waited = std::chrono::steady_clock::now() - pressed;
             }
@@ -315,11 +319,7 @@ TEST_F(InterruptGui, OneEscapeEndsARecalculationOfEndlessCellFunctions)
     Key(error, "Escape");
     ASSERT_TRUE(running.WaitForOnly(id, 10000)) << "the error window stays";
     EXPECT_TRUE(WaitForTitle("Error", 1500).empty()) << "the stop was reported again";
-    std::string answered;
-    for (int attempt = 0; attempt < 2 && answered.empty(); ++attempt) {
-        ClickButton(id, 0);
-        answered = WaitForTitle("Answered", 3000);
-    }
+    const std::string answered = ShowByButton(id, 0, "Answered", 3000);
     ASSERT_FALSE(answered.empty()) << "the program does not answer after the stop";
     Key(answered, "Return");
 }
@@ -340,11 +340,7 @@ TEST_F(InterruptGui, CtrlBreakInARunningMacrosBoxStopsTheMacro)
     ASSERT_FALSE(id.empty()) << "no window";
     for (std::size_t n = 0; n < loops.size(); ++n) {
         const std::string& what = loops[n].first;
-        std::string box;
-        for (int attempt = 0; attempt < 2 && box.empty(); ++attempt) {
-            ClickButton(id, static_cast<int>(n));
-            box = WaitForTitle("Again", 5000);
-        }
+        std::string box = ShowByButton(id, static_cast<int>(n), "Again");
         ASSERT_FALSE(box.empty()) << what << ": no box";
         Key(box, "Escape");
         Pause(500);
@@ -407,11 +403,7 @@ TEST_F(InterruptGui, AnInputBoxOfARunningMacroIsDrawn)
     CRunningProgram running(program);
     const std::string id = Start(running);
     ASSERT_FALSE(id.empty()) << "no window";
-    std::string box;
-    for (int attempt = 0; attempt < 2 && box.empty(); ++attempt) {
-        ClickButton(id, 0);
-        box = WaitForTitle("Question", 5000);
-    }
+    const std::string box = ShowByButton(id, 0, "Question");
     ASSERT_FALSE(box.empty()) << "no input box";
     EXPECT_EQ(program_gui::MatchesGolden(box, "input-box-of-a-running-macro"), "");
     Key(box, "Return");
@@ -565,11 +557,7 @@ TEST_F(InterruptGui, QuitFromAUserFormsButtonEndsTheProgramCleanly)
             CRunningProgram running(program);
             const std::string id = Start(running);
             ASSERT_FALSE(id.empty()) << "no window";
-            std::string form;
-            for (int attempt = 0; attempt < 2 && form.empty(); ++attempt) {
-                ClickButton(id, button);
-                form = WaitForTitle("Order", 5000);
-            }
+            const std::string form = ShowFormByButton(id, button);
             ASSERT_FALSE(form.empty()) << "no form";
             Pause(500);
             // OK spans 0.1 to 1.1 inch across and 0.1 to 0.5 inch down.
@@ -772,11 +760,12 @@ TEST_F(InterruptGui, ATimedProcedureWaitsForTheRunningMacroToEnd)
     ASSERT_FALSE(id.empty()) << "no window";
     // A loaded machine may miss the first click while the window settles,
     // and the Escape then finds no macro to stop: the button is pressed once
-    // more. The procedure is due at most two seconds after its macro began.
+    // more. The procedure is due at most two seconds after its macro began;
+    // the wait gives its box two more to show.
     std::string error;
     for (int attempt = 0; attempt < 2 && error.empty(); ++attempt) {
         ClickButton(id, 0);
-        Pause(3000);
+        Pause(4000);
         EXPECT_TRUE(WaitForTitle("Later", 100).empty()) << "the timed procedure ran inside the loop";
         Key(id, "Escape");
         error = WaitForTitle("Error", 5000);
@@ -811,8 +800,9 @@ TEST_F(InterruptGui, ATimedProcedureWaitsForAModalFormOfTheRunningMacro)
     ASSERT_FALSE(id.empty()) << "no window";
     const std::string form = ShowFormByButton(id, 0);
     ASSERT_FALSE(form.empty()) << "no form";
-    // Past the procedure's time, with the form's loop running all along.
-    Pause(3000);
+    // Past the procedure's time (two seconds after the form came) by two
+    // seconds more, with the form's loop running all along.
+    Pause(4000);
     EXPECT_TRUE(WaitForTitle("Later ", 100).empty()) << "the timed procedure ran inside the form's loop";
     ASSERT_FALSE(WaitForTitle("Order", 100).empty()) << "the form went";
     // OK spans 0.1 to 1.1 inch across and 0.1 to 0.5 inch down.
@@ -877,14 +867,15 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
     const std::string code =
         "Declare Function usleep Lib \"libc.so.6\" (ByVal micros As Long) As Long\n"
         "Public InCell As Boolean\n"
-        "Function Busy()\n    InCell = True\n    t = Now\n    Do While Now < t + 3 / 86400: DoEvents: Loop\n"
+        "Function Busy(Optional seconds = 3)\n    InCell = True\n    t = Now\n"
+        "    Do While Now < t + seconds / 86400: DoEvents: Loop\n"
         "    InCell = False\n    Busy = 1\nEnd Function\n"
         "Function Sleepy()\n    InCell = True\n    usleep 2500000\n    MsgBox \"in the cell\", 0, \"Cell\"\n"
         "    InCell = False\n    Sleepy = 1\nEnd Function\n"
         "Sub Meddle()\n    MsgBox \"meddled\", 0, \"Meddled \" & InCell\nEnd Sub\n"
         "Sub Modeless()\n    UserForm1.Show 0\nEnd Sub\n"
         "Sub Enter()\n    Range(\"B1\").Formula = \"=Busy()\"\nEnd Sub\n"
-        "Sub Timed()\n    Application.OnTime Now + 2 / 86400, \"Meddle\"\nEnd Sub\n";
+        "Sub Timed()\n    Application.OnTime Now + 4 / 86400, \"Meddle\"\nEnd Sub\n";
     const std::string bookCode = "Private Sub Workbook_Open()\n    Application.OnKey \"^k\", \"Meddle\"\nEnd Sub\n";
     enum class Action { Button, Key, FormButton, Timer };
     // A formula typed in is calculated while the cell is still being
@@ -903,7 +894,7 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
         {"an OnKey key in the cell's DoEvents", "=Busy()", Action::Key, true, 1},
         {"an OnKey key in the DoEvents of a cell a macro entered", "=Busy()", Action::Key, false, 1},
         {"a form's button in the cell's DoEvents", "=Busy()", Action::FormButton, true, 1},
-        {"a timed procedure falling due in the cell's DoEvents", "=Busy()", Action::Timer, true, 1},
+        {"a timed procedure falling due in the cell's DoEvents", "=Busy(8)", Action::Timer, true, 1},
         {"a button before the cell's message box", "=Sleepy()", Action::Button, true, 0},
     };
     const std::string program = PackProgram(BookXml(bookCode, code, {{"Meddle", "Meddle"}, {"Modeless", "Modeless"}, {"Enter", "Enter"},
@@ -917,15 +908,14 @@ TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
         ASSERT_FALSE(id.empty()) << "no window";
         std::string form;
         if (c.action == Action::FormButton) {
-            for (int attempt = 0; attempt < 2 && form.empty(); ++attempt) {
-                ClickButton(id, 1);
-                form = WaitForTitle("Order", 5000);
-            }
+            form = ShowFormByButton(id, 1);
             ASSERT_FALSE(form.empty()) << "no form";
             Pause(500);
         }
-        // The timed procedure falls due two seconds on, inside the cell's
-        // three.
+        // The timed procedure falls due three or four seconds on, inside the
+        // cell's eight: typing the formula on a loaded machine may take
+        // seconds, and a procedure due before the formula is in shows its
+        // box at once, which takes the typed keys.
         if (c.action == Action::Timer)
             ClickButton(id, 3);
         // F2 of the 800 x 500 window takes the formula.
@@ -1151,9 +1141,11 @@ TEST_F(InterruptGui, AFrameClosedWithARefusedFormulaInAnEditorEndsCleanly)
                 bool alone = true;
                 for (const std::string& window : running.Windows())
                     alone = alone && (window == id || window == form);
+                // The frame may go meanwhile, the program ending: the
+                // request then finds no window, and the loop sees the end.
                 if (alone && closes < 3) {
                     ++closes;
-                    ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+                    Platform::SendCloseRequest(std::stoul(id));
                     Pause(500);
                 }
                 continue;

@@ -175,6 +175,42 @@ TEST_F(ServicesTest, OnTimeKeepsOneProcedureAndRunsItOnceAfterWholeSeconds)
     services.showErrorReport = {};
 }
 
+// A time given as Now plus whole seconds, a serial sum that lands a hair
+// off the second, runs after exactly those seconds; a broken second is cut.
+TEST_F(ServicesTest, OnTimeWaitsTheWholeSecondsASerialTimeLiesAhead)
+{
+    Platform::VirtualClock clock;
+    Quillan::CApplication& services = Services();
+    services.startTimer = [&](unsigned ms, std::function<void()> callback) {
+        return static_cast<unsigned>(clock.Schedule(ms, 0, std::move(callback)));
+    };
+    services.stopTimer = [&](unsigned id) { clock.Cancel(id); };
+    int ran = 0;
+    services.showErrorReport = [&](const Spreadsheet::Vba::Error&) { ++ran; };
+    const struct {
+        double now, ahead;
+        int ms;
+    } cases[] = {
+        {45000.5, 2, 2000},
+        {46373 + 45296.0 / 86400, 2, 2000},
+        {45000.5, 7, 7000},
+        {45000.5, 3600, 3600000},
+        {45000.5, 1, 1000},
+        {45000.5, 1.5, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.now) + " + " + std::to_string(c.ahead) + " s");
+        services.now = [&] { return c.now; };
+        ran = 0;
+        services.OnTime(c.now + c.ahead / 86400, u"Missing", {});
+        clock.Advance(c.ms - 1);
+        EXPECT_EQ(ran, 0) << "ran early";
+        clock.Advance(1);
+        EXPECT_EQ(ran, 1) << "did not run on its second";
+    }
+    services.showErrorReport = {};
+}
+
 // The program's own timer: a GLib timeout on the main loop, which this test
 // turns by hand as the toolkit's loop does in the program.
 TEST_F(ServicesTest, OnTimeRunsOnTheMainLoopsTimeoutAndAReplacedOrCancelledOneNever)

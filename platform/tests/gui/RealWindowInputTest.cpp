@@ -45,3 +45,22 @@ TEST(RealWindowInput, ShiftHeldOnAClickIsSeenBesideAHeadlessClock)
         clock.reset();
     }
 }
+
+// A test's close request for a window that has just gone (a box its program
+// answered meanwhile) answers false, and the display's error for the unknown
+// window does not end the test program.
+TEST(RealWindowInput, ACloseRequestForAWindowThatWentAnswersFalse)
+{
+    BRINDLE_REQUIRE_DISPLAY();
+    CKeysAtClick handler;
+    auto window = RealDisplay::FocusedWindow(u"Gone", &handler);
+    ASSERT_NE(window, nullptr);
+    const unsigned long id = window->NativeId();
+    EXPECT_TRUE(Platform::SendCloseRequest(id));
+    window->SetHandler(nullptr);
+    window->Close();
+    window.reset();
+    Platform::PumpEvents([] { return false; }, 300);
+    EXPECT_FALSE(Platform::SendCloseRequest(id));
+    Platform::PumpEvents([] { return false; }, 300);
+}
