@@ -152,7 +152,11 @@ bool StoreIndexed(CVbObject& object, const CCall& item, const _st_variant& value
 {
     if (!object.StoresIndexed(item.name, isSet))
         return false;
+    // An index that failed is no index: the store is not made.
+    const std::shared_ptr<Spreadsheet::Vba::Error> before = Engine().LastError();
     std::vector<_st_variant> values = EvaluateAll(item);
+    if (RaisedSince(before))
+        return true;
     CArguments indexes;
     for (std::size_t i = 0; i < values.size(); ++i) {
         const auto* named = NodeAs<CNamedArgument>(item.Child(i));

@@ -171,29 +171,33 @@ bool CVbaClass::SetProperty(const std::u16string& name, const _st_variant& value
         member->value = value;
         return true;
     }
-    _st_variant argument(value);
-    CArguments arguments;
-    arguments.Add(&argument);
-    _st_variant ignored;
-    Run(name, KindPropertyLet | KindPropertySet, arguments, ignored);
+    Store(name, KindPropertyLet | KindPropertySet, CArguments(), value);
     return true;
 }
 
 bool CVbaClass::StoresIndexed(const std::u16string& name, bool isSet)
 {
-    // A member variable of the name is written as it is without indexes.
+    // A member variable of the name is written as it is without indexes. A
+    // Set finding only a Let is refused there: read through the Get, its
+    // indexes would be dropped, and given to the Let, the value would take
+    // an index's place.
     return m_module && !FindMember(name) &&
-           FindProcedureInModule(name, *m_module, isSet ? KindPropertySet : KindPropertyLet);
+           FindProcedureInModule(name, *m_module, isSet ? KindPropertySet | KindPropertyLet : KindPropertyLet);
 }
 
 void CVbaClass::SetIndexedProperty(const std::u16string& name, const CArguments& indexes, const _st_variant& value,
                                    bool isSet)
 {
-    const unsigned kind = isSet ? KindPropertySet : KindPropertyLet;
-    const Nodes::CFunction* store = m_module ? FindProcedureInModule(name, *m_module, kind) : nullptr;
-    if (!store)
+    Store(name, isSet ? KindPropertySet : KindPropertyLet, indexes, value);
+}
+
+void CVbaClass::Store(const std::u16string& name, unsigned kinds, const CArguments& indexes,
+                      const _st_variant& value)
+{
+    const Nodes::CFunction* store = m_module ? FindProcedureInModule(name, *m_module, kinds) : nullptr;
+    if (!store && !indexes.Count())
         return;
-    if (!PropertyStoreTakes(*store, indexes.Count())) {
+    if (!store || !PropertyStoreTakes(*store, indexes.Count())) {
         CEngine::Instance().RaiseError(u"Wrong number of arguments or invalid property assignment", nullptr, 450);
         return;
     }
@@ -206,7 +210,7 @@ void CVbaClass::SetIndexedProperty(const std::u16string& name, const CArguments&
     _st_variant given(value);
     arguments.Add(&given);
     _st_variant ignored;
-    Run(name, kind, arguments, ignored);
+    Run(name, kinds, arguments, ignored);
 }
 
 Spreadsheet::SharedPtr<Spreadsheet::Object> CreateClassInstance(Spreadsheet::Book* book, const std::u16string& name)

@@ -28,7 +28,7 @@ public:
     bool SetProperty(const std::u16string& name, const _st_variant& value) override;
     // A Property Let (Set for isSet) of that name, unless a member variable
     // has the name, runs with the indexes before the value; 450 when its
-    // parameters are not those.
+    // parameters are not those, or a Set finds only a Let.
     bool StoresIndexed(const std::u16string& name, bool isSet) override;
     void SetIndexedProperty(const std::u16string& name, const CArguments& indexes, const _st_variant& value,
                             bool isSet) override;
@@ -47,6 +47,10 @@ private:
     // Runs the module's procedure of that name and kind with the instance's
     // variables; false when the module has none.
     bool Run(const std::u16string& name, unsigned kinds, const CArguments& arguments, _st_variant& result);
+    // The store of every route: the Property Let or Set of those kinds
+    // takes the indexes, Optional ones left out, and the value last; 450
+    // when its parameters are not those.
+    void Store(const std::u16string& name, unsigned kinds, const CArguments& indexes, const _st_variant& value);
 
     Spreadsheet::SharedPtr<Spreadsheet::Object> m_moduleObject;
     CModuleImpl* m_module = nullptr;

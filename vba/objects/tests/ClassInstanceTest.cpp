@@ -259,6 +259,16 @@ TEST_F(VbaClassInstance, PropertyProceduresTakeEveryStoreAndReadTheirNamesReach)
         {"On Error Resume Next: o.Cell(1, 2, 3) = 7: @ = Err.Number & m_grid(1, 2)",
          "450 450"},
         {"On Error Resume Next: o.Size(5) = 1: @ = Err.Number & o.Size", "450abc 450abc"},
+        // An index that fails makes no store, in no slot of its own.
+        {"On Error Resume Next: o.Cell(1 / 0, 1) = 7: @ = Err.Number & m_grid(0, 1)", "95 95"},
+        // Optional indexes left out take their defaults; the value stays last.
+        {"o.Opt = 6: @ = m_left", "786 786"},
+        {"o.Opt(1) = 6: @ = m_left", "186 186"},
+        // An indexed Set from outside goes to the Property Set; with only a
+        // Let it is refused, not given the value in an index's place.
+        {"Set o.Slot(2) = New Collection: @ = IsObject(m_slots(2))", "True True"},
+        {"On Error Resume Next: Set o.Cell(1, 2) = o: @ = Err.Number & TypeName(m_grid(1, 2))",
+         "450Empty 450Empty"},
         // A built-in of the name is found before the class's own property.
         {"On Error Resume Next: Left = \"z\": @ = Err.Description & \"|\" & m_left",
          "Variable 'LEFT' not found.| Variable 'LEFT' not found.|"},
@@ -300,6 +310,12 @@ TEST_F(VbaClassInstance, PropertyProceduresTakeEveryStoreAndReadTheirNamesReach)
                                                  "End Property\n"
                                                  "Property Let Slot(i, v)\n"
                                                  "    m_slots(i) = v\n"
+                                                 "End Property\n"
+                                                 "Property Set Slot(i, v)\n"
+                                                 "    Set m_slots(i) = v\n"
+                                                 "End Property\n"
+                                                 "Property Let Opt(Optional a = 7, Optional b = 8, v)\n"
+                                                 "    m_left = a & b & v\n"
                                                  "End Property\n"
                                                  "Property Get Cell(i, j)\n"
                                                  "    Cell = m_grid(i, j)\n"
