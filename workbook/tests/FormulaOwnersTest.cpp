@@ -18,8 +18,10 @@
 #include "foundation/Utf.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -920,6 +922,127 @@ TEST_F(FormulaOwners, CopiesOfOneArithmeticFormulaReadTheirOwnCells)
     check("after edits", 1000);
     EXPECT_EQ(ValueAt(4, 2).GetError(), Spreadsheet::ErrorValue);
     EXPECT_EQ(ValueAt(5, 2).GetError(), Spreadsheet::ErrorNA);
+}
+
+// Copies of a few arithmetic formulas over cells that change kind at
+// random (numbers, empty, text, an error, a formula), with rows inserted and
+// deleted between them (each moved formula gets new bytes), the formulas
+// replaced and cleared: after every edit each formula holds what its cells
+// give, worked out here apart from the engine.
+TEST_F(FormulaOwners, ArithmeticCopiesFollowRandomEditsOfTheirCells)
+{
+    namespace SE = SpreadsheetExtractors;
+    auto& second = static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Sheet2"));
+    for (int32_t row = 0; row < 60; ++row)
+        second.GetCell(row, 0, true)->SetValue(100.0);
+    // An input: a number, empty, text, an error, or a formula giving a number.
+    struct CInput {
+        int kind = 1;
+        double number = 0;
+    };
+    struct CRow {
+        CInput a, b;
+        int c = -1;  // the form of C, -1 none
+        bool d = false;  // D = C - B
+    };
+    static const char16_t* const forms[] = {u"=B#-A#*A#", u"=A#+B#", u"=A#*B#-B#", u"=Sheet2!A#+A#*B#", u"=B#*B#"};
+    const auto text = [](const char16_t* form, int32_t row) {
+        std::u16string out;
+        for (const char16_t* p = form; *p; ++p)
+            out += *p == u'#' ? Utils::DecodeUtf8(std::to_string(row + 1)) : std::u16string(1, *p);
+        return out;
+    };
+    // NaN stands for an error.
+    const double error = std::nan("");
+    const auto number = [&](const CInput& in) {
+        switch (in.kind) {
+        case 0: case 4: return in.number;
+        case 1: return 0.0;
+        default: return error;
+        }
+    };
+    const auto valueOfC = [&](const CRow& r) {
+        const double a = number(r.a), b = number(r.b);
+        switch (r.c) {
+        case 0: return b - a * a;
+        case 1: return a + b;
+        case 2: return a * b - b;
+        case 3: return 100 + a * b;
+        default: return b * b;
+        }
+    };
+    std::mt19937 random(7);
+    const auto next = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    std::vector<CRow> rows(12);
+    const std::uint16_t at = sheet.SheetIndex();
+    const auto set = [&](int32_t row, int32_t column, const std::u16string& t) {
+        SE::SetCellText(_st_address(at, _st_point(row, column)), *book, t);
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const int32_t row = next(static_cast<int>(rows.size()));
+        std::string what;
+        switch (const int pick = next(20); pick) {
+        case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: {
+            CInput in{next(5), static_cast<double>(next(9) - 4)};
+            const std::u16string n = Utils::DecodeUtf8(std::to_string(static_cast<int>(in.number)));
+            const std::u16string t = in.kind == 0 ? n : in.kind == 1 ? u"" : in.kind == 2 ? u"x" : in.kind == 3 ? u"#N/A" : u"=" + n + u"+0";
+            const int32_t column = next(2);
+            set(row, column, t);
+            (column == 0 ? rows[row].a : rows[row].b) = in;
+            what = "input";
+            break;
+        }
+        case 8: case 9: case 10: case 11: case 12: {
+            const int form = next(6) - 1;
+            set(row, 2, form < 0 ? u"" : text(forms[form], row));
+            rows[row].c = form;
+            what = "C";
+            break;
+        }
+        case 13: case 14:
+            rows[row].d = !rows[row].d;
+            set(row, 3, rows[row].d ? text(u"=C#-B#", row) : u"");
+            what = "D";
+            break;
+        case 15: case 16:
+            if (rows.size() < 20) {
+                sheet.GetRows().InsertRange(row, 1);
+                rows.insert(rows.begin() + row, CRow{});
+                what = "insert";
+            }
+            break;
+        case 17: case 18:
+            if (rows.size() > 2) {
+                sheet.GetRows().RemoveRange(row, 1);
+                rows.erase(rows.begin() + row);
+                what = "remove";
+            }
+            break;
+        default:
+            book->Calculate(true, Spreadsheet::Book::NoSheet);
+            what = "full";
+            break;
+        }
+        Calculate();
+        for (int32_t r = 0; r < static_cast<int32_t>(rows.size()); ++r) {
+            if (rows[r].c < 0)
+                continue;
+            const double c = valueOfC(rows[r]);
+            const _st_variant got = ValueAt(r, 2);
+            if (std::isnan(c))
+                ASSERT_TRUE(got.IsError()) << "step " << step << " " << what << " row " << r + 1;
+            else
+                ASSERT_EQ(got, _st_variant(c)) << "step " << step << " " << what << " row " << r + 1;
+            if (!rows[r].d)
+                continue;
+            const double d = c - number(rows[r].b);
+            const _st_variant dGot = ValueAt(r, 3);
+            if (std::isnan(d))
+                ASSERT_TRUE(dGot.IsError()) << "step " << step << " " << what << " D row " << r + 1;
+            else
+                ASSERT_EQ(dGot, _st_variant(d)) << "step " << step << " " << what << " D row " << r + 1;
+        }
+    }
 }
 
 // Every kind of owner gives its entry back when it goes: names, array and
