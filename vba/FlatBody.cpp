@@ -196,9 +196,13 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
 class CFlatCall {
 public:
     // With `own`, only those slots are used (the others stay empty): only
-    // they are emptied at the end.
-    [[gnu::always_inline]] CFlatCall(CEngine& engine, std::size_t count, const std::vector<std::uint32_t>* own)
-        : m_engine(engine), m_frame(engine.Frames().Push(count)), m_count(count), m_own(own)
+    // they are emptied at the end. The level's record is written once,
+    // here; entering adds only its context.
+    [[gnu::always_inline]] CFlatCall(CEngine& engine, std::size_t count, const std::vector<std::uint32_t>* own,
+                                     Nodes::CFunction& procedure, Spreadsheet::Book* book,
+                                     const CMemberBinding* members)
+        : m_engine(engine), m_frame(engine.Frames().Push(count)), m_count(count), m_own(own),
+          m_level{nullptr, &procedure, book, m_frame, count, members, nullptr, false}
     {
     }
     [[gnu::always_inline]] ~CFlatCall() noexcept(false)
@@ -225,8 +229,7 @@ public:
     // raised (null when On Error resumed it). Then the level is entered for
     // the procedure, and the call starts with no error handler and Err
     // cleared. Gives the context the body keeps its current statement in.
-    [[gnu::always_inline]] CCallContext* Enter(Nodes::CFunction& procedure, Spreadsheet::Book* book,
-                                               const CMemberBinding* members, bool light)
+    [[gnu::always_inline]] CCallContext* Enter(bool light)
     {
         CEngine& engine = m_engine;
         const bool room =
@@ -238,11 +241,6 @@ public:
         }
         CCallContext& context = engine.LevelContext(engine.callDepth + 1);
         ++engine.callDepth;
-        m_level.procedure = &procedure;
-        m_level.book = book;
-        m_level.frame = m_frame;
-        m_level.count = m_count;
-        m_level.members = members;
         m_level.context = &context;
         if (light) [[likely]]
             engine.EnterLightLevel(m_level);
@@ -298,10 +296,9 @@ private:
 // The procedure's frame is pushed and its arguments bound; runs it in its
 // level's context and takes the result.
 [[gnu::always_inline]] inline bool RunCall(CEngine& engine, CFlatCall& call, CFunction& procedure, CFlatBody& body,
-                                           const Expr& expression, Spreadsheet::Book* book,
-                                           const CMemberBinding* members, double& number, _st_variant& value)
+                                           const Expr& expression, double& number, _st_variant& value)
 {
-    CCallContext* context = call.Enter(procedure, book, members, body.light);
+    CCallContext* context = call.Enter(body.light);
     if (!context) [[unlikely]]
         return false;
     _st_variant* frame = call.Frame();
@@ -355,6 +352,14 @@ private:
     for (std::size_t i = 0; i < count; ++i) {
         const FlatArgument& argument = arguments[i];
         _st_variant& slot = callee[indexes[i]];
+        if (argument.stepSlot != InvalidIndex) {
+            if (const _st_variant& local = frame[argument.stepSlot]; local.Type() == VariantType::Number) {
+                if (slot.IsAlias())
+                    slot.Clear();
+                slot = local.ToDouble() + argument.step;
+                continue;
+            }
+        }
         if (argument.aliasSlot != InvalidIndex) {
             if (argument.valueNow)
                 slot = frame[argument.aliasSlot];
@@ -389,7 +394,7 @@ private:
     const CMemberBinding* callerMembers = nullptr;
     const bool running = engine.RunningCall(book, callerMembers);
     const std::vector<CFrameSlot>* slots = body ? &procedure->scope->FrameTemplate() : nullptr;
-    if (!body || !running || expression.arguments.size() != procedure->parameters.size() ||
+    if (!body || !running || expression.argumentCount != procedure->parameters.size() ||
         slots->size() != body->slotCount) {
         if (!procedure) {
             value = EvaluatePlain(*expression.node);
@@ -405,7 +410,7 @@ private:
         // A closed body, which no object's members are bound into, starts
         // and empties only the slots it uses.
         const bool own = body->closed && !members;
-        CFlatCall call(engine, count, own ? &body->ownSlots : &body->frameSlots);
+        CFlatCall call(engine, count, own ? &body->ownSlots : &body->frameSlots, *procedure, book, members);
         _st_variant* callee = call.Frame();
         // The starting values own nothing (aliases, numbers, Empty), over
         // slots that own nothing: copied as they are, as a move relocates
@@ -428,7 +433,7 @@ private:
         if (members) [[unlikely]]
             members->Bind(*procedure->scope, callee, count);
         BindArguments(expression, *procedure, frame, callee);
-        return RunCall(engine, call, *procedure, *body, expression, book, members, number, value);
+        return RunCall(engine, call, *procedure, *body, expression, number, value);
     }
     return false;
 }
@@ -463,7 +468,7 @@ private:
     CEngine& engine = CEngine::Instance();
     Spreadsheet::Book* book = nullptr;
     const CMemberBinding* callerMembers = nullptr;
-    if (!body || !engine.RunningCall(book, callerMembers) || expression.arguments.size() != method->parameters.size() ||
+    if (!body || !engine.RunningCall(book, callerMembers) || expression.argumentCount != method->parameters.size() ||
         method->scope->FrameTemplate().size() != body->slotCount) {
         value = EvaluatePlain(*expression.node);
         return false;
@@ -478,7 +483,7 @@ private:
     {
         // The method's level ends here: what follows (a stop asked for, the
         // default member of its result) is the caller's.
-        CFlatCall call(engine, count, &body->frameSlots);
+        CFlatCall call(engine, count, &body->frameSlots, *method, book, instance);
         _st_variant* callee = call.Frame();
         StartFrame(*body, method->scope->FrameTemplate(), callee);
         instance->Bind(*method->scope, callee, count);
@@ -487,7 +492,7 @@ private:
         // code-trust check is asked again, as the tree's call asks it.
         refused = item.clearedState != CEngine::CodeStateSerial() && engine.RefusesCodeOf(*method);
         if (!refused) [[likely]]
-            plain = RunCall(engine, call, *method, *body, expression, book, instance, number, value);
+            plain = RunCall(engine, call, *method, *body, expression, number, value);
     }
     engine.EndIfAsked();
     if (refused) [[unlikely]] {
@@ -784,7 +789,7 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
         switch (statement.op) {
         case StatementOp::Branch:
             engine.EndIfAsked();
-            at = Holds(*statement.expression, frame) ? at + 1 : statement.target;
+            at = Holds(*statement.expression, frame) ? statement.next : statement.target;
             continue;
         case StatementOp::Jump: at = statement.target; continue;
         case StatementOp::Assign: {
@@ -816,7 +821,7 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
         case StatementOp::ExitFor: engine.EndIfAsked(); return true;
         case StatementOp::Tree: Execute(*statement.node); break;
         }
-        ++at;
+        at = statement.next;
     }
     return false;
 }

@@ -203,6 +203,7 @@ private:
         expression.call = &member;
         for (const auto& argument : member.Children())
             MakeArgument(expression, *argument);
+        expression.argumentCount = static_cast<std::uint32_t>(expression.arguments.size());
     }
 
     // One argument given by position: a plain variable passes an alias of
@@ -223,9 +224,16 @@ private:
         // Operators and number literals give plain values, as the tree
         // binds them; the rest may pass an alias or an object.
         if (IsArithmetic(argument) ||
-            (argument.Kind() == NodeKind::Value && argument.Value().Type() == VariantType::Number))
-            flat.flat = MakeExpression(argument);
-        else
+            (argument.Kind() == NodeKind::Value && argument.Value().Type() == VariantType::Number)) {
+            const Expr* made = MakeExpression(argument);
+            flat.flat = made;
+            // a - b is a + (-b) exactly, so both take the one addition.
+            if ((made->op == ExprOp::Add || made->op == ExprOp::Subtract) && made->left->op == ExprOp::Local &&
+                made->right->op == ExprOp::Number) {
+                flat.stepSlot = made->left->slot;
+                flat.step = made->op == ExprOp::Add ? made->right->number : -made->right->number;
+            }
+        } else
             expression.treeArguments = true;
         return flat;
     }
@@ -247,6 +255,7 @@ private:
             if (MayPassAnElement(*argument))
                 expression.treeCall = true;
         }
+        expression.argumentCount = static_cast<std::uint32_t>(expression.arguments.size());
         const CFunction* target = call.target;
         if (!target || expression.treeCall)
             return;
@@ -514,6 +523,28 @@ bool OwnsNothing(const _st_variant& value)
     }
 }
 
+// The statement a run lands on at `at`, past the jumps found there.
+std::uint32_t PastJumps(const std::vector<Statement>& statements, std::uint32_t at)
+{
+    while (at < statements.size() && statements[at].op == StatementOp::Jump)
+        at = statements[at].target;
+    return at;
+}
+
+// Each statement's next one, and a Branch's target, past the jumps there:
+// a Jump is no current statement and runs nothing, so going straight to
+// where it leads is the same run.
+void LinkNextStatements(CFlatBody& body)
+{
+    std::vector<Statement>& statements = body.statements;
+    for (std::uint32_t i = 0; i < statements.size(); ++i) {
+        Statement& statement = statements[i];
+        statement.next = PastJumps(statements, i + 1);
+        if (statement.op == StatementOp::Branch)
+            statement.target = PastJumps(statements, statement.target);
+    }
+}
+
 std::shared_ptr<CFlatBody> MakeFlatBody(CFunction& procedure)
 {
     if (procedure.Kind() == NodeKind::ImportedFunction || !procedure.scope ||
@@ -557,6 +588,7 @@ std::shared_ptr<CFlatBody> MakeFlatBody(CFunction& procedure)
                        MakeTypeValue(procedure, procedure.resultType.typeName);
     CFlatMaker maker(*body, *procedure.scope);
     maker.MakeBlock(procedure.Children());
+    LinkNextStatements(*body);
     body->last = procedure.ChildCount() ? procedure.Child(procedure.ChildCount() - 1) : nullptr;
     FindOwnSlots(procedure, *body);
     return body;

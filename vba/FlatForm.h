@@ -27,6 +27,12 @@ struct FlatArgument {
     // rather than after the last argument, as nothing can change it between.
     bool valueNow = false;
     const CNode* node = nullptr;
+    // A variable plus or minus a number literal (n - 1, the common shape of
+    // a recursive call's argument): the variable's slot and the number to
+    // add, so binding reads one slot and adds, with no dispatch on the
+    // operands' kinds.
+    std::uint32_t stepSlot = InvalidIndex;
+    double step = 0;
 };
 
 struct Expr {
@@ -37,6 +43,8 @@ struct Expr {
     bool treeArguments = false;
     // The call needs what only the tree's call does (an omitted argument).
     bool treeCall = false;
+    // Call and Method: how many arguments are given (arguments.size()).
+    std::uint32_t argumentCount = 0;
     // Local: the variable's slot; Method: the slot of the variable holding
     // the object.
     std::uint32_t slot = 0;
@@ -76,6 +84,12 @@ struct Statement {
     // For: the statement after the loop's body. Assign and For: the
     // variable's slot.
     std::uint32_t target = 0;
+    // Where to go once the statement has run (or, for a Branch, once its
+    // condition held): the statement after it, or where the jumps that
+    // follow it lead (the jump over an Else part costs no step of its
+    // own). Jumps only lead forward, so a run past its end stops as one at
+    // its end does.
+    std::uint32_t next = 0;
     const CNode* node = nullptr;
     // Branch: the condition; Assign: the value; Call: the call; For: the
     // start.

@@ -76,6 +76,35 @@ TEST(VbaEngine, UnhandledErrorIsReportedOnceAndStateRestored)
     EXPECT_EQ(fixture.Engine().OnErrorState().mode, 1);
 }
 
+// A flat body binds a variable plus or minus a number (n - 1) straight
+// into the callee's parameter, and goes from the end of an If's Then part
+// past the jumps that follow to the statement after the If. A variable
+// holding no plain number (a text, a date) is bound as the operator makes
+// it; each If shape must land on the statement that follows it.
+TEST(VbaEngine, FlatCallsBindSteppedArgumentsAndLeaveIfsWhereTheyEnd)
+{
+    CEngineFixture fixture(VbaTest::ModuleList{
+        {"Module1", "Function Pair(a, b)\nPair = a * 100 + b\nEnd Function\n"
+                    "Function Same(d)\nSame = d\nEnd Function\n"
+                    "Function Mix(n, s)\nMix = Pair(n - 1, n + 2) * 1000 + Pair(n - 0.5, s - 1)\nEnd Function\n"
+                    "Function Older(b)\nOlder = Same(b - 1)\nEnd Function\n"
+                    "Function ByRefStep(n)\nByRefStep = Pair(n - 1, n + 1)\nEnd Function\n"
+                    "Function J(n)\nIf n > 10 Then\nIf n > 20 Then\nJ = 3\nElse\nJ = 2\nEnd If\n"
+                    "ElseIf n > 5 Then\nJ = 1\nElse\nFor i = 1 To 2\nIf i = 2 Then\nJ = J + 1\nElse\nJ = J + 10\nEnd If\n"
+                    "Next\nEnd If\nIf n = 7 Then\nElse\nJ = J + 1000\nEnd If\nJ = J * 10 + n Mod 2\nEnd Function\n"
+                    "Function AllJ()\nAllJ = J(25) & \" \" & J(15) & \" \" & J(7) & \" \" & J(2)\nEnd Function\n"
+                    "Sub Main()\nDim v\nv = 5\nOut.Log Mix(5, \"7\"), Older(3), ByRefStep(v), v\n"
+                    "Out.Log AllJ()\nEnd Sub\nSub Mismatch()\nOut.Log Older(\"7x\")\nEnd Sub\n"}});
+    ASSERT_TRUE(fixture.errors.empty());
+    fixture.Run("Main");
+    fixture.Run("Mismatch");
+    // "7x" - 1 fails as the operator fails it; read as the number it
+    // starts with it would give 6.
+    EXPECT_EQ(fixture.Output(), "407456 2 406 5\n10031 10021 11 10110\n! 95 Invalid Type\n");
+    ASSERT_EQ(fixture.application->reports.size(), 1u);
+    EXPECT_EQ(fixture.application->reports[0].statement, (std::vector<std::u16string>{u"OLDER = SAME(B - 1)"}));
+}
+
 // Calls between flat bodies enter their levels without setting up the
 // level's context; an error deep in them must still name every level and
 // the failing statement, and reach the caller's handler with Err set,
