@@ -227,7 +227,8 @@ TEST_F(CellLayer, CopiesDownAColumnShareOnlyWhatMovedWithThem)
         {u"=SUM(A11:A15)", 10, u"=SUM(A12:A16)", 11}, // an area's copy
         {u"=A5*2+1", 4, u"=A6*3+1", 5},
         {u"=A5*15", 4, u"=A6*16", 5},
-        {u"=A$5*2", 4, u"=A$6*2", 5},
+        {u"=2*A5+1", 4, u"=3*A6+1", 5},
+        {u"=A$5*A5", 4, u"=A$6*A6", 5},
         {u"=A5+1", 4, u"=B6+1", 5},
         {u"=A5+1", 4, u"=A7+1", 5},
         {u"=A5+A6", 4, u"=A6+A8", 5},
