@@ -128,6 +128,9 @@ constexpr std::array<std::uint8_t, 128> kCellFollowers = [] {
 struct ShapeCell {
     std::uint64_t word = 0;
     const char16_t* end = nullptr;
+    // The row's digits and their number, as written.
+    const char16_t* digits = nullptr;
+    std::uint32_t row = 0;
     std::uint8_t follower = kCellEnds;
 };
 
@@ -181,6 +184,8 @@ inline bool ReadShapeCell(const char16_t* p, const char16_t* end, const _st_orig
         static_cast<std::uint32_t>(tag & kRowFixedTag ? row : row - 1 - static_cast<std::uint32_t>(origin.row));
     cell.word = tag | std::uint64_t{columnPart} << 8 | std::uint64_t{rowPart} << 24;
     cell.end = p;
+    cell.digits = digits;
+    cell.row = row;
     cell.follower = follower;
     return true;
 }
@@ -191,6 +196,22 @@ inline char* PutShapeCell(char* out, const ShapeCell& cell)
 {
     std::memcpy(out, &cell.word, sizeof cell.word);
     return out + 7;
+}
+
+// A cell put in a key: where its row's digits lie noted when they move
+// with the formula.
+inline void NoteShapeRow(const ShapeCell& cell, const char16_t* textBegin, CShapeRows* rows)
+{
+    if (rows == nullptr || (cell.word & kRowFixedTag) != 0)
+        return;
+    if (rows->count == CShapeRows::kMost) {
+        rows->noted = false;
+        return;
+    }
+    rows->at[rows->count] = static_cast<std::uint32_t>(cell.digits - textBegin);
+    rows->width[rows->count] = static_cast<std::uint32_t>(cell.end - cell.digits);
+    rows->number[rows->count] = cell.row;
+    ++rows->count;
 }
 
 inline bool SameFixedParts(const ShapeCell& first, const ShapeCell& last)
@@ -274,8 +295,9 @@ inline std::size_t ShapeKeyHash(const char* key, std::size_t length)
 // function names go in unchecked: a key made so only finds shapes stored
 // under a key made with it, whose names were checked then. The key is made
 // at the start of the buffer, which only grows; its hash comes with it.
+// Given rows, the row numbers that move with the formula are noted there.
 bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, const FunctionFactory::CRegistry* functions,
-                     std::string& buffer, std::string_view& key, std::size_t& hash)
+                     std::string& buffer, std::string_view& key, std::size_t& hash, CShapeRows* rows = nullptr)
 {
     // A cell of at least two characters becomes seven bytes and a spare one
     // (a tag and a fixed-width number for each part), a function name and
@@ -318,6 +340,7 @@ bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, const F
         // Most cells end at an operator or the end of the text.
         if (isCell && first.follower == kCellEnds) {
             out = PutShapeCell(out, first);
+            NoteShapeRow(first, textBegin, rows);
             p = first.end;
             continue;
         }
@@ -333,12 +356,14 @@ bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, const F
             return false;
         const char16_t* k = first.end;
         out = PutShapeCell(out, first);
+        NoteShapeRow(first, textBegin, rows);
         if (k < end && *k == u':') {
             ShapeCell last;
             if (k + 1 == end || !ReadShapeCell(k + 1, end, origin, last) || !SameFixedParts(first, last))
                 return false;
             *out++ = ':';
             out = PutShapeCell(out, last);
+            NoteShapeRow(last, textBegin, rows);
             k = last.end;
         }
         const char16_t* next = k;
@@ -388,9 +413,31 @@ std::uint32_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string
     // formula compiles it once.
     std::string_view key;
     std::size_t hash = 0;
-    const bool keyed = makeRelative && origin.IsValid() && origin.row >= 0 && origin.column >= 0 &&
-                       !(m_parser && m_parser->HasCellLikeNames()) &&
-                       book_cells_detail::FormulaShapeKey(text, origin, nullptr, m_shapeKey, key, hash);
+    bool keyed = false;
+    if (makeRelative && origin.IsValid() && origin.row >= 0 && origin.column >= 0 &&
+        !(m_parser && m_parser->HasCellLikeNames())) {
+        keyed = KeyOfCopy(origin, text, key, hash);
+        if (!keyed) {
+            CShapeRows rows;
+            keyed = book_cells_detail::FormulaShapeKey(text, origin, nullptr, m_shapeKey, key, hash, &rows);
+            // A text without moving rows has no copies but itself.
+            if (keyed && rows.noted && rows.count != 0) {
+                CKeyedText& kept = m_keyedTexts[origin.column & 7];
+                kept.text.assign(text);
+                kept.fixed.assign(text.size(), u'\xFFFF');
+                for (std::uint32_t k = 0; k < rows.count; ++k)
+                    std::fill_n(kept.fixed.begin() + rows.at[k], rows.width[k], u'\0');
+                // With the zeros that follow the key in the buffer.
+                kept.key.assign(key.data(), key.size() + 8);
+                kept.keyLength = static_cast<std::uint32_t>(key.size());
+                kept.hash = hash;
+                kept.sheet = origin.sheet;
+                kept.row = origin.row;
+                kept.column = origin.column;
+                kept.rows = rows;
+            }
+        }
+    }
     if (keyed && !m_compiledShapes.empty()) {
         CCompiledShape& shape = m_compiledShapes[hash & (m_compiledShapes.size() - 1)];
         if (shape.hash == hash && book_cells_detail::SameShapeKey(key, shape.key, shape.keyLength)) {
@@ -405,6 +452,53 @@ std::uint32_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string
         }
     }
     return CompileFormulaText(origin, text, makeRelative, keyed, hash, flags);
+}
+
+bool CBookImpl::KeyOfCopy(const _st_origin& origin, std::u16string_view text, std::string_view& key,
+                          std::size_t& hash) const
+{
+    // The key of a copy is what the kept text's would be with its moving row
+    // numbers moved: everything else in the texts must agree, and each row
+    // the copy writes must have moved with it (and be on the sheet).
+    const CKeyedText& kept = m_keyedTexts[origin.column & 7];
+    if (kept.column != origin.column || kept.sheet != origin.sheet || kept.text.size() != text.size())
+        return false;
+    const char16_t* const written = text.data();
+    const char16_t* const held = kept.text.data();
+    const char16_t* const fixed = kept.fixed.data();
+    // Four characters at a time, the moving rows masked out.
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t a;
+        std::uint64_t b;
+        std::uint64_t mask;
+        std::memcpy(&a, written + i, sizeof a);
+        std::memcpy(&b, held + i, sizeof b);
+        std::memcpy(&mask, fixed + i, sizeof mask);
+        if (((a ^ b) & mask) != 0)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (((written[i] ^ held[i]) & fixed[i]) != 0)
+            return false;
+    const std::int64_t moved = std::int64_t{origin.row} - kept.row;
+    for (std::uint32_t k = 0; k < kept.rows.count; ++k) {
+        const std::uint32_t at = kept.rows.at[k];
+        const std::uint32_t past = at + kept.rows.width[k];
+        std::uint32_t number = 0;
+        for (std::uint32_t d = at; d < past; ++d) {
+            const auto digit = static_cast<std::uint32_t>(written[d] - u'0');
+            if (digit >= 10)
+                return false;
+            number = number * 10 + digit;
+        }
+        if (number - 1 >= 0x100000 || std::int64_t{number} != std::int64_t{kept.rows.number[k]} + moved)
+            return false;
+    }
+    key = std::string_view(kept.key.data(), kept.keyLength);
+    hash = kept.hash;
+    return true;
 }
 
 std::uint32_t CBookImpl::CompileFormulaText(const _st_origin& origin, std::u16string_view text, bool makeRelative,

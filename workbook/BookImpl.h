@@ -62,6 +62,18 @@ class CItem;
 
 namespace WbLib {
 
+// Where the row numbers of a formula's cells not fixed by "$" lie in its
+// text, as its shape key was made: each run of digits, its width and its
+// number. Too many to note leave the text unnoted.
+struct CShapeRows {
+    static constexpr std::uint32_t kMost = 8;
+    std::uint32_t count = 0;
+    bool noted = true;
+    std::uint32_t at[kMost] = {};
+    std::uint32_t width[kMost] = {};
+    std::uint32_t number[kMost] = {};
+};
+
 class CConditionFormattingEngine;
 class CEngine;
 class CReferenceParser;
@@ -549,6 +561,27 @@ private:
                                      bool keyed, std::size_t hash, std::uint16_t& flags);
     // Where keys are made: it only grows, and a key is a view of its start.
     std::string m_shapeKey;
+    // The last text keyed in a column (a slot for every eighth column), with
+    // where the row numbers of its cells not fixed by "$" lie in it. A copy
+    // down the column whose text differs from it only there, each number
+    // moved as far as the copy moved, has its key: filling a column keys
+    // its text once rather than at every cell.
+    struct CKeyedText {
+        std::u16string text;
+        // All ones where the text must be written alike, zeros in its
+        // moving rows.
+        std::u16string fixed;
+        std::string key; // zeros after it up to a whole word and one more
+        std::size_t hash = 0;
+        std::uint32_t keyLength = 0;
+        std::uint16_t sheet = 0;
+        std::int32_t row = 0;
+        std::int32_t column = -1; // none kept yet
+        CShapeRows rows;
+    };
+    CKeyedText m_keyedTexts[8];
+    // The key of a copy of the text kept for its column, or false.
+    bool KeyOfCopy(const _st_origin& origin, std::u16string_view text, std::string_view& key, std::size_t& hash) const;
     std::unique_ptr<CConditionFormattingEngine> m_conditionFormats;
     std::uint64_t m_edits = 0;
     // The formulas a line edit reaches; see AdjustFormulas.

@@ -15,6 +15,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace WorkbookTest {
 
@@ -32,6 +33,24 @@ protected:
         return *static_cast<WbLib::CCell*>(sheet.GetCell(row, column, true)->Cast(WbLib::CCell::TypeId()));
     }
     void Calculate() { book->Calculate(true, Spreadsheet::Book::NoSheet); }
+    // The items a text compiles to at a place of a book that has compiled
+    // nothing else.
+    std::vector<std::uint8_t> CompiledAlone(const std::u16string& text, int32_t row, int32_t column)
+    {
+        auto alone = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+        auto first =
+            Spreadsheet::SharedPtr<Spreadsheet::Datasheet>::Adopt(app->GetFactory().CreateDatasheet(alone.Get(), 1));
+        first->SetName(u"Sheet1");
+        alone->GetSheets().Add(first.Get());
+        WbLib::CCell& reference = At(*first, row, column);
+        reference.SetFormula(text);
+        return Items(reference);
+    }
+    static std::vector<std::uint8_t> Items(WbLib::CCell& cell)
+    {
+        const Packed::CArray packed = cell.PackedFormula();
+        return std::vector<std::uint8_t>(packed.data, packed.data + packed.length);
+    }
 
     Spreadsheet::Datasheet& sheet1;
     Spreadsheet::Datasheet& sheet2;
@@ -183,20 +202,52 @@ TEST_F(CellLayer, FormulasFromStoredShapesCompileAsTheirTextAlone)
         for (size_t k = 0; k < std::size(patterns); ++k) {
             const _st_point at = placeOf(place, k);
             const std::u16string text = textAt(patterns[k], at);
-            auto alone = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
-            auto first = Spreadsheet::SharedPtr<Spreadsheet::Datasheet>::Adopt(
-                app->GetFactory().CreateDatasheet(alone.Get(), 1));
-            first->SetName(u"Sheet1");
-            alone->GetSheets().Add(first.Get());
-            WbLib::CCell& reference = At(*first, at.row, at.column);
-            reference.SetFormula(text);
-
-            const Packed::CArray expected = reference.PackedFormula();
-            const Packed::CArray got = At(sheet1, at.row, at.column).PackedFormula();
-            EXPECT_EQ(std::vector<std::uint8_t>(got.data, got.data + got.length),
-                      std::vector<std::uint8_t>(expected.data, expected.data + expected.length))
+            EXPECT_EQ(Items(At(sheet1, at.row, at.column)), CompiledAlone(text, at.row, at.column))
                 << Utils::ToUtf8(text) << " at row " << at.row << ", column " << at.column;
         }
+}
+
+// A text written below one of the same length in its column is keyed from
+// that text when only its moving row numbers differ, each moved as far as
+// the cell: anything else written differently (a number, a fixed row, a
+// column, a row moved otherwise or off the sheet, another sheet) is a
+// formula of its own.
+TEST_F(CellLayer, CopiesDownAColumnShareOnlyWhatMovedWithThem)
+{
+    struct Case {
+        const char16_t* above;
+        int32_t aboveRow;
+        const char16_t* below;
+        int32_t belowRow;
+        bool otherSheet = false;
+    };
+    const Case cases[] = {
+        {u"=A5*2+1", 4, u"=A6*2+1", 5},              // a copy
+        {u"=A9+1", 8, u"=A5+1", 4},                  // a copy written above
+        {u"=SUM(A11:A15)", 10, u"=SUM(A12:A16)", 11}, // an area's copy
+        {u"=A5*2+1", 4, u"=A6*3+1", 5},
+        {u"=A5*15", 4, u"=A6*16", 5},
+        {u"=2*A5+1", 4, u"=3*A6+1", 5},
+        {u"=A$5*A5", 4, u"=A$6*A6", 5},
+        {u"=A5+1", 4, u"=B6+1", 5},
+        {u"=A5+1", 4, u"=A7+1", 5},
+        {u"=A5+A6", 4, u"=A6+A8", 5},
+        {u"=SUM(A11:A15)", 10, u"=SUM(A12:A15)", 11},
+        {u"=A15+1", 14, u"=A1+11", 15},
+        {u"=A5+1", 4, u"=A6+1", 5, true},
+        {u"=A1048576+1", 1048574, u"=A1048577+1", 1048575},
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        // A column of each case's own, so that each text below meets the
+        // one above it.
+        const auto column = static_cast<int32_t>(2 + k);
+        At(sheet1, c.aboveRow, column).SetFormula(c.above);
+        WbLib::CCell& below = At(c.otherSheet ? sheet2 : sheet1, c.belowRow, column);
+        below.SetFormula(c.below);
+        EXPECT_EQ(Items(below), CompiledAlone(c.below, c.belowRow, column))
+            << Utils::ToUtf8(c.above) << " then " << Utils::ToUtf8(c.below);
+    }
 }
 
 // The engine reads a cell's own formula straight from its book's table;
