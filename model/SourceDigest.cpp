@@ -47,4 +47,14 @@ void RefuseReplacedSource(const Book& book, const std::u16string& source, const 
                         u"would mix that file's contents into this book. The book was not saved.");
 }
 
+void RefuseSourceOfOtherFormat(const std::u16string& source, bool ofTheFormat, std::u16string_view format)
+{
+    const std::u16string only = u"only a book opened from " + std::u16string(format) + u" can be saved in this format.";
+    if (source.empty())
+        throw Exception(u"The book was not opened from a file: " + only);
+    if (!ofTheFormat)
+        throw Exception(u"The book was opened from '" + source + u"', which is not " + std::u16string(format) + u": " +
+                        only);
+}
+
 } // namespace Spreadsheet

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace Spreadsheet {
 
@@ -23,5 +24,11 @@ std::u16string DigestPath(const std::u16string& path);
 // wrote.
 void RefuseReplacedSource(const Book& book, const std::u16string& source, const std::uint8_t* bytes,
                           std::size_t size);
+// Throws the refusal of a save that writes the book's own file anew (one of
+// `format`, such as "an .xls file"), when the book has no file (`source`
+// empty) or its file is of another format (`ofTheFormat` false): neither
+// holds what the save keeps, and the message says so rather than naming a
+// file that cannot be opened.
+void RefuseSourceOfOtherFormat(const std::u16string& source, bool ofTheFormat, std::u16string_view format);
 
 } // namespace Spreadsheet

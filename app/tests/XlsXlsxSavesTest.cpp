@@ -339,34 +339,46 @@ TEST_F(XlsXlsxSaves, NoUserRouteSavesAnOpenedBookInItsOwnFormat)
 
 // A book opened from an .xlsx package (openpyxl's, and xlsxwriter's with
 // formats, formulas, a name, a merged range and a chart) has no .xls file
-// whose records the .xls save could write anew: the save is refused with a
-// message saying why, not as a damaged file, and neither the target nor the
-// package is written.
-TEST_F(XlsXlsxSaves, TheXlsSaveOfABookOpenedFromAPackageSaysItTakesAnXlsBook)
+// whose records the .xls save could write anew, and one opened from an .xls
+// file (xlwt's) no package whose parts the .xlsx save could edit: each save
+// is refused with a message saying why, not as a file that cannot be opened,
+// and neither the target nor the book's file is written.
+TEST_F(XlsXlsxSaves, EachFileSaveOfABookOpenedFromTheOtherFormatSaysWhatItTakes)
 {
     if (!MakeBooks())
         BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
     if (!PeerTool::RunPython(APP_TEST_PYTHON, folder, "saves", kSavesScript, "write-xlsxwriter '" + folder + "/book'"))
         BRINDLE_PEER_MISSING("python3-xlsxwriter");
-    const std::vector<std::string> files{folder + "/book-package.xlsx", folder + "/book-written.xlsx"};
+    struct Case {
+        std::string file;
+        const char16_t* storage;
+        const char16_t* format;
+    };
+    const std::vector<Case> cases{{folder + "/book-package.xlsx", u".xls", u"an .xls file"},
+                                  {folder + "/book-written.xlsx", u".xls", u"an .xls file"},
+                                  {folder + "/book-binary.xls", u".xlsx", u"an .xlsx or .xlsm package"}};
+    std::vector<std::string> files;
+    for (const Case& each : cases)
+        files.push_back(each.file);
     const std::vector<Spreadsheet::Book*> books = StartAndOpen(files, "");
     ASSERT_EQ(books.size(), files.size()) << (messages.empty() ? "" : Utils::ToUtf8(messages.back()));
-    Spreadsheet::Storage* storage = Spreadsheet::Application::Instance().GetStorages().Find(u".xls");
-    ASSERT_NE(storage, nullptr);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        SCOPED_TRACE(files[i]);
-        const std::string before = SavesFileBytes(files[i]), target = folder + "/refused.xls";
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].file);
+        Spreadsheet::Storage* storage = Spreadsheet::Application::Instance().GetStorages().Find(cases[i].storage);
+        ASSERT_NE(storage, nullptr);
+        const std::string before = SavesFileBytes(cases[i].file);
+        const std::string target = folder + "/refused" + Utils::ToUtf8(cases[i].storage);
         std::u16string refusal;
         try {
             storage->Save(Utils::DecodeUtf8(target), *books[i]);
         } catch (const Serialization::CException& error) {
             refusal = error.Message();
         }
-        EXPECT_EQ(refusal, u"The book was opened from '" + Utils::DecodeUtf8(files[i]) +
-                               u"', which is not an .xls file: only a book opened from an .xls file can be saved in "
-                               u"this format.");
+        EXPECT_EQ(refusal, u"The book was opened from '" + Utils::DecodeUtf8(cases[i].file) + u"', which is not " +
+                               cases[i].format + u": only a book opened from " + cases[i].format +
+                               u" can be saved in this format.");
         EXPECT_FALSE(std::filesystem::exists(target));
-        EXPECT_EQ(SavesFileBytes(files[i]), before);
+        EXPECT_EQ(SavesFileBytes(cases[i].file), before);
     }
 }
 

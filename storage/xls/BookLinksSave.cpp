@@ -304,26 +304,14 @@ void AppendNames(CContext& context, CSubstream& out)
         return name.builtIn && name.UnreadFormula().empty() &&
                (!bookImpl || bookImpl->NameFileText(name).size() < 2);
     });
-    // A scope holds one of each built-in name: a second (a file's plain
-    // name spelled with the prefix, which the book takes for the built-in
-    // one) would be a duplicate record; it is written as the first, which
-    // is the one the book finds by the text.
-    std::map<std::pair<std::uint16_t, std::u16string>, std::uint16_t> firstBuiltIn;
-    std::map<std::uint16_t, std::uint16_t> sameAs;
-    std::erase_if(names, [&](const auto& held) {
-        if (!held.second.name->builtIn)
-            return false;
-        const auto [first, added] = firstBuiltIn.try_emplace(
-            {held.second.itab, Utils::ToUpper(held.second.name->Name())}, held.first);
-        if (!added)
-            sameAs[held.first] = first->second;
-        return !added;
-    });
+    // Every name is written, a built-in name the file held twice in one
+    // scope too (a print area to another workbook beside the sheet's own,
+    // as books whose sheets were copied between workbooks carry them):
+    // other readers read each record, and a plain name spelled as a
+    // built-in one beside it was never made.
     std::uint16_t position = 0;
     for (const auto& held : names)
         context.lblByName[held.first] = ++position;
-    for (const auto& [id, first] : sameAs)
-        context.lblByName[id] = context.lblByName[first];
     for (const auto& [id, entry] : names) {
         const Spreadsheet::DefinedName& name = *entry.name;
         // Held at once: a formula that cannot be written throws below.

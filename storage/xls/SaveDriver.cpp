@@ -200,8 +200,7 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     const std::u16string source = book.FullPath();
     // The save rewrites the loaded file's records: without a source there
     // is nothing to write, and reporting success would lose the book.
-    if (source.empty())
-        throw Spreadsheet::Exception(u"File '' doesn't exist.");
+    Spreadsheet::RefuseSourceOfOtherFormat(source, true, u"an .xls file");
     std::size_t size = 0;
     Platform::BulkBytes bytes = ReadSource(source, path, size);
     // The save takes the sheets' drawings, charts and kept records from the
@@ -211,10 +210,9 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     // The save writes the records of the book's own .xls file anew: a book
     // opened from another format (an .xlsx package, a data file) has none,
     // which is no damage of the file.
-    if (!Load::IsBareBiff8(bytes.get(), size) && !Platform::CompoundFile::HasSignature(bytes.get(), size))
-        throw Spreadsheet::Exception(u"The book was opened from '" + source +
-                                     u"', which is not an .xls file: only a book opened from an .xls file can be "
-                                     u"saved in this format.");
+    Spreadsheet::RefuseSourceOfOtherFormat(
+        source, Load::IsBareBiff8(bytes.get(), size) || Platform::CompoundFile::HasSignature(bytes.get(), size),
+        u"an .xls file");
     // The document keeps the file's bytes: streams the save leaves alone
     // are written from them, never copied first.
     const Platform::CompoundFile file =

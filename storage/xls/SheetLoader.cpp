@@ -950,18 +950,22 @@ Formulas::CFormulaBytes CCellLoader::CSharedShape::Bytes() const
 const CCellLoader::CSharedShape* CCellLoader::SharedAt(std::uint16_t anchorRow, std::uint16_t anchorColumn,
                                                        std::uint16_t rw, std::uint16_t col) const
 {
-    auto found = m_shared.find(std::uint32_t{anchorRow} << 16 | anchorColumn);
-    if (found == m_shared.end()) {
-        const auto alias = m_sharedAliases.find(std::uint32_t{anchorRow} << 16 | anchorColumn);
-        if (alias == m_sharedAliases.end())
-            return nullptr;
-        found = m_shared.find(alias->second);
+    const auto holding = [&](std::uint32_t anchor) -> const CSharedShape* {
+        const auto found = m_shared.find(anchor);
         if (found == m_shared.end())
             return nullptr;
-    }
-    const Records::CRefU& r = found->second.range;
-    const bool inside = rw >= r.rwFirst && rw <= r.rwLast && col >= r.colFirst && col <= r.colLast;
-    return inside ? &found->second : nullptr;
+        const Records::CRefU& r = found->second.range;
+        return rw >= r.rwFirst && rw <= r.rwLast && col >= r.colFirst && col <= r.colLast ? &found->second : nullptr;
+    };
+    // A cell may name both the formula whose record follows its own and
+    // another whose range starts there: the one that follows it is the one
+    // meant, as other readers take it; the other holds the cells it leaves
+    // out.
+    const std::uint32_t key = std::uint32_t{anchorRow} << 16 | anchorColumn;
+    if (const auto alias = m_sharedAliases.find(key); alias != m_sharedAliases.end())
+        if (const CSharedShape* followed = holding(alias->second))
+            return followed;
+    return holding(key);
 }
 
 // A shared formula is the formula of the cells whose Formula records point
@@ -1004,7 +1008,7 @@ void CCellLoader::ApplySharedFormula(const Records::CRefU& r, const Formulas::CF
         // Given another record since, or named twice.
         if (!m_waitingCells.Remove(cell.rw, cell.col))
             continue;
-        if (!SharedAt(r.rwFirst, r.colFirst, cell.rw, cell.col))
+        if (cell.rw < r.rwFirst || cell.rw > r.rwLast || cell.col < r.colFirst || cell.col > r.colLast)
             m_outsideShared.push_back(cell);
         else if (Spreadsheet::Cell* found = m_datasheet.FindCell(cell.rw, cell.col))
             SetCellFormula(*found, cell.rw, cell.col, shared.Bytes(), false);

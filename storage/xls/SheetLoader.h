@@ -187,7 +187,9 @@ private:
     struct CWaitingCell {
         std::uint16_t rw = 0, col = 0;
     };
-    // The shared formula of that first cell when its range holds (rw, col).
+    // The shared formula a cell's pointer at that cell names when its range
+    // holds (rw, col): the one whose record follows that cell's, else the
+    // one whose range starts there.
     const CSharedShape* SharedAt(std::uint16_t anchorRow, std::uint16_t anchorColumn, std::uint16_t rw,
                                  std::uint16_t col) const;
     std::unordered_map<std::uint32_t, CSharedShape> m_shared;

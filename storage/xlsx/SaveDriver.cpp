@@ -78,10 +78,16 @@ void Save::Book(const std::u16string& target, Spreadsheet::Book& book, const Pla
     // again: a file another program put in its place since the open would
     // mix that book's parts into this one.
     const std::u16string& source = book.FullPath();
+    constexpr std::u16string_view format = u"an .xlsx or .xlsm package";
+    Spreadsheet::RefuseSourceOfOtherFormat(source, true, format);
     std::vector<uint8_t> bytes;
     if (!Platform::ReadWholeFile(Xml::Narrow(source), bytes))
         throw Spreadsheet::Exception(u"File can't be opened: '" + source + u"'");
     Spreadsheet::RefuseReplacedSource(book, source, bytes.data(), bytes.size());
+    // The save edits the parts of the book's own package: a book opened
+    // from an .xls file or a data file has none, which is no damage of the
+    // file. Every ZIP archive starts with a "PK" record signature.
+    Spreadsheet::RefuseSourceOfOtherFormat(source, bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] == 'K', format);
     CRoot root;
     Load::ReadPackage(std::move(bytes), source, root, limits);
     DefinedNames(root, book);

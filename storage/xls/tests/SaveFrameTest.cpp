@@ -85,7 +85,8 @@ TEST_F(XlsSaveFrame, ABookWithoutSourceFailsAndWritesNothing)
 {
     auto book = NewBook();
     const std::u16string target = Utils::DecodeUtf8(folder + "/none.xls");
-    EXPECT_EQ(Save(*book, target), u"File '' doesn't exist.");
+    EXPECT_EQ(Save(*book, target), u"The book was not opened from a file: only a book opened from an .xls file can be "
+                                   u"saved in this format.");
     EXPECT_FALSE(std::filesystem::exists(Utils::ToUtf8(target)));
 }
 

@@ -616,6 +616,38 @@ TEST_F(XlsSheetLoad, SharedFormulaMembersPointingAtTheCellTheFormulaFollows)
     }
 }
 
+// A2:A4 point at A2. The ShrFmla after A2's record (A1:A4, =C*3) is the
+// formula they name, as other readers take it; a second one starting at A2
+// (A2:A3, =B*2), after A3's record, does not hold A4, which must not lose
+// its formula for it.
+TEST_F(XlsSheetLoad, ACellNamingTwoSharedFormulasTakesTheOneAfterTheCellItNames)
+{
+    const auto member = [](std::uint16_t row) {
+        return Record(0x0006, Join({Words({row, 0, 15}), Double(0), Words({0x0008, 0, 0, 5}), Bytes{0x01, 1, 0, 0, 0}}));
+    };
+    const auto shared = [](std::uint16_t first, std::uint16_t last, std::uint16_t column, std::uint8_t factor) {
+        return Record(0x04BC, Join({Words({first, last}), Bytes{0, 0, 0, 3}, Words({9}), Bytes{0x2C},
+                                    Words({0, static_cast<std::uint16_t>(0xC000 | column)}), Bytes{0x1E, factor, 0, 0x05}}));
+    };
+    Bytes cells = NumberAt(0, 0, 7);
+    for (std::uint16_t r = 0; r < 4; ++r)
+        cells = Join({cells, NumberAt(r, 1, r + 1.0), NumberAt(r, 2, 10.0 * (r + 1))});
+    cells = Join({cells, member(1), shared(0, 3, 2, 3), member(2), shared(1, 2, 1, 2), member(3)});
+    Spreadsheet::Datasheet& sheet = LoadSheet(cells);
+    sheet.GetBook()->Calculate(true, 0xFFFF);
+    const struct {
+        std::int32_t row;
+        const char16_t* text;
+        double value;
+    } rows[] = {{1, u"=C2*3", 60}, {2, u"=C3*3", 90}, {3, u"=C4*3", 120}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        ASSERT_NE(sheet.FindCell(row.row, 0), nullptr);
+        EXPECT_EQ(sheet.FindCell(row.row, 0)->FormulaText(), row.text);
+        EXPECT_EQ(sheet.FindCell(row.row, 0)->Value(), _st_variant(row.value));
+    }
+}
+
 // E1 holds =$A1*2, and an Array record over E2:E4 comes before the cells
 // it covers, whose records are the copies of E1 down the column: the load
 // takes copies the short way only for cells with no formula, so the array's

@@ -48,8 +48,16 @@ protected:
 
 TEST_F(XlsxSave, SourceAndTargetFailures)
 {
+    // A book with no file, or one opened from another format, holds no
+    // package to rewrite: the refusal says so, and writes no target.
+    const std::u16string only = u"only a book opened from an .xlsx or .xlsm package can be saved in this format.";
     auto fresh = NewBook();
-    EXPECT_EQ(Save(*fresh, PathOf("out.xlsx")), u"File can't be opened: ''");
+    EXPECT_EQ(Save(*fresh, PathOf("out.xlsx")), u"The book was not opened from a file: " + only);
+    const std::u16string binary = WriteFile("binary.xls", {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1});
+    fresh->SetFullPath(binary);
+    EXPECT_EQ(Save(*fresh, PathOf("out.xlsx")),
+              u"The book was opened from '" + binary + u"', which is not an .xlsx or .xlsm package: " + only);
+    EXPECT_TRUE(ReadFile(PathOf("out.xlsx")).empty());
 
     auto book = LoadEntries(XlsxTwoSheets(""));
     const std::u16string target = PathOf("no/such/folder/out.xlsx");

@@ -2,8 +2,10 @@
 // name and as a plain name spelled "Print_Area". The book holds a plain
 // "Print_Area" as the built-in name, so the two are one name here; the
 // file's own built-in one is what other readers print by, whichever record
-// comes first. Made by python3-xlwt with the link records put in by hand
-// (xlwt writes no names of its own).
+// comes first. And print areas held twice in a scope by the file's own
+// built-in records, as sheets copied from another workbook leave them.
+// Made by python3-xlwt with the link records put in by hand (xlwt writes no
+// names of its own).
 
 #include "storage/xls/Storage.h"
 #include "storage/xls/tests/peers/XlsPeerBooks.h"
@@ -73,6 +75,55 @@ for name in book.name_obj_list:
         print(name.name, name.scope, name.result.text)
 )py";
 
+// A book whose sheets were copied in from another workbook keeps that
+// workbook's print areas: the file holds two built-in Print_Area records of
+// one scope, the sheet's own and one into Prices.xls, and two of the book's
+// into Prices.xls. Made by python3-xlwt with the link records put in by
+// hand.
+const char* const kCopiedAreasBook = R"py(
+import sys, struct, xlwt
+
+def record(rid, body):
+    return struct.pack('<HH', rid, len(body)) + body
+
+def text(t):
+    return struct.pack('<HB', len(t), 0) + t.encode('latin-1')
+
+def print_area(itab, ixti, r1, r2, c1, c2):
+    tokens = struct.pack('<BHHHHH', 0x3B, ixti, r1, r2, c1, c2)
+    return record(0x0018, struct.pack('<HBBHHH4B', 0x20, 0, 1, len(tokens), 0, itab, 0, 0, 0, 0)
+                  + b'\x00\x06' + tokens)
+
+links = (record(0x01AE, struct.pack('<HH', 1, 0x0401))
+         + record(0x01AE, struct.pack('<H', 1) + text('\x01Prices.xls') + text('Arial'))
+         + record(0x0017, struct.pack('<H6H', 2, 0, 0, 0, 1, 0, 0))
+         + print_area(0, 1, 0, 86, 0, 21) + print_area(0, 1, 0, 81, 0, 21)
+         + print_area(1, 0, 0, 159, 0, 23) + print_area(1, 1, 0, 81, 0, 21))
+book = xlwt.Workbook()
+book._Workbook__all_links_rec = lambda: links
+book.add_sheet('Main').write(0, 0, 1)
+book.save(sys.argv[1])
+)py";
+
+// Each name xlrd reads: its text, scope, the book its area is in (the
+// SupBook's path, or "own") and the area.
+const char* const kCopiedAreasDescribe = R"py(
+import sys, struct, xlrd, xlrd.book
+from xlrd.biffh import unpack_unicode
+read_supbook = xlrd.book.Book.handle_supbook
+def supbook(self, data):
+    read_supbook(self, data)
+    external = self._supbook_types[-1] == xlrd.book.SUPBOOK_EXTERNAL
+    self.test_books.append(unpack_unicode(data, 2, lenlen=2).replace('\x01', '') if external else 'own')
+xlrd.book.Book.handle_supbook = supbook
+xlrd.book.Book.test_books = []
+book = xlrd.open_workbook(sys.argv[1])
+for name in book.name_obj_list:
+    ixti = struct.unpack_from('<H', name.raw_formula, 1)[0]
+    print(name.name, name.scope, book.test_books[book._externsheet_info[ixti][0]],
+          struct.unpack_from('<4H', name.raw_formula, 3))
+)py";
+
 class XlsBuiltInTwinPeers : public ::testing::Test {
 protected:
     XlsBuiltInTwinPeers()
@@ -124,6 +175,35 @@ TEST_F(XlsBuiltInTwinPeers, TheFilesBuiltInPrintAreaIsTheOneKeptBesideAPlainOne)
         EXPECT_EQ(Python("describe", kTwinDescribe, "'" + saved + "'"),
                   std::optional<std::string>("Print_Area 0 Main!$C$1:$D$2\n"));
     }
+}
+
+// The copied print areas are all written back, each to the book it names:
+// xlrd reads our save as it reads the file, and the book prints the sheet
+// by its own area, the first of its scope.
+TEST_F(XlsBuiltInTwinPeers, PrintAreasCopiedFromAnotherWorkbookAreAllSaved)
+{
+    const std::string probe = std::string(XLS_PEER_PYTHON) + " -c 'import xlwt, xlrd' > /dev/null 2>&1";
+    if (std::string(XLS_PEER_PYTHON).empty() || std::system(probe.c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-xlwt and python3-xlrd");
+    const std::string source = folder + "/copied.xls", saved = folder + "/copied-ours.xls";
+    ASSERT_TRUE(Python("make-copied", kCopiedAreasBook, "'" + source + "'"));
+    const std::optional<std::string> expected("Print_Area -1 Prices.xls (0, 86, 0, 21)\n"
+                                              "Print_Area -1 Prices.xls (0, 81, 0, 21)\n"
+                                              "Print_Area 0 own (0, 159, 0, 23)\n"
+                                              "Print_Area 0 Prices.xls (0, 81, 0, 21)\n");
+    ASSERT_EQ(Python("describe-copied", kCopiedAreasDescribe, "'" + source + "'"), expected);
+
+    auto book = XlsPeers::LoadCalculated(*app, source);
+    ASSERT_TRUE(book);
+    const Spreadsheet::DefinedName* area = book->GetSheets().Item(std::uint32_t{0})->GetNames().Find(u"Print_Area");
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(book->NameFormulaText(*area), u"=Main!$A$1:$X$160");
+    try {
+        Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book);
+    } catch (const Serialization::CException& error) {
+        FAIL() << Utils::ToUtf8(error.Message());
+    }
+    EXPECT_EQ(Python("describe-copied", kCopiedAreasDescribe, "'" + saved + "'"), expected);
 }
 
 } // namespace
