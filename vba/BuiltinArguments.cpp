@@ -29,7 +29,7 @@ double Number(const _st_variant* value, double fallback)
     switch (plain->Type()) {
     case VariantType::Number:
     case VariantType::Date: return plain->ToDouble();
-    case VariantType::Boolean: return plain->ToBool() ? -1.0 : 0.0;
+    case VariantType::Boolean: return BooleanNumber(plain->ToBool());
     case VariantType::String: {
         double read = 0;
         return Utils::ReadNumberText(plain->GetString(), read, kVbaDateOffset) ? read : fallback;

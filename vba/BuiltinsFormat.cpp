@@ -106,7 +106,7 @@ _st_variant ReadNumber(const _st_variant& value)
     if (value.IsNumber())
         return _st_variant(value.ToDouble());
     if (value.Type() == VariantType::Boolean)
-        return _st_variant(value.ToBool() ? -1.0 : 0.0);
+        return _st_variant(BooleanNumber(value.ToBool()));
     if (value.IsEmpty())
         return _st_variant(0.0);
     if (double read = 0; value.IsString() && Utils::ReadNumberText(value.GetString(), read, kVbaDateOffset))

@@ -82,7 +82,7 @@ inline bool NumberOf(const _st_variant& value, double& number)
     case VariantType::Empty: number = 0; return true;
     case VariantType::Number:
     case VariantType::Date: number = value.ToDouble(); return true;
-    case VariantType::Boolean: number = value.ToBool() ? -1 : 0; return true;
+    case VariantType::Boolean: number = BooleanNumber(value.ToBool()); return true;
     case VariantType::String: {
         const std::u16string_view text = value.GetString();
         std::string narrow;

@@ -647,7 +647,7 @@ _st_variant Evaluate(const CNode& expression)
         double number = 0;
         if (!NumberOf(value, number))
             Raise(u"Invalid Type", &expression);
-        return _st_variant(-number);
+        return _st_variant(-number + 0.0); // no negative zero: -0 would write as "-0"
     }
     if (NodeAs<CByVal>(&expression))
         return expression.ChildCount() && expression.Child(0) ? EvaluateValue(*expression.Child(0)) : _st_variant();

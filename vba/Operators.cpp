@@ -381,13 +381,15 @@ bool ConvertForStore(std::int32_t typeCode, const _st_variant& value, _st_varian
                 RaiseAt(u"Type mismatch", node);
                 return false;
             }
-            number = parsed.ToDouble();
+            number = parsed.Type() == VariantType::Boolean ? BooleanNumber(parsed.ToBool()) : parsed.ToDouble();
         } else if (typeCode == TypeDate && value.Type() == VariantType::Boolean) {
             RaiseAt(u"Type mismatch", node);
             return false;
         } else if (typeCode == TypeDate && value.IsNumber()) {
             converted = value;
             return true;
+        } else if (value.Type() == VariantType::Boolean) {
+            number = BooleanNumber(value.ToBool());
         } else {
             number = value.ToDouble();
         }

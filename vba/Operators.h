@@ -19,6 +19,10 @@ namespace VBE {
 // the plain range.
 std::u16string VbaNumberText(double value);
 
+// The number a Boolean stands for wherever one converts to a number
+// (unary minus, typed stores, loop bounds, numeric arguments): True is -1.
+[[gnu::always_inline]] inline double BooleanNumber(bool value) { return value ? -1.0 : 0.0; }
+
 // The number at a text's start as Val reads it: blanks skipped, "&H" and
 // "&O" prefixes for hexadecimal and octal.
 double ReadVal(std::u16string_view text);

@@ -85,6 +85,50 @@ TEST(VbaRuntime, OperatorResultsKeepTheirTypes)
     }
 }
 
+// A Boolean stands for -1 wherever it converts to a number (typed stores,
+// from the value or from a text, and unary minus), and a number made by
+// negation is never a negative zero. The dialect's own refusals stay: a
+// Boolean is no operand of the binary operators, a ParamArray parameter is
+// the one argument at its place, and a variable holding an array takes only
+// an array. Each row runs in a body that runs as written and in one a label
+// keeps on the statement walk; "@" names the function.
+TEST(VbaRuntime, BooleansConvertAsMinusOneOnEveryPath)
+{
+    const struct {
+        const char* body;
+        const char* result;
+    } cases[] = {
+        {"Dim i As Integer: i = True: @ = i", "-1"},
+        {"Dim l As Long: a = 2: l = (a > 1): @ = l * 5", "-5"},
+        {"Dim d As Double: d = \"true\": @ = d", "-1"},
+        {"Dim c As Currency: c = \"True\": @ = c * 3", "-3"},
+        {"@ = -True & -(2 < 1)", "10"},
+        {"@ = -False", "0"},
+        {"x = 0: @ = -x", "0"},
+        {"@ = Str(True) & Str(2 < 1)", "-1 0"},
+        {"On Error Resume Next: a = 2: x = (a > 1) * 5: @ = Err.Description & x", "Invalid Type0"},
+        {"@ = Bounds(Array(4, 5, 6), 9)", "0:2"},
+        {"On Error Resume Next: x = Bounds(4, 5, 6): @ = Err.Description & IsEmpty(x)", "LBound: array expectedTrue"},
+        {"On Error Resume Next: r = Arr3(): r = 5: @ = Err.Description & UBound(r)", "Invalid Type2"},
+    };
+    for (const auto& c : cases) {
+        std::string flat = c.body;
+        std::string walked = c.body;
+        for (std::size_t at; (at = flat.find('@')) != std::string::npos;)
+            flat.replace(at, 1, "F");
+        for (std::size_t at; (at = walked.find('@')) != std::string::npos;)
+            walked.replace(at, 1, "FT");
+        CEngineFixture fixture(VbaTest::ModuleList{
+            {"Module1", "Sub Main()\nOut.Log F(), FT()\nEnd Sub\n"
+                        "Function F()\n" + flat + "\nEnd Function\n"
+                        "Function FT()\nT:\n" + walked + "\nEnd Function\n"
+                        "Function Bounds(ParamArray args())\nBounds = LBound(args) & \":\" & UBound(args)\nEnd Function\n"
+                        "Function Arr3()\nArr3 = Array(1, 2, 3)\nEnd Function\n"}});
+        fixture.Run("Main");
+        EXPECT_EQ(fixture.Output(), std::string(c.result) + " " + c.result + "\n") << c.body;
+    }
+}
+
 TEST(VbaRuntime, ArrayBoundsFailDifferentlyForReadingAndWriting)
 {
     CEngineFixture fixture(VbaTest::ModuleList{
