@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # The .xls load side by side with python3-xlrd on the same 1,000,000-cell
 # file (62,500 rows of 10 number and 6 text columns, written by ssconvert from
-# a generated CSV): bench_xls and xlrd's open_workbook, each in a fresh
-# process, three rounds alternating. Prints each round and the medians.
+# a generated CSV): bench_xls and xlrd's open_workbook, ROUNDS rounds
+# alternating, each reader in a fresh process every round. Prints each round
+# and the medians.
 #   BUILD_DIR   release build folder (build-bench)
+#   ROUNDS      rounds (3)
+#   LOADS       timed loads of each reader in a round, after one untimed
+#               load (3); ours times them in runs of 3 (bench_xls's
+#               iterations), so it takes LOADS runs
 #   SHAPE       values (default), or formulas: 4 of the 10 number columns
 #               are formulas (250,000 of them), or save: the values book
 #               loaded once and saved to a new path, against python3-xlwt
@@ -13,12 +18,25 @@
 #               that book loaded once and saved to a new path; or
 #               xlwt-formulas: 62,500 rows of two numbers and 16 formulas
 #               of 16 shapes (1,000,000 formulas), written by python3-xlwt
+# What each figure is: the CPU time (user and system) of one load (or save)
+# in a process that has done the same once already, the median of every
+# timed one over all rounds; the file is in the page cache for both. Ours is
+# the benchmark's CPU time a run (the mean of its 3 loads; the book freed
+# between them untimed), xlrd's the interpreter's process_time around
+# open_workbook with the last book freed before. The first load of a process
+# is left out on both sides: it pays the kernel for every fresh page (ours
+# about half as much again as a later one), which the wall clock of a single
+# load (this script's figure before) mixed with the other processes of a
+# shared machine, so one build's figure moved by tens of ms between runs.
+# The save peers (xlwt) are one write each in a fresh interpreter, CPU time.
 # Peak memory: ours is the resident growth of the first load, xlrd's the
-# growth of its process over the interpreter with xlrd imported.
+# growth of its process over the interpreter with xlrd imported, both in
+# the first (untimed) load.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-bench}
 rounds=${ROUNDS:-3}
+loads=${LOADS:-3}
 work=${XLS_BENCH_DIR:-$(mktemp -d)}
 command -v ssconvert >/dev/null || { echo "ssconvert (gnumeric) is needed" >&2; exit 1; }
 
@@ -56,7 +74,7 @@ fi
 mixed_writer="$work/write-mixed.py"
 cat >"$mixed_writer" <<'PY'
 import datetime, resource, sys, time, xlwt
-began = time.perf_counter()
+began = time.process_time()
 book = xlwt.Workbook()
 dates = xlwt.easyxf(num_format_str="yyyy-mm-dd")
 shaded = xlwt.easyxf("pattern: pattern solid, fore_colour light_yellow")
@@ -75,7 +93,7 @@ for s in range(2):
         sheet.write(i, 6, r * 1000003.0 + 0.123)
         sheet.write(i, 7, None, shaded)
 book.save(sys.argv[1])
-elapsed = (time.perf_counter() - began) * 1000
+elapsed = (time.process_time() - began) * 1000
 print("%.0f %.0f" % (elapsed, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024))
 PY
 [ "$data" = mixed ] && [ ! -f "$file" ] && /usr/bin/python3 "$mixed_writer" "$file" >/dev/null
@@ -111,14 +129,22 @@ fi
 ours=()
 peer=()
 for round in $(seq 1 "$rounds"); do
-  ms=$(env "$variable=$file" "$build/bench/bench_xls" --benchmark_filter="$filter" --benchmark_format=json |
-       /usr/bin/python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print("%.0f %.0f %.2f" % (b["real_time"], b.get("peak_growth_MB", 0), b.get("peak_over_kept", 0)))')
+  # The first run's counters are the fresh process's first load; its time
+  # is left out.
+  ms=$(env "$variable=$file" "$build/bench/bench_xls" --benchmark_filter="$filter" --benchmark_format=json \
+         --benchmark_repetitions=$((loads + 1)) |
+       /usr/bin/python3 -c '
+import json, statistics, sys
+runs = [b for b in json.load(sys.stdin)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+first = runs[0]
+print("%.1f %.0f %.2f %s" % (statistics.median(b["cpu_time"] for b in runs[1:]), first.get("peak_growth_MB", 0),
+                             first.get("peak_over_kept", 0), ",".join("%.1f" % b["cpu_time"] for b in runs[1:])))')
   if [ "$shape" = mixed-save ]; then
     xl=$(/usr/bin/python3 "$mixed_writer" "$work/xlwt-mixed.xls")
   elif [ "$shape" = save ]; then
     xl=$(/usr/bin/python3 - "$work/xlwt.xls" <<'PY'
 import resource, sys, time, xlwt
-start = time.perf_counter()
+start = time.process_time()
 book = xlwt.Workbook()
 sheet = book.add_sheet("million")
 for c in range(10):
@@ -132,30 +158,37 @@ for r in range(62499):
     for c in range(6):
         row.write(10 + c, "text %d-%d" % (r % 5000, c))
 book.save(sys.argv[1])
-elapsed = (time.perf_counter() - start) * 1000
+elapsed = (time.process_time() - start) * 1000
 print("%.0f %.0f" % (elapsed, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024))
 PY
 )
   else
-  xl=$(/usr/bin/python3 - "$file" <<'PY'
-import resource, sys, time, xlrd
+  xl=$(/usr/bin/python3 - "$file" "$loads" <<'PY'
+import resource, statistics, sys, time, xlrd
 peak = lambda: resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
 before = peak()
-start = time.perf_counter()
-xlrd.open_workbook(sys.argv[1])
-elapsed = (time.perf_counter() - start) * 1000
-print("%.0f %.0f growth %.0f" % (elapsed, peak(), peak() - before))
+book = xlrd.open_workbook(sys.argv[1])
+first_peak = peak()
+times = []
+for _ in range(int(sys.argv[2])):
+    del book
+    start = time.process_time()
+    book = xlrd.open_workbook(sys.argv[1])
+    times.append((time.process_time() - start) * 1000)
+print("%.1f %.0f growth %.0f %s" % (statistics.median(times), first_peak, first_peak - before,
+                                    ",".join("%.1f" % t for t in times)))
 PY
 )
   fi
-  read -r ours_ms ours_peak ours_ratio <<<"$ms"
-  read -r peer_ms peer_peak peer_growth <<<"$xl"
-  echo "round $round: ours $ours_ms ms (peak growth $ours_peak MB, peak / kept $ours_ratio)," \
-       "peer $peer_ms ms (peak $peer_peak MB${peer_growth:+, $peer_growth MB})"
-  ours+=("$ours_ms")
-  peer+=("$peer_ms")
+  read -r ours_ms ours_peak ours_ratio ours_all <<<"$ms"
+  read -r peer_ms peer_peak _ peer_growth peer_all <<<"$xl"
+  echo "round $round: ours $ours_ms ms (runs $ours_all; peak growth $ours_peak MB, peak / kept $ours_ratio)," \
+       "peer $peer_ms ms (${peer_all:+loads $peer_all; }peak $peer_peak MB${peer_growth:+, growth $peer_growth MB})"
+  ours+=(${ours_all//,/ })
+  all=${peer_all:-$peer_ms}
+  peer+=(${all//,/ })
 done
-median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
+median() { /usr/bin/python3 -c 'import statistics, sys; print("%.1f" % statistics.median(map(float, sys.argv[1:])))' "$@"; }
 o=$(median "${ours[@]}")
 p=$(median "${peer[@]}")
-echo "median: ours $o ms, peer (xlrd, or xlwt for save) $p ms, peer/ours $(/usr/bin/python3 -c "print('%.1f' % ($p / max($o, 1)))")"
+echo "median CPU time: ours $o ms, peer (xlrd, or xlwt for save) $p ms, peer/ours $(/usr/bin/python3 -c "print('%.1f' % ($p / max($o, 0.1)))")"
