@@ -5,6 +5,8 @@
 # alternating, each reader in a fresh process every round. Prints each round
 # and the medians.
 #   BUILD_DIR   release build folder (build-bench)
+#   BASE_DIR    a second release build timed the same way in each round,
+#               before BUILD_DIR's (none)
 #   ROUNDS      rounds (3)
 #   LOADS       timed loads of each reader in a round, after one untimed
 #               load (3); ours times them in runs of 3 (bench_xls's
@@ -35,6 +37,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-bench}
+base_build=${BASE_DIR:-}
 rounds=${ROUNDS:-3}
 loads=${LOADS:-3}
 work=${XLS_BENCH_DIR:-$(mktemp -d)}
@@ -126,19 +129,30 @@ else
   variable=BRINDLE_XLS_BENCH_FILE filter='BM_LoadMillionCells/'
 fi
 
-ours=()
-peer=()
-for round in $(seq 1 "$rounds"); do
-  # The first run's counters are the fresh process's first load; its time
-  # is left out.
-  ms=$(env "$variable=$file" "$build/bench/bench_xls" --benchmark_filter="$filter" --benchmark_format=json \
-         --benchmark_repetitions=$((loads + 1)) |
-       /usr/bin/python3 -c '
+# One fresh bench_xls process of a build: the median, the first run's peak
+# counters (the fresh process's first load, whose time is left out) and
+# every timed run.
+ours_load() {
+  env "$variable=$file" "$1/bench/bench_xls" --benchmark_filter="$filter" --benchmark_format=json \
+      --benchmark_repetitions=$((loads + 1)) |
+    /usr/bin/python3 -c '
 import json, statistics, sys
 runs = [b for b in json.load(sys.stdin)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
 first = runs[0]
 print("%.1f %.0f %.2f %s" % (statistics.median(b["cpu_time"] for b in runs[1:]), first.get("peak_growth_MB", 0),
-                             first.get("peak_over_kept", 0), ",".join("%.1f" % b["cpu_time"] for b in runs[1:])))')
+                             first.get("peak_over_kept", 0), ",".join("%.1f" % b["cpu_time"] for b in runs[1:])))'
+}
+median() { /usr/bin/python3 -c 'import statistics, sys; print("%.1f" % statistics.median(map(float, sys.argv[1:])))' "$@"; }
+ours=()
+peer=()
+base=()
+for round in $(seq 1 "$rounds"); do
+  if [ -n "$base_build" ]; then
+    read -r base_ms _ _ base_all <<<"$(ours_load "$base_build")"
+    echo "round $round: base $base_ms ms (runs $base_all)"
+    base+=(${base_all//,/ })
+  fi
+  ms=$(ours_load "$build")
   if [ "$shape" = mixed-save ]; then
     xl=$(/usr/bin/python3 "$mixed_writer" "$work/xlwt-mixed.xls")
   elif [ "$shape" = save ]; then
@@ -188,7 +202,10 @@ PY
   all=${peer_all:-$peer_ms}
   peer+=(${all//,/ })
 done
-median() { /usr/bin/python3 -c 'import statistics, sys; print("%.1f" % statistics.median(map(float, sys.argv[1:])))' "$@"; }
 o=$(median "${ours[@]}")
 p=$(median "${peer[@]}")
 echo "median CPU time: ours $o ms, peer (xlrd, or xlwt for save) $p ms, peer/ours $(/usr/bin/python3 -c "print('%.1f' % ($p / max($o, 0.1)))")"
+if [ -n "$base_build" ]; then
+  b=$(median "${base[@]}")
+  echo "median CPU time: base $b ms, peer/base $(/usr/bin/python3 -c "print('%.1f' % ($p / max($b, 0.1)))"), ours/base $(/usr/bin/python3 -c "print('%.3f' % ($o / max($b, 0.1)))")"
+fi
