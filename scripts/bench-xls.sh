@@ -6,7 +6,7 @@
 # and the medians.
 #   BUILD_DIR   release build folder (build-bench)
 #   BASE_DIR    a second release build timed the same way in each round,
-#               before BUILD_DIR's (none)
+#               its processes alternating with BUILD_DIR's (none)
 #   ROUNDS      rounds (3)
 #   LOADS       timed loads of each reader in a round, after one untimed
 #               load (3); ours times them in runs of 3 (bench_xls's
@@ -129,12 +129,12 @@ else
   variable=BRINDLE_XLS_BENCH_FILE filter='BM_LoadMillionCells/'
 fi
 
-# One fresh bench_xls process of a build: the median, the first run's peak
-# counters (the fresh process's first load, whose time is left out) and
-# every timed run.
+# One fresh bench_xls process of build $1 timing $2 runs: the median, the
+# first run's peak counters (the fresh process's first load, whose time is
+# left out) and every timed run.
 ours_load() {
   env "$variable=$file" "$1/bench/bench_xls" --benchmark_filter="$filter" --benchmark_format=json \
-      --benchmark_repetitions=$((loads + 1)) |
+      --benchmark_repetitions=$(($2 + 1)) |
     /usr/bin/python3 -c '
 import json, statistics, sys
 runs = [b for b in json.load(sys.stdin)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
@@ -143,16 +143,29 @@ print("%.1f %.0f %.2f %s" % (statistics.median(b["cpu_time"] for b in runs[1:]),
                              first.get("peak_over_kept", 0), ",".join("%.1f" % b["cpu_time"] for b in runs[1:])))'
 }
 median() { /usr/bin/python3 -c 'import statistics, sys; print("%.1f" % statistics.median(map(float, sys.argv[1:])))' "$@"; }
+fastest() { /usr/bin/python3 -c 'import sys; print("%.1f" % min(map(float, sys.argv[1:])))' "$@"; }
+ratio() { /usr/bin/python3 -c "import sys; print('%.${3:-1}f' % (float(sys.argv[1]) / max(float(sys.argv[2]), 0.1)))" "$1" "$2"; }
 ours=()
 peer=()
 base=()
 for round in $(seq 1 "$rounds"); do
   if [ -n "$base_build" ]; then
-    read -r base_ms _ _ base_all <<<"$(ours_load "$base_build")"
-    echo "round $round: base $base_ms ms (runs $base_all)"
-    base+=(${base_all//,/ })
+    # The two builds alternate process by process, one timed run each, so
+    # that a change in the machine's load falls on both.
+    round_base=() round_ours=()
+    for _ in $(seq 1 "$loads"); do
+      read -r _ _ _ run <<<"$(ours_load "$base_build" 1)"
+      round_base+=("$run")
+      read -r _ peak over run <<<"$(ours_load "$build" 1)"
+      round_ours+=("$run")
+      [ ${#round_ours[@]} = 1 ] && first_counters="$peak $over"
+    done
+    echo "round $round: base $(median "${round_base[@]}") ms (runs $(IFS=,; echo "${round_base[*]}"))"
+    base+=("${round_base[@]}")
+    ms="$(median "${round_ours[@]}") $first_counters $(IFS=,; echo "${round_ours[*]}")"
+  else
+    ms=$(ours_load "$build" "$loads")
   fi
-  ms=$(ours_load "$build")
   if [ "$shape" = mixed-save ]; then
     xl=$(/usr/bin/python3 "$mixed_writer" "$work/xlwt-mixed.xls")
   elif [ "$shape" = save ]; then
@@ -202,10 +215,15 @@ PY
   all=${peer_all:-$peer_ms}
   peer+=(${all//,/ })
 done
-o=$(median "${ours[@]}")
-p=$(median "${peer[@]}")
-echo "median CPU time: ours $o ms, peer (xlrd, or xlwt for save) $p ms, peer/ours $(/usr/bin/python3 -c "print('%.1f' % ($p / max($o, 0.1)))")"
-if [ -n "$base_build" ]; then
-  b=$(median "${base[@]}")
-  echo "median CPU time: base $b ms, peer/base $(/usr/bin/python3 -c "print('%.1f' % ($p / max($b, 0.1)))"), ours/base $(/usr/bin/python3 -c "print('%.3f' % ($o / max($b, 0.1)))")"
-fi
+# Other work on the machine only adds CPU time (a busy sibling thread of
+# the core, a shared cache), so the fastest figure is shown beside the
+# median: on a loaded machine the two can part by a fifth.
+for stat in median fastest; do
+  o=$($stat "${ours[@]}")
+  p=$($stat "${peer[@]}")
+  echo "$stat CPU time: ours $o ms, peer (xlrd, or xlwt for save) $p ms, peer/ours $(ratio "$p" "$o")"
+  if [ -n "$base_build" ]; then
+    b=$($stat "${base[@]}")
+    echo "$stat CPU time: base $b ms, peer/base $(ratio "$p" "$b"), ours/base $(ratio "$o" "$b" 3)"
+  fi
+done
