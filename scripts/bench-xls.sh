@@ -3,7 +3,7 @@
 # file (62,500 rows of 10 number and 6 text columns, written by ssconvert from
 # a generated CSV): bench_xls and xlrd's open_workbook, ROUNDS rounds
 # alternating, each reader in a fresh process every round. Prints each round
-# and the medians.
+# and the medians and fastest figures.
 #   BUILD_DIR   release build folder (build-bench)
 #   BASE_DIR    a second release build timed the same way in each round,
 #               its processes alternating with BUILD_DIR's (none)
@@ -217,7 +217,7 @@ PY
 done
 # Other work on the machine only adds CPU time (a busy sibling thread of
 # the core, a shared cache), so the fastest figure is shown beside the
-# median: on a loaded machine the two can part by a fifth.
+# median: on a loaded machine the two can part by a third.
 for stat in median fastest; do
   o=$($stat "${ours[@]}")
   p=$($stat "${peer[@]}")
