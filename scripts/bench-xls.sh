@@ -27,9 +27,11 @@
 # between them untimed), xlrd's the interpreter's process_time around
 # open_workbook with the last book freed before. The first load of a process
 # is left out on both sides: it pays the kernel for every fresh page (ours
-# about half as much again as a later one), which the wall clock of a single
-# load (this script's figure before) mixed with the other processes of a
-# shared machine, so one build's figure moved by tens of ms between runs.
+# takes one and a half to four times a later load's CPU time, most of it in
+# the kernel; xlrd's first is about as fast as its later ones). The figure
+# before was the wall clock of a fresh process's run of 3 loads, the first
+# of them cold, and with it the waits for a core other processes share, so
+# one build's figure moved by tens of ms between runs.
 # The save peers (xlwt) are one write each in a fresh interpreter, CPU time.
 # Peak memory: ours is the resident growth of the first load, xlrd's the
 # growth of its process over the interpreter with xlrd imported, both in
