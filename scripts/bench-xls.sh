@@ -28,7 +28,7 @@
 # open_workbook with the last book freed before. The first load of a process
 # is left out on both sides: it pays the kernel for every fresh page (ours
 # takes one and a half to four times a later load's CPU time, most of it in
-# the kernel; xlrd's first is about as fast as its later ones). The figure
+# the kernel; xlrd's first about a tenth more than its later ones). The figure
 # before was the wall clock of a fresh process's run of 3 loads, the first
 # of them cold, and with it the waits for a core other processes share, so
 # one build's figure moved by tens of ms between runs.
