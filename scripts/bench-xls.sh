@@ -2,8 +2,8 @@
 # The .xls load side by side with python3-xlrd on the same 1,000,000-cell
 # file (62,500 rows of 10 number and 6 text columns, written by ssconvert from
 # a generated CSV): bench_xls and xlrd's open_workbook, ROUNDS rounds
-# alternating, each reader in a fresh process every round. Prints each round
-# and the medians and fastest figures.
+# alternating, each reader in a fresh process every round. Prints each round,
+# the median first-load figures and the medians and fastest later-load ones.
 #   BUILD_DIR   release build folder (build-bench)
 #   BASE_DIR    a second release build timed the same way in each round,
 #               its processes alternating with BUILD_DIR's (none)
@@ -20,19 +20,27 @@
 #               that book loaded once and saved to a new path; or
 #               xlwt-formulas: 62,500 rows of two numbers and 16 formulas
 #               of 16 shapes (1,000,000 formulas), written by python3-xlwt
-# What each figure is: the CPU time (user and system) of one load (or save)
-# in a process that has done the same once already, the median of every
-# timed one over all rounds; the file is in the page cache for both. Ours is
-# the benchmark's CPU time a run (the mean of its 3 loads; the book freed
-# between them untimed), xlrd's the interpreter's process_time around
-# open_workbook with the last book freed before. The first load of a process
-# is left out on both sides: it pays the kernel for every fresh page (ours
-# takes one and a half to four times a later load's CPU time, most of it in
-# the kernel; xlrd's first about a tenth more than its later ones). The figure
-# before was the wall clock of a fresh process's run of 3 loads, the first
-# of them cold, and with it the waits for a core other processes share, so
-# one build's figure moved by tens of ms between runs.
-# The save peers (xlwt) are one write each in a fresh interpreter, CPU time.
+# Every figure is CPU time (user and system), so waits for a core other
+# processes share stay out; the file is in the page cache for both readers
+# (it is read again every round), so neither figure holds a disk read.
+# First load: what a user's single open of the file costs, one load in a
+# fresh process, fresh pages from the kernel and all; the median over every
+# fresh process. Ours is the benchmark's first_load_cpu_ms of the process's
+# first load (the application made before it, untimed), xlrd's the
+# process_time around the interpreter's first open_workbook (imports before
+# it, untimed). Ours takes one and a half to four times a later load's CPU
+# time in it, most of it in the kernel; xlrd's is close to its later ones.
+# Later loads: the CPU time of one load in a process that has loaded the
+# file already, the median (and fastest) of every timed one over all rounds.
+# Ours is the benchmark's CPU time a run (the mean of its 3 loads; the book
+# freed between them untimed) with the process's first run left out, xlrd's
+# process_time around open_workbook with the last book freed before it.
+# The figure before these was the wall clock of a fresh process's run
+# of 3 loads, the first of them cold, and with it the waits for a shared
+# core, so one build's figure moved by tens of ms between runs.
+# Save shapes: ours the same two figures for a save of the loaded book
+# (first_save_cpu_ms and later runs); the peer (xlwt) is one write in a fresh
+# interpreter (imports untimed), the same figure in both lines.
 # Peak memory: ours is the resident growth of the first load, xlrd's the
 # growth of its process over the interpreter with xlrd imported, both in
 # the first (untimed) load.
@@ -132,8 +140,9 @@ else
 fi
 
 # One fresh bench_xls process of build $1 timing $2 runs: the median, the
-# first run's peak counters (the fresh process's first load, whose time is
-# left out) and every timed run.
+# first run's peak counters, the CPU time of the fresh process's first load
+# (or save; "-" from a build whose benchmark does not report it) and every
+# timed run (the first run left out).
 ours_load() {
   env "$variable=$file" "$1/bench/bench_xls" --benchmark_filter="$filter" --benchmark_format=json \
       --benchmark_repetitions=$(($2 + 1)) |
@@ -141,30 +150,47 @@ ours_load() {
 import json, statistics, sys
 runs = [b for b in json.load(sys.stdin)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
 first = runs[0]
-print("%.1f %.0f %.2f %s" % (statistics.median(b["cpu_time"] for b in runs[1:]), first.get("peak_growth_MB", 0),
-                             first.get("peak_over_kept", 0), ",".join("%.1f" % b["cpu_time"] for b in runs[1:])))'
+cold = first.get("first_load_cpu_ms", first.get("first_save_cpu_ms"))
+print("%.1f %.0f %.2f %s %s" % (statistics.median(b["cpu_time"] for b in runs[1:]), first.get("peak_growth_MB", 0),
+                                first.get("peak_over_kept", 0), "-" if cold is None else "%.1f" % cold,
+                                ",".join("%.1f" % b["cpu_time"] for b in runs[1:])))'
 }
-median() { /usr/bin/python3 -c 'import statistics, sys; print("%.1f" % statistics.median(map(float, sys.argv[1:])))' "$@"; }
-fastest() { /usr/bin/python3 -c 'import sys; print("%.1f" % min(map(float, sys.argv[1:])))' "$@"; }
-ratio() { /usr/bin/python3 -c "import sys; print('%.${3:-1}f' % (float(sys.argv[1]) / max(float(sys.argv[2]), 0.1)))" "$1" "$2"; }
-ours=()
-peer=()
-base=()
+# A build without the first-load counter gives "-": the statistics take the
+# figures there are, and "-" when there are none.
+median() { /usr/bin/python3 -c '
+import statistics, sys
+v = [float(a) for a in sys.argv[1:] if a != "-"]
+print("%.1f" % statistics.median(v) if v else "-")' "$@"; }
+fastest() { /usr/bin/python3 -c '
+import sys
+v = [float(a) for a in sys.argv[1:] if a != "-"]
+print("%.1f" % min(v) if v else "-")' "$@"; }
+ratio() {
+  /usr/bin/python3 -c "
+import sys
+print('-' if '-' in sys.argv[1:] else '%.${3:-1}f' % (float(sys.argv[1]) / max(float(sys.argv[2]), 0.1)))" "$1" "$2"
+}
+ours=() ours_cold=()
+peer=() peer_cold=()
+base=() base_cold=()
 for round in $(seq 1 "$rounds"); do
   if [ -n "$base_build" ]; then
     # The two builds alternate process by process, one timed run each, so
     # that a change in the machine's load falls on both.
-    round_base=() round_ours=()
+    # Each process's first load is a fresh process's: all of them count.
+    round_base=() round_ours=() round_base_cold=() round_ours_cold=()
     for _ in $(seq 1 "$loads"); do
-      read -r _ _ _ run <<<"$(ours_load "$base_build" 1)"
-      round_base+=("$run")
-      read -r _ peak over run <<<"$(ours_load "$build" 1)"
-      round_ours+=("$run")
+      read -r _ _ _ cold run <<<"$(ours_load "$base_build" 1)"
+      round_base+=("$run") round_base_cold+=("$cold")
+      read -r _ peak over cold run <<<"$(ours_load "$build" 1)"
+      round_ours+=("$run") round_ours_cold+=("$cold")
       [ ${#round_ours[@]} = 1 ] && first_counters="$peak $over"
     done
-    echo "round $round: base $(median "${round_base[@]}") ms (runs $(IFS=,; echo "${round_base[*]}"))"
+    echo "round $round: base $(median "${round_base[@]}") ms (runs $(IFS=,; echo "${round_base[*]}");" \
+         "first loads $(IFS=,; echo "${round_base_cold[*]}"))"
     base+=("${round_base[@]}")
-    ms="$(median "${round_ours[@]}") $first_counters $(IFS=,; echo "${round_ours[*]}")"
+    base_cold+=("${round_base_cold[@]}")
+    ms="$(median "${round_ours[@]}") $first_counters $(IFS=,; echo "${round_ours_cold[*]}") $(IFS=,; echo "${round_ours[*]}")"
   else
     ms=$(ours_load "$build" "$loads")
   fi
@@ -196,7 +222,9 @@ PY
 import resource, statistics, sys, time, xlrd
 peak = lambda: resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
 before = peak()
+start = time.process_time()
 book = xlrd.open_workbook(sys.argv[1])
+cold = (time.process_time() - start) * 1000
 first_peak = peak()
 times = []
 for _ in range(int(sys.argv[2])):
@@ -204,28 +232,38 @@ for _ in range(int(sys.argv[2])):
     start = time.process_time()
     book = xlrd.open_workbook(sys.argv[1])
     times.append((time.process_time() - start) * 1000)
-print("%.1f %.0f growth %.0f %s" % (statistics.median(times), first_peak, first_peak - before,
-                                    ",".join("%.1f" % t for t in times)))
+print("%.1f %.0f growth %.0f %.1f %s" % (statistics.median(times), first_peak, first_peak - before, cold,
+                                         ",".join("%.1f" % t for t in times)))
 PY
 )
   fi
-  read -r ours_ms ours_peak ours_ratio ours_all <<<"$ms"
-  read -r peer_ms peer_peak _ peer_growth peer_all <<<"$xl"
-  echo "round $round: ours $ours_ms ms (runs $ours_all; peak growth $ours_peak MB, peak / kept $ours_ratio)," \
-       "peer $peer_ms ms (${peer_all:+loads $peer_all; }peak $peer_peak MB${peer_growth:+, growth $peer_growth MB})"
+  read -r ours_ms ours_peak ours_ratio ours_first ours_all <<<"$ms"
+  read -r peer_ms peer_peak _ peer_growth peer_first peer_all <<<"$xl"
+  echo "round $round: ours $ours_ms ms (first $ours_first; runs $ours_all; peak growth $ours_peak MB," \
+       "peak / kept $ours_ratio), peer $peer_ms ms (${peer_first:+first $peer_first; }${peer_all:+loads $peer_all; }peak" \
+       "$peer_peak MB${peer_growth:+, growth $peer_growth MB})"
   ours+=(${ours_all//,/ })
+  ours_cold+=(${ours_first//,/ })
   all=${peer_all:-$peer_ms}
   peer+=(${all//,/ })
+  peer_cold+=("${peer_first:-$peer_ms}")
 done
+o=$(median "${ours_cold[@]}")
+p=$(median "${peer_cold[@]}")
+echo "median first-load CPU time (one load, or save, in a fresh process): ours $o ms, peer $p ms, peer/ours $(ratio "$p" "$o")"
+if [ -n "$base_build" ]; then
+  b=$(median "${base_cold[@]}")
+  echo "median first-load CPU time: base $b ms, peer/base $(ratio "$p" "$b"), ours/base $(ratio "$o" "$b" 3)"
+fi
 # Other work on the machine only adds CPU time (a busy sibling thread of
 # the core, a shared cache), so the fastest figure is shown beside the
 # median: on a loaded machine the two can part by a third.
 for stat in median fastest; do
   o=$($stat "${ours[@]}")
   p=$($stat "${peer[@]}")
-  echo "$stat CPU time: ours $o ms, peer (xlrd, or xlwt for save) $p ms, peer/ours $(ratio "$p" "$o")"
+  echo "$stat later-load CPU time: ours $o ms, peer (xlrd, or xlwt for save) $p ms, peer/ours $(ratio "$p" "$o")"
   if [ -n "$base_build" ]; then
     b=$($stat "${base[@]}")
-    echo "$stat CPU time: base $b ms, peer/base $(ratio "$p" "$b"), ours/base $(ratio "$o" "$b" 3)"
+    echo "$stat later-load CPU time: base $b ms, peer/base $(ratio "$p" "$b"), ours/base $(ratio "$o" "$b" 3)"
   fi
 done
