@@ -34,8 +34,10 @@
 # file already, the median (and fastest) of every timed one over all rounds.
 # Ours is the benchmark's CPU time a run (the mean of its 3 loads; the book
 # freed between them untimed) with the process's first run left out, xlrd's
-# process_time around open_workbook with the last book freed before it.
-# The figure before these was the wall clock of a fresh process's run
+# process_time around open_workbook with the last book freed before it,
+# untimed: the Book and its sheets refer to each other, so `del` alone
+# leaves them to the collector, which would free them inside the next timed
+# load. The figure before these was the wall clock of a fresh process's run
 # of 3 loads, the first of them cold, and with it the waits for a shared
 # core, so one build's figure moved by tens of ms between runs.
 # Save shapes: ours the same two figures for a save of the loaded book
@@ -219,7 +221,7 @@ PY
 )
   else
   xl=$(/usr/bin/python3 - "$file" "$loads" <<'PY'
-import resource, statistics, sys, time, xlrd
+import gc, resource, statistics, sys, time, xlrd
 peak = lambda: resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
 before = peak()
 start = time.process_time()
@@ -228,7 +230,9 @@ cold = (time.process_time() - start) * 1000
 first_peak = peak()
 times = []
 for _ in range(int(sys.argv[2])):
+    # The Book and its sheets hold each other: the collector frees them.
     del book
+    gc.collect()
     start = time.process_time()
     book = xlrd.open_workbook(sys.argv[1])
     times.append((time.process_time() - start) * 1000)
