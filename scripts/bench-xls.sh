@@ -23,6 +23,8 @@
 # Every figure is CPU time (user and system), so waits for a core other
 # processes share stay out; the file is in the page cache for both readers
 # (it is read again every round), so neither figure holds a disk read.
+# The system's transparent huge page setting is printed first: ours takes
+# huge pages where it may, and without them both its figures grow.
 # First load: what a user's single open of the file costs, one load in a
 # fresh process, fresh pages from the kernel and all; the median over every
 # fresh process. Ours is the benchmark's first_load_cpu_ms of the process's
@@ -172,6 +174,14 @@ ratio() {
 import sys
 print('-' if '-' in sys.argv[1:] else '%.${3:-1}f' % (float(sys.argv[1]) / max(float(sys.argv[2]), 0.1)))" "$1" "$2"
 }
+# Ours maps its bulk arrays in huge pages where the system gives them: with
+# transparent huge pages off, each small page is a trap of its own and both
+# figures of ours grow several times over, so the setting is shown with them.
+thp=/sys/kernel/mm/transparent_hugepage
+[ "$rounds" -gt 0 ] && [ -r "$thp/enabled" ] &&
+  echo "transparent huge pages: $(cat "$thp/enabled"); defrag: $(cat "$thp/defrag" 2>/dev/null)"
+what=load peer_name=xlrd
+case $shape in *save) what=save peer_name=xlwt ;; esac
 ours=() ours_cold=()
 peer=() peer_cold=()
 base=() base_cold=()
@@ -254,10 +264,10 @@ PY
 done
 o=$(median "${ours_cold[@]}")
 p=$(median "${peer_cold[@]}")
-echo "median first-load CPU time (one load, or save, in a fresh process): ours $o ms, peer $p ms, peer/ours $(ratio "$p" "$o")"
+echo "median first-$what CPU time (one $what in a fresh process): ours $o ms, peer ($peer_name) $p ms, peer/ours $(ratio "$p" "$o")"
 if [ -n "$base_build" ]; then
   b=$(median "${base_cold[@]}")
-  echo "median first-load CPU time: base $b ms, peer/base $(ratio "$p" "$b"), ours/base $(ratio "$o" "$b" 3)"
+  echo "median first-$what CPU time: base $b ms, peer/base $(ratio "$p" "$b"), ours/base $(ratio "$o" "$b" 3)"
 fi
 # Other work on the machine only adds CPU time (a busy sibling thread of
 # the core, a shared cache), so the fastest figure is shown beside the
@@ -265,9 +275,9 @@ fi
 for stat in median fastest; do
   o=$($stat "${ours[@]}")
   p=$($stat "${peer[@]}")
-  echo "$stat later-load CPU time: ours $o ms, peer (xlrd, or xlwt for save) $p ms, peer/ours $(ratio "$p" "$o")"
+  echo "$stat later-$what CPU time: ours $o ms, peer ($peer_name) $p ms, peer/ours $(ratio "$p" "$o")"
   if [ -n "$base_build" ]; then
     b=$($stat "${base[@]}")
-    echo "$stat later-load CPU time: base $b ms, peer/base $(ratio "$p" "$b"), ours/base $(ratio "$o" "$b" 3)"
+    echo "$stat later-$what CPU time: base $b ms, peer/base $(ratio "$p" "$b"), ours/base $(ratio "$o" "$b" 3)"
   fi
 done
