@@ -8,7 +8,7 @@
 #   BASE_DIR    a second release build timed the same way in each round,
 #               its processes alternating with BUILD_DIR's (none)
 #   ROUNDS      rounds (3)
-#   LOADS       timed loads of each reader in a round, after one untimed
+#   LOADS       later loads of each reader in a round, after its first
 #               load (3); ours times them in runs of 3 (bench_xls's
 #               iterations), so it takes LOADS runs
 #   SHAPE       values (default), or formulas: 4 of the 10 number columns
@@ -31,7 +31,8 @@
 # first load (the application made before it, untimed), xlrd's the
 # process_time around the interpreter's first open_workbook (imports before
 # it, untimed). Ours takes one and a half to four times a later load's CPU
-# time in it, most of it in the kernel; xlrd's is close to its later ones.
+# time in it, most of it the kernel clearing the fresh pages the book fills
+# (the machine's load moves it most); xlrd's about a tenth more than later.
 # Later loads: the CPU time of one load in a process that has loaded the
 # file already, the median (and fastest) of every timed one over all rounds.
 # Ours is the benchmark's CPU time a run (the mean of its 3 loads; the book
@@ -44,7 +45,8 @@
 # core, so one build's figure moved by tens of ms between runs.
 # Save shapes: ours the same two figures for a save of the loaded book
 # (first_save_cpu_ms and later runs); the peer (xlwt) is one write in a fresh
-# interpreter (imports untimed), the same figure in both lines.
+# interpreter (imports untimed), the same figure in both lines: in the
+# later line it is a first write against ours' later ones.
 # Peak memory: ours is the resident growth of the first load, xlrd's the
 # growth of its process over the interpreter with xlrd imported, both in
 # the first (untimed) load.
