@@ -32,7 +32,8 @@
 # process_time around the interpreter's first open_workbook (imports before
 # it, untimed). Ours takes one and a half to four times a later load's CPU
 # time in it, most of it the kernel clearing the fresh pages the book fills
-# (the machine's load moves it most); xlrd's about a tenth more than later.
+# (the machine's load moves it most); xlrd's first costs as much as a later
+# one or up to a tenth more.
 # Later loads: the CPU time of one load in a process that has loaded the
 # file already, the median (and fastest) of every timed one over all rounds.
 # Ours is the benchmark's CPU time a run (the mean of its 3 loads; the book
