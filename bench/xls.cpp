@@ -17,7 +17,12 @@
 //
 // Counters: cells per second, and the peak resident growth during the first
 // load against the resident memory the loaded book keeps (the records of
-// each sheet are freed once the sheet is loaded).
+// each sheet are freed once the sheet is loaded). first_load_cpu_ms (and
+// first_save_cpu_ms) is the CPU time of a run's first load (save) alone: in
+// the first run of a fresh process it is what a single open of the file
+// costs, fresh pages and all, which the mean of the run's loads hides.
+
+#include "bench/Growth.h"
 
 #include "storage/xls/Storage.h"
 
@@ -72,9 +77,11 @@ void LoadMillionCells(benchmark::State& state, const char* variable, double cell
     for (auto _ : state) {
         const long residentBefore = ResidentKb();
         const long peakBefore = PeakKb();
+        const double began = BenchGrowth::ProcessSeconds();
         auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
         Xls::CStorage().Load(widePath, *book);
         if (first) {
+            state.counters["first_load_cpu_ms"] = (BenchGrowth::ProcessSeconds() - began) * 1000;
             const double kept = double(ResidentKb() - residentBefore);
             const double peak = double(PeakKb() - std::max(peakBefore, residentBefore));
             state.counters["kept_MB"] = kept / 1024;
@@ -127,8 +134,14 @@ void SaveCells(benchmark::State& state, const char* variable, double cells)
         book->SetFullPath(widePath);
         const std::string target = std::string(path) + ".saved.xls";
         const std::u16string wideTarget(target.begin(), target.end());
-        for (auto _ : state)
+        bool first = true;
+        for (auto _ : state) {
+            const double began = BenchGrowth::ProcessSeconds();
             Xls::CStorage().Save(wideTarget, *book);
+            if (first)
+                state.counters["first_save_cpu_ms"] = (BenchGrowth::ProcessSeconds() - began) * 1000;
+            first = false;
+        }
         std::remove(target.c_str());
     }
     state.counters["cells_per_s"] = benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate);
