@@ -92,7 +92,14 @@ TEST(VbaEngine, FlatCallsBindSteppedArgumentsAndLeaveIfsWhereTheyEnd)
                     "Function J(n)\nIf n > 10 Then\nIf n > 20 Then\nJ = 3\nElse\nJ = 2\nEnd If\n"
                     "ElseIf n > 5 Then\nJ = 1\nElse\nFor i = 1 To 2\nIf i = 2 Then\nJ = J + 1\nElse\nJ = J + 10\nEnd If\n"
                     "Next\nEnd If\nIf n = 7 Then\nElse\nJ = J + 1000\nEnd If\nJ = J * 10 + n Mod 2\nEnd Function\n"
-                    "Function AllJ()\nAllJ = J(25) & \" \" & J(15) & \" \" & J(7) & \" \" & J(2)\nEnd Function\n"
+                    // A loop that ends a Then part with an Else after it:
+                    // its body's last If leads past the loop's end, over
+                    // the jump that skips that Else, and the loop must
+                    // still stop at its own end.
+                    "Function K(n)\nIf n > 0 Then\nFor i = 1 To 2\nIf i = 1 Then\nK = K + 1\nElse\nK = K + 10\nEnd If\n"
+                    "Next\nElse\nK = K + 100\nEnd If\nK = K + 1000\nEnd Function\n"
+                    "Function AllJ()\nAllJ = J(25) & \" \" & J(15) & \" \" & J(7) & \" \" & J(2) & \" \" & K(1) & \" \" & K(0)\n"
+                    "End Function\n"
                     "Sub Main()\nDim v\nv = 5\nOut.Log Mix(5, \"7\"), Older(3), ByRefStep(v), v\n"
                     "Out.Log AllJ()\nEnd Sub\nSub Mismatch()\nOut.Log Older(\"7x\")\nEnd Sub\n"}});
     ASSERT_TRUE(fixture.errors.empty());
@@ -100,7 +107,7 @@ TEST(VbaEngine, FlatCallsBindSteppedArgumentsAndLeaveIfsWhereTheyEnd)
     fixture.Run("Mismatch");
     // "7x" - 1 fails as the operator fails it; read as the number it
     // starts with it would give 6.
-    EXPECT_EQ(fixture.Output(), "407456 2 406 5\n10031 10021 11 10110\n! 95 Invalid Type\n");
+    EXPECT_EQ(fixture.Output(), "407456 2 406 5\n10031 10021 11 10110 1011 1100\n! 95 Invalid Type\n");
     ASSERT_EQ(fixture.application->reports.size(), 1u);
     EXPECT_EQ(fixture.application->reports[0].statement, (std::vector<std::u16string>{u"OLDER = SAME(B - 1)"}));
 }
