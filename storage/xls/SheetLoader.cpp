@@ -78,6 +78,10 @@ void ApplyColumns(Spreadsheet::Datasheet& datasheet, const CSubstream& substream
 void ApplyRow(Spreadsheet::Datasheet& datasheet, const Records::CRow& row)
 {
     using R = Records::CRow;
+    // A record cut short takes the fields it holds whole; one cut inside
+    // its row number names no row.
+    if (row.size < 2)
+        return;
     // Every record is kept, also one that changes nothing: the save writes
     // it back at the row it then stands at.
     if (row.rw <= static_cast<std::uint32_t>(Spreadsheet::Rows::LastRow))

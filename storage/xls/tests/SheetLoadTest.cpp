@@ -1055,6 +1055,43 @@ TEST_F(XlsSheetLoad, SizesComeThroughScreenPixels)
     EXPECT_TRUE(!unformatted || unformatted->StyleIndex() != 15u);
 }
 
+// Row records shorter than their fixed size take the fields they hold
+// whole and defaults for the rest; one that does not hold its row number
+// whole says nothing of any row (row 0's record before it stays).
+TEST_F(XlsSheetLoad, CutRowRecordsTakeTheFieldsTheyHoldWhole)
+{
+    const Bytes whole = Join({Words({0, 0, 5, 300, 0, 0}), Bytes{0x60, 1}, Words({0})});
+    const auto cut = [&](std::uint16_t row, std::size_t size) {
+        Bytes body(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+        if (size >= 2)
+            body[0] = static_cast<std::uint8_t>(row);
+        return Record(0x0208, body);
+    };
+    Spreadsheet::Datasheet& sheet = LoadSheet(Join({RowRecord(0, 300, 0x40), cut(0, 1), cut(0, 0), cut(1, 7),
+                                                    cut(2, 8), cut(3, 12), cut(4, 13), NumberAt(4, 0, 1),
+                                                    Record(0x00D7, Bytes(4))}));
+    const Spreadsheet::Rows& rows = sheet.GetRows();
+    const struct {
+        std::int32_t row;
+        std::int32_t height;
+        bool hidden;
+        std::int32_t kept;
+    } cases[] = {
+        {0, 208, false, 300 | 0x10000}, // the cut records without a row number change nothing
+        {1, 177, false, 0},             // the height cut inside: the default
+        {2, 208, false, 300},           // the height whole, no flags
+        {3, 208, false, 300},
+        {4, 208, true, 300 | 0x10000},  // the flags whole: hidden, unsynced
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(rows.IsHidden(c.row), c.hidden);
+        if (!c.hidden)
+            EXPECT_EQ(rows.Height(c.row), c.height);
+        EXPECT_EQ(rows.FileRows().Get(c.row), c.kept);
+    }
+}
+
 TEST_F(XlsSheetLoad, WholeRowAndColumnMergesWiden)
 {
     // Whole columns A:B of the format widen to the program's grid; rows
