@@ -334,6 +334,18 @@ void CCell::RefuseArrayMember() const
 void CCell::AttachCompiled(CBookImpl* impl, uint32_t identifier, uint16_t flags, const _st_origin* at)
 {
     PrepareOwnFormulaIndex(impl, identifier, true, at);
+    // A shared formula let go of below is the cell's own for a moment.
+    if (GetFlags() & UsesSharedFormula) {
+        if (const Spreadsheet::SharedFormula* shared = cell_layer_detail::SharedFormulaAt(*this, SharedFormulaIndex())) {
+            try {
+                PrepareOwnFormulaIndex(impl, shared->FormulaIndex(), false);
+            } catch (...) {
+                if (impl)
+                    impl->FormulaTable().Release(identifier);
+                throw;
+            }
+        }
+    }
     DropUnreadFormula();
     const bool had = HasFormula();
     if (GetFlags() & UsesSharedFormula)
