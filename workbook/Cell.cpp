@@ -225,6 +225,20 @@ void CCell::StoreOwnFormulaIndex(std::uint32_t identifier)
     }
 }
 
+void CCell::PrepareOwnFormulaIndex(CBookImpl* impl, std::uint32_t identifier, bool release, const _st_origin* at)
+{
+    if (identifier < WideFormula || identifier == CPackedFormulaTable::NoFormula)
+        return;
+    try {
+        FormulaObjectOnDemand(at);
+        CFormulaObjectSlots::ReserveSideWord(OwnerBits());
+    } catch (...) {
+        if (impl && release)
+            impl->FormulaTable().Release(identifier);
+        throw;
+    }
+}
+
 void CCell::ReleaseOwnFormula(CBookImpl& book)
 {
     const std::uint32_t own = OwnFormulaIndex();
@@ -319,6 +333,19 @@ void CCell::RefuseArrayMember() const
 
 void CCell::AttachCompiled(CBookImpl* impl, uint32_t identifier, uint16_t flags, const _st_origin* at)
 {
+    PrepareOwnFormulaIndex(impl, identifier, true, at);
+    // A shared formula let go of below is the cell's own for a moment.
+    if (GetFlags() & UsesSharedFormula) {
+        if (const Spreadsheet::SharedFormula* shared = cell_layer_detail::SharedFormulaAt(*this, SharedFormulaIndex())) {
+            try {
+                PrepareOwnFormulaIndex(impl, shared->FormulaIndex(), false);
+            } catch (...) {
+                if (impl)
+                    impl->FormulaTable().Release(identifier);
+                throw;
+            }
+        }
+    }
     DropUnreadFormula();
     const bool had = HasFormula();
     if (GetFlags() & UsesSharedFormula)
@@ -354,6 +381,7 @@ void CCell::SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length)
     } catch (const Spreadsheet::Exception& full) {
         throw Serialization::CException(full.Message());
     }
+    PrepareOwnFormulaIndex(impl, identifier, true);
     if (CFormulaImpl* formula = FormulaObject(); formula && HasFormula())
         impl->Engine().RemoveFormula(*formula);
     CFormulaImpl& formula = FormulaObjectOnDemand();
@@ -369,6 +397,7 @@ void CCell::SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length)
 void CCell::ReplaceFormulaIndex(std::uint32_t identifier)
 {
     CBookImpl* impl = CBookImpl::Of(GetBook());
+    PrepareOwnFormulaIndex(impl, identifier, true);
     const std::uint32_t previous = OwnFormulaIndex();
     if (GetFlags() & UsesSharedFormula)
         StoreSharedFormulaIndex(NoIndex);
@@ -398,6 +427,8 @@ void CCell::SetSharedFormula(uint16_t sharedFormulaIndex)
     // A formula of the cell's own that the shared one replaces: let go of
     // once the engine has the cell afresh.
     const std::uint32_t own = sharedFormulaIndex != NoIndex ? OwnFormulaIndex() : CPackedFormulaTable::NoFormula;
+    if (sharedFormulaIndex == NoIndex && previous)
+        PrepareOwnFormulaIndex(impl, previous->FormulaIndex(), false);
     CFormulaImpl& formula = FormulaObjectOnDemand();
     if (sharedFormulaIndex != NoIndex) {
         StoreSharedFormulaIndex(sharedFormulaIndex);

@@ -185,7 +185,14 @@ private:
     // layer (null for a cell of no book) comes from the caller, who has it.
     void AttachCompiled(CBookImpl* impl, uint32_t identifier, uint16_t flags, const _st_origin* at = nullptr);
     // The one writer of the cell's own identifier (NoFormula for none).
+    // It cannot fail once PrepareOwnFormulaIndex made its room.
     void StoreOwnFormulaIndex(std::uint32_t identifier);
+    // Makes what storing the identifier needs (the formula object, the side
+    // word of a wide one) before the caller changes anything. When memory
+    // runs out it gives back the caller's use of the identifier (with
+    // `release`) and throws std::bad_alloc, the cell as it was.
+    void PrepareOwnFormulaIndex(CBookImpl* impl, std::uint32_t identifier, bool release,
+                                const _st_origin* at = nullptr);
     // Makes the formula read its compiled items afresh.
     void Rejoin(CFormula& formula);
 };

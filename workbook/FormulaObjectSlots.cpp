@@ -61,14 +61,19 @@ std::uint32_t CFormulaObjectSlots::Take()
     return handle;
 }
 
-void CFormulaObjectSlots::SetSideWord(std::uint32_t handle, std::uint32_t word)
+void CFormulaObjectSlots::ReserveSideWord(std::uint32_t handle)
 {
     std::uint32_t*& words = s_sideWords[handle >> kBlockBits];
     if (!words) {
         words = new std::uint32_t[kSlotsPerBlock];
         std::fill(words, words + kSlotsPerBlock, NoSideWord);
     }
-    words[handle & kBlockMask] = word;
+}
+
+void CFormulaObjectSlots::SetSideWord(std::uint32_t handle, std::uint32_t word)
+{
+    ReserveSideWord(handle);
+    s_sideWords[handle >> kBlockBits][handle & kBlockMask] = word;
 }
 
 void CFormulaObjectSlots::Give(std::uint32_t handle) noexcept

@@ -37,7 +37,11 @@ public:
     // one carry none. A word outlives its object: its reader tells whether
     // it was written for the object now in the slot.
     static constexpr std::uint32_t NoSideWord = 0xFFFFFFFFu;
-    // Throws std::bad_alloc, nothing written, when no memory is left.
+    // Makes the room of the handle's word; throws std::bad_alloc, nothing
+    // changed, when no memory is left. An owner that must not fail half way
+    // makes it before it changes anything.
+    static void ReserveSideWord(std::uint32_t handle);
+    // Throws as ReserveSideWord does, nothing written; never once reserved.
     static void SetSideWord(std::uint32_t handle, std::uint32_t word);
     static std::uint32_t SideWord(std::uint32_t handle) noexcept
     {

@@ -78,6 +78,10 @@ void ApplyColumns(Spreadsheet::Datasheet& datasheet, const CSubstream& substream
 void ApplyRow(Spreadsheet::Datasheet& datasheet, const Records::CRow& row)
 {
     using R = Records::CRow;
+    // A record cut short takes the fields it holds whole; one cut inside
+    // its row number names no row.
+    if (row.size < 2)
+        return;
     // Every record is kept, also one that changes nothing: the save writes
     // it back at the row it then stands at.
     if (row.rw <= static_cast<std::uint32_t>(Spreadsheet::Rows::LastRow))
@@ -612,11 +616,18 @@ void CCellLoader::Visit(Records::CBlank& record)
 
 void CCellLoader::Visit(Records::CMulBlank& record)
 {
-    const std::size_t count =
-        std::min<std::size_t>(record.colLast >= record.colFirst ? record.colLast - record.colFirst + 1u : 0,
-                              record.rgixfe.size());
-    for (std::size_t i = 0; i < count; ++i)
+    CheckRunEnd(record.rw, record.colFirst, record.colLast, record.rgixfe.size());
+    for (std::size_t i = 0; i < record.rgixfe.size() && record.colFirst + i <= 0xFFFF; ++i)
         BlankItem(record.rw, static_cast<std::uint16_t>(record.colFirst + i), record.rgixfe[i]);
+}
+
+void CCellLoader::CheckRunEnd(std::uint16_t rw, std::uint16_t colFirst, std::uint16_t colLast, std::size_t items)
+{
+    if (items != 0 && std::size_t{colFirst} + items - 1 != colLast)
+        WbLib::NoteLoadLoss(m_context.book,
+                            u"Runs of cells whose last column is not the one their cells reach (damaged records): "
+                            u"the cells they hold kept",
+                            WbLib::LoadNotePlace(m_datasheet.Name(), rw, colFirst));
 }
 
 void CCellLoader::BlankItem(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe)
@@ -642,6 +653,7 @@ void CCellLoader::Visit(Records::CRK& record)
 
 void CCellLoader::Visit(Records::CMulRk& record)
 {
+    CheckRunEnd(record.rw, record.colFirst, record.colLast, record.rgrkrec.size());
     // Items past the last column go to Place too, which counts them.
     for (std::size_t i = 0; i < record.rgrkrec.size(); ++i) {
         const std::size_t col = std::min<std::size_t>(record.colFirst + i, 0xFFFF);
@@ -758,8 +770,10 @@ bool CCellLoader::Multiple(std::uint16_t id, const std::uint8_t* body, std::uint
         return false;
     const std::uint16_t rw = BodyU16(body), colFirst = BodyU16(body + 2);
     const std::uint16_t count = static_cast<std::uint16_t>((size - 6) / item);
-    if (ItemsCutShort(colFirst, BodyU16(body + size - 2), count))
+    const std::uint16_t colLast = BodyU16(body + size - 2);
+    if (ItemsCutShort(colFirst, colLast, count))
         return false;
+    CheckRunEnd(rw, colFirst, colLast, count);
     const std::uint8_t* items = body + 4;
     if (id == Records::Ids::MulRk) {
         for (std::uint16_t i = 0; i < count; ++i, items += 6) {
@@ -769,9 +783,7 @@ bool CCellLoader::Multiple(std::uint16_t id, const std::uint8_t* body, std::uint
         }
         return true;
     }
-    const std::uint16_t colLast = BodyU16(body + size - 2);
-    const std::uint16_t span = colLast >= colFirst ? static_cast<std::uint16_t>(colLast - colFirst + 1u) : 0;
-    for (std::uint16_t i = 0; i < std::min(count, span); ++i, items += 2)
+    for (std::uint16_t i = 0; i < count && colFirst + i <= 0xFFFF; ++i, items += 2)
         BlankItem(rw, static_cast<std::uint16_t>(colFirst + i), BodyU16(items));
     return true;
 }
@@ -1075,13 +1087,13 @@ void CCellLoader::Finish()
 
 void CCellLoader::ApplyArrayFormula(const Records::CRefU& r, const Formulas::CFormulaBytes& formula)
 {
-    // An array formula that gives no text leaves its cells the file's
-    // values; the open names it by its first cell.
+    // An array formula that gives no text leaves every cell of its range
+    // the file's value (each member's record gave its own); the open names
+    // the range once.
     const std::u16string* text =
         formula.cut ? nullptr : m_texts.Write(formula, _st_ref(m_datasheet.SheetIndex(), r.rwFirst, r.colFirst), m_context);
     if (!text || m_texts.Uncompiled()) {
-        WbLib::NoteLoadLoss(m_context.book, WbLib::UncompiledFormulaNote,
-                            WbLib::LoadNotePlace(m_datasheet.Name(), r.rwFirst, r.colFirst));
+        NoteArrayLoss(WbLib::UncompiledFormulaNote, r);
         return;
     }
     // The array's cells point at its first cell, as a shared formula's do.
@@ -1108,8 +1120,14 @@ void CCellLoader::ApplyArrayFormula(const Records::CRefU& r, const Formulas::CFo
         created->SetFormula(*text);
     } catch (const Spreadsheet::Exception& refused) {
         m_context.book.GetConsole().WriteLine(refused.Message());
-        NoteRefusedFormula(r.rwFirst, r.colFirst);
+        NoteArrayLoss(WbLib::RefusedFormulaNote, r);
     }
+}
+
+void CCellLoader::NoteArrayLoss(std::u16string_view kind, const Records::CRefU& r)
+{
+    const _st_range range({r.rwFirst, r.colFirst}, {std::max(r.rwFirst, r.rwLast), std::max(r.colFirst, r.colLast)});
+    WbLib::NoteLoadLoss(m_context.book, kind, m_datasheet.Name() + u"!" + range.ToString());
 }
 
 void CCellLoader::NoteRefusedFormula(std::int32_t row, std::int32_t column)

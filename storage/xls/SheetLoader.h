@@ -112,6 +112,7 @@ private:
     void SetFormula(Spreadsheet::Cell& cell, const std::u16string& text);
     // The book refused a formula: the load's notes say where.
     void NoteRefusedFormula(std::int32_t row, std::int32_t column);
+    void NoteArrayLoss(std::u16string_view kind, const Records::CRefU& range);
     // The column object of (rw, col), with m_row its row object; null,
     // counted as not placed, past the last column.
     Spreadsheet::Column* Where(std::uint16_t rw, std::uint16_t col);
@@ -128,6 +129,10 @@ private:
     [[gnu::noinline]] void DropEarlierFormula(Spreadsheet::Cell& cell);
     // A MulBlank entry.
     void BlankItem(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe);
+    // A MulRk or MulBlank whose last column is not the one its items reach
+    // (a record cut by whole items reads an item's bytes as its last
+    // column): its items are kept at their columns and the open names it.
+    void CheckRunEnd(std::uint16_t rw, std::uint16_t colFirst, std::uint16_t colLast, std::size_t items);
     // The cell at (rw, col) with its format and no value, or null past the
     // last column.
     Spreadsheet::Cell* Cell(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe);

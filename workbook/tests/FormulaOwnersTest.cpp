@@ -1,6 +1,7 @@
 #include "workbook/BookImpl.h"
 #include "workbook/Cell.h"
 #include "workbook/Engine.h"
+#include "workbook/FormulaObjectSlots.h"
 #include "workbook/FormulaOwners.h"
 #include "workbook/extractors/Editing.h"
 #include "workbook/PackedFormulaTable.h"
@@ -14,16 +15,48 @@
 #include "model/Columns.h"
 #include "model/Rows.h"
 #include "model/Sheets.h"
+#include "foundation/ChunkSource.h"
 #include "foundation/ErrorCode.h"
 #include "foundation/Utf.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
+
+// Arrays of the size set here are refused once, as when memory runs out:
+// the cells' side words are made with new[] of a size nothing else asks.
+namespace {
+std::size_t g_refusedArrayBytes = 0;
+}
+
+void* operator new[](std::size_t bytes)
+{
+    if (bytes != 0 && bytes == g_refusedArrayBytes) {
+        g_refusedArrayBytes = 0;
+        throw std::bad_alloc();
+    }
+    if (void* memory = std::malloc(bytes ? bytes : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept
+{
+    return std::malloc(bytes ? bytes : 1);
+}
+void operator delete[](void* memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
 
 namespace WorkbookTest {
 
@@ -810,6 +843,51 @@ TEST_F(FormulaOwners, FormulasPastSixteenBitIdentifiersCalculateMoveAndGo)
     EXPECT_EQ(table.Count(), held - 6);
     for (int32_t row = 1; row <= 6; ++row)
         EXPECT_FALSE(CellAt(row, 0).HasFormula()) << row;
+}
+
+// Memory running out while a cell makes room for an identifier past its
+// 16-bit word leaves the cell its formula and the table its count. The room
+// is made once a block of cells: cells are made until one stands in a
+// block that has none yet.
+TEST_F(FormulaOwners, MemoryRunningOutForAWideIdentifierLeavesTheCellAsItWas)
+{
+    CPackedFormulaTable& table = impl.FormulaTable();
+    // The cells' own formula keeps an identifier of 16 bits.
+    CellAt(0, 2).SetFormula(u"=1");
+    for (std::uint32_t n = 0; table.Count() < WbLib::CCell::WideFormula + 1u; ++n) {
+        const std::uint8_t bytes[] = {0xEE, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), 0xEE};
+        table.Intern(bytes, sizeof bytes);
+    }
+    constexpr std::size_t wordsBytes =
+        Utils::CChunkSource::kChunkBytes / WbLib::CFormulaObjectSlots::kSlotBytes * sizeof(std::uint32_t);
+    CellAt(0, 1).SetValue(2.0);
+    Spreadsheet::Cell* refused = nullptr;
+    for (int32_t row = 0; !refused && row + 5000 <= Spreadsheet::Rows::LastRow; row += 5000) {
+        for (int32_t r = row; r < row + 5000; ++r)
+            CellAt(r, 0).SetFormula(u"=1");
+        Spreadsheet::Cell& cell = CellAt(row + 4999, 0);
+        const std::uint32_t before = table.Count();
+        g_refusedArrayBytes = wordsBytes;
+        try {
+            cell.SetFormula(u"=B1*" + Utils::DecodeUtf8(std::to_string(row + 7)));
+        } catch (const std::bad_alloc&) {
+            refused = &cell;
+        }
+        g_refusedArrayBytes = 0;
+        if (!refused) {
+            cell.SetFormula(u"=1");
+            continue;
+        }
+        EXPECT_EQ(table.Count(), before);
+    }
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->FormulaText(), u"=1");
+    Calculate();
+    EXPECT_EQ(refused->Value(), _st_variant(1.0));
+    refused->SetFormula(u"=B1*3");
+    Calculate();
+    EXPECT_EQ(refused->Value(), _st_variant(6.0));
+    EXPECT_GE(WbLib::CCell::Of(refused)->OwnFormulaIndex(), WbLib::CCell::WideFormula);
 }
 
 // An entry freed and handed to a new formula: formulas that shared the

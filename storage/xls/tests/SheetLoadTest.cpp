@@ -720,6 +720,33 @@ TEST_F(XlsSheetLoad, FormulaRecordsTheReaderCannotReadKeepTheirValues)
     }
 }
 
+// An array formula whose record cannot be read leaves every cell of its
+// range alike: each keeps the value its own record gave, none has a
+// formula, and the open names the range once.
+TEST_F(XlsSheetLoad, AnArrayItsRecordCannotGiveKeepsEveryCellsValueAndNamesTheRange)
+{
+    const auto member = [](std::uint16_t row, std::uint16_t column, double value) {
+        return Record(0x0006, Join({Words({row, column, 15}), Double(value), Words({0, 0, 0, 5}), Bytes{0x01, 1, 0, 1, 0}}));
+    };
+    // Over B2:C3, with a cce past the body.
+    const Bytes array = Record(0x0221, Join({Words({1, 2}), Bytes{1, 2}, Words({0, 0, 0, 7}), Bytes{0x1E, 1, 0}}));
+    LoadSheet(Join({member(1, 1, 1), array, member(1, 2, 2), member(2, 1, 3), member(2, 2, 4), NumberAt(3, 1, 5)}));
+    for (std::int32_t row = 1; row <= 3; ++row)
+        for (std::int32_t column = 1; column <= 2; ++column) {
+            SCOPED_TRACE(testing::Message() << row << "," << column);
+            const Spreadsheet::Cell* cell = FirstSheet(*book).FindCell(row, column);
+            if (row == 3 && column == 2) {
+                EXPECT_EQ(cell, nullptr);
+                continue;
+            }
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->Value(), _st_variant((row - 1) * 2.0 + column));
+            EXPECT_FALSE(cell->HasFormula());
+        }
+    const std::string message = Utils::ToUtf8(WbLib::LoadNotesOf(*book)->Message());
+    EXPECT_NE(message.find("keep the file's values (1): Sheet1!B2:C3"), std::string::npos) << message;
+}
+
 TEST_F(XlsSheetLoad, RowBlocksWithAndWithoutDBCell)
 {
     Bytes first, second;
@@ -740,8 +767,10 @@ TEST_F(XlsSheetLoad, RowBlocksWithAndWithoutDBCell)
 // copies from one that can. A table twice the window's size, records of
 // every such kind straddling its edges, loads alike either way.
 // Runs of numbers and formatted blanks read straight from the table: the
-// column count their items give, bounded by colLast for blanks, and bodies
-// their items do not fill exactly read as before.
+// column count their items give, and bodies their items do not fill exactly
+// read as before. A last column other than the one the items reach (a run
+// cut by whole items reads an item's format as its last column) keeps every
+// item at its own column and is named in the open's message.
 TEST_F(XlsSheetLoad, MulRkAndMulBlankRunsGiveTheirCells)
 {
     const auto rkRun = [](std::uint16_t row, std::uint16_t first, std::initializer_list<std::uint32_t> numbers,
@@ -758,12 +787,16 @@ TEST_F(XlsSheetLoad, MulRkAndMulBlankRunsGiveTheirCells)
     };
     const Bytes cells = Join({
         rkRun(10, 3, {1, 2, 3}, 5, false),
-        // colLast short of the items: blanks stop at colLast.
+        // colLast short of the items.
         Record(0x00BE, Words({11, 0, 21, 21, 21, 1})),
         // A body one byte longer than its items.
         rkRun(12, 0, {7}, 0, true),
-        // colLast before colFirst: no blanks.
+        // colLast before colFirst.
         Record(0x00BE, Words({13, 4, 21, 21, 3})),
+        // Runs over columns 30 to 32 cut by their last item: the last
+        // item's format, 21, reads as their last column.
+        rkRun(15, 30, {4, 5}, 21, false),
+        Record(0x00BE, Words({16, 30, 21, 21, 21})),
     });
     // XF 21 of the book an unlocked one, a format a blank shows.
     const Bytes globals = CBookParts().Globals();
@@ -781,8 +814,9 @@ TEST_F(XlsSheetLoad, MulRkAndMulBlankRunsGiveTheirCells)
         _st_variant value;
     } cases[] = {
         {10, 2, false, {}},  {10, 3, true, 1.0},  {10, 4, true, 2.0}, {10, 5, true, 3.0}, {10, 6, false, {}},
-        {11, 0, true, {}},   {11, 1, true, {}},   {11, 2, false, {}}, {12, 0, true, 7.0}, {13, 4, false, {}},
-        {13, 5, false, {}},
+        {11, 0, true, {}},   {11, 1, true, {}},   {11, 2, true, {}},  {11, 3, false, {}}, {12, 0, true, 7.0},
+        {13, 3, false, {}},  {13, 4, true, {}},   {13, 5, true, {}},  {13, 6, false, {}}, {15, 30, true, 4.0},
+        {15, 31, true, 5.0}, {15, 32, false, {}}, {16, 30, true, {}}, {16, 31, true, {}}, {16, 32, false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.row << "," << c.column);
@@ -793,6 +827,10 @@ TEST_F(XlsSheetLoad, MulRkAndMulBlankRunsGiveTheirCells)
         EXPECT_EQ(cell->Value(), c.value);
         EXPECT_EQ(cell->StyleIndex(), 21u);
     }
+    const std::string message = Utils::ToUtf8(WbLib::LoadNotesOf(*book)->Message());
+    EXPECT_NE(message.find("the cells they hold kept (4): Sheet1!A12, Sheet1!E14, Sheet1!AE16,"),
+              std::string::npos)
+        << message;
     // A body with no item for the columns its first and last name is cut
     // short: the open refuses it.
     Spreadsheet::SharedPtr<Spreadsheet::Book> cut;
@@ -1049,6 +1087,43 @@ TEST_F(XlsSheetLoad, SizesComeThroughScreenPixels)
     EXPECT_TRUE(!unformatted || unformatted->StyleIndex() != 15u);
 }
 
+// Row records shorter than their fixed size take the fields they hold
+// whole and defaults for the rest; one that does not hold its row number
+// whole says nothing of any row (row 0's record before it stays).
+TEST_F(XlsSheetLoad, CutRowRecordsTakeTheFieldsTheyHoldWhole)
+{
+    const Bytes whole = Join({Words({0, 0, 5, 300, 0, 0}), Bytes{0x60, 1}, Words({0})});
+    const auto cut = [&](std::uint16_t row, std::size_t size) {
+        Bytes body(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+        if (size >= 2)
+            body[0] = static_cast<std::uint8_t>(row);
+        return Record(0x0208, body);
+    };
+    Spreadsheet::Datasheet& sheet = LoadSheet(Join({RowRecord(0, 300, 0x40), cut(0, 1), cut(0, 0), cut(1, 7),
+                                                    cut(2, 8), cut(3, 12), cut(4, 13), NumberAt(4, 0, 1),
+                                                    Record(0x00D7, Bytes(4))}));
+    const Spreadsheet::Rows& rows = sheet.GetRows();
+    const struct {
+        std::int32_t row;
+        std::int32_t height;
+        bool hidden;
+        std::int32_t kept;
+    } cases[] = {
+        {0, 208, false, 300 | 0x10000}, // the cut records without a row number change nothing
+        {1, 177, false, 0},             // the height cut inside: the default
+        {2, 208, false, 300},           // the height whole, no flags
+        {3, 208, false, 300},
+        {4, 208, true, 300 | 0x10000},  // the flags whole: hidden, unsynced
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(rows.IsHidden(c.row), c.hidden);
+        if (!c.hidden)
+            EXPECT_EQ(rows.Height(c.row), c.height);
+        EXPECT_EQ(rows.FileRows().Get(c.row), c.kept);
+    }
+}
+
 TEST_F(XlsSheetLoad, WholeRowAndColumnMergesWiden)
 {
     // Whole columns A:B of the format widen to the program's grid; rows
@@ -1147,3 +1222,4 @@ TEST(XlsWorksheetGrammar, KeepsEmbeddedChartsAndLateRecordsWholeAndInOrder)
 }
 
 } // namespace
+
