@@ -119,7 +119,8 @@ void StoreMid(const CCall& mid, const _st_variant& value, const CNode& node)
 // Property Let, or Set for Set, for the whole target of an assignment, and
 // the Get for any other use, as the text of Mid(Size, 1) = v is): the Let or
 // Set of the same module takes the item's arguments and the value in its
-// last parameter, as a member store passes it.
+// last parameter, as a member store passes it. A Private Let or Set of
+// another module is none: the Public Get refuses the store.
 void StoreThroughProperty(const CCall& item, const _st_variant& value, bool isSet, const CNode& node)
 {
     CFunction* procedure = item.target;
@@ -127,6 +128,8 @@ void StoreThroughProperty(const CCall& item, const _st_variant& value, bool isSe
         const CModuleImpl* module = ModuleOf(*procedure);
         procedure = module ? FindProcedureInModule(procedure->name, *module, isSet ? KindPropertySet : KindPropertyLet)
                            : nullptr;
+        if (procedure && procedure->visibility == 1 && module != ModuleOf(item))
+            procedure = nullptr;
         if (!procedure) {
             Raise(u"Variable '" + item.name + u"' not found.", &node);
             return;
@@ -222,7 +225,7 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
                 return;
             }
             if (_st_variant* element = ElementOf(*local, EvaluateAll(*last), &node, last->name, true))
-                StoreTyped(variable, *element, value, node, false);
+                StoreTyped(variable, *element, value, node, isSet);
             return;
         }
         if (last->ChildCount() > 0) {
@@ -270,6 +273,18 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
     }
     if (RefusedMember(objectValue, last->name, true, node))
         return;
+    // o.Arr(1) = v, p.Scores(2) = v: an element of an array member variable
+    // of an instance or a Type value is stored into in place.
+    std::int32_t elementType = TypeVariant;
+    if (_st_variant* stored = last->ChildCount() > 0 ? object->MemberStorage(last->name, elementType) : nullptr;
+        stored && stored->GetArray()) {
+        CVariable declared;
+        declared.typeCode = elementType;
+        if (_st_variant* element = ElementOf(*stored, EvaluateAll(*last), &node, last->name, true))
+            StoreTyped(&declared, *element, value, node, isSet);
+        Engine().EndIfAsked();
+        return;
+    }
     if (last->ChildCount() > 0 && StoreIndexed(*object, *last, value, isSet)) {
         Engine().EndIfAsked();
         return;
@@ -279,16 +294,6 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
         Engine().EndIfAsked();
         return;
     }
-    // p.Scores(2) = v: an element of an array element of a Type value.
-    const CTypeElement* declaration = nullptr;
-    if (CTypeWrapper* typeValue = TypeValueOf(objectValue))
-        if (_st_variant* stored = typeValue->Element(last->name, &declaration); stored && stored->GetArray()) {
-            CVariable elementType;
-            elementType.typeCode = declaration ? TypeCodeOf(declaration->typeName) : TypeVariant;
-            if (_st_variant* element = ElementOf(*stored, EvaluateAll(*last), &node, last->name, true))
-                StoreTyped(&elementType, *element, value, node, false);
-            return;
-        }
     StoreIntoMemberRead(objectValue, *last, false, value, node);
 }
 

@@ -173,7 +173,8 @@ unsigned OwnPropertyKinds(const CObject& path)
 
 // The Public property procedure of that name in another standard module,
 // of the kinds given before a Get, as the project's Subs and Functions are
-// found by name alone.
+// found by name alone. A Private Let or Set is not seen from outside: its
+// Public Get takes the name, and refuses the store as a Get alone does.
 CFunction* PublicPropertyOfProject(CModuleImpl& module, const std::u16string& name, unsigned kinds)
 {
     for (CModuleImpl* other : ModulesOf(module)) {
@@ -181,7 +182,7 @@ CFunction* PublicPropertyOfProject(CModuleImpl& module, const std::u16string& na
         if (!object || !Spreadsheet::Cast::To<Spreadsheet::Vba::CodeModule>(object))
             continue;
         CFunction* found = FindProcedureInModule(name, *other, kinds);
-        if (!found && kinds != KindPropertyGet)
+        if ((!found || found->visibility == 1) && kinds != KindPropertyGet)
             found = FindProcedureInModule(name, *other, KindPropertyGet);
         if (found && found->visibility != 1)
             return found;

@@ -131,6 +131,15 @@ _st_variant* CTypeWrapper::Element(const std::u16string& name, const Nodes::CTyp
     return nullptr;
 }
 
+_st_variant* CTypeWrapper::MemberStorage(const std::u16string& name, std::int32_t& typeCode)
+{
+    const Nodes::CTypeElement* declaration = nullptr;
+    _st_variant* stored = Element(name, &declaration);
+    if (declaration)
+        typeCode = TypeCodeOf(declaration->typeName);
+    return stored;
+}
+
 bool CTypeWrapper::GetProperty(const std::u16string& name, _st_variant& result)
 {
     const _st_variant* element = Element(name);

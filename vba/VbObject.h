@@ -47,6 +47,11 @@ public:
                                     const _st_variant& /*value*/, bool /*isSet*/)
     {
     }
+    // The object's own storage of a member variable, so that a store into
+    // one of its array's elements lands in place (a read gives a copy), and
+    // the type code its declaration gives (left as it is when untyped).
+    // Null for an object that has no variable of that name.
+    virtual _st_variant* MemberStorage(const std::u16string& /*name*/, std::int32_t& /*typeCode*/) { return nullptr; }
     // For an object that stands on a book and may be kept past it: the
     // handle by which it holds that book. Null for the others.
     virtual const Spreadsheet::BookHandle* HomeBook() const { return nullptr; }

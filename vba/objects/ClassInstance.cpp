@@ -31,6 +31,7 @@ CVbaClass::CVbaClass(Spreadsheet::Object& moduleObject) : m_moduleObject(&module
             continue;
         Member member;
         member.upperName = Utils::ToUpper(dim->name);
+        member.typeCode = TypeCodeOf(dim->type.typeName);
         // The module's own variable was sized and typed when the module was
         // linked; each instance starts from a copy, and As New from an
         // object of its own.
@@ -173,6 +174,14 @@ bool CVbaClass::SetProperty(const std::u16string& name, const _st_variant& value
     }
     Store(name, KindPropertyLet | KindPropertySet, CArguments(), value);
     return true;
+}
+
+_st_variant* CVbaClass::MemberStorage(const std::u16string& name, std::int32_t& typeCode)
+{
+    Member* member = FindMember(name);
+    if (member)
+        typeCode = member->typeCode;
+    return member ? &member->value : nullptr;
 }
 
 bool CVbaClass::StoresIndexed(const std::u16string& name, bool isSet)

@@ -26,6 +26,7 @@ public:
     bool Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result) override;
     bool GetProperty(const std::u16string& name, _st_variant& result) override;
     bool SetProperty(const std::u16string& name, const _st_variant& value) override;
+    _st_variant* MemberStorage(const std::u16string& name, std::int32_t& typeCode) override;
     // A Property Let (Set for isSet) of that name, unless a member variable
     // has the name, runs with the indexes before the value; 450 when its
     // parameters are not those, or a Set finds only a Let.
@@ -42,6 +43,7 @@ private:
     struct Member {
         std::u16string upperName;
         _st_variant value;
+        std::int32_t typeCode = TypeVariant;
     };
     Member* FindMember(const std::u16string& name);
     // Runs the module's procedure of that name and kind with the instance's

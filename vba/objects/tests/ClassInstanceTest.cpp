@@ -40,9 +40,10 @@ std::string XmlText(const std::string& text)
 }
 
 // The book of BookXml with a class module Counter.
-std::string BookWithClass(const std::string& code, const std::string& classCode, const std::string& code2 = "")
+std::string BookWithClass(const std::string& code, const std::string& classCode, const std::string& code2 = "",
+                          const std::string& extraModules = "")
 {
-    std::string xml = BookXml(code, "", code2);
+    std::string xml = BookXml(code, "", code2, extraModules);
     const std::size_t end = xml.find("</Modules>");
     xml.insert(end, "<ObjectModule name=\"Counter\"><Code>" + XmlText(classCode) + "</Code></ObjectModule>");
     return xml;
@@ -343,6 +344,106 @@ TEST_F(VbaClassInstance, PropertyProceduresTakeEveryStoreAndReadTheirNamesReach)
                                                  "Private Property Get Hidden()\n"
                                                  "    Hidden = 1\n"
                                                  "End Property\n"));
+        EXPECT_EQ(Run("Main"), std::string(c.logged) + "\n") << c.body;
+        VBE::ResetProject(book->GetProject());
+    }
+}
+
+// Members reached from outside the module that declares them: another
+// standard module's public names from a module linked before it, public
+// array members of an instance stored into element by element, indexed Sets
+// into an instance's members from inside its class, and the procedures of
+// the book's and a sheet's own modules as their members. Each row runs flat
+// (Check) and on the tree (CheckT), in Module1 (linked before Module2) or in
+// the class.
+TEST_F(VbaClassInstance, MembersAreReachedFromOutsideTheirModuleWhateverTheLinkOrder)
+{
+    const struct {
+        bool inClass;
+        const char* body; // "@" names the function the row's code is in, o the instance
+        const char* logged;
+    } cases[] = {
+        // Module2's public names, seen from Module1 linked before it.
+        {false, "Total = 5: @ = Total", "50 50"},
+        {false, "Pool = 3: Bump: @ = Pool & Twice(4)", "48 48"},
+        {false, "Total(2) = 6: @ = Total(3) & Total", "6662 6662"},
+        // A public Get whose Let is private refuses the store from outside.
+        {false, "On Error Resume Next: Fixed = 1: @ = Err.Description & Fixed",
+         "Variable 'FIXED' not found.42 Variable 'FIXED' not found.42"},
+        // A public array member takes a store into one element.
+        {false, "o.Arr(1) = 5: o.Arr(2) = o.Arr(1) + 1: @ = o.Arr(1) & o.Arr(2) & IsEmpty(o.Arr(0))", "56True 56True"},
+        {false, "o.Grid(1, 2) = 7: @ = o.Grid(1, 2) & UBound(o.Grid, 2) & o.Grid(2, 1)", "73 73"},
+        {true, "o.Grid(2, 3) = 8: ReDim Preserve Grid(2, 4): @ = Grid(2, 3) & UBound(o.Grid, 2)", "84 84"},
+        {false, "With o: .Arr(3) = 4: .Grid(2, 1) = 5: End With: @ = o.Arr(3) & o.Grid(2, 1)", "45 45"},
+        {false, "Dim p As Pair: Set p.Items(1) = o: p.Items(0) = 3: @ = (p.Items(1) Is o) & p.Items(0)",
+         "True3 True3"},
+        {false, "On Error Resume Next: o.Arr(9) = 1: @ = Err.Description",
+         "Index out of bounds: ARR( 9, 0) Index out of bounds: ARR( 9, 0)"},
+        // An indexed Set inside the class stores the object itself.
+        {true, "Set o.Slots(2) = o: @ = (Slots(2) Is o) & IsObject(o.Slots(2)): Set Slots(2) = Nothing",
+         "TrueTrue TrueTrue"},
+        {true, "Set o.Keep(1) = o: @ = (m_kept(1) Is o) & (o.Keep(1) Is o): Set m_kept(1) = Nothing",
+         "TrueTrue TrueTrue"},
+        {false, "Set o.Slots(3) = New Collection: o.Slots(3).Add 4: @ = o.Slots(3)(1): Set o.Slots(3) = Nothing",
+         "4 4"},
+        // The procedures of the book's and a sheet's own modules as members.
+        {false, "ThisWorkbook.Note 4: Sheet1.Note 5: @ = ThisWorkbook.Greet(2) & Sheet1.Greet(Pool)",
+         "book2sheet9 book2sheet9"},
+    };
+    for (const auto& c : cases) {
+        const std::string check = class_test_detail::CheckFunctions(c.body, "o");
+        LoadXml(class_test_detail::BookWithClass(
+            "Sub Main()\n"
+            "    Dim a As New Counter\n" +
+                std::string(c.inClass ? "    Out.Log a.Check(a), a.CheckT(a)\n" : "    Out.Log Check(a), CheckT(a)\n") +
+                "End Sub\n" + (c.inClass ? "" : check),
+            "Public Arr(3), Grid, Slots(3)\n"
+            "Private m_kept(2)\n"
+            "Private Sub Class_Initialize()\n"
+            "    ReDim Grid(2, 3)\n"
+            "End Sub\n"
+            "Property Get Keep(i)\n"
+            "    Set Keep = m_kept(i)\n"
+            "End Property\n"
+            "Property Set Keep(i, v)\n"
+            "    Set m_kept(i) = v\n"
+            "End Property\n" +
+                (c.inClass ? check : ""),
+            "Public Type Pair\n"
+            "    Items(1) As Variant\n"
+            "End Type\n"
+            "Private m_total, m_at\n"
+            "Public Pool\n"
+            "Public Property Get Total(Optional i = 1)\n"
+            "    Total = m_total * 10 + m_at * i\n"
+            "End Property\n"
+            "Public Property Let Total(Optional i = 0, v)\n"
+            "    m_total = v: m_at = i\n"
+            "End Property\n"
+            "Public Property Get Fixed()\n"
+            "    Fixed = 42\n"
+            "End Property\n"
+            "Private Property Let Fixed(v)\n"
+            "    Pool = v\n"
+            "End Property\n"
+            "Public Function Twice(x)\n"
+            "    Twice = x * 2\n"
+            "End Function\n"
+            "Public Sub Bump()\n"
+            "    Pool = Pool + 1\n"
+            "End Sub\n",
+                DocumentModuleXml("ThisWorkbook", "Public Function Greet(x)\n"
+                                                  "    Greet = \"book\" & x\n"
+                                                  "End Function\n"
+                                                  "Public Sub Note(x)\n"
+                                                  "    Pool = x\n"
+                                                  "End Sub\n") +
+                DocumentModuleXml("Sheet1", "Public Function Greet(x)\n"
+                                            "    Greet = \"sheet\" & x\n"
+                                            "End Function\n"
+                                            "Public Sub Note(x)\n"
+                                            "    Pool = Pool + x\n"
+                                            "End Sub\n")));
         EXPECT_EQ(Run("Main"), std::string(c.logged) + "\n") << c.body;
         VBE::ResetProject(book->GetProject());
     }
