@@ -81,3 +81,19 @@ TEST(DesktopClipboard, AnotherProgramReadsTheOfferAndTakesTheClipboard)
     EXPECT_EQ(text, u"other");
     clipboard->SetText(u"done"); // ends the background xclip
 }
+
+// A cell text holding half of a surrogate pair reaches the other program
+// with the replacement character in that place, not as an empty clipboard.
+TEST(DesktopClipboard, AnUnpairedSurrogateReachesAnotherProgramAsTheReplacement)
+{
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true")
+            FAIL() << "no display to open windows on";
+        GTEST_SKIP() << "no display";
+    }
+    auto clipboard = Platform::NewDesktopClipboard();
+    ASSERT_NE(clipboard, nullptr);
+    ASSERT_TRUE(clipboard->OfferText([] { return std::u16string{u'x', char16_t(0xD83D), u'\t', u'y'}; }, [] {}));
+    EXPECT_EQ(RunServing({"xclip", "-selection", "clipboard", "-o"}), "x\xEF\xBF\xBD\ty");
+}
