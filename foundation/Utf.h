@@ -2,6 +2,8 @@
 // Conversions between UTF-16 (the program's text) and UTF-8 (files, XML,
 // text rendering). Code points above U+FFFF travel as surrogate pairs.
 
+#include "platform/Utf8Text.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -22,8 +24,9 @@ std::u16string DecodeUtf8(std::string_view bytes);
 size_t DecodedUtf8Length(std::string_view bytes);
 void DecodeUtf8Into(std::string_view bytes, char16_t* out);
 
-// Unpaired surrogates are written as U+FFFD.
-std::string ToUtf8(std::u16string_view text);
+// Unpaired surrogates are written as U+FFFD. The one encoder lives with the
+// desktop layer, which hands text to the toolkit, and is shared from there.
+using Platform::ToUtf8;
 
 // The name the rest of the program knows the conversion by.
 inline std::string EncodeUtf8(std::u16string_view text) { return ToUtf8(text); }

@@ -3,6 +3,7 @@
 #include "platform/CanvasImpl.h"
 #include "platform/Font.h"
 #include "platform/TextAscent.h"
+#include "platform/Utf8Text.h"
 
 #include <glib.h>
 
@@ -23,7 +24,7 @@ namespace canvas_text_detail {
 
 std::string TextUtf8(std::u16string_view text)
 {
-    // The conversion ends at a NUL; a NUL draws nothing (as a text box's
+    // The layout takes no NUL; a NUL draws nothing (as a text box's
     // one-character runs show it), so it is left out and the rest shows.
     std::u16string withoutNul;
     if (text.find(u'\0') != std::u16string_view::npos) {
@@ -33,25 +34,7 @@ std::string TextUtf8(std::u16string_view text)
                 withoutNul += c;
         text = withoutNul;
     }
-    gchar* utf8 = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text.data()), glong(text.size()), nullptr,
-                                  nullptr, nullptr);
-    if (!utf8) {
-        // Unpaired surrogates: show them as replacement characters.
-        std::u16string cleaned(text);
-        for (std::size_t i = 0; i < cleaned.size(); ++i) {
-            const char16_t c = cleaned[i];
-            const bool high = c >= 0xD800 && c <= 0xDBFF, low = c >= 0xDC00 && c <= 0xDFFF;
-            if (high && i + 1 < cleaned.size() && cleaned[i + 1] >= 0xDC00 && cleaned[i + 1] <= 0xDFFF)
-                ++i;
-            else if (high || low)
-                cleaned[i] = 0xFFFD;
-        }
-        utf8 = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(cleaned.data()), glong(cleaned.size()), nullptr,
-                               nullptr, nullptr);
-    }
-    std::string result = utf8 ? utf8 : "";
-    g_free(utf8);
-    return result;
+    return ToUtf8(text);
 }
 
 // Lays the text out in the selected font; answers the logical size.

@@ -74,14 +74,32 @@ const DigestedFile::HeldPiece* DigestedFile::Piece(std::size_t piece)
     oldest->piece = SIZE_MAX;
     oldest->lastUse = m_uses;
     oldest->bytes.resize(size);
-    // Cut short, unreadable or rewritten: either way not the bytes digested.
-    if (ReadAt(m_file.Get(), oldest->bytes.data(), size, start) != static_cast<ssize_t>(size) ||
-        BytesDigest::Of(oldest->bytes.data(), size) != m_pieces[piece]) {
-        m_changed = true;
+    const ssize_t got = ReadAt(m_file.Get(), oldest->bytes.data(), size, start);
+    if (got != static_cast<ssize_t>(size)) {
+        m_failure = Failure::Unreadable;
+        m_error = got < 0 ? errno : 0;
+        return nullptr;
+    }
+    if (BytesDigest::Of(oldest->bytes.data(), size) != m_pieces[piece]) {
+        m_failure = Failure::Changed;
         return nullptr;
     }
     oldest->piece = piece;
     return oldest;
+}
+
+std::string DigestedFile::FailureText() const
+{
+    switch (m_failure) {
+    case Failure::Unreadable:
+        return m_error != 0 ? "the file cannot be read: " + std::string(std::strerror(m_error))
+                            : "the file cannot be read: it ended before the size it had when opened";
+    case Failure::Changed:
+        return "the file was changed by another program while it was read";
+    case Failure::Ok:
+        break;
+    }
+    return "the file cannot be read";
 }
 
 bool DigestedFile::Read(std::uint64_t offset, void* into, std::size_t size)

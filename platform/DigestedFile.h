@@ -4,7 +4,9 @@
 // is checked against the digest that first read took of it, so that every
 // byte handed out is one the file digest covers, or the read fails. Another
 // program writing into the file meanwhile makes reads fail; one putting a new
-// file in its place does not reach the one opened.
+// file in its place does not reach the one opened. A read the system refuses
+// (a disk error, a file cut shorter) fails as unreadable, not as a change:
+// the user is told the file can't be read, not that someone edited it.
 
 #include "platform/FileDescriptor.h"
 
@@ -31,11 +33,15 @@ public:
     // Platform::BytesDigest of the whole file.
     std::uint64_t Digest() const { return m_digest; }
 
+    enum class Failure { Ok, Unreadable, Changed };
+
     // Copies size bytes from offset. False when they lie past the end, or
-    // the file no longer holds what the first read found there, which
-    // Changed() then says.
+    // the bytes could not be read again (Failure() says Unreadable), or the
+    // file no longer holds what the first read found there (Changed).
     bool Read(std::uint64_t offset, void* into, std::size_t size);
-    bool Changed() const { return m_changed; }
+    Failure LastFailure() const { return m_failure; }
+    // What the last failed read met, in words for the user.
+    std::string FailureText() const;
 
 private:
     static constexpr std::size_t PieceBytes = 16 * 1024;
@@ -59,7 +65,8 @@ private:
     // leads to does not read either piece again each time.
     std::array<HeldPiece, 4> m_held;
     std::uint64_t m_uses = 0;
-    bool m_changed = false;
+    Failure m_failure = Failure::Ok;
+    int m_error = 0;  // errno of an unreadable piece; 0 when it came short
 };
 
 } // namespace Platform

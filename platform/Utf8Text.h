@@ -1,7 +1,9 @@
 #pragma once
-// The program's UTF-16 text and the UTF-8 the toolkit and the C libraries
-// take. Text that does not convert (an unpaired surrogate, bytes that are not
-// UTF-8) gives an empty result.
+// The program's UTF-16 text and the UTF-8 the toolkit, the C libraries and
+// the files take. Every conversion to UTF-8 in the program is this one: an
+// unpaired surrogate (a VBA ChrW(&HD800), a cell text cut between the halves
+// of a pair) is written as U+FFFD and the rest of the text is kept. Bytes
+// that are not UTF-8 read back as an empty text.
 
 #include <string>
 #include <string_view>

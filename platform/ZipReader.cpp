@@ -61,12 +61,13 @@ using ZipDetail::Archive;
 
 std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
-// minizip fails alike on damage and on bytes the file no longer holds as
-// digested; the second is the file's change, not damage.
+// minizip fails alike on damage and on bytes the file no longer gives as
+// digested; the second is the file's failure (unreadable or changed), not
+// damage.
 [[noreturn]] void Fail(const Archive& archive, ZipErrorCode code, const std::string& message)
 {
-    if (archive.file && archive.file->Changed())
-        throw ZipError(ZipErrorCode::FileError, "the file was changed by another program while it was read");
+    if (archive.file && archive.file->LastFailure() != DigestedFile::Failure::Ok)
+        throw ZipError(ZipErrorCode::FileError, archive.file->FailureText());
     throw ZipError(code, message);
 }
 

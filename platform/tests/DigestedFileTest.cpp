@@ -63,7 +63,7 @@ TEST(DigestedFile, TheDigestIsOfTheBytesAndReadsGiveThemBack)
     uint8_t one = 0;
     EXPECT_FALSE(file->Read(bytes.size(), &one, 1));
     EXPECT_FALSE(file->Read(bytes.size() - 1, &one, 2));
-    EXPECT_FALSE(file->Changed());
+    EXPECT_EQ(file->LastFailure(), DigestedFile::Failure::Ok);
     std::remove(path.c_str());
 
     EXPECT_FALSE(DigestedFile::Open(path));
@@ -100,11 +100,12 @@ TEST(DigestedFile, AFileWrittenIntoOrCutShortSinceFailsTheReadThere)
         const size_t away = c.changedAt < 65536 ? 65536 * 3 : 0;
         ASSERT_TRUE(file->Read(away, got.data(), got.size()));
         EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + std::ptrdiff_t(away)));
-        EXPECT_FALSE(file->Changed());
+        EXPECT_EQ(file->LastFailure(), DigestedFile::Failure::Ok);
 
         uint8_t one = 0;
         EXPECT_FALSE(file->Read(c.changedAt - c.changedAt % 65536, &one, 1));
-        EXPECT_TRUE(file->Changed());
+        // Cut short is a read the system could not complete, not an edit.
+        EXPECT_EQ(file->LastFailure(), c.cut ? DigestedFile::Failure::Unreadable : DigestedFile::Failure::Changed);
         std::remove(path.c_str());
     }
 }

@@ -9,10 +9,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <stdexcept>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace Platform;
@@ -173,34 +175,74 @@ TEST(ZipTest, FileRoundTripAndFileErrors)
               ZipErrorCode::FileError);
 }
 
-TEST(ZipTest, AnArchiveReadAgainFromItsFileNamesAChangeMadeSinceNotDamage)
+// The descriptor a digested file reads through: the one open on path.
+int ZipTestDescriptorOf(const std::string& path)
+{
+    const std::string canonical = std::filesystem::canonical(path).string();
+    char target[4096];
+    for (int fd = 3; fd < 1024; ++fd) {
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, size_t(n)) == canonical)
+            return fd;
+    }
+    return -1;
+}
+
+// An archive read again from its file, after something happened to the file
+// since it was opened: another program's edit is named as a change, the
+// system failing the read (cut short, a descriptor that refuses reads) as a
+// file that can't be read; damage would fail as Corrupt.
+TEST(ZipTest, AnArchiveReadAgainFromItsFileNamesAChangeOrAReadFailureNotDamage)
 {
     const std::vector<uint8_t> whole = ZipTestArchive();
     const std::string path = testing::TempDir() + "zip_digested_" + std::to_string(getpid()) + ".zip";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()),
-                                                std::streamsize(whole.size()));
-    std::optional<DigestedFile> file = DigestedFile::Open(path);
-    ASSERT_TRUE(file);
-    ZipReader reader = ZipReader::FromFile(std::move(*file));
-    ZipReader fromBytes = ZipReader::FromBytes(whole);
-    ASSERT_EQ(reader.EntryCount(), 4u);
-    for (size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(reader.ReadAll(i), fromBytes.ReadAll(i)) << i;
-
-    // Another program writes into the noise entry's data: the read that
-    // meets it fails as a file error, where damage would fail as Corrupt.
     const size_t noise = ZipTestRecords(whole, kLocalHeader)[2];
-    {
-        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-        out.seekp(std::streamoff(noise + 30 + reader.Entry(2).name.size() + 1000));
-        out.put('\x55');
-    }
-    try {
-        reader.ReadAll(2);
-        ADD_FAILURE() << "the changed entry was read";
-    } catch (const ZipError& error) {
-        EXPECT_EQ(error.Code(), ZipErrorCode::FileError);
-        EXPECT_STREQ(error.what(), "the file was changed by another program while it was read");
+    const size_t noiseData = noise + 30 + ZipReader::FromBytes(whole).Entry(2).name.size();
+    const struct {
+        const char* what;
+        std::function<void()> meddle;
+        const char* message;
+    } cases[] = {
+        {"a byte rewritten",
+         [&] {
+             std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+             out.seekp(std::streamoff(noiseData + 100000));
+             out.put('\x55');
+         },
+         "the file was changed by another program while it was read"},
+        {"cut short", [&] { ASSERT_EQ(truncate(path.c_str(), off_t(noiseData + 100000)), 0); },
+         "the file cannot be read: it ended before the size it had when opened"},
+        {"reads refused",
+         [&] {
+             const int fd = ZipTestDescriptorOf(path);
+             ASSERT_GE(fd, 0);
+             const int writeOnly = open("/dev/null", O_WRONLY);
+             ASSERT_GE(writeOnly, 0);
+             ASSERT_EQ(dup2(writeOnly, fd), fd);
+             close(writeOnly);
+         },
+         "the file cannot be read: Bad file descriptor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()),
+                                                    std::streamsize(whole.size()));
+        std::optional<DigestedFile> file = DigestedFile::Open(path);
+        ASSERT_TRUE(file);
+        ZipReader reader = ZipReader::FromFile(std::move(*file));
+        ZipReader fromBytes = ZipReader::FromBytes(whole);
+        ASSERT_EQ(reader.EntryCount(), 4u);
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_EQ(reader.ReadAll(i), fromBytes.ReadAll(i)) << i;
+        c.meddle();
+        try {
+            reader.ReadAll(2);
+            ADD_FAILURE() << "the entry was read";
+        } catch (const ZipError& error) {
+            EXPECT_EQ(error.Code(), ZipErrorCode::FileError);
+            EXPECT_STREQ(error.what(), c.message);
+        }
     }
     std::remove(path.c_str());
 }

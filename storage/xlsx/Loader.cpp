@@ -78,7 +78,7 @@ void CXlsmStgLoader::Load(const std::u16string& path)
         // Not a package: read whole, to say whether it is an encrypted one.
         std::vector<uint8_t> bytes(static_cast<size_t>(file->Size()));
         if (!file->Read(0, bytes.data(), bytes.size()))
-            XlsxNotOpened(path, "the file was changed by another program while it was read");
+            XlsxNotOpened(path, file->FailureText());
         file.reset();
         Load(std::move(bytes), path);
     } else {

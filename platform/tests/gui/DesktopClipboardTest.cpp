@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,17 +45,27 @@ void Spin(bool& until)
 
 } // namespace
 
-TEST(DesktopClipboard, AnotherProgramReadsTheOfferAndTakesTheClipboard)
-{
-    if (!gtk_init_check(nullptr, nullptr)) {
-        // Under CI a missing display is a failure, by hand a skip.
-        const char* ci = std::getenv("CI");
-        if (ci && std::string(ci) == "true")
-            FAIL() << "no display to open windows on";
-        GTEST_SKIP() << "no display";
+// The desktop's clipboard, on a display.
+class DesktopClipboard : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!gtk_init_check(nullptr, nullptr)) {
+            // Under CI a missing display is a failure, by hand a skip.
+            const char* ci = std::getenv("CI");
+            if (ci && std::string(ci) == "true")
+                FAIL() << "no display to open windows on";
+            GTEST_SKIP() << "no display";
+        }
+        clipboard = Platform::NewDesktopClipboard();
+        ASSERT_NE(clipboard, nullptr);
     }
-    auto clipboard = Platform::NewDesktopClipboard();
-    ASSERT_NE(clipboard, nullptr);
+
+    std::unique_ptr<Platform::IClipboard> clipboard;
+};
+
+TEST_F(DesktopClipboard, AnotherProgramReadsTheOfferAndTakesTheClipboard)
+{
     int renders = 0;
     bool lost = false;
     ASSERT_TRUE(clipboard->OfferText(
@@ -80,4 +91,12 @@ TEST(DesktopClipboard, AnotherProgramReadsTheOfferAndTakesTheClipboard)
     EXPECT_TRUE(clipboard->GetText(text));
     EXPECT_EQ(text, u"other");
     clipboard->SetText(u"done"); // ends the background xclip
+}
+
+// A cell text holding half of a surrogate pair reaches the other program
+// with the replacement character in that place, not as an empty clipboard.
+TEST_F(DesktopClipboard, AnUnpairedSurrogateReachesAnotherProgramAsTheReplacement)
+{
+    ASSERT_TRUE(clipboard->OfferText([] { return std::u16string{u'x', char16_t(0xD83D), u'\t', u'y'}; }, [] {}));
+    EXPECT_EQ(RunServing({"xclip", "-selection", "clipboard", "-o"}), "x\xEF\xBF\xBD\ty");
 }

@@ -15,6 +15,7 @@ namespace {
 struct CMeasuredBox {
     int width = 0, height = 0, x = 0, y = 0;
     GdkRectangle screen{};
+    std::string text, title;
     bool seen = false;
 };
 
@@ -29,6 +30,11 @@ gboolean MeasureMessageBox(gpointer data)
         GtkWindow* window = GTK_WINDOW(item->data);
         gtk_window_get_size(window, &box->width, &box->height);
         gtk_window_get_position(window, &box->x, &box->y);
+        gchar* text = nullptr;
+        g_object_get(item->data, "text", &text, nullptr);
+        box->text = text ? text : "";
+        g_free(text);
+        box->title = gtk_window_get_title(window) ? gtk_window_get_title(window) : "";
         GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
         gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(display, gtk_widget_get_window(GTK_WIDGET(window))),
                                  &box->screen);
@@ -62,6 +68,24 @@ TEST(MessageDialogOnScreen, AFormulaOfTenThousandCharactersFitsTheScreen)
         EXPECT_LE(box.height, box.screen.height);
         EXPECT_GT(box.width, 200);
     }
+}
+
+// A text the toolkit can't take whole (an unpaired surrogate, as VBA's
+// ChrW(&HD800) makes) still shows, with the replacement character in its
+// place, in the box and in its title.
+TEST(MessageDialogOnScreen, AnUnpairedSurrogateShowsAsTheReplacementAndTheRestStays)
+{
+    BRINDLE_REQUIRE_DISPLAY();
+    CMeasuredBox box;
+    g_timeout_add(50, MeasureMessageBox, &box);
+    Platform::MessageRequest request;
+    request.text = std::u16string{u'a', char16_t(0xD800), u'b', char16_t(0xDC00)} + u"c";
+    request.title = std::u16string{char16_t(0xDFFF), u'T'};
+    request.flags = 0;
+    EXPECT_EQ(Platform::ShowMessageDialog(request), 1);
+    ASSERT_TRUE(box.seen);
+    EXPECT_EQ(box.text, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c");
+    EXPECT_EQ(box.title, "\xEF\xBF\xBDT");
 }
 
 } // namespace

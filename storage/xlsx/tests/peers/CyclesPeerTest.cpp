@@ -31,18 +31,30 @@ bool CyclePeerHasOpenpyxl()
     return !python.empty() && std::system((python + " -c 'import openpyxl' > /dev/null 2>&1").c_str()) == 0;
 }
 
-// G7 reads itself, the name Loop refers to itself, A1 and B1 read each
-// other, C1 reads the cycle of A1 and B1; K1 and K2 read themselves in the
-// condition of an IF inside a call that evaluates only the argument it needs;
-// L1 and L2 read each other and L1 reads D1 too. The second argument, when given,
-// is the iteration count the book asks for.
-const char* const kWriteCycleBook = R"(
+// The script that writes a book of one sheet, Loops, filled by the lines
+// given; the second argument, when given, is the iteration count the book
+// asks for.
+std::string CycleBookScript(const char* cells)
+{
+    return std::string(R"(
 import sys, openpyxl
 from openpyxl.workbook.defined_name import DefinedName
 from openpyxl.workbook.properties import CalcProperties
 wb = openpyxl.Workbook()
 ws = wb.active
 ws.title = 'Loops'
+)") + cells + R"(
+if len(sys.argv) > 2:
+    wb.calculation = CalcProperties(iterate=True, iterateCount=int(sys.argv[2]), iterateDelta=0.0)
+wb.save(sys.argv[1])
+)";
+}
+
+// G7 reads itself, the name Loop refers to itself, A1 and B1 read each
+// other, C1 reads the cycle of A1 and B1; K1 and K2 read themselves in the
+// condition of an IF inside a call that evaluates only the argument it needs;
+// L1 and L2 read each other and L1 reads D1 too.
+const char* const kCycleCells = R"(
 ws['G7'] = '=G7+1'
 ws['H1'] = '=Loop'
 ws['A1'] = '=B1+1'
@@ -59,9 +71,6 @@ ws['K1'] = '=CHOOSE(1,IF(K1,10,20),30)'
 ws['K2'] = '=IFERROR(1/0,IF(K2,10,20))'
 ws['L1'] = '=L2+D1'
 ws['L2'] = '=SUM(L1:L1)'
-if len(sys.argv) > 2:
-    wb.calculation = CalcProperties(iterate=True, iterateCount=int(sys.argv[2]), iterateDelta=0.0)
-wb.save(sys.argv[1])
 )";
 
 double CycleNumber(Spreadsheet::Book& book, const char* cell)
@@ -97,7 +106,7 @@ TEST_F(XlsxCyclesPeers, CycleGetsZeroThatStaysAndIsToldOnce)
     if (!CyclePeerHasOpenpyxl())
         BRINDLE_PEER_MISSING("python3-openpyxl");
     const std::string source = folder + "/loops.xlsx";
-    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "loops", kWriteCycleBook, source));
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "loops", CycleBookScript(kCycleCells), source));
 
     auto book = LoadFile(Utils::DecodeUtf8(source));
     ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
@@ -208,7 +217,7 @@ TEST_F(XlsxCyclesPeers, BookThatAsksForIterationIterates)
     if (!CyclePeerHasOpenpyxl())
         BRINDLE_PEER_MISSING("python3-openpyxl");
     const std::string source = folder + "/iterating.xlsx";
-    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "iterating", kWriteCycleBook, source + " 10"));
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "iterating", CycleBookScript(kCycleCells), source + " 10"));
     auto book = LoadFile(Utils::DecodeUtf8(source));
     // Each calculation runs ten rounds of G7+1, and no note is given: the
     // book asked for it.
@@ -217,6 +226,89 @@ TEST_F(XlsxCyclesPeers, BookThatAsksForIterationIterates)
     book->Calculate(true, Spreadsheet::Book::NoSheet);
     EXPECT_EQ(CycleNumber(*book, "G7"), loaded + 10);
     EXPECT_EQ(CycleNotes(ConsoleOf(*book)), 0u);
+}
+
+// Formulas reading an area that holds their own cell: written whole rows and
+// columns, a part of a row, a criteria range, a name, INDIRECT. Each reads
+// itself as =A1+1 in A1 does; a formula naming its cell for its place only
+// (ROW, COLUMN, AREAS) or reading a neighbour's area does not.
+const char* const kOwnAreaCells = R"(
+ws['B1'] = 5; ws['A1'] = '=SUM(1:1)'
+ws['B2'] = 7; ws['A2'] = '=SUM(A2:Z2)'
+ws['C1'] = 3; ws['C5'] = '=SUM(C:C)'
+ws['B3'] = 2; ws['A3'] = '=SUMIF(3:3,">0")'
+ws['B4'] = 4; ws['A4'] = '=SUM(FourthRow)'
+wb.defined_names.append(DefinedName('FourthRow', attr_text='Loops!$4:$4'))
+ws['B6'] = 6; ws['A6'] = '=SUM(B6:B6)'
+ws['A7'] = '=ROW(7:7)+COLUMNS(A7:C7)+COLUMN(A:A)+AREAS(7:7)'
+ws['B8'] = 8; ws['A8'] = '=MAX(A8:B8)'
+ws['B9'] = 9; ws['A9'] = '=SUM(INDIRECT("9:9"))'
+ws['D10'] = '=A6*2'
+ws['E10'] = '=A1+1'
+)";
+
+TEST_F(XlsxCyclesPeers, AnAreaHoldingTheFormulasOwnCellIsACycle)
+{
+    if (!CyclePeerHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/own_area.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "own_area", CycleBookScript(kOwnAreaCells), source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    const struct {
+        const char* cell;
+        double value;  // what it holds; a cycle holds 0 and is told
+        bool cycle;
+    } cells[] = {
+        {"A1", 0, true},  {"A2", 0, true},   {"C5", 0, true},   {"A3", 0, true},  {"A4", 0, true},
+        {"A8", 0, true},  {"A9", 0, true},   {"A6", 6, false},  {"A7", 12, false}, {"D10", 12, false},
+        {"E10", 1, false},
+    };
+    for (const bool full : {true, false, true}) {
+        book->Calculate(full, Spreadsheet::Book::NoSheet);
+        const std::u16string console = ConsoleOf(*book);
+        for (const auto& c : cells) {
+            SCOPED_TRACE(c.cell);
+            EXPECT_EQ(CycleNumber(*book, c.cell), c.value);
+            EXPECT_EQ(console.find(u"Circular reference: Loops!" + Utils::DecodeUtf8(c.cell)) != std::u16string::npos,
+                      c.cycle)
+                << Utils::ToUtf8(console);
+        }
+    }
+    // An edit of an input in the area keeps the cycle's 0.
+    auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+    sheet.FindCell(0, 1)->SetValue(_st_variant(50.0));
+    book->Calculate(false, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(CycleNumber(*book, "A1"), 0);
+    EXPECT_EQ(CycleNumber(*book, "E10"), 1);
+    // Whole lines over many cells, entered after the open.
+    for (int32_t column = 0; column < 3000; ++column)
+        sheet.GetCell(19, column, true)->SetValue(_st_variant(1.0));
+    for (int32_t row = 30; row < 5000; ++row)
+        sheet.GetCell(row, 6, true)->SetValue(_st_variant(1.0));
+    sheet.GetCell(19, 1500, true)->SetFormula(u"=SUM(20:20)");
+    sheet.GetCell(19, 1501, true)->SetFormula(u"=A20+1");
+    sheet.GetCell(2500, 6, true)->SetFormula(u"=SUM(G:G)");
+    sheet.GetCell(2501, 6, true)->SetFormula(u"=SUMIF(G:G,\">0\")");
+    for (const bool full : {false, true}) {
+        book->Calculate(full, Spreadsheet::Book::NoSheet);
+        EXPECT_EQ(sheet.FindCell(19, 1500)->Value().ToDouble(), 0);
+        EXPECT_EQ(sheet.FindCell(19, 1501)->Value().ToDouble(), 2);
+        EXPECT_EQ(sheet.FindCell(2500, 6)->Value().ToDouble(), 0);
+        EXPECT_EQ(sheet.FindCell(2501, 6)->Value().ToDouble(), 0);
+    }
+
+    // A book that asks for iteration iterates them: ten rounds of
+    // A1 = A1 + B1 + C1 at each calculation, and no note.
+    const std::string iterating = folder + "/own_area_iterating.xlsx";
+    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "own_area_iterating", CycleBookScript(kOwnAreaCells),
+                                    iterating + " 10"));
+    auto iterated = LoadFile(Utils::DecodeUtf8(iterating));
+    const double loaded = CycleNumber(*iterated, "A1");
+    iterated->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(CycleNumber(*iterated, "A1"), loaded + 80);
+    EXPECT_EQ(CycleNumber(*iterated, "A6"), 6);
+    EXPECT_EQ(CycleNotes(ConsoleOf(*iterated)), 0u);
 }
 
 } // namespace XlsxTest
