@@ -234,12 +234,15 @@ TEST_F(CellLayer, CopiesDownAColumnShareOnlyWhatMovedWithThem)
         {u"=A$5*A5", 4, u"=A$6*A6", 5},
         {u"=A5+1", 4, u"=B6+1", 5},
         {u"=A5+1", 4, u"=A7+1", 5},
+        {u"=A5+1", 4, u"=A4+1", 5},
         {u"=A5+A6", 4, u"=A6+A8", 5},
         {u"=SUM(A11:A15)", 10, u"=SUM(A12:A15)", 11},
         {u"=A15+1", 14, u"=A1+11", 15},
         {u"=A5+1", 4, u"=A6+1", 5, true},
         {u"=A5+1", 4, u"=A6+1", 5, false, 8},
         {u"=A1048576+1", 1048574, u"=A1048577+1", 1048575},
+        // Too many moving rows to note: the ninth, not moved here, counts.
+        {u"=A1+A2+A3+A4+A5+A6+A7+A8+B1", 0, u"=A2+A3+A4+A5+A6+A7+A8+A9+B1", 1},
     };
     for (size_t k = 0; k < std::size(cases); ++k) {
         const Case& c = cases[k];
