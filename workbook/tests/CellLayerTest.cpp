@@ -210,8 +210,8 @@ TEST_F(CellLayer, FormulasFromStoredShapesCompileAsTheirTextAlone)
 // A text written below one of the same length in its column is keyed from
 // that text when only its moving row numbers differ, each moved as far as
 // the cell: anything else written differently (a number, a fixed row, a
-// column, a row moved otherwise or off the sheet, another sheet) is a
-// formula of its own.
+// column, a row moved otherwise or off the sheet, another sheet, a column
+// whose text is kept in the same place) is a formula of its own.
 TEST_F(CellLayer, CopiesDownAColumnShareOnlyWhatMovedWithThem)
 {
     struct Case {
@@ -220,6 +220,9 @@ TEST_F(CellLayer, CopiesDownAColumnShareOnlyWhatMovedWithThem)
         const char16_t* below;
         int32_t belowRow;
         bool otherSheet = false;
+        // Columns the text below is written to the right of the one above:
+        // eight puts it in the same slot, a column of its own.
+        int32_t columnsOver = 0;
     };
     const Case cases[] = {
         {u"=A5*2+1", 4, u"=A6*2+1", 5},              // a copy
@@ -231,11 +234,15 @@ TEST_F(CellLayer, CopiesDownAColumnShareOnlyWhatMovedWithThem)
         {u"=A$5*A5", 4, u"=A$6*A6", 5},
         {u"=A5+1", 4, u"=B6+1", 5},
         {u"=A5+1", 4, u"=A7+1", 5},
+        {u"=A5+1", 4, u"=A4+1", 5},
         {u"=A5+A6", 4, u"=A6+A8", 5},
         {u"=SUM(A11:A15)", 10, u"=SUM(A12:A15)", 11},
         {u"=A15+1", 14, u"=A1+11", 15},
         {u"=A5+1", 4, u"=A6+1", 5, true},
+        {u"=A5+1", 4, u"=A6+1", 5, false, 8},
         {u"=A1048576+1", 1048574, u"=A1048577+1", 1048575},
+        // Too many moving rows to note: the ninth, not moved here, counts.
+        {u"=A1+A2+A3+A4+A5+A6+A7+A8+B1", 0, u"=A2+A3+A4+A5+A6+A7+A8+A9+B1", 1},
     };
     for (size_t k = 0; k < std::size(cases); ++k) {
         const Case& c = cases[k];
@@ -243,9 +250,9 @@ TEST_F(CellLayer, CopiesDownAColumnShareOnlyWhatMovedWithThem)
         // one above it.
         const auto column = static_cast<int32_t>(2 + k);
         At(sheet1, c.aboveRow, column).SetFormula(c.above);
-        WbLib::CCell& below = At(c.otherSheet ? sheet2 : sheet1, c.belowRow, column);
+        WbLib::CCell& below = At(c.otherSheet ? sheet2 : sheet1, c.belowRow, column + c.columnsOver);
         below.SetFormula(c.below);
-        EXPECT_EQ(Items(below), CompiledAlone(c.below, c.belowRow, column))
+        EXPECT_EQ(Items(below), CompiledAlone(c.below, c.belowRow, column + c.columnsOver))
             << Utils::ToUtf8(c.above) << " then " << Utils::ToUtf8(c.below);
     }
 }
