@@ -85,12 +85,13 @@ TEST(VbaRuntime, OperatorResultsKeepTheirTypes)
     }
 }
 
-// A Boolean stands for -1 wherever it converts to a number (typed stores,
-// from the value or from a text, and unary minus), and a number made by
-// negation is never a negative zero. The dialect's own refusals stay: a
-// Boolean is no operand of the binary operators, a ParamArray parameter is
-// the one argument at its place, and a variable holding an array takes only
-// an array. Each row runs in a body that runs as written and in one a label
+// A Boolean stands for -1 wherever it converts to a number (typed stores
+// of variables, array elements and function results, from the value or from
+// a text, CInt and CLng, and unary minus; so a Byte cannot hold True), and
+// a number made by negation is never a negative zero. The dialect's own
+// refusals stay: a Boolean is no operand of the binary operators, a
+// ParamArray parameter is the one argument at its place, and a variable
+// holding an array takes only an array. Each row runs in a body that runs as written and in one a label
 // keeps on the statement walk; "@" names the function.
 TEST(VbaRuntime, BooleansConvertAsMinusOneOnEveryPath)
 {
@@ -102,6 +103,8 @@ TEST(VbaRuntime, BooleansConvertAsMinusOneOnEveryPath)
         {"Dim l As Long: a = 2: l = (a > 1): @ = l * 5", "-5"},
         {"Dim d As Double: d = \"true\": @ = d", "-1"},
         {"Dim c As Currency: c = \"True\": @ = c * 3", "-3"},
+        {"Dim a(1) As Integer: a(1) = (2 > 1): @ = a(1) & I16() & CInt(True) & CLng(\"true\")", "-1-1-1-1"},
+        {"Dim y As Byte: y = 7: On Error Resume Next: y = (2 > 1): @ = Err.Number & \":\" & y", "6:7"},
         {"@ = -True & -(2 < 1)", "10"},
         {"@ = -False", "0"},
         {"x = 0: @ = -x", "0"},
@@ -123,7 +126,8 @@ TEST(VbaRuntime, BooleansConvertAsMinusOneOnEveryPath)
                         "Function F()\n" + flat + "\nEnd Function\n"
                         "Function FT()\nT:\n" + walked + "\nEnd Function\n"
                         "Function Bounds(ParamArray args())\nBounds = LBound(args) & \":\" & UBound(args)\nEnd Function\n"
-                        "Function Arr3()\nArr3 = Array(1, 2, 3)\nEnd Function\n"}});
+                        "Function Arr3()\nArr3 = Array(1, 2, 3)\nEnd Function\n"
+                        "Function I16() As Integer\nI16 = True\nEnd Function\n"}});
         fixture.Run("Main");
         EXPECT_EQ(fixture.Output(), std::string(c.result) + " " + c.result + "\n") << c.body;
     }
