@@ -379,6 +379,19 @@ TEST_F(VbaClassInstance, MembersAreReachedFromOutsideTheirModuleWhateverTheLinkO
          "True3 True3"},
         {false, "On Error Resume Next: o.Arr(9) = 1: @ = Err.Description",
          "Index out of bounds: ARR( 9, 0) Index out of bounds: ARR( 9, 0)"},
+        // The element takes the conversion of the member's declared type.
+        {false, "Dim p As Pair: o.Flags(1) = \"yes\": p.Flags(0) = \"no\": @ = o.Flags(1) & p.Flags(0)",
+         "TrueFalse TrueFalse"},
+        {true, "On Error Resume Next: o.Flags(0) = \"maybe\": @ = Err.Number & Flags(0)", "95False 95False"},
+        // The store holds the instance while its index drops the last
+        // reference to it.
+        {false, "Set Held = New Counter: Held.Arr(Dropped()) = 5: @ = Held Is Nothing", "True True"},
+        // Set into an element holding an object with a default member
+        // replaces the object; a plain store of an object gives its default.
+        {false,
+         "Dim a(1), c As New Collection: c.Add 7: Set a(0) = New Collection: Set a(0) = c: "
+         "Sheet1.Range(\"A1\").Value = 9: a(1) = Sheet1.Range(\"A1\"): @ = a(0)(1) & a(0).Count & a(1)",
+         "719 719"},
         // An indexed Set inside the class stores the object itself.
         {true, "Set o.Slots(2) = o: @ = (Slots(2) Is o) & IsObject(o.Slots(2)): Set Slots(2) = Nothing",
          "TrueTrue TrueTrue"},
@@ -397,7 +410,7 @@ TEST_F(VbaClassInstance, MembersAreReachedFromOutsideTheirModuleWhateverTheLinkO
             "    Dim a As New Counter\n" +
                 std::string(c.inClass ? "    Out.Log a.Check(a), a.CheckT(a)\n" : "    Out.Log Check(a), CheckT(a)\n") +
                 "End Sub\n" + (c.inClass ? "" : check),
-            "Public Arr(3), Grid, Slots(3)\n"
+            "Public Arr(3), Grid, Slots(3), Flags(1) As Boolean\n"
             "Private m_kept(2)\n"
             "Private Sub Class_Initialize()\n"
             "    ReDim Grid(2, 3)\n"
@@ -411,9 +424,14 @@ TEST_F(VbaClassInstance, MembersAreReachedFromOutsideTheirModuleWhateverTheLinkO
                 (c.inClass ? check : ""),
             "Public Type Pair\n"
             "    Items(1) As Variant\n"
+            "    Flags(1) As Boolean\n"
             "End Type\n"
             "Private m_total, m_at\n"
-            "Public Pool\n"
+            "Public Pool, Held As Object\n"
+            "Public Function Dropped()\n"
+            "    Set Held = Nothing\n"
+            "    Dropped = 1\n"
+            "End Function\n"
             "Public Property Get Total(Optional i = 1)\n"
             "    Total = m_total * 10 + m_at * i\n"
             "End Property\n"
