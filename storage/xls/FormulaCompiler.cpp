@@ -426,10 +426,16 @@ private:
         }
         const bool external = ref.book != _st_ref::ThisBook;
         const std::uint16_t sheet = ref.sheet == _st_ref::NoSheet && !external ? m_origin.sheet : ref.sheet;
+        // A name's reference that names no sheet (the file's own was
+        // written without one, or named a sheet the book does not hold,
+        // such as a macro sheet) is written without one, as it was read:
+        // through the sheet table it would be a reference error.
+        const bool sheetless = m_nameMode && !external && sheet == _st_ref::NoSheet && ref.IsArea() &&
+                               !ref.IsRefError() && ref.range.IsValid();
         bool known = false;
         const std::uint16_t xti = external ? ExternalXti(ref, known) : Xti(sheet, known);
         const bool single = ref.NamesOneCell();
-        if (!ref.IsValid() || (external && !known)) {
+        if ((!ref.IsValid() && !sheetless) || (external && !known)) {
             if (single)
                 Add<Tok::RefErr3d>(tokens, 0x3C)->ixti = xti;
             else
@@ -437,7 +443,7 @@ private:
             return;
         }
         CheckBounds(ref);
-        const bool sameSheet = !external && sheet == m_origin.sheet && m_origin.row != _st_point::None;
+        const bool sameSheet = sheetless || (!external && sheet == m_origin.sheet && m_origin.row != _st_point::None);
         const bool offsets = m_shared && sameSheet && (ref.flags & _st_ref::AllAbsolute) != _st_ref::AllAbsolute;
         const bool wholeColumn = ref.range.IsEntireColumn(), wholeRow = ref.range.IsEntireRow();
         // A whole row's text has no "$" to give for its columns, nor a whole
