@@ -1,5 +1,7 @@
 #include "foundation/FilePaths.h"
 
+#include "foundation/Utf.h"
+
 namespace Utils {
 namespace {
 
@@ -37,6 +39,21 @@ std::u16string MakeAbsolutePath(std::u16string_view base, std::u16string_view pa
     if (path.empty() || !IsRelativePath(path))
         return std::u16string(path);
     return GetFileFolder(base) + std::u16string(path);
+}
+
+std::string SystemPath(std::u16string_view path)
+{
+    for (size_t i = 0; i < path.size(); ++i) {
+        const char16_t c = path[i];
+        if (c == u'\0' || (c >= 0xDC00 && c <= 0xDFFF))
+            return {};
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 == path.size() || path[i + 1] < 0xDC00 || path[i + 1] > 0xDFFF)
+                return {};
+            ++i;
+        }
+    }
+    return ToUtf8(path);
 }
 
 } // namespace Utils

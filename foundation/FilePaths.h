@@ -23,4 +23,10 @@ bool IsRelativePath(std::u16string_view path);
 // returned unchanged.
 std::u16string MakeAbsolutePath(std::u16string_view base, std::u16string_view path);
 
+// The path as the file system takes it (UTF-8). A text no file can be named
+// by, one holding a NUL or an unpaired surrogate, gives "", which names no
+// file: its UTF-8 (cut at the NUL, U+FFFD for the surrogate) would be
+// another file's name, which a delete or a save must never reach.
+std::string SystemPath(std::u16string_view path);
+
 } // namespace Utils

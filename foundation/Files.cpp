@@ -1,5 +1,6 @@
 #include "foundation/Files.h"
 
+#include "foundation/FilePaths.h"
 #include "foundation/Utf.h"
 #include "platform/FileSystem.h"
 
@@ -7,12 +8,14 @@ namespace Utils {
 
 bool ReadFile(std::u16string_view path, std::vector<uint8_t>& bytes)
 {
-    return Platform::ReadWholeFile(ToUtf8(path), bytes);
+    const std::string system = SystemPath(path);
+    return !system.empty() && Platform::ReadWholeFile(system, bytes);
 }
 
 bool WriteFile(std::u16string_view path, const std::vector<uint8_t>& bytes)
 {
-    return Platform::WriteWholeFile(ToUtf8(path), bytes.data(), bytes.size());
+    const std::string system = SystemPath(path);
+    return !system.empty() && Platform::WriteWholeFile(system, bytes.data(), bytes.size());
 }
 
 bool CreateDirectories(std::u16string_view path)
@@ -21,7 +24,9 @@ bool CreateDirectories(std::u16string_view path)
         path.remove_suffix(1);
     if (path.empty())
         return false;
-    const std::string folder = ToUtf8(path);
+    const std::string folder = SystemPath(path);
+    if (folder.empty())
+        return false;
     if (Platform::IsDirectory(folder))
         return true;
     const size_t slash = path.rfind(u'/');

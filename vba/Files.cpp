@@ -267,7 +267,7 @@ std::u16string CompletePath(const std::u16string& path)
     return Utils::MakeAbsolutePath(book->FullPath(), path);
 }
 
-std::string SystemPath(const std::u16string& path) { return Utils::ToUtf8(path); }
+std::string SystemPath(const std::u16string& path) { return Utils::SystemPath(path); }
 
 std::u16string SystemMessage(int error) { return Utils::DecodeUtf8(std::strerror(error)); }
 

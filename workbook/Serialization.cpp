@@ -5,6 +5,7 @@
 #include "workbook/LoadNotes.h"
 
 #include "foundation/Assert.h"
+#include "foundation/FilePaths.h"
 #include "foundation/ObjectEvent.h"
 #include "foundation/Stream.h"
 #include "foundation/Utf.h"
@@ -102,11 +103,20 @@ bool Guarded(const std::u16string& refusal, Body&& body)
 // A path that names something other than a file (a pipe, which would wait
 // for a writer without end; a device, which never ends; a folder) is
 // refused before any storage opens it.
+// A name no file can have (a NUL, an unpaired surrogate in it) is refused
+// before any storage reads or writes: its UTF-8 would name another file.
+void RefuseNoFileName(const std::u16string& path, const std::u16string& refusal)
+{
+    if (Utils::SystemPath(path).empty())
+        throw CException(refusal + u": no file can have this name.");
+}
+
 void RefuseWhatIsNoFile(const std::u16string& path, const std::u16string& refusal)
 {
+    RefuseNoFileName(path, refusal);
     std::error_code error;
     const std::filesystem::file_status status =
-        std::filesystem::status(std::filesystem::u8path(Utils::ToUtf8(path)), error);
+        std::filesystem::status(std::filesystem::u8path(Utils::SystemPath(path)), error);
     if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
         throw CException(refusal + u": it is not a file.");
 }
@@ -292,6 +302,7 @@ bool CDispatch::Export(Spreadsheet::Book& book, const std::u16string& requested)
         return false;
     }
     return serialization_detail::Guarded(u"Can't export file '" + path + u"'", [&] {
+        serialization_detail::RefuseNoFileName(path, u"Can't export file '" + path + u"'");
         serialization_detail::FireBeforeSave(book);
         // A format that is only read must not report a save it never made.
         if (serialization_detail::IsLoadOnly(*storage)) {
@@ -332,6 +343,7 @@ bool CDispatch::SaveAs(Spreadsheet::Book& book, const std::u16string& requested)
         return false;
     }
     return serialization_detail::Guarded(u"Can't save file '" + path + u"'", [&] {
+        serialization_detail::RefuseNoFileName(path, u"Can't save file '" + path + u"'");
         serialization_detail::FireBeforeSave(book);
         book.OnHook();
         if (serialization_detail::IsLoadOnly(*storage)) {

@@ -209,4 +209,45 @@ TEST_F(VbaFiles, AttributesCopiesAndTheCurrentFolder)
     EXPECT_EQ(Run("Sub Main()\nFileCopy \"a\"\nEnd Sub\n"), "! 95 FileCopy: wrong number of arguments\n");
 }
 
+// A name holding an unpaired surrogate or a NUL names no file: the UTF-8
+// it would be written as is another name ("keep" and U+FFFD, or the name cut
+// at the NUL). Each statement given such a name fails as for a missing file
+// and leaves the files it would have reached as they were.
+TEST_F(VbaFiles, ANameNoFileCanHaveReachesNoOtherFile)
+{
+    const struct {
+        const char* badName;  // VBA text of the name
+        const char* other;    // the file it must not reach
+    } names[] = {
+        {"\"%F/keep\" & ChrW(&HD800) & \".txt\"", "keep\xEF\xBF\xBD.txt"},
+        {"\"%F/keep\" & ChrW(&HDC00) & \".txt\"", "keep\xEF\xBF\xBD.txt"},
+        {"\"%F/keep.txt\" & ChrW(0) & \".bak\"", "keep.txt"},
+    };
+    const char* const statements[] = {
+        "Kill p",
+        "Open p For Output As #1: Print #1, \"lost\": Close #1",
+        "Open p For Append As #1: Print #1, \"lost\": Close #1",
+        "FileCopy \"%F/src.txt\", p",
+        "Name \"%F/src.txt\" As p",
+        "Name p As \"%F/moved.txt\"",
+        "Out.Log FileLen(p)",
+        "Out.Log GetAttr(p)",
+        "Out.Log \"[\" & Dir(p) & \"]\"",
+    };
+    for (const auto& name : names)
+        for (const char* statement : statements) {
+            SCOPED_TRACE(std::string(name.badName) + ": " + statement);
+            Put(name.other, "kept");
+            Put("src.txt", "source");
+            fs::remove(folder / "moved.txt");
+            // What a statement shows is what a missing file shows.
+            const std::string shown = Run(std::string("Sub Main()\nDim p\nOn Error Resume Next\np = ") +
+                                          name.badName + "\n" + statement + "\nEnd Sub\n");
+            EXPECT_TRUE(shown == "" || shown == "Empty\n" || shown == "[]\n") << shown;
+            EXPECT_EQ(Read(name.other), "kept");
+            EXPECT_EQ(Read("src.txt"), "source");
+            EXPECT_FALSE(fs::exists(folder / "moved.txt"));
+        }
+}
+
 } // namespace VbaFilesTest

@@ -218,6 +218,36 @@ TEST_F(BookDispatch, APathThatIsNoFileReachesNoStorage)
     std::filesystem::remove_all(folder, ignored);
 }
 
+// A name holding a NUL or an unpaired surrogate names no file: written as
+// UTF-8 it would be another name (cut at the NUL, U+FFFD for the surrogate),
+// whose file a save would replace. No route hands it to a storage.
+TEST_F(BookDispatch, ANameNoFileCanHaveReachesNoStorage)
+{
+    auto storage = Register(u".xml");
+    const std::u16string names[] = {
+        std::u16string(u"/tmp/a") + char16_t(0xD800) + u".xml",
+        std::u16string(u"/tmp/a") + char16_t(0xDC00) + u"b.xml",
+        std::u16string(u"/tmp/a.xml") + u'\0' + u"b.xml",
+    };
+    for (const std::u16string& name : names) {
+        SCOPED_TRACE(Utils::ToUtf8(name));
+        app->messages.clear();
+        book->SetModified(true, false);
+        EXPECT_FALSE(NewBook()->LoadFromPath(name));
+        EXPECT_FALSE(NewBook()->Import(name));
+        EXPECT_FALSE(book->SaveAs(name));
+        EXPECT_FALSE(book->Export(name));
+        ASSERT_EQ(app->messages.size(), 4u);
+        const char16_t* const refusals[] = {u"Can't load file '", u"Can't import file '", u"Can't save file '",
+                                            u"Can't export file '"};
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(app->messages[i].prompt, refusals[i] + name + u"': no file can have this name.");
+    }
+    EXPECT_TRUE(storage->calls.empty());
+    EXPECT_EQ(log.opens, 0);
+    EXPECT_EQ(log.beforeSaves, 0);
+}
+
 TEST_F(BookDispatch, UnregisteredFormatsAreRefusedWithTheirMessages)
 {
     Register(u".xml");
