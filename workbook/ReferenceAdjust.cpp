@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -370,10 +371,17 @@ void StoreItems(Spreadsheet::Book& book, CFormula& formula, const CalculationTre
         book.GetConsole().WriteLine(u"Adjust: " + full.Message());
         return;
     }
-    // The owner takes over the use Intern gave.
-    if (auto* cell = dynamic_cast<CFormulaImpl*>(&formula))
-        cell->Cell().ReplaceFormulaIndex(identifier);
-    else if (auto* name = dynamic_cast<CName<Spreadsheet::DefinedName>*>(&formula))
+    // The owner takes over the use Intern gave. A cell that cannot make the
+    // room of a wide identifier gives the use back and keeps its formula: it
+    // stays unadjusted, as when the table is full, and the change goes on, so
+    // that the engine still learns of every formula it moved.
+    if (auto* cell = dynamic_cast<CFormulaImpl*>(&formula)) {
+        try {
+            cell->Cell().ReplaceFormulaIndex(identifier);
+        } catch (const std::bad_alloc&) {
+            book.GetConsole().WriteLine(u"Adjust: out of memory");
+        }
+    } else if (auto* name = dynamic_cast<CName<Spreadsheet::DefinedName>*>(&formula))
         name->ReplaceFormulaIndex(identifier);
     else if (auto* array = dynamic_cast<CArrayFormula<Spreadsheet::ArrayFormula>*>(&formula))
         array->ReplaceFormulaIndex(identifier);

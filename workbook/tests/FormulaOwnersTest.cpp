@@ -27,6 +27,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Arrays of the size set here are refused once, as when memory runs out:
@@ -888,6 +889,52 @@ TEST_F(FormulaOwners, MemoryRunningOutForAWideIdentifierLeavesTheCellAsItWas)
     Calculate();
     EXPECT_EQ(refused->Value(), _st_variant(6.0));
     EXPECT_GE(WbLib::CCell::Of(refused)->OwnFormulaIndex(), WbLib::CCell::WideFormula);
+}
+
+// Memory running out while a row insert stores one cell's adjusted formula
+// under a wide identifier: that cell keeps its formula, the insert goes on
+// and the engine learns of every formula moved, so a changed input still
+// reaches the others.
+TEST_F(FormulaOwners, MemoryRunningOutInARowInsertLeavesTheOtherFormulasLive)
+{
+    CPackedFormulaTable& table = impl.FormulaTable();
+    // The cells' formulas have identifiers of 16 bits; E4's readers, after
+    // the insert, come past them.
+    std::vector<std::pair<std::int32_t, std::int32_t>> readers = {{0, 2}};
+    CellAt(0, 2).SetFormula(u"=$E$3");
+    CellAt(0, 3).SetFormula(u"=1");
+    for (std::uint32_t n = 0; table.Count() < WbLib::CCell::WideFormula + 1u; ++n) {
+        const std::uint8_t bytes[] = {0xEE, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), 0xEE};
+        table.Intern(bytes, sizeof bytes);
+    }
+    // A reader at the end of each block of cells: the first reader whose
+    // block has no side words yet is refused their room.
+    for (int32_t row = 10; row + 5000 <= 100000; row += 5000) {
+        for (int32_t r = row; r < row + 4999; ++r)
+            CellAt(r, 0).SetFormula(u"=1");
+        CellAt(row + 4999, 0).SetFormula(u"=$E$3");
+        readers.emplace_back(row + 4999 + 1, 0);
+    }
+    g_refusedArrayBytes =
+        Utils::CChunkSource::kChunkBytes / WbLib::CFormulaObjectSlots::kSlotBytes * sizeof(std::uint32_t);
+    EXPECT_NO_THROW(sheet.GetRows().InsertRange(1, 1));
+    ASSERT_EQ(g_refusedArrayBytes, 0u);
+    std::size_t refused = 0;
+    for (const double input : {7.0, 9.0}) {
+        CellAt(3, 4).SetValue(input);
+        Calculate();
+        refused = 0;
+        for (const auto& [row, column] : readers) {
+            SCOPED_TRACE(testing::Message() << row << "," << column);
+            if (CellAt(row, column).FormulaText() == u"=$E$3") {
+                ++refused;
+                continue;
+            }
+            EXPECT_EQ(CellAt(row, column).FormulaText(), u"=$E$4");
+            EXPECT_EQ(ValueAt(row, column), _st_variant(input));
+        }
+    }
+    EXPECT_EQ(refused, 1u);
 }
 
 // An entry freed and handed to a new formula: formulas that shared the
