@@ -96,3 +96,13 @@ public:
     // Engine bookkeeping: where the formulas reading this one are listed.
     uint32_t dependentList = Utils::Invalid<uint32_t>;
 };
+
+inline CalculationEngine::CPrecedent CalculationEngine::CPrecedent::Formula(CFormula& formula)
+{
+    CPrecedent p;
+    p.kind = KindFormula;
+    const _st_origin o = formula.Origin();
+    p.position = Position(o.sheet, o.row, o.column);
+    p.formula = &formula;
+    return p;
+}

@@ -13,72 +13,7 @@
 
 namespace CalculationEngine {
 
-CPrecedent CPrecedent::Cell(ICell& cell, const _st_address& address)
-{
-    CPrecedent p;
-    p.kind = KindCell;
-    p.position = Position(address.sheet, address.point.row, address.point.column);
-    p.cell = &cell;
-    return p;
-}
-
-CPrecedent CPrecedent::Formula(CFormula& formula)
-{
-    CPrecedent p;
-    p.kind = KindFormula;
-    const _st_origin o = formula.Origin();
-    p.position = Position(o.sheet, o.row, o.column);
-    p.formula = &formula;
-    return p;
-}
-
-CPrecedent CPrecedent::Range(uint32_t index)
-{
-    CPrecedent p;
-    p.kind = KindRange;
-    p.range = index;
-    return p;
-}
-
 static_assert(sizeof(CPrecedent) == 16);
-
-// Rows from -1 (none) to the last row in 21 bits, columns or name indexes
-// from -1 to 65535 in 17: the grid's positions keep their order exactly.
-// Anything beyond saturates, which keeps the order without splitting ties;
-// the object still tells two precedents apart.
-uint64_t CPrecedent::Position(uint16_t sheet, int32_t row, int32_t column)
-{
-    const auto field = [](int32_t value, unsigned bits) {
-        const int64_t top = (int64_t{1} << bits) - 1;
-        return static_cast<uint64_t>(std::clamp<int64_t>(int64_t{value} + 1, 0, top));
-    };
-    return (uint64_t{sheet} << 38) | (field(row, 21) << 17) | field(column, 17);
-}
-
-// The kind, then the position, in one word: the kind's 8 bits above the
-// position's 56.
-static uint64_t Place(const CPrecedent& p)
-{
-    return (static_cast<uint64_t>(p.kind) << 56) | static_cast<uint64_t>(p.position);
-}
-
-// Two objects at one position (a name and a cell formula never share one,
-// but stay apart by pointer all the same) differ by their pointer.
-static uintptr_t Object(const CPrecedent& p)
-{
-    return p.kind == CPrecedent::KindRange ? p.range : reinterpret_cast<uintptr_t>(p.cell);
-}
-
-bool operator<(const CPrecedent& a, const CPrecedent& b)
-{
-    const uint64_t x = Place(a), y = Place(b);
-    return x != y ? x < y : Object(a) < Object(b);
-}
-
-bool operator==(const CPrecedent& a, const CPrecedent& b)
-{
-    return Place(a) == Place(b) && Object(a) == Object(b);
-}
 
 uint16_t CPrecedentArray::Grown(uint16_t capacity)
 {

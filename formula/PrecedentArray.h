@@ -2,11 +2,13 @@
 // The precedents of one formula: what it reads, kept as a small sorted array
 // without duplicates that grows in steps instead of a node-based set.
 
+#include "foundation/CellReference.h"
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 class CFormula;
-struct _st_address;
 
 namespace CalculationEngine {
 
@@ -29,15 +31,56 @@ struct CPrecedent {
     };
 
     CPrecedent() : position(0), kind(0), cell(nullptr) {}
+    // The makers and comparisons are inline: collecting a book's precedents
+    // makes and orders a few for every formula.
     // A cell at its address (the book tells a cell's address).
-    static CPrecedent Cell(ICell& cell, const _st_address& address);
+    static CPrecedent Cell(ICell& cell, const _st_address& address)
+    {
+        CPrecedent p;
+        p.kind = KindCell;
+        p.position = Position(address.sheet, address.point.row, address.point.column);
+        p.cell = &cell;
+        return p;
+    }
+    // Inline where CFormula is complete (formula/Formula.h).
     static CPrecedent Formula(CFormula& formula);
-    static CPrecedent Range(uint32_t index);
-    // The packed sort key of a position.
-    static uint64_t Position(uint16_t sheet, int32_t row, int32_t column);
+    static CPrecedent Range(uint32_t index)
+    {
+        CPrecedent p;
+        p.kind = KindRange;
+        p.range = index;
+        return p;
+    }
+    // The packed sort key of a position. Rows from -1 (none) to the last
+    // row in 21 bits, columns or name indexes from -1 to 65535 in 17: the
+    // grid's positions keep their order exactly. Anything beyond saturates,
+    // which keeps the order without splitting ties; the object still tells
+    // two precedents apart.
+    static uint64_t Position(uint16_t sheet, int32_t row, int32_t column)
+    {
+        const auto field = [](int32_t value, unsigned bits) {
+            const int64_t top = (int64_t{1} << bits) - 1;
+            return static_cast<uint64_t>(std::clamp<int64_t>(int64_t{value} + 1, 0, top));
+        };
+        return (uint64_t{sheet} << 38) | (field(row, 21) << 17) | field(column, 17);
+    }
 
-    friend bool operator<(const CPrecedent& a, const CPrecedent& b);
-    friend bool operator==(const CPrecedent& a, const CPrecedent& b);
+    // The kind, then the position, in one word: the kind's 8 bits above the
+    // position's 56.
+    uint64_t Place() const { return (static_cast<uint64_t>(kind) << 56) | static_cast<uint64_t>(position); }
+    // Two objects at one position (a name and a cell formula never share
+    // one, but stay apart by pointer all the same) differ by their pointer.
+    uintptr_t Object() const { return kind == KindRange ? range : reinterpret_cast<uintptr_t>(cell); }
+
+    friend bool operator<(const CPrecedent& a, const CPrecedent& b)
+    {
+        const uint64_t x = a.Place(), y = b.Place();
+        return x != y ? x < y : a.Object() < b.Object();
+    }
+    friend bool operator==(const CPrecedent& a, const CPrecedent& b)
+    {
+        return a.Place() == b.Place() && a.Object() == b.Object();
+    }
 };
 
 // Twelve bytes, packed to four: a formula holds two side by side, and a
