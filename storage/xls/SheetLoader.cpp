@@ -1113,10 +1113,16 @@ void CCellLoader::ApplyArrayFormula(const Records::CRefU& r, const Formulas::CFo
                 cell && cell->HasFormula() && !arrays.OfCell(*cell))
                 cell->SetFormula(u"");
     try {
+        arrays.CheckRoom(1);
+    } catch (const Spreadsheet::Exception&) {
+        NoteArrayLoss(WbLib::ArrayFormulasPastTheSheetNote, r);
+        return;
+    }
+    try {
         auto created = Spreadsheet::SharedPtr<Spreadsheet::ArrayFormula>::Adopt(
             Spreadsheet::Factory::Current().CreateArrayFormula(
                 _st_ref(m_datasheet.SheetIndex(), r.rwFirst, r.rwLast, r.colFirst, r.colLast)));
-        m_datasheet.GetArrayFormulas().Add(created);
+        arrays.Add(created);
         created->SetFormula(*text);
     } catch (const Spreadsheet::Exception& refused) {
         m_context.book.GetConsole().WriteLine(refused.Message());
