@@ -6,18 +6,17 @@
 // formula, and xlrd reads the saved book's values.
 
 #include "storage/xls/Storage.h"
+#include "storage/xls/tests/XlsLoadSupport.h"
 #include "storage/xls/tests/peers/XlsPeerBooks.h"
 
 #include "foundation/SerializationError.h"
 #include "foundation/Utf.h"
-#include "model/Application.h"
 #include "model/ArrayFormulas.h"
 #include "model/Book.h"
 #include "model/Cell.h"
 #include "model/Datasheet.h"
 #include "model/Sheets.h"
 #include "platform/tests/PeerTool.h"
-#include "workbook/Factory.h"
 #include "workbook/LoadNotes.h"
 
 #include <gtest/gtest.h>
@@ -68,18 +67,8 @@ else:
     print(arrays(sys.argv[2]), sheet.cell_value(65534, 1), sheet.cell_value(65535, 1))
 )py";
 
-class XlsArrayFormulasPastTheSheet : public ::testing::Test {
+class XlsArrayFormulasPastTheSheet : public XlsTesting::CXlsBookFixture {
 protected:
-    XlsArrayFormulasPastTheSheet()
-    {
-        app = new Spreadsheet::Application;
-        Spreadsheet::Application::SetInstance(app);
-        app->Release();
-        app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
-    }
-    ~XlsArrayFormulasPastTheSheet() override { Spreadsheet::Application::SetInstance(nullptr); }
-
-    Spreadsheet::Application* app;
     const PeerTool::CRunFolder made{"brindle-xls-array-count"};
     const std::string folder = made.path();
 };
