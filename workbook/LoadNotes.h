@@ -68,6 +68,11 @@ inline constexpr std::u16string_view UnknownConditionalFormatKindNote =
     u"a save in this program's own format leaves them out";
 inline constexpr std::u16string_view RefusedFormulaNote =
     u"Formulas the book refused, left out: their cells keep the file's values";
+// A sheet's array formulas are numbered in a 16-bit word; a save writes
+// the cells of those past it as the values they hold.
+inline constexpr std::u16string_view ArrayFormulasPastTheSheetNote =
+    u"Array formulas past the 65,535 a sheet holds, left out: their cells keep the file's values, and a save writes "
+    u"those values without the formulas";
 
 inline constexpr std::u16string_view RuleFormulasPastTheTable =
     u"Conditional format and validation formulas past the different formulas a book holds, kept as the file has "

@@ -309,6 +309,10 @@ private:
         int link = -1;
         std::uint16_t firstSheet = 0;
         std::uint16_t lastSheet = 0;
+        // A sheet of the book's own list the book does not hold (a macro
+        // sheet): the reference names it and the formula stays uncomputed,
+        // so that a save writes the file's tokens back to that sheet.
+        const Records::CBoundSheet8* unheld = nullptr;
     };
 
     // The reference through an entry of the sheet table. A workbook linked
@@ -331,8 +335,17 @@ private:
         const Records::CSupBook* supBook = SupBook(xti.iSupBook);
         Utils::Assert(supBook != nullptr, u"Make3d: Missed SupBook record");
         if (supBook->IsSelf()) {
+            // An entry of no particular sheet of the book (written for
+            // references of the book's names): the reference is on the sheet
+            // where the formula is computed, as a plain one.
+            if (xti.itabFirst == 0xFFFE)
+                return;
             ref.sheet = OwnSheetIndex(xti.itabFirst);
-            if (ref.sheet == _st_ref::NoSheet)
+            if (ref.sheet != _st_ref::NoSheet && m_context.book.GetSheets().Item(ref.sheet))
+                return;
+            if (kept && xti.itabLast == xti.itabFirst && xti.itabFirst < m_context.boundSheets.size())
+                kept->unheld = m_context.boundSheets[xti.itabFirst];
+            else
                 ref = _st_ref();
             return;
         }
@@ -356,6 +369,15 @@ private:
     {
         uncompiled = true;
         std::u16string& out = Push();
+        if (kept.unheld) {
+            Spreadsheet::AppendSheetName(out, kept.unheld->stName.Text());
+            out += u'!';
+            if (ref.IsArea())
+                ref.AppendTo(out);
+            else
+                out += u"#REF!";
+            return;
+        }
         const std::string number = std::to_string(kept.link + 1);
         out += u'[';
         out.append(number.begin(), number.end());
@@ -471,7 +493,7 @@ private:
         }
         CKeptLink kept;
         Make3d(ref, ixti, &kept);
-        if (kept.link >= 0)
+        if (kept.link >= 0 || kept.unheld)
             AppendKeptLinkRef(ref, kept);
         else
             AppendRef(ref);
@@ -634,7 +656,7 @@ void CTokenTextBuilder::Token(const std::uint8_t* p)
         _st_ref ref;
         CKeptLink kept;
         Make3d(ref, TokenU16(p + 1), &kept);
-        if (kept.link >= 0)
+        if (kept.link >= 0 || kept.unheld)
             AppendKeptLinkRef(ref, kept);
         else
             AppendRef(ref);

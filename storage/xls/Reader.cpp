@@ -87,15 +87,15 @@ void CReader::SpendKeptText(const Records::CRecord& record)
 
 namespace {
 // Records of those ids kept as CUnknown have no items to count.
-bool RecordItemsCutShort(const Records::CRecord& record)
+bool RecordHoldsNoItem(const Records::CRecord& record)
 {
     if (record.id == Records::Ids::MulRk) {
         const auto* mul = Records::Cast<Records::CMulRk>(&record);
-        return mul && ItemsCutShort(mul->colFirst, mul->colLast, mul->rgrkrec.size());
+        return mul && NoItemHeld(mul->colFirst, mul->colLast, mul->rgrkrec.size());
     }
     if (record.id == Records::Ids::MulBlank) {
         const auto* mul = Records::Cast<Records::CMulBlank>(&record);
-        return mul && ItemsCutShort(mul->colFirst, mul->colLast, mul->rgixfe.size());
+        return mul && NoItemHeld(mul->colFirst, mul->colLast, mul->rgixfe.size());
     }
     return false;
 }
@@ -121,7 +121,7 @@ void CReader::ReadBody(Records::CRecord& record)
     }
     // A cell record's own fields are not trailing ones: a body cut short of
     // them is damaged, whichever field reader gave up on it.
-    if (CellBodyCutShort(record.id, record.size) || RecordItemsCutShort(record))
+    if (CellBodyCutShort(record.id, record.size) || RecordHoldsNoItem(record))
         throw Exceptions::CUnexpectedEndOfData();
     // Bytes after the interpreted fields are dropped (a record that ran on
     // into CONTINUE records is past its body already).

@@ -102,12 +102,13 @@ constexpr bool CellBodyCutShort(std::uint16_t id, std::uint16_t size)
     }
 }
 
-// Whether a MulRk or MulBlank record holds fewer items than the columns from
-// its first to its last: a body cut by whole items, or in one, reads its
-// last column from the items.
-constexpr bool ItemsCutShort(std::uint16_t colFirst, std::uint16_t colLast, std::size_t items)
+// Whether a MulRk or MulBlank record holds no item for the columns from its
+// first to its last. One holding some but fewer than those columns (a body
+// cut by whole items reads its last column from an item's format, which may
+// name any column) gives the items it holds, each at its own column.
+constexpr bool NoItemHeld(std::uint16_t colFirst, std::uint16_t colLast, std::size_t items)
 {
-    return colLast >= colFirst && std::size_t{colLast} - colFirst + 1u > items;
+    return colLast >= colFirst && items == 0;
 }
 
 class CReader {

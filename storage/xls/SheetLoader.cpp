@@ -763,15 +763,15 @@ bool CCellLoader::Body(std::uint16_t id, const std::uint8_t* body, std::uint16_t
 bool CCellLoader::Multiple(std::uint16_t id, const std::uint8_t* body, std::uint16_t size)
 {
     // rw, colFirst, the items, colLast. A body the items do not fill
-    // exactly, or short of the columns it names, is read the ordinary way,
-    // which reports what is wrong.
+    // exactly, or holding none, is read the ordinary way, which reports
+    // what is wrong.
     const std::uint16_t item = id == Records::Ids::MulRk ? 6 : 2;
     if (size < 6 || (size - 6) % item != 0)
         return false;
     const std::uint16_t rw = BodyU16(body), colFirst = BodyU16(body + 2);
     const std::uint16_t count = static_cast<std::uint16_t>((size - 6) / item);
     const std::uint16_t colLast = BodyU16(body + size - 2);
-    if (ItemsCutShort(colFirst, colLast, count))
+    if (NoItemHeld(colFirst, colLast, count))
         return false;
     CheckRunEnd(rw, colFirst, colLast, count);
     const std::uint8_t* items = body + 4;
@@ -1113,10 +1113,16 @@ void CCellLoader::ApplyArrayFormula(const Records::CRefU& r, const Formulas::CFo
                 cell && cell->HasFormula() && !arrays.OfCell(*cell))
                 cell->SetFormula(u"");
     try {
+        arrays.CheckRoom(1);
+    } catch (const Spreadsheet::Exception&) {
+        NoteArrayLoss(WbLib::ArrayFormulasPastTheSheetNote, r);
+        return;
+    }
+    try {
         auto created = Spreadsheet::SharedPtr<Spreadsheet::ArrayFormula>::Adopt(
             Spreadsheet::Factory::Current().CreateArrayFormula(
                 _st_ref(m_datasheet.SheetIndex(), r.rwFirst, r.rwLast, r.colFirst, r.colLast)));
-        m_datasheet.GetArrayFormulas().Add(created);
+        arrays.Add(created);
         created->SetFormula(*text);
     } catch (const Spreadsheet::Exception& refused) {
         m_context.book.GetConsole().WriteLine(refused.Message());

@@ -797,6 +797,10 @@ TEST_F(XlsSheetLoad, MulRkAndMulBlankRunsGiveTheirCells)
         // item's format, 21, reads as their last column.
         rkRun(15, 30, {4, 5}, 21, false),
         Record(0x00BE, Words({16, 30, 21, 21, 21})),
+        // The same runs whose cut item's format, 200, reads as a last
+        // column past their items.
+        rkRun(17, 30, {4, 5}, 200, false),
+        Record(0x00BE, Words({18, 30, 21, 21, 200})),
     });
     // XF 21 of the book an unlocked one, a format a blank shows.
     const Bytes globals = CBookParts().Globals();
@@ -817,6 +821,8 @@ TEST_F(XlsSheetLoad, MulRkAndMulBlankRunsGiveTheirCells)
         {11, 0, true, {}},   {11, 1, true, {}},   {11, 2, true, {}},  {11, 3, false, {}}, {12, 0, true, 7.0},
         {13, 3, false, {}},  {13, 4, true, {}},   {13, 5, true, {}},  {13, 6, false, {}}, {15, 30, true, 4.0},
         {15, 31, true, 5.0}, {15, 32, false, {}}, {16, 30, true, {}}, {16, 31, true, {}}, {16, 32, false, {}},
+        {17, 30, true, 4.0}, {17, 31, true, 5.0}, {17, 32, false, {}}, {17, 200, false, {}}, {18, 30, true, {}},
+        {18, 31, true, {}},  {18, 32, false, {}}, {18, 200, false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.row << "," << c.column);
@@ -828,7 +834,7 @@ TEST_F(XlsSheetLoad, MulRkAndMulBlankRunsGiveTheirCells)
         EXPECT_EQ(cell->StyleIndex(), 21u);
     }
     const std::string message = Utils::ToUtf8(WbLib::LoadNotesOf(*book)->Message());
-    EXPECT_NE(message.find("the cells they hold kept (4): Sheet1!A12, Sheet1!E14, Sheet1!AE16,"),
+    EXPECT_NE(message.find("the cells they hold kept (6): Sheet1!A12, Sheet1!E14, Sheet1!AE16,"),
               std::string::npos)
         << message;
     // A body with no item for the columns its first and last name is cut

@@ -1,10 +1,12 @@
 // Books python3-xlwt writes with one cell record's body cut short of the
 // fields that say which cell it is and what it holds: the open refuses each
 // as damaged, as xlrd does, instead of loading a cell of 0 or of another
-// text, or dropping the columns a cut MulRk or MulBlank no longer holds.
-// The same book uncut loads the cell, and a record cut only in its trailing
-// fields (an RString's formatting runs) still loads. A missing tool skips
-// the test.
+// text. A MulRk or MulBlank cut by or in its items (the cut item's format
+// then reads as a last column past the items) loads the items it holds
+// whole, each at its own column, as LibreOffice and gnumeric load it; xlrd
+// refuses it. The same book uncut loads the cell, and a record cut only in
+// its trailing fields (an RString's formatting runs) still loads. A missing
+// tool skips the test.
 
 #include "storage/xls/tests/XlsLoadSupport.h"
 
@@ -144,6 +146,7 @@ TEST_F(XlsCutCellRecordPeers, ACellRecordCutShortOfItsFieldsIsRefusedAsDamaged)
         std::int32_t row, column;  // the cell the whole book has
         _st_variant value;
         bool refused;  // the cut book; else it loads the same cell
+        std::int32_t lost = -1; // the column of row 1 the cut book no longer holds
     } cases[] = {
         {"number", 0, 0, _st_variant(M_PI), true},
         {"number-one-byte-short", 0, 0, _st_variant(M_PI), true},
@@ -151,10 +154,10 @@ TEST_F(XlsCutCellRecordPeers, ACellRecordCutShortOfItsFieldsIsRefusedAsDamaged)
         {"labelsst", 0, 0, _st_variant(u"kept"), true},
         {"boolerr", 0, 0, _st_variant::Error(7), true},
         {"blank", 0, 0, _st_variant(), true},
-        {"mulblank-by-an-item", 0, 2, _st_variant(), true},
-        {"mulblank-odd", 0, 2, _st_variant(), true},
-        {"mulrk-by-an-item", 0, 1, _st_variant(8.0), true},
-        {"mulrk-in-an-item", 0, 1, _st_variant(8.0), true},
+        {"mulblank-by-an-item", 0, 1, _st_variant(), false, 2},
+        {"mulblank-odd", 0, 1, _st_variant(), false, 2},
+        {"mulrk-by-an-item", 0, 0, _st_variant(7.0), false, 1},
+        {"mulrk-in-an-item", 0, 0, _st_variant(7.0), false, 1},
         {"formula", 0, 0, _st_variant(3.0), true},
         {"label", 0, 0, _st_variant(u"text"), true},
         {"rstring", 0, 0, _st_variant(u"text"), true},
@@ -175,6 +178,8 @@ TEST_F(XlsCutCellRecordPeers, ACellRecordCutShortOfItsFieldsIsRefusedAsDamaged)
             const Spreadsheet::Cell* cell = FirstSheet(*book).FindCell(c.row, c.column);
             ASSERT_NE(cell, nullptr);
             EXPECT_EQ(cell->Value(), c.value);
+            if (c.lost >= 0)
+                EXPECT_EQ(FirstSheet(*book).FindCell(0, c.lost) == nullptr, cut);
             ASSERT_NE(FirstSheet(*book).FindCell(5, 0), nullptr);
             EXPECT_EQ(FirstSheet(*book).FindCell(5, 0)->Value(), _st_variant(u"after"));
         }

@@ -1,10 +1,13 @@
-// Defined names whose reference names no sheet of the book: written
-// without one (a plain Ref or Area token, of the book or of a sheet, a
-// built-in name too), or through an ExternSheet entry of a macro sheet,
-// which the book does not hold. The save writes them as they were read,
-// never as reference errors; a reference to a deleted sheet stays one.
-// Made by python3-xlwt with the link records put in by hand and its third
-// sheet turned into a macro sheet.
+// Defined names and cell formulas whose reference names no sheet of the
+// book: written without one (a plain Ref or Area token, of the book or of a
+// sheet, a built-in name too), through an ExternSheet entry of no particular
+// sheet (the sheet where the formula is computed), or through an entry of a
+// macro sheet, which the book does not hold. The save writes them so that
+// other readers read what they read in the source: the sheetless ones
+// without a sheet, the macro sheet's still naming it; a reference to a
+// deleted sheet stays an error.
+// Made by python3-xlwt with the link records and formula tokens put in by
+// hand and its third sheet turned into a macro sheet.
 
 #include "storage/xls/Storage.h"
 #include "storage/xls/tests/peers/XlsPeerBooks.h"
@@ -13,6 +16,8 @@
 #include "foundation/Utf.h"
 #include "model/Application.h"
 #include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
 #include "model/Names.h"
 #include "model/Sheets.h"
 #include "platform/tests/PeerTool.h"
@@ -38,18 +43,30 @@ def name(text, itab, tokens, built_in=False):
                   + b'\x00' + text.encode('latin-1') + tokens)
 
 def write(path):
-    # ExternSheet: a deleted sheet, then the macro sheet (the third).
+    # ExternSheet: a deleted sheet, the macro sheet (the third), and no
+    # particular sheet of the book.
     links = (record(0x01AE, struct.pack('<HH', 3, 0x0401))
-             + record(0x0017, struct.pack('<H6H', 2, 0, 0xFFFF, 0xFFFF, 0, 2, 2))
+             + record(0x0017, struct.pack('<H9H', 3, 0, 0xFFFF, 0xFFFF, 0, 2, 2, 0, 0xFFFE, 0xFFFE))
              + name('Bare', 0, struct.pack('<BHH', 0x24, 4, 0xC004))
              + name('Block', 2, struct.pack('<BHHHH', 0x25, 1, 2, 1, 2))
              + name('Gone', 0, struct.pack('<BHHH', 0x3A, 0, 1, 1))
              + name('Macro', 0, struct.pack('<BHHH', 0x3A, 1, 3, 3))
+             + name('Here', 0, struct.pack('<BHHH', 0x3A, 2, 1, 1))
+             + name('Span', 0, struct.pack('<BHHHHH', 0x3B, 2, 0, 2, 0, 1))
+             + name('Near', 2, struct.pack('<BHHH', 0x3A, 2, 3, 0xC001))
              + name('\x06', 1, struct.pack('<BHHHH', 0x25, 0, 2, 0, 2), True))
     book = xlwt.Workbook()
     book._Workbook__all_links_rec = lambda: links
-    for title in ('Main', 'Other', 'Mac'):
-        book.add_sheet(title).write(0, 0, 1)
+    for title in ('Main', 'Other'):
+        sheet = book.add_sheet(title)
+        for r in range(4):
+            for c in range(4):
+                sheet.write(r, c, (10 * r + c + 1) * (1 if title == 'Main' else 100))
+        # Tokens put in below: C3 of no particular sheet, then D4 of the
+        # macro sheet, each plus 1000.
+        sheet.write(5, 0, xlwt.Formula('SUM(A1:A2)'))
+        sheet.write(5, 1, xlwt.Formula('SUM(A1:A2)'))
+    book.add_sheet('Mac').write(0, 0, 1)
     book.save(path)
     ole = olefile.OleFileIO(path, write_mode=True)
     data = bytearray(ole.openstream('Workbook').read())
@@ -61,6 +78,13 @@ def write(path):
             if sheets == 3:
                 data[p + 9] = 1  # a macro sheet, and its substream's BOF says so
                 struct.pack_into('<H', data, struct.unpack_from('<I', data, p + 4)[0] + 6, 0x40)
+        if rid == 0x0006:
+            column = struct.unpack_from('<H', data, p + 6)[0]
+            cce = struct.unpack_from('<H', data, p + 24)[0]
+            tokens = struct.pack('<BHHHBHBBB', 0x5A, 2 - column, 2 + column, 2 + column, 0x1E, 1000, 0x03, 0x15, 0x15)
+            assert cce == len(tokens)
+            data[p + 26:p + 26 + cce] = tokens
+            struct.pack_into('<d', data, p + 10, 42.0)
         p += 4 + size
     ole.write_stream('Workbook', bytes(data))
     ole.close()
@@ -68,6 +92,16 @@ def write(path):
 def read(path):
     for n in xlrd.open_workbook(path).name_obj_list:
         print(n.name, n.scope, n.raw_formula.hex())
+    # The cells' formula tokens, which xlrd does not give.
+    data = olefile.OleFileIO(path).openstream('Workbook').read()
+    p = 0
+    while p + 4 <= len(data):
+        rid, size = struct.unpack_from('<HH', data, p)
+        if rid == 0x0006:
+            row, column = struct.unpack_from('<HH', data, p + 4)
+            cce = struct.unpack_from('<H', data, p + 24)[0]
+            print(row, column, data[p + 26:p + 26 + cce].hex())
+        p += 4 + size
 
 write(sys.argv[2]) if sys.argv[1] == 'write' else read(sys.argv[2])
 )py";
@@ -93,7 +127,8 @@ protected:
     const std::string folder = made.path();
 };
 
-// Each name's text as the book reads it: of the book (-1) or of a sheet.
+// Each name's text as the book reads it: of the book (-1) or of a sheet;
+// then the formula cells of row 6, computed or kept uncomputed.
 std::string NameTexts(Spreadsheet::Book& book)
 {
     std::string texts;
@@ -105,6 +140,18 @@ std::string NameTexts(Spreadsheet::Book& book)
     add(book.GetNames(), -1);
     for (std::uint32_t i = 0; i < book.GetSheets().Count(); ++i)
         add(book.GetSheets().Item(i)->GetNames(), static_cast<int>(i));
+    for (std::uint32_t i = 0; i < book.GetSheets().Count(); ++i) {
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(i));
+        for (std::int32_t column = 0; sheet && column < 2; ++column) {
+            const Spreadsheet::Cell* cell = sheet->FindCell(5, column);
+            if (!cell)
+                continue;
+            const std::u16string formula =
+                cell->HasFormula() ? cell->FormulaText() : u"kept " + std::u16string(cell->UnreadFormula());
+            texts += Utils::ToUtf8(sheet->Name()) + " " + std::to_string(column) + " " + Utils::ToUtf8(formula) + " " +
+                     Utils::ToUtf8(cell->Value().ToString()) + "\n";
+        }
+    }
     return texts;
 }
 
@@ -120,11 +167,21 @@ TEST_F(XlsSheetlessNames, ReferencesWithoutASheetOfTheBookAreSavedAsTheyWereRead
     ASSERT_TRUE(book);
     ASSERT_EQ(book->GetSheets().Count(), 2u) << "the macro sheet is no sheet of the book";
     const std::string read = NameTexts(*book);
+    // The entry of no particular sheet reads C3 of each formula's own
+    // sheet (1,000 + 23 and 1,000 + 2,300); the macro sheet's reference is
+    // kept uncomputed with the file's value.
     EXPECT_EQ(read, "-1 Bare =E5\n"
                     "-1 Gone =#REF!\n"
-                    "-1 Macro =$D$4\n"
+                    "-1 Macro =Mac!$D$4\n"
+                    "-1 Here =$B$2\n"
+                    "-1 Span =$A$1:$B$3\n"
                     "0 _xlnm.Print_Area =$A$1:$C$3\n"
-                    "1 Block =$B$2:$C$3\n");
+                    "1 Block =$B$2:$C$3\n"
+                    "1 Near =B4\n"
+                    "Main 0 =($C$3+1000) 1023\n"
+                    "Main 1 kept ((Mac!$D$4+1000)) 42\n"
+                    "Other 0 =($C$3+1000) 3300\n"
+                    "Other 1 kept ((Mac!$D$4+1000)) 42\n");
     try {
         Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book);
     } catch (const Serialization::CException& error) {
@@ -134,13 +191,21 @@ TEST_F(XlsSheetlessNames, ReferencesWithoutASheetOfTheBookAreSavedAsTheyWereRead
     ASSERT_TRUE(again);
     EXPECT_EQ(NameTexts(*again), read);
     // Other readers read the tokens the file wrote without a sheet as they
-    // were; the macro sheet's reference, which the book holds without its
-    // sheet, goes without one too.
+    // were, those of no particular sheet as plain ones (the sheet where the
+    // formula is computed); the macro sheet's go to its entry (the third of
+    // the new file's table, {0, 2, 2}).
     EXPECT_EQ(Python("read '" + saved + "'"), std::optional<std::string>("Bare -1 24040004c0\n"
                                                                          "Block 1 250100020001000200\n"
                                                                          "Gone -1 1c17\n"
-                                                                         "Macro -1 2403000300\n"
-                                                                         "Print_Area 0 250000020000000200\n"));
+                                                                         "Macro -1 3a020003000300\n"
+                                                                         "Here -1 2401000100\n"
+                                                                         "Span -1 250000020000000100\n"
+                                                                         "Near 1 24030001c0\n"
+                                                                         "Print_Area 0 250000020000000200\n"
+                                                                         "5 0 44020002001ee8030315\n"
+                                                                         "5 1 5a0200030003001ee803031515\n"
+                                                                         "5 0 44020002001ee8030315\n"
+                                                                         "5 1 5a0200030003001ee803031515\n"));
 }
 
 } // namespace
