@@ -8,6 +8,7 @@
 // (a disk error, a file cut shorter) fails as unreadable, not as a change:
 // the user is told the file can't be read, not that someone edited it.
 
+#include "platform/BulkMemory.h"
 #include "platform/FileDescriptor.h"
 
 #include <array>
@@ -23,6 +24,10 @@ class DigestedFile {
 public:
     // Empty when the path names no regular file that can be read through.
     static std::optional<DigestedFile> Open(const std::string& path);
+    // The same, the bytes that first read found also handed out, for a
+    // reader that parses the whole file at once: the file is read once, and
+    // what is parsed is what the digests cover.
+    static std::optional<DigestedFile> Open(const std::string& path, BulkBytes& bytes, std::size_t& size);
 
     DigestedFile(DigestedFile&&) noexcept = default;
     DigestedFile& operator=(DigestedFile&&) noexcept = default;
@@ -39,6 +44,9 @@ public:
     // the bytes could not be read again (Failure() says Unreadable), or the
     // file no longer holds what the first read found there (Changed).
     bool Read(std::uint64_t offset, void* into, std::size_t size);
+    // The whole file into new memory of Size() bytes, each piece checked as
+    // Read checks it; false as Read is.
+    bool ReadWhole(BulkBytes& bytes);
     Failure LastFailure() const { return m_failure; }
     // What the last failed read met, in words for the user.
     std::string FailureText() const;
@@ -55,6 +63,11 @@ private:
 
     DigestedFile() = default;
     const HeldPiece* Piece(std::size_t piece);
+    // The digests of bytes the first read found, m_size of them.
+    void TakeDigests(const std::uint8_t* bytes);
+    // Bytes of piece `piece` read again into `into`, checked; false (the
+    // failure noted) when unreadable or changed.
+    bool ReadPiece(std::size_t piece, std::uint8_t* into);
 
     FileDescriptor m_file;
     std::uint64_t m_size = 0;

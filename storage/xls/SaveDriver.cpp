@@ -201,12 +201,16 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     // The save rewrites the loaded file's records: without a source there
     // is nothing to write, and reporting success would lose the book.
     Spreadsheet::RefuseSourceOfOtherFormat(source, true, u"an .xls file");
-    std::size_t size = 0;
-    Platform::BulkBytes bytes = ReadSource(source, path, size);
     // The save takes the sheets' drawings, charts and kept records from the
-    // file again: a file another program replaced since the open would put
-    // its book's into this one.
-    Spreadsheet::RefuseReplacedSource(book, source, bytes.get(), size);
+    // file the load read, held open since: deleted, renamed or another put
+    // at its path, it still holds what was loaded; written into by another
+    // program, it is refused rather than mixed into this book.
+    std::size_t size = 0;
+    Platform::BulkBytes bytes;
+    if (!Spreadsheet::ReadHeldSource(book, source, bytes, size)) {
+        bytes = ReadSource(source, path, size);
+        Spreadsheet::RefuseReplacedSource(book, source, bytes.get(), size);
+    }
     // The save writes the records of the book's own .xls file anew: a book
     // opened from another format (an .xlsx package, a data file) has none,
     // which is no damage of the file.
@@ -261,7 +265,7 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     });
     // The file just written is the book's from now on: saved in place, or
     // under the name the book then takes.
-    book.SetSourceDigest(Spreadsheet::DigestPath(path), Spreadsheet::FileDigest(Utils::ToUtf8(path)));
+    Spreadsheet::HoldSavedSource(book, path);
 }
 
 } // namespace Xls::Save
