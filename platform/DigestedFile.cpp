@@ -31,9 +31,10 @@ ssize_t ReadAt(int fd, std::uint8_t* into, std::size_t size, std::uint64_t offse
 
 } // namespace
 
-std::optional<DigestedFile> DigestedFile::Open(const std::string& path)
+std::optional<DigestedFile> DigestedFile::Open(const std::string& path, Reads reads)
 {
     DigestedFile file;
+    file.m_reads = reads;
     std::size_t statedSize = 0;
     if (!OpenRegularFile(path, file.m_file, statedSize))
         return std::nullopt;
@@ -47,7 +48,7 @@ std::optional<DigestedFile> DigestedFile::Open(const std::string& path)
             return std::nullopt;
         const auto got = static_cast<std::size_t>(count);
         whole.Add(block.data(), got);
-        for (std::size_t at = 0; at < got; at += PieceBytes)
+        for (std::size_t at = 0; reads == Reads::Pieces && at < got; at += PieceBytes)
             file.m_pieces.push_back(BytesDigest::Of(block.data() + at, std::min(PieceBytes, got - at)));
         file.m_size += got;
         if (got < block.size())
@@ -96,15 +97,6 @@ bool DigestedFile::ReadPiece(std::size_t piece, std::uint8_t* into)
     return true;
 }
 
-void DigestedFile::TakeDigests(const std::uint8_t* bytes)
-{
-    m_pieces.reserve(static_cast<std::size_t>((m_size + PieceBytes - 1) / PieceBytes));
-    const auto size = static_cast<std::size_t>(m_size);
-    for (std::size_t at = 0; at < size; at += PieceBytes)
-        m_pieces.push_back(BytesDigest::Of(bytes + at, std::min(PieceBytes, size - at)));
-    m_digest = BytesDigest::Of(bytes, size);
-}
-
 std::optional<DigestedFile> DigestedFile::Open(const std::string& path, BulkBytes& bytes, std::size_t& size)
 {
     DigestedFile file;
@@ -132,8 +124,9 @@ std::optional<DigestedFile> DigestedFile::Open(const std::string& path, BulkByte
         std::copy(grown.begin(), grown.end(), data.get());
         got = static_cast<ssize_t>(grown.size());
     }
+    file.m_reads = Reads::Whole;
     file.m_size = static_cast<std::uint64_t>(got);
-    file.TakeDigests(data.get());
+    file.m_digest = BytesDigest::Of(data.get(), static_cast<std::size_t>(got));
     size = static_cast<std::size_t>(got);
     bytes = std::move(data);
     return file;
@@ -141,11 +134,19 @@ std::optional<DigestedFile> DigestedFile::Open(const std::string& path, BulkByte
 
 bool DigestedFile::ReadWhole(BulkBytes& bytes)
 {
+    // One byte past the size, to see a file grown in place.
     const auto size = static_cast<std::size_t>(m_size);
     BulkBytes data(static_cast<std::uint8_t*>(AllocateBulk(size + 1)), BulkDeleter{size + 1});
-    for (std::size_t piece = 0; piece < m_pieces.size(); ++piece)
-        if (!ReadPiece(piece, data.get() + piece * PieceBytes))
-            return false;
+    const ssize_t got = ReadAt(m_file.Get(), data.get(), size + 1, 0);
+    if (got < 0 || static_cast<std::size_t>(got) < size) {
+        m_failure = Failure::Unreadable;
+        m_error = got < 0 ? errno : 0;
+        return false;
+    }
+    if (static_cast<std::size_t>(got) != size || BytesDigest::Of(data.get(), size) != m_digest) {
+        m_failure = Failure::Changed;
+        return false;
+    }
     bytes = std::move(data);
     return true;
 }
@@ -166,7 +167,7 @@ std::string DigestedFile::FailureText() const
 
 bool DigestedFile::Read(std::uint64_t offset, void* into, std::size_t size)
 {
-    if (offset > m_size || size > m_size - offset)
+    if (m_reads != Reads::Pieces || offset > m_size || size > m_size - offset)
         return false;
     auto* out = static_cast<std::uint8_t*>(into);
     while (size > 0) {

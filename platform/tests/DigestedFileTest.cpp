@@ -77,8 +77,7 @@ TEST(DigestedFile, TheDigestIsOfTheBytesAndReadsGiveThemBack)
     BulkBytes again;
     ASSERT_TRUE(whole->ReadWhole(again));
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), again.get()));
-    ASSERT_TRUE(whole->Read(65536 * 3 - 1, &one, 1));
-    EXPECT_EQ(one, bytes[65536 * 3 - 1]);
+    EXPECT_FALSE(whole->Read(0, &one, 1)) << "opened for whole reads";
     std::remove(path.c_str());
     ASSERT_TRUE(whole->ReadWhole(again)) << "the file held open outlives its name";
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), again.get()));
