@@ -3,6 +3,7 @@
 #include "model/Book.h"
 #include "model/Exception.h"
 
+#include "foundation/FilePaths.h"
 #include "foundation/Utf.h"
 #include "platform/BytesDigest.h"
 #include "platform/DigestedFile.h"
@@ -76,7 +77,7 @@ bool ReadHeldSource(Book& book, const std::u16string& source, Platform::BulkByte
 
 void HoldSavedSource(Book& book, const std::u16string& path)
 {
-    std::optional<Platform::DigestedFile> saved = Platform::DigestedFile::Open(Utils::ToUtf8(path));
+    std::optional<Platform::DigestedFile> saved = Platform::DigestedFile::Open(Utils::SystemPath(path), Platform::DigestedFile::Reads::Whole);
     book.SetSourceFile(DigestPath(path),
                        saved ? std::make_shared<Platform::DigestedFile>(std::move(*saved)) : nullptr);
 }

@@ -12,6 +12,7 @@
 #include "model/SourceDigest.h"
 #include "storage/vbaproject/ProjectStorage.h"
 
+#include "foundation/FilePaths.h"
 #include "foundation/ComUtils.h"
 #include "foundation/SerializationError.h"
 #include "platform/FileSystem.h"
@@ -36,7 +37,7 @@ Platform::BulkBytes ReadSource(const std::u16string& source, const std::u16strin
 {
     // One read of the whole file: the book's source may be tens of megabytes.
     Platform::BulkBytes bytes;
-    if (!Platform::ReadWholeFile(Utils::ToUtf8(source), bytes, size))
+    if (!Platform::ReadWholeFile(Utils::SystemPath(source), bytes, size))
         throw Spreadsheet::Exception(u"File '" + target + u"' is not accessible");
     return bytes;
 }
@@ -256,7 +257,7 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     if (book.GetProject().Changed())
         VbStg::Save::Project(ComUtils::OpenOrCreateStorage(root, u"_VBA_PROJECT_CUR"), book);
     root.Commit();
-    file.SaveToFileMaking(Utils::ToUtf8(path), streamName, [&](Platform::CompoundStream& out) {
+    file.SaveToFileMaking(Utils::SystemPath(path), streamName, [&](Platform::CompoundStream& out) {
         CComStreamWrapper writer(out, true);
         context.stream = &writer;
         WriteWorkbook(context, globals, sheets);

@@ -6,6 +6,7 @@
 #include "storage/xls/SaveDriver.h"
 #include "model/SourceDigest.h"
 
+#include "foundation/FilePaths.h"
 #include "foundation/Assert.h"
 #include "foundation/ComUtils.h"
 #include "foundation/SerializationError.h"
@@ -87,7 +88,7 @@ bool IsBareBiff8OrRefuseOldBiff(const std::uint8_t* bytes, std::size_t size)
 bool Exists(const std::u16string& path)
 {
     std::error_code error;
-    return std::filesystem::exists(std::filesystem::u8path(Utils::ToUtf8(path)), error);
+    return std::filesystem::exists(std::filesystem::u8path(Utils::SystemPath(path)), error);
 }
 
 } // namespace
@@ -103,7 +104,7 @@ bool CStorage::Load(const std::u16string& path, Spreadsheet::Book& book)
     // the save rather than matching the replacement.
     // The book holds the file open from here on: its save reads the
     // records it keeps through it, whatever is put at the path meanwhile.
-    const std::string where = Utils::ToUtf8(path);
+    const std::string where = Utils::SystemPath(path);
     Platform::BulkBytes bytes;
     std::size_t size = 0;
     std::optional<Platform::DigestedFile> file = Platform::DigestedFile::Open(where, bytes, size);
