@@ -45,7 +45,7 @@ std::string SystemPath(std::u16string_view path)
 {
     for (size_t i = 0; i < path.size(); ++i) {
         const char16_t c = path[i];
-        if (c == u'\0' || (c >= 0xDC00 && c <= 0xDFFF))
+        if (c == u'\0' || c == 0xFFFD || (c >= 0xDC00 && c <= 0xDFFF))
             return {};
         if (c >= 0xD800 && c <= 0xDBFF) {
             if (i + 1 == path.size() || path[i + 1] < 0xDC00 || path[i + 1] > 0xDFFF)

@@ -26,7 +26,10 @@ std::u16string MakeAbsolutePath(std::u16string_view base, std::u16string_view pa
 // The path as the file system takes it (UTF-8). A text no file can be named
 // by, one holding a NUL or an unpaired surrogate, gives "", which names no
 // file: its UTF-8 (cut at the NUL, U+FFFD for the surrogate) would be
-// another file's name, which a delete or a save must never reach.
+// another file's name, which a delete or a save must never reach. So does a
+// text holding U+FFFD: it stands for bytes that were not UTF-8 (a name in
+// another encoding read from a folder or a drop), and written back as UTF-8
+// it names another file.
 std::string SystemPath(std::u16string_view path);
 
 } // namespace Utils

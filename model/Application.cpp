@@ -1,5 +1,6 @@
 #include "model/Application.h"
 
+#include "foundation/FilePaths.h"
 #include "foundation/CharCase.h"
 #include "foundation/Invalid.h"
 #include "foundation/ObjectEvent.h"
@@ -409,9 +410,11 @@ void Application::RunCommandNow(const std::u16string& command)
 
 std::u16string CanonicalPath(const std::u16string& path)
 {
-    return Utils::DecodeUtf8(Platform::CanonicalPath(Utils::ToUtf8(path)));
+    // A name no file can have stays itself: it is no other file's.
+    const std::string system = Utils::SystemPath(path);
+    return system.empty() ? path : Utils::DecodeUtf8(Platform::CanonicalPath(system));
 }
 
-bool IsRunningExecutable(const std::u16string& path) { return Platform::IsRunningExecutable(Utils::ToUtf8(path)); }
+bool IsRunningExecutable(const std::u16string& path) { return Platform::IsRunningExecutable(Utils::SystemPath(path)); }
 
 } // namespace Spreadsheet

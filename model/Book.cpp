@@ -28,6 +28,7 @@
 #include "model/Style.h"
 #include "model/TableStyle.h"
 #include "model/Theme.h"
+#include "platform/DigestedFile.h"
 #include "model/View.h"
 #include "model/Window.h"
 #include "model/Windows.h"
@@ -401,6 +402,13 @@ void Book::SetDataFilePath(const std::u16string& path)
         return;
     m_dataFilePath = path;
     FireSimple(EventTypes::Book_NameChanged);
+}
+
+void Book::SetSourceFile(const std::u16string& path, std::shared_ptr<Platform::DigestedFile> file)
+{
+    m_sourceDigestPath = path;
+    m_sourceDigest = file ? file->Digest() : 0;
+    m_sourceFile = std::move(file);
 }
 
 void Book::SetFullPath(const std::u16string& path)

@@ -34,6 +34,10 @@
 #include <string_view>
 #include <vector>
 
+namespace Platform {
+class DigestedFile;
+}
+
 namespace Spreadsheet {
 
 class ArrayFormula;
@@ -244,7 +248,16 @@ public:
     {
         m_sourceDigestPath = path;
         m_sourceDigest = digest;
+        m_sourceFile.reset();
     }
+    // The file at SourceDigestPath() held open since the load read it or the
+    // last save there wrote it, its digest the book's: a save reads it
+    // through this, so the file deleted, renamed or another put at its path
+    // since does not cost the book its save. Null when the book's format
+    // reads its file again by path, or no file is held.
+    Platform::DigestedFile* SourceFile() const noexcept { return m_sourceFile.get(); }
+    // Null takes the digest 0, as when no file was read.
+    void SetSourceFile(const std::u16string& path, std::shared_ptr<Platform::DigestedFile> file);
     const std::vector<std::uint8_t>& Serial() const noexcept { return m_serial; }
     void SetSerial(std::vector<std::uint8_t> serial) { m_serial = std::move(serial); }
     // The book counts its dates from 1 January 1904 (serial 0) instead of
@@ -374,6 +387,7 @@ private:
     std::vector<std::uint8_t> m_serial;
     std::uint64_t m_sourceDigest = 0;
     std::u16string m_sourceDigestPath;
+    std::shared_ptr<Platform::DigestedFile> m_sourceFile;
     bool m_date1904 = false;
     SharedPtr<Sheets> m_sheets;
     SharedPtr<DynamicArray<Border>> m_borders;

@@ -3,12 +3,16 @@
 #include "model/Book.h"
 #include "model/Exception.h"
 
+#include "foundation/FilePaths.h"
 #include "foundation/Utf.h"
 #include "platform/BytesDigest.h"
+#include "platform/DigestedFile.h"
 #include "platform/FileSystem.h"
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace Spreadsheet {
@@ -37,14 +41,45 @@ std::u16string DigestPath(const std::u16string& path)
     return Utils::DecodeUtf8(Platform::AbsolutePath(Utils::ToUtf8(path)));
 }
 
+namespace {
+
+[[noreturn]] void RefuseChangedSource(const std::u16string& source)
+{
+    throw Exception(u"The file '" + source +
+                    u"' was changed by another program after the book was opened; saving it "
+                    u"would mix that file's contents into this book. The book was not saved.");
+}
+
+} // namespace
+
 void RefuseReplacedSource(const Book& book, const std::u16string& source, const std::uint8_t* bytes,
                           std::size_t size)
 {
     if (book.SourceDigest() != 0 && book.SourceDigestPath() == DigestPath(source) &&
         BytesDigest(bytes, size) != book.SourceDigest())
-        throw Exception(u"The file '" + source +
-                        u"' was changed by another program after the book was opened; saving it "
-                        u"would mix that file's contents into this book. The book was not saved.");
+        RefuseChangedSource(source);
+}
+
+bool ReadHeldSource(Book& book, const std::u16string& source, Platform::BulkBytes& bytes, std::size_t& size)
+{
+    Platform::DigestedFile* file = book.SourceFile();
+    if (!file || book.SourceDigestPath() != DigestPath(source))
+        return false;
+    if (!file->ReadWhole(bytes)) {
+        if (file->LastFailure() == Platform::DigestedFile::Failure::Changed)
+            RefuseChangedSource(source);
+        throw Exception(u"The file '" + source + u"' the book was opened from can no longer be read (" +
+                        Utils::DecodeUtf8(file->FailureText()) + u"). The book was not saved.");
+    }
+    size = static_cast<std::size_t>(file->Size());
+    return true;
+}
+
+void HoldSavedSource(Book& book, const std::u16string& path)
+{
+    std::optional<Platform::DigestedFile> saved = Platform::DigestedFile::Open(Utils::SystemPath(path), Platform::DigestedFile::Reads::Whole);
+    book.SetSourceFile(DigestPath(path),
+                       saved ? std::make_shared<Platform::DigestedFile>(std::move(*saved)) : nullptr);
 }
 
 void RefuseSourceOfOtherFormat(const std::u16string& source, bool ofTheFormat, std::u16string_view format)

@@ -3,6 +3,8 @@
 // again as a save reads it for what it keeps, so that a save never mixes the
 // contents of a file another program put in its place into the book.
 
+#include "platform/BulkMemory.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,6 +26,15 @@ std::u16string DigestPath(const std::u16string& path);
 // wrote.
 void RefuseReplacedSource(const Book& book, const std::u16string& source, const std::uint8_t* bytes,
                           std::size_t size);
+// The bytes of the book's file as the load read them (or the last save there
+// wrote them), read through the file the book holds (Book::SourceFile()):
+// false when it holds none for `source`. Throws the save's refusal when that
+// file was written into since (the message RefuseReplacedSource gives) or
+// can no longer be read.
+bool ReadHeldSource(Book& book, const std::u16string& source, Platform::BulkBytes& bytes, std::size_t& size);
+// The file at `path`, which the save just wrote, held by the book as its
+// file from now on.
+void HoldSavedSource(Book& book, const std::u16string& path);
 // Throws the refusal of a save that writes the book's own file anew (one of
 // `format`, such as "an .xls file"), when the book has no file (`source`
 // empty) or its file is of another format (`ofTheFormat` false): neither

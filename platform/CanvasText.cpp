@@ -353,7 +353,8 @@ private:
         if (!key.empty())
             return key;
         const FontSpec& wanted = font.Description();
-        key = TextUtf8(wanted.face);
+        // The face as the font took it (no NUL).
+        key = ToUtf8(wanted.face);
         key += '\0';
         key += std::to_string(wanted.height) + ',' + std::to_string(wanted.weight) + ',' +
                char('0' + wanted.italic + 2 * wanted.underline + 4 * wanted.strikeOut + 8 * wanted.symbol +

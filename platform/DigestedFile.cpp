@@ -31,9 +31,10 @@ ssize_t ReadAt(int fd, std::uint8_t* into, std::size_t size, std::uint64_t offse
 
 } // namespace
 
-std::optional<DigestedFile> DigestedFile::Open(const std::string& path)
+std::optional<DigestedFile> DigestedFile::Open(const std::string& path, Reads reads)
 {
     DigestedFile file;
+    file.m_reads = reads;
     std::size_t statedSize = 0;
     if (!OpenRegularFile(path, file.m_file, statedSize))
         return std::nullopt;
@@ -47,7 +48,7 @@ std::optional<DigestedFile> DigestedFile::Open(const std::string& path)
             return std::nullopt;
         const auto got = static_cast<std::size_t>(count);
         whole.Add(block.data(), got);
-        for (std::size_t at = 0; at < got; at += PieceBytes)
+        for (std::size_t at = 0; reads == Reads::Pieces && at < got; at += PieceBytes)
             file.m_pieces.push_back(BytesDigest::Of(block.data() + at, std::min(PieceBytes, got - at)));
         file.m_size += got;
         if (got < block.size())
@@ -70,22 +71,84 @@ const DigestedFile::HeldPiece* DigestedFile::Piece(std::size_t piece)
             oldest = &held;
     }
     const std::uint64_t start = std::uint64_t(piece) * PieceBytes;
-    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(PieceBytes, m_size - start));
     oldest->piece = SIZE_MAX;
     oldest->lastUse = m_uses;
-    oldest->bytes.resize(size);
-    const ssize_t got = ReadAt(m_file.Get(), oldest->bytes.data(), size, start);
+    oldest->bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(PieceBytes, m_size - start)));
+    if (!ReadPiece(piece, oldest->bytes.data()))
+        return nullptr;
+    oldest->piece = piece;
+    return oldest;
+}
+
+bool DigestedFile::ReadPiece(std::size_t piece, std::uint8_t* into)
+{
+    const std::uint64_t start = std::uint64_t(piece) * PieceBytes;
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(PieceBytes, m_size - start));
+    const ssize_t got = ReadAt(m_file.Get(), into, size, start);
     if (got != static_cast<ssize_t>(size)) {
         m_failure = Failure::Unreadable;
         m_error = got < 0 ? errno : 0;
-        return nullptr;
+        return false;
     }
-    if (BytesDigest::Of(oldest->bytes.data(), size) != m_pieces[piece]) {
+    if (BytesDigest::Of(into, size) != m_pieces[piece]) {
         m_failure = Failure::Changed;
-        return nullptr;
+        return false;
     }
-    oldest->piece = piece;
-    return oldest;
+    return true;
+}
+
+std::optional<DigestedFile> DigestedFile::Open(const std::string& path, BulkBytes& bytes, std::size_t& size)
+{
+    DigestedFile file;
+    std::size_t statedSize = 0;
+    if (!OpenRegularFile(path, file.m_file, statedSize))
+        return std::nullopt;
+    // One byte past the size it gave, to see it end there; a file that grew
+    // meanwhile is read again to its end.
+    BulkBytes data(static_cast<std::uint8_t*>(AllocateBulk(statedSize + 1)), BulkDeleter{statedSize + 1});
+    ssize_t got = ReadAt(file.m_file.Get(), data.get(), statedSize + 1, 0);
+    if (got < 0)
+        return std::nullopt;
+    if (static_cast<std::size_t>(got) > statedSize) {
+        std::vector<std::uint8_t> grown;
+        std::vector<std::uint8_t> block(PieceBytes * 16);
+        for (;;) {
+            const ssize_t count = ReadAt(file.m_file.Get(), block.data(), block.size(), grown.size());
+            if (count < 0)
+                return std::nullopt;
+            grown.insert(grown.end(), block.begin(), block.begin() + count);
+            if (static_cast<std::size_t>(count) < block.size())
+                break;
+        }
+        data = BulkBytes(static_cast<std::uint8_t*>(AllocateBulk(grown.size() + 1)), BulkDeleter{grown.size() + 1});
+        std::copy(grown.begin(), grown.end(), data.get());
+        got = static_cast<ssize_t>(grown.size());
+    }
+    file.m_reads = Reads::Whole;
+    file.m_size = static_cast<std::uint64_t>(got);
+    file.m_digest = BytesDigest::Of(data.get(), static_cast<std::size_t>(got));
+    size = static_cast<std::size_t>(got);
+    bytes = std::move(data);
+    return file;
+}
+
+bool DigestedFile::ReadWhole(BulkBytes& bytes)
+{
+    // One byte past the size, to see a file grown in place.
+    const auto size = static_cast<std::size_t>(m_size);
+    BulkBytes data(static_cast<std::uint8_t*>(AllocateBulk(size + 1)), BulkDeleter{size + 1});
+    const ssize_t got = ReadAt(m_file.Get(), data.get(), size + 1, 0);
+    if (got < 0 || static_cast<std::size_t>(got) < size) {
+        m_failure = Failure::Unreadable;
+        m_error = got < 0 ? errno : 0;
+        return false;
+    }
+    if (static_cast<std::size_t>(got) != size || BytesDigest::Of(data.get(), size) != m_digest) {
+        m_failure = Failure::Changed;
+        return false;
+    }
+    bytes = std::move(data);
+    return true;
 }
 
 std::string DigestedFile::FailureText() const
@@ -104,7 +167,7 @@ std::string DigestedFile::FailureText() const
 
 bool DigestedFile::Read(std::uint64_t offset, void* into, std::size_t size)
 {
-    if (offset > m_size || size > m_size - offset)
+    if (m_reads != Reads::Pieces || offset > m_size || size > m_size - offset)
         return false;
     auto* out = static_cast<std::uint8_t*>(into);
     while (size > 0) {

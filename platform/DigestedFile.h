@@ -8,6 +8,7 @@
 // (a disk error, a file cut shorter) fails as unreadable, not as a change:
 // the user is told the file can't be read, not that someone edited it.
 
+#include "platform/BulkMemory.h"
 #include "platform/FileDescriptor.h"
 
 #include <array>
@@ -21,8 +22,16 @@ namespace Platform {
 
 class DigestedFile {
 public:
+    // How the file is read again: piece by piece (Read), or only whole
+    // (ReadWhole), which needs no digest of each piece taken at opening.
+    enum class Reads { Pieces, Whole };
+
     // Empty when the path names no regular file that can be read through.
-    static std::optional<DigestedFile> Open(const std::string& path);
+    static std::optional<DigestedFile> Open(const std::string& path, Reads reads = Reads::Pieces);
+    // The same for whole reads, the bytes that first read found also handed
+    // out, for a reader that parses the whole file at once: the file is read
+    // once, and what is parsed is what the digest covers.
+    static std::optional<DigestedFile> Open(const std::string& path, BulkBytes& bytes, std::size_t& size);
 
     DigestedFile(DigestedFile&&) noexcept = default;
     DigestedFile& operator=(DigestedFile&&) noexcept = default;
@@ -37,8 +46,12 @@ public:
 
     // Copies size bytes from offset. False when they lie past the end, or
     // the bytes could not be read again (Failure() says Unreadable), or the
-    // file no longer holds what the first read found there (Changed).
+    // file no longer holds what the first read found there (Changed); always
+    // false for a file opened for whole reads.
     bool Read(std::uint64_t offset, void* into, std::size_t size);
+    // The whole file into new memory of Size() bytes, checked against the
+    // digest of the whole; false as Read is.
+    bool ReadWhole(BulkBytes& bytes);
     Failure LastFailure() const { return m_failure; }
     // What the last failed read met, in words for the user.
     std::string FailureText() const;
@@ -55,6 +68,9 @@ private:
 
     DigestedFile() = default;
     const HeldPiece* Piece(std::size_t piece);
+    // Bytes of piece `piece` read again into `into`, checked; false (the
+    // failure noted) when unreadable or changed.
+    bool ReadPiece(std::size_t piece, std::uint8_t* into);
 
     FileDescriptor m_file;
     std::uint64_t m_size = 0;
@@ -65,6 +81,7 @@ private:
     // leads to does not read either piece again each time.
     std::array<HeldPiece, 4> m_held;
     std::uint64_t m_uses = 0;
+    Reads m_reads = Reads::Pieces;
     Failure m_failure = Failure::Ok;
     int m_error = 0;  // errno of an unreadable piece; 0 when it came short
 };

@@ -269,6 +269,10 @@ int ReplaceFileWith(const std::string& givenPath, const std::function<int(int de
 {
     // The coarse clock is the one file times are stamped with, so a file
     // made after this point never looks older than it.
+    // "" is what the path gate gives a name no file can have: no temporary
+    // file is made for it beside the current folder.
+    if (givenPath.empty())
+        return ENOENT;
     struct timespec start {};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &start);
     // Through a symbolic link, replace the file it points to, not the link.

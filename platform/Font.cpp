@@ -197,6 +197,10 @@ Font::Impl::~Impl()
 
 Font::Font(FontSpec wanted) : m_spec(std::move(wanted)), m_impl(std::make_unique<Impl>())
 {
+    // A face name ends at a NUL, as the font system reads it: the font and
+    // every table kept by its description (the shaped text's key) then name
+    // one face, and a name that starts with one takes the default face.
+    m_spec.face.resize(std::min(m_spec.face.find(u'\0'), m_spec.face.size()));
     PangoFontDescription* d = pango_font_description_new();
     const std::string family = Platform::ToUtf8(m_spec.face);
     pango_font_description_set_family(d, family.empty() ? "Sans" : family.c_str());

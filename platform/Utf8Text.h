@@ -3,7 +3,9 @@
 // the files take. Every conversion to UTF-8 in the program is this one: an
 // unpaired surrogate (a VBA ChrW(&HD800), a cell text cut between the halves
 // of a pair) is written as U+FFFD and the rest of the text is kept. Bytes
-// that are not UTF-8 read back as an empty text.
+// that are not UTF-8 (a file name in another encoding) read back as U+FFFD,
+// one for each sequence cut short or byte that starts none, and the rest of
+// the text is kept.
 
 #include <string>
 #include <string_view>

@@ -148,6 +148,35 @@ TEST(Utf, TextOfMixedPiecesDecodesPieceByPiece)
     }
 }
 
+// Text the desktop and C libraries hand over (a file name from a folder in
+// another encoding, a dropped file, a printer's name): bytes that are not
+// UTF-8 keep the rest of the text, one U+FFFD for each sequence cut short
+// and for each byte that starts none.
+TEST(Utf, ForeignBytesFromTheSystemKeepTheirTextAroundOneReplacementEach)
+{
+    const struct {
+        const char* bytes;
+        std::u16string text;
+    } cases[] = {
+        {"caf\xE9.txt", u"caf\uFFFD.txt"},               // Latin-1
+        {"a\xE9\xE9" "b", u"a\uFFFD\uFFFDb"},             // a lead byte, then another
+        {"x\xE2\x82y", u"x\uFFFDy"},                    // three-byte sequence cut short
+        {"\xF0\x9F\x98", u"\uFFFD"},                     // four-byte one cut at the end
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},                   // overlong
+        {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},         // overlong, past its lead
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},         // an encoded surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+        {"\xFF\xFE", u"\uFFFD\uFFFD"},
+        {"\xC3\xA9t\xF0\x9F\x98\x80", u"\u00e9t\U0001F600"},
+        {"", u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));
+        EXPECT_EQ(Platform::FromUtf8(c.bytes), c.text);
+    }
+    EXPECT_EQ(Platform::FromUtf8(nullptr), u"");
+}
+
 TEST(Utf, UnpairedSurrogateBecomesReplacement)
 {
     EXPECT_EQ(ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");

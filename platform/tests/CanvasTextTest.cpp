@@ -121,6 +121,41 @@ TEST(CanvasText, PlainTextMeasuresAndDrawsAsTheShapedString)
     }
 }
 
+// A face name holding a NUL names the face before the NUL, for the font and
+// for what plain text keeps of that font's characters alike: text measured
+// in the face the name would read as with the NUL left out (another font)
+// does not lend its widths, and a name starting with a NUL takes the
+// default face, not an empty family.
+TEST(CanvasText, AFaceNameEndsAtANulForTheFontAndWhatTextKeepsOfIt)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::u16string face;        // with the NUL
+        std::u16string cut;         // what it names
+        std::u16string withoutNul;  // another font, measured first
+    } cases[] = {
+        {u"DejaVu Sans\0 Mono"s, u"DejaVu Sans", u"DejaVu Sans Mono"},
+        {u"\0DejaVu Serif"s, u"Sans", u"DejaVu Serif"},
+        {u"Liberation\0 Mono"s, u"Liberation", u"Liberation Mono"},
+        {u"DejaVu Serif\0"s, u"DejaVu Serif", u"DejaVu Serif"},
+    };
+    const std::u16string text = u"Wide iii MMM 0123";
+    const WholeStringShaper shaped;
+    Platform::ImageSurface image(4, 4);
+    auto canvas = Platform::Canvas::ForImage(image);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.withoutNul.begin(), c.withoutNul.end()));
+        Platform::Font other(Platform::FontSpec{c.withoutNul, -24});
+        canvas->SelectFont(&other);
+        EXPECT_EQ(canvas->TextExtent(text).cx, shaped(other, text).cx);
+        Platform::Font font(Platform::FontSpec{c.face, -24});
+        canvas->SelectFont(&font);
+        EXPECT_EQ(canvas->TextExtent(text).cx, shaped(font, text).cx);
+        EXPECT_EQ(font.ResolvedFamily(), Platform::Font(Platform::FontSpec{c.cut, -24}).ResolvedFamily());
+        canvas->SelectFont(nullptr);
+    }
+}
+
 namespace {
 
 // A configuration that gives the family "Stand-in Face" the font named.

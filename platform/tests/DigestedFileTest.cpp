@@ -64,9 +64,26 @@ TEST(DigestedFile, TheDigestIsOfTheBytesAndReadsGiveThemBack)
     EXPECT_FALSE(file->Read(bytes.size(), &one, 1));
     EXPECT_FALSE(file->Read(bytes.size() - 1, &one, 2));
     EXPECT_EQ(file->LastFailure(), DigestedFile::Failure::Ok);
+
+    // Opened with its bytes handed out, and read again whole: the same bytes
+    // and digests as the piece by piece route.
+    BulkBytes first;
+    size_t firstSize = 0;
+    std::optional<DigestedFile> whole = DigestedFile::Open(path, first, firstSize);
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(firstSize, bytes.size());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), first.get()));
+    EXPECT_EQ(whole->Digest(), file->Digest());
+    BulkBytes again;
+    ASSERT_TRUE(whole->ReadWhole(again));
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), again.get()));
+    EXPECT_FALSE(whole->Read(0, &one, 1)) << "opened for whole reads";
     std::remove(path.c_str());
+    ASSERT_TRUE(whole->ReadWhole(again)) << "the file held open outlives its name";
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), again.get()));
 
     EXPECT_FALSE(DigestedFile::Open(path));
+    EXPECT_FALSE(DigestedFile::Open(path, first, firstSize));
     EXPECT_FALSE(DigestedFile::Open(testing::TempDir()));
 }
 
@@ -88,6 +105,10 @@ TEST(DigestedFile, AFileWrittenIntoOrCutShortSinceFailsTheReadThere)
         const std::string path = DigestedFileWrite("changed", bytes);
         std::optional<DigestedFile> file = DigestedFile::Open(path);
         ASSERT_TRUE(file);
+        BulkBytes first;
+        size_t firstSize = 0;
+        std::optional<DigestedFile> whole = DigestedFile::Open(path, first, firstSize);
+        ASSERT_TRUE(whole);
         if (c.cut) {
             std::filesystem::resize_file(path, c.changedAt);
         } else {
@@ -106,6 +127,9 @@ TEST(DigestedFile, AFileWrittenIntoOrCutShortSinceFailsTheReadThere)
         EXPECT_FALSE(file->Read(c.changedAt - c.changedAt % 65536, &one, 1));
         // Cut short is a read the system could not complete, not an edit.
         EXPECT_EQ(file->LastFailure(), c.cut ? DigestedFile::Failure::Unreadable : DigestedFile::Failure::Changed);
+        BulkBytes again;
+        EXPECT_FALSE(whole->ReadWhole(again));
+        EXPECT_EQ(whole->LastFailure(), file->LastFailure());
         std::remove(path.c_str());
     }
 }

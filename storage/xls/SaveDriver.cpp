@@ -12,6 +12,7 @@
 #include "model/SourceDigest.h"
 #include "storage/vbaproject/ProjectStorage.h"
 
+#include "foundation/FilePaths.h"
 #include "foundation/ComUtils.h"
 #include "foundation/SerializationError.h"
 #include "platform/FileSystem.h"
@@ -36,7 +37,7 @@ Platform::BulkBytes ReadSource(const std::u16string& source, const std::u16strin
 {
     // One read of the whole file: the book's source may be tens of megabytes.
     Platform::BulkBytes bytes;
-    if (!Platform::ReadWholeFile(Utils::ToUtf8(source), bytes, size))
+    if (!Platform::ReadWholeFile(Utils::SystemPath(source), bytes, size))
         throw Spreadsheet::Exception(u"File '" + target + u"' is not accessible");
     return bytes;
 }
@@ -201,12 +202,16 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     // The save rewrites the loaded file's records: without a source there
     // is nothing to write, and reporting success would lose the book.
     Spreadsheet::RefuseSourceOfOtherFormat(source, true, u"an .xls file");
-    std::size_t size = 0;
-    Platform::BulkBytes bytes = ReadSource(source, path, size);
     // The save takes the sheets' drawings, charts and kept records from the
-    // file again: a file another program replaced since the open would put
-    // its book's into this one.
-    Spreadsheet::RefuseReplacedSource(book, source, bytes.get(), size);
+    // file the load read, held open since: deleted, renamed or another put
+    // at its path, it still holds what was loaded; written into by another
+    // program, it is refused rather than mixed into this book.
+    std::size_t size = 0;
+    Platform::BulkBytes bytes;
+    if (!Spreadsheet::ReadHeldSource(book, source, bytes, size)) {
+        bytes = ReadSource(source, path, size);
+        Spreadsheet::RefuseReplacedSource(book, source, bytes.get(), size);
+    }
     // The save writes the records of the book's own .xls file anew: a book
     // opened from another format (an .xlsx package, a data file) has none,
     // which is no damage of the file.
@@ -252,7 +257,7 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     if (book.GetProject().Changed())
         VbStg::Save::Project(ComUtils::OpenOrCreateStorage(root, u"_VBA_PROJECT_CUR"), book);
     root.Commit();
-    file.SaveToFileMaking(Utils::ToUtf8(path), streamName, [&](Platform::CompoundStream& out) {
+    file.SaveToFileMaking(Utils::SystemPath(path), streamName, [&](Platform::CompoundStream& out) {
         CComStreamWrapper writer(out, true);
         context.stream = &writer;
         WriteWorkbook(context, globals, sheets);
@@ -261,7 +266,7 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     });
     // The file just written is the book's from now on: saved in place, or
     // under the name the book then takes.
-    book.SetSourceDigest(Spreadsheet::DigestPath(path), Spreadsheet::FileDigest(Utils::ToUtf8(path)));
+    Spreadsheet::HoldSavedSource(book, path);
 }
 
 } // namespace Xls::Save

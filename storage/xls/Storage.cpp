@@ -6,16 +6,20 @@
 #include "storage/xls/SaveDriver.h"
 #include "model/SourceDigest.h"
 
+#include "foundation/FilePaths.h"
 #include "foundation/Assert.h"
 #include "foundation/ComUtils.h"
 #include "foundation/SerializationError.h"
 #include "foundation/Utf.h"
 #include "model/Application.h"
 #include "model/Exception.h"
+#include "platform/DigestedFile.h"
 #include "platform/FileSystem.h"
 
 #include <filesystem>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <new>
 
 namespace Xls {
@@ -84,7 +88,7 @@ bool IsBareBiff8OrRefuseOldBiff(const std::uint8_t* bytes, std::size_t size)
 bool Exists(const std::u16string& path)
 {
     std::error_code error;
-    return std::filesystem::exists(std::filesystem::u8path(Utils::ToUtf8(path)), error);
+    return std::filesystem::exists(std::filesystem::u8path(Utils::SystemPath(path)), error);
 }
 
 } // namespace
@@ -98,26 +102,30 @@ bool CStorage::Load(const std::u16string& path, Spreadsheet::Book& book)
     // record tells a bare stream from a compound file, and the digest is of
     // the very bytes loaded, so a file replaced after the read differs at
     // the save rather than matching the replacement.
-    const std::string where = Utils::ToUtf8(path);
+    // The book holds the file open from here on: its save reads the
+    // records it keeps through it, whatever is put at the path meanwhile.
+    const std::string where = Utils::SystemPath(path);
     Platform::BulkBytes bytes;
     std::size_t size = 0;
-    const bool read = Platform::ReadWholeFile(where, bytes, size);
-    if (read && IsBareBiff8OrRefuseOldBiff(bytes.get(), size)) {
+    std::optional<Platform::DigestedFile> file = Platform::DigestedFile::Open(where, bytes, size);
+    const auto hold = [&] {
+        if (file)
+            book.SetSourceFile(Spreadsheet::DigestPath(path), std::make_shared<Platform::DigestedFile>(std::move(*file)));
+    };
+    if (file && IsBareBiff8OrRefuseOldBiff(bytes.get(), size)) {
         Guarded(path, u"loading", [&] { Load::Book(Load::WrapBareStream(bytes.get(), size), path, book); });
-        book.SetSourceDigest(Spreadsheet::DigestPath(path), Spreadsheet::BytesDigest(bytes.get(), size));
+        hold();
         return true;
     }
-    std::uint64_t digest = 0;
     const auto open = [&] {
         // A file that cannot be read is refused with the compound layer's
         // own message.
-        if (!read)
+        if (!file)
             return Platform::CompoundFile::Open(where, Platform::CompoundAccess::Read);
-        digest = Spreadsheet::BytesDigest(bytes.get(), size);
         return Platform::CompoundFile::FromBytes(std::move(bytes), size, Platform::CompoundAccess::Read);
     };
     Guarded(path, u"loading", [&] { Load::Book(open(), path, book); });
-    book.SetSourceDigest(Spreadsheet::DigestPath(path), digest);
+    hold();
     return true;
 }
 

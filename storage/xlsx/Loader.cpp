@@ -9,6 +9,7 @@
 #include "workbook/CodeNames.h"
 #include "workbook/LoadNotes.h"
 
+#include "foundation/FilePaths.h"
 #include "foundation/CharCase.h"
 #include "foundation/ComUtils.h"
 #include "foundation/SerializationError.h"
@@ -68,7 +69,7 @@ void CXlsmStgLoader::Load(const std::u16string& path)
     // package is never held whole beside the book it fills, and the digest
     // is that of the bytes parsed, so the save that reads the file again
     // finds it as the book was loaded from it, or refuses.
-    std::optional<Platform::DigestedFile> file = Platform::DigestedFile::Open(Xlsm::Xml::Narrow(path));
+    std::optional<Platform::DigestedFile> file = Platform::DigestedFile::Open(::Utils::SystemPath(path));
     if (!file)
         XlsxNotOpened(path, "the file cannot be read or is not a regular file");
     const std::uint64_t digest = file->Digest();

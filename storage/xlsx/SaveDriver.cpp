@@ -1,4 +1,5 @@
 #include "storage/xlsx/SaveDriver.h"
+#include "foundation/FilePaths.h"
 
 #include "storage/xlsx/Package.h"
 #include "storage/xlsx/PartPaths.h"
@@ -81,7 +82,7 @@ void Save::Book(const std::u16string& target, Spreadsheet::Book& book, const Pla
     constexpr std::u16string_view format = u"an .xlsx or .xlsm package";
     Spreadsheet::RefuseSourceOfOtherFormat(source, true, format);
     std::vector<uint8_t> bytes;
-    if (!Platform::ReadWholeFile(Xml::Narrow(source), bytes))
+    if (!Platform::ReadWholeFile(::Utils::SystemPath(source), bytes))
         throw Spreadsheet::Exception(u"File can't be opened: '" + source + u"'");
     Spreadsheet::RefuseReplacedSource(book, source, bytes.data(), bytes.size());
     // The save edits the parts of the book's own package: a book opened
@@ -108,7 +109,7 @@ void Save::Book(const std::u16string& target, Spreadsheet::Book& book, const Pla
     WritePackage(root, target);
     // The file just written is the book's from now on: saved in place, or
     // under the name the book then takes.
-    book.SetSourceDigest(Spreadsheet::DigestPath(target), Spreadsheet::FileDigest(Xml::Narrow(target)));
+    book.SetSourceDigest(Spreadsheet::DigestPath(target), Spreadsheet::FileDigest(::Utils::SystemPath(target)));
 }
 
 void Save::RemoveCalcChain(CRoot& root)
@@ -238,7 +239,7 @@ void Save::WritePackage(const CRoot& root, const std::u16string& target)
     const std::vector<uint8_t> bytes = PackageBytes(root);
     // The new package replaces the old file in one step: a failed write
     // leaves the target as it was.
-    if (const int error = Platform::ReplaceFile(Xml::Narrow(target), bytes.data(), bytes.size()))
+    if (const int error = Platform::ReplaceFile(::Utils::SystemPath(target), bytes.data(), bytes.size()))
         throw Spreadsheet::Exception(u"Can't create file at this location: '" + target + u"'" + u": " +
                                      Xml::Wide(std::strerror(error)));
 }

@@ -3,6 +3,7 @@
 #include "vba/Engine.h"
 #include "vba/ValueReaders.h"
 
+#include "foundation/FilePaths.h"
 #include "foundation/CharCase.h"
 #include "foundation/Utf.h"
 #include "model/Application.h"
@@ -41,7 +42,7 @@ bool CCustomIcons::Invoke(const std::u16string& name, const CArguments& argument
         return true;
     }
     std::vector<std::uint8_t> bytes;
-    if (file.empty() || Platform::IsDirectory(Utils::ToUtf8(file)) || !Platform::ReadWholeFile(Utils::ToUtf8(file), bytes)) {
+    if (file.empty() || Platform::IsDirectory(Utils::SystemPath(file)) || !Platform::ReadWholeFile(Utils::SystemPath(file), bytes)) {
         engine.RaiseError(u"Icons::Add: File '" + file + u"' doesn't exist.", nullptr, 95);
         return true;
     }

@@ -4,6 +4,7 @@
 
 #include "vba/ValueReaders.h"
 
+#include "foundation/FilePaths.h"
 #include "foundation/CastVisitor.h"
 #include "foundation/CharCase.h"
 #include "foundation/Utf.h"
@@ -39,12 +40,12 @@ bool ShapeCollectionMemberIs(const std::u16string& name, const char16_t* member)
 bool ShapeFileExists(const std::u16string& path)
 {
     std::error_code error;
-    return !path.empty() && std::filesystem::exists(std::filesystem::path(Utils::ToUtf8(path)), error);
+    return !path.empty() && std::filesystem::exists(std::filesystem::path(Utils::SystemPath(path)), error);
 }
 
 bool ReadShapeFile(const std::u16string& path, std::vector<std::uint8_t>& bytes)
 {
-    return Platform::ReadWholeFile(Utils::ToUtf8(path), bytes);
+    return Platform::ReadWholeFile(Utils::SystemPath(path), bytes);
 }
 
 // Pixels at the screen's dots per inch in English Metric Units, truncated.

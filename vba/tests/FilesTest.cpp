@@ -211,8 +211,10 @@ TEST_F(VbaFiles, AttributesCopiesAndTheCurrentFolder)
 
 // A name holding an unpaired surrogate or a NUL names no file: the UTF-8
 // it would be written as is another name ("keep" and U+FFFD, or the name cut
-// at the NUL). Each statement given such a name fails as for a missing file
-// and leaves the files it would have reached as they were.
+// at the NUL). Nor does one holding U+FFFD, which Dir gives for a name in
+// another encoding ("caf" and Latin-1 e acute): written as UTF-8 it is
+// another file's. Each statement given such a name fails as for a missing
+// file and leaves the files it would have reached as they were.
 TEST_F(VbaFiles, ANameNoFileCanHaveReachesNoOtherFile)
 {
     const struct {
@@ -222,6 +224,8 @@ TEST_F(VbaFiles, ANameNoFileCanHaveReachesNoOtherFile)
         {"\"%F/keep\" & ChrW(&HD800) & \".txt\"", "keep\xEF\xBF\xBD.txt"},
         {"\"%F/keep\" & ChrW(&HDC00) & \".txt\"", "keep\xEF\xBF\xBD.txt"},
         {"\"%F/keep.txt\" & ChrW(0) & \".bak\"", "keep.txt"},
+        {"\"%F/keep\" & ChrW(&HFFFD) & \".txt\"", "keep\xEF\xBF\xBD.txt"},
+        {"\"%F/\" & Dir(\"%F/caf*.txt\")", "caf\xEF\xBF\xBD.txt"},
     };
     const char* const statements[] = {
         "Kill p",
@@ -238,6 +242,7 @@ TEST_F(VbaFiles, ANameNoFileCanHaveReachesNoOtherFile)
         for (const char* statement : statements) {
             SCOPED_TRACE(std::string(name.badName) + ": " + statement);
             Put(name.other, "kept");
+            Put("caf\xE9.txt", "latin");
             Put("src.txt", "source");
             fs::remove(folder / "moved.txt");
             // What a statement shows is what a missing file shows.
@@ -245,6 +250,7 @@ TEST_F(VbaFiles, ANameNoFileCanHaveReachesNoOtherFile)
                                           name.badName + "\n" + statement + "\nEnd Sub\n");
             EXPECT_TRUE(shown == "" || shown == "Empty\n" || shown == "[]\n") << shown;
             EXPECT_EQ(Read(name.other), "kept");
+            EXPECT_EQ(Read("caf\xE9.txt"), "latin");
             EXPECT_EQ(Read("src.txt"), "source");
             EXPECT_FALSE(fs::exists(folder / "moved.txt"));
         }

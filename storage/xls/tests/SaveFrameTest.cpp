@@ -113,6 +113,38 @@ TEST_F(XlsSaveFrame, AMissingSourceIsNotAccessible)
     EXPECT_EQ(Save(*book, target), u"File '" + target + u"' is not accessible");
 }
 
+// The storage itself, reached without the book's refusal in front of it: a
+// name no file can have (a NUL, an unpaired surrogate, U+FFFD for bytes
+// that were not UTF-8) neither loads nor is written over the file its UTF-8
+// would name.
+TEST_F(XlsSaveFrame, ANameNoFileCanHaveReachesNoOtherFile)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::u16string name;
+        const char* other;  // the file it must not reach
+    } cases[] = {
+        {u"/kept.xls\0.bak"s, "kept.xls"},
+        {u"/kept\xD800.xls"s, "kept\xEF\xBF\xBD.xls"},
+        {u"/kept\xFFFD.xls"s, "kept\xEF\xBF\xBD.xls"},
+    };
+    auto book = FilledTwoSheets(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.other);
+        const Bytes kept = CompoundWith(FixtureWorkbook("two-sheets.xls"));
+        const std::u16string other = Write(c.other, kept);
+        const std::u16string bad = Utils::DecodeUtf8(folder) + c.name;
+        auto loaded = NewBook();
+        EXPECT_THROW(Xls::CStorage().Load(bad, *loaded), Serialization::CException);
+        EXPECT_EQ(loaded->GetSheets().Count(), 0u);
+        EXPECT_NE(Save(*book, bad), u"");
+        EXPECT_EQ(Read(other), kept);
+        std::filesystem::remove(Utils::ToUtf8(other));
+    }
+    // Nothing was made beside them, nor in the current folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "two-sheets.xls alone";
+}
+
 TEST_F(XlsSaveFrame, ALoadedBookSavesAFileThatLoadsAlike)
 {
     const Bytes source = CompoundWith(FixtureWorkbook("two-sheets.xls"));

@@ -4,6 +4,7 @@
 #include "storage/xml/load/LoadContext.h"
 #include "storage/xml/save/SaveContext.h"
 
+#include "foundation/FilePaths.h"
 #include "foundation/Assert.h"
 #include "foundation/Stream.h"
 #include "foundation/Utf.h"
@@ -159,7 +160,7 @@ void CStorage::Read(const std::vector<std::uint8_t>& bytes, Spreadsheet::Book& b
 void CStorage::LoadFile(const std::u16string& path, Spreadsheet::Book& book, bool dataFile, bool checkOnly)
 {
     Platform::FileBytes bytes;
-    if (!m_files->Read(Utils::ToUtf8(path), bytes))
+    if (!m_files->Read(Utils::SystemPath(path), bytes))
         throw Serialization::CException(u"Can't open file '" + path + u"'");
     // The file's bytes are read twice, to check and to apply; the apply is
     // their last reading.
@@ -173,7 +174,7 @@ void CStorage::SaveFile(const std::u16string& path, Spreadsheet::Book& book, boo
     const std::vector<std::uint8_t> bytes = Write(book, dataFile);
     storage_detail::CheckReopens(bytes, book, dataFile, path);
     storage_detail::CheckLoadsAgain(bytes, book, dataFile, path);
-    if (const int error = m_files->Replace(Utils::ToUtf8(path), bytes.data(), bytes.size()))
+    if (const int error = m_files->Replace(Utils::SystemPath(path), bytes.data(), bytes.size()))
         throw Serialization::CException(u"Can't save file '" + path + u"': " + Utils::DecodeUtf8(std::strerror(error)));
 }
 

@@ -1,11 +1,16 @@
 // The save reads the book's file again for the records it keeps (drawings,
-// charts, records it has no place for): a file another program put in its
-// place since the open is refused, never mixed into the book; a file the
-// save itself wrote in place is the book's own.
+// charts, records it has no place for), through the file the book holds open
+// since the load: a file another program wrote into since the open is
+// refused, never mixed into the book; one deleted, renamed or replaced by
+// another file at its path still gives the save; a file the save itself
+// wrote is the book's own.
 
 #include "storage/xls/tests/peers/XlsPeerBooks.h"
 
 #include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
 #include "platform/tests/PeerTool.h"
 #include "workbook/Factory.h"
 
@@ -13,6 +18,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -77,6 +85,11 @@ else:
     print(book.sheet_by_index(0).cell_value(0, 0))
 )";
 
+    static Spreadsheet::Datasheet& Sheet(Spreadsheet::Book& book)
+    {
+        return *dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(std::uint32_t{0}));
+    }
+
     Spreadsheet::Application* app;
     const PeerTool::CRunFolder made{"brindle-xls-replaced"};
     const std::string folder = made.path();
@@ -113,8 +126,7 @@ TEST_F(XlsReplacedSource, AFileReplacedSinceTheOpenIsRefusedAndOneSavedInPlaceIs
 
 // A book saved under another name is that file's from then on: saved there
 // again it is not taken for a file another program replaced, and a file
-// replaced there is still refused. A book whose file is gone is refused,
-// the target left as it was.
+// replaced there is still refused.
 TEST_F(XlsReplacedSource, ASaveUnderAnotherNameMakesThatFileTheBooks)
 {
     if (!PythonImports("xlrd, xlwt"))
@@ -132,13 +144,92 @@ TEST_F(XlsReplacedSource, ASaveUnderAnotherNameMakesThatFileTheBooks)
     std::filesystem::copy_file(other, renamed, std::filesystem::copy_options::overwrite_existing);
     EXPECT_NE(Save(*book, renamed).find("was changed by another program"), std::string::npos);
     EXPECT_EQ(Python("read " + renamed), "other\n");
+}
 
-    // The book's file deleted since the open.
-    auto gone = XlsPeers::LoadCalculated(*app, first);
-    ASSERT_TRUE(gone);
-    std::filesystem::remove(first);
-    EXPECT_NE(Save(*gone, renamed), "");
-    EXPECT_EQ(Python("read " + renamed), "other\n");
+static std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What happens to the book's file after the open, and where the book is then
+// saved: in place (the user's Save) or under a new name (Save As). The
+// user's edit and the records kept from the file (the picture) are saved
+// whatever is at the path now; only a file written into is refused.
+TEST_F(XlsReplacedSource, AFileGoneOrReplacedSinceTheOpenStillTakesTheEditedBook)
+{
+    if (!PythonImports("xlrd, xlwt"))
+        BRINDLE_PEER_MISSING("python3-xlrd and python3-xlwt");
+    namespace fs = std::filesystem;
+    const std::string first = folder + "/first.xls", other = folder + "/other.xls";
+    const std::string picture = folder + "/picture.bmp";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& source)> after;
+        bool inPlace;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"deleted, saved in place", [](const std::string& f) { fs::remove(f); }, true, false},
+        {"deleted, saved as", [](const std::string& f) { fs::remove(f); }, false, false},
+        {"renamed, saved in place", [](const std::string& f) { fs::rename(f, f + ".moved"); }, true, false},
+        {"renamed, saved as", [](const std::string& f) { fs::rename(f, f + ".moved"); }, false, false},
+        {"another file renamed into its place, saved as",
+         [&](const std::string& f) {
+             fs::copy_file(other, f + ".new");
+             fs::rename(f + ".new", f);
+         },
+         false, false},
+        {"another file renamed into its place, saved in place",
+         [&](const std::string& f) {
+             fs::copy_file(other, f + ".new");
+             fs::rename(f + ".new", f);
+         },
+         true, false},
+        // Root reads it anyway; anyone else through the file held open.
+        {"made unreadable", [](const std::string& f) { fs::permissions(f, fs::perms::none); }, false, false},
+        {"written into in place",
+         [&](const std::string& f) { fs::copy_file(other, f, fs::copy_options::overwrite_existing); }, false, true},
+    };
+    // The save of the same edit from a file left alone: every case that saves
+    // writes these very bytes.
+    ASSERT_TRUE(Python("write " + first + " " + other + " " + picture));
+    std::string expected;
+    {
+        auto book = XlsPeers::LoadCalculated(*app, first);
+        ASSERT_TRUE(book);
+        Sheet(*book).FindCell(0, 0)->SetValue(_st_variant(u"edited"));
+        ASSERT_EQ(Save(*book, folder + "/expected.xls"), "");
+        expected = FileBytes(folder + "/expected.xls");
+        ASSERT_FALSE(expected.empty());
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder + "/case");
+        fs::create_directory(folder + "/case");
+        const std::string source = folder + "/case/book.xls", target = folder + "/case/saved.xls";
+        ASSERT_TRUE(Python("write " + source + " " + other + " " + picture));
+        auto book = XlsPeers::LoadCalculated(*app, source);
+        ASSERT_TRUE(book);
+        Sheet(*book).FindCell(0, 0)->SetValue(_st_variant(u"edited"));
+        c.after(source);
+        const std::string saved = c.inPlace ? source : target;
+        const std::string message = Save(*book, saved);
+        if (c.refused) {
+            EXPECT_NE(message.find("was changed by another program"), std::string::npos) << message;
+            EXPECT_FALSE(fs::exists(target));
+            continue;
+        }
+        EXPECT_EQ(message, "");
+        EXPECT_EQ(Python("read " + saved), "edited\n");
+        EXPECT_TRUE(FileBytes(saved) == expected) << "the save differs from one of the file left alone";
+        // Saved again there (the book takes a Save As's name, as the frame
+        // and VBA give it): the file just written is the book's own.
+        book->SetFullPath(Utils::DecodeUtf8(saved));
+        Sheet(*book).GetCell(0, 1, true)->SetValue(_st_variant(u"again"));
+        EXPECT_EQ(Save(*book, saved), "");
+        EXPECT_EQ(Python("read " + saved), "edited\n");
+    }
 }
 
 } // namespace
