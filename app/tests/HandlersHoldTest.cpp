@@ -50,7 +50,7 @@ std::string HandlersBook(const std::string& code, const std::string& sheet1, con
            "<Datasheet id=\"2\" name=\"Data\" visibility=\"2380708062D011\" /></Sheets>"
            "<Project><Modules><CodeModule name=\"Module1\"><Code>" +
            Escaped(code) + "</Code></CodeModule><ObjectModule name=\"Sheet1\"><Code>" + Escaped(sheet1) +
-           "</Code></ObjectModule><ObjectModule name=\"Data\"><Code>" + Escaped(data) +
+           "</Code></ObjectModule><ObjectModule name=\"Sheet2\"><Code>" + Escaped(data) +
            "</Code></ObjectModule><ObjectModule name=\"ThisWorkbook\"><Code>" + Escaped(book) +
            "</Code></ObjectModule></Modules></Project></Book>";
 }
@@ -96,7 +96,8 @@ protected:
 
 const char* const kDisrupt = "Public Seed As Long\n"
                              "Public Depth As Integer\n"
-                             "Public Chaos As Integer\n"
+
+                             "Public Runs As Long\n"
                              "Function Pick(n)\n"
                              "    Seed = (Seed * 1103 + 12345) Mod 65521\n"
                              "    Pick = Seed Mod n\n"
@@ -109,7 +110,8 @@ const char* const kDisrupt = "Public Seed As Long\n"
                              "    On Error Resume Next\n"
                              "    If Depth > 3 Then Exit Sub\n"
                              "    Depth = Depth + 1\n"
-                             "    Select Case Pick(Chaos)\n"
+                             "    Runs = Runs + 1\n"
+                             "    Select Case Pick(18)\n"
                              "    Case 0: Sh.Delete\n"
                              "    Case 1: ActiveSheet.Delete\n"
                              "    Case 2: Worksheets(1 + Pick(3)).Delete\n"
@@ -128,9 +130,7 @@ const char* const kDisrupt = "Public Seed As Long\n"
                              "    Case 15: Sh.Name = \"R\" & Pick(100)\n"
                              "    Case 16: T.Copy\n"
                              "    Case 17: Sh.Paste\n"
-                             "    Case 18: ActiveWindow.Close\n"
-                             "    Case 19: ThisWorkbook.Close\n"
-                             "    Case 20: Application.Quit\n"
+
                              "    End Select\n"
                              "    Depth = Depth - 1\n"
                              "End Sub\n";
@@ -181,20 +181,30 @@ std::string Operation(std::mt19937& random)
     }
 }
 
-TEST_F(HandlersHold, RandomOperationsWithDisruptingHandlers)
+// Generated sequences of operations (activations, selections, sorts,
+// fills, copies and pastes, row and column inserts and deletions, Replace,
+// AutoFilter, clears, sheets added, renamed and deleted, names, formulas
+// calling a function, calculations) whose event procedures and cell
+// function delete the sheet, rows, columns or names the operation works on,
+// clear or write its cells, select or activate again, copy, paste and
+// calculate: the procedures ran, and nothing of the book is used after it
+// went (the sanitizers would end the test).
+TEST_F(HandlersHold, GeneratedOperationsWithHandlersDeletingWhatTheyWorkOn)
 {
-    const int chaos = std::getenv("HUNT_CHAOS") ? std::atoi(std::getenv("HUNT_CHAOS")) : 18;
-    const unsigned seed = std::getenv("HUNT_SEED") ? static_cast<unsigned>(std::atoi(std::getenv("HUNT_SEED"))) : 1u;
-    std::mt19937 random(seed);
-    std::string main = "Sub Main()\n    On Error Resume Next\n    Seed = " + std::to_string(random() % 60000) +
-                       "\n    Chaos = " + std::to_string(chaos) + "\n";
-    for (int i = 0; i < 60; ++i)
+    std::mt19937 random(7);
+    std::string main = "Sub Main()\n    On Error Resume Next\n    Seed = " + std::to_string(random() % 60000) + "\n";
+    for (int i = 0; i < 400; ++i)
         main += "    Depth = 0\n    " + Operation(random) + "\n";
-    main += "End Sub\n";
-    if (std::getenv("HUNT_PRINT"))
-        std::fprintf(stderr, "%s\n", main.c_str());
+    main += "End Sub\nSub Report()\n    MsgBox Runs\nEnd Sub\n";
     Open(std::string(kDisrupt) + main, Handlers(), Handlers(), BookHandlers());
     Run(u"Main");
+    // A procedure deleting its own sheet ends the code running, Main too;
+    // the book is still open and its module keeps the count.
+    messages.clear();
+    Run(u"Report");
+    ASSERT_EQ(messages.size(), 1u);
+    const int runs = std::stoi(Utils::ToUtf8(messages.back()));
+    EXPECT_GT(runs, 0) << "the event procedures ran";
 }
 
 // A form control on a sheet bound to a cell shows the cell's new value
@@ -261,6 +271,40 @@ TEST_F(HandlersHoldProgram, AProgramEndingWithARangeCopiedEndsCleanly)
     VBE::CEngine::Instance().RunMacro(u"Go", Spreadsheet::Application::Instance().GetBooks().Item(0).Get(), false);
     EXPECT_TRUE(Spreadsheet::Application::Instance().GetClipboard().CanPaste());
     Stop();
+}
+
+// A sheet's Activate procedure that activates another sheet leaves that
+// sheet active once, and two that activate each other end with the
+// dialect's out-of-stack error: the sheet tabs follow the window's sheet,
+// not the one each activation named, which they would activate again
+// without end.
+// A sheet's Activate procedure that activates another sheet leaves that
+// sheet active, having run once, and two that activate each other end with
+// the dialect's out-of-stack error: the sheet tabs follow the window's
+// sheet, not the one each activation named, which they activated again
+// without end.
+TEST_F(HandlersHold, AnActivateProcedureThatActivatesAnotherSheetRunsOnce)
+{
+    Open("Public N As Long\nSub Main()\n    Worksheets(\"Data\").Activate\n    Worksheets(\"Sheet1\").Activate\n"
+         "End Sub\nSub Report()\n    MsgBox N & \" \" & ActiveSheet.Name\nEnd Sub\n",
+         "Private Sub Worksheet_Activate()\n    N = N + 1\n    Worksheets(\"Data\").Activate\nEnd Sub\n", "", "");
+    Run(u"Main");
+    Run(u"Report");
+    EXPECT_EQ(messages, std::vector<std::u16string>{u"1 Data"});
+    EXPECT_EQ(reports, std::vector<std::string>{});
+}
+
+TEST_F(HandlersHold, ActivateProceduresThatActivateEachOtherEndOutOfStack)
+{
+    Open("Public N As Long\nSub Main()\n    Worksheets(\"Data\").Activate\n    Worksheets(\"Sheet1\").Activate\n"
+         "End Sub\nSub Report()\n    MsgBox N & \" \" & ActiveSheet.Name\nEnd Sub\n",
+         "Private Sub Worksheet_Activate()\n    N = N + 1\n    Worksheets(\"Data\").Activate\nEnd Sub\n",
+         "Private Sub Worksheet_Activate()\n    N = N + 1\n    Worksheets(\"Sheet1\").Activate\nEnd Sub\n", "");
+    Run(u"Main");
+    Run(u"Report");
+    EXPECT_EQ(reports, std::vector<std::string>{"28 Out of stack space"});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_GT(std::stoi(Utils::ToUtf8(messages[0])), 10) << "they ran many times over before the stack ran out";
 }
 
 } // namespace
