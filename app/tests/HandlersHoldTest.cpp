@@ -20,24 +20,6 @@
 namespace AppTest {
 namespace {
 
-std::string Escaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (c == '"')
-            out += "&quot;";
-        else
-            out += c;
-    }
-    return out;
-}
-
 std::string HandlersBook(const std::string& code, const std::string& sheet1, const std::string& data,
                          const std::string& book, const std::string& shapes = "", const std::string& cells = "")
 {
@@ -49,9 +31,9 @@ std::string HandlersBook(const std::string& code, const std::string& sheet1, con
            "</Cells><Shapes>" + shapes + "</Shapes></Datasheet>"
            "<Datasheet id=\"2\" name=\"Data\" visibility=\"2380708062D011\" /></Sheets>"
            "<Project><Modules><CodeModule name=\"Module1\"><Code>" +
-           Escaped(code) + "</Code></CodeModule><ObjectModule name=\"Sheet1\"><Code>" + Escaped(sheet1) +
-           "</Code></ObjectModule><ObjectModule name=\"Sheet2\"><Code>" + Escaped(data) +
-           "</Code></ObjectModule><ObjectModule name=\"ThisWorkbook\"><Code>" + Escaped(book) +
+           XmlEscaped(code) + "</Code></CodeModule><ObjectModule name=\"Sheet1\"><Code>" + XmlEscaped(sheet1) +
+           "</Code></ObjectModule><ObjectModule name=\"Sheet2\"><Code>" + XmlEscaped(data) +
+           "</Code></ObjectModule><ObjectModule name=\"ThisWorkbook\"><Code>" + XmlEscaped(book) +
            "</Code></ObjectModule></Modules></Project></Book>";
 }
 
