@@ -57,6 +57,11 @@ Application::~Application()
     UnsubscribeAll();
     m_deferred.clear();
     m_activeBook = nullptr;
+    // The clipboard names its source book without holding it: it lets go
+    // while the book is still there (an open book goes with the books here,
+    // without the close that would have told it).
+    if (m_clipboard)
+        m_clipboard->Clear();
     m_books = nullptr;
 }
 

@@ -6,7 +6,10 @@
 #include "model/ShapeList.h"
 #include "model/Sheet.h"
 #include "model/Application.h"
+#include "model/Book.h"
+#include "model/Sheets.h"
 #include "model/vba/VbaError.h"
+#include "workbook/CellValueShowing.h"
 #include "workbook/VbaEngine.h"
 
 namespace Quillan {
@@ -39,6 +42,16 @@ void Run(const std::u16string& procedure, Spreadsheet::Shapes::Shape& shape)
     }
     // The shape may be gone once the macro returns; nothing touches it after.
     engine->RunMacro(name, *book);
+}
+
+// Whether the shape still stands on a sheet of an open book.
+bool StillShown(Spreadsheet::Shapes::Shape& shape)
+{
+    Spreadsheet::Sheet* sheet = shape.Owner();
+    Spreadsheet::Book* book = sheet ? sheet->GetBook() : nullptr;
+    Spreadsheet::Application* application = Spreadsheet::Application::Existing();
+    return book && application && book->GetSheets().IndexOf(sheet) != Utils::Invalid<std::uint32_t> &&
+           application->GetBooks().IndexOf(book) != Utils::Invalid<unsigned>;
 }
 
 } // namespace shape_macros_detail
@@ -75,6 +88,17 @@ void CShapeMacros::OnEventFired(const EventService::CEvent& event)
     if (!shape)
         return;
     const std::u16string procedure = id == Types::Shape_Click ? ClickProcedure(*shape) : ChangeProcedure(*shape);
+    if (id == Types::Shape_ValueChanged && !procedure.empty() && WbLib::CellValuesShowing() > 0) {
+        // The linked cell's change under way still holds the cell, its row
+        // and its sheet, and the control showing the value: its procedure
+        // runs at the safe point, if the shape is still there.
+        const Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape> held(shape);
+        Spreadsheet::Application::Instance().Defer([held, procedure] {
+            if (shape_macros_detail::StillShown(*held))
+                shape_macros_detail::Run(procedure, *held);
+        });
+        return;
+    }
     shape_macros_detail::Run(procedure, *shape);
 }
 

@@ -20,6 +20,7 @@
 #include "model/Shape.h"
 #include "model/vba/ControlContainer.h"
 #include "model/vba/ListModel.h"
+#include "workbook/CellValueShowing.h"
 #include "workbook/LoadBudget.h"
 #include "workbook/LoadNotes.h"
 
@@ -152,6 +153,7 @@ private:
     void ApplyCellValue(const _st_variant& value)
     {
         cell_links_detail::CFlagGuard guard(m_applying);
+        const WbLib::CCellValueShowing showing;
         this->SetValue(value);
     }
     void WriteLinkedCell()
@@ -225,6 +227,7 @@ public:
         Spreadsheet::Vba::Controls::ListItems* items = this->Rows();
         if (!sheet || !items)
             return;
+        const WbLib::CCellValueShowing showing;
         const _st_variant selected = this->Value();
         // Rows VBA removed since the list was filled come back: the range
         // still has them. Only the range's used part makes items (a list

@@ -253,4 +253,54 @@ TEST_F(UserFormApp, TheUsersStopInCodeAMacroCalledEndsTheMacro)
     engine.SetInterruptCheck(nullptr);
 }
 
+// A combo box bound to a cell shows the cell's new value while the cell's
+// change is under way; its Change procedure, which deletes the cell's row,
+// clears the cells being written or writes them again, runs once that
+// change is over, after the macro that made it.
+TEST_F(UserFormApp, ABoundControlsChangeRunsAfterTheChangeOfItsCell)
+{
+    const struct {
+        const char* what;
+        const char* change;
+    } changes[] = {
+        {"its row deleted", "Sheet1.Rows(1).Delete"},
+        {"the written cells cleared", "Sheet1.Range(\"A1:A3\").Clear"},
+        {"the written cells written again", "Sheet1.Range(\"A1:A3\").Value = 9"},
+    };
+    const struct {
+        const char* what;
+        const char* write;
+    } writes[] = {
+        {"a block written", "Sheet1.Range(\"A1:A3\").Value = 2"},
+        {"one cell written", "Sheet1.Range(\"A1\").Value = 3"},
+    };
+    for (const auto& change : changes)
+        for (const auto& write : writes) {
+            SCOPED_TRACE(std::string(change.what) + " / " + write.what);
+            const std::string xml = UserFormBook(
+                "<c c=\"1\" r=\"0\" v=\"1\" /><c c=\"1\" r=\"1\" v=\"2\" /><c c=\"1\" r=\"2\" v=\"3\" />",
+                "<ComboBox name=\"Combo1\" rowSource=\"Sheet1!B1:B3\" controlSource=\"Sheet1!A1\" />",
+                std::string("Public Runs As Integer\nSub Combo1_Change()\n    Runs = Runs + 1\n"
+                            "    If Runs &gt; 1 Then Exit Sub\n    MsgBox \"change\"\n    ") +
+                    change.change + "\nEnd Sub\n",
+                std::string("Sub Open1(): UserForm1.Show: End Sub\nSub Go()\n    ") + write.write +
+                    "\n    MsgBox \"after\"\nEnd Sub\n");
+            Quillan::CQuillanApp program;
+            program.SetProgramPath(WriteProgram(AddResources(MinimalElf(), WithTrailer(MakeArchive({{"book.xml", xml}}))).bytes));
+            ASSERT_TRUE(program.InitInstance());
+            book = Spreadsheet::Application::Instance().GetBooks().Item(0).Get();
+            Run(u"Open1");
+            messages.clear();
+            Run(u"Go");
+            // The macro ended first; what the control's procedure did
+            // came after it, once.
+            ASSERT_EQ(messages.size(), 2u);
+            EXPECT_EQ(messages[0], u"after");
+            EXPECT_EQ(messages[1], u"change");
+            program.ExitInstance();
+            windows.made.clear();
+        }
+    Stop();
+}
+
 } // namespace

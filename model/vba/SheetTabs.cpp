@@ -221,7 +221,12 @@ void SheetTab::OnEventFired(const EventService::CEvent& event)
     TabStrip::OnEventFired(event);
     const auto id = event.GetId();
     if (id == ModelEvents::Window_SheetActivate) {
-        const Spreadsheet::Sheet* sheet = static_cast<const Spreadsheet::Window_SheetActivate&>(event).GetSheet();
+        // The window's sheet now, not the one the event names: code the
+        // activation ran may have moved the window on, and selecting the
+        // named tab would activate that sheet again, its code moving on
+        // again, without end.
+        const Spreadsheet::Sheet* sheet = m_window ? m_window->ActiveSheet()
+                                                   : static_cast<const Spreadsheet::Window_SheetActivate&>(event).GetSheet();
         for (std::uint32_t i = 0; i < GetTabs().Count(); ++i)
             if (SheetAt(i) == sheet) {
                 if (SelectedIndex() != i)
