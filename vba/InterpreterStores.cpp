@@ -4,7 +4,6 @@
 #include "vba/InterpreterDetail.h"
 
 #include "model/Book.h"
-#include "model/vba/Module.h"
 #include "model/vba/Project.h"
 
 namespace VBE::Interpreter {
@@ -36,17 +35,7 @@ bool NamesClassModule(const std::u16string& name, const CNode& node)
 {
     const CModuleImpl* code = ModuleOf(node);
     Spreadsheet::Book* book = code ? code->Book() : nullptr;
-    if (!book)
-        return false;
-    const auto& modules = book->GetProject().Modules();
-    for (unsigned i = 0; i < modules.Count(); ++i) {
-        const auto module = modules.Item(i);
-        // A class module is an object module that no book, sheet or form owns.
-        const auto* objectModule = Spreadsheet::Cast::To<Spreadsheet::Vba::ObjectModule>(module.Get());
-        if (objectModule && !objectModule->Owner() && Utils::EqualsNoCase(module->Name(), name))
-            return true;
-    }
-    return false;
+    return book && FindClassModule(book->GetProject(), name);
 }
 
 // Whether Set may put the value into a variable (or an element of an array)

@@ -25,6 +25,23 @@ void WriteToConsole(Spreadsheet::Book* book, const std::u16string& line)
         book->GetConsole().WriteLine(line);
 }
 
+// Calls visit on every node of the tree under root, root included, parents
+// before their children.
+template <typename Visit>
+void ForEachNode(const CNode& root, Visit&& visit)
+{
+    std::vector<const CNode*> pending{&root};
+    while (!pending.empty()) {
+        const CNode* node = pending.back();
+        pending.pop_back();
+        if (!node)
+            continue;
+        for (const auto& child : node->Children())
+            pending.push_back(child.get());
+        visit(*node);
+    }
+}
+
 // Every module of the book's project that has an executable side, in
 // project order; the module itself when it belongs to no book.
 std::vector<CModuleImpl*> ModulesOf(CModuleImpl& module)
@@ -303,14 +320,8 @@ void LinkNames(CModuleImpl& module, CFunction* procedure, CVariableContainer& sc
 
 void DeclareBodyVariables(CFunction& procedure, CVariableContainer& scope)
 {
-    std::vector<const CNode*> pending{&procedure};
-    while (!pending.empty()) {
-        const CNode* node = pending.back();
-        pending.pop_back();
-        if (!node)
-            continue;
-        for (const auto& child : node->Children())
-            pending.push_back(child.get());
+    ForEachNode(procedure, [&scope](const CNode& each) {
+        const CNode* node = &each;
         if (const auto* dim = NodeAs<CDim>(node)) {
             const std::uint32_t index = scope.Declare(dim->name, dim->type.typeName);
             CVariable* variable = scope.Get(index);
@@ -328,7 +339,7 @@ void DeclareBodyVariables(CFunction& procedure, CVariableContainer& scope)
             if (item && scope.Find(item->name) == InvalidIndex)
                 scope.Get(scope.Declare(item->name, u""))->perCall = true;
         }
-    }
+    });
 }
 
 // Module-level constants are evaluated by what names them, not in link
@@ -349,18 +360,11 @@ public:
     // its module `owner`.
     void EvaluateNamedBy(CModuleImpl& owner, const CVariableContainer& scope, const CNode& declaration)
     {
-        std::vector<const CNode*> pending{&declaration};
-        while (!pending.empty()) {
-            const CNode* node = pending.back();
-            pending.pop_back();
-            if (!node)
-                continue;
-            for (const auto& child : node->Children())
-                pending.push_back(child.get());
-            const auto* item = NodeAs<CCall>(node);
+        ForEachNode(declaration, [&](const CNode& node) {
+            const auto* item = NodeAs<CCall>(&node);
             if (!item || !item->constantVariable || item->variableIndex == InvalidIndex ||
                 !scope.At(item->variableIndex))
-                continue;
+                return;
             // The module's own constant of the name, else the Public ones
             // of the others (two of one name are ambiguous: each is taken).
             if (CDim* own = ConstantOf(owner, item->name, false))
@@ -369,7 +373,7 @@ public:
                 for (CModuleImpl* other : m_modules)
                     if (CDim* shared = other != &owner ? ConstantOf(*other, item->name, true) : nullptr)
                         Evaluate(*other, *shared);
-        }
+        });
     }
 
     // Ends a failed evaluation: the constants it was evaluating stay as

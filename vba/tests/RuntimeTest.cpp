@@ -245,7 +245,8 @@ TEST(VbaRuntime, NestedArraysTakeStoresInPlace)
 }
 
 // A zero made negative (0 * -1, 0 / -5, Val("-0")) shows as "0" wherever
-// a number becomes text: the value's own text (what Out shows), "&", CStr.
+// a number becomes text: the value's own text (what Out shows), "&", CStr,
+// Str and Format.
 TEST(VbaRuntime, ZeroShowsWithoutItsSign)
 {
     const struct {
@@ -256,7 +257,9 @@ TEST(VbaRuntime, ZeroShowsWithoutItsSign)
         {"@ = 0 / -5", "0"},
         {"@ = Val(\"-0\")", "0"},
         {"x = 0: y = -2.5: @ = x * y", "0"},
-        {"x = 0: @ = (x * -1) & \"|\" & CStr(0 / -5)", "0|0"},
+        {"x = 0: @ = (x * -1) & \"|\" & CStr(0 / -5) & \"|\" & Str(0 * -1)", "0|0| 0"},
+        {"@ = Format(0 * -1, \"0.00\") & \"|\" & Format(0 / -5) & \"|\" & Format(Val(\"-0\"), \"General Number\")",
+         "0.00|0|0"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FlatAndWalked(c.body).output, std::string(c.result) + " " + c.result + "\n") << c.body;
