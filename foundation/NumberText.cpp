@@ -122,6 +122,10 @@ std::basic_string<Char> FormatNumber(double value)
         if (text.back() == '.')
             text.remove_suffix(1);
     }
+    // A zero shows without a sign, whether it was made negative (0 * -1) or
+    // is a tiny negative rounded away: "-0" reads as a different number.
+    if (text == "-0")
+        text.remove_prefix(1);
     return std::basic_string<Char>(text.begin(), text.end());
 }
 

@@ -792,6 +792,19 @@ bool PropertyStoreTakes(const Nodes::CFunction& procedure, std::size_t indexes)
     return true;
 }
 
+Spreadsheet::SharedPtr<Spreadsheet::Vba::Module> FindClassModule(const Spreadsheet::Vba::Project& project,
+                                                                std::u16string_view name)
+{
+    const auto& modules = project.Modules();
+    for (unsigned i = 0; i < modules.Count(); ++i) {
+        auto module = modules.Item(i);
+        const auto* objectModule = Spreadsheet::Cast::To<Spreadsheet::Vba::ObjectModule>(module.Get());
+        if (objectModule && !objectModule->Owner() && Utils::EqualsNoCase(module->Name(), name))
+            return module;
+    }
+    return nullptr;
+}
+
 std::pair<Nodes::CFunction*, CModuleImpl*> FindProcedureInProject(std::u16string_view name,
                                                                  const Spreadsheet::Vba::Project& project)
 {

@@ -29,8 +29,9 @@ class Object;
 class Sheet;
 class Window;
 namespace Vba {
+class Module;
 class Project;
-}
+} // namespace Vba
 } // namespace Spreadsheet
 
 namespace VBE {
@@ -395,6 +396,10 @@ bool PropertyStoreTakes(const Nodes::CFunction& procedure, std::size_t indexes);
 std::pair<Nodes::CFunction*, CModuleImpl*> FindProcedureInProject(std::u16string_view name,
                                                                  const Spreadsheet::Vba::Project& project);
 CModuleImpl* ModuleOf(const CNode& node);
+// The class module of that name (an object module that no book, sheet or
+// form owns) in the project's modules, or null.
+Spreadsheet::SharedPtr<Spreadsheet::Vba::Module> FindClassModule(const Spreadsheet::Vba::Project& project,
+                                                                std::u16string_view name);
 
 // Prepares a compiled module of the book: global names, module variables
 // (sized and evaluated once) and every procedure's scope and names.

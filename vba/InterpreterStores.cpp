@@ -3,6 +3,9 @@
 
 #include "vba/InterpreterDetail.h"
 
+#include "model/Book.h"
+#include "model/vba/Project.h"
+
 namespace VBE::Interpreter {
 
 namespace vba_interpreter_detail {
@@ -27,10 +30,40 @@ bool RefusedWhileLent(const _st_variant& storage, const CNode& node)
     return false;
 }
 
+// Whether the book of the code names a class module so.
+bool NamesClassModule(const std::u16string& name, const CNode& node)
+{
+    const CModuleImpl* code = ModuleOf(node);
+    Spreadsheet::Book* book = code ? code->Book() : nullptr;
+    return book && FindClassModule(book->GetProject(), name);
+}
+
+// Whether Set may put the value into a variable (or an element of an array)
+// of that declared type: never one of a value type (numbers, String,
+// Boolean, Date); into one declared as a class of the project, Nothing or an
+// instance of that class; an instance of a class only there, in Object or
+// in Variant.
+bool SetFitsDeclaredType(const CVariable& variable, const _st_variant& value, const CNode& node)
+{
+    if (variable.typeCode != TypeVariant)
+        return variable.typeCode == TypeObject;
+    if (!IsUserTypeName(variable.typeName))
+        return true;
+    const CVbObject* object = value.Type() == VariantType::Object ? VbObjectOf(value) : nullptr;
+    const CMemberBinding* instance = object ? object->ClassMembers() : nullptr;
+    if (const CModuleImpl* module = instance && instance->Module() ? ModuleOf(*instance->Module()) : nullptr)
+        return Utils::EqualsNoCase(module->ModuleName(), variable.typeName);
+    return !object || !NamesClassModule(variable.typeName, node);
+}
+
 // A store into a variable: typed variables convert the value, and a
 // variable holding an object passes a plain store to its default property.
 void StoreTyped(const CVariable* variable, _st_variant& slot, const _st_variant& value, const CNode& node, bool isSet)
 {
+    if (isSet && variable && !SetFitsDeclaredType(*variable, value, node)) {
+        Raise(u"Type mismatch", &node, 13);
+        return;
+    }
     _st_variant converted;
     if (!ConvertForStore(variable && !isSet ? variable->typeCode : TypeVariant, value, converted, &node))
         return;
@@ -169,6 +202,110 @@ bool StoreIndexed(CVbObject& object, const CCall& item, const _st_variant& value
     return true;
 }
 
+// x(0)(1) = v, o.V(0)(1) = v, .V(0)(1) = v: a variable, or a member variable
+// of an object, holding an array whose elements are arrays takes the store
+// in its inner array in place. The index lists are evaluated in order, and
+// the way to the element is walked again from its start after each (code
+// they run may resize or replace the arrays), so no element pointer is held
+// across a call. Nested::No, nothing evaluated, when the path is not of that
+// form; Nested::Object, with the object read so far in `reached`, when an
+// element on the way holds an object, for the member store to go on from.
+enum class Nested { No, Done, Object };
+
+Nested StoreIntoNestedElement(const CObject& target, const _st_variant& value, bool isSet, const CNode& node,
+                              _st_variant& reached)
+{
+    const std::size_t count = target.ChildCount();
+    const auto* first = count >= 2 ? NodeAs<CCall>(target.Child(0)) : nullptr;
+    const auto* last = count >= 2 ? NodeAs<CCall>(target.Child(count - 1)) : nullptr;
+    if (!first || !last || !last->name.empty() || last->ChildCount() == 0)
+        return Nested::No;
+    // The item the walk starts at: a variable of the call (x(0)), or the
+    // member (V(0)) of the With object or of the variable before it.
+    const std::size_t start = target.startsWithDot || first->ChildCount() > 0 ? 0 : 1;
+    _st_variant owner;
+    CVbObject* object = nullptr;
+    if (target.startsWithDot) {
+        if (Context().withObjects.empty())
+            return Nested::No;
+        owner = Context().withObjects.back();
+    } else if (first->target || first->builtin != CBuiltinFunctions::InvalidId || !LocalOf(*first)) {
+        return Nested::No;
+    } else if (start == 1) {
+        owner = *LocalOf(*first);
+    }
+    for (std::size_t i = start; i < count; ++i) {
+        const auto* item = NodeAs<CCall>(target.Child(i));
+        if (!item || item->ChildCount() == 0 || (i > start && !item->name.empty()))
+            return Nested::No;
+    }
+    const auto* named = target.startsWithDot || start == 1 ? static_cast<const CCall*>(target.Child(start)) : nullptr;
+    if (named && named->name.empty())
+        return Nested::No;
+    const auto origin = [&]() -> _st_variant* {
+        std::int32_t type = TypeVariant;
+        return named ? object->MemberStorage(named->name, type) : LocalOf(*first);
+    };
+    if (named) {
+        object = owner.Type() == VariantType::Object ? VbObjectOf(owner) : nullptr;
+        std::int32_t type = TypeVariant;
+        const _st_variant* stored = object ? object->MemberStorage(named->name, type) : nullptr;
+        if (!stored || !stored->GetArray())
+            return Nested::No;
+        if (RefusedMember(owner, named->name, true, node))
+            return Nested::Done;
+    } else if (!LocalOf(*first)->GetArray()) {
+        return Nested::No;
+    }
+    std::vector<std::vector<_st_variant>> indexes;
+    const std::shared_ptr<Spreadsheet::Vba::Error> before = Engine().LastError();
+    // The place the lists evaluated so far lead to; null, the error raised,
+    // when an index is out of bounds.
+    const auto walk = [&]() -> _st_variant* {
+        _st_variant* place = origin();
+        for (std::size_t j = 0; place && j < indexes.size(); ++j) {
+            if (!place->GetArray())
+                return place;
+            const auto& item = static_cast<const CCall&>(*target.Child(start + j));
+            place = ElementOf(*place, indexes[j], &item, item.name, false);
+        }
+        return place;
+    };
+    for (std::size_t i = start; i < count; ++i) {
+        _st_variant* place = walk();
+        if (!place)
+            return Nested::Done;
+        if (!place->GetArray()) {
+            // An object on the way (a Collection in the array) is read on as
+            // any path reads it; the member store takes the last item.
+            reached = *place;
+            for (; i + 1 < count && !RaisedSince(before); ++i) {
+                if (reached.Type() != VariantType::Object) {
+                    Raise(u"Array expected", target.Child(i));
+                    return Nested::Done;
+                }
+                reached = Member(reached, static_cast<const CCall&>(*target.Child(i)));
+            }
+            return RaisedSince(before) ? Nested::Done : Nested::Object;
+        }
+        indexes.push_back(EvaluateAll(*target.Child(i)));
+        if (RaisedSince(before))
+            return Nested::Done;
+    }
+    // Every list evaluated: the last one names the element stored into.
+    const std::vector<_st_variant> at = std::move(indexes.back());
+    indexes.pop_back();
+    _st_variant* place = walk();
+    if (place && !place->GetArray())
+        Raise(u"Array expected", last);
+    else if (_st_variant* element = place ? ElementOf(*place, at, &node, u"", true) : nullptr) {
+        CVariable declared;
+        declared.typeCode = TypeVariant;
+        StoreTyped(&declared, *element, value, node, isSet);
+    }
+    return Nested::Done;
+}
+
 void Store(const CObject& target, const _st_variant& value, bool isSet, const CNode& node)
 {
     if (target.ChildCount() == 0)
@@ -252,15 +389,19 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
         return;
     }
     // obj.member = value: everything before the last item names the object.
+    // x(0)(1) = v into an array of arrays, or the object such a path reaches.
     _st_variant objectValue;
-    if (target.ChildCount() == 1) {
+    const Nested nested = StoreIntoNestedElement(target, value, isSet, node, objectValue);
+    if (nested == Nested::Done)
+        return;
+    if (nested == Nested::No && target.ChildCount() == 1) {
         CCallContext& context = Context();
         if (context.withObjects.empty()) {
             Raise(u"Object expected", &node);
             return;
         }
         objectValue = context.withObjects.back();
-    } else {
+    } else if (nested == Nested::No) {
         const std::shared_ptr<Spreadsheet::Vba::Error> before = Engine().LastError();
         objectValue = EvaluatePath(target, target.ChildCount() - 1);
         if (RaisedSince(before))

@@ -25,6 +25,23 @@ void WriteToConsole(Spreadsheet::Book* book, const std::u16string& line)
         book->GetConsole().WriteLine(line);
 }
 
+// Calls visit on every node of the tree under root, root included, parents
+// before their children.
+template <typename Visit>
+void ForEachNode(const CNode& root, Visit&& visit)
+{
+    std::vector<const CNode*> pending{&root};
+    while (!pending.empty()) {
+        const CNode* node = pending.back();
+        pending.pop_back();
+        if (!node)
+            continue;
+        for (const auto& child : node->Children())
+            pending.push_back(child.get());
+        visit(*node);
+    }
+}
+
 // Every module of the book's project that has an executable side, in
 // project order; the module itself when it belongs to no book.
 std::vector<CModuleImpl*> ModulesOf(CModuleImpl& module)
@@ -303,14 +320,8 @@ void LinkNames(CModuleImpl& module, CFunction* procedure, CVariableContainer& sc
 
 void DeclareBodyVariables(CFunction& procedure, CVariableContainer& scope)
 {
-    std::vector<const CNode*> pending{&procedure};
-    while (!pending.empty()) {
-        const CNode* node = pending.back();
-        pending.pop_back();
-        if (!node)
-            continue;
-        for (const auto& child : node->Children())
-            pending.push_back(child.get());
+    ForEachNode(procedure, [&scope](const CNode& each) {
+        const CNode* node = &each;
         if (const auto* dim = NodeAs<CDim>(node)) {
             const std::uint32_t index = scope.Declare(dim->name, dim->type.typeName);
             CVariable* variable = scope.Get(index);
@@ -328,8 +339,114 @@ void DeclareBodyVariables(CFunction& procedure, CVariableContainer& scope)
             if (item && scope.Find(item->name) == InvalidIndex)
                 scope.Get(scope.Declare(item->name, u""))->perCall = true;
         }
-    }
+    });
 }
+
+// Module-level constants are evaluated by what names them, not in link
+// order: before a declaration of the module being linked runs, every
+// constant its expressions name (a Public one of a module linked later, a
+// Private one further down its own module) is evaluated first, in its own
+// module's names. A constant reached again while it is being evaluated
+// names itself, directly or through others: that is an error, raised once,
+// and the constants of the circle stay Empty.
+class CConstantResolver {
+public:
+    CConstantResolver(CModuleImpl& module, CCallContext& context)
+        : m_module(module), m_context(context), m_modules(ModulesOf(module))
+    {
+    }
+
+    // Evaluates the constants the declaration names, linked in the scope of
+    // its module `owner`.
+    void EvaluateNamedBy(CModuleImpl& owner, const CVariableContainer& scope, const CNode& declaration)
+    {
+        ForEachNode(declaration, [&](const CNode& node) {
+            const auto* item = NodeAs<CCall>(&node);
+            if (!item || !item->constantVariable || item->variableIndex == InvalidIndex ||
+                !scope.At(item->variableIndex))
+                return;
+            // The module's own constant of the name, else the Public ones
+            // of the others (two of one name are ambiguous: each is taken).
+            if (CDim* own = ConstantOf(owner, item->name, false))
+                Evaluate(owner, *own);
+            else
+                for (CModuleImpl* other : m_modules)
+                    if (CDim* shared = other != &owner ? ConstantOf(*other, item->name, true) : nullptr)
+                        Evaluate(*other, *shared);
+        });
+    }
+
+    // Ends a failed evaluation: the constants it was evaluating stay as
+    // they are, and are not evaluated again.
+    void Abandon()
+    {
+        m_done.insert(m_done.end(), m_evaluating.begin(), m_evaluating.end());
+        m_evaluating.clear();
+    }
+
+private:
+    static CDim* ConstantOf(CModuleImpl& module, const std::u16string& name, bool publicOnly)
+    {
+        for (const auto& child : module.Root().Children())
+            if (auto* constant = NodeAs<CDim>(child.get()); constant && constant->isConstant &&
+                                                             (!publicOnly || constant->visibility == 0) &&
+                                                             Utils::EqualsNoCase(constant->name, name))
+                return constant;
+        return nullptr;
+    }
+
+    void Evaluate(CModuleImpl& owner, const CDim& constant)
+    {
+        // Modules are linked in project order: one before this has its
+        // constants evaluated, and its nodes linked in its own names.
+        const auto linked = std::find(m_modules.begin(), m_modules.end(), &m_module);
+        if (std::find(m_modules.begin(), linked, &owner) != linked ||
+            std::find(m_done.begin(), m_done.end(), &constant) != m_done.end())
+            return;
+        if (std::find(m_evaluating.begin(), m_evaluating.end(), &constant) != m_evaluating.end()) {
+            CEngine::Instance().RaiseError(u"Constant '" + constant.name + u"' is defined in terms of itself", &constant, 95);
+            Abandon();
+            return;
+        }
+        m_evaluating.push_back(&constant);
+        const std::shared_ptr<CVariableContainer> scope = ScopeOf(owner);
+        LinkNames(owner, nullptr, *scope, constant);
+        EvaluateNamedBy(owner, *scope, constant);
+        if (m_evaluating.empty() || m_evaluating.back() != &constant)
+            return; // abandoned inside
+        m_context.InitLocals(scope);
+        Interpreter::RunDim(constant, const_cast<CDim&>(constant).Value());
+        CEngine::Instance().SetLastError(nullptr);
+        m_evaluating.pop_back();
+        m_done.push_back(&constant);
+    }
+
+    // The names a module's declarations see: the linked module's own scope,
+    // or one made for another module's constants (its own link makes it
+    // again).
+    std::shared_ptr<CVariableContainer> ScopeOf(CModuleImpl& owner)
+    {
+        if (&owner == &m_module)
+            return owner.ScopePointer();
+        for (const auto& [module, scope] : m_scopes)
+            if (module == &owner)
+                return scope;
+        // Its own link, later, gives it the same book.
+        if (!owner.Book())
+            owner.SetBook(m_module.Book());
+        auto scope = std::make_shared<CVariableContainer>();
+        DeclareGlobals(owner, *scope, nullptr);
+        m_scopes.emplace_back(&owner, scope);
+        return scope;
+    }
+
+    CModuleImpl& m_module;
+    CCallContext& m_context;
+    const std::vector<CModuleImpl*> m_modules;
+    std::vector<const CDim*> m_evaluating;
+    std::vector<const CDim*> m_done;
+    std::vector<std::pair<CModuleImpl*, std::shared_ptr<CVariableContainer>>> m_scopes;
+};
 
 struct DeclarationFailure {
     std::u16string message;
@@ -437,12 +554,14 @@ void LinkModule(CModuleImpl& module, Spreadsheet::Book* book)
     COnErrorStateSaver saver;
     engine.OnErrorState() = COnErrorState();
     bool stopped = false;
+    CConstantResolver constants(module, context);
     for (const auto& child : module.Root().Children()) {
         try {
             if (auto* dim = NodeAs<Nodes::CDim>(child.get())) {
                 LinkNames(module, nullptr, scope, *dim);
                 if (stopped)
                     continue;
+                constants.EvaluateNamedBy(module, scope, *dim);
                 context.InitLocals(module.ScopePointer());
                 Interpreter::RunDim(*dim, dim->Value());
                 engine.SetLastError(nullptr);
@@ -453,6 +572,7 @@ void LinkModule(CModuleImpl& module, Spreadsheet::Book* book)
                     Link(module, *procedure);
             }
         } catch (...) {
+            constants.Abandon();
             const DeclarationFailure failure = CurrentDeclarationFailure();
             WriteToConsole(book, failure.message);
             stopped = stopped || failure.endsEvaluation;

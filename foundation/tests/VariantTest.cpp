@@ -122,7 +122,11 @@ TEST(Variant, Text)
         {_st_variant(1.5), "1.5"},
         {_st_variant(2.0), "2"},
         {_st_variant(0.1), "0.1"},
-        {_st_variant(-0.0), "-0"},
+        // A zero has no sign as text, made negative or a negative rounded
+        // away at twelve decimals.
+        {_st_variant(-0.0), "0"},
+        {_st_variant(-1e-13), "0"},
+        {_st_variant(-1e-12), "-0.000000000001"},
         {Date(45000), "45000"},
         {_st_variant(true), "TRUE"},
         {_st_variant(false), "FALSE"},

@@ -224,18 +224,8 @@ void CVbaClass::Store(const std::u16string& name, unsigned kinds, const CArgumen
 
 Spreadsheet::SharedPtr<Spreadsheet::Object> CreateClassInstance(Spreadsheet::Book* book, const std::u16string& name)
 {
-    if (!book)
-        return nullptr;
-    const auto& modules = book->GetProject().Modules();
-    for (unsigned i = 0; i < modules.Count(); ++i) {
-        const auto module = modules.Item(i);
-        const auto* objectModule = Spreadsheet::Cast::To<Spreadsheet::Vba::ObjectModule>(module.Get());
-        // A class module is an object module that no book, sheet or form owns.
-        if (!objectModule || objectModule->Owner() || !Utils::EqualsNoCase(module->Name(), name))
-            continue;
-        return Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(new CVbaClass(*module));
-    }
-    return nullptr;
+    const auto module = book ? FindClassModule(book->GetProject(), name) : nullptr;
+    return module ? Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(new CVbaClass(*module)) : nullptr;
 }
 
 } // namespace VBE

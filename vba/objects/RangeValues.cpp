@@ -30,15 +30,19 @@ _st_variant CellValueOf(const _st_variant& value, double dateOffset)
     switch (value.Type()) {
     case VariantType::Object: {
         _st_variant read = ResolveValue(&value, true);
-        if (read.Type() == VariantType::Date)
+        if (read.Type() == VariantType::Date || read.Type() == VariantType::Number)
             return CellValueOf(read, dateOffset);
         return read.Type() == VariantType::Object || read.Type() == VariantType::Array ? _st_variant() : read;
     }
     case VariantType::Date: return _st_variant(value.ToDouble() - dateOffset);
+    // A negative zero (0 * -1) is a plain zero in a cell, as anything that
+    // reads or shows the cell takes it.
+    case VariantType::Number: return _st_variant(value.ToDouble() + 0.0);
     case VariantType::Array: return {};
     case VariantType::Reference: {
         const _st_variant read = ResolveValue(&value, false);
-        return read.Type() == VariantType::Date ? CellValueOf(read, dateOffset) : read;
+        return read.Type() == VariantType::Date || read.Type() == VariantType::Number ? CellValueOf(read, dateOffset)
+                                                                                       : read;
     }
     default: return value;
     }

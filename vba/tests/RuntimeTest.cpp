@@ -133,6 +133,138 @@ TEST(VbaRuntime, BooleansConvertAsMinusOneOnEveryPath)
     }
 }
 
+// The row's code as the body of F, which the flat form runs, and of FT,
+// whose label keeps it on the statement walk ("@" names the function);
+// Main logs both results. Module1 holds them after `declarations`, and
+// Module2, linked after it, holds `other`. Gives the output and the
+// book's console.
+struct Ran {
+    std::string output;
+    std::string console;
+};
+
+Ran FlatAndWalked(const std::string& body, const std::string& declarations = "",
+                             const std::string& other = "")
+{
+    std::string flat = body;
+    std::string walked = body;
+    for (std::size_t at; (at = flat.find('@')) != std::string::npos;)
+        flat.replace(at, 1, "F");
+    for (std::size_t at; (at = walked.find('@')) != std::string::npos;)
+        walked.replace(at, 1, "FT");
+    VbaTest::ModuleList modules{{"Module1", declarations + "\nSub Main()\nOut.Log F(), FT()\nEnd Sub\n"
+                                                           "Function F()\n" + flat + "\nEnd Function\n"
+                                                           "Function FT()\nT:\n" + walked + "\nEnd Function\n"}};
+    if (!other.empty())
+        modules.push_back({"Module2", other});
+    CEngineFixture fixture(modules);
+    fixture.Run("Main");
+    return {fixture.Output(), fixture.Console()};
+}
+
+// A module-level constant has its value wherever it is declared: in a
+// module linked later (read by a constant or by an array's bounds), further
+// down its own module, through a chain across modules. A constant defined
+// by itself, directly or in a circle, is reported once and stays Empty,
+// and the declarations after it still run.
+TEST(VbaRuntime, ModuleConstantsAreEvaluatedByWhatTheyName)
+{
+    const struct {
+        const char* declarations;
+        const char* other;
+        const char* body;
+        const char* result;
+        const char* console;
+    } cases[] = {
+        {"Dim a(N)\nConst M = N * 2", "Public Const N = 3", "@ = UBound(a) & M", "36", ""},
+        {"Const A = B + 1\nDim c(B)\nPrivate Const B = 4", "", "@ = A & UBound(c)", "54", ""},
+        {"Public Const X = Y * 10", "Public Const Y = Z + 1\nPrivate Const Z = 2\nConst W = X + Y", "@ = X & W",
+         "3033", ""},
+        {"Const A = A + 1\nConst B = 2", "", "@ = IsEmpty(A) & B", "True2",
+         "VBA> Constant 'A' is defined in terms of itself"},
+        {"Public Const P = Q\nDim d(2)", "Public Const Q = R\nConst R = P", "@ = IsEmpty(P) & IsEmpty(Q) & UBound(d)",
+         "TrueTrue2", "VBA> Constant 'Q' is defined in terms of itself"},
+    };
+    for (const auto& c : cases) {
+        const Ran ran = FlatAndWalked(c.body, c.declarations, c.other);
+        EXPECT_EQ(ran.output, std::string(c.result) + " " + c.result + "\n") << c.declarations;
+        EXPECT_EQ(ran.console, c.console) << c.declarations;
+    }
+}
+
+// Set keeps to the declared type of a variable and of an array's elements
+// alike: a value type takes no object (nor Nothing); Object, Variant and
+// undeclared take any. Classes of the project: VbaClassInstance.
+TEST(VbaRuntime, SetKeepsToTheDeclaredTypeOfVariablesAndElements)
+{
+    const struct {
+        const char* body;
+        const char* result;
+    } cases[] = {
+        {"Dim a(1) As Long: On Error Resume Next: Set a(0) = Out: @ = Err.Number & TypeName(a(0))", "13Number"},
+        {"Dim n As Long: n = 4: On Error Resume Next: Set n = Out: @ = Err.Number & n", "134"},
+        {"Dim s As String: On Error Resume Next: Set s = Nothing: @ = Err.Number & Len(s)", "130"},
+        {"Dim b() As Integer: ReDim b(2): On Error Resume Next: Set b(1) = Out: @ = Err.Number", "13"},
+        {"Dim d(1) As Date, b As Boolean: On Error Resume Next: Set d(1) = Out: x = Err.Number: Err.Clear: "
+         "Set b = Out: @ = x & Err.Number",
+         "1313"},
+        {"Dim o(1) As Object, v(1), w: Set o(0) = Out: Set v(1) = Out: Set w = Out: Set o(0) = Nothing: "
+         "@ = (o(0) Is Nothing) & (v(1) Is Out) & (w Is Out)",
+         "TrueTrueTrue"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FlatAndWalked(c.body).output, std::string(c.result) + " " + c.result + "\n") << c.body;
+}
+
+// A store into an element of an array held in an element of another
+// (x(0)(1) = v) writes the inner array in place, two levels down too, with
+// the indexes evaluated first (one that resizes the outer array); indexes
+// out of bounds fail as they do one level up. Member arrays and objects in
+// arrays: VbaClassInstance.
+TEST(VbaRuntime, NestedArraysTakeStoresInPlace)
+{
+    const struct {
+        const char* body;
+        const char* result;
+    } cases[] = {
+        {"Dim v: v = Array(Array(1, 2), Array(3, 4)): v(0)(1) = 9: v(1)(0) = v(0)(1) + 1: "
+         "@ = v(0)(0) & v(0)(1) & v(1)(0) & v(1)(1)",
+         "19104"},
+        {"Dim a(1): a(1) = Array(5, Array(6, 7)): a(1)(1)(0) = 8: @ = a(1)(1)(0) & a(1)(1)(1) & a(1)(0)", "875"},
+        {"Dim v: v = Array(Array(1)): On Error Resume Next: v(0)(3) = 1: @ = Err.Description",
+         "Index out of bounds: ( 3, 0)"},
+        {"Dim v: v = Array(Array(1)): On Error Resume Next: v(2)(0) = 1: @ = Err.Number", "51"},
+        {"Dim v: v = Array(1, 2): On Error Resume Next: v(0)(0) = 1: @ = Err.Description & v(0)", "Object expected1"},
+        {"Dim v: v = Array(Array(1, 2)): v(0)(Grow(v)) = 3: @ = UBound(v) & v(0)(1)", "23"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FlatAndWalked(c.body, "", "Function Grow(v)\nReDim Preserve v(2)\nGrow = 1\nEnd Function\n")
+                      .output,
+                  std::string(c.result) + " " + c.result + "\n")
+            << c.body;
+}
+
+// A zero made negative (0 * -1, 0 / -5, Val("-0")) shows as "0" wherever
+// a number becomes text: the value's own text (what Out shows), "&", CStr,
+// Str and Format.
+TEST(VbaRuntime, ZeroShowsWithoutItsSign)
+{
+    const struct {
+        const char* body;
+        const char* result;
+    } cases[] = {
+        {"@ = 0 * -1", "0"},
+        {"@ = 0 / -5", "0"},
+        {"@ = Val(\"-0\")", "0"},
+        {"x = 0: y = -2.5: @ = x * y", "0"},
+        {"x = 0: @ = (x * -1) & \"|\" & CStr(0 / -5) & \"|\" & Str(0 * -1)", "0|0| 0"},
+        {"@ = Format(0 * -1, \"0.00\") & \"|\" & Format(0 / -5) & \"|\" & Format(Val(\"-0\"), \"General Number\")",
+         "0.00|0|0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FlatAndWalked(c.body).output, std::string(c.result) + " " + c.result + "\n") << c.body;
+}
+
 TEST(VbaRuntime, ArrayBoundsFailDifferentlyForReadingAndWriting)
 {
     CEngineFixture fixture(VbaTest::ModuleList{

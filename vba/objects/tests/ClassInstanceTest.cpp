@@ -399,6 +399,25 @@ TEST_F(VbaClassInstance, MembersAreReachedFromOutsideTheirModuleWhateverTheLinkO
          "TrueTrue TrueTrue"},
         {false, "Set o.Slots(3) = New Collection: o.Slots(3).Add 4: @ = o.Slots(3)(1): Set o.Slots(3) = Nothing",
          "4 4"},
+        // An array held in an element of a member array (or of the class's
+        // own variable) takes a store into its elements in place; an object
+        // held there takes the store as its default member.
+        {false, "o.Arr(0) = Array(1, Array(2, 3)): o.Arr(0)(1)(0) = 9: o.Arr(0)(0) = 4: "
+                "@ = o.Arr(0)(0) & o.Arr(0)(1)(0) & o.Arr(0)(1)(1)",
+         "493 493"},
+        {false, "With o: .Arr(1) = Array(5, 6): .Arr(1)(0) = 7: End With: @ = o.Arr(1)(0) & o.Arr(1)(1)", "76 76"},
+        {true, "Arr(2) = Array(1, 2): Arr(2)(1) = 8: @ = o.Arr(2)(1) & Arr(2)(0)", "81 81"},
+        {false, "Dim a(1), x: Set r = Sheet1.Range(\"A1:B2\"): On Error Resume Next: r(2) = 6: x = Err.Description: "
+                "Err.Clear: a(1) = Array(r): a(1)(0)(2) = 6: @ = (x = Err.Description) & (x <> \"\")",
+         "TrueTrue TrueTrue"},
+        // Set into a variable or an element declared as a class takes that
+        // class's instances and Nothing only.
+        {false, "Dim c(1) As Counter, k As Counter: On Error Resume Next: Set c(0) = New Collection: x = Err.Number: "
+                "Err.Clear: Set k = Sheet1: @ = x & Err.Number & (c(0) Is Nothing) & (k Is Nothing)",
+         "1313TrueTrue 1313TrueTrue"},
+        {false, "Dim c(1) As Counter, v(1) As Object: Set c(1) = o: Set v(0) = c(1): Set c(1) = Nothing: "
+                "@ = (c(1) Is Nothing) & (v(0) Is o)",
+         "TrueTrue TrueTrue"},
         // The procedures of the book's and a sheet's own modules as members.
         {false, "ThisWorkbook.Note 4: Sheet1.Note 5: @ = ThisWorkbook.Greet(2) & Sheet1.Greet(Pool)",
          "book2sheet9 book2sheet9"},

@@ -24,6 +24,8 @@
 #include "workbook/ConditionalFormatEval.h"
 #include "workbook/extractors/Editing.h"
 
+#include <cmath>
+
 namespace VbaObjectsTest {
 
 class VbaRange : public CObjectsFixture {};
@@ -451,6 +453,25 @@ TEST_F(VbaRange, StylesLocksTextsAndSelection)
          "End Sub\n",
          "<c c=\"0\" r=\"0\" v=\"1.5\" />");
     EXPECT_EQ(Run("Main"), "Good Normal True 1.5\nTrue Empty\n$B$2:$C$3\nRange::Hidden: Invalid type.\n");
+}
+
+// A zero made negative by VBA (0 * -1, 0 / -5, Val("-0")) is a plain zero
+// in the cell it is written to, one by one or as an array, and every text
+// of it reads "0".
+TEST_F(VbaRange, ANegativeZeroIsStoredAndShownAsZero)
+{
+    Load("Sub Main()\n"
+         "    Range(\"A1\").Value = 0 * -1\n"
+         "    Range(\"A2\").Value = Val(\"-0\")\n"
+         "    Range(\"A3:B3\").Value = Array(0 / -5, -1)\n"
+         "    Out.Log Range(\"A1\").Text, Range(\"A2\").Text, Range(\"A3\").Text, Range(\"A1\").Value & \"|\" & 0 * -1\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "0 0 0 0|0\n");
+    for (const auto& [row, column] : {std::pair{0, 0}, {1, 0}, {2, 0}}) {
+        const Spreadsheet::Cell* cell = Sheet1().FindCell(row, column);
+        ASSERT_TRUE(cell && cell->Value().Type() == VariantType::Number) << "row " << row;
+        EXPECT_FALSE(std::signbit(cell->Value().ToDouble())) << "row " << row;
+    }
 }
 
 TEST_F(VbaRange, InteriorColoursCellsAndSharesStyles)

@@ -139,12 +139,19 @@ TEST_F(UserFormTest, ControlsAnswerTheirMembers)
              "    Out.Log f.Controls.Count, f.Controls(1).Name, f.Controls(\"textbox1\").Name\n"
              "    Out.Log IsEmpty(f.Pages1.Pages(5)), f.Pages1.Pages(1).Name, f.Pages1.Pages(\"Label1\").Name\n"
              "    f.Visible = False\n"
+             "End Sub\n"
+             "Sub Zero()\n"
+             "    UserForm1.TextBox1.Text = 0 / -5\n"
+             "    Out.Log UserForm1.TextBox1.Text\n"
              "End Sub\n");
     EXPECT_EQ(Run("Main"), "5 String 5\n5\nTrue Checkbox\n100 100 100 Scrollbar\n6\n6\n10\n"
                            "Go Go Button Button OptionButton\nInner L Frame Group\n12 OK TextBox1\nTrue Page2 Label1\n");
     EXPECT_EQ(Control<VC::TextBox>("TextBox1").Text(), u"5");
     EXPECT_EQ(Control<VC::Button>("OK").Top(), -139);
     EXPECT_EQ(Control<VC::Checkbox>("Check1").State(), VC::Checkbox::Checked);
+    // A zero made negative shows without its sign.
+    EXPECT_EQ(Run("Zero"), "0\n");
+    EXPECT_EQ(Control<VC::TextBox>("TextBox1").Text(), u"0");
 }
 
 TEST_F(UserFormTest, MemberErrorsAndMissingMembers)
