@@ -226,8 +226,10 @@ void CCalculationEngine::AddFormula(CFormula& formula)
         // Held already (its items changed): it keeps its place.
         if (Holds(formula))
             return;
-        formula.rank = static_cast<uint32_t>(m_formulas.size());
+        // Room first: a formula given a rank the list could not take would
+        // share it with the next one and be skipped when added again.
         Utils::ReserveOneMore(m_formulas);
+        formula.rank = static_cast<uint32_t>(m_formulas.size());
         m_formulas.push_back(&formula);
         return;
     }
@@ -241,8 +243,8 @@ void CCalculationEngine::AddFormula(CFormula& formula)
     if (formula.rank != Utils::Invalid<uint32_t>) {
         ClearDynamicPrecedents(formula);
     } else {
-        formula.rank = static_cast<uint32_t>(m_formulas.size());
         Utils::ReserveOneMore(m_formulas);
+        formula.rank = static_cast<uint32_t>(m_formulas.size());
         m_formulas.push_back(&formula);
         if (m_positionsBuilt)
             m_positions.Add(formula);

@@ -71,14 +71,12 @@ using BulkVector = std::vector<T, CBulkAllocator<T>>;
 template <class T>
 using HugeVector = std::vector<T, CBulkAllocator<T, Platform::kHugeFromBytes>>;
 
-// Room for one more entry at the end: an array that is mapped grows to the
-// end of its last huge page, which is its own already, instead of doubling
-// into a fresh mapping and copying itself there once more.
+// ReserveOneMore's growth, apart from its test, which stays inline: an
+// array filled an entry at a time (the engine's formulas through a load)
+// has room for all but a few of them, and the call cost more than the test.
 template <class T, std::size_t BulkFrom>
-void ReserveOneMore(std::vector<T, CBulkAllocator<T, BulkFrom>>& array)
+[[gnu::noinline]] void GrowForOneMore(std::vector<T, CBulkAllocator<T, BulkFrom>>& array)
 {
-    if (array.size() < array.capacity())
-        return;
     const std::size_t doubled = std::max<std::size_t>(array.size() * 2, 16);
     if (!CBulkAllocator<T, BulkFrom>::IsBulk(doubled)) {
         array.reserve(doubled);
@@ -86,6 +84,16 @@ void ReserveOneMore(std::vector<T, CBulkAllocator<T, BulkFrom>>& array)
     }
     const std::size_t blocks = (doubled * sizeof(T) + Platform::kBulkBlockBytes - 1) / Platform::kBulkBlockBytes;
     array.reserve(blocks * Platform::kBulkBlockBytes / sizeof(T));
+}
+
+// Room for one more entry at the end: an array that is mapped grows to the
+// end of its last huge page, which is its own already, instead of doubling
+// into a fresh mapping and copying itself there once more.
+template <class T, std::size_t BulkFrom>
+inline void ReserveOneMore(std::vector<T, CBulkAllocator<T, BulkFrom>>& array)
+{
+    if (array.size() == array.capacity()) [[unlikely]]
+        GrowForOneMore(array);
 }
 
 } // namespace Utils

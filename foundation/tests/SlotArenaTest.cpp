@@ -89,6 +89,51 @@ TEST(SlotArenaTest, HugeVectorIsMappedFromAQuarterMegabyteAndFillsItsHugePages)
         ASSERT_EQ(values[k], k * 3);
 }
 
+
+// The one-more test at each edge of its growth: an array with room is left
+// where it is (the engine calls this for every formula it takes), a full
+// one grows (empty, one entry, just under and exactly at the mapped size)
+// to the size its policy gives, keeping its entries.
+TEST(SlotArenaTest, ReserveOneMoreGrowsOnlyAFullArray)
+{
+    constexpr std::size_t kMapped = Platform::kHugeFromBytes / sizeof(std::uint64_t);
+    constexpr std::size_t kBlock = Platform::kBulkBlockBytes / sizeof(std::uint64_t);
+    struct Case {
+        std::size_t size;
+        std::size_t capacity;
+        std::size_t grownTo;  // capacity after the call; `capacity` when it had room
+    };
+    const Case cases[] = {
+        {0, 0, 16},
+        {0, 1, 1},
+        {1, 1, 16},
+        {1, 2, 2},
+        {15, 16, 16},
+        {16, 16, 32},
+        {kMapped / 2 - 1, kMapped / 2 - 1, kMapped - 2},  // doubled, still on the heap
+        {kMapped / 2, kMapped / 2, kBlock},               // doubled reaches the mapped size: a whole block
+        {kBlock - 1, kBlock, kBlock},
+        {kBlock, kBlock, 2 * kBlock},
+        {kBlock + 1, kBlock + 1, 3 * kBlock},  // rounded up to whole blocks
+    };
+    for (const Case& c : cases) {
+        Utils::HugeVector<std::uint64_t> values;
+        values.reserve(c.capacity);
+        for (std::size_t k = 0; k < c.size; ++k)
+            values.push_back(k * 5 + 1);
+        ASSERT_EQ(values.capacity(), c.capacity) << c.size;
+        const std::uint64_t* before = values.data();
+        Utils::ReserveOneMore(values);
+        EXPECT_EQ(values.capacity(), c.grownTo) << c.size << " of " << c.capacity;
+        if (c.size < c.capacity)
+            EXPECT_EQ(values.data(), before) << c.size;
+        ASSERT_EQ(values.size(), c.size);
+        for (std::size_t k = 0; k < c.size; ++k)
+            ASSERT_EQ(values[k], k * 5 + 1) << c.size;
+        values.push_back(7);
+        EXPECT_EQ(values.capacity(), c.grownTo) << c.size;  // the entry it made room for fits
+    }
+}
 // Under the address sanitizer, memory an arena or pool holds but has not
 // handed out reads as out of bounds, as a freed heap block would.
 using SlotArenaPoisonDeathTest = ::testing::Test;
