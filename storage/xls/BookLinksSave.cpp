@@ -253,6 +253,8 @@ void AppendExternalReferences(CContext& context, CSubstream& out)
     out.Append(externSheetHeld);
     context.externSheet = externSheetHeld;
     context.externSheetTable = externSheet;
+    if (context.keptBookEntry)
+        OwnBookEntry(context);
 }
 
 std::uint16_t OwnBookEntry(CContext& context)

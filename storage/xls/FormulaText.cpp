@@ -303,16 +303,26 @@ private:
         return _st_ref::NoSheet;
     }
 
+    // The name of the sheet at position itab of the book's own list: the
+    // book's name for a sheet it holds (which may have been renamed), else
+    // the file's.
+    std::u16string ListedName(std::uint16_t itab) const
+    {
+        const Spreadsheet::Sheet* held = itab < m_context.sheets.size() ? m_context.sheets[itab] : nullptr;
+        return held ? held->Name() : m_context.boundSheets[itab]->stName.Text();
+    }
+
     // A reference of another workbook the book cannot compute: its link
     // and the sheets of the entry.
     struct CKeptLink {
         int link = -1;
         std::uint16_t firstSheet = 0;
         std::uint16_t lastSheet = 0;
-        // A sheet of the book's own list the book does not hold (a macro
-        // sheet): the reference names it and the formula stays uncomputed,
-        // so that a save writes the file's tokens back to that sheet.
-        const Records::CBoundSheet8* unheld = nullptr;
+        // Sheets of the book's own list, one at least of them a sheet the
+        // book does not hold (a macro sheet), as "Mac" or "Main:Mac": the
+        // reference names them and the formula stays uncomputed, so that a
+        // save writes the file's tokens back to those sheets.
+        std::u16string unheld;
     };
 
     // The reference through an entry of the sheet table. A workbook linked
@@ -340,11 +350,17 @@ private:
             // where the formula is computed, as a plain one.
             if (xti.itabFirst == 0xFFFE)
                 return;
+            // Several sheets of the list reach here only when the book does
+            // not hold one of the two (those it holds both of are a sheet
+            // range): computed on the first alone, the reference would give
+            // another value, and a save would write that sheet alone.
+            const std::vector<const Records::CBoundSheet8*>& listed = m_context.boundSheets;
+            const bool several = xti.itabFirst < xti.itabLast && xti.itabLast < listed.size();
             ref.sheet = OwnSheetIndex(xti.itabFirst);
-            if (ref.sheet != _st_ref::NoSheet && m_context.book.GetSheets().Item(ref.sheet))
+            if (!several && ref.sheet != _st_ref::NoSheet && m_context.book.GetSheets().Item(ref.sheet))
                 return;
-            if (kept && xti.itabLast == xti.itabFirst && xti.itabFirst < m_context.boundSheets.size())
-                kept->unheld = m_context.boundSheets[xti.itabFirst];
+            if (kept && (several || (xti.itabLast == xti.itabFirst && xti.itabFirst < listed.size())))
+                kept->unheld = SheetsText(ListedName(xti.itabFirst), ListedName(xti.itabLast));
             else
                 ref = _st_ref();
             return;
@@ -352,7 +368,7 @@ private:
         const int link = xti.iSupBook < m_context.supBookLinks.size() ? m_context.supBookLinks[xti.iSupBook] : -1;
         const bool sheets = xti.itabFirst != xti.itabLast && std::max(xti.itabFirst, xti.itabLast) < 0xFFFE;
         if (link >= 0 && (link > 0xFE || sheets) && kept) {
-            *kept = {link, xti.itabFirst, xti.itabLast};
+            *kept = {link, xti.itabFirst, xti.itabLast, {}};
             return;
         }
         if (link < 0 || link > 0xFE) {
@@ -369,8 +385,8 @@ private:
     {
         uncompiled = true;
         std::u16string& out = Push();
-        if (kept.unheld) {
-            Spreadsheet::AppendSheetName(out, kept.unheld->stName.Text());
+        if (!kept.unheld.empty()) {
+            out += kept.unheld;
             out += u'!';
             if (ref.IsArea())
                 ref.AppendTo(out);
@@ -493,7 +509,7 @@ private:
         }
         CKeptLink kept;
         Make3d(ref, ixti, &kept);
-        if (kept.link >= 0 || kept.unheld)
+        if (kept.link >= 0 || !kept.unheld.empty())
             AppendKeptLinkRef(ref, kept);
         else
             AppendRef(ref);
@@ -519,14 +535,27 @@ private:
         if (!firstSheet || !lastSheet)
             return false;
         uncompiled = true;
-        const std::u16string sheets = firstSheet->Name() + u":" + lastSheet->Name();
         std::u16string& out = Push();
-        if (Spreadsheet::SheetNameNeedsQuotes(firstSheet->Name()) || Spreadsheet::SheetNameNeedsQuotes(lastSheet->Name()))
+        out += SheetsText(firstSheet->Name(), lastSheet->Name());
+        out += u'!';
+        return true;
+    }
+
+    // "Sheet1", or "Sheet1:Sheet3" for two sheets, quoted as a formula
+    // needs it.
+    static std::u16string SheetsText(const std::u16string& first, const std::u16string& last)
+    {
+        std::u16string out;
+        if (first == last) {
+            Spreadsheet::AppendSheetName(out, first);
+            return out;
+        }
+        const std::u16string sheets = first + u":" + last;
+        if (Spreadsheet::SheetNameNeedsQuotes(first) || Spreadsheet::SheetNameNeedsQuotes(last))
             AppendQuoted(out, sheets, u'\'');
         else
             out += sheets;
-        out += u'!';
-        return true;
+        return out;
     }
     void NameX(std::uint16_t ixti, std::uint32_t index);
 
@@ -656,7 +685,7 @@ void CTokenTextBuilder::Token(const std::uint8_t* p)
         _st_ref ref;
         CKeptLink kept;
         Make3d(ref, TokenU16(p + 1), &kept);
-        if (kept.link >= 0 || kept.unheld)
+        if (kept.link >= 0 || !kept.unheld.empty())
             AppendKeptLinkRef(ref, kept);
         else
             AppendRef(ref);

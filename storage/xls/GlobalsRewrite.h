@@ -76,6 +76,9 @@ struct CContext {
     const CKeptFormulas* keptFormulas = nullptr;
     std::set<std::pair<std::uint16_t, std::uint16_t>> sheetRanges;
     std::map<std::pair<std::uint16_t, std::uint16_t>, std::uint16_t> xtiBySheetRange;
+    // Whether kept tokens refer through the entry of no particular sheet of
+    // the book: the new table holds the book's entry from the start.
+    bool keptBookEntry = false;
     // Likewise the ranges of several sheets of linked workbooks (the new
     // SupBook's index, the first and the last sheet).
     using CLinkSheets = std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>;

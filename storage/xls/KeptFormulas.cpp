@@ -170,7 +170,8 @@ void CKeptFormulas::ReadOldLinks(const CSubstream& globals)
 
 void CKeptFormulas::AddSheetRanges(const std::uint8_t* p, const std::uint8_t* end,
                                    std::set<std::pair<std::uint16_t, std::uint16_t>>& ranges,
-                                   std::set<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>>* linkRanges) const
+                                   std::set<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>>* linkRanges,
+                                   bool* bookEntry) const
 {
     while (p < end) {
         const std::int32_t size = Load::Formulas::TokenSize(p, end);
@@ -178,6 +179,8 @@ void CKeptFormulas::AddSheetRanges(const std::uint8_t* p, const std::uint8_t* en
             break;
         const std::uint8_t base = BaseOf(*p);
         const std::uint16_t ixti = base >= 0x3A && base <= 0x3D ? U16(p + 1) : 0xFFFF;
+        if (bookEntry && ixti < m_oldEntries.size() && m_oldEntries[ixti].ownBook)
+            *bookEntry = true;
         if (ixti < m_oldEntries.size() && m_oldEntries[ixti].firstItab != m_oldEntries[ixti].lastItab) {
             const COldEntry& entry = m_oldEntries[ixti];
             if (entry.ownSheets)
@@ -225,16 +228,16 @@ void CKeptFormulas::KeepOldName(const Records::CLbl& lbl, COldNameIndex& index)
 }
 
 std::set<std::pair<std::uint16_t, std::uint16_t>> CKeptFormulas::SheetRanges(
-    std::set<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>>* linkRanges) const
+    std::set<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>>* linkRanges, bool* bookEntry) const
 {
     std::set<std::pair<std::uint16_t, std::uint16_t>> ranges;
     for (const auto& [key, body] : m_kept) {
         const std::uint8_t* p = body.data() + TokensAt;
         AddSheetRanges(p, p + std::min<std::size_t>(U16(body.data() + TokensAt - 2), body.size() - TokensAt), ranges,
-                       linkRanges);
+                       linkRanges, bookEntry);
     }
     for (const auto& [identifier, name] : m_keptNames)
-        AddSheetRanges(name.bytes.data(), name.bytes.data() + name.tokenBytes, ranges, linkRanges);
+        AddSheetRanges(name.bytes.data(), name.bytes.data() + name.tokenBytes, ranges, linkRanges, bookEntry);
     return ranges;
 }
 
@@ -242,6 +245,18 @@ const std::vector<std::uint8_t>* CKeptFormulas::Find(std::uint16_t tabId, std::u
 {
     const auto found = m_kept.find(Key(tabId, row, column));
     return found == m_kept.end() ? nullptr : &found->second;
+}
+
+bool CKeptFormulas::NewReferenceEntry(std::uint16_t ixti, CContext& context, std::uint16_t& entry) const
+{
+    // A reference through the entry of no particular sheet of the book (the
+    // sheet where the formula is computed) goes through the new file's
+    // entry of the book.
+    if (ixti < m_oldEntries.size() && m_oldEntries[ixti].ownBook) {
+        entry = OwnBookEntry(context);
+        return entry != 0xFFFF;
+    }
+    return NewEntry(ixti, context, entry);
 }
 
 bool CKeptFormulas::NewEntry(std::uint16_t ixti, const CContext& context, std::uint16_t& entry) const
@@ -299,7 +314,7 @@ bool CKeptFormulas::NewLinkEntry(const COldEntry& old, const CContext& context, 
     return true;
 }
 
-bool CKeptFormulas::Rewrite(std::vector<std::uint8_t>& body, const CContext& context) const
+bool CKeptFormulas::Rewrite(std::vector<std::uint8_t>& body, CContext& context) const
 {
     if (body.size() <= TokensAt || (U16(body.data() + 14) & SharedFlag))
         return false;
@@ -332,7 +347,7 @@ void CKeptFormulas::RewriteKeptTokens(std::uint8_t* p, std::uint8_t* const end, 
             std::uint16_t entry = 0;
             bool found = false;
             if (base != 0x39) {
-                found = NewEntry(ixti, context, entry);
+                found = NewReferenceEntry(ixti, context, entry);
             } else if (ixti < m_oldEntries.size() && m_oldEntries[ixti].link >= 0) {
                 // A name of a linked workbook keeps its place in that
                 // book's list.
@@ -421,7 +436,7 @@ void CKeptFormulas::RewriteKeptReferences(CSubstream& records, CContext& context
     }
 }
 
-bool CKeptFormulas::RewrittenName(std::uint16_t identifier, const CContext& context, CNameTokens& out) const
+bool CKeptFormulas::RewrittenName(std::uint16_t identifier, CContext& context, CNameTokens& out) const
 {
     const auto found = m_keptNames.find(identifier);
     if (found == m_keptNames.end())
@@ -430,7 +445,7 @@ bool CKeptFormulas::RewrittenName(std::uint16_t identifier, const CContext& cont
     return RewriteTokens(out.bytes.data(), out.bytes.data() + out.tokenBytes, context);
 }
 
-bool CKeptFormulas::RewriteTokens(std::uint8_t* p, std::uint8_t* const end, const CContext& context) const
+bool CKeptFormulas::RewriteTokens(std::uint8_t* p, std::uint8_t* const end, CContext& context) const
 {
     while (p < end) {
         const std::int32_t size = Load::Formulas::TokenSize(p, end);
@@ -471,7 +486,7 @@ bool CKeptFormulas::RewriteTokens(std::uint8_t* p, std::uint8_t* const end, cons
         }
         case 0x3A: case 0x3B: case 0x3C: case 0x3D: {
             std::uint16_t entry = 0;
-            if (!NewEntry(U16(p + 1), context, entry))
+            if (!NewReferenceEntry(U16(p + 1), context, entry))
                 return false;
             PutU16(p + 1, entry);
             break;

@@ -48,9 +48,12 @@ public:
     // The ranges of several sheets (first and last tab identifier) the kept
     // tokens refer to: the new sheet table gets an entry for each. Those of
     // linked workbooks (the new SupBook's index, first and last sheet) go to
-    // linkRanges when given.
+    // linkRanges when given. bookEntry, when given, is set when a reference
+    // goes through the file's entry of no particular sheet: the new table
+    // then needs the book's entry before it is written.
     std::set<std::pair<std::uint16_t, std::uint16_t>> SheetRanges(
-        std::set<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>>* linkRanges = nullptr) const;
+        std::set<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>>* linkRanges = nullptr,
+        bool* bookEntry = nullptr) const;
 
     // The kept Formula record body of a cell, null when there is none.
     const std::vector<std::uint8_t>* Find(std::uint16_t tabId, std::uint16_t row, std::uint16_t column) const;
@@ -58,7 +61,7 @@ public:
     // token names what the new file does not hold in the same way (another
     // workbook, a name no longer there, sheets in another order) or the
     // formula is part of a shared or array formula.
-    bool Rewrite(std::vector<std::uint8_t>& body, const CContext& context) const;
+    bool Rewrite(std::vector<std::uint8_t>& body, CContext& context) const;
 
     // The records a sheet keeps as they were name cells and names through
     // the old sheet table and the old list of names: its charts' series and
@@ -76,7 +79,7 @@ public:
     };
     // The kept tokens of the name of this identifier, rewritten for the new
     // file as Rewrite does; false when there are none or they cannot be.
-    bool RewrittenName(std::uint16_t identifier, const CContext& context, CNameTokens& out) const;
+    bool RewrittenName(std::uint16_t identifier, CContext& context, CNameTokens& out) const;
 
 private:
     // An entry of the old sheet table: the book's own sheets from one place
@@ -95,12 +98,16 @@ private:
         return std::uint64_t{tabId} << 32 | std::uint32_t{row} << 16 | column;
     }
     bool NewEntry(std::uint16_t ixti, const CContext& context, std::uint16_t& entry) const;
+    // NewEntry, and for a reference through the file's entry of no
+    // particular sheet, the new file's entry of the book (made if need be).
+    bool NewReferenceEntry(std::uint16_t ixti, CContext& context, std::uint16_t& entry) const;
     static bool NewLinkEntry(const COldEntry& old, const CContext& context, std::uint16_t& entry);
-    bool RewriteTokens(std::uint8_t* p, std::uint8_t* end, const CContext& context) const;
+    bool RewriteTokens(std::uint8_t* p, std::uint8_t* end, CContext& context) const;
     void RewriteKeptTokens(std::uint8_t* p, std::uint8_t* end, CContext& context) const;
     void AddSheetRanges(const std::uint8_t* p, const std::uint8_t* end,
                         std::set<std::pair<std::uint16_t, std::uint16_t>>& ranges,
-                        std::set<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>>* linkRanges) const;
+                        std::set<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>>* linkRanges,
+                        bool* bookEntry) const;
     // What KeepOldName looks names up in while the old names are read.
     struct COldNameIndex {
         // Of each collection, its names without a readable formula by text.

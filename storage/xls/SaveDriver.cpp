@@ -125,7 +125,7 @@ void WriteWorkbook(CContext& context, const CSubstream& globals, std::vector<CSh
     if (context.sheetList.empty())
         throw Serialization::CException(u"A workbook without sheets cannot be saved.");
     if (context.keptFormulas)
-        context.sheetRanges = context.keptFormulas->SheetRanges(&context.linkSheetRanges);
+        context.sheetRanges = context.keptFormulas->SheetRanges(&context.linkSheetRanges, &context.keptBookEntry);
     CSubstream newGlobals(u"Globals");
     Globals(context, globals, newGlobals);
     // Every sheet's kept charts, validations and objects, written as they

@@ -43,10 +43,10 @@ def name(text, itab, tokens, built_in=False):
                   + b'\x00' + text.encode('latin-1') + tokens)
 
 def write(path):
-    # ExternSheet: a deleted sheet, the macro sheet (the third), and no
-    # particular sheet of the book.
+    # ExternSheet: a deleted sheet, the macro sheet (the third), no
+    # particular sheet of the book, and the second sheet to the macro sheet.
     links = (record(0x01AE, struct.pack('<HH', 3, 0x0401))
-             + record(0x0017, struct.pack('<H9H', 3, 0, 0xFFFF, 0xFFFF, 0, 2, 2, 0, 0xFFFE, 0xFFFE))
+             + record(0x0017, struct.pack('<H12H', 4, 0, 0xFFFF, 0xFFFF, 0, 2, 2, 0, 0xFFFE, 0xFFFE, 0, 1, 2))
              + name('Bare', 0, struct.pack('<BHH', 0x24, 4, 0xC004))
              + name('Block', 2, struct.pack('<BHHHH', 0x25, 1, 2, 1, 2))
              + name('Gone', 0, struct.pack('<BHHH', 0x3A, 0, 1, 1))
@@ -54,6 +54,7 @@ def write(path):
              + name('Here', 0, struct.pack('<BHHH', 0x3A, 2, 1, 1))
              + name('Span', 0, struct.pack('<BHHHHH', 0x3B, 2, 0, 2, 0, 1))
              + name('Near', 2, struct.pack('<BHHH', 0x3A, 2, 3, 0xC001))
+             + name('Reach', 0, struct.pack('<BHHHHH', 0x3B, 3, 0, 1, 0, 1))
              + name('\x06', 1, struct.pack('<BHHHH', 0x25, 0, 2, 0, 2), True))
     book = xlwt.Workbook()
     book._Workbook__all_links_rec = lambda: links
@@ -62,10 +63,10 @@ def write(path):
         for r in range(4):
             for c in range(4):
                 sheet.write(r, c, (10 * r + c + 1) * (1 if title == 'Main' else 100))
-        # Tokens put in below: C3 of no particular sheet, then D4 of the
-        # macro sheet, each plus 1000.
+        # Tokens put in below: C3 of no particular sheet plus 1000, then D4
+        # of the macro sheet plus that C3.
         sheet.write(5, 0, xlwt.Formula('SUM(A1:A2)'))
-        sheet.write(5, 1, xlwt.Formula('SUM(A1:A2)'))
+        sheet.write(5, 1, xlwt.Formula('SUM(A1:A2)+1'))
     book.add_sheet('Mac').write(0, 0, 1)
     book.save(path)
     ole = olefile.OleFileIO(path, write_mode=True)
@@ -81,7 +82,10 @@ def write(path):
         if rid == 0x0006:
             column = struct.unpack_from('<H', data, p + 6)[0]
             cce = struct.unpack_from('<H', data, p + 24)[0]
-            tokens = struct.pack('<BHHHBHBBB', 0x5A, 2 - column, 2 + column, 2 + column, 0x1E, 1000, 0x03, 0x15, 0x15)
+            if column == 0:
+                tokens = struct.pack('<BHHHBHBBB', 0x5A, 2, 2, 2, 0x1E, 1000, 0x03, 0x15, 0x15)
+            else:
+                tokens = struct.pack('<BHHHBHHHBBB', 0x5A, 1, 3, 3, 0x5A, 2, 2, 2, 0x03, 0x15, 0x15)
             assert cce == len(tokens)
             data[p + 26:p + 26 + cce] = tokens
             struct.pack_into('<d', data, p + 10, 42.0)
@@ -169,19 +173,21 @@ TEST_F(XlsSheetlessNames, ReferencesWithoutASheetOfTheBookAreSavedAsTheyWereRead
     const std::string read = NameTexts(*book);
     // The entry of no particular sheet reads C3 of each formula's own
     // sheet (1,000 + 23 and 1,000 + 2,300); the macro sheet's reference is
-    // kept uncomputed with the file's value.
+    // kept uncomputed with the file's value, as is one of the second sheet
+    // to the macro sheet (not the second sheet alone).
     EXPECT_EQ(read, "-1 Bare =E5\n"
                     "-1 Gone =#REF!\n"
                     "-1 Macro =Mac!$D$4\n"
                     "-1 Here =$B$2\n"
                     "-1 Span =$A$1:$B$3\n"
+                    "-1 Reach =Other:Mac!$A$1:$B$2\n"
                     "0 _xlnm.Print_Area =$A$1:$C$3\n"
                     "1 Block =$B$2:$C$3\n"
                     "1 Near =B4\n"
                     "Main 0 =($C$3+1000) 1023\n"
-                    "Main 1 kept ((Mac!$D$4+1000)) 42\n"
+                    "Main 1 kept ((Mac!$D$4+$C$3)) 42\n"
                     "Other 0 =($C$3+1000) 3300\n"
-                    "Other 1 kept ((Mac!$D$4+1000)) 42\n");
+                    "Other 1 kept ((Mac!$D$4+$C$3)) 42\n");
     try {
         Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book);
     } catch (const Serialization::CException& error) {
@@ -193,7 +199,10 @@ TEST_F(XlsSheetlessNames, ReferencesWithoutASheetOfTheBookAreSavedAsTheyWereRead
     // Other readers read the tokens the file wrote without a sheet as they
     // were, those of no particular sheet as plain ones (the sheet where the
     // formula is computed); the macro sheet's go to its entry (the third of
-    // the new file's table, {0, 2, 2}).
+    // the new file's table, {0, 2, 2}), the second sheet to the macro
+    // sheet's to an entry of both after the sheets' own, {0, 1, 2}; the
+    // kept formula's C3 of no particular sheet to the new file's entry of
+    // the book after those, {0, 0xFFFE, 0xFFFE}.
     EXPECT_EQ(Python("read '" + saved + "'"), std::optional<std::string>("Bare -1 24040004c0\n"
                                                                          "Block 1 250100020001000200\n"
                                                                          "Gone -1 1c17\n"
@@ -201,11 +210,12 @@ TEST_F(XlsSheetlessNames, ReferencesWithoutASheetOfTheBookAreSavedAsTheyWereRead
                                                                          "Here -1 2401000100\n"
                                                                          "Span -1 250000020000000100\n"
                                                                          "Near 1 24030001c0\n"
+                                                                         "Reach -1 3b03000000010000000100\n"
                                                                          "Print_Area 0 250000020000000200\n"
                                                                          "5 0 44020002001ee8030315\n"
-                                                                         "5 1 5a0200030003001ee803031515\n"
+                                                                         "5 1 5a0200030003005a040002000200031515\n"
                                                                          "5 0 44020002001ee8030315\n"
-                                                                         "5 1 5a0200030003001ee803031515\n"));
+                                                                         "5 1 5a0200030003005a040002000200031515\n"));
 }
 
 } // namespace
