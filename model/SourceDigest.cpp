@@ -75,6 +75,19 @@ bool ReadHeldSource(Book& book, const std::u16string& source, Platform::BulkByte
     return true;
 }
 
+void RefuseOverwritingReplacement(const Book& book, const std::u16string& target)
+{
+    if (book.SourceDigest() == 0 || book.SourceDigestPath() != DigestPath(target))
+        return;
+    // 0: no file there, or none that can be read, which the save replaces
+    // as the user's own.
+    const std::uint64_t there = FileDigest(Utils::SystemPath(target));
+    if (there != 0 && there != book.SourceDigest())
+        throw Exception(u"The file '" + target +
+                        u"' was changed by another program after the book was opened; saving the book over "
+                        u"it would lose that program's file. The book was not saved.");
+}
+
 void HoldSavedSource(Book& book, const std::u16string& path)
 {
     std::optional<Platform::DigestedFile> saved = Platform::DigestedFile::Open(Utils::SystemPath(path), Platform::DigestedFile::Reads::Whole);

@@ -32,6 +32,12 @@ void RefuseReplacedSource(const Book& book, const std::u16string& source, const 
 // file was written into since (the message RefuseReplacedSource gives) or
 // can no longer be read.
 bool ReadHeldSource(Book& book, const std::u16string& source, Platform::BulkBytes& bytes, std::size_t& size);
+// Throws the refusal of a save to `target` when that is the path of the
+// book's file and another program put a different file there since the load
+// read it or the last save wrote it (another copy of the book saved there, a
+// file renamed into its place): saving over it would lose that file. Nothing
+// at the path (the file deleted or renamed away) is no refusal.
+void RefuseOverwritingReplacement(const Book& book, const std::u16string& target);
 // The file at `path`, which the save just wrote, held by the book as its
 // file from now on.
 void HoldSavedSource(Book& book, const std::u16string& path);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -132,17 +133,37 @@ std::optional<DigestedFile> DigestedFile::Open(const std::string& path, BulkByte
     return file;
 }
 
+std::optional<DigestedFile> DigestedFile::Twin(Reads reads) const
+{
+    DigestedFile twin;
+    twin.m_file = FileDescriptor(::fcntl(m_file.Get(), F_DUPFD_CLOEXEC, 0));
+    if (twin.m_file.Get() < 0)
+        return std::nullopt;
+    twin.m_size = m_size;
+    twin.m_digest = m_digest;
+    twin.m_reads = reads;
+    // Pieces can be read only when this file took their digests.
+    if (reads == Reads::Pieces) {
+        if (m_reads != Reads::Pieces)
+            return std::nullopt;
+        twin.m_pieces = m_pieces;
+    }
+    return twin;
+}
+
 bool DigestedFile::ReadWhole(BulkBytes& bytes)
 {
     // One byte past the size, to see a file grown in place.
     const auto size = static_cast<std::size_t>(m_size);
     BulkBytes data(static_cast<std::uint8_t*>(AllocateBulk(size + 1)), BulkDeleter{size + 1});
     const ssize_t got = ReadAt(m_file.Get(), data.get(), size + 1, 0);
-    if (got < 0 || static_cast<std::size_t>(got) < size) {
+    if (got < 0) {
         m_failure = Failure::Unreadable;
-        m_error = got < 0 ? errno : 0;
+        m_error = errno;
         return false;
     }
+    // Shorter or longer, the whole file was written anew in place: another
+    // program saved into it (it cuts the file short before it writes).
     if (static_cast<std::size_t>(got) != size || BytesDigest::Of(data.get(), size) != m_digest) {
         m_failure = Failure::Changed;
         return false;

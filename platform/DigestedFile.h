@@ -44,13 +44,20 @@ public:
 
     enum class Failure { Ok, Unreadable, Changed };
 
+    // The same open file through a second descriptor (its digests taken
+    // again from this one, not from the file), read as `reads` says: one
+    // owner keeps the file while a reader takes the other. Empty when no
+    // descriptor is left.
+    std::optional<DigestedFile> Twin(Reads reads) const;
+
     // Copies size bytes from offset. False when they lie past the end, or
     // the bytes could not be read again (Failure() says Unreadable), or the
     // file no longer holds what the first read found there (Changed); always
     // false for a file opened for whole reads.
     bool Read(std::uint64_t offset, void* into, std::size_t size);
     // The whole file into new memory of Size() bytes, checked against the
-    // digest of the whole; false as Read is.
+    // digest of the whole; false as Read is, save that a file now shorter
+    // is Changed: read whole, it was written anew in place.
     bool ReadWhole(BulkBytes& bytes);
     Failure LastFailure() const { return m_failure; }
     // What the last failed read met, in words for the user.

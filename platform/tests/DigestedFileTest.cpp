@@ -129,7 +129,8 @@ TEST(DigestedFile, AFileWrittenIntoOrCutShortSinceFailsTheReadThere)
         EXPECT_EQ(file->LastFailure(), c.cut ? DigestedFile::Failure::Unreadable : DigestedFile::Failure::Changed);
         BulkBytes again;
         EXPECT_FALSE(whole->ReadWhole(again));
-        EXPECT_EQ(whole->LastFailure(), file->LastFailure());
+        // Read whole, a file cut short was written anew in place.
+        EXPECT_EQ(whole->LastFailure(), DigestedFile::Failure::Changed);
         std::remove(path.c_str());
     }
 }

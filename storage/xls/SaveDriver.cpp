@@ -206,6 +206,9 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     // file the load read, held open since: deleted, renamed or another put
     // at its path, it still holds what was loaded; written into by another
     // program, it is refused rather than mixed into this book.
+    // Saved where the book's file was, the file another program put there
+    // since is not written over.
+    Spreadsheet::RefuseOverwritingReplacement(book, path);
     std::size_t size = 0;
     Platform::BulkBytes bytes;
     if (!Spreadsheet::ReadHeldSource(book, source, bytes, size)) {

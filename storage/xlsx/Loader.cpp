@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <set>
 
 namespace {
@@ -82,7 +83,11 @@ void CXlsmStgLoader::Load(const std::u16string& path)
             XlsxNotOpened(path, file->FailureText());
         file.reset();
         Load(std::move(bytes), path);
+        book.SetSourceDigest(Spreadsheet::DigestPath(path), digest);
     } else {
+        // The book holds the file open from here on: its save reads the
+        // parts it keeps through it, whatever is put at the path meanwhile.
+        std::optional<Platform::DigestedFile> held = file->Twin(Platform::DigestedFile::Reads::Whole);
         try {
             m_zip.emplace(Platform::ZipReader::FromFile(std::move(*file), m_limits));
         } catch (const Platform::ZipError& error) {
@@ -90,8 +95,11 @@ void CXlsmStgLoader::Load(const std::u16string& path)
         }
         file.reset();
         Run();
+        if (held)
+            book.SetSourceFile(Spreadsheet::DigestPath(path), std::make_shared<Platform::DigestedFile>(std::move(*held)));
+        else
+            book.SetSourceDigest(Spreadsheet::DigestPath(path), digest);
     }
-    book.SetSourceDigest(Spreadsheet::DigestPath(path), digest);
 }
 
 void CXlsmStgLoader::Load(std::vector<uint8_t> bytes, const std::u16string& where)

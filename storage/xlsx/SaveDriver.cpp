@@ -81,10 +81,23 @@ void Save::Book(const std::u16string& target, Spreadsheet::Book& book, const Pla
     const std::u16string& source = book.FullPath();
     constexpr std::u16string_view format = u"an .xlsx or .xlsm package";
     Spreadsheet::RefuseSourceOfOtherFormat(source, true, format);
+    // Saved where the book's file was, the file another program put there
+    // since is not written over.
+    Spreadsheet::RefuseOverwritingReplacement(book, target);
+    // The package as loaded, through the file held open since the load:
+    // deleted, renamed or another put at its path, it still holds the parts
+    // the save keeps; written into, it is refused.
     std::vector<uint8_t> bytes;
-    if (!Platform::ReadWholeFile(::Utils::SystemPath(source), bytes))
-        throw Spreadsheet::Exception(u"File can't be opened: '" + source + u"'");
-    Spreadsheet::RefuseReplacedSource(book, source, bytes.data(), bytes.size());
+    Platform::BulkBytes held;
+    std::size_t heldSize = 0;
+    if (Spreadsheet::ReadHeldSource(book, source, held, heldSize)) {
+        bytes.assign(held.get(), held.get() + heldSize);
+        held.reset();
+    } else {
+        if (!Platform::ReadWholeFile(::Utils::SystemPath(source), bytes))
+            throw Spreadsheet::Exception(u"File can't be opened: '" + source + u"'");
+        Spreadsheet::RefuseReplacedSource(book, source, bytes.data(), bytes.size());
+    }
     // The save edits the parts of the book's own package: a book opened
     // from an .xls file or a data file has none, which is no damage of the
     // file. Every ZIP archive starts with a "PK" record signature.
@@ -109,7 +122,7 @@ void Save::Book(const std::u16string& target, Spreadsheet::Book& book, const Pla
     WritePackage(root, target);
     // The file just written is the book's from now on: saved in place, or
     // under the name the book then takes.
-    book.SetSourceDigest(Spreadsheet::DigestPath(target), Spreadsheet::FileDigest(::Utils::SystemPath(target)));
+    Spreadsheet::HoldSavedSource(book, target);
 }
 
 void Save::RemoveCalcChain(CRoot& root)

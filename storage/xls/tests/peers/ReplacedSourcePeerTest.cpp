@@ -180,9 +180,26 @@ TEST_F(XlsReplacedSource, AFileGoneOrReplacedSinceTheOpenStillTakesTheEditedBook
              fs::rename(f + ".new", f);
          },
          false, false},
+        // Saved in place it would write over the other program's file.
         {"another file renamed into its place, saved in place",
          [&](const std::string& f) {
              fs::copy_file(other, f + ".new");
+             fs::rename(f + ".new", f);
+         },
+         true, true},
+        {"the same file opened as another book, edited and saved in place",
+         [&](const std::string& f) {
+             auto twin = XlsPeers::LoadCalculated(*app, f);
+             ASSERT_TRUE(twin);
+             Sheet(*twin).FindCell(0, 0)->SetValue(_st_variant(u"other"));
+             ASSERT_EQ(Save(*twin, f), "");
+         },
+         true, true},
+        // The same bytes put back by a rename (a tool that saves through a
+        // new file) are the book's own.
+        {"its own bytes renamed into its place, saved in place",
+         [&](const std::string& f) {
+             fs::copy_file(f, f + ".new");
              fs::rename(f + ".new", f);
          },
          true, false},
@@ -218,6 +235,7 @@ TEST_F(XlsReplacedSource, AFileGoneOrReplacedSinceTheOpenStillTakesTheEditedBook
         if (c.refused) {
             EXPECT_NE(message.find("was changed by another program"), std::string::npos) << message;
             EXPECT_FALSE(fs::exists(target));
+            EXPECT_EQ(Python("read " + source), "other\n") << "the other program's file stays as it was";
             continue;
         }
         EXPECT_EQ(message, "");

@@ -6,10 +6,15 @@
 #include "storage/xlsx/tests/XlsxTestSupport.h"
 
 #include "foundation/Utf.h"
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
 #include "platform/tests/PeerTool.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -94,8 +99,7 @@ TEST_F(XlsxReplacedSource, AFileReplacedSinceTheOpenIsRefusedAndOneSavedInPlaceI
 
 // A book saved under another name is that file's from then on: saved there
 // again it is not taken for a file another program replaced, and a file
-// replaced there is still refused. A book whose file is gone is refused,
-// the target left as it was.
+// replaced there is still refused.
 TEST_F(XlsxReplacedSource, ASaveUnderAnotherNameMakesThatFileTheBooks)
 {
     if (!HasOpenpyxl())
@@ -113,12 +117,77 @@ TEST_F(XlsxReplacedSource, ASaveUnderAnotherNameMakesThatFileTheBooks)
                                std::filesystem::copy_options::overwrite_existing);
     EXPECT_NE(SaveText(*book, renamed).find("was changed by another program"), std::string::npos);
     EXPECT_EQ(Read(renamed), "other\nother chart\n");
+}
 
-    // The book's file deleted since the open.
-    auto gone = LoadFile(first);
-    std::filesystem::remove(Utils::ToUtf8(first));
-    EXPECT_NE(SaveText(*gone, renamed), "");
-    EXPECT_EQ(Read(renamed), "other\nother chart\n");
+// What happens to the book's file after the open, and where the book is then
+// saved: in place or under a new name. The parts kept from the package (the
+// chart) come from the file the book holds open since the load, whatever is
+// at the path now; a file written into is refused, and so is a save in
+// place over a different file another program put there.
+TEST_F(XlsxReplacedSource, AFileGoneOrReplacedSinceTheOpenStillTakesTheBook)
+{
+    if (!HasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    namespace fs = std::filesystem;
+    const std::string other = Utils::ToUtf8(PathOf("other.xlsx"));
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& source)> after;
+        bool inPlace;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"deleted, saved in place", [](const std::string& f) { fs::remove(f); }, true, false},
+        {"deleted, saved as", [](const std::string& f) { fs::remove(f); }, false, false},
+        {"renamed, saved as", [](const std::string& f) { fs::rename(f, f + ".moved"); }, false, false},
+        {"another file renamed into its place, saved as",
+         [&](const std::string& f) {
+             fs::copy_file(other, f + ".new");
+             fs::rename(f + ".new", f);
+         },
+         false, false},
+        {"another file renamed into its place, saved in place",
+         [&](const std::string& f) {
+             fs::copy_file(other, f + ".new");
+             fs::rename(f + ".new", f);
+         },
+         true, true},
+        {"the same file opened as another book and saved in place",
+         [&](const std::string& f) {
+             auto twin = LoadFile(Utils::DecodeUtf8(f));
+             dynamic_cast<Spreadsheet::Datasheet*>(twin->GetSheets().Item(std::uint32_t{0}))
+                 ->FindCell(0, 0)
+                 ->SetValue(_st_variant(u"other"));
+             ASSERT_EQ(SaveText(*twin, Utils::DecodeUtf8(f)), "");
+         },
+         true, true},
+        {"written into in place",
+         [&](const std::string& f) { fs::copy_file(other, f, fs::copy_options::overwrite_existing); }, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder + "/case");
+        fs::create_directory(folder + "/case");
+        const std::string source = folder + "/case/book.xlsx", target = folder + "/case/saved.xlsx";
+        ASSERT_TRUE(Python("write " + source + " " + other));
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        c.after(source);
+        const std::string saved = c.inPlace ? source : target;
+        const std::string message = SaveText(*book, Utils::DecodeUtf8(saved));
+        if (c.refused) {
+            EXPECT_NE(message.find("was changed by another program"), std::string::npos) << message;
+            EXPECT_FALSE(fs::exists(target));
+            EXPECT_NE(Read(Utils::DecodeUtf8(source)).find("other\n"), std::string::npos)
+                << "the other file stays as it was";
+            continue;
+        }
+        EXPECT_EQ(message, "");
+        EXPECT_EQ(Read(Utils::DecodeUtf8(saved)), "first\nfirst chart\n");
+        // Saved again there: the file just written is the book's own.
+        book->SetFullPath(Utils::DecodeUtf8(saved));
+        EXPECT_EQ(SaveText(*book, Utils::DecodeUtf8(saved)), "");
+        EXPECT_EQ(Read(Utils::DecodeUtf8(saved)), "first\nfirst chart\n");
+    }
 }
 
 } // namespace
