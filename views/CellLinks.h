@@ -109,6 +109,12 @@ public:
             const auto* cell = static_cast<const Spreadsheet::Object_Event<Spreadsheet::Cell>&>(event).Sender();
             if (cell && cell->Address() == m_linkedCell)
                 ApplyCellValue(cell->Value());
+        } else if (id == Types::Book_RangeChanged) {
+            // Cells written with events off (a paste, a copy, a replace,
+            // code that switched them off) are announced once, by range,
+            // when events come back on.
+            if (!m_writing && IsBound())
+                ApplyRecordedChange(static_cast<const Spreadsheet::Events::Book::RangeChanged&>(event).Lists());
         } else if (id == Types::Book_Open) {
             if (!IsBound() && !this->ControlSource().empty())
                 if (Spreadsheet::Book* book = this->GetBook())
@@ -155,6 +161,24 @@ private:
         cell_links_detail::CFlagGuard guard(m_applying);
         const WbLib::CCellValueShowing showing;
         this->SetValue(value);
+    }
+    void ApplyRecordedChange(const std::vector<Spreadsheet::ChangedRanges>& lists)
+    {
+        for (const Spreadsheet::ChangedRanges& list : lists) {
+            if (list.sheet != m_linkedCell.sheet)
+                continue;
+            for (const _st_range& range : list.ranges)
+                if (range.IsValid() && range.Contains(m_linkedCell.point)) {
+                    Spreadsheet::Book* book = this->GetBook();
+                    Spreadsheet::Datasheet* sheet =
+                        book ? cell_links_detail::WorksheetAt(*book, m_linkedCell.sheet) : nullptr;
+                    if (!sheet)
+                        return;
+                    const Spreadsheet::Cell* cell = sheet->FindCell(m_linkedCell.point.row, m_linkedCell.point.column);
+                    ApplyCellValue(cell ? cell->Value() : _st_variant());
+                    return;
+                }
+        }
     }
     void WriteLinkedCell()
     {

@@ -256,11 +256,6 @@ TEST_F(HandlersHoldProgram, AProgramEndingWithARangeCopiedEndsCleanly)
 }
 
 // A sheet's Activate procedure that activates another sheet leaves that
-// sheet active once, and two that activate each other end with the
-// dialect's out-of-stack error: the sheet tabs follow the window's sheet,
-// not the one each activation named, which they would activate again
-// without end.
-// A sheet's Activate procedure that activates another sheet leaves that
 // sheet active, having run once, and two that activate each other end with
 // the dialect's out-of-stack error: the sheet tabs follow the window's
 // sheet, not the one each activation named, which they activated again

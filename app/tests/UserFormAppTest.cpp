@@ -172,6 +172,40 @@ TEST_F(UserFormApp, ListsFillFromTheirRangeAndFollowTheirCell)
     EXPECT_EQ(list.Rows()->Count(), 2u);
 }
 
+// Cells written with events off are announced by range when events come
+// back on: a list bound to one of them shows its new value whichever route
+// wrote it.
+TEST_F(UserFormApp, ABoundListFollowsItsCellWrittenWithEventsOff)
+{
+    const struct {
+        const char* what;
+        const char* code;
+    } routes[] = {
+        {"a cell copied onto it", "Sheet1.Range(\"E1\").Copy Sheet1.Range(\"D3\")"},
+        {"a cell copied, then pasted", "Sheet1.Range(\"E1\").Copy\n    Sheet1.Range(\"D3\").PasteSpecial"},
+        {"a cell cut onto it", "Sheet1.Range(\"E1\").Cut Sheet1.Range(\"D3\")"},
+        {"a replace", "Sheet1.Range(\"D1:D5\").Replace \"b\", \"c\""},
+        {"code with events off",
+         "Application.EnableEvents = False\n    Sheet1.Range(\"D3\").Value = \"c\"\n"
+         "    Application.EnableEvents = True"},
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.what);
+        StartBook(UserFormBook("<c c=\"0\" r=\"1\" s=\"a\" /><c c=\"0\" r=\"2\" s=\"b\" /><c c=\"0\" r=\"3\" s=\"c\" />"
+                               "<c c=\"3\" r=\"2\" s=\"b\" /><c c=\"4\" r=\"0\" s=\"c\" />",
+                               "<ComboBox name=\"Combo1\" rowSource=\"Sheet1!A2:A4\" controlSource=\"Sheet1!D3\" />",
+                               "",
+                               std::string("Sub Go()\n    ") + route.code + "\nEnd Sub\n"));
+        auto& combo = Control<VC::ComboBox>(u"Combo1");
+        ASSERT_EQ(combo.Text(), u"b");
+        Run(u"Go");
+        EXPECT_EQ(Text(2, 3), "c");
+        EXPECT_EQ(combo.Text(), u"c");
+        EXPECT_EQ(combo.Rows()->ListIndex(), 2u);
+        Stop();
+    }
+}
+
 TEST_F(UserFormApp, AFramesCaptionSitsOnItsTopBorderAndItsControlsTakeTheMouse)
 {
     StartBook(UserFormBook(
