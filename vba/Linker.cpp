@@ -4,6 +4,7 @@
 #include "vba/BuiltinFunctions.h"
 #include "vba/Engine.h"
 #include "vba/Interpreter.h"
+#include "vba/StackBound.h"
 
 #include "foundation/Assert.h"
 #include "foundation/CharCase.h"
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace VBE {
 
@@ -367,11 +370,12 @@ public:
                 return;
             // The module's own constant of the name, else the Public ones
             // of the others (two of one name are ambiguous: each is taken).
-            if (CDim* own = ConstantOf(owner, item->name, false))
+            const std::u16string key = Utils::ToUpper(item->name);
+            if (const CDim* own = ConstantOf(owner, key, false))
                 Evaluate(owner, *own);
             else
                 for (CModuleImpl* other : m_modules)
-                    if (CDim* shared = other != &owner ? ConstantOf(*other, item->name, true) : nullptr)
+                    if (const CDim* shared = other != &owner ? ConstantOf(*other, key, true) : nullptr)
                         Evaluate(*other, *shared);
         });
     }
@@ -380,19 +384,26 @@ public:
     // they are, and are not evaluated again.
     void Abandon()
     {
-        m_done.insert(m_done.end(), m_evaluating.begin(), m_evaluating.end());
+        m_done.insert(m_evaluating.begin(), m_evaluating.end());
         m_evaluating.clear();
     }
 
 private:
-    static CDim* ConstantOf(CModuleImpl& module, const std::u16string& name, bool publicOnly)
+    // The module's first constant of the (upper-case) name, Public only or
+    // any. Each module's constants are listed once: a module of thousands of
+    // them is linked in time in proportion to its size.
+    const CDim* ConstantOf(CModuleImpl& module, const std::u16string& key, bool publicOnly)
     {
-        for (const auto& child : module.Root().Children())
-            if (auto* constant = NodeAs<CDim>(child.get()); constant && constant->isConstant &&
-                                                             (!publicOnly || constant->visibility == 0) &&
-                                                             Utils::EqualsNoCase(constant->name, name))
-                return constant;
-        return nullptr;
+        auto listed = m_constants.find(&module);
+        if (listed == m_constants.end()) {
+            listed = m_constants.emplace(&module, std::unordered_map<std::u16string, const CDim*>()).first;
+            for (const auto& child : module.Root().Children())
+                if (const auto* constant = NodeAs<CDim>(child.get()); constant && constant->isConstant)
+                    listed->second.emplace(Utils::ToUpper(constant->name), constant);
+        }
+        const auto found = listed->second.find(key);
+        return found != listed->second.end() && (!publicOnly || found->second->visibility == 0) ? found->second
+                                                                                                : nullptr;
     }
 
     void Evaluate(CModuleImpl& owner, const CDim& constant)
@@ -401,10 +412,18 @@ private:
         // constants evaluated, and its nodes linked in its own names.
         const auto linked = std::find(m_modules.begin(), m_modules.end(), &m_module);
         if (std::find(m_modules.begin(), linked, &owner) != linked ||
-            std::find(m_done.begin(), m_done.end(), &constant) != m_done.end())
+            m_done.count(&constant) != 0)
             return;
         if (std::find(m_evaluating.begin(), m_evaluating.end(), &constant) != m_evaluating.end()) {
             CEngine::Instance().RaiseError(u"Constant '" + constant.name + u"' is defined in terms of itself", &constant, 95);
+            Abandon();
+            return;
+        }
+        // Each constant of a chain (A = B + 1, B = C + 1, ...) nests one
+        // evaluation in the one naming it: a long chain stops as a call
+        // chain does, before it exhausts the stack.
+        if (m_evaluating.size() >= CEngine::MaxCallDepth || StackNearlyFull()) {
+            CEngine::Instance().RaiseError(u"Out of stack space", &constant, 28);
             Abandon();
             return;
         }
@@ -415,10 +434,18 @@ private:
         if (m_evaluating.empty() || m_evaluating.back() != &constant)
             return; // abandoned inside
         m_context.InitLocals(scope);
-        Interpreter::RunDim(constant, const_cast<CDim&>(constant).Value());
+        try {
+            Interpreter::RunDim(constant, const_cast<CDim&>(constant).Value());
+        } catch (const Spreadsheet::Vba::Error&) {
+            // Another module's constant that fails (1 / 0) is reported by
+            // that module's own link, once; here it stays Empty, as it was
+            // before its module was linked.
+            if (&owner == &m_module)
+                throw;
+        }
         CEngine::Instance().SetLastError(nullptr);
         m_evaluating.pop_back();
-        m_done.push_back(&constant);
+        m_done.insert(&constant);
     }
 
     // The names a module's declarations see: the linked module's own scope,
@@ -444,7 +471,8 @@ private:
     CCallContext& m_context;
     const std::vector<CModuleImpl*> m_modules;
     std::vector<const CDim*> m_evaluating;
-    std::vector<const CDim*> m_done;
+    std::unordered_set<const CDim*> m_done;
+    std::unordered_map<const CModuleImpl*, std::unordered_map<std::u16string, const CDim*>> m_constants;
     std::vector<std::pair<CModuleImpl*, std::shared_ptr<CVariableContainer>>> m_scopes;
 };
 

@@ -184,12 +184,32 @@ TEST(VbaRuntime, ModuleConstantsAreEvaluatedByWhatTheyName)
          "VBA> Constant 'A' is defined in terms of itself"},
         {"Public Const P = Q\nDim d(2)", "Public Const Q = R\nConst R = P", "@ = IsEmpty(P) & IsEmpty(Q) & UBound(d)",
          "TrueTrue2", "VBA> Constant 'Q' is defined in terms of itself"},
+        // A failing constant of a module linked later is reported by that
+        // module's own link alone; the one naming it stays Empty.
+        {"Public Const X = Q\nDim a(3)", "Public Const Q = 1 / 0", "@ = IsEmpty(X) & UBound(a)", "True3",
+         "VBA> Division by zero"},
     };
     for (const auto& c : cases) {
         const Ran ran = FlatAndWalked(c.body, c.declarations, c.other);
         EXPECT_EQ(ran.output, std::string(c.result) + " " + c.result + "\n") << c.declarations;
         EXPECT_EQ(ran.console, c.console) << c.declarations;
     }
+}
+
+// Constants each naming the next, declared last first (C0 = C1 + 1, C1 =
+// C2 + 1, ...), nest one evaluation per link of the chain: a chain longer
+// than calls may nest stops with "Out of stack space" rather than
+// exhausting the stack, and the declarations after it still run.
+TEST(VbaRuntime, ALongChainOfConstantsStopsBeforeTheStack)
+{
+    constexpr int length = 12000;
+    std::string declarations;
+    for (int i = 0; i + 1 < length; ++i)
+        declarations += "Const C" + std::to_string(i) + " = C" + std::to_string(i + 1) + " + 1\n";
+    declarations += "Const C" + std::to_string(length - 1) + " = 1\nDim after(2)\n";
+    const Ran ran = FlatAndWalked("@ = C" + std::to_string(length - 1) + " & UBound(after)", declarations);
+    EXPECT_EQ(ran.output, "12 12\n");
+    EXPECT_EQ(ran.console.rfind("VBA> Out of stack space", 0), 0u) << ran.console.substr(0, 200);
 }
 
 // Set keeps to the declared type of a variable and of an array's elements
