@@ -1,9 +1,11 @@
 #pragma once
 // A control bound to a cell shows the cell's new value while the change of
 // that cell is still under way (a write, a paste, a sort, a row's deletion,
-// a calculation), which holds the cell, its row and its sheet. Code that
-// the control's value change would run (its macro, its event procedure)
-// waits meanwhile for the application's safe point.
+// a calculation), which holds the cell, its row and its sheet. A sheet
+// control's macro, which its value change would run, waits meanwhile for
+// the application's safe point. A form's Change procedure still runs at
+// once: code on a modal form must see its own controls' Change while the
+// form is up, and the form's route reaches no cell the write holds.
 
 namespace WbLib {
 

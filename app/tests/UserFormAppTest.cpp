@@ -288,10 +288,11 @@ TEST_F(UserFormApp, TheUsersStopInCodeAMacroCalledEndsTheMacro)
 }
 
 // A combo box bound to a cell shows the cell's new value while the cell's
-// change is under way; its Change procedure, which deletes the cell's row,
-// clears the cells being written or writes them again, runs once that
-// change is over, after the macro that made it.
-TEST_F(UserFormApp, ABoundControlsChangeRunsAfterTheChangeOfItsCell)
+// change is under way; its Change procedure runs then, inside the macro
+// that wrote the cell (code on a modal form sees its own controls' Change
+// while the form is up), and deleting the cell's row, clearing the cells
+// being written or writing them again there leaves the write sound.
+TEST_F(UserFormApp, ABoundControlsChangeRunsWithinTheChangeOfItsCell)
 {
     const struct {
         const char* what;
@@ -326,11 +327,10 @@ TEST_F(UserFormApp, ABoundControlsChangeRunsAfterTheChangeOfItsCell)
             Run(u"Open1");
             messages.clear();
             Run(u"Go");
-            // The macro ended first; what the control's procedure did
-            // came after it, once.
+            // The control's procedure ran once, before the macro went on.
             ASSERT_EQ(messages.size(), 2u);
-            EXPECT_EQ(messages[0], u"after");
-            EXPECT_EQ(messages[1], u"change");
+            EXPECT_EQ(messages[0], u"change");
+            EXPECT_EQ(messages[1], u"after");
             program.ExitInstance();
             windows.made.clear();
         }

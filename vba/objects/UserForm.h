@@ -8,9 +8,7 @@
 
 #include "vba/objects/FormControl.h"
 
-#include "model/Application.h"
 #include "model/vba/Form.h"
-#include "workbook/CellValueShowing.h"
 
 #include <cstdint>
 #include <string>
@@ -66,17 +64,8 @@ public:
     {
         CControlContainer<T>::OnEventFired(event);
         const std::u16string procedure = UserFormMembers::EventProcedure(event);
-        if (procedure.empty())
-            return;
-        if (WbLib::CellValuesShowing() > 0) {
-            // A control showing its cell's new value: the cell's change
-            // under way still holds the cell, its row and its sheet, so the
-            // procedure runs at the safe point.
-            const Spreadsheet::SharedPtr<CForm> held(this);
-            Spreadsheet::Application::Instance().Defer([held, procedure] { held->RunMacro(procedure); });
-            return;
-        }
-        RunMacro(procedure);
+        if (!procedure.empty())
+            RunMacro(procedure);
     }
 
     bool Initialized() const { return m_initialized != 0; }
