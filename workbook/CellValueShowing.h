@@ -5,7 +5,8 @@
 // control's macro, which its value change would run, waits meanwhile for
 // the application's safe point. A form's Change procedure still runs at
 // once: code on a modal form must see its own controls' Change while the
-// form is up, and the form's route reaches no cell the write holds.
+// form is up, and its code deleting or rewriting the cells written there
+// leaves the write sound.
 
 namespace WbLib {
 
