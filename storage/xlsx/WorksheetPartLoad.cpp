@@ -546,7 +546,10 @@ private:
             // A cell's own text spends from the same budget as the shared
             // strings' texts, before it is made.
             m_loader.budget.SpendText(text.size() * sizeof(char16_t));
-            KeepFileValue(*make(), _st_variant(Xml::CellText(text)));
+            // Most texts hold no escape and are decoded straight into the
+            // value's own block, not through a string copied again.
+            KeepFileValue(*make(), text.find("_x") == std::string_view::npos ? _st_variant::FromUtf8(text)
+                                                                              : _st_variant(Xml::CellText(text)));
         } else if (type == "e") {
             make()->SetValue(_st_variant::Error(Spreadsheet::ParseErrorLiteral(text)));
         } else if (type == "d") {

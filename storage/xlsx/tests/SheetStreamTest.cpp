@@ -300,6 +300,44 @@ TEST_F(XlsxSheetStream, RawGreaterThanInTextReadsInAnyPieces)
     }
 }
 
+// A cell's own text reads its escapes, entities and every plane's
+// characters whichever way it is decoded, and cut into any pieces.
+TEST_F(XlsxSheetStream, CellTextsReadTheirEscapesAndCharacters)
+{
+    const struct {
+        std::string written;
+        std::u16string read;
+    } cases[] = {
+        {"plain", u"plain"},
+        {"\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80", u"\u00E9\u4E2D\U0001F600"},
+        {"a_x0041_b", u"aAb"},
+        {"_x0001_x_x001F_", u"\x01x\x1F"},
+        {"a_x005F_x0041_", u"a_x0041_"},
+        {"a_xyz_x12_", u"a_xyz_x12_"},
+        {"&lt;_x0042_&amp;", u"<B&"},
+    };
+    std::string cells;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string row = std::to_string(i + 1);
+        cells += "<row r=\"" + row + "\"><c r=\"A" + row + "\" t=\"str\"><f>\"x\"</f><v>" + cases[i].written +
+                 "</v></c></row>";
+    }
+    const std::string part = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                             "<sheetData>" +
+                             cells + "</sheetData></worksheet>";
+    for (const size_t pieceSize : {size_t{1}, size_t{5}, size_t{64} << 10}) {
+        std::u16string failure;
+        auto book = LoadPieces(XlsxStreamBook(part), pieceSize, &failure);
+        ASSERT_TRUE(book) << pieceSize << ": " << Utils::ToUtf8(failure);
+        const auto& sheet = dynamic_cast<const Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Spreadsheet::Cell* cell = sheet.FindCell(static_cast<int32_t>(i), 0);
+            ASSERT_NE(cell, nullptr) << cases[i].written;
+            EXPECT_EQ(cell->Value(), _st_variant(cases[i].read)) << cases[i].written << " in pieces of " << pieceSize;
+        }
+    }
+}
+
 TEST_F(XlsxSheetStream, DamagedPartsFailAsTheWholeParseSays)
 {
     const std::string open = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
