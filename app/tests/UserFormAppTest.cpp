@@ -338,3 +338,55 @@ TEST_F(UserFormApp, ABoundControlsChangeRunsWithinTheChangeOfItsCell)
 }
 
 } // namespace
+
+// A modal form's own event procedure (a button's click, a text box's Change
+// or KeyPress as the user types, the form's Initialize) unloads or hides
+// the form, unloads and shows it again, or ends the code, while the click
+// or the key that raised it is still being handled by the control and the
+// window: the control and the window stay whole until that handling is
+// over, and the macro that showed the form goes on.
+TEST_F(UserFormApp, AModalFormsOwnEventUnloadingOrShowingItAgainLeavesWhatItsInputHolds)
+{
+    const char* const events[] = {"OK_Click()", "TextBox1_Change()", "TextBox1_KeyPress(KeyAscii)",
+                                  "UserForm_Initialize()"};
+    const char* const acts[] = {"Unload Me", "Me.Hide", "Unload UserForm1: UserForm1.Show 1", "End"};
+    // The user clicks OK, then types into the text box and clicks OK again.
+    windows.modalScript = [](dialog_test::CScriptedWindow& window) {
+        Platform::HeadlessWindow& w = window.Headless();
+        const std::function<void()> inputs[] = {
+            [&] { w.LButtonDown({20, 10}); }, [&] { w.LButtonUp({20, 10}); },  [&] { w.LButtonDown({20, 65}); },
+            [&] { w.LButtonUp({20, 65}); },   [&] { w.Char(u'a'); },           [&] { w.Char(u'b'); },
+            [&] { w.LButtonDown({20, 10}); }, [&] { w.LButtonUp({20, 10}); }};
+        for (const auto& input : inputs) {
+            if (!w.HasHandle())
+                return;
+            input();
+        }
+    };
+    for (const char* event : events)
+        for (const char* act : acts) {
+            SCOPED_TRACE(std::string(event) + " / " + act);
+            const std::string xml = UserFormBook(
+                "",
+                "<Button name=\"OK\" caption=\"OK\" left=\"0\" top=\"0\" width=\"1000\" height=\"400\" />"
+                "<TextBox name=\"TextBox1\" left=\"0\" top=\"-600\" width=\"2000\" height=\"300\" />",
+                std::string("Public Runs As Integer\nSub ") + event +
+                    "\n    Runs = Runs + 1\n    If Runs &gt; 1 Then Exit Sub\n    MsgBox \"event\"\n    " + act +
+                    "\nEnd Sub\n",
+                "Sub Open1(): UserForm1.Show 1: MsgBox \"after\": End Sub\n");
+            Quillan::CQuillanApp program;
+            program.SetProgramPath(
+                WriteProgram(AddResources(MinimalElf(), WithTrailer(MakeArchive({{"book.xml", xml}}))).bytes));
+            ASSERT_TRUE(program.InitInstance());
+            book = Spreadsheet::Application::Instance().GetBooks().Item(0).Get();
+            messages.clear();
+            Run(u"Open1");
+            ASSERT_FALSE(messages.empty());
+            EXPECT_EQ(messages[0], u"event");
+            if (std::string_view(act) != "End")
+                EXPECT_EQ(messages.back(), u"after");
+            program.ExitInstance();
+            windows.made.clear();
+        }
+    Stop();
+}
