@@ -390,3 +390,71 @@ TEST_F(UserFormApp, AModalFormsOwnEventUnloadingOrShowingItAgainLeavesWhatItsInp
         }
     Stop();
 }
+
+// The same for the other controls' own routes to an event: a check box's,
+// an option button's or a toggle button's click, a scroll bar's arrow held
+// down (the press and the timer's ticks run its Change), and the window's
+// close box asking UserForm_QueryClose.
+TEST_F(UserFormApp, EveryControlsOwnEventUnloadingOrShowingItsModalFormAgainLeavesWhatItsInputHolds)
+{
+    struct Case {
+        std::string control;
+        const char* event;
+        std::function<void(dialog_test::CScriptedWindow&, Platform::VirtualClock&)> input;
+    };
+    const auto click = [](dialog_test::CScriptedWindow& s, Platform::VirtualClock&) {
+        Platform::HeadlessWindow& w = s.Headless();
+        w.LButtonDown({20, 62});
+        if (w.HasHandle())
+            w.LButtonUp({20, 62});
+    };
+    // The arrow that moves the value away from its minimum.
+    const auto hold = [](int y) {
+        return [y](dialog_test::CScriptedWindow& s, Platform::VirtualClock& clock) {
+            Platform::HeadlessWindow& w = s.Headless();
+            w.LButtonDown({10, y});
+            for (int tick = 0; tick < 20 && w.HasHandle(); ++tick)
+                clock.Advance(100);
+            if (w.HasHandle())
+                w.LButtonUp({10, y});
+        };
+    };
+    const char* const wide = "left=\"0\" top=\"-600\" width=\"2000\" height=\"1200\"";
+    const char* const tall = "left=\"0\" top=\"-600\" width=\"300\" height=\"1200\"";
+    const Case cases[] = {
+        {"<CheckBox name=\"C\" caption=\"C\" " + std::string(wide) + " />", "C_Click()", click},
+        {"<OptionButton name=\"C\" caption=\"C\" " + std::string(wide) + " />", "C_Change()", click},
+        {"<OptionButton name=\"C\" caption=\"C\" " + std::string(wide) + " />", "C_Click()", click},
+        {"<ToggleButton name=\"C\" caption=\"C\" " + std::string(wide) + " />", "C_Click()", click},
+        {"<Scrollbar name=\"C\" max=\"100\" " + std::string(tall) + " />", "C_Change()", hold(165)},
+        {"<Label name=\"C\" caption=\"C\" left=\"0\" top=\"-600\" width=\"1000\" height=\"400\" />",
+         "UserForm_QueryClose(Cancel As Integer, CloseMode As Integer)",
+         [](dialog_test::CScriptedWindow& s, Platform::VirtualClock&) { s.RequestClose(); }},
+    };
+    const char* const acts[] = {"Unload Me", "Me.Hide", "Unload UserForm1: UserForm1.Show 1"};
+    for (const Case& c : cases)
+        for (const char* act : acts) {
+            SCOPED_TRACE(c.control + " " + c.event + " / " + act);
+            windows.modalScript = [&](dialog_test::CScriptedWindow& window) {
+                c.input(window, windows.clock);
+            };
+            const std::string xml = UserFormBook(
+                "", c.control,
+                std::string("Sub ") + c.event + "\n    Runs = Runs + 1\n    If Runs &gt; 1 Then Exit Sub\n"
+                    "    MsgBox \"event\"\n    " + act + "\nEnd Sub\n",
+                "Public Runs As Integer\nSub Open1(): UserForm1.Show 1: MsgBox \"after\": End Sub\n");
+            Quillan::CQuillanApp program;
+            program.SetProgramPath(
+                WriteProgram(AddResources(MinimalElf(), WithTrailer(MakeArchive({{"book.xml", xml}}))).bytes));
+            ASSERT_TRUE(program.InitInstance());
+            book = Spreadsheet::Application::Instance().GetBooks().Item(0).Get();
+            messages.clear();
+            Run(u"Open1");
+            ASSERT_FALSE(messages.empty());
+            EXPECT_EQ(messages[0], u"event");
+            EXPECT_EQ(messages.back(), u"after");
+            program.ExitInstance();
+            windows.made.clear();
+        }
+    Stop();
+}
