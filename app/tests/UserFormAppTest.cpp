@@ -80,6 +80,21 @@ protected:
     {
         Sheet().GetCell(row, column, true)->SetValue(value);
     }
+    // A program of its own for the book runs Open1 and ends; the messages
+    // it showed stay.
+    void RunOpen1InItsOwnProgram(const std::string& xml)
+    {
+        Quillan::CQuillanApp program;
+        program.SetProgramPath(
+            WriteProgram(AddResources(MinimalElf(), WithTrailer(MakeArchive({{"book.xml", xml}}))).bytes));
+        ASSERT_TRUE(program.InitInstance());
+        book = Spreadsheet::Application::Instance().GetBooks().Item(0).Get();
+        messages.clear();
+        Run(u"Open1");
+        program.ExitInstance();
+        book = nullptr;
+        windows.made.clear();
+    }
 
     dialog_test::CScriptedWindows windows;
     Spreadsheet::Book* book = nullptr;
@@ -374,19 +389,11 @@ TEST_F(UserFormApp, AModalFormsOwnEventUnloadingOrShowingItAgainLeavesWhatItsInp
                     "\n    Runs = Runs + 1\n    If Runs &gt; 1 Then Exit Sub\n    MsgBox \"event\"\n    " + act +
                     "\nEnd Sub\n",
                 "Sub Open1(): UserForm1.Show 1: MsgBox \"after\": End Sub\n");
-            Quillan::CQuillanApp program;
-            program.SetProgramPath(
-                WriteProgram(AddResources(MinimalElf(), WithTrailer(MakeArchive({{"book.xml", xml}}))).bytes));
-            ASSERT_TRUE(program.InitInstance());
-            book = Spreadsheet::Application::Instance().GetBooks().Item(0).Get();
-            messages.clear();
-            Run(u"Open1");
+            RunOpen1InItsOwnProgram(xml);
             ASSERT_FALSE(messages.empty());
             EXPECT_EQ(messages[0], u"event");
             if (std::string_view(act) != "End")
                 EXPECT_EQ(messages.back(), u"after");
-            program.ExitInstance();
-            windows.made.clear();
         }
     Stop();
 }
@@ -443,18 +450,10 @@ TEST_F(UserFormApp, EveryControlsOwnEventUnloadingOrShowingItsModalFormAgainLeav
                 std::string("Sub ") + c.event + "\n    Runs = Runs + 1\n    If Runs &gt; 1 Then Exit Sub\n"
                     "    MsgBox \"event\"\n    " + act + "\nEnd Sub\n",
                 "Public Runs As Integer\nSub Open1(): UserForm1.Show 1: MsgBox \"after\": End Sub\n");
-            Quillan::CQuillanApp program;
-            program.SetProgramPath(
-                WriteProgram(AddResources(MinimalElf(), WithTrailer(MakeArchive({{"book.xml", xml}}))).bytes));
-            ASSERT_TRUE(program.InitInstance());
-            book = Spreadsheet::Application::Instance().GetBooks().Item(0).Get();
-            messages.clear();
-            Run(u"Open1");
+            RunOpen1InItsOwnProgram(xml);
             ASSERT_FALSE(messages.empty());
             EXPECT_EQ(messages[0], u"event");
             EXPECT_EQ(messages.back(), u"after");
-            program.ExitInstance();
-            windows.made.clear();
         }
     Stop();
 }
