@@ -282,6 +282,14 @@ void CFormImpl::RemoveControl(CControl* control)
             m_window->ReleaseCapture();
         m_captured = false;
     }
+    if (m_inputDepth > 0 && keep)
+        m_heldWhileHandling.push_back(std::move(keep));
+}
+
+CFormImpl::CHandlingInput::~CHandlingInput()
+{
+    if (--m_form.m_inputDepth == 0)
+        std::vector<CstSharedPtr<CControl>>().swap(m_form.m_heldWhileHandling);
 }
 
 void CFormImpl::RemoveModel(Spreadsheet::Vba::ControlData* model)
@@ -649,21 +657,25 @@ void CFormImpl::ClickMouse(Platform::IntPoint pixels, EventService::EventId quer
 
 void CFormImpl::OnLButtonDown(Platform::IntPoint point)
 {
+    const CHandlingInput handling(*this);
     ClickMouse(point, Events::QueryLButtonDownId, &CControl::OnLButtonDown, false);
 }
 
 void CFormImpl::OnLButtonDblClk(Platform::IntPoint point)
 {
+    const CHandlingInput handling(*this);
     ClickMouse(point, Events::QueryLButtonDblClkId, &CControl::OnLButtonDblClk, false);
 }
 
 void CFormImpl::OnRButtonDown(Platform::IntPoint point)
 {
+    const CHandlingInput handling(*this);
     ClickMouse(point, Events::QueryRButtonDownId, &CControl::OnRButtonDown, true);
 }
 
 void CFormImpl::OnLButtonUp(Platform::IntPoint point)
 {
+    const CHandlingInput handling(*this);
     try {
         if (m_captured && m_captureControl)
             m_captureControl->OnLButtonUp(MakeRealtive(m_captureControl, form_impl_detail::Units(point)));
@@ -674,6 +686,7 @@ void CFormImpl::OnLButtonUp(Platform::IntPoint point)
 
 void CFormImpl::OnMouseMove(Platform::IntPoint pixels)
 {
+    const CHandlingInput handling(*this);
     try {
         const CPoint point = form_impl_detail::Units(pixels);
         if (point != m_lastMouse) {
@@ -696,6 +709,7 @@ void CFormImpl::OnMouseMove(Platform::IntPoint pixels)
 
 void CFormImpl::OnMouseWheel(unsigned flags, int delta, Platform::IntPoint screenPoint)
 {
+    const CHandlingInput handling(*this);
     try {
         HideTooltips();
         if (m_dropDown && m_dropDown->HasHandle()) {
@@ -757,6 +771,7 @@ void CFormImpl::OnCaptureLost() { ReleaseCapture(); }
 
 void CFormImpl::OnKeyDown(unsigned key, unsigned repeat, unsigned flags)
 {
+    const CHandlingInput handling(*this);
     if (m_dropDown && m_dropDown->HasHandle()) {
         m_dropDown->Engine().OnKeyDown(key, repeat, flags);
         return;
@@ -784,6 +799,7 @@ void CFormImpl::OnKeyDown(unsigned key, unsigned repeat, unsigned flags)
 
 void CFormImpl::OnKeyUp(unsigned key, unsigned repeat, unsigned flags)
 {
+    const CHandlingInput handling(*this);
     if (m_dropDown && m_dropDown->HasHandle()) {
         m_dropDown->Engine().OnKeyUp(key, repeat, flags);
         return;
@@ -798,6 +814,7 @@ void CFormImpl::OnKeyUp(unsigned key, unsigned repeat, unsigned flags)
 
 void CFormImpl::OnChar(char16_t character, unsigned repeat, unsigned flags)
 {
+    const CHandlingInput handling(*this);
     if (m_dropDown && m_dropDown->HasHandle()) {
         m_dropDown->Engine().OnChar(character, repeat, flags);
         return;
@@ -847,6 +864,7 @@ bool CFormImpl::OnEnter()
 
 void CFormImpl::OnFocusIn(Platform::Window* /*other*/)
 {
+    const CHandlingInput handling(*this);
     try {
         if (m_focusToRestore) {
             CControl* restore = m_focusToRestore;
@@ -862,6 +880,7 @@ void CFormImpl::OnFocusIn(Platform::Window* /*other*/)
 
 void CFormImpl::OnFocusOut(Platform::Window* other)
 {
+    const CHandlingInput handling(*this);
     try {
         // A pop-up of ours that took the focus (it opened under the pointer
         // of a display whose focus follows the pointer) stays open, and the
@@ -896,6 +915,7 @@ void TickControl(CControl* control, bool firstTimer)
 
 void CFormImpl::OnTimer(int id)
 {
+    const CHandlingInput handling(*this);
     if (id != kSlowTimer && id != kFastTimer)
         return;
     try {

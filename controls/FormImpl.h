@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 #include <memory>
 
 namespace Spreadsheet::Menu {
@@ -190,6 +191,21 @@ private:
         CFormImpl& m_engine;
     };
 
+    // While the form handles an input (a click, a key, a timer's tick, a
+    // focus change), the controls it lets go are held until the outermost
+    // handling ends: the control handling the input may be among them, its
+    // procedure having unloaded the form.
+    class CHandlingInput {
+    public:
+        explicit CHandlingInput(CFormImpl& form) : m_form(form) { ++form.m_inputDepth; }
+        ~CHandlingInput();
+        CHandlingInput(const CHandlingInput&) = delete;
+        CHandlingInput& operator=(const CHandlingInput&) = delete;
+
+    private:
+        CFormImpl& m_form;
+    };
+
     void ShowAssertion(const CAssertException& failure);
     void ClickMouse(Platform::IntPoint pixels, EventService::EventId query, void (CControl::*press)(CPoint),
                     bool contextClick);
@@ -231,6 +247,8 @@ private:
     // tooltips hide; a control's own capture is left alone.
     bool m_tooltipCapture = false;
     COwnReceiver m_ownReceiver{*this};
+    int m_inputDepth = 0;
+    std::vector<CstSharedPtr<CControl>> m_heldWhileHandling;
 };
 
 } // namespace VirtualForm

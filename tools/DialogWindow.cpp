@@ -97,6 +97,11 @@ bool CDialogWindow::MakeWindow(const Platform::Window* parent)
         m_dialog->Close();
     if (GetWindow())
         Detach();
+    // The window made before may be the one whose callback is under way (a
+    // form shown again from its own control's event): closed, it is let go
+    // at the safe point, where nothing of it is on the stack.
+    if (Spreadsheet::Application* application = Spreadsheet::Application::Existing(); m_dialog && application)
+        application->Defer([gone = std::shared_ptr<Platform::RealWindow>(std::move(m_dialog))] {});
     Platform::RealWindowOptions options = m_options;
     options.owner = parent;
     m_dialog = MakeDialogWindow(options);

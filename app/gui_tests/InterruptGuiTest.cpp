@@ -586,6 +586,59 @@ TEST_F(InterruptGui, QuitFromAUserFormsButtonEndsTheProgramCleanly)
     }
 }
 
+// A modal form's own procedures take it away while the click or the key
+// that ran them is still being handled by its window and control: OK's
+// click unloads the form and shows it again, the text box's Change (the
+// user's typing) unloads it. The macro that showed it goes on once, and the
+// program ends cleanly (the sanitizers' report would end it otherwise).
+TEST_F(InterruptGui, AModalFormsOwnProceduresUnloadingAndShowingItAgainEndCleanly)
+{
+    const std::string code = "Sub Modal()\n    UserForm1.Show 1\n    MsgBox \"after\", 0, \"Ran on\"\nEnd Sub\n";
+    const std::string formXml =
+        "<Forms><Form className=\"UserForm1\" caption=\"Order\" width=\"3000\" height=\"2000\" "
+        "showModal=\"0\" startupPosition=\"2\"><Controls>"
+        "<Button name=\"OK\" caption=\"OK\" left=\"100\" top=\"-100\" width=\"1000\" height=\"400\" />"
+        "<TextBox name=\"TextBox1\" left=\"100\" top=\"-700\" width=\"2000\" height=\"300\" />"
+        "</Controls></Form></Forms>";
+    const std::string formCode = "Public Shown As Integer\n"
+                                 "Sub OK_Click()\n    Shown = Shown + 1\n    If Shown = 1 Then\n"
+                                 "        Unload UserForm1\n        UserForm1.Show 1\n    End If\nEnd Sub\n"
+                                 "Sub TextBox1_Change()\n    Unload Me\nEnd Sub\n";
+    const std::string program =
+        PackProgram(BookXml("", code, {{"Modal", "Modal"}}, formXml,
+                            "<ObjectModule name=\"UserForm1\"><Code>" + XmlText(formCode) +
+                                "</Code><Owner class=\"form\" name=\"UserForm1\" /></ObjectModule>"));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    CRunningProgram running(program);
+    const std::string id = Start(running);
+    ASSERT_FALSE(id.empty()) << "no window";
+    const std::string form = ShowFormByButton(id, 0);
+    ASSERT_FALSE(form.empty()) << "no form";
+    Pause(500);
+    // OK spans 0.1 to 1.1 inch across and 0.1 to 0.5 inch down; the text
+    // box 0.1 to 2.1 across and 0.7 to 1.0 down.
+    Shell(program_gui::PointerTo(form, 30, 25) + " click 1");
+    std::string again;
+    for (int waited = 0; waited < 5000 && again.empty(); waited += 100) {
+        Pause(100);
+        const std::string found = WaitForTitle("Order", 100);
+        if (found != form)
+            again = found;
+    }
+    ASSERT_FALSE(again.empty()) << "the form was not shown again";
+    Pause(500);
+    Shell(program_gui::PointerTo(again, 60, 80) + " click 1");
+    Pause(300);
+    Key(again, "a");
+    const std::string after = WaitForTitle("Ran on", 5000);
+    ASSERT_FALSE(after.empty()) << "the macro that showed the form did not go on";
+    EXPECT_TRUE(WaitForTitle("Order", 100).empty()) << "the form stays";
+    Key(after, "Return");
+    ASSERT_TRUE(running.WaitForOnly(id, 10000));
+    ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+    EXPECT_EQ(running.WaitForExit(10000), std::optional<int>(0));
+}
+
 // Code run by an event, a button, a DoEvents loop or a timer closes the book,
 // quits, closes the window or deletes a sheet while the operation that ran
 // it (a click's selection, a sheet's activation, a button's click, a nested

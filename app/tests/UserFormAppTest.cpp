@@ -80,6 +80,21 @@ protected:
     {
         Sheet().GetCell(row, column, true)->SetValue(value);
     }
+    // A program of its own for the book runs Open1 and ends; the messages
+    // it showed stay.
+    void RunOpen1InItsOwnProgram(const std::string& xml)
+    {
+        Quillan::CQuillanApp program;
+        program.SetProgramPath(
+            WriteProgram(AddResources(MinimalElf(), WithTrailer(MakeArchive({{"book.xml", xml}}))).bytes));
+        ASSERT_TRUE(program.InitInstance());
+        book = Spreadsheet::Application::Instance().GetBooks().Item(0).Get();
+        messages.clear();
+        Run(u"Open1");
+        program.ExitInstance();
+        book = nullptr;
+        windows.made.clear();
+    }
 
     dialog_test::CScriptedWindows windows;
     Spreadsheet::Book* book = nullptr;
@@ -338,3 +353,107 @@ TEST_F(UserFormApp, ABoundControlsChangeRunsWithinTheChangeOfItsCell)
 }
 
 } // namespace
+
+// A modal form's own event procedure (a button's click, a text box's Change
+// or KeyPress as the user types, the form's Initialize) unloads or hides
+// the form, unloads and shows it again, or ends the code, while the click
+// or the key that raised it is still being handled by the control and the
+// window: the control and the window stay whole until that handling is
+// over, and the macro that showed the form goes on.
+TEST_F(UserFormApp, AModalFormsOwnEventUnloadingOrShowingItAgainLeavesWhatItsInputHolds)
+{
+    const char* const events[] = {"OK_Click()", "TextBox1_Change()", "TextBox1_KeyPress(KeyAscii)",
+                                  "UserForm_Initialize()"};
+    const char* const acts[] = {"Unload Me", "Me.Hide", "Unload UserForm1: UserForm1.Show 1", "End"};
+    // The user clicks OK, then types into the text box and clicks OK again.
+    windows.modalScript = [](dialog_test::CScriptedWindow& window) {
+        Platform::HeadlessWindow& w = window.Headless();
+        const std::function<void()> inputs[] = {
+            [&] { w.LButtonDown({20, 10}); }, [&] { w.LButtonUp({20, 10}); },  [&] { w.LButtonDown({20, 65}); },
+            [&] { w.LButtonUp({20, 65}); },   [&] { w.Char(u'a'); },           [&] { w.Char(u'b'); },
+            [&] { w.LButtonDown({20, 10}); }, [&] { w.LButtonUp({20, 10}); }};
+        for (const auto& input : inputs) {
+            if (!w.HasHandle())
+                return;
+            input();
+        }
+    };
+    for (const char* event : events)
+        for (const char* act : acts) {
+            SCOPED_TRACE(std::string(event) + " / " + act);
+            const std::string xml = UserFormBook(
+                "",
+                "<Button name=\"OK\" caption=\"OK\" left=\"0\" top=\"0\" width=\"1000\" height=\"400\" />"
+                "<TextBox name=\"TextBox1\" left=\"0\" top=\"-600\" width=\"2000\" height=\"300\" />",
+                std::string("Public Runs As Integer\nSub ") + event +
+                    "\n    Runs = Runs + 1\n    If Runs &gt; 1 Then Exit Sub\n    MsgBox \"event\"\n    " + act +
+                    "\nEnd Sub\n",
+                "Sub Open1(): UserForm1.Show 1: MsgBox \"after\": End Sub\n");
+            RunOpen1InItsOwnProgram(xml);
+            ASSERT_FALSE(messages.empty());
+            EXPECT_EQ(messages[0], u"event");
+            if (std::string_view(act) != "End")
+                EXPECT_EQ(messages.back(), u"after");
+        }
+    Stop();
+}
+
+// The same for the other controls' own routes to an event: a check box's,
+// an option button's or a toggle button's click, a scroll bar's arrow held
+// down (the press and the timer's ticks run its Change), and the window's
+// close box asking UserForm_QueryClose.
+TEST_F(UserFormApp, EveryControlsOwnEventUnloadingOrShowingItsModalFormAgainLeavesWhatItsInputHolds)
+{
+    struct Case {
+        std::string control;
+        const char* event;
+        std::function<void(dialog_test::CScriptedWindow&, Platform::VirtualClock&)> input;
+    };
+    const auto click = [](dialog_test::CScriptedWindow& s, Platform::VirtualClock&) {
+        Platform::HeadlessWindow& w = s.Headless();
+        w.LButtonDown({20, 62});
+        if (w.HasHandle())
+            w.LButtonUp({20, 62});
+    };
+    // The arrow that moves the value away from its minimum.
+    const auto hold = [](int y) {
+        return [y](dialog_test::CScriptedWindow& s, Platform::VirtualClock& clock) {
+            Platform::HeadlessWindow& w = s.Headless();
+            w.LButtonDown({10, y});
+            for (int tick = 0; tick < 20 && w.HasHandle(); ++tick)
+                clock.Advance(100);
+            if (w.HasHandle())
+                w.LButtonUp({10, y});
+        };
+    };
+    const char* const wide = "left=\"0\" top=\"-600\" width=\"2000\" height=\"1200\"";
+    const char* const tall = "left=\"0\" top=\"-600\" width=\"300\" height=\"1200\"";
+    const Case cases[] = {
+        {"<CheckBox name=\"C\" caption=\"C\" " + std::string(wide) + " />", "C_Click()", click},
+        {"<OptionButton name=\"C\" caption=\"C\" " + std::string(wide) + " />", "C_Change()", click},
+        {"<OptionButton name=\"C\" caption=\"C\" " + std::string(wide) + " />", "C_Click()", click},
+        {"<ToggleButton name=\"C\" caption=\"C\" " + std::string(wide) + " />", "C_Click()", click},
+        {"<Scrollbar name=\"C\" max=\"100\" " + std::string(tall) + " />", "C_Change()", hold(165)},
+        {"<Label name=\"C\" caption=\"C\" left=\"0\" top=\"-600\" width=\"1000\" height=\"400\" />",
+         "UserForm_QueryClose(Cancel As Integer, CloseMode As Integer)",
+         [](dialog_test::CScriptedWindow& s, Platform::VirtualClock&) { s.RequestClose(); }},
+    };
+    const char* const acts[] = {"Unload Me", "Me.Hide", "Unload UserForm1: UserForm1.Show 1"};
+    for (const Case& c : cases)
+        for (const char* act : acts) {
+            SCOPED_TRACE(c.control + " " + c.event + " / " + act);
+            windows.modalScript = [&](dialog_test::CScriptedWindow& window) {
+                c.input(window, windows.clock);
+            };
+            const std::string xml = UserFormBook(
+                "", c.control,
+                std::string("Sub ") + c.event + "\n    Runs = Runs + 1\n    If Runs &gt; 1 Then Exit Sub\n"
+                    "    MsgBox \"event\"\n    " + act + "\nEnd Sub\n",
+                "Public Runs As Integer\nSub Open1(): UserForm1.Show 1: MsgBox \"after\": End Sub\n");
+            RunOpen1InItsOwnProgram(xml);
+            ASSERT_FALSE(messages.empty());
+            EXPECT_EQ(messages[0], u"event");
+            EXPECT_EQ(messages.back(), u"after");
+        }
+    Stop();
+}
