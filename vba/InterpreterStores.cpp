@@ -277,13 +277,16 @@ Nested StoreIntoNestedElement(const CObject& target, const _st_variant& value, b
             return Nested::Done;
         if (!place->GetArray()) {
             // An object on the way (a Collection in the array) is read on as
-            // any path reads it; the member store takes the last item.
+            // any path reads it; the member store takes the last item. Any
+            // other value indexed fails as reading it does.
             reached = *place;
-            for (; i + 1 < count && !RaisedSince(before); ++i) {
-                if (reached.Type() != VariantType::Object) {
+            for (; !RaisedSince(before); ++i) {
+                if (reached.Type() != VariantType::Object || !reached.GetObject()) {
                     Raise(u"Array expected", target.Child(i));
                     return Nested::Done;
                 }
+                if (i + 1 == count)
+                    break;
                 reached = Member(reached, static_cast<const CCall&>(*target.Child(i)));
             }
             return RaisedSince(before) ? Nested::Done : Nested::Object;
