@@ -572,6 +572,11 @@ void Link(CModuleImpl& module, Nodes::CFunction& procedure)
         CVariable* variable = scope.Get(index);
         Utils::Assert(variable != nullptr, u"Argument variable was not created");
         variable->value.Clear();
+        // A parameter declared as a class or a type of the object model
+        // keeps the name for Set to check; value types are converted where
+        // the call binds the argument, and stores into it stay plain.
+        if (TypeCodeOf(parameter->type.typeName) == TypeVariant)
+            variable->typeName = parameter->type.typeName;
         variable->perCall = true;
         procedure.parameterIndexes.push_back(index);
         LinkNames(module, &procedure, scope, *parameter);
