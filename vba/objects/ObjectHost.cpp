@@ -339,15 +339,23 @@ bool CObjectHost::ChangesBook(const Spreadsheet::Object& object, const std::u16s
 
 CHost::TypeFit CObjectHost::FitsType(std::u16string_view typeName, const Spreadsheet::Object& object)
 {
+    // The application the engine's host hands out, which need not be this
+    // one's default.
+    if (Utils::EqualsNoCase(typeName, u"Application"))
+        return &object == ApplicationObject() ? TypeFit::Fits : TypeFit::Mismatch;
     using Test = bool (*)(const Spreadsheet::Object&);
+    // SelectedSheets hands out the active sheet itself when no group of
+    // sheets is selected: Sheets takes it as the group of that one.
+    const Test sheets = [](const Spreadsheet::Object& o) {
+        return dynamic_cast<const CSheets*>(&o) != nullptr || dynamic_cast<const Spreadsheet::Sheet*>(&o) != nullptr;
+    };
     static const std::pair<std::u16string_view, Test> types[] = {
-        {u"Application", [](const Spreadsheet::Object& o) { return &o == ObjectHost().ApplicationObject(); }},
         {u"Workbook", [](const Spreadsheet::Object& o) { return dynamic_cast<const Spreadsheet::Book*>(&o) != nullptr; }},
         {u"Workbooks", [](const Spreadsheet::Object& o) { return dynamic_cast<const CBooks*>(&o) != nullptr; }},
         {u"Worksheet",
          [](const Spreadsheet::Object& o) { return dynamic_cast<const Spreadsheet::Datasheet*>(&o) != nullptr; }},
-        {u"Sheets", [](const Spreadsheet::Object& o) { return dynamic_cast<const CSheets*>(&o) != nullptr; }},
-        {u"Worksheets", [](const Spreadsheet::Object& o) { return dynamic_cast<const CSheets*>(&o) != nullptr; }},
+        {u"Sheets", sheets},
+        {u"Worksheets", sheets},
         {u"Range", [](const Spreadsheet::Object& o) { return Spreadsheet::Cast::To<CRange>(&o) != nullptr; }},
         {u"Collection", [](const Spreadsheet::Object& o) { return dynamic_cast<const CCollection*>(&o) != nullptr; }},
         {u"Window", [](const Spreadsheet::Object& o) { return dynamic_cast<const Spreadsheet::Window*>(&o) != nullptr; }},

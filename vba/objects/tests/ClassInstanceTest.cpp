@@ -435,6 +435,13 @@ TEST_F(VbaClassInstance, MembersAreReachedFromOutsideTheirModuleWhateverTheLinkO
                 "Set b = ThisWorkbook: Set k(1) = r: Set a = Sheet1: Set v = r: Set r = Nothing: "
                 "@ = w.Name & TypeName(b) & (r Is Nothing) & k(1).Address & SetInto(r, Sheet1.Range(\"B2\"))",
          "DataWorkbookTrue$A$1:$B$20 DataWorkbookTrue$A$1:$B$20"},
+        // What the object model hands out for a type takes no Type mismatch:
+        // the application of the running host, and the active sheet that
+        // SelectedSheets gives when no group of sheets is selected.
+        {false, "Dim a As Application, s As Sheets, w As Worksheets: Set a = Application: "
+                "Set s = ActiveWindow.SelectedSheets: Set w = s: Set w = Sheets: "
+                "@ = (a Is Application) & (s Is ActiveSheet) & w.Count",
+         "TrueTrue2 TrueTrue2"},
         // The procedures of the book's and a sheet's own modules as members.
         {false, "ThisWorkbook.Note 4: Sheet1.Note 5: @ = ThisWorkbook.Greet(2) & Sheet1.Greet(Pool)",
          "book2sheet9 book2sheet9"},
