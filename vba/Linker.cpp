@@ -324,7 +324,13 @@ void LinkNames(CModuleImpl& module, CFunction* procedure, CVariableContainer& sc
 
 void DeclareBodyVariables(CFunction& procedure, CVariableContainer& scope)
 {
-    ForEachNode(procedure, [&scope](const CNode& each) {
+    // A parameter keeps its own declaration: ReDim of it changes what it
+    // holds, never the parameter's type.
+    const auto isParameter = [&procedure](const std::u16string& name) {
+        return std::any_of(procedure.parameters.begin(), procedure.parameters.end(),
+                           [&name](const auto& parameter) { return Utils::EqualsNoCase(parameter->name, name); });
+    };
+    ForEachNode(procedure, [&scope, &isParameter](const CNode& each) {
         const CNode* node = &each;
         if (const auto* dim = NodeAs<CDim>(node)) {
             const std::uint32_t index = scope.Declare(dim->name, dim->type.typeName);
@@ -342,7 +348,7 @@ void DeclareBodyVariables(CFunction& procedure, CVariableContainer& scope)
             const auto* item = path ? NodeAs<CCall>(path->Child(0)) : nullptr;
             // ReDim b(2) As Integer on a name no Dim declares makes it an
             // Integer array, as Dim b() As Integer would.
-            if (item && scope.Find(item->name) == InvalidIndex) {
+            if (item && scope.Find(item->name) == InvalidIndex && !isParameter(item->name)) {
                 CVariable* variable = scope.Get(scope.Declare(item->name, redim->type.typeName));
                 variable->isArray = !redim->type.typeName.empty();
                 variable->perCall = true;

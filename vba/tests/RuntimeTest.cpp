@@ -224,8 +224,9 @@ TEST(VbaRuntime, ALongChainOfConstantsStopsBeforeTheStack)
 // Set keeps to the declared type of a variable and of an array's elements
 // alike: a value type takes no object (nor Nothing); Object, Variant and
 // undeclared take any. ReDim with a type on a name no Dim declares gives
-// it that type as Dim does. Classes of the project and the object model's
-// types: VbaClassInstance.
+// it that type as Dim does; on a parameter it leaves the parameter's own
+// type (what it holds before the ReDim stores as it did). Classes of the
+// project and the object model's types: VbaClassInstance.
 TEST(VbaRuntime, SetKeepsToTheDeclaredTypeOfVariablesAndElements)
 {
     const struct {
@@ -240,6 +241,7 @@ TEST(VbaRuntime, SetKeepsToTheDeclaredTypeOfVariablesAndElements)
          "@ = x & \"|\" & Err.Number & \"|\" & b(0) & b(1) & b(2) & \"|\" & TypeName(b)",
          "13|95|000|Array"},
         {"ReDim b(1 To 2) As Integer: b(1) = \"7\": b(2) = True: @ = TypeName(b(1)) & b(1) & b(2)", "Number7-1"},
+        {"@ = Grown(5)", "String0|2"},
         {"Dim d(1) As Date, b As Boolean: On Error Resume Next: Set d(1) = Out: x = Err.Number: Err.Clear: "
          "Set b = Out: @ = x & Err.Number",
          "1313"},
@@ -247,8 +249,15 @@ TEST(VbaRuntime, SetKeepsToTheDeclaredTypeOfVariablesAndElements)
          "@ = (o(0) Is Nothing) & (v(1) Is Out) & (w Is Out)",
          "TrueTrueTrue"},
     };
+    const std::string grown = "Function Grown(p)\n"
+                              "    On Error Resume Next\n"
+                              "    p = \"abc\"\n"
+                              "    Grown = TypeName(p) & Err.Number & \"|\"\n"
+                              "    ReDim p(2) As Integer\n"
+                              "    Grown = Grown & UBound(p)\n"
+                              "End Function\n";
     for (const auto& c : cases)
-        EXPECT_EQ(FlatAndWalked(c.body).output, std::string(c.result) + " " + c.result + "\n") << c.body;
+        EXPECT_EQ(FlatAndWalked(c.body, grown).output, std::string(c.result) + " " + c.result + "\n") << c.body;
 }
 
 // A store into an element of an array held in an element of another
