@@ -442,6 +442,14 @@ TEST_F(VbaClassInstance, MembersAreReachedFromOutsideTheirModuleWhateverTheLinkO
                 "Set s = ActiveWindow.SelectedSheets: Set w = s: Set w = Sheets: "
                 "@ = (a Is Application) & (s Is ActiveSheet) & w.Count",
          "TrueTrue2 TrueTrue2"},
+        // The control variable of For Each takes each object as Set does:
+        // the loop stops at the first that is no Worksheet; an undeclared
+        // one and a Long over numbers take every item.
+        {false, "Dim w As Worksheet, c As New Collection, k As Long, d As New Collection: c.Add Sheet1: "
+                "c.Add Sheet1.Range(\"A1\"): c.Add Sheet1: d.Add 4: d.Add \"5\": On Error Resume Next: "
+                "For Each w In c: n = n + 1: Next: x = n & Err.Number & w.Name: Err.Clear: For Each v In c: m = m + 1: "
+                "Next: For Each k In d: t = t & k: Next: @ = x & \"|\" & m & t & Err.Number",
+         "113Sheet1|3450 113Sheet1|3450"},
         // The procedures of the book's and a sheet's own modules as members.
         {false, "ThisWorkbook.Note 4: Sheet1.Note 5: @ = ThisWorkbook.Greet(2) & Sheet1.Greet(Pool)",
          "book2sheet9 book2sheet9"},
