@@ -106,6 +106,14 @@ public:
     // A new ScreenUpdating object, and the shared WorksheetFunction object.
     virtual Spreadsheet::SharedPtr<Spreadsheet::Object> MakeScreenUpdating() { return nullptr; }
     virtual Spreadsheet::Object* WorksheetFunction() { return nullptr; }
+    // Whether the object is of the object model's type of that name (Range,
+    // Worksheet, Collection...), for Set into a slot declared so; Unknown
+    // when the name is none of its types.
+    enum class TypeFit { Unknown, Fits, Mismatch };
+    virtual TypeFit FitsType(std::u16string_view /*typeName*/, const Spreadsheet::Object& /*object*/)
+    {
+        return TypeFit::Unknown;
+    }
 };
 
 struct COnErrorState {

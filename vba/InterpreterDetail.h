@@ -257,6 +257,8 @@ bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCal
 // ---- Between the parts of the walk ----
 
 CVariable* VariableOf(const CCall& call);
+// Whether Set may put the value into a variable of that declared type.
+bool SetFitsDeclaredType(const CVariable& variable, const _st_variant& value, const CNode& node);
 _st_variant* ElementOf(_st_variant& arrayValue, const std::vector<_st_variant>& indexes, const CNode* node,
                        const std::u16string& name, bool forWriting);
 std::vector<_st_variant> EvaluateAll(const CNode& call);

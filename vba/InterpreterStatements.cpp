@@ -162,6 +162,7 @@ void RunForEach(const CForEach& loop)
                            ? NodeAs<CCall>(element->Child(0))
                            : nullptr;
     _st_variant* variable = item ? LocalOf(*item) : nullptr;
+    const CVariable* declared = item ? VariableOf(*item) : nullptr;
     CVbObject* object = VbObjectOf(collection);
     if (!object || !variable)
         return;
@@ -177,6 +178,11 @@ void RunForEach(const CForEach& loop)
             if (!enumerator->Next(value))
                 break;
             Engine().Step();
+            // The control variable takes each object as Set would.
+            if (declared && value.Type() == VariantType::Object && !SetFitsDeclaredType(*declared, value, loop)) {
+                Raise(u"Type mismatch", &loop, 13);
+                return;
+            }
             *variable = value;
             RunBlock(*loop.Child(2));
         }

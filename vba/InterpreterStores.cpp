@@ -42,7 +42,8 @@ bool NamesClassModule(const std::u16string& name, const CNode& node)
 // of that declared type: never one of a value type (numbers, String,
 // Boolean, Date); into one declared as a class of the project, Nothing or an
 // instance of that class; an instance of a class only there, in Object or
-// in Variant.
+// in Variant; into one declared as a type of the object model (Range,
+// Collection...), Nothing or an object of that type.
 bool SetFitsDeclaredType(const CVariable& variable, const _st_variant& value, const CNode& node)
 {
     if (variable.typeCode != TypeVariant)
@@ -53,7 +54,13 @@ bool SetFitsDeclaredType(const CVariable& variable, const _st_variant& value, co
     const CMemberBinding* instance = object ? object->ClassMembers() : nullptr;
     if (const CModuleImpl* module = instance && instance->Module() ? ModuleOf(*instance->Module()) : nullptr)
         return Utils::EqualsNoCase(module->ModuleName(), variable.typeName);
-    return !object || !NamesClassModule(variable.typeName, node);
+    if (!object)
+        return true;
+    // A class of the project of the name hides the object model's type.
+    if (NamesClassModule(variable.typeName, node))
+        return false;
+    const Spreadsheet::Object* model = value.GetObject();
+    return !model || Engine().Host().FitsType(variable.typeName, *model) != CHost::TypeFit::Mismatch;
 }
 
 // A store into a variable: typed variables convert the value, and a
@@ -277,13 +284,16 @@ Nested StoreIntoNestedElement(const CObject& target, const _st_variant& value, b
             return Nested::Done;
         if (!place->GetArray()) {
             // An object on the way (a Collection in the array) is read on as
-            // any path reads it; the member store takes the last item.
+            // any path reads it; the member store takes the last item. Any
+            // other value indexed fails as reading it does.
             reached = *place;
-            for (; i + 1 < count && !RaisedSince(before); ++i) {
-                if (reached.Type() != VariantType::Object) {
+            for (; !RaisedSince(before); ++i) {
+                if (reached.Type() != VariantType::Object || !reached.GetObject()) {
                     Raise(u"Array expected", target.Child(i));
                     return Nested::Done;
                 }
+                if (i + 1 == count)
+                    break;
                 reached = Member(reached, static_cast<const CCall&>(*target.Child(i)));
             }
             return RaisedSince(before) ? Nested::Done : Nested::Object;

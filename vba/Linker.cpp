@@ -15,6 +15,7 @@
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace VBE {
 
@@ -323,7 +324,13 @@ void LinkNames(CModuleImpl& module, CFunction* procedure, CVariableContainer& sc
 
 void DeclareBodyVariables(CFunction& procedure, CVariableContainer& scope)
 {
-    ForEachNode(procedure, [&scope](const CNode& each) {
+    // A parameter keeps its own declaration: ReDim of it changes what it
+    // holds, never the parameter's type.
+    const auto isParameter = [&procedure](const std::u16string& name) {
+        return std::any_of(procedure.parameters.begin(), procedure.parameters.end(),
+                           [&name](const auto& parameter) { return Utils::EqualsNoCase(parameter->name, name); });
+    };
+    ForEachNode(procedure, [&scope, &isParameter](const CNode& each) {
         const CNode* node = &each;
         if (const auto* dim = NodeAs<CDim>(node)) {
             const std::uint32_t index = scope.Declare(dim->name, dim->type.typeName);
@@ -339,8 +346,13 @@ void DeclareBodyVariables(CFunction& procedure, CVariableContainer& scope)
         } else if (const auto* redim = NodeAs<CReDim>(node)) {
             const auto* path = NodeAs<CObject>(redim->Child(0));
             const auto* item = path ? NodeAs<CCall>(path->Child(0)) : nullptr;
-            if (item && scope.Find(item->name) == InvalidIndex)
-                scope.Get(scope.Declare(item->name, u""))->perCall = true;
+            // ReDim b(2) As Integer on a name no Dim declares makes it an
+            // Integer array, as Dim b() As Integer would.
+            if (item && scope.Find(item->name) == InvalidIndex && !isParameter(item->name)) {
+                CVariable* variable = scope.Get(scope.Declare(item->name, redim->type.typeName));
+                variable->isArray = !redim->type.typeName.empty();
+                variable->perCall = true;
+            }
         }
     });
 }
@@ -388,6 +400,12 @@ public:
         m_evaluating.clear();
     }
 
+    // Runs a constant declared by the module being linked, unless a
+    // declaration before it already evaluated it (a constant runs once). It
+    // is being evaluated while what it names is, so a circle through it is
+    // reported under its own name.
+    void EvaluateOwn(const CDim& constant) { Evaluate(m_module, constant); }
+
 private:
     // The module's first constant of the (upper-case) name, Public only or
     // any. Each module's constants are listed once: a module of thousands of
@@ -411,20 +429,29 @@ private:
         // Modules are linked in project order: one before this has its
         // constants evaluated, and its nodes linked in its own names.
         const auto linked = std::find(m_modules.begin(), m_modules.end(), &m_module);
-        if (std::find(m_modules.begin(), linked, &owner) != linked ||
-            m_done.count(&constant) != 0)
+        if (std::find(m_modules.begin(), linked, &owner) != linked || m_done.count(&constant) != 0 ||
+            constant.inCircle)
             return;
         if (std::find(m_evaluating.begin(), m_evaluating.end(), &constant) != m_evaluating.end()) {
-            CEngine::Instance().RaiseError(u"Constant '" + constant.name + u"' is defined in terms of itself", &constant, 95);
+            // The constants of the circle, and those on the way to it, stay
+            // Empty: the link of another module reaching one of them finds
+            // the circle's others already linked, and would not see it.
+            for (const CDim* each : m_evaluating)
+                const_cast<CDim*>(each)->inCircle = true;
             Abandon();
+            CEngine::Instance().RaiseError(u"Constant '" + constant.name + u"' is defined in terms of itself", &constant, 95);
             return;
         }
         // Each constant of a chain (A = B + 1, B = C + 1, ...) nests one
         // evaluation in the one naming it: a long chain stops as a call
         // chain does, before it exhausts the stack.
+        // The chain is reported once: its constants further down, reached
+        // again from the next declaration, stay Empty quietly.
         if (m_evaluating.size() >= CEngine::MaxCallDepth || StackNearlyFull()) {
-            CEngine::Instance().RaiseError(u"Out of stack space", &constant, 28);
+            const bool reported = std::exchange(m_outOfStack, true);
             Abandon();
+            if (!reported)
+                CEngine::Instance().RaiseError(u"Out of stack space", &constant, 28);
             return;
         }
         m_evaluating.push_back(&constant);
@@ -472,6 +499,7 @@ private:
     const std::vector<CModuleImpl*> m_modules;
     std::vector<const CDim*> m_evaluating;
     std::unordered_set<const CDim*> m_done;
+    bool m_outOfStack = false;
     std::unordered_map<const CModuleImpl*, std::unordered_map<std::u16string, const CDim*>> m_constants;
     std::vector<std::pair<CModuleImpl*, std::shared_ptr<CVariableContainer>>> m_scopes;
 };
@@ -550,6 +578,11 @@ void Link(CModuleImpl& module, Nodes::CFunction& procedure)
         CVariable* variable = scope.Get(index);
         Utils::Assert(variable != nullptr, u"Argument variable was not created");
         variable->value.Clear();
+        // A parameter declared as a class or a type of the object model
+        // keeps the name for Set to check; value types are converted where
+        // the call binds the argument, and stores into it stay plain.
+        if (TypeCodeOf(parameter->type.typeName) == TypeVariant)
+            variable->typeName = parameter->type.typeName;
         variable->perCall = true;
         procedure.parameterIndexes.push_back(index);
         LinkNames(module, &procedure, scope, *parameter);
@@ -589,9 +622,13 @@ void LinkModule(CModuleImpl& module, Spreadsheet::Book* book)
                 LinkNames(module, nullptr, scope, *dim);
                 if (stopped)
                     continue;
-                constants.EvaluateNamedBy(module, scope, *dim);
-                context.InitLocals(module.ScopePointer());
-                Interpreter::RunDim(*dim, dim->Value());
+                if (dim->isConstant) {
+                    constants.EvaluateOwn(*dim);
+                } else {
+                    constants.EvaluateNamedBy(module, scope, *dim);
+                    context.InitLocals(module.ScopePointer());
+                    Interpreter::RunDim(*dim, dim->Value());
+                }
                 engine.SetLastError(nullptr);
             } else if (NodeAs<Nodes::CEnum>(child.get())) {
                 LinkNames(module, nullptr, scope, *child);

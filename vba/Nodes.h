@@ -120,6 +120,9 @@ public:
     bool isStatic = false;
     // The variable in the procedure's scope (linking); invalid at module level.
     std::uint32_t variableIndex = InvalidIndex;
+    // A module-level constant whose value names itself through others
+    // (linking): every link, of its module or another, leaves it Empty.
+    bool inCircle = false;
 };
 
 class CDimAsNew : public CNodeOf<CDimAsNew, CDim> {

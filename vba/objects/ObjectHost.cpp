@@ -2,8 +2,10 @@
 
 #include "vba/objects/Book.h"
 #include "vba/objects/ClassInstance.h"
+#include "vba/objects/Collection.h"
 #include "vba/objects/EngineObjects.h"
 #include "vba/objects/ListObjects.h"
+#include "vba/objects/Names.h"
 #include "vba/objects/Range.h"
 #include "vba/objects/ShapeCollections.h"
 #include "vba/objects/SortObject.h"
@@ -333,6 +335,39 @@ bool CObjectHost::ChangesBook(const Spreadsheet::Object& object, const std::u16s
     if (write)
         return &object != ApplicationObject() || !object_host_detail::IsSettingOfNoBook(member);
     return object_host_detail::IsChangingMember(member);
+}
+
+CHost::TypeFit CObjectHost::FitsType(std::u16string_view typeName, const Spreadsheet::Object& object)
+{
+    // The application the engine's host hands out, which need not be this
+    // one's default.
+    if (Utils::EqualsNoCase(typeName, u"Application"))
+        return &object == ApplicationObject() ? TypeFit::Fits : TypeFit::Mismatch;
+    using Test = bool (*)(const Spreadsheet::Object&);
+    // SelectedSheets hands out the active sheet itself when no group of
+    // sheets is selected: Sheets takes it as the group of that one.
+    const Test sheets = [](const Spreadsheet::Object& o) {
+        return dynamic_cast<const CSheets*>(&o) != nullptr || dynamic_cast<const Spreadsheet::Sheet*>(&o) != nullptr;
+    };
+    static const std::pair<std::u16string_view, Test> types[] = {
+        {u"Workbook", [](const Spreadsheet::Object& o) { return dynamic_cast<const Spreadsheet::Book*>(&o) != nullptr; }},
+        {u"Workbooks", [](const Spreadsheet::Object& o) { return dynamic_cast<const CBooks*>(&o) != nullptr; }},
+        {u"Worksheet",
+         [](const Spreadsheet::Object& o) { return dynamic_cast<const Spreadsheet::Datasheet*>(&o) != nullptr; }},
+        {u"Sheets", sheets},
+        {u"Worksheets", sheets},
+        {u"Range", [](const Spreadsheet::Object& o) { return Spreadsheet::Cast::To<CRange>(&o) != nullptr; }},
+        {u"Collection", [](const Spreadsheet::Object& o) { return dynamic_cast<const CCollection*>(&o) != nullptr; }},
+        {u"Window", [](const Spreadsheet::Object& o) { return dynamic_cast<const Spreadsheet::Window*>(&o) != nullptr; }},
+        {u"Shape",
+         [](const Spreadsheet::Object& o) { return dynamic_cast<const Spreadsheet::Shapes::Shape*>(&o) != nullptr; }},
+        {u"Name", [](const Spreadsheet::Object& o) { return dynamic_cast<const CName*>(&o) != nullptr; }},
+        {u"Names", [](const Spreadsheet::Object& o) { return dynamic_cast<const CNames*>(&o) != nullptr; }},
+    };
+    for (const auto& [name, test] : types)
+        if (Utils::EqualsNoCase(typeName, name))
+            return test(object) ? TypeFit::Fits : TypeFit::Mismatch;
+    return TypeFit::Unknown;
 }
 
 Spreadsheet::Object* CObjectHost::ApplicationObject()

@@ -35,6 +35,9 @@ public:
     // The registered application when it is a VBA object, else null.
     Spreadsheet::Object* ApplicationObject() override;
     Spreadsheet::Object* WorksheetFunction() override;
+    // The types of the object model a variable may be declared as, each
+    // taking its own objects only.
+    TypeFit FitsType(std::u16string_view typeName, const Spreadsheet::Object& object) override;
     // The shape that code selected in the window.
     Spreadsheet::Object* SelectedObject(Spreadsheet::Window& window) override;
 };

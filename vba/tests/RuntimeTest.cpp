@@ -165,8 +165,10 @@ Ran FlatAndWalked(const std::string& body, const std::string& declarations = "",
 // A module-level constant has its value wherever it is declared: in a
 // module linked later (read by a constant or by an array's bounds), further
 // down its own module, through a chain across modules. A constant defined
-// by itself, directly or in a circle, is reported once and stays Empty,
-// and the declarations after it still run.
+// by itself, directly or in a circle, is reported once, under the name of
+// the constant whose declaration found the circle; every constant of the
+// circle stays Empty (none runs a second time with the others Empty), and
+// the declarations after it still run.
 TEST(VbaRuntime, ModuleConstantsAreEvaluatedByWhatTheyName)
 {
     const struct {
@@ -183,7 +185,13 @@ TEST(VbaRuntime, ModuleConstantsAreEvaluatedByWhatTheyName)
         {"Const A = A + 1\nConst B = 2", "", "@ = IsEmpty(A) & B", "True2",
          "VBA> Constant 'A' is defined in terms of itself"},
         {"Public Const P = Q\nDim d(2)", "Public Const Q = R\nConst R = P", "@ = IsEmpty(P) & IsEmpty(Q) & UBound(d)",
-         "TrueTrue2", "VBA> Constant 'Q' is defined in terms of itself"},
+         "TrueTrue2", "VBA> Constant 'P' is defined in terms of itself"},
+        {"Const A = B + 1\nConst B = C + 1\nConst C = A + 1\nDim d(2)", "",
+         "@ = IsEmpty(A) & IsEmpty(B) & IsEmpty(C) & UBound(d)", "TrueTrueTrue2",
+         "VBA> Constant 'A' is defined in terms of itself"},
+        {"Public Const A = B + 1\nPublic Const C = A + 1", "Public Const B = C + 1",
+         "@ = IsEmpty(A) & IsEmpty(B) & IsEmpty(C)", "TrueTrueTrue", "VBA> Constant 'A' is defined in terms of itself"},
+        {"Public Const A = B * 2\nPublic Const B = 3", "Public Const D = B + A", "@ = A & B & D", "639", ""},
         // A failing constant of a module linked later is reported by that
         // module's own link alone; the one naming it stays Empty.
         {"Public Const X = Q\nDim a(3)", "Public Const Q = 1 / 0", "@ = IsEmpty(X) & UBound(a)", "True3",
@@ -199,7 +207,8 @@ TEST(VbaRuntime, ModuleConstantsAreEvaluatedByWhatTheyName)
 // Constants each naming the next, declared last first (C0 = C1 + 1, C1 =
 // C2 + 1, ...), nest one evaluation per link of the chain: a chain longer
 // than calls may nest stops with "Out of stack space" rather than
-// exhausting the stack, and the declarations after it still run.
+// exhausting the stack, said once for the chain, and the declarations
+// after it still run.
 TEST(VbaRuntime, ALongChainOfConstantsStopsBeforeTheStack)
 {
     constexpr int length = 12000;
@@ -209,12 +218,15 @@ TEST(VbaRuntime, ALongChainOfConstantsStopsBeforeTheStack)
     declarations += "Const C" + std::to_string(length - 1) + " = 1\nDim after(2)\n";
     const Ran ran = FlatAndWalked("@ = C" + std::to_string(length - 1) + " & UBound(after)", declarations);
     EXPECT_EQ(ran.output, "12 12\n");
-    EXPECT_EQ(ran.console.rfind("VBA> Out of stack space", 0), 0u) << ran.console.substr(0, 200);
+    EXPECT_EQ(ran.console, "VBA> Out of stack space") << ran.console.substr(0, 200);
 }
 
 // Set keeps to the declared type of a variable and of an array's elements
 // alike: a value type takes no object (nor Nothing); Object, Variant and
-// undeclared take any. Classes of the project: VbaClassInstance.
+// undeclared take any. ReDim with a type on a name no Dim declares gives
+// it that type as Dim does; on a parameter it leaves the parameter's own
+// type (what it holds before the ReDim stores as it did). Classes of the
+// project and the object model's types: VbaClassInstance.
 TEST(VbaRuntime, SetKeepsToTheDeclaredTypeOfVariablesAndElements)
 {
     const struct {
@@ -225,6 +237,11 @@ TEST(VbaRuntime, SetKeepsToTheDeclaredTypeOfVariablesAndElements)
         {"Dim n As Long: n = 4: On Error Resume Next: Set n = Out: @ = Err.Number & n", "134"},
         {"Dim s As String: On Error Resume Next: Set s = Nothing: @ = Err.Number & Len(s)", "130"},
         {"Dim b() As Integer: ReDim b(2): On Error Resume Next: Set b(1) = Out: @ = Err.Number", "13"},
+        {"ReDim b(2) As Integer: On Error Resume Next: Set b(1) = Out: x = Err.Number: Err.Clear: b(0) = \"x\": "
+         "@ = x & \"|\" & Err.Number & \"|\" & b(0) & b(1) & b(2) & \"|\" & TypeName(b)",
+         "13|95|000|Array"},
+        {"ReDim b(1 To 2) As Integer: b(1) = \"7\": b(2) = True: @ = TypeName(b(1)) & b(1) & b(2)", "Number7-1"},
+        {"@ = Grown(5)", "String0|2"},
         {"Dim d(1) As Date, b As Boolean: On Error Resume Next: Set d(1) = Out: x = Err.Number: Err.Clear: "
          "Set b = Out: @ = x & Err.Number",
          "1313"},
@@ -232,8 +249,15 @@ TEST(VbaRuntime, SetKeepsToTheDeclaredTypeOfVariablesAndElements)
          "@ = (o(0) Is Nothing) & (v(1) Is Out) & (w Is Out)",
          "TrueTrueTrue"},
     };
+    const std::string grown = "Function Grown(p)\n"
+                              "    On Error Resume Next\n"
+                              "    p = \"abc\"\n"
+                              "    Grown = TypeName(p) & Err.Number & \"|\"\n"
+                              "    ReDim p(2) As Integer\n"
+                              "    Grown = Grown & UBound(p)\n"
+                              "End Function\n";
     for (const auto& c : cases)
-        EXPECT_EQ(FlatAndWalked(c.body).output, std::string(c.result) + " " + c.result + "\n") << c.body;
+        EXPECT_EQ(FlatAndWalked(c.body, grown).output, std::string(c.result) + " " + c.result + "\n") << c.body;
 }
 
 // A store into an element of an array held in an element of another
@@ -254,7 +278,13 @@ TEST(VbaRuntime, NestedArraysTakeStoresInPlace)
         {"Dim v: v = Array(Array(1)): On Error Resume Next: v(0)(3) = 1: @ = Err.Description",
          "Index out of bounds: ( 3, 0)"},
         {"Dim v: v = Array(Array(1)): On Error Resume Next: v(2)(0) = 1: @ = Err.Number", "51"},
-        {"Dim v: v = Array(1, 2): On Error Resume Next: v(0)(0) = 1: @ = Err.Description & v(0)", "Object expected1"},
+        // A number in the outer array is no array to index, read or stored.
+        {"Dim v: v = Array(1, 2): On Error Resume Next: x = v(1)(0): r = Err.Number & Err.Description: Err.Clear: "
+         "v(0)(0) = 1: @ = r & \"|\" & Err.Number & Err.Description & v(0)",
+         "95Array expected|95Array expected1"},
+        {"Dim v: v = Array(Empty, \"s\"): On Error Resume Next: v(1)(0) = 1: x = Err.Description: Err.Clear: "
+         "v(0)(0)(1) = 2: @ = x & \"|\" & Err.Description & v(1)",
+         "Array expected|Array expecteds"},
         {"Dim v: v = Array(Array(1, 2)): v(0)(Grow(v)) = 3: @ = UBound(v) & v(0)(1)", "23"},
     };
     for (const auto& c : cases)
@@ -280,6 +310,10 @@ TEST(VbaRuntime, ZeroShowsWithoutItsSign)
         {"x = 0: @ = (x * -1) & \"|\" & CStr(0 / -5) & \"|\" & Str(0 * -1)", "0|0| 0"},
         {"@ = Format(0 * -1, \"0.00\") & \"|\" & Format(0 / -5) & \"|\" & Format(Val(\"-0\"), \"General Number\")",
          "0.00|0|0"},
+        // Only a zero loses its sign: a tiny negative keeps it wherever VBA
+        // writes the number out.
+        {"@ = -1E-20 & \"|\" & CStr(-1E-20) & \"|\" & Str(-1E-20) & \"|\" & Format(-1E-20) & \"|\" & (0 - 1E-300)",
+         "-1E-20|-1E-20|-1E-20|-1E-20|-1E-300"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FlatAndWalked(c.body).output, std::string(c.result) + " " + c.result + "\n") << c.body;

@@ -418,6 +418,38 @@ TEST_F(VbaClassInstance, MembersAreReachedFromOutsideTheirModuleWhateverTheLinkO
         {false, "Dim c(1) As Counter, v(1) As Object: Set c(1) = o: Set v(0) = c(1): Set c(1) = Nothing: "
                 "@ = (c(1) Is Nothing) & (v(0) Is o)",
          "TrueTrue TrueTrue"},
+        // So does one declared as a type of the object model, variable,
+        // element or parameter; Object and Variant take any object.
+        {false, "Dim c As Collection, r As Range, w As Worksheet, b As Workbook: On Error Resume Next: "
+                "Set c = Sheet1: x = Err.Number: Err.Clear: Set r = Sheet1: x = x & Err.Number: Err.Clear: "
+                "Set w = Sheet1.Range(\"A1\"): x = x & Err.Number: Err.Clear: Set b = Sheet1: x = x & Err.Number: "
+                "Err.Clear: Set c = ThisWorkbook: @ = x & Err.Number & (c Is Nothing) & (r Is Nothing) & "
+                "(w Is Nothing) & (b Is Nothing)",
+         "1313131313TrueTrueTrueTrue 1313131313TrueTrueTrueTrue"},
+        {false, "Dim rs(1) As Range, ws(1) As Worksheet: On Error Resume Next: Set rs(0) = Sheet1: x = Err.Number: "
+                "Err.Clear: Set ws(1) = Sheet1.Range(\"A1\"): @ = x & Err.Number & SetInto(Sheet1.Range(\"A1\"), Sheet1) & "
+                "IsEmpty(rs(0)) & IsEmpty(ws(1))",
+         "131313TrueTrue 131313TrueTrue"},
+        {false, "Dim c As Collection, r As Range, w As Worksheet, b As Workbook, k(1) As Range, a As Object, v: "
+                "Set c = New Collection: Set r = Sheet1.Range(\"A1:B2\"): Set w = Worksheets(\"Data\"): "
+                "Set b = ThisWorkbook: Set k(1) = r: Set a = Sheet1: Set v = r: Set r = Nothing: "
+                "@ = w.Name & TypeName(b) & (r Is Nothing) & k(1).Address & SetInto(r, Sheet1.Range(\"B2\"))",
+         "DataWorkbookTrue$A$1:$B$20 DataWorkbookTrue$A$1:$B$20"},
+        // What the object model hands out for a type takes no Type mismatch:
+        // the application of the running host, and the active sheet that
+        // SelectedSheets gives when no group of sheets is selected.
+        {false, "Dim a As Application, s As Sheets, w As Worksheets: Set a = Application: "
+                "Set s = ActiveWindow.SelectedSheets: Set w = s: Set w = Sheets: "
+                "@ = (a Is Application) & (s Is ActiveSheet) & w.Count",
+         "TrueTrue2 TrueTrue2"},
+        // The control variable of For Each takes each object as Set does:
+        // the loop stops at the first that is no Worksheet; an undeclared
+        // one and a Long over numbers take every item.
+        {false, "Dim w As Worksheet, c As New Collection, k As Long, d As New Collection: c.Add Sheet1: "
+                "c.Add Sheet1.Range(\"A1\"): c.Add Sheet1: d.Add 4: d.Add \"5\": On Error Resume Next: "
+                "For Each w In c: n = n + 1: Next: x = n & Err.Number & w.Name: Err.Clear: For Each v In c: m = m + 1: "
+                "Next: For Each k In d: t = t & k: Next: @ = x & \"|\" & m & t & Err.Number",
+         "113Sheet1|3450 113Sheet1|3450"},
         // The procedures of the book's and a sheet's own modules as members.
         {false, "ThisWorkbook.Note 4: Sheet1.Note 5: @ = ThisWorkbook.Greet(2) & Sheet1.Greet(Pool)",
          "book2sheet9 book2sheet9"},
@@ -447,6 +479,11 @@ TEST_F(VbaClassInstance, MembersAreReachedFromOutsideTheirModuleWhateverTheLinkO
             "End Type\n"
             "Private m_total, m_at\n"
             "Public Pool, Held As Object\n"
+            "Public Function SetInto(r As Range, v)\n"
+            "    On Error Resume Next\n"
+            "    Set r = v\n"
+            "    SetInto = Err.Number\n"
+            "End Function\n"
             "Public Function Dropped()\n"
             "    Set Held = Nothing\n"
             "    Dropped = 1\n"

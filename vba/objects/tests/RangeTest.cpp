@@ -465,8 +465,11 @@ TEST_F(VbaRange, ANegativeZeroIsStoredAndShownAsZero)
          "    Range(\"A2\").Value = Val(\"-0\")\n"
          "    Range(\"A3:B3\").Value = Array(0 / -5, -1)\n"
          "    Out.Log Range(\"A1\").Text, Range(\"A2\").Text, Range(\"A3\").Text, Range(\"A1\").Value & \"|\" & 0 * -1\n"
+         "    Range(\"A4:B4\").Value = Array(-1E-20, 1E-20)\n"
+         "    Out.Log Range(\"A4\").Value & \"|\" & Range(\"B4\").Value\n"
          "End Sub\n");
-    EXPECT_EQ(Run("Main"), "0 0 0 0|0\n");
+    // Only a zero loses its sign: a tiny negative is stored as it is.
+    EXPECT_EQ(Run("Main"), "0 0 0 0|0\n-1E-20|1E-20\n");
     for (const auto& [row, column] : {std::pair{0, 0}, {1, 0}, {2, 0}}) {
         const Spreadsheet::Cell* cell = Sheet1().FindCell(row, column);
         ASSERT_TRUE(cell && cell->Value().Type() == VariantType::Number) << "row " << row;
