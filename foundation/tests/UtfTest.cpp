@@ -1,9 +1,14 @@
 #include "foundation/Assert.h"
 #include "foundation/Utf.h"
+#include "foundation/Variant.h"
+#include "platform/CodePage.h"
+#include "platform/tests/PeerTool.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
+#include <sstream>
 
 using namespace Utils;
 
@@ -59,7 +64,7 @@ TEST(Utf, TextOpeningWithPlainBytesDecodesAsAWhole)
         {"abcdefghijk\xC3", u"abcdefghijk\uFFFD", false},
         {"\xC0\xAF" "abcdefgh", u"\uFFFD\uFFFD" "abcdefgh", false},
         {std::string("a\0b", 3), std::u16string(u"a\0b", 3), true},
-        {"\xF0\x9F\x98" "a\xF0\x9F\x98\x80", u"\uFFFD\uFFFD\uFFFD" "a\U0001F600", false},
+        {"\xF0\x9F\x98" "a\xF0\x9F\x98\x80", u"\uFFFD" "a\U0001F600", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -78,8 +83,8 @@ TEST(Utf, TextOpeningWithPlainBytesDecodesAsAWhole)
 
 // Texts strung together from pieces whose decoding is known on its own:
 // ASCII runs of every length around the eight-byte steps, well-formed
-// sequences (non-characters among them), and malformed ones that give one
-// U+FFFD per byte. Strung together, the text decodes as its pieces do, by
+// sequences (non-characters among them), malformed ones that give one
+// U+FFFD per byte and sequences cut short that give one U+FFFD each. Strung together, the text decodes as its pieces do, by
 // each of the four ways in, and strict decoding refuses it when a piece is
 // malformed.
 TEST(Utf, TextOfMixedPiecesDecodesPieceByPiece)
@@ -99,8 +104,8 @@ TEST(Utf, TextOfMixedPiecesDecodesPieceByPiece)
         "\x80", "\xBF", "\xFE", "\xFF", "\xC0\xAF", "\xC1\xBF", "\xE0\x80\xAF", "\xF0\x80\x80\xAF", "\xED\xA0\x80",
         "\xED\xBF\xBF", "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80",
     };
-    // Also one U+FFFD a byte, but only when no continuation byte follows:
-    // an ASCII piece always does.
+    // One U+FFFD each, but only when no continuation byte follows: an ASCII
+    // piece always does.
     const std::string truncated[] = {"\xC3", "\xE2\x82", "\xF0\x9F\x98"};
 
     std::mt19937 random(20261214);
@@ -129,7 +134,7 @@ TEST(Utf, TextOfMixedPiecesDecodesPieceByPiece)
                 const std::string& piece =
                     kind == 2 ? malformed[pick(std::size(malformed))] : truncated[pick(std::size(truncated))];
                 bytes += piece;
-                expected.append(piece.size(), u'\uFFFD');
+                expected.append(kind == 2 ? piece.size() : 1, u'\uFFFD');
                 wellFormedOnly = false;
                 asciiNext = kind == 3;
             }
@@ -217,5 +222,68 @@ TEST(Assert, ThrowsWithMessage)
     } catch (const CAssertException& e) {
         EXPECT_EQ(e.Message(), u"Release:Invalid Reference Count");
         EXPECT_STREQ(e.what(), "Release:Invalid Reference Count");
+    }
+}
+
+// Every way the program reads UTF-8 (the lenient decoding of files and of
+// Dir(), its two-step form, a cell's text, the desktop's, the UTF-8 code
+// page) reads each malformed input as Python's replacement decoding does:
+// one U+FFFD for each longest start of a sequence cut short and for each
+// byte that starts none, the rest of the text kept.
+TEST(Utf, EveryDecoderReplacesMalformedBytesAsPythonDoes)
+{
+    const std::string python = FOUNDATION_TEST_PYTHON;
+    if (python.empty() || std::system((python + " -c '' > /dev/null 2>&1").c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3");
+    const std::string inputs[] = {
+        // Sequences of two, three and four bytes cut short at each length,
+        // at the end and before more text.
+        "\xC3", "\xC3" "a", "\xE2", "\xE2\x82", "\xE2\x82" "a", "\xE2" "a", "\xF0", "\xF0\x9F", "\xF0\x9F\x98",
+        "\xF0\x9F\x98" "a", "\xF0\x9F" "a", "\xF4\x8F\xBF", "\xE2\x82\xE2\x82\xAC", "\xF0\x9F\x98\xF0\x9F\x98\x80",
+        // Overlong forms.
+        "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80", "\xE0\x9F\xBF", "\xF0\x80\x80\x80", "\xF0\x8F\xBF\xBF",
+        "\xF8\x88\x80\x80\x80", "\xFC\x84\x80\x80\x80\x80",
+        // Encoded surrogates, alone and as a pair.
+        "\xED\xA0\x80", "\xED\xBF\xBF", "\xED\xA0\x80\xED\xB0\x80", "\xED\x9F\xBF\xED\xA0",
+        // Past U+10FFFF.
+        "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xF7\xBF\xBF\xBF", "\xFE", "\xFF\xFE",
+        // Stray continuation bytes, also after a whole sequence.
+        "\x80", "\xBF", "\x80\x80\x80\x80\x80", "\xC3\xA9\x80", "\xE2\x82\xAC\xBF\xBF",
+        // Mixed, with plain runs long enough for the eight-byte steps.
+        "abcdefgh\xE2\x82" "ijklmnop\xF0\x9F\x98\x80" "qrstuvwx\xC0", "caf\xE9.txt",
+    };
+    std::string arguments;
+    for (const std::string& input : inputs) {
+        arguments += ' ';
+        for (const char c : input)
+            arguments += "0123456789abcdef"[static_cast<unsigned char>(c) >> 4],
+                arguments += "0123456789abcdef"[static_cast<unsigned char>(c) & 15];
+    }
+    const PeerTool::CRunFolder folder("brindle-utf8");
+    ASSERT_FALSE(folder.path().empty());
+    // One line per input: its text as UTF-16LE in hex.
+    const auto decoded = PeerTool::RunPython(python, folder.path(), "decode",
+                                             "import sys\n"
+                                             "for a in sys.argv[1:]:\n"
+                                             "    print(bytes.fromhex(a).decode('utf-8', 'replace')"
+                                             ".encode('utf-16-le').hex())\n",
+                                             arguments);
+    ASSERT_TRUE(decoded);
+    std::istringstream lines(*decoded);
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(::testing::PrintToString(input));
+        std::string hex;
+        ASSERT_TRUE(std::getline(lines, hex));
+        std::u16string expected;
+        for (size_t i = 0; i + 4 <= hex.size(); i += 4)
+            expected += static_cast<char16_t>(std::stoi(hex.substr(i + 2, 2) + hex.substr(i, 2), nullptr, 16));
+        ASSERT_NE(expected.find(u'\uFFFD'), std::u16string::npos) << "every input holds a malformed part";
+        EXPECT_EQ(DecodeUtf8(input), expected);
+        std::u16string into(DecodedUtf8Length(input), u'?');
+        DecodeUtf8Into(input, into.data());
+        EXPECT_EQ(into, expected);
+        EXPECT_EQ(_st_variant::FromUtf8(input).ToString(), expected);
+        EXPECT_EQ(Platform::FromUtf8(input.c_str()), expected);
+        EXPECT_EQ(Platform::DecodeCodePage(input, Platform::kUtf8CodePage), expected);
     }
 }
