@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <sstream>
+#include <vector>
 
 using namespace Utils;
 
@@ -286,4 +288,97 @@ TEST(Utf, EveryDecoderReplacesMalformedBytesAsPythonDoes)
         EXPECT_EQ(Platform::FromUtf8(input.c_str()), expected);
         EXPECT_EQ(Platform::DecodeCodePage(input, Platform::kUtf8CodePage), expected);
     }
+}
+
+// Thousands of random byte strings, drawn from the bytes where the reading
+// of UTF-8 turns (each kind of lead, the edges of the second byte's range,
+// continuation bytes, plain runs around the eight-byte steps), read by
+// every decoder as Python's replacement decoding reads them. A long text
+// read part by part (a cell of an opened file) is cut where the random
+// bytes sit, at each offset from the cut.
+TEST(Utf, EveryDecoderReadsRandomBytesAsPythonDoes)
+{
+    const std::string python = FOUNDATION_TEST_PYTHON;
+    if (python.empty() || std::system((python + " -c '' > /dev/null 2>&1").c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3");
+    const unsigned char turns[] = {0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC,
+                                   0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xF7, 0xF8, 0xFE, 0xFF};
+    std::mt19937 random(20261217);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    std::vector<std::string> inputs;
+    for (int n = 0; n < 3000; ++n) {
+        std::string bytes(pick(3) == 0 ? pick(18) : 0, 'p');
+        for (std::size_t k = 1 + pick(10); k > 0; --k) {
+            const std::size_t kind = pick(4);
+            if (kind == 0)
+                bytes += static_cast<char>('a' + pick(26));
+            else if (kind == 1)
+                bytes += static_cast<char>(0x80 + pick(0x40));
+            else
+                bytes += static_cast<char>(turns[pick(std::size(turns))]);
+        }
+        bytes.append(pick(3) == 0 ? pick(18) : 0, 's');
+        inputs.push_back(bytes);
+    }
+    const PeerTool::CRunFolder folder("brindle-utf8");
+    ASSERT_FALSE(folder.path().empty());
+    {
+        std::ofstream list(folder.path() + "/inputs");
+        for (const std::string& input : inputs) {
+            for (const char c : input)
+                list << "0123456789abcdef"[static_cast<unsigned char>(c) >> 4]
+                     << "0123456789abcdef"[static_cast<unsigned char>(c) & 15];
+            list << '\n';
+        }
+    }
+    // One line per input: its text as UTF-16LE in hex.
+    const auto decoded = PeerTool::RunPython(python, folder.path(), "decode",
+                                             "import sys\n"
+                                             "for a in open(sys.argv[1]).read().split():\n"
+                                             "    print(bytes.fromhex(a).decode('utf-8', 'replace')"
+                                             ".encode('utf-16-le').hex())\n",
+                                             "'" + folder.path() + "/inputs'");
+    ASSERT_TRUE(decoded);
+    std::istringstream lines(*decoded);
+    constexpr std::size_t kPart = std::size_t{1} << 20; // the part a long cell text is read by
+    std::string longText(kPart - 8, 'x');
+    std::size_t partTexts = 0;
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(::testing::PrintToString(input));
+        std::string hex;
+        ASSERT_TRUE(std::getline(lines, hex));
+        std::u16string expected;
+        for (size_t i = 0; i + 4 <= hex.size(); i += 4)
+            expected += static_cast<char16_t>(std::stoi(hex.substr(i + 2, 2) + hex.substr(i, 2), nullptr, 16));
+        ASSERT_EQ(DecodeUtf8(input), expected);
+        std::u16string into(DecodedUtf8Length(input), u'?');
+        DecodeUtf8Into(input, into.data());
+        ASSERT_EQ(into, expected);
+        ASSERT_EQ(_st_variant::FromUtf8(input).ToString(), expected);
+        ASSERT_EQ(Platform::FromUtf8(std::string_view(input)), expected);
+        ASSERT_EQ(Platform::DecodeCodePage(input, Platform::kUtf8CodePage), expected);
+        ASSERT_EQ(DecodeUtf8Strict(input).has_value(), expected.find(u'\uFFFD') == std::u16string::npos);
+        // Every input that holds no plain bytes at its ends sits across the
+        // cut of a long text at each place within it.
+        if (partTexts == 6 || static_cast<unsigned char>(input.front()) < 0x80 ||
+            static_cast<unsigned char>(input.back()) < 0x80)
+            continue;
+        ++partTexts;
+        for (std::size_t at = 0; at <= input.size(); ++at) {
+            longText.resize(kPart - at, 'x');
+            const std::string text = longText + input + "yz";
+            std::size_t parts = 0, read = 0;
+            const auto counted = [](void* context, std::string_view part) {
+                auto* p = static_cast<std::pair<std::size_t*, std::size_t*>*>(context);
+                ++*p->first, *p->second += part.size();
+            };
+            std::pair<std::size_t*, std::size_t*> context{&parts, &read};
+            const std::u16string got = _st_variant::FromUtf8(text, counted, &context).ToString();
+            ASSERT_EQ(parts, 2u);
+            ASSERT_EQ(read, text.size());
+            ASSERT_EQ(got.size(), kPart - at + expected.size() + 2);
+            ASSERT_EQ(got.substr(kPart - at, expected.size()), expected) << "cut " << at << " bytes in";
+        }
+    }
+    EXPECT_EQ(partTexts, 6u);
 }
