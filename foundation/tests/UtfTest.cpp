@@ -227,6 +227,19 @@ TEST(Assert, ThrowsWithMessage)
     }
 }
 
+namespace {
+
+// A line of Python's output: UTF-16LE units in hex.
+std::u16string FromUtf16LeHex(const std::string& hex)
+{
+    std::u16string text;
+    for (size_t i = 0; i + 4 <= hex.size(); i += 4)
+        text += static_cast<char16_t>(std::stoi(hex.substr(i + 2, 2) + hex.substr(i, 2), nullptr, 16));
+    return text;
+}
+
+} // namespace
+
 // Every way the program reads UTF-8 (the lenient decoding of files and of
 // Dir(), its two-step form, a cell's text, the desktop's, the UTF-8 code
 // page) reads each malformed input as Python's replacement decoding does:
@@ -276,9 +289,7 @@ TEST(Utf, EveryDecoderReplacesMalformedBytesAsPythonDoes)
         SCOPED_TRACE(::testing::PrintToString(input));
         std::string hex;
         ASSERT_TRUE(std::getline(lines, hex));
-        std::u16string expected;
-        for (size_t i = 0; i + 4 <= hex.size(); i += 4)
-            expected += static_cast<char16_t>(std::stoi(hex.substr(i + 2, 2) + hex.substr(i, 2), nullptr, 16));
+        const std::u16string expected = FromUtf16LeHex(hex);
         ASSERT_NE(expected.find(u'\uFFFD'), std::u16string::npos) << "every input holds a malformed part";
         EXPECT_EQ(DecodeUtf8(input), expected);
         std::u16string into(DecodedUtf8Length(input), u'?');
@@ -347,9 +358,7 @@ TEST(Utf, EveryDecoderReadsRandomBytesAsPythonDoes)
         SCOPED_TRACE(::testing::PrintToString(input));
         std::string hex;
         ASSERT_TRUE(std::getline(lines, hex));
-        std::u16string expected;
-        for (size_t i = 0; i + 4 <= hex.size(); i += 4)
-            expected += static_cast<char16_t>(std::stoi(hex.substr(i + 2, 2) + hex.substr(i, 2), nullptr, 16));
+        const std::u16string expected = FromUtf16LeHex(hex);
         ASSERT_EQ(DecodeUtf8(input), expected);
         std::u16string into(DecodedUtf8Length(input), u'?');
         DecodeUtf8Into(input, into.data());
