@@ -12,39 +12,6 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Decodes one sequence at bytes[i]; returns its length, or 0 when malformed.
-size_t DecodeOne(std::string_view bytes, size_t i, char32_t& cp)
-{
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    size_t length;
-    char32_t minimum;
-    if (lead < 0x80) {
-        cp = lead;
-        return 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, cp = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, cp = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, cp = lead & 0x07, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > bytes.size())
-        return 0;
-    for (size_t k = 1; k < length; ++k) {
-        const auto c = static_cast<unsigned char>(bytes[i + k]);
-        if (!IsContinuation(c))
-            return 0;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return length;
-}
-
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
 // Eight ASCII bytes widened to eight units, in one step where the machine
@@ -114,12 +81,13 @@ inline size_t DecodeUnits(std::string_view bytes, char16_t* out)
             continue;
         }
         char32_t cp = 0;
-        const size_t length = DecodeOne(bytes, i, cp);
+        size_t malformed = 1;
+        const size_t length = Platform::Utf8SequenceAt(bytes, i, cp, malformed);
         if (length == 0) {
             if constexpr (Strict)
                 return kMalformed;
             *o++ = kReplacement;
-            ++i;
+            i += malformed;
             continue;
         }
         if (cp < 0x10000) {
@@ -184,9 +152,10 @@ size_t DecodedUtf8Length(std::string_view bytes)
             continue;
         }
         char32_t cp = 0;
-        const size_t k = DecodeOne(bytes, i, cp);
+        size_t malformed = 1;
+        const size_t k = Platform::Utf8SequenceAt(bytes, i, cp, malformed);
         length += k != 0 && cp >= 0x10000 ? 2 : 1;
-        i += k != 0 ? k : 1;
+        i += k != 0 ? k : malformed;
     }
     return length;
 }

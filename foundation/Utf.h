@@ -15,8 +15,9 @@ namespace Utils {
 // truncated sequences, encoded surrogates and values above U+10FFFF.
 std::optional<std::u16string> DecodeUtf8Strict(std::string_view bytes);
 
-// Lenient decoding for text that must load anyway: each malformed byte
-// becomes U+FFFD and decoding goes on.
+// Lenient decoding for text that must load anyway: each malformed part
+// (a sequence cut short, or a byte that starts none) becomes one U+FFFD and
+// decoding goes on, by the one rule of Platform::Utf8SequenceAt.
 std::u16string DecodeUtf8(std::string_view bytes);
 // The same decoding in two steps, for a caller that owns the final storage:
 // how many UTF-16 units it gives, then the units written to `out`, which

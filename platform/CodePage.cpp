@@ -1,6 +1,7 @@
 #include "platform/CodePage.h"
 
 #include "platform/Error.h"
+#include "platform/Utf8Text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -112,6 +113,10 @@ std::u16string DecodeCodePage(std::string_view bytes, unsigned codePage)
     if ((codePage == kAnsiCodePage || codePage == kUtf8CodePage) &&
         std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return std::u16string(bytes.begin(), bytes.end());
+    // UTF-8 reads by the program's one rule, whose replacements the
+    // converter's byte-by-byte recovery below would not match.
+    if (codePage == kUtf8CodePage)
+        return FromUtf8(bytes);
     Converter& converter = CachedConverter(codePage, true);
     std::string utf16le;
     utf16le.reserve(bytes.size() * 2);

@@ -61,61 +61,19 @@ std::string ToUtf8(std::u16string_view text)
     return out;
 }
 
-namespace {
-
-// The length of the well-formed sequence at bytes[i] with its code point, or
-// 0 with `malformed` the length of its longest start that could have begun
-// one (at least 1): that start, or the lone byte, reads as one U+FFFD, the
-// substitution the standard recommends.
-std::size_t SequenceAt(std::string_view bytes, std::size_t i, char32_t& cp, std::size_t& malformed)
-{
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    malformed = 1;
-    if (lead < 0x80) {
-        cp = lead;
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong form
-        high = lead == 0xED ? 0x9F : 0xBF;  // no surrogate
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;  // nothing past U+10FFFF
-    } else {
-        return 0;
-    }
-    cp = lead & (0xFF >> (length + 1));
-    for (std::size_t k = 1; k < length; ++k) {
-        if (i + k >= bytes.size())
-            return 0;
-        const auto c = static_cast<unsigned char>(bytes[i + k]);
-        if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF))
-            return 0;
-        cp = (cp << 6) | (c & 0x3F);
-        malformed = k + 1;
-    }
-    return length;
-}
-
-} // namespace
-
 std::u16string FromUtf8(const char* text)
 {
-    if (!text)
-        return {};
-    const std::string_view bytes(text);
+    return text ? FromUtf8(std::string_view(text)) : std::u16string();
+}
+
+std::u16string FromUtf8(std::string_view bytes)
+{
     std::u16string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
         char32_t cp = 0;
         std::size_t malformed = 1;
-        const std::size_t length = SequenceAt(bytes, i, cp, malformed);
+        const std::size_t length = Utf8SequenceAt(bytes, i, cp, malformed);
         if (length == 0) {
             out += u'\uFFFD';
             i += malformed;

@@ -1,9 +1,16 @@
 #include "foundation/Assert.h"
 #include "foundation/Utf.h"
+#include "foundation/Variant.h"
+#include "platform/CodePage.h"
+#include "platform/tests/PeerTool.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <vector>
 
 using namespace Utils;
 
@@ -59,7 +66,7 @@ TEST(Utf, TextOpeningWithPlainBytesDecodesAsAWhole)
         {"abcdefghijk\xC3", u"abcdefghijk\uFFFD", false},
         {"\xC0\xAF" "abcdefgh", u"\uFFFD\uFFFD" "abcdefgh", false},
         {std::string("a\0b", 3), std::u16string(u"a\0b", 3), true},
-        {"\xF0\x9F\x98" "a\xF0\x9F\x98\x80", u"\uFFFD\uFFFD\uFFFD" "a\U0001F600", false},
+        {"\xF0\x9F\x98" "a\xF0\x9F\x98\x80", u"\uFFFD" "a\U0001F600", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -78,8 +85,8 @@ TEST(Utf, TextOpeningWithPlainBytesDecodesAsAWhole)
 
 // Texts strung together from pieces whose decoding is known on its own:
 // ASCII runs of every length around the eight-byte steps, well-formed
-// sequences (non-characters among them), and malformed ones that give one
-// U+FFFD per byte. Strung together, the text decodes as its pieces do, by
+// sequences (non-characters among them), malformed ones that give one
+// U+FFFD per byte and sequences cut short that give one U+FFFD each. Strung together, the text decodes as its pieces do, by
 // each of the four ways in, and strict decoding refuses it when a piece is
 // malformed.
 TEST(Utf, TextOfMixedPiecesDecodesPieceByPiece)
@@ -99,8 +106,8 @@ TEST(Utf, TextOfMixedPiecesDecodesPieceByPiece)
         "\x80", "\xBF", "\xFE", "\xFF", "\xC0\xAF", "\xC1\xBF", "\xE0\x80\xAF", "\xF0\x80\x80\xAF", "\xED\xA0\x80",
         "\xED\xBF\xBF", "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80",
     };
-    // Also one U+FFFD a byte, but only when no continuation byte follows:
-    // an ASCII piece always does.
+    // One U+FFFD each, but only when no continuation byte follows: an ASCII
+    // piece always does.
     const std::string truncated[] = {"\xC3", "\xE2\x82", "\xF0\x9F\x98"};
 
     std::mt19937 random(20261214);
@@ -129,7 +136,7 @@ TEST(Utf, TextOfMixedPiecesDecodesPieceByPiece)
                 const std::string& piece =
                     kind == 2 ? malformed[pick(std::size(malformed))] : truncated[pick(std::size(truncated))];
                 bytes += piece;
-                expected.append(piece.size(), u'\uFFFD');
+                expected.append(kind == 2 ? piece.size() : 1, u'\uFFFD');
                 wellFormedOnly = false;
                 asciiNext = kind == 3;
             }
@@ -218,4 +225,169 @@ TEST(Assert, ThrowsWithMessage)
         EXPECT_EQ(e.Message(), u"Release:Invalid Reference Count");
         EXPECT_STREQ(e.what(), "Release:Invalid Reference Count");
     }
+}
+
+namespace {
+
+// A line of Python's output: UTF-16LE units in hex.
+std::u16string FromUtf16LeHex(const std::string& hex)
+{
+    std::u16string text;
+    for (size_t i = 0; i + 4 <= hex.size(); i += 4)
+        text += static_cast<char16_t>(std::stoi(hex.substr(i + 2, 2) + hex.substr(i, 2), nullptr, 16));
+    return text;
+}
+
+} // namespace
+
+// Every way the program reads UTF-8 (the lenient decoding of files and of
+// Dir(), its two-step form, a cell's text, the desktop's, the UTF-8 code
+// page) reads each malformed input as Python's replacement decoding does:
+// one U+FFFD for each longest start of a sequence cut short and for each
+// byte that starts none, the rest of the text kept.
+TEST(Utf, EveryDecoderReplacesMalformedBytesAsPythonDoes)
+{
+    const std::string python = FOUNDATION_TEST_PYTHON;
+    if (python.empty() || std::system((python + " -c '' > /dev/null 2>&1").c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3");
+    const std::string inputs[] = {
+        // Sequences of two, three and four bytes cut short at each length,
+        // at the end and before more text.
+        "\xC3", "\xC3" "a", "\xE2", "\xE2\x82", "\xE2\x82" "a", "\xE2" "a", "\xF0", "\xF0\x9F", "\xF0\x9F\x98",
+        "\xF0\x9F\x98" "a", "\xF0\x9F" "a", "\xF4\x8F\xBF", "\xE2\x82\xE2\x82\xAC", "\xF0\x9F\x98\xF0\x9F\x98\x80",
+        // Overlong forms.
+        "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80", "\xE0\x9F\xBF", "\xF0\x80\x80\x80", "\xF0\x8F\xBF\xBF",
+        "\xF8\x88\x80\x80\x80", "\xFC\x84\x80\x80\x80\x80",
+        // Encoded surrogates, alone and as a pair.
+        "\xED\xA0\x80", "\xED\xBF\xBF", "\xED\xA0\x80\xED\xB0\x80", "\xED\x9F\xBF\xED\xA0",
+        // Past U+10FFFF.
+        "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xF7\xBF\xBF\xBF", "\xFE", "\xFF\xFE",
+        // Stray continuation bytes, also after a whole sequence.
+        "\x80", "\xBF", "\x80\x80\x80\x80\x80", "\xC3\xA9\x80", "\xE2\x82\xAC\xBF\xBF",
+        // Mixed, with plain runs long enough for the eight-byte steps.
+        "abcdefgh\xE2\x82" "ijklmnop\xF0\x9F\x98\x80" "qrstuvwx\xC0", "caf\xE9.txt",
+    };
+    std::string arguments;
+    for (const std::string& input : inputs) {
+        arguments += ' ';
+        for (const char c : input)
+            arguments += "0123456789abcdef"[static_cast<unsigned char>(c) >> 4],
+                arguments += "0123456789abcdef"[static_cast<unsigned char>(c) & 15];
+    }
+    const PeerTool::CRunFolder folder("brindle-utf8");
+    ASSERT_FALSE(folder.path().empty());
+    // One line per input: its text as UTF-16LE in hex.
+    const auto decoded = PeerTool::RunPython(python, folder.path(), "decode",
+                                             "import sys\n"
+                                             "for a in sys.argv[1:]:\n"
+                                             "    print(bytes.fromhex(a).decode('utf-8', 'replace')"
+                                             ".encode('utf-16-le').hex())\n",
+                                             arguments);
+    ASSERT_TRUE(decoded);
+    std::istringstream lines(*decoded);
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(::testing::PrintToString(input));
+        std::string hex;
+        ASSERT_TRUE(std::getline(lines, hex));
+        const std::u16string expected = FromUtf16LeHex(hex);
+        ASSERT_NE(expected.find(u'\uFFFD'), std::u16string::npos) << "every input holds a malformed part";
+        EXPECT_EQ(DecodeUtf8(input), expected);
+        std::u16string into(DecodedUtf8Length(input), u'?');
+        DecodeUtf8Into(input, into.data());
+        EXPECT_EQ(into, expected);
+        EXPECT_EQ(_st_variant::FromUtf8(input).ToString(), expected);
+        EXPECT_EQ(Platform::FromUtf8(input.c_str()), expected);
+        EXPECT_EQ(Platform::DecodeCodePage(input, Platform::kUtf8CodePage), expected);
+    }
+}
+
+// Thousands of random byte strings, drawn from the bytes where the reading
+// of UTF-8 turns (each kind of lead, the edges of the second byte's range,
+// continuation bytes, plain runs around the eight-byte steps), read by
+// every decoder as Python's replacement decoding reads them. A long text
+// read part by part (a cell of an opened file) is cut where the random
+// bytes sit, at each offset from the cut.
+TEST(Utf, EveryDecoderReadsRandomBytesAsPythonDoes)
+{
+    const std::string python = FOUNDATION_TEST_PYTHON;
+    if (python.empty() || std::system((python + " -c '' > /dev/null 2>&1").c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3");
+    const unsigned char turns[] = {0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC,
+                                   0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xF7, 0xF8, 0xFE, 0xFF};
+    std::mt19937 random(20261217);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    std::vector<std::string> inputs;
+    for (int n = 0; n < 3000; ++n) {
+        std::string bytes(pick(3) == 0 ? pick(18) : 0, 'p');
+        for (std::size_t k = 1 + pick(10); k > 0; --k) {
+            const std::size_t kind = pick(4);
+            if (kind == 0)
+                bytes += static_cast<char>('a' + pick(26));
+            else if (kind == 1)
+                bytes += static_cast<char>(0x80 + pick(0x40));
+            else
+                bytes += static_cast<char>(turns[pick(std::size(turns))]);
+        }
+        bytes.append(pick(3) == 0 ? pick(18) : 0, 's');
+        inputs.push_back(bytes);
+    }
+    const PeerTool::CRunFolder folder("brindle-utf8");
+    ASSERT_FALSE(folder.path().empty());
+    {
+        std::ofstream list(folder.path() + "/inputs");
+        for (const std::string& input : inputs) {
+            for (const char c : input)
+                list << "0123456789abcdef"[static_cast<unsigned char>(c) >> 4]
+                     << "0123456789abcdef"[static_cast<unsigned char>(c) & 15];
+            list << '\n';
+        }
+    }
+    // One line per input: its text as UTF-16LE in hex.
+    const auto decoded = PeerTool::RunPython(python, folder.path(), "decode",
+                                             "import sys\n"
+                                             "for a in open(sys.argv[1]).read().split():\n"
+                                             "    print(bytes.fromhex(a).decode('utf-8', 'replace')"
+                                             ".encode('utf-16-le').hex())\n",
+                                             "'" + folder.path() + "/inputs'");
+    ASSERT_TRUE(decoded);
+    std::istringstream lines(*decoded);
+    constexpr std::size_t kPart = std::size_t{1} << 20; // the part a long cell text is read by
+    std::string longText(kPart - 8, 'x');
+    std::size_t partTexts = 0;
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(::testing::PrintToString(input));
+        std::string hex;
+        ASSERT_TRUE(std::getline(lines, hex));
+        const std::u16string expected = FromUtf16LeHex(hex);
+        ASSERT_EQ(DecodeUtf8(input), expected);
+        std::u16string into(DecodedUtf8Length(input), u'?');
+        DecodeUtf8Into(input, into.data());
+        ASSERT_EQ(into, expected);
+        ASSERT_EQ(_st_variant::FromUtf8(input).ToString(), expected);
+        ASSERT_EQ(Platform::FromUtf8(std::string_view(input)), expected);
+        ASSERT_EQ(Platform::DecodeCodePage(input, Platform::kUtf8CodePage), expected);
+        ASSERT_EQ(DecodeUtf8Strict(input).has_value(), expected.find(u'\uFFFD') == std::u16string::npos);
+        // Every input that holds no plain bytes at its ends sits across the
+        // cut of a long text at each place within it.
+        if (partTexts == 6 || static_cast<unsigned char>(input.front()) < 0x80 ||
+            static_cast<unsigned char>(input.back()) < 0x80)
+            continue;
+        ++partTexts;
+        for (std::size_t at = 0; at <= input.size(); ++at) {
+            longText.resize(kPart - at, 'x');
+            const std::string text = longText + input + "yz";
+            std::size_t parts = 0, read = 0;
+            const auto counted = [](void* context, std::string_view part) {
+                auto* p = static_cast<std::pair<std::size_t*, std::size_t*>*>(context);
+                ++*p->first, *p->second += part.size();
+            };
+            std::pair<std::size_t*, std::size_t*> context{&parts, &read};
+            const std::u16string got = _st_variant::FromUtf8(text, counted, &context).ToString();
+            ASSERT_EQ(parts, 2u);
+            ASSERT_EQ(read, text.size());
+            ASSERT_EQ(got.size(), kPart - at + expected.size() + 2);
+            ASSERT_EQ(got.substr(kPart - at, expected.size()), expected) << "cut " << at << " bytes in";
+        }
+    }
+    EXPECT_EQ(partTexts, 6u);
 }

@@ -32,7 +32,8 @@ TEST(CodePage, Utf8RoundTripsAndReplacesMalformedBytes)
     EXPECT_EQ(utf8, "Gr\xC3\xBC\xC3\x9F" "e \xE4\xB8\xAD \xF0\x9F\x98\x80");
     EXPECT_EQ(DecodeCodePage(utf8, kUtf8CodePage), text);
 
-    EXPECT_EQ(DecodeCodePage("a\xFF" "b\xE4\xB8", kUtf8CodePage), u"a\uFFFDb\uFFFD\uFFFD");
+    // A sequence cut short is one replacement, as every decoder reads it.
+    EXPECT_EQ(DecodeCodePage("a\xFF" "b\xE4\xB8", kUtf8CodePage), u"a\uFFFDb\uFFFD");
     EXPECT_EQ(EncodeCodePage(std::u16string(1, u'\xDC00'), kUtf8CodePage), "\xEF\xBF\xBD");
 }
 

@@ -345,22 +345,26 @@ private:
         const Records::CSupBook* supBook = SupBook(xti.iSupBook);
         Utils::Assert(supBook != nullptr, u"Make3d: Missed SupBook record");
         if (supBook->IsSelf()) {
+            const Structures::COwnSheets own = Structures::OwnSheetsOf(xti, m_context.boundSheets.size());
             // An entry of no particular sheet of the book (written for
             // references of the book's names): the reference is on the sheet
             // where the formula is computed, as a plain one.
-            if (xti.itabFirst == 0xFFFE)
+            if (own.kind == Structures::COwnSheets::AnySheet)
                 return;
+            if (own.kind == Structures::COwnSheets::None) {
+                ref = _st_ref();
+                return;
+            }
             // Several sheets of the list reach here only when the book does
             // not hold one of the two (those it holds both of are a sheet
             // range): computed on the first alone, the reference would give
             // another value, and a save would write that sheet alone.
-            const std::vector<const Records::CBoundSheet8*>& listed = m_context.boundSheets;
-            const bool several = xti.itabFirst < xti.itabLast && xti.itabLast < listed.size();
-            ref.sheet = OwnSheetIndex(xti.itabFirst);
+            const bool several = own.first != own.last;
+            ref.sheet = OwnSheetIndex(own.first);
             if (!several && ref.sheet != _st_ref::NoSheet && m_context.book.GetSheets().Item(ref.sheet))
                 return;
-            if (kept && (several || (xti.itabLast == xti.itabFirst && xti.itabFirst < listed.size())))
-                kept->unheld = SheetsText(ListedName(xti.itabFirst), ListedName(xti.itabLast));
+            if (kept)
+                kept->unheld = SheetsText(ListedName(own.first), ListedName(own.last));
             else
                 ref = _st_ref();
             return;
@@ -425,7 +429,9 @@ private:
         if (!supBook)
             return {};
         if (supBook->IsSelf()) {
-            const std::uint16_t index = OwnSheetIndex(xti.itabFirst);
+            const Structures::COwnSheets own = Structures::OwnSheetsOf(xti, m_context.boundSheets.size());
+            const std::uint16_t index =
+                own.kind == Structures::COwnSheets::Sheets ? OwnSheetIndex(own.first) : _st_ref::NoSheet;
             const Spreadsheet::Sheet* sheet =
                 index == _st_ref::NoSheet ? nullptr : m_context.book.GetSheets().Item(index);
             return sheet ? sheet->Name() : std::u16string();
@@ -526,9 +532,12 @@ private:
             return false;
         const Xls::Structures::XTI& xti = externSheet->rgXTI[ixti];
         const Records::CSupBook* supBook = SupBook(xti.iSupBook);
-        if (!supBook || !supBook->IsSelf() || xti.itabFirst == xti.itabLast)
+        if (!supBook || !supBook->IsSelf())
             return false;
-        const std::uint16_t first = OwnSheetIndex(xti.itabFirst), last = OwnSheetIndex(xti.itabLast);
+        const Structures::COwnSheets own = Structures::OwnSheetsOf(xti, m_context.boundSheets.size());
+        if (own.kind != Structures::COwnSheets::Sheets || own.first == own.last)
+            return false;
+        const std::uint16_t first = OwnSheetIndex(own.first), last = OwnSheetIndex(own.last);
         const Spreadsheet::Sheets& book = m_context.book.GetSheets();
         const Spreadsheet::Sheet* firstSheet = first == _st_ref::NoSheet ? nullptr : book.Item(first);
         const Spreadsheet::Sheet* lastSheet = last == _st_ref::NoSheet ? nullptr : book.Item(last);

@@ -156,11 +156,16 @@ void CKeptFormulas::ReadOldLinks(const CSubstream& globals)
         entry.firstItab = xti.itabFirst;
         entry.lastItab = xti.itabLast;
         const bool own = xti.iSupBook < supBooks.size() && supBooks[xti.iSupBook]->IsSelf();
-        if (own && xti.itabFirst <= xti.itabLast && xti.itabLast < m_oldTabs.size())
+        // The open's reading of the entry: a reversed one names its sheets
+        // in order.
+        const Structures::COwnSheets sheets = Structures::OwnSheetsOf(xti, m_oldTabs.size());
+        if (own && sheets.kind == Structures::COwnSheets::Sheets) {
             entry.ownSheets = true;
-        else if (own && xti.itabFirst == 0xFFFE && xti.itabLast == 0xFFFE)
+            entry.firstItab = sheets.first;
+            entry.lastItab = sheets.last;
+        } else if (own && sheets.kind == Structures::COwnSheets::AnySheet) {
             entry.ownBook = true;
-        else if (!own && xti.iSupBook < supBooks.size()) {
+        } else if (!own && xti.iSupBook < supBooks.size()) {
             entry.link = links[xti.iSupBook];
             entry.addin = addins[xti.iSupBook];
         }

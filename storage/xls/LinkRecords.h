@@ -8,6 +8,8 @@
 #include "storage/xls/GlobalsIds.h"
 #include "storage/xls/Record.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +22,26 @@ struct XTI {
     std::uint16_t itabFirst = 0;
     std::uint16_t itabLast = 0;
 };
+
+// What an entry of the book's own SupBook names, by the one rule the open
+// and the save's kept formulas read it by: the sheets of the list from one
+// end to the other, in either order (a writer that puts them reversed means
+// the same sheets); both ends 0xFFFE, no particular sheet (the sheet where
+// the formula is computed). Any other entry (an end past the list, one end
+// alone 0xFFFE or 0xFFFF) names no sheet: its references are #REF!.
+struct COwnSheets {
+    enum Kind : std::uint8_t { None, Sheets, AnySheet } kind = None;
+    std::uint16_t first = 0, last = 0;
+};
+
+inline COwnSheets OwnSheetsOf(const XTI& xti, std::size_t listed)
+{
+    if (xti.itabFirst == 0xFFFE && xti.itabLast == 0xFFFE)
+        return {COwnSheets::AnySheet};
+    if (xti.itabFirst >= listed || xti.itabLast >= listed)
+        return {};
+    return {COwnSheets::Sheets, std::min(xti.itabFirst, xti.itabLast), std::max(xti.itabFirst, xti.itabLast)};
+}
 } // namespace Xls::Structures
 
 namespace Xls::Records {

@@ -510,17 +510,39 @@ void Datasheet(CContext& context, Spreadsheet::Datasheet& datasheet, const CSubs
 
 // Where, Number and SharedString are inline: the run above calls
 // them for every cell.
-inline Spreadsheet::Column* CCellLoader::Where(std::uint16_t rw, std::uint16_t col)
+inline Spreadsheet::Column* CCellLoader::Where(std::uint16_t rw, std::uint32_t col)
 {
-    if (col > LastLoadedColumn) {
-        ++m_unplaced;
+    if (col > LastLoadedColumn) [[unlikely]] {
+        Unplaced(rw, col);
         return nullptr;
     }
     m_context.budget.SpendItems(1);
     if (m_row && m_row->Index() == rw && col < m_columns.size())
         if (Spreadsheet::Column* column = m_columns[col])
             return column;
-    return WhereInNewRowOrColumn(rw, col);
+    return WhereInNewRowOrColumn(rw, static_cast<std::uint16_t>(col));
+}
+
+void CCellLoader::Unplaced(std::uint16_t rw, std::uint32_t col)
+{
+    auto& run = m_unplacedRun;
+    if (run.count != 0 && run.rw == rw && run.col + run.count == col) {
+        ++run.count;
+        return;
+    }
+    NoteUnplacedRun();
+    run = {rw, col, 1};
+}
+
+void CCellLoader::NoteUnplacedRun()
+{
+    if (m_unplacedRun.count == 0)
+        return;
+    WbLib::NoteLoadLoss(m_context.book, u"Cells past the sheet's last column, left out",
+                        WbLib::LoadNotePlace(m_datasheet.Name(), m_unplacedRun.rw,
+                                             static_cast<std::int32_t>(m_unplacedRun.col)),
+                        m_unplacedRun.count);
+    m_unplacedRun.count = 0;
 }
 
 Spreadsheet::Column* CCellLoader::WhereInNewRowOrColumn(std::uint16_t rw, std::uint16_t col)
@@ -568,7 +590,7 @@ void CCellLoader::DropEarlierFormula(Spreadsheet::Cell& cell)
     }
 }
 
-Spreadsheet::Cell* CCellLoader::Cell(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe)
+Spreadsheet::Cell* CCellLoader::Cell(std::uint16_t rw, std::uint32_t col, std::uint16_t ixfe)
 {
     // Empty: the record's cell holds no value, also where an earlier record
     // gave it one.
@@ -576,7 +598,7 @@ Spreadsheet::Cell* CCellLoader::Cell(std::uint16_t rw, std::uint16_t col, std::u
     return column ? Counted(m_fill.Load(*m_row, *column, ixfe, _st_variant())) : nullptr;
 }
 
-inline void CCellLoader::Number(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, double value)
+inline void CCellLoader::Number(std::uint16_t rw, std::uint32_t col, std::uint16_t ixfe, double value)
 {
     if (Spreadsheet::Column* column = Where(rw, col))
         Counted(m_fill.LoadNumber(*m_row, *column, ixfe, value));
@@ -617,26 +639,30 @@ void CCellLoader::Visit(Records::CBlank& record)
 void CCellLoader::Visit(Records::CMulBlank& record)
 {
     CheckRunEnd(record.rw, record.colFirst, record.colLast, record.rgixfe.size());
-    for (std::size_t i = 0; i < record.rgixfe.size() && record.colFirst + i <= 0xFFFF; ++i)
-        BlankItem(record.rw, static_cast<std::uint16_t>(record.colFirst + i), record.rgixfe[i]);
+    for (std::size_t i = 0; i < record.rgixfe.size(); ++i)
+        BlankItem(record.rw, static_cast<std::uint32_t>(record.colFirst + i), record.rgixfe[i]);
 }
 
 void CCellLoader::CheckRunEnd(std::uint16_t rw, std::uint16_t colFirst, std::uint16_t colLast, std::size_t items)
 {
-    if (items != 0 && std::size_t{colFirst} + items - 1 != colLast)
+    // A run past the format's last column has the last column a 16-bit field
+    // gives it; Where leaves its items there out and names them.
+    if (items != 0 && static_cast<std::uint16_t>(colFirst + items - 1) != colLast)
         WbLib::NoteLoadLoss(m_context.book,
                             u"Runs of cells whose last column is not the one their cells reach (damaged records): "
                             u"the cells they hold kept",
                             WbLib::LoadNotePlace(m_datasheet.Name(), rw, colFirst));
 }
 
-void CCellLoader::BlankItem(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe)
+void CCellLoader::BlankItem(std::uint16_t rw, std::uint32_t col, std::uint16_t ixfe)
 {
     if (ixfe == 0xFFFF)
         return;
     // An entry of a format that shows nothing makes no cell, but it is the
-    // last record of a cell an earlier record made.
-    if (SpreadsheetExtractors::IsDefaultStyle(m_datasheet.GetBook(), ixfe) && !m_datasheet.FindCell(rw, col))
+    // last record of a cell an earlier record made (none past the last
+    // column, where it is as well left out unnamed).
+    if (SpreadsheetExtractors::IsDefaultStyle(m_datasheet.GetBook(), ixfe) &&
+        (col > LastLoadedColumn || !m_datasheet.FindCell(rw, static_cast<std::int32_t>(col))))
         return;
     Cell(rw, col, ixfe);
 }
@@ -654,11 +680,10 @@ void CCellLoader::Visit(Records::CRK& record)
 void CCellLoader::Visit(Records::CMulRk& record)
 {
     CheckRunEnd(record.rw, record.colFirst, record.colLast, record.rgrkrec.size());
-    // Items past the last column go to Place too, which counts them.
+    // Items past the last column go to Where too, which leaves them out.
     for (std::size_t i = 0; i < record.rgrkrec.size(); ++i) {
-        const std::size_t col = std::min<std::size_t>(record.colFirst + i, 0xFFFF);
         const Records::CRkRec& item = record.rgrkrec[i];
-        Number(record.rw, static_cast<std::uint16_t>(col), item.ixfe, Records::DecodeRk(item.rk));
+        Number(record.rw, static_cast<std::uint32_t>(record.colFirst + i), item.ixfe, Records::DecodeRk(item.rk));
     }
 }
 
@@ -778,13 +803,12 @@ bool CCellLoader::Multiple(std::uint16_t id, const std::uint8_t* body, std::uint
     if (id == Records::Ids::MulRk) {
         for (std::uint16_t i = 0; i < count; ++i, items += 6) {
             const std::uint32_t rk = BodyU16(items + 2) | static_cast<std::uint32_t>(BodyU16(items + 4)) << 16;
-            const auto col = static_cast<std::uint16_t>(std::min(colFirst + i, 0xFFFF));
-            Number(rw, col, BodyU16(items), Records::DecodeRk(rk));
+            Number(rw, std::uint32_t{colFirst} + i, BodyU16(items), Records::DecodeRk(rk));
         }
         return true;
     }
-    for (std::uint16_t i = 0; i < count && colFirst + i <= 0xFFFF; ++i, items += 2)
-        BlankItem(rw, static_cast<std::uint16_t>(colFirst + i), BodyU16(items));
+    for (std::uint16_t i = 0; i < count; ++i, items += 2)
+        BlankItem(rw, std::uint32_t{colFirst} + i, BodyU16(items));
     return true;
 }
 
@@ -1079,8 +1103,9 @@ void CCellLoader::Finish()
     for (const CWaitingCell& cell : left)
         WbLib::NoteLoadLoss(m_context.book, WbLib::UncompiledFormulaNote,
                             WbLib::LoadNotePlace(m_datasheet.Name(), cell.rw, cell.col));
+    NoteUnplacedRun();
     if (m_unplaced != 0)
-        WbLib::NoteLoadLoss(m_context.book, u"Cells past the sheet's last row or column, not read", m_datasheet.Name(),
+        WbLib::NoteLoadLoss(m_context.book, u"Cells the sheet had no room for, not read", m_datasheet.Name(),
                             m_unplaced);
     m_unplaced = 0;
 }

@@ -76,7 +76,7 @@ public:
     // inline, as the run's other callees (Formula records in the run make
     // it too long for the compiler to inline them on its own).
     void Blank(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe) { Cell(rw, col, ixfe); }
-    [[gnu::always_inline]] void Number(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, double value);
+    [[gnu::always_inline]] void Number(std::uint16_t rw, std::uint32_t col, std::uint16_t ixfe, double value);
     [[gnu::always_inline]] void SharedString(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe,
                                              std::uint32_t isst);
     void BoolErr(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, std::uint8_t value, bool error);
@@ -113,9 +113,17 @@ private:
     // The book refused a formula: the load's notes say where.
     void NoteRefusedFormula(std::int32_t row, std::int32_t column);
     void NoteArrayLoss(std::u16string_view kind, const Records::CRefU& range);
-    // The column object of (rw, col), with m_row its row object; null,
-    // counted as not placed, past the last column.
-    Spreadsheet::Column* Where(std::uint16_t rw, std::uint16_t col);
+    // The column object of (rw, col), with m_row its row object; null past
+    // the last column, where the cell is left out and named (Unplaced). The
+    // one check of a cell's place: the column comes as far as the record
+    // reaches, also past the format's last (a MulRk's items run on), never
+    // cut back to a column of the sheet.
+    Spreadsheet::Column* Where(std::uint16_t rw, std::uint32_t col);
+    // A cell left out at (rw, col): the cells left out next to each other
+    // along a row (a MulRk's items, records side by side) are named once, by
+    // the first, with their count.
+    [[gnu::noinline]] void Unplaced(std::uint16_t rw, std::uint32_t col);
+    void NoteUnplacedRun();
     // Where's way when the row or the column is not at hand: kept apart so
     // that the common way stays short.
     [[gnu::noinline]] Spreadsheet::Column* WhereInNewRowOrColumn(std::uint16_t rw, std::uint16_t col);
@@ -128,14 +136,14 @@ private:
     // formula) from the cell, out of the calculation too.
     [[gnu::noinline]] void DropEarlierFormula(Spreadsheet::Cell& cell);
     // A MulBlank entry.
-    void BlankItem(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe);
+    void BlankItem(std::uint16_t rw, std::uint32_t col, std::uint16_t ixfe);
     // A MulRk or MulBlank whose last column is not the one its items reach
     // (a record cut by whole items reads an item's bytes as its last
     // column): its items are kept at their columns and the open names it.
     void CheckRunEnd(std::uint16_t rw, std::uint16_t colFirst, std::uint16_t colLast, std::size_t items);
     // The cell at (rw, col) with its format and no value, or null past the
     // last column.
-    Spreadsheet::Cell* Cell(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe);
+    Spreadsheet::Cell* Cell(std::uint16_t rw, std::uint32_t col, std::uint16_t ixfe);
 
     Spreadsheet::Datasheet& m_datasheet;
     CContext& m_context;
@@ -145,8 +153,15 @@ private:
     // through it too.
     Spreadsheet::CellFill m_fill;
     Spreadsheet::Cell* m_lastFormulaCell = nullptr;
-    // Cell records Place could not put on the sheet, named by Finish.
+    // Cells the grid had no place for, counted by Finish.
     std::uint64_t m_unplaced = 0;
+    // The cells left out past the last column not named yet: from
+    // (rw, col) on, count of them.
+    struct {
+        std::uint16_t rw = 0;
+        std::uint32_t col = 0;
+        std::uint32_t count = 0;
+    } m_unplacedRun;
     // The row and column objects of the cells placed so far: a table comes
     // row by row, so nearly every cell finds both here rather than by number.
     // Nothing removes rows or columns while the table is applied.

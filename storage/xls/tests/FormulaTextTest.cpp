@@ -38,6 +38,14 @@ protected:
         total->SetName(u"Total");
         book->GetNames().Add(total);
 
+        // The file's sheet list, as the open gives it: each entry of the
+        // book's own sheet table is read against its length.
+        for (const char16_t* name : {u"Data", u"Data 1"}) {
+            auto* listed = new Xls::Records::CBoundSheet8;
+            listed->stName = Xls::CXlString::FromText(name, 255);
+            globals.Append(Xls::Records::Ptr(listed));
+            context.boundSheets.push_back(listed);
+        }
         auto* rrTabId = new Xls::Records::CRRTabId;
         rrTabId->sheetIds = {1, 2};
         globals.Append(Xls::Records::Ptr(rrTabId));

@@ -129,7 +129,7 @@ TEST_F(XlsSheetLoad, CellRecordsGiveValuesAndFormats)
     EXPECT_EQ(sheet.FindCell(8, 1)->Value(), _st_variant(7.25));
     // The cell past the last loaded column is counted, not lost unseen.
     const std::string message = Utils::ToUtf8(WbLib::LoadNotesOf(*book)->Message());
-    EXPECT_NE(message.find("Cells past the sheet's last row or column, not read (1)"), std::string::npos) << message;
+    EXPECT_NE(message.find("Cells past the sheet's last column, left out (1): Sheet1!IX1"), std::string::npos) << message;
 }
 
 // Texts that read as numbers keep their type under number formats (a
@@ -414,7 +414,9 @@ TEST_F(XlsSheetLoad, CellsLeftUnreadAreNamedInTheOpensMessage)
     // Number, RK, Label, LabelSst, Formula, Blank, BoolErr, RString, and
     // the MulRk's item past column 256; the MulBlank's items hold default
     // formats, which make no cell anywhere.
-    EXPECT_NE(message.find("Cells past the sheet's last row or column, not read (9): Sheet1"), std::string::npos)
+    EXPECT_NE(message.find("Cells past the sheet's last column, left out (9): Sheet1!KO11, Sheet1!IX10, "
+                           "Sheet1!KQ11, \u2026"),
+              std::string::npos)
         << message;
     // Each cell checked before it is read: a cell the load lost fails
     // this test, not the whole binary.
@@ -801,6 +803,14 @@ TEST_F(XlsSheetLoad, MulRkAndMulBlankRunsGiveTheirCells)
         // column past their items.
         rkRun(17, 30, {4, 5}, 200, false),
         Record(0x00BE, Words({18, 30, 21, 21, 200})),
+        // Runs past the format's last column, 0xFFFF, their last column the
+        // one a 16-bit field gives: the items there and after are left out,
+        // none of them piled on a column of the sheet.
+        rkRun(20, 0xFFFE, {8, 9, 10}, 0, false),
+        Record(0x00BE, Words({21, 0xFFFE, 21, 21, 21, 0})),
+        // Runs from inside the sheet past its last loaded column, 256.
+        rkRun(22, 255, {11, 12, 13, 14}, 258, false),
+        Record(0x00BE, Words({23, 255, 21, 21, 21, 257})),
     });
     // XF 21 of the book an unlocked one, a format a blank shows.
     const Bytes globals = CBookParts().Globals();
@@ -822,7 +832,9 @@ TEST_F(XlsSheetLoad, MulRkAndMulBlankRunsGiveTheirCells)
         {13, 3, false, {}},  {13, 4, true, {}},   {13, 5, true, {}},  {13, 6, false, {}}, {15, 30, true, 4.0},
         {15, 31, true, 5.0}, {15, 32, false, {}}, {16, 30, true, {}}, {16, 31, true, {}}, {16, 32, false, {}},
         {17, 30, true, 4.0}, {17, 31, true, 5.0}, {17, 32, false, {}}, {17, 200, false, {}}, {18, 30, true, {}},
-        {18, 31, true, {}},  {18, 32, false, {}}, {18, 200, false, {}},
+        {18, 31, true, {}},  {18, 32, false, {}}, {18, 200, false, {}}, {20, 0, false, {}}, {21, 0, false, {}},
+        {20, 0x3FFF, false, {}}, {22, 254, false, {}}, {22, 255, true, 11.0}, {22, 256, true, 12.0},
+        {22, 257, false, {}}, {23, 255, true, {}}, {23, 256, true, {}}, {23, 257, false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.row << "," << c.column);
@@ -835,6 +847,12 @@ TEST_F(XlsSheetLoad, MulRkAndMulBlankRunsGiveTheirCells)
     }
     const std::string message = Utils::ToUtf8(WbLib::LoadNotesOf(*book)->Message());
     EXPECT_NE(message.find("the cells they hold kept (6): Sheet1!A12, Sheet1!E14, Sheet1!AE16,"),
+              std::string::npos)
+        << message;
+    // Each run past the last column is named by its first item left out,
+    // with the items it holds from there.
+    EXPECT_NE(message.find("Cells past the sheet's last column, left out (9): Sheet1!CRXO21, Sheet1!CRXO22, "
+                           "Sheet1!IX23, \u2026"),
               std::string::npos)
         << message;
     // A body with no item for the columns its first and last name is cut

@@ -5,7 +5,9 @@
 // macro sheet, which the book does not hold. The save writes them so that
 // other readers read what they read in the source: the sheetless ones
 // without a sheet, the macro sheet's still naming it; a reference to a
-// deleted sheet stays an error.
+// deleted sheet stays an error. An entry whose ends are reversed names the
+// same sheets in order; one with an end past the sheet list, or only one end
+// of no particular sheet, names none (#REF!).
 // Made by python3-xlwt with the link records and formula tokens put in by
 // hand and its third sheet turned into a macro sheet.
 
@@ -44,9 +46,16 @@ def name(text, itab, tokens, built_in=False):
 
 def write(path):
     # ExternSheet: a deleted sheet, the macro sheet (the third), no
-    # particular sheet of the book, and the second sheet to the macro sheet.
+    # particular sheet of the book, and the second sheet to the macro sheet;
+    # then entries reversed or malformed: the macro sheet to no sheet, the
+    # macro sheet back to the second, the second back to the first, a sheet
+    # past the list, the second to one past the list, the first to no
+    # sheet, no sheet to the second.
+    entries = [(0xFFFF, 0xFFFF), (2, 2), (0xFFFE, 0xFFFE), (1, 2), (2, 0xFFFE), (2, 1), (1, 0), (5, 5), (1, 5),
+               (0, 0xFFFE), (0xFFFE, 1)]
+    odd = b''.join(name('Odd%d' % i, 0, struct.pack('<BHHH', 0x3A, i, 1, 1)) for i in range(4, len(entries)))
     links = (record(0x01AE, struct.pack('<HH', 3, 0x0401))
-             + record(0x0017, struct.pack('<H12H', 4, 0, 0xFFFF, 0xFFFF, 0, 2, 2, 0, 0xFFFE, 0xFFFE, 0, 1, 2))
+             + record(0x0017, struct.pack('<H', len(entries)) + b''.join(struct.pack('<3H', 0, *e) for e in entries))
              + name('Bare', 0, struct.pack('<BHH', 0x24, 4, 0xC004))
              + name('Block', 2, struct.pack('<BHHHH', 0x25, 1, 2, 1, 2))
              + name('Gone', 0, struct.pack('<BHHH', 0x3A, 0, 1, 1))
@@ -55,7 +64,7 @@ def write(path):
              + name('Span', 0, struct.pack('<BHHHHH', 0x3B, 2, 0, 2, 0, 1))
              + name('Near', 2, struct.pack('<BHHH', 0x3A, 2, 3, 0xC001))
              + name('Reach', 0, struct.pack('<BHHHHH', 0x3B, 3, 0, 1, 0, 1))
-             + name('\x06', 1, struct.pack('<BHHHH', 0x25, 0, 2, 0, 2), True))
+             + name('\x06', 1, struct.pack('<BHHHH', 0x25, 0, 2, 0, 2), True) + odd)
     book = xlwt.Workbook()
     book._Workbook__all_links_rec = lambda: links
     for title in ('Main', 'Other'):
@@ -96,11 +105,15 @@ def write(path):
 def read(path):
     for n in xlrd.open_workbook(path).name_obj_list:
         print(n.name, n.scope, n.raw_formula.hex())
-    # The cells' formula tokens, which xlrd does not give.
+    # The cells' formula tokens, which xlrd does not give, and the book's
+    # own entries of the sheet table.
     data = olefile.OleFileIO(path).openstream('Workbook').read()
     p = 0
     while p + 4 <= len(data):
         rid, size = struct.unpack_from('<HH', data, p)
+        if rid == 0x0017:
+            count = struct.unpack_from('<H', data, p + 4)[0]
+            print('table', *['%d-%d' % struct.unpack_from('<2H', data, p + 8 + 6 * i) for i in range(count)])
         if rid == 0x0006:
             row, column = struct.unpack_from('<HH', data, p + 4)
             cce = struct.unpack_from('<H', data, p + 24)[0]
@@ -174,13 +187,24 @@ TEST_F(XlsSheetlessNames, ReferencesWithoutASheetOfTheBookAreSavedAsTheyWereRead
     // The entry of no particular sheet reads C3 of each formula's own
     // sheet (1,000 + 23 and 1,000 + 2,300); the macro sheet's reference is
     // kept uncomputed with the file's value, as is one of the second sheet
-    // to the macro sheet (not the second sheet alone).
+    // to the macro sheet (not the second sheet alone). A reversed entry
+    // names the same sheets in order (as LibreOffice reads it); one with an
+    // end past the list or only one end of no particular sheet names no
+    // sheet: #REF! (as LibreOffice, and xlrd's error), never the sheet of
+    // its other end nor the formula's own.
     EXPECT_EQ(read, "-1 Bare =E5\n"
                     "-1 Gone =#REF!\n"
                     "-1 Macro =Mac!$D$4\n"
                     "-1 Here =$B$2\n"
                     "-1 Span =$A$1:$B$3\n"
                     "-1 Reach =Other:Mac!$A$1:$B$2\n"
+                    "-1 Odd4 =#REF!\n"
+                    "-1 Odd5 =Other:Mac!$B$2\n"
+                    "-1 Odd6 =Main:Other!$B$2\n"
+                    "-1 Odd7 =#REF!\n"
+                    "-1 Odd8 =#REF!\n"
+                    "-1 Odd9 =#REF!\n"
+                    "-1 Odd10 =#REF!\n"
                     "0 _xlnm.Print_Area =$A$1:$C$3\n"
                     "1 Block =$B$2:$C$3\n"
                     "1 Near =B4\n"
@@ -200,9 +224,11 @@ TEST_F(XlsSheetlessNames, ReferencesWithoutASheetOfTheBookAreSavedAsTheyWereRead
     // were, those of no particular sheet as plain ones (the sheet where the
     // formula is computed); the macro sheet's go to its entry (the third of
     // the new file's table, {0, 2, 2}), the second sheet to the macro
-    // sheet's to an entry of both after the sheets' own, {0, 1, 2}; the
-    // kept formula's C3 of no particular sheet to the new file's entry of
-    // the book after those, {0, 0xFFFE, 0xFFFE}.
+    // sheet's (and the reversed entry of the two) to an entry of both after
+    // the sheets' own, {0, 1, 2}, after the reversed entry of the first two
+    // sheets, written in order, {0, 0, 1}; the kept formula's C3 of no
+    // particular sheet to the new file's entry of the book after those,
+    // {0, 0xFFFE, 0xFFFE}; the entries that name no sheet as #REF!.
     EXPECT_EQ(Python("read '" + saved + "'"), std::optional<std::string>("Bare -1 24040004c0\n"
                                                                          "Block 1 250100020001000200\n"
                                                                          "Gone -1 1c17\n"
@@ -210,12 +236,20 @@ TEST_F(XlsSheetlessNames, ReferencesWithoutASheetOfTheBookAreSavedAsTheyWereRead
                                                                          "Here -1 2401000100\n"
                                                                          "Span -1 250000020000000100\n"
                                                                          "Near 1 24030001c0\n"
-                                                                         "Reach -1 3b03000000010000000100\n"
+                                                                         "Reach -1 3b04000000010000000100\n"
                                                                          "Print_Area 0 250000020000000200\n"
+                                                                         "Odd4 -1 1c17\n"
+                                                                         "Odd5 -1 3a040001000100\n"
+                                                                         "Odd6 -1 3a030001000100\n"
+                                                                         "Odd7 -1 1c17\n"
+                                                                         "Odd8 -1 1c17\n"
+                                                                         "Odd9 -1 1c17\n"
+                                                                         "Odd10 -1 1c17\n"
+                                                                         "table 0-0 1-1 2-2 0-1 1-2 65534-65534\n"
                                                                          "5 0 44020002001ee8030315\n"
-                                                                         "5 1 5a0200030003005a040002000200031515\n"
+                                                                         "5 1 5a0200030003005a050002000200031515\n"
                                                                          "5 0 44020002001ee8030315\n"
-                                                                         "5 1 5a0200030003005a040002000200031515\n"));
+                                                                         "5 1 5a0200030003005a050002000200031515\n"));
 }
 
 } // namespace
