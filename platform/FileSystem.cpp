@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -210,11 +211,26 @@ namespace {
 // user's own "book.xlsx.backup" from ever reading as one of them.
 constexpr std::string_view kReplaceTempMarker = ".saving-";
 
+// The part of the target's name a temporary starts with: all of it, but for
+// a name so long that the marker and the six would pass the longest name a
+// folder takes, which is cut (at a character's start) to leave them room.
+std::string_view ReplaceTempStem(std::string_view target)
+{
+    constexpr size_t room = NAME_MAX - kReplaceTempMarker.size() - 6;
+    if (target.size() <= room)
+        return target;
+    size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(target[cut]) & 0xC0) == 0x80)
+        --cut;
+    return target.substr(0, cut);
+}
+
 bool IsReplaceTempName(std::string_view name, std::string_view target)
 {
-    const size_t head = target.size() + kReplaceTempMarker.size();
-    if (name.size() != head + 6 || !name.starts_with(target) ||
-        name.substr(target.size(), kReplaceTempMarker.size()) != kReplaceTempMarker)
+    const std::string_view stem = ReplaceTempStem(target);
+    const size_t head = stem.size() + kReplaceTempMarker.size();
+    if (name.size() != head + 6 || !name.starts_with(stem) ||
+        name.substr(stem.size(), kReplaceTempMarker.size()) != kReplaceTempMarker)
         return false;
     return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(head), name.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -281,19 +297,27 @@ int ReplaceFileWith(const std::string& givenPath, const std::function<int(int de
         path = real;
         std::free(real);
     }
-    std::string temp = path + std::string(kReplaceTempMarker) + "XXXXXX";
-    FileDescriptor file(::mkstemp(temp.data()));
-    if (file.Get() < 0)
-        return errno;
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::string temp = path.substr(0, nameStart) + std::string(ReplaceTempStem(std::string_view(path).substr(nameStart))) +
+                       std::string(kReplaceTempMarker) + "XXXXXX";
     struct stat info {};
     mode_t mode = 0;
     if (::stat(path.c_str(), &info) == 0) {
+        // The new file goes in by rename, which the folder allows whatever
+        // the file's own permission: a file its owner made read-only (or
+        // one this user may not write) is refused as writing into it would be.
+        if (S_ISREG(info.st_mode) && ((info.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0))
+            return EACCES;
         mode = info.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
+    FileDescriptor file(::mkstemp(temp.data()));
+    if (file.Get() < 0)
+        return errno;
     int error = 0;
     try {
         error = write(file.Get());
