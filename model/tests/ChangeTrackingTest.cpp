@@ -5,6 +5,8 @@
 #include "model/Cell.h"
 #include "model/Datasheet.h"
 #include "model/Expressions.h"
+#include "model/Factory.h"
+#include "model/Names.h"
 #include "model/Sheets.h"
 #include "model/Shape.h"
 #include "model/ShapeList.h"
@@ -57,6 +59,12 @@ TEST_F(ChangeTrackingFixture, EditsMarkTheBookModified)
              sheet->GetRows().InsertRange(0, 1);
          }},
         {"expression", [&] { expression->SetFormula(u"=A1+1"); }},
+        {"sheet renamed", [&] { sheet->SetName(u"Renamed"); }},
+        {"name added", [&] {
+             auto name = SharedPtr<DefinedName>::Adopt(app->GetFactory().CreateDefinedName(7));
+             name->SetName(u"Added");
+             book->GetNames().Add(name);
+         }},
     };
     for (const auto& [what, edit] : edits) {
         book->SetModified(false, true);
