@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -166,13 +165,7 @@ TEST_F(ProgramInUse, YesToTheSaveQuestionOnClosingSavesTheBook)
     const std::string question = program.WaitForOtherWindow(id, 10000);
     ASSERT_FALSE(question.empty()) << "no save question";
     Key(question, "Return"); // Yes is the first button
-    std::string chooser;
-    for (int waited = 0; waited < 10000 && chooser.empty(); waited += 100) {
-        for (const std::string& window : program.Windows())
-            if (window != id && window != question)
-                chooser = window;
-        Pause(100);
-    }
+    const std::string chooser = program.WaitForWindowOtherThan({id, question}, 10000);
     ASSERT_FALSE(chooser.empty()) << "Yes asked for no file";
     ChoosePath(chooser, dataFile);
     EXPECT_EQ(program.WaitForExit(10000), std::optional<int>(0));
@@ -210,19 +203,10 @@ TEST_F(ProgramInUse, ASaveFailingPastTheFileSizeLimitKeepsTheProgramAndItsChange
     const std::string question = program.WaitForOtherWindow(id, 10000);
     ASSERT_FALSE(question.empty()) << "no save question";
     Key(question, "Return"); // Yes
-    const auto otherThan = [&](const std::vector<std::string>& known) {
-        for (int waited = 0; waited < 10000; waited += 100) {
-            for (const std::string& window : program.Windows())
-                if (std::find(known.begin(), known.end(), window) == known.end())
-                    return window;
-            Pause(100);
-        }
-        return std::string();
-    };
-    const std::string chooser = otherThan({id, question});
+    const std::string chooser = program.WaitForWindowOtherThan({id, question}, 10000);
     ASSERT_FALSE(chooser.empty()) << "Yes asked for no file";
     ChoosePath(chooser, target);
-    const std::string failure = otherThan({id, question, chooser});
+    const std::string failure = program.WaitForWindowOtherThan({id, question, chooser}, 10000);
     ASSERT_FALSE(failure.empty()) << "no message of the failed save; the program ended with "
                                   << program.WaitForExit(2000).value_or(-1);
     Key(failure, "Return");
