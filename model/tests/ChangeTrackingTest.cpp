@@ -50,6 +50,11 @@ TEST_F(ChangeTrackingFixture, EditsMarkTheBookModified)
     form->Insert(button);
     book->GetProject().Forms().Insert(form);
     Expression* expression = book->GetExpressions().Item(book->GetExpressions().Add()).Get();
+    // A second sheet, so hiding the first leaves one shown.
+    auto other = SharedPtr<Datasheet>::Adopt(
+        app->GetFactory().CreateDatasheet(book, book->GetSheets().NextFreeIndex()));
+    other->SetName(u"Other");
+    book->GetSheets().Add(other.Get());
 
     const std::pair<const char*, std::function<void()>> edits[] = {
         {"shape fill", [&] { shape->GetStyle().SetFill(MakeShared<Shapes::Style::FillSolid>(Color::FromRgb(0xFF))); }},
@@ -60,11 +65,14 @@ TEST_F(ChangeTrackingFixture, EditsMarkTheBookModified)
          }},
         {"expression", [&] { expression->SetFormula(u"=A1+1"); }},
         {"sheet renamed", [&] { sheet->SetName(u"Renamed"); }},
+        {"sheet hidden", [&] { sheet->SetVisibility(1); }},
+        {"sheet shown", [&] { sheet->SetVisibility(0); }},
         {"name added", [&] {
              auto name = SharedPtr<DefinedName>::Adopt(app->GetFactory().CreateDefinedName(7));
              name->SetName(u"Added");
              book->GetNames().Add(name);
          }},
+        {"name removed", [&] { book->GetNames().Remove(7); }},
     };
     for (const auto& [what, edit] : edits) {
         book->SetModified(false, true);
