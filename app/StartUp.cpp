@@ -37,6 +37,8 @@
 #include "storage/xml/book/Storage.h"
 #include "tools/GoalSeek.h"
 
+#include <csignal>
+
 namespace Quillan {
 
 namespace start_up_detail {
@@ -184,6 +186,11 @@ void ShowAboutBox()
 
 int RunProgram()
 {
+    // A write past the file-size limit the program was started under (a
+    // shell's ulimit, a quota) fails with EFBIG, which the save reports and
+    // survives with the book still changed; the signal's own default would
+    // end the program there and lose every edit held in memory.
+    std::signal(SIGXFSZ, SIG_IGN);
     CQuillanApp app;
     const bool started = app.InitInstance();
     if (started)

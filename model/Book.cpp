@@ -746,11 +746,18 @@ void Book::OnEventFired(const EventService::CEvent& event)
         const DefinedName* name = static_cast<const Object_Event<DefinedName>&>(event).Sender();
         if (name && name->Identifier() > m_highestNameId)
             m_highestNameId = name->Identifier();
+        // Names, tab names and which sheets are hidden are saved with the
+        // book's data: a change of them alone is a change the close must
+        // ask about.
+        MarkModified();
     } else if (id == EventTypes::Names_NameRemoved) {
         OnNamesChanged();
+        MarkModified();
     } else if (id == EventTypes::Sheet_NameChanged || id == EventTypes::Sheet_VisibilityChanged ||
                id == Modules_ModuleAdded || id == Modules_ModuleRemoved || id == Forms_FormAdded ||
                id == Forms_FormRemoved) {
+        if (id == EventTypes::Sheet_NameChanged || id == EventTypes::Sheet_VisibilityChanged)
+            MarkModified();
         FireSimple(EventTypes::Book_StructureChanged);
     } else if (id == EventTypes::Sheet_PageSettingsChanged) {
         FireEvent(event);

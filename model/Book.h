@@ -237,6 +237,17 @@ public:
     // Book_NameChanged, as the window's caption shows it.
     const std::u16string& DataFilePath() const noexcept { return m_dataFilePath; }
     void SetDataFilePath(const std::u16string& path);
+    // The digest of the data file at DataFileDigestPath() as the book last
+    // read or wrote it (0 when it did neither): an export over that path
+    // refuses a file another program (another copy of the program) wrote
+    // there since, as SourceDigest() does for the book's own file.
+    std::uint64_t DataFileDigest() const noexcept { return m_dataFileDigest; }
+    const std::u16string& DataFileDigestPath() const noexcept { return m_dataFileDigestPath; }
+    void SetDataFileDigest(const std::u16string& path, std::uint64_t digest)
+    {
+        m_dataFileDigestPath = path;
+        m_dataFileDigest = digest;
+    }
     // A digest of the bytes of the file at SourceDigestPath(), as the load
     // read them or the last save there wrote them (0 when neither did): a
     // save that reads that file again refuses it when another program has
@@ -413,6 +424,8 @@ private:
     std::vector<std::u16string> m_functionNames;
     CalculationProperties m_calculation;
     std::u16string m_dataFilePath;
+    std::uint64_t m_dataFileDigest = 0;
+    std::u16string m_dataFileDigestPath;
     ProductInfo m_product;
     std::uint8_t m_opened = 0;
     bool m_closing = false;

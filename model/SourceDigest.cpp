@@ -77,12 +77,17 @@ bool ReadHeldSource(Book& book, const std::u16string& source, Platform::BulkByte
 
 void RefuseOverwritingReplacement(const Book& book, const std::u16string& target)
 {
-    if (book.SourceDigest() == 0 || book.SourceDigestPath() != DigestPath(target))
+    RefuseOverwritingReplacement(book.SourceDigestPath(), book.SourceDigest(), target);
+}
+
+void RefuseOverwritingReplacement(const std::u16string& heldPath, std::uint64_t held, const std::u16string& target)
+{
+    if (held == 0 || heldPath != DigestPath(target))
         return;
     // 0: no file there, or none that can be read, which the save replaces
     // as the user's own.
     const std::uint64_t there = FileDigest(Utils::SystemPath(target));
-    if (there != 0 && there != book.SourceDigest())
+    if (there != 0 && there != held)
         throw Exception(u"The file '" + target +
                         u"' was changed by another program after the book was opened; saving the book over "
                         u"it would lose that program's file. The book was not saved.");

@@ -38,6 +38,9 @@ bool ReadHeldSource(Book& book, const std::u16string& source, Platform::BulkByte
 // file renamed into its place): saving over it would lose that file. Nothing
 // at the path (the file deleted or renamed away) is no refusal.
 void RefuseOverwritingReplacement(const Book& book, const std::u16string& target);
+// The same refusal for a file of the book other than its own (its data
+// file), held as `heldPath` with the digest `held`.
+void RefuseOverwritingReplacement(const std::u16string& heldPath, std::uint64_t held, const std::u16string& target);
 // The file at `path`, which the save just wrote, held by the book as its
 // file from now on.
 void HoldSavedSource(Book& book, const std::u16string& path);

@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include "platform/BytesDigest.h"
 #include "platform/FileDescriptor.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -210,13 +212,33 @@ namespace {
 // user's own "book.xlsx.backup" from ever reading as one of them.
 constexpr std::string_view kReplaceTempMarker = ".saving-";
 
-bool IsReplaceTempName(std::string_view name, std::string_view target)
+// The name a temporary of `target` starts with, before mkstemp's six: the
+// target's whole name and the marker. A name so long that this would pass
+// the longest name a folder takes is cut (at a character's start) and given a
+// digest of the whole name, so two long names that begin alike still have
+// temporaries of their own: a save of one never takes the other's (a save
+// still at work) for its own stale one.
+std::string ReplaceTempHead(std::string_view target)
 {
-    const size_t head = target.size() + kReplaceTempMarker.size();
-    if (name.size() != head + 6 || !name.starts_with(target) ||
-        name.substr(target.size(), kReplaceTempMarker.size()) != kReplaceTempMarker)
+    constexpr size_t digestChars = 16;
+    if (target.size() + kReplaceTempMarker.size() + 6 <= NAME_MAX)
+        return std::string(target) + std::string(kReplaceTempMarker);
+    size_t cut = NAME_MAX - kReplaceTempMarker.size() - 6 - 1 - digestChars;
+    while (cut > 0 && (static_cast<unsigned char>(target[cut]) & 0xC0) == 0x80)
+        --cut;
+    std::uint64_t digest = BytesDigest::Of(reinterpret_cast<const std::uint8_t*>(target.data()), target.size());
+    std::string head(target.substr(0, cut));
+    head += '~';
+    for (size_t i = 0; i < digestChars; ++i, digest >>= 4)
+        head += "0123456789abcdef"[digest & 0xF];
+    return head + std::string(kReplaceTempMarker);
+}
+
+bool IsReplaceTempName(std::string_view name, std::string_view head)
+{
+    if (name.size() != head.size() + 6 || !name.starts_with(head))
         return false;
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(head), name.end(), [](char c) {
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(head.size()), name.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     });
 }
@@ -229,11 +251,11 @@ void RemoveStaleReplaceTemps(const std::string& path, const struct timespec& sta
 {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    const std::string target = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string head = ReplaceTempHead(slash == std::string::npos ? path : path.substr(slash + 1));
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (!IsReplaceTempName(name, target))
+        if (!IsReplaceTempName(name, head))
             continue;
         struct stat info {};
         const std::string full = it->path().string();
@@ -281,19 +303,26 @@ int ReplaceFileWith(const std::string& givenPath, const std::function<int(int de
         path = real;
         std::free(real);
     }
-    std::string temp = path + std::string(kReplaceTempMarker) + "XXXXXX";
-    FileDescriptor file(::mkstemp(temp.data()));
-    if (file.Get() < 0)
-        return errno;
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::string temp = path.substr(0, nameStart) + ReplaceTempHead(std::string_view(path).substr(nameStart)) + "XXXXXX";
     struct stat info {};
     mode_t mode = 0;
     if (::stat(path.c_str(), &info) == 0) {
+        // The new file goes in by rename, which the folder allows whatever
+        // the file's own permission: a file its owner made read-only (or
+        // one this user may not write) is refused as writing into it would be.
+        if (S_ISREG(info.st_mode) && ((info.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0))
+            return EACCES;
         mode = info.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
+    FileDescriptor file(::mkstemp(temp.data()));
+    if (file.Get() < 0)
+        return errno;
     int error = 0;
     try {
         error = write(file.Get());

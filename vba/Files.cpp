@@ -128,7 +128,8 @@ void RunOpen(const Nodes::COpen& open)
     }
 }
 
-void WriteRecord(CFile& file, const _st_variant* value, bool quoted)
+// 0, or the errno of a write that failed.
+int WriteRecord(CFile& file, const _st_variant* value, bool quoted)
 {
     std::u16string text;
     if (value && value->IsString()) {
@@ -137,7 +138,7 @@ void WriteRecord(CFile& file, const _st_variant* value, bool quoted)
     } else if (value) {
         text = ConcatText(*value);
     }
-    file.Write(Utils::WideToAnsi(text) + "\r\n");
+    return file.Write(Utils::WideToAnsi(text) + "\r\n");
 }
 
 // Input #: a line Write # quoted is its text, others are read as typed
@@ -174,6 +175,7 @@ int CFile::Open(const std::string& path, const char* mode)
     }
     ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     m_stream = ::fdopen(descriptor, mode);
+    m_path = path;
     m_reading = std::strcmp(mode, "r") == 0;
     if (!m_stream) {
         const int error = errno;
@@ -225,10 +227,19 @@ bool CFile::ReadLine(std::u16string& line)
     return any;
 }
 
-void CFile::Write(std::string_view bytes)
+int CFile::Write(std::string_view bytes)
 {
-    if (m_stream && !bytes.empty())
-        std::fwrite(bytes.data(), 1, bytes.size(), m_stream);
+    if (!m_stream || bytes.empty())
+        return 0;
+    // Written through at once, so a write the disk refuses (full, past the
+    // file-size limit) fails the statement that made it, where the macro can
+    // trap it, and is never dropped unseen when the stream closes.
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), m_stream) == bytes.size() && std::fflush(m_stream) == 0)
+        return 0;
+    const int error = errno != 0 ? errno : EIO;
+    std::clearerr(m_stream);
+    return error;
 }
 
 // ---- Paths and failures ----
@@ -300,7 +311,15 @@ void RunFileStatement(const Nodes::CFile& statement)
         _st_variant value;
         if (operand->operand)
             value = Interpreter::EvaluatePlain(*operand->operand);
-        WriteRecord(file, operand->operand ? &value : nullptr, NodeAs<Nodes::CWrite>(&statement) != nullptr);
+        const int error =
+            WriteRecord(file, operand->operand ? &value : nullptr, NodeAs<Nodes::CWrite>(&statement) != nullptr);
+        if (error != 0) {
+            const std::u16string cannot = u"File '" + Utils::DecodeUtf8(file.Path()) + u"' can't be written.";
+            if (error == ENOSPC || error == EDQUOT || error == EFBIG)
+                Raise(cannot + u" Disk full.", &statement, 61);
+            else
+                Raise(cannot, &statement, 75);
+        }
         return;
     }
     if (!operand->operand)

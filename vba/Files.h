@@ -34,10 +34,14 @@ public:
     bool AtEnd() const;
     // One line without its CR and LF; false at the end with nothing read.
     bool ReadLine(std::u16string& line);
-    void Write(std::string_view bytes);
+    // 0, or the errno of a write that failed.
+    int Write(std::string_view bytes);
+    // The path the file was opened with.
+    const std::string& Path() const { return m_path; }
 
 private:
     std::FILE* m_stream = nullptr;
+    std::string m_path;
     bool m_reading = false;
 };
 

@@ -15,7 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -163,17 +165,61 @@ TEST_F(ProgramInUse, YesToTheSaveQuestionOnClosingSavesTheBook)
     const std::string question = program.WaitForOtherWindow(id, 10000);
     ASSERT_FALSE(question.empty()) << "no save question";
     Key(question, "Return"); // Yes is the first button
-    std::string chooser;
-    for (int waited = 0; waited < 10000 && chooser.empty(); waited += 100) {
-        for (const std::string& window : program.Windows())
-            if (window != id && window != question)
-                chooser = window;
-        Pause(100);
-    }
+    const std::string chooser = program.WaitForWindowOtherThan({id, question}, 10000);
     ASSERT_FALSE(chooser.empty()) << "Yes asked for no file";
     ChoosePath(chooser, dataFile);
     EXPECT_EQ(program.WaitForExit(10000), std::optional<int>(0));
     EXPECT_NE(ReadText(dataFile).find("Saved on close"), std::string::npos);
+}
+
+// Started under a file-size limit smaller than its data file (a shell's
+// ulimit, a quota), the program's save from the close question fails: the
+// program says so and stays, its book still changed and nothing left on
+// disk, and the next close asks again.
+TEST_F(ProgramInUse, ASaveFailingPastTheFileSizeLimitKeepsTheProgramAndItsChanges)
+{
+    const std::string folder = "/tmp/brindle-fsize-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    const std::string target = folder + "/book.xml";
+    std::optional<CRunningProgram> started;
+    {
+        // The limit passes to the program; this process takes it back at once.
+        rlimit before {};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        rlimit limited = before;
+        limited.rlim_cur = 512;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+        started.emplace(BRINDLE_PROGRAM);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+    }
+    CRunningProgram& program = *started;
+    const std::string id = StartSized(program);
+    ASSERT_FALSE(id.empty()) << "no window";
+    Click(id, CellSpot(6, 3));
+    Type(id, "Held 7");
+    Key(id, "Return");
+
+    ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+    const std::string question = program.WaitForOtherWindow(id, 10000);
+    ASSERT_FALSE(question.empty()) << "no save question";
+    Key(question, "Return"); // Yes
+    const std::string chooser = program.WaitForWindowOtherThan({id, question}, 10000);
+    ASSERT_FALSE(chooser.empty()) << "Yes asked for no file";
+    ChoosePath(chooser, target);
+    const std::string failure = program.WaitForWindowOtherThan({id, question, chooser}, 10000);
+    ASSERT_FALSE(failure.empty()) << "no message of the failed save; the program ended with "
+                                  << program.WaitForExit(2000).value_or(-1);
+    Key(failure, "Return");
+    ASSERT_TRUE(program.WaitForOnly(id, 10000)) << "the failed save closed the program";
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "a cut file or a temporary is left";
+
+    // Still changed: the next close asks again, and No ends the program.
+    ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+    const std::string again = program.WaitForQuestionOrExit(id, 10000);
+    ASSERT_FALSE(again.empty()) << "the changes were dropped without a question";
+    Key(again, "alt+n");
+    EXPECT_EQ(program.WaitForExit(10000), std::optional<int>(0));
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/GoldenImage.h"
 #include "platform/Surfaces.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -159,6 +160,18 @@ public:
         for (int waited = 0; waited < timeoutMs; waited += 100) {
             for (const std::string& id : Windows())
                 if (id != main)
+                    return id;
+            Pause(100);
+        }
+        return {};
+    }
+    // A window of the program that is none of `known` (the next dialog
+    // while earlier ones may still be closing); empty after the time.
+    std::string WaitForWindowOtherThan(const std::vector<std::string>& known, int timeoutMs) const
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 100) {
+            for (const std::string& id : Windows())
+                if (std::find(known.begin(), known.end(), id) == known.end())
                     return id;
             Pause(100);
         }

@@ -5,6 +5,8 @@
 #include "model/Cell.h"
 #include "model/Datasheet.h"
 #include "model/Expressions.h"
+#include "model/Factory.h"
+#include "model/Names.h"
 #include "model/Sheets.h"
 #include "model/Shape.h"
 #include "model/ShapeList.h"
@@ -48,6 +50,11 @@ TEST_F(ChangeTrackingFixture, EditsMarkTheBookModified)
     form->Insert(button);
     book->GetProject().Forms().Insert(form);
     Expression* expression = book->GetExpressions().Item(book->GetExpressions().Add()).Get();
+    // A second sheet, so hiding the first leaves one shown.
+    auto other = SharedPtr<Datasheet>::Adopt(
+        app->GetFactory().CreateDatasheet(book, book->GetSheets().NextFreeIndex()));
+    other->SetName(u"Other");
+    book->GetSheets().Add(other.Get());
 
     const std::pair<const char*, std::function<void()>> edits[] = {
         {"shape fill", [&] { shape->GetStyle().SetFill(MakeShared<Shapes::Style::FillSolid>(Color::FromRgb(0xFF))); }},
@@ -57,6 +64,15 @@ TEST_F(ChangeTrackingFixture, EditsMarkTheBookModified)
              sheet->GetRows().InsertRange(0, 1);
          }},
         {"expression", [&] { expression->SetFormula(u"=A1+1"); }},
+        {"sheet renamed", [&] { sheet->SetName(u"Renamed"); }},
+        {"sheet hidden", [&] { sheet->SetVisibility(1); }},
+        {"sheet shown", [&] { sheet->SetVisibility(0); }},
+        {"name added", [&] {
+             auto name = SharedPtr<DefinedName>::Adopt(app->GetFactory().CreateDefinedName(7));
+             name->SetName(u"Added");
+             book->GetNames().Add(name);
+         }},
+        {"name removed", [&] { book->GetNames().Remove(7); }},
     };
     for (const auto& [what, edit] : edits) {
         book->SetModified(false, true);

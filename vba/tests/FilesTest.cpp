@@ -5,6 +5,8 @@
 
 #include "vba/Files.h"
 
+#include "platform/tests/FileSizeLimit.h"
+
 #include "foundation/Utf.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +94,31 @@ TEST_F(VbaFiles, AppendAddsToTheEndAndCreatesAMissingFile)
               "");
     EXPECT_EQ(Read("log.txt"), "old\r\nnew\r\n");
     EXPECT_EQ(Read("fresh.txt"), "one\r\n");
+}
+
+// A write the disk refuses (here the file-size limit, as a full disk would)
+// is the statement's error, which the macro can trap; the text is not
+// dropped unseen at Close.
+TEST_F(VbaFiles, AWriteTheDiskRefusesIsAnErrorTheMacroTraps)
+{
+    const std::string source = "Sub Main()\nDim i\nOn Error Resume Next\n"
+                               "Open \"%F/big.txt\" For Output As #1\n%S #1, \"short\"\nOut.Log Err.Number\n"
+                               "For i = 1 To 10\n%S #1, \"0123456789\"\nIf Err.Number <> 0 Then Exit For\nNext\n"
+                               "Out.Log i, Err.Number, Err.Description\nClose #1\nEnd Sub\n";
+    for (const std::string statement : {"Print", "Write"}) {
+        SCOPED_TRACE(statement);
+        std::string text = source;
+        for (auto at = text.find("%S"); at != std::string::npos; at = text.find("%S"))
+            text.replace(at, 2, statement);
+        std::string output;
+        {
+            PlatformTesting::CFileSizeLimit limit(40);
+            ASSERT_TRUE(limit.Set());
+            output = Run(text);
+        }
+        EXPECT_EQ(output, "0\n3 61 File '" + (folder / "big.txt").string() + "' can't be written. Disk full.\n");
+        EXPECT_EQ(Read("big.txt").size(), 40u);
+    }
 }
 
 TEST_F(VbaFiles, FileNumbers)

@@ -11,6 +11,7 @@
 #include "model/Application.h"
 #include "model/Exception.h"
 #include "model/Factory.h"
+#include "model/SourceDigest.h"
 #include "platform/FileSystem.h"
 #include "workbook/Guards.h"
 #include "workbook/LoadBudget.h"
@@ -167,6 +168,18 @@ void CStorage::LoadFile(const std::u16string& path, Spreadsheet::Book& book, boo
     XmlLib::Stream::Read::CMemory lastReading(bytes);
     storage_detail::CheckThenApply(bytes.Data(), bytes.Size(), lastReading, book, dataFile,
                                    storage_detail::FileWhere(path), checkOnly);
+    if (!checkOnly)
+        HoldDigest(book, dataFile, path, Spreadsheet::BytesDigest(bytes.Data(), bytes.Size()));
+}
+
+// The file as this book last read or wrote it: a save over its path refuses
+// what another program (another copy of this one) wrote there since.
+void CStorage::HoldDigest(Spreadsheet::Book& book, bool dataFile, const std::u16string& path, std::uint64_t digest)
+{
+    if (dataFile)
+        book.SetDataFileDigest(Spreadsheet::DigestPath(path), digest);
+    else
+        book.SetSourceDigest(Spreadsheet::DigestPath(path), digest);
 }
 
 void CStorage::SaveFile(const std::u16string& path, Spreadsheet::Book& book, bool dataFile)
@@ -174,8 +187,13 @@ void CStorage::SaveFile(const std::u16string& path, Spreadsheet::Book& book, boo
     const std::vector<std::uint8_t> bytes = Write(book, dataFile);
     storage_detail::CheckReopens(bytes, book, dataFile, path);
     storage_detail::CheckLoadsAgain(bytes, book, dataFile, path);
+    if (dataFile)
+        Spreadsheet::RefuseOverwritingReplacement(book.DataFileDigestPath(), book.DataFileDigest(), path);
+    else
+        Spreadsheet::RefuseOverwritingReplacement(book, path);
     if (const int error = m_files->Replace(Utils::SystemPath(path), bytes.data(), bytes.size()))
         throw Serialization::CException(u"Can't save file '" + path + u"': " + Utils::DecodeUtf8(std::strerror(error)));
+    HoldDigest(book, dataFile, path, Spreadsheet::BytesDigest(bytes.data(), bytes.size()));
 }
 
 bool CStorage::SaveData(const std::u16string& path, Spreadsheet::Book& book)

@@ -60,6 +60,7 @@ public:
 private:
     void LoadFile(const std::u16string& path, Spreadsheet::Book& book, bool dataFile, bool checkOnly = false);
     void SaveFile(const std::u16string& path, Spreadsheet::Book& book, bool dataFile);
+    static void HoldDigest(Spreadsheet::Book& book, bool dataFile, const std::u16string& path, std::uint64_t digest);
 
     std::shared_ptr<CFileLayer> m_files;
 };

@@ -34,6 +34,9 @@
 #include <cstdlib>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <regex>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1275,6 +1278,139 @@ TEST_F(XmlDataFile, WritesTheSystemCutShortFailTheSaveAndLeaveTheOldFile)
     EXPECT_EQ(files, 2u);
     EXPECT_TRUE(book->Save());
     EXPECT_NE(ReadText(path), DemoBook);
+}
+
+// Two copies of the program on one file: each save over it refuses a file
+// the other wrote there since this book last read or wrote it, leaving that
+// file and this book's changes for a save elsewhere; a file deleted since,
+// or one this book wrote itself, is saved over.
+TEST_F(XmlDataFile, ASaveOverAFileAnotherCopyWroteSinceIsRefused)
+{
+    const auto edit = [](Book& book, double value) {
+        dynamic_cast<Spreadsheet::Datasheet&>(*book.GetSheets().Item(1u)).GetCell(4, 4, true)->SetValue(_st_variant(value));
+    };
+    struct Case {
+        const char* route;
+        bool dataFile;
+    };
+    for (const Case& c : {Case{"data file", true}, Case{"book file", false}}) {
+        SCOPED_TRACE(c.route);
+        app->messages.clear();
+        const std::u16string path = PathOf(c.dataFile ? "shared-data.xml" : "shared-book.xml");
+        const std::u16string elsewhere = PathOf(c.dataFile ? "other-data.xml" : "other-book.xml");
+        if (c.dataFile) {
+            auto maker = LoadText(DemoBook);
+            edit(*maker, 1);
+            ASSERT_TRUE(maker->Export(path));
+        } else {
+            WriteText(path, DemoBook);
+        }
+        const auto open = [&] {
+            auto book = c.dataFile ? LoadText(DemoBook) : NewBook();
+            EXPECT_TRUE(c.dataFile ? book->Import(path) : book->LoadFromPath(path));
+            return book;
+        };
+        const auto save = [&](Book& book, const std::u16string& target) {
+            return c.dataFile ? book.Export(target) : book.SaveAs(target);
+        };
+        auto first = open();
+        auto second = open();
+        edit(*first, 11);
+        ASSERT_TRUE(save(*first, path));
+        const std::string firstSaved = ReadText(path);
+        edit(*first, 12);
+        ASSERT_TRUE(save(*first, path)) << "its own save is no other program's";
+        const std::string firstSavedAgain = ReadText(path);
+        EXPECT_NE(firstSavedAgain, firstSaved);
+
+        edit(*second, 22);
+        EXPECT_FALSE(save(*second, path));
+        ASSERT_EQ(app->messages.size(), 1u);
+        EXPECT_EQ(app->messages[0], u"The file '" + path +
+                                        u"' was changed by another program after the book was opened; saving the "
+                                        u"book over it would lose that program's file. The book was not saved.");
+        EXPECT_EQ(ReadText(path), firstSavedAgain);
+        EXPECT_TRUE(second->IsModified());
+        // Saved elsewhere, the changes are kept; the file deleted, the path
+        // takes them too.
+        EXPECT_TRUE(save(*second, elsewhere));
+        EXPECT_NE(ReadText(elsewhere).find("v=\"22\""), std::string::npos);
+        edit(*first, 13);
+        std::filesystem::remove(path);
+        EXPECT_TRUE(save(*first, path));
+        EXPECT_NE(ReadText(path).find("v=\"13\""), std::string::npos);
+        EXPECT_EQ(app->messages.size(), 1u);
+    }
+}
+
+// What stands at the path is not a file the save may replace: a file made
+// read-only (which a rename into its place would pass over), a folder. The
+// save says so, leaves it as it was and nothing beside it, and the book
+// stays changed.
+TEST_F(XmlDataFile, ASaveOverWhatItMayNotReplaceLeavesItAndSaysSo)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        std::u16string says;
+    };
+    const Case cases[] = {
+        {"read-only file",
+         [](const std::string& path) {
+             std::ofstream(path) << "kept";
+             fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+         },
+         u": Permission denied"},
+        {"folder", [](const std::string& path) { fs::create_directory(path); }, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder + "/case");
+        fs::create_directory(folder + "/case");
+        const std::u16string path = PathOf("case/target.xml");
+        c.make(Utils::ToUtf8(path));
+        auto book = LoadText(DemoBook);
+        dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(1u)).GetCell(4, 4, true)->SetValue(_st_variant(5.0));
+        app->messages.clear();
+        EXPECT_FALSE(book->Export(path));
+        ASSERT_EQ(app->messages.size(), 1u);
+        EXPECT_TRUE(app->messages[0].starts_with(u"Can't save file '" + path + u"'") &&
+                    app->messages[0].ends_with(c.says))
+            << Utils::ToUtf8(app->messages[0]);
+        EXPECT_TRUE(book->IsModified());
+        if (fs::is_regular_file(Utils::ToUtf8(path)))
+            EXPECT_EQ(ReadText(path), "kept");
+        else
+            EXPECT_TRUE(fs::is_directory(Utils::ToUtf8(path)));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder + "/case"), fs::directory_iterator()), 1);
+    }
+}
+
+// A name the folder takes is saved under, however long: the temporary the
+// save writes beside it first takes a cut of the name, never past the
+// longest name (and never inside a character), and is gone after the save.
+TEST_F(XmlDataFile, TheLongestNamesAFolderTakesAreSavedUnder)
+{
+    const std::string accented = "\xC3\xA9";  // two bytes, so a cut may fall inside it
+    for (const std::string& name :
+         {std::string(251, 'n') + ".xml", std::string(239, 'n') + accented + std::string(10, 'n') + ".xml"}) {
+        SCOPED_TRACE(name.size());
+        ASSERT_LE(name.size(), 255u);
+        const std::u16string path = PathOf(name);
+        auto book = LoadText(DemoBook);
+        dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(1u)).GetCell(4, 4, true)->SetValue(_st_variant(5.0));
+        app->messages.clear();
+        EXPECT_TRUE(book->Export(path)) << (app->messages.empty() ? "" : Utils::ToUtf8(app->messages[0]));
+        EXPECT_NE(ReadText(path).find("<Book"), std::string::npos);
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            (void)entry;
+            ++files;
+        }
+        EXPECT_EQ(files, 1u);
+        std::filesystem::remove(Utils::ToUtf8(path));
+    }
 }
 
 TEST_F(XmlDataFile, SheetElementsOfTheOtherKindTouchNoSheet)
