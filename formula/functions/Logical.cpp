@@ -7,8 +7,6 @@
 #include "formula/functions/Gather.h"
 #include "formula/functions/Handlers.h"
 
-#include "foundation/CharCase.h"
-
 namespace FunctionFactory {
 
 namespace {
@@ -81,9 +79,9 @@ uint8_t IfError(CCallContext& c) { return OnError(c, false); }
 uint8_t IfNA(CCallContext& c) { return OnError(c, true); }
 
 // AND, OR and XOR take Booleans and numbers from every argument; an
-// omitted argument counts as FALSE and the text TRUE or FALSE written as an
-// argument as its Boolean, as the cached values of the books have it; other
-// text is passed over; an error is the result; no value at all is #VALUE!.
+// omitted argument counts as FALSE, as the cached values of the books have
+// it; text is passed over, even the text TRUE written as an argument; an
+// error is the result; no value at all is #VALUE!.
 uint8_t Combine(CCallContext& c, uint16_t id)
 {
     if (!ArgumentCountIn(c, 1, 255))
@@ -106,17 +104,11 @@ uint8_t Combine(CCallContext& c, uint16_t id)
             continue;
         }
         bool failed = false;
-        VisitArgument(c, i, id, [&](const _st_variant& value, EValueOrigin origin) {
+        VisitArgument(c, i, id, [&](const _st_variant& value, EValueOrigin) {
             if (value.IsError()) {
                 *c.result = value;
                 failed = true;
                 return false;
-            }
-            if (origin == EValueOrigin::Direct && value.Type() == VariantType::String) {
-                const std::u16string_view text = value.GetString();
-                if (Utils::EqualsNoCase(text, u"TRUE") || Utils::EqualsNoCase(text, u"FALSE"))
-                    take(text.size() == 4);
-                return true;
             }
             if (value.Type() != VariantType::Boolean && !value.IsNumber())
                 return true;

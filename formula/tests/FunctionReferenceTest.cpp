@@ -97,10 +97,6 @@ const std::map<std::string, std::pair<std::string, const char*>> kOwnResults = {
     {"=SUM(\"3\",1)", {"n:4", "a number written as text given directly counts as its number"}},
     {"=MAX(\"3\",2)", {"n:3", "a number written as text given directly counts as its number"}},
     {"=PRODUCT(\"2\",3)", {"n:6", "a number written as text given directly counts as its number"}},
-    {"=OR(\"false\")", {"b:FALSE", "the text TRUE or FALSE given directly counts as its Boolean, as the cached values "
-                                      "of the books have it"}},
-    {"=XOR(\"True\",FALSE)", {"b:TRUE", "the text TRUE or FALSE given directly counts as its Boolean, as the cached "
-                                         "values of the books have it"}},
 };
 
 // Numbers agree to 12 significant digits (the reference computes in long double).
