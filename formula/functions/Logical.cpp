@@ -78,15 +78,31 @@ uint8_t OnError(CCallContext& c, bool onlyNA)
 uint8_t IfError(CCallContext& c) { return OnError(c, false); }
 uint8_t IfNA(CCallContext& c) { return OnError(c, true); }
 
-// AND, OR and XOR take Booleans and numbers from every argument; text is
-// passed over; an error is the result; no value at all is #VALUE!.
+// AND, OR and XOR take Booleans and numbers from every argument; an
+// omitted argument counts as FALSE, as the cached values of the books have
+// it; text is passed over, even the text TRUE written as an argument; an
+// error is the result; no value at all is #VALUE!.
 uint8_t Combine(CCallContext& c, uint16_t id)
 {
     if (!ArgumentCountIn(c, 1, 255))
         return 0;
     bool found = false;
     bool state = id == IdAnd;
+    const auto take = [&](bool b) {
+        found = true;
+        // Every value is read: an error after the deciding one is still the result.
+        if (id == IdAnd && !b)
+            state = false;
+        else if (id == IdOr && b)
+            state = true;
+        else if (id == IdXor)
+            state = state != b;
+    };
     for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
+        if (ArgumentAt(c, i).IsEmpty()) {
+            take(false);
+            continue;
+        }
         bool failed = false;
         VisitArgument(c, i, id, [&](const _st_variant& value, EValueOrigin) {
             if (value.IsError()) {
@@ -96,15 +112,7 @@ uint8_t Combine(CCallContext& c, uint16_t id)
             }
             if (value.Type() != VariantType::Boolean && !value.IsNumber())
                 return true;
-            const bool b = value.Type() == VariantType::Boolean ? value.ToBool() : value.ToDouble() != 0;
-            found = true;
-            // Every value is read: an error after the deciding one is still the result.
-            if (id == IdAnd && !b)
-                state = false;
-            else if (id == IdOr && b)
-                state = true;
-            else if (id == IdXor)
-                state = state != b;
+            take(value.Type() == VariantType::Boolean ? value.ToBool() : value.ToDouble() != 0);
             return true;
         });
         if (failed || c.ResultIsError() || !c.CanContinue())

@@ -290,10 +290,23 @@ uint8_t Mod(CCallContext& c)
         c.SetError(Error::ErrorDiv0);
         return 0;
     }
-    double r = x - d * std::floor(ToSignificant15(x / d));
-    // A remainder of a whole divisor or a rounding residue is none.
-    if (std::fabs(r) >= std::fabs(d) || std::fabs(r) <= std::fabs(d) * 1e-12)
+    const double whole = std::floor(ToSignificant15(x / d));
+    double r = x - d * whole;
+    // A remainder of a whole divisor or a rounding residue is none. With no
+    // whole divisor in x, x itself is the remainder: nothing was rounded,
+    // however small it is beside the divisor (=MOD(7,1E+15) is 7).
+    if (whole != 0 && (std::fabs(r) >= std::fabs(d) || std::fabs(r) <= std::fabs(d) * 1e-12))
         r = 0;
+    // Rounding a quotient of fifteen digits or more can overshoot by a whole
+    // divisor and give the remainder the wrong sign (=MOD(1E+15,7) came out
+    // -1); there the exact remainder, moved to the divisor's sign, is the answer.
+    if ((r < 0 && d > 0) || (r > 0 && d < 0)) {
+        r = std::fmod(x, d);
+        if ((r < 0) != (d < 0) && r != 0)
+            r += d;
+        if (std::fabs(r) >= std::fabs(d))
+            r = 0;
+    }
     Write(c, r);
     return 0;
 }

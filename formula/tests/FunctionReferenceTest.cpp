@@ -83,6 +83,8 @@ const std::map<std::string, std::pair<std::string, const char*>> kOwnResults = {
     {"=0^-1", {"e:#DIV/0!", "0 to a negative power divides by zero, as POWER(0,-1) does in both engines"}},
     {"={1,2,3}+{10,20}", {"a1x3:n:11|n:22|e:#N/A", "a position outside an array operand is #N/A"}},
     {"=FACT(5.9)", {"n:120", "the argument is truncated to an integer"}},
+    {"=SIGN(MOD(-1E-300,1E+300))", {"n:0", "a remainder that rounds to the whole divisor is none, and never takes "
+                                            "the dividend's sign"}},
     {"=FACT(171)", {"e:#NUM!", "171! is beyond the range of a double"}},
     {"=MAX({1,\"9\",5})", {"n:5", "text inside an array is passed over, as in cells"}},
     {"=SUM({1,2,\"3\",TRUE})", {"n:3", "text and Booleans inside an array are passed over, as in cells"}},

@@ -51,6 +51,9 @@ HIDDEN_ROWS = [23]
 # and why. The tests list separately where we answer otherwise than both.
 CHOICES = {
     '=SUBTOTAL(109,E20:E24)': ("gnumeric", "hidden rows reach only the gnumeric book"),
+    '=AND("TRUE",1)': ("gnumeric", "text given directly is passed over, not an error"),
+    '=AND("FALSE",1)': ("gnumeric", "text given directly is passed over, not an error"),
+    '=XOR("True",FALSE)': ("gnumeric", "text given directly is passed over, not an error"),
 }
 DIRECT = "a Boolean given directly counts; text there that is no number is #VALUE!"
 for formula in ('=MAX("x",2)', '=MAX(TRUE,0)', '=SUM(TRUE,1)', '=SUM("x")'):
@@ -82,7 +85,9 @@ CASES = [
     '=MAX("x",2)', '=MAX(TRUE,0)', '=MAX({1,"9",5})', '=MIN(4,2,8)', '=MIN(A1:A10)', '=MIN(C1:C7)',
     '=MIN(#N/A,1)',
     '=MOD(-3,2)', '=MOD(3,-2)', '=MOD(3,0)', '=MOD(5.5,2)', '=MOD(6,3)', '=MOD(-10,3)', '=MOD(2.5,-1)',
-    '=MOD(0.3,0.1)', '=CEILING(0.3,0.1)', '=FLOOR(0.3,0.1)', '=ROUND(-0.5,0)', '=ROUNDUP(1E-300,2)',
+    '=MOD(0.3,0.1)', '=MOD(7,1E+15)', '=MOD(0.001,10000000000)', '=MOD(-7,1E+15)',
+    '=MOD(1E+15,7)', '=MOD(-1E+15,-7)', '=SIGN(MOD(-1E-300,1E+300))',
+    '=CEILING(0.3,0.1)', '=FLOOR(0.3,0.1)', '=ROUND(-0.5,0)', '=ROUNDUP(1E-300,2)',
     '=MROUND(10,3)', '=MROUND(-10,-3)', '=MROUND(10,-3)', '=MROUND(5,0)', '=MROUND(7.5,5)',
     '=ODD(1.5)', '=ODD(0)', '=ODD(-2)', '=ODD(3)', '=PI()',
     '=POWER(2,3)', '=POWER(0,0)', '=POWER(0,-1)', '=POWER(-8,1/3)', '=POWER(4,0.5)',
@@ -126,7 +131,8 @@ CASES = [
     ('=IFERROR({1,#N/A},0)', 1, 2),
     '=AND(TRUE,FALSE)', '=AND(TRUE,TRUE)', '=AND(1,0)', '=AND(1,2)', '=AND(A1:A10)', '=AND(H1:H3)',
     '=AND(C1:C7)', '=AND("x",TRUE)', '=AND(A6:A6)', '=OR(0,1)', '=OR(FALSE,#N/A)', '=OR(FALSE,0)',
-    '=OR(H1:H3)', '=XOR(TRUE,TRUE)', '=XOR(1,0)', '=XOR(TRUE,FALSE,TRUE)', '=XOR(A6,TRUE)',
+    '=OR(H1:H3)', '=AND(,TRUE)', '=AND(A6,)', '=OR(A6,)', '=OR(,1)', '=XOR(,TRUE)', '=AND("TRUE",1)',
+    '=AND("FALSE",1)', '=OR("false")', '=XOR("True",FALSE)', '=XOR(TRUE,TRUE)', '=XOR(1,0)', '=XOR(TRUE,FALSE,TRUE)', '=XOR(A6,TRUE)',
     '=NOT(TRUE)', '=NOT(0)', '=NOT("x")', '=TRUE()', '=FALSE()',
     '=ISBLANK(A6)', '=ISBLANK("")', '=ISBLANK(A1)', '=ISERR(#N/A)', '=ISERR(#DIV/0!)', '=ISERR(1)',
     '=ISERROR(#N/A)', '=ISERROR(C2)', '=ISNA(#N/A)', '=ISNA(#VALUE!)', '=ISNUMBER("12")', '=ISNUMBER(12)',
