@@ -30,14 +30,13 @@ void VisibleItemsMap::Settle() const
     if (m_staleFrom == kSettled)
         return;
     const int32_t length = m_positions.Length();
-    for (int32_t i = m_staleFrom; i < length; ++i) {
-        const int32_t before = i == 0 ? -1 : m_positions[i - 1];
-        m_positions[i] = m_hidden[static_cast<size_t>(i)] ? before : before + 1;
-    }
     m_items.Resize(length - m_hiddenCount);
-    for (int32_t i = m_staleFrom; i < length; ++i) {
-        if (!m_hidden[static_cast<size_t>(i)])
-            m_items[m_positions[i]] = i;
+    int32_t position = m_staleFrom == 0 ? -1 : m_positions[m_staleFrom - 1];
+    auto hidden = m_hidden.begin() + m_staleFrom;
+    for (int32_t i = m_staleFrom; i < length; ++i, ++hidden) {
+        if (!*hidden)
+            m_items[++position] = i;
+        m_positions[i] = position;
     }
     m_staleFrom = kSettled;
 }
