@@ -10,6 +10,7 @@ int32_t VisibleItemsMap::Position(int32_t item) const
 {
     if (item < 0 || item >= m_capacity)
         return -1;
+    Settle();
     return item < m_positions.Length() ? m_positions[item] : item - m_hiddenCount;
 }
 
@@ -17,13 +18,27 @@ int32_t VisibleItemsMap::Item(int32_t position) const
 {
     if (position < 0 || position >= m_capacity - m_hiddenCount)
         return -1;
+    Settle();
     return position < m_items.Length() ? m_items[position] : position + m_hiddenCount;
 }
 
-// An item is hidden when it shares its position with the item before it.
-bool VisibleItemsMap::IsHiddenInArrays(int32_t item) const
+// A hidden item shares its position with the item before it (-1 for the
+// first); the items list the visible ones by position. Positions before
+// m_staleFrom and the items they name are still right.
+void VisibleItemsMap::Settle() const
 {
-    return m_positions[item] == HiddenAfter(item);
+    if (m_staleFrom == kSettled)
+        return;
+    const int32_t length = m_positions.Length();
+    m_items.Resize(length - m_hiddenCount);
+    int32_t position = m_staleFrom == 0 ? -1 : m_positions[m_staleFrom - 1];
+    auto hidden = m_hidden.begin() + m_staleFrom;
+    for (int32_t i = m_staleFrom; i < length; ++i, ++hidden) {
+        if (!*hidden)
+            m_items[++position] = i;
+        m_positions[i] = position;
+    }
+    m_staleFrom = kSettled;
 }
 
 void VisibleItemsMap::Extend(int32_t length)
@@ -32,21 +47,8 @@ void VisibleItemsMap::Extend(int32_t length)
     if (length <= old)
         return;
     m_positions.Resize(length);
-    for (int32_t i = old; i < m_positions.Length(); ++i)
-        m_positions[i] = i - m_hiddenCount;
-    const int32_t oldItems = m_items.Length();
-    m_items.Resize(m_positions.Length() - m_hiddenCount);
-    for (int32_t v = oldItems; v < m_items.Length(); ++v)
-        m_items[v] = v + m_hiddenCount;
-}
-
-void VisibleItemsMap::RebuildItems(int32_t from)
-{
-    m_items.Resize(m_positions.Length() - m_hiddenCount);
-    for (int32_t i = std::max(from, 0); i < m_positions.Length(); ++i) {
-        if (!IsHiddenInArrays(i))
-            m_items[m_positions[i]] = i;
-    }
+    m_hidden.resize(static_cast<size_t>(length), false);
+    MarkStale(old);
 }
 
 void VisibleItemsMap::SetHidden(int32_t first, int32_t last, bool hidden)
@@ -55,35 +57,22 @@ void VisibleItemsMap::SetHidden(int32_t first, int32_t last, bool hidden)
     last = std::min(last, m_capacity - 1);
     if (first > last)
         return;
-    int32_t changed = 0;
-    if (hidden) {
+    if (hidden)
         Extend(last + 1);
-        for (int32_t i = first; i <= last; ++i) {
-            if (!IsHiddenInArrays(i))
-                ++changed;
-            m_positions[i] = HiddenAfter(i);
+    else if (m_hiddenCount == 0)
+        return;
+    last = std::min(last, m_positions.Length() - 1);
+    int32_t changed = 0;
+    for (int32_t i = first; i <= last; ++i) {
+        if (m_hidden[static_cast<size_t>(i)] != hidden) {
+            m_hidden[static_cast<size_t>(i)] = hidden;
+            ++changed;
         }
-        if (changed == 0)
-            return;
-        for (int32_t i = last + 1; i < m_positions.Length(); ++i)
-            m_positions[i] -= changed;
-        m_hiddenCount += changed;
-    } else {
-        if (m_hiddenCount == 0)
-            return;
-        last = std::min(last, m_positions.Length() - 1);
-        for (int32_t i = first; i <= last; ++i) {
-            if (IsHiddenInArrays(i))
-                ++changed;
-            m_positions[i] = VisibleAfter(i);
-        }
-        if (changed == 0)
-            return;
-        for (int32_t i = last + 1; i < m_positions.Length(); ++i)
-            m_positions[i] += changed;
-        m_hiddenCount -= changed;
     }
-    RebuildItems(first);
+    if (changed == 0)
+        return;
+    m_hiddenCount += hidden ? changed : -changed;
+    MarkStale(first);
 }
 
 void VisibleItemsMap::HideList(const std::vector<int32_t>& items)
@@ -99,22 +88,16 @@ void VisibleItemsMap::Insert(int32_t position, int32_t count)
         return;
     // Items pushed past the capacity drop off the end; forget the hidden ones.
     const int64_t grown = int64_t{length} + count;
+    int32_t kept = length;
     if (grown > m_capacity) {
-        const int32_t keep = static_cast<int32_t>(std::max<int64_t>(position, int64_t{m_capacity} - count));
-        for (int32_t i = keep; i < length; ++i) {
-            if (IsHiddenInArrays(i))
-                --m_hiddenCount;
-        }
-        m_positions.Resize(keep);
+        kept = static_cast<int32_t>(std::max<int64_t>(position, int64_t{m_capacity} - count));
+        m_hiddenCount -= static_cast<int32_t>(std::count(m_hidden.begin() + kept, m_hidden.end(), true));
+        m_hidden.resize(static_cast<size_t>(kept));
     }
-    const int32_t kept = m_positions.Length();
     const int32_t inserted = static_cast<int32_t>(std::min<int64_t>(count, int64_t{m_capacity} - position));
+    m_hidden.insert(m_hidden.begin() + position, static_cast<size_t>(inserted), false);
     m_positions.Resize(kept + inserted);
-    for (int32_t i = kept - 1; i >= position; --i)
-        m_positions[i + inserted] = m_positions[i] + inserted;
-    for (int32_t i = position; i < position + inserted; ++i)
-        m_positions[i] = VisibleAfter(i);
-    RebuildItems(position);
+    MarkStale(position);
 }
 
 void VisibleItemsMap::Remove(int32_t position, int32_t count)
@@ -123,17 +106,10 @@ void VisibleItemsMap::Remove(int32_t position, int32_t count)
     if (m_hiddenCount == 0 || count <= 0 || position < 0 || position >= length)
         return;
     const int32_t end = static_cast<int32_t>(std::min<int64_t>(int64_t{position} + count, length));
-    int32_t hiddenRemoved = 0;
-    for (int32_t i = position; i < end; ++i) {
-        if (IsHiddenInArrays(i))
-            ++hiddenRemoved;
-    }
-    const int32_t visibleRemoved = end - position - hiddenRemoved;
-    for (int32_t i = end; i < length; ++i)
-        m_positions[i - (end - position)] = m_positions[i] - visibleRemoved;
+    m_hiddenCount -= static_cast<int32_t>(std::count(m_hidden.begin() + position, m_hidden.begin() + end, true));
+    m_hidden.erase(m_hidden.begin() + position, m_hidden.begin() + end);
     m_positions.Resize(length - (end - position));
-    m_hiddenCount -= hiddenRemoved;
-    RebuildItems(position);
+    MarkStale(position);
 }
 
 void VisibleItemsMap::RemoveList(const std::vector<int32_t>& items)
@@ -148,8 +124,10 @@ void VisibleItemsMap::RemoveList(const std::vector<int32_t>& items)
 void VisibleItemsMap::Reset()
 {
     m_hiddenCount = 0;
+    m_hidden.clear();
     m_positions.Clear();
     m_items.Clear();
+    m_staleFrom = kSettled;
 }
 
 } // namespace Spreadsheet

@@ -3,10 +3,15 @@
 // rows (or columns), so views scroll by visible items without walking the
 // hidden flags. The arrays hold entries only up to the highest item touched;
 // beyond them an item's position is its number minus the hidden count.
+// A change only marks the items it touched and where the arrays go stale;
+// the next question brings them up to date in one pass, so a file or a
+// filter changing rows one at a time costs a pass per question, not a pass
+// over every later row per change.
 
 #include "foundation/Assert.h"
 #include "model/ChunkedIntArray.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -34,15 +39,19 @@ public:
     void Reset();
 
 private:
-    bool IsHiddenInArrays(int32_t item) const;
-    int32_t VisibleAfter(int32_t item) const { return item == 0 ? 0 : m_positions[item - 1] + 1; }
-    int32_t HiddenAfter(int32_t item) const { return item == 0 ? -1 : m_positions[item - 1]; }
+    static constexpr int32_t kSettled = INT32_MAX;
+
     void Extend(int32_t length);
-    void RebuildItems(int32_t from);
+    void MarkStale(int32_t from) { m_staleFrom = std::min(m_staleFrom, from); }
+    void Settle() const;
 
     int32_t m_hiddenCount = 0;
-    ChunkedIntArray m_positions;
-    ChunkedIntArray m_items;
+    // One flag per item the arrays hold; the arrays follow them from
+    // m_staleFrom on once settled.
+    std::vector<bool> m_hidden;
+    mutable ChunkedIntArray m_positions;
+    mutable ChunkedIntArray m_items;
+    mutable int32_t m_staleFrom = kSettled;
     int32_t m_capacity;
 };
 

@@ -433,6 +433,55 @@ TEST_F(XlsxHostileSizes, CellsPastTheGridAreCountedInANote)
     EXPECT_EQ(Utils::ToUtf8(ConsoleOf(*book)).find("Sheet 'Sheet2'"), std::string::npos);
 }
 
+// Rows shown one by one on a sheet whose rows are hidden by default, and
+// rows hidden one by one after the last row of the grid was hidden: each
+// change touches one row, not every row after it, so tens of thousands of
+// them load from a part under a megabyte (a pass over the grid per
+// row would take hours).
+TEST_F(XlsxHostileSizes, RowsShownOrHiddenOneByOneCostTheirRowsNotTheGrid)
+{
+    constexpr int32_t kRows = 30000;
+    std::string shown = "<sheetFormatPr defaultRowHeight=\"15\" zeroHeight=\"1\"/><sheetData>";
+    std::string hidden = "<sheetData><row r=\"1048576\" hidden=\"1\"/>";
+    for (int32_t k = 0; k < kRows; ++k) {
+        // Rows 2, 4, 6... shown on the first sheet; rows 1, 3, 5... hidden
+        // on the second.
+        shown += "<row r=\"" + std::to_string(2 * k + 2) + "\"/>";
+        hidden += "<row r=\"" + std::to_string(2 * k + 1) + "\" hidden=\"1\"/>";
+    }
+    shown += "</sheetData>";
+    hidden += "</sheetData>";
+    const TestBound::CBound bound("loading rows shown one by one", std::chrono::seconds(60), std::size_t{512} << 20);
+    auto book = LoadEntries(OneSheetBook(shown, "", hidden));
+    Spreadsheet::Datasheet* first = Data(*book, 0);
+    Spreadsheet::Datasheet* second = Data(*book, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    constexpr int32_t kLast = Spreadsheet::Datasheet::LastRow;
+    const auto& shownMap = first->VisibleRows();
+    EXPECT_EQ(shownMap.HiddenCount(), kLast + 1 - kRows);
+    EXPECT_EQ(shownMap.Position(0), -1);
+    for (const int32_t k : {0, 1, kRows / 2, kRows - 1}) {
+        EXPECT_EQ(shownMap.Item(k), 2 * k + 1) << k;
+        EXPECT_EQ(shownMap.Position(2 * k + 1), k) << k;
+        EXPECT_EQ(shownMap.Position(2 * k + 2), k) << k;
+    }
+    EXPECT_EQ(shownMap.Item(kRows), -1);
+    EXPECT_EQ(shownMap.Position(kLast), kRows - 1);
+
+    const auto& hiddenMap = second->VisibleRows();
+    EXPECT_EQ(hiddenMap.HiddenCount(), kRows + 1);
+    for (const int32_t k : {0, 1, kRows / 2, kRows - 1}) {
+        EXPECT_EQ(hiddenMap.Item(k), 2 * k + 1) << k;
+        EXPECT_EQ(hiddenMap.Position(2 * k + 1), k) << k;
+    }
+    EXPECT_EQ(hiddenMap.Item(kRows), 2 * kRows);
+    EXPECT_EQ(hiddenMap.Item(kLast - kRows - 1), kLast - 1);
+    EXPECT_EQ(hiddenMap.Item(kLast - kRows), -1);
+    EXPECT_EQ(hiddenMap.Position(kLast), kLast - kRows - 1);
+}
+
 // Cells off the grid are left out as their row is read, and only they: the
 // row's cells on the grid load with their values, a cell without a reference
 // after one off the grid is off it too, and the load notes say how many
