@@ -1,8 +1,9 @@
 // The VBA interpreter on small programs (a numeric loop, string building,
 // appends of computed pieces, calls of a one-line Function, calls of a Sub
-// changing its ByRef arguments, recursive calls, a keyed Collection), each
-// anchored in the same run by the same program in CPython, timed inside the
-// interpreter and reported as manual time. Other call patterns (five
+// changing its ByRef arguments, recursive calls, a keyed Collection, For Each
+// over class instances reading a member variable), each anchored in the same
+// run by the same program in CPython, timed inside the interpreter and
+// reported as manual time. Other call patterns (five
 // parameters, a class's method through a typed and a Variant variable, an
 // Optional parameter) and append shapes run without a twin, for builds
 // compared side by side. The loop and the calls run once
@@ -44,11 +45,12 @@ public:
     std::u16string ModuleName() const override { return Name(); }
 };
 
-// One book holding the program as Module1, and the class Halver when given,
-// compiled and linked.
+// One book holding the program as Module1, and a class (Halver unless named)
+// when given, compiled and linked.
 class CBenchBook {
 public:
-    explicit CBenchBook(const std::string& source, const char* classSource = nullptr)
+    explicit CBenchBook(const std::string& source, const char* classSource = nullptr,
+                        const char16_t* className = u"Halver")
         : application(Spreadsheet::SharedPtr<Spreadsheet::Application>::Adopt(new Spreadsheet::Application)),
           book(Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(new Spreadsheet::Book))
     {
@@ -63,7 +65,7 @@ public:
         VBE::CObjectModule* halver = nullptr;
         if (classSource) {
             halver = new VBE::CObjectModule;
-            halver->SetName(u"Halver");
+            halver->SetName(className);
             book->GetProject().Modules().Insert(Spreadsheet::SharedPtr<Spreadsheet::Vba::Module>::Adopt(halver));
             VbCompiler::CompileModule(Utils::DecodeUtf8(classSource), *halver, book.Get());
         }
@@ -98,9 +100,9 @@ const char* const HalverClass = "Public Function Half(x)\nHalf = x * 0.5\nEnd Fu
 // own thread; the watched runs install one as the program does (it reads the
 // clock and never stops the code here).
 void RunVbaProgram(benchmark::State& state, const char* source, double expected, bool watched,
-                   const char* classSource = nullptr)
+                   const char* classSource = nullptr, const char16_t* className = u"Halver")
 {
-    CBenchBook book(source, classSource);
+    CBenchBook book(source, classSource, className);
     std::chrono::steady_clock::time_point last;
     if (watched)
         VBE::CEngine::Instance().SetInterruptCheck([&last] {
@@ -263,6 +265,25 @@ const char* const ClassMethodPython =
     "import time\nclass Halver:\n    def half(self, x):\n        return x * 0.5\ndef run():\n    o = Halver()\n"
     "    s = 0.0\n    for i in range(1, 1000001):\n        s = s + o.half(i)\n    return s\n"
     "t = time.perf_counter()\nassert run() == 250000250000\nprint(time.perf_counter() - t)\n";
+// For Each over a Collection of 1,000 instances of a class Item, 1,000
+// passes reading a member variable of each.
+const char* const ItemClass = "Public V As Double\n";
+const char* const ForEachObjectsVba =
+    "Function Main()\nDim c As New Collection, o As Item, k As Long, p As Long, s As Double\n"
+    "For k = 1 To 1000\nSet o = New Item\no.V = k * 0.5\nc.Add o\nNext\n"
+    "For p = 1 To 1000\nFor Each o In c\ns = s + o.V\nNext\nNext\nMain = s\nEnd Function\n";
+const char* const ForEachObjectsPython =
+    "import time\nclass Item:\n    def __init__(self):\n        self.v = 0.0\ndef run():\n"
+    "    c = []\n    for k in range(1, 1001):\n        o = Item()\n        o.v = k * 0.5\n"
+    "        c.append(o)\n    s = 0.0\n    for p in range(1000):\n        for o in c:\n"
+    "            s = s + o.v\n    return s\n"
+    "t = time.perf_counter()\nassert run() == 250250000\nprint(time.perf_counter() - t)\n";
+
+void RunVbaWithItem(benchmark::State& state, const char* source, double expected)
+{
+    RunVbaProgram(state, source, expected, false, ItemClass, u"Item");
+}
+
 const char* const OptionalFibVba = "Function Main()\nMain = Fib(25)\nEnd Function\n"
                                    "Function Fib(n, Optional k = 1)\nIf n < 2 Then\nFib = n * k\nElse\n"
                                    "Fib = Fib(n - 1) + Fib(n - 2, 1)\nEnd If\nEnd Function\n";
@@ -342,6 +363,8 @@ BENCHMARK_CAPTURE(RunVbaWithClass, class_method, ClassMethodVba, 250000250000.0)
 BENCHMARK_CAPTURE(RunPython, class_method_python, ClassMethodPython)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVbaWithClass, variant_object_method, VariantObjectVba, 250000250000.0)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVbaWithItem, foreach_objects, ForEachObjectsVba, 250250000.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunPython, foreach_objects_python, ForEachObjectsPython)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVba, optional_fib25, OptionalFibVba, 75025.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVba, append_mid_variable, AppendMidVariableVba, 1000000.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVba, prepend_chr, PrependChrVba, 20000.0)->Unit(benchmark::kMillisecond);

@@ -206,6 +206,11 @@ public:
         if (m_hasMembers)
             BindMembers(scope, locals, count);
     }
+    // The member variable a read of the item's name without arguments
+    // gives, when the instance has one and its module no Sub, Function or
+    // Property Get of the name; null for any other read, which the general
+    // member call takes.
+    virtual const _st_variant* MemberRead(const Nodes::CCall& /*item*/) const { return nullptr; }
 
 protected:
     // Cleared by an object that knows it has none.

@@ -164,6 +164,14 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
         Engine().RefuseChangeFromCell(*objectValue.GetObject(), name, false);
     else if (RefusedMember(objectValue, name, false, item))
         return {};
+    // A class's member variable read without arguments, its place found
+    // once per compilation of the class at this item.
+    if (instance && item.ChildCount() == 0)
+        if (const _st_variant* field = instance->MemberRead(item)) {
+            _st_variant result(*field);
+            Engine().EndIfAsked();
+            return result;
+        }
     const CLentArrays lent(Engine());
     CCallValues values(item.ChildCount());
     for (std::size_t i = 0; i < values.size(); ++i) {

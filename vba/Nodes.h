@@ -219,6 +219,12 @@ public:
     // The code state at which that procedure's call last passed the
     // closed-book and code-trust checks here (0: not since it was found).
     mutable std::uint64_t clearedState = 0;
+    // The member variable of a class instance this name read last: its
+    // place among the instance's members, and the compilation of the class
+    // module that place belongs to (0 for none yet); InvalidIndex when that
+    // compilation has no variable of the name a read could take.
+    mutable std::uint64_t fieldLayout = 0;
+    mutable std::uint32_t field = InvalidIndex;
     // An Enum member the name stands for.
     const CNode* enumField = nullptr;
     // The Enum a two-part path starts with (Colors.Red).

@@ -12,6 +12,8 @@
 #include "model/vba/Project.h"
 #include "model/vba/VbaError.h"
 
+#include <utility>
+
 namespace VBE {
 
 CVbaClass::CVbaClass(Spreadsheet::Object& moduleObject) : m_moduleObject(&moduleObject)
@@ -90,11 +92,35 @@ void* CVbaClass::Cast(unsigned typeId)
 
 CVbaClass::Member* CVbaClass::FindMember(const std::u16string& name)
 {
+    return const_cast<Member*>(std::as_const(*this).FindMember(name));
+}
+
+const CVbaClass::Member* CVbaClass::FindMember(const std::u16string& name) const
+{
     const std::u16string upper = Utils::ToUpper(name);
-    for (auto& member : m_members)
+    for (const auto& member : m_members)
         if (member.upperName == upper)
             return &member;
     return nullptr;
+}
+
+const _st_variant* CVbaClass::MemberRead(const Nodes::CCall& item) const
+{
+    // Every instance of one compilation of the module has the same members
+    // in the same order, so the place found once at the item serves them
+    // all. An instance of an older compilation takes the general read: the
+    // procedures it would find are the new module's.
+    if (!m_module || m_layout != m_module->Root().Serial()) [[unlikely]]
+        return nullptr;
+    if (item.fieldLayout != m_layout) {
+        // The general read runs a Sub, Function or Property Get of the name
+        // before it looks at the variables.
+        const Member* member = FindMember(item.name);
+        const bool read = member && !FindProcedureInModule(item.name, *m_module, KindRegular | KindPropertyGet);
+        item.field = read ? static_cast<std::uint32_t>(member - m_members.data()) : InvalidIndex;
+        item.fieldLayout = m_layout;
+    }
+    return item.field < m_members.size() ? &m_members[item.field].value : nullptr;
 }
 
 bool CVbaClass::Run(const std::u16string& name, unsigned kinds, const CArguments& arguments, _st_variant& result)

@@ -38,6 +38,7 @@ public:
     const CNode* Module() const override;
     void BindMembers(const CVariableContainer& scope, _st_variant* locals, std::size_t count) const override;
     const CMemberBinding* ClassMembers() const override { return m_module ? this : nullptr; }
+    const _st_variant* MemberRead(const Nodes::CCall& item) const override;
 
 private:
     struct Member {
@@ -46,6 +47,7 @@ private:
         std::int32_t typeCode = TypeVariant;
     };
     Member* FindMember(const std::u16string& name);
+    const Member* FindMember(const std::u16string& name) const;
     // Runs the module's procedure of that name and kind with the instance's
     // variables; false when the module has none.
     bool Run(const std::u16string& name, unsigned kinds, const CArguments& arguments, _st_variant& result);

@@ -606,6 +606,63 @@ TEST_F(VbaClassInstance, InstancesOfTwoCompilationsOfTheirModuleEachReachTheirOw
     EXPECT_EQ(Run("Later"), "a1b1 a2b2c2 a1b1\na1b1 a2b2c2 a1b1\n");
 }
 
+// One read site of a member variable, on the flat evaluator (Check) and the
+// tree (CheckT), meets instances of classes holding the name at other places
+// (Counter's X is its second variable, Other's its third after an array A),
+// a Property Get the module takes over its variable of the name, a Public
+// array read whole (UBound(o.A)) and by index, and an instance kept from
+// before its module was compiled again with the variables in another order:
+// each read gives its own instance's value.
+TEST_F(VbaClassInstance, AMemberReadSiteFollowsEachInstancesClass)
+{
+    const std::string other = "<ObjectModule name=\"Other\"><Code>" +
+                              class_test_detail::XmlText("Public A(3), W, X\n"
+                                                         "Private Sub Class_Initialize()\n"
+                                                         "    X = \"ox\": W = \"ow\": A(1) = \"oa\"\n"
+                                                         "End Sub\n") +
+                              "</Code></ObjectModule><ObjectModule name=\"Third\"><Code>" +
+                              class_test_detail::XmlText("Public W, X\n"
+                                                         "Property Get X()\n"
+                                                         "    X = \"px\"\n"
+                                                         "End Property\n") +
+                              "</Code></ObjectModule>";
+    LoadXml(class_test_detail::BookWithClass(
+        "Public Kept As Object\n"
+        "Function Reads(c As Collection)\n"
+        "    Dim o, s\n"
+        "    For Each o In c\n"
+        "        s = s & Check(o) & CheckT(o) & \" \"\n"
+        "    Next\n"
+        "    Reads = s\n"
+        "End Function\n"
+        "Function Arrays(o)\n"
+        "    Arrays = o.A(1) & UBound(o.A)\n"
+        "End Function\n"
+        "Sub Main()\n"
+        "    Dim c As New Collection, a As New Counter, b As Object, t As Third\n"
+        "    Set b = New Other: Set t = New Third\n"
+        "    a.X = \"cx\": a.A(1) = \"ca\"\n"
+        "    c.Add a: c.Add b: c.Add t: c.Add a: c.Add b\n"
+        "    Out.Log Reads(c)\n"
+        "    Out.Log Arrays(a) & Arrays(b) & Arrays(a)\n"
+        "    Set Kept = New Counter\n"
+        "    Kept.X = \"kx\"\n"
+        "End Sub\n"
+        "Sub Later()\n"
+        "    Dim c As New Collection, fresh As New Counter\n"
+        "    fresh.X = \"fx\"\n"
+        "    c.Add Kept: c.Add fresh: c.Add Kept\n"
+        "    Out.Log Reads(c)\n"
+        "End Sub\n",
+        "Public W, X, A(2)\n", class_test_detail::CheckFunctions("@ = o.X", "o"), other));
+    EXPECT_EQ(Run("Main"), "cxcx oxox pxpx cxcx oxox \nca2oa3ca2\n");
+    VBE::CModuleImpl* counter = class_test_detail::ModuleNamed(*book, u"Counter");
+    ASSERT_NE(counter, nullptr);
+    EXPECT_TRUE(VbCompiler::CompileModule(u"Public X, A(2), W\n", *counter, book.Get()).empty());
+    VBE::LinkModule(*counter, book.Get());
+    EXPECT_EQ(Run("Later"), "kxkx fxfx kxkx \n");
+}
+
 // A file statement's "#name" reads the variable by name as it runs: a
 // method naming a member only there still works on the instance's member,
 // and a procedure naming a public variable of another module only there on
