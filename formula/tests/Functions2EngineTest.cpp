@@ -55,6 +55,38 @@ TEST(Functions2Engine, ExactLookupsOverAnUnsortedTable)
     EXPECT_EQ(book.Value(0, 0, 2).ToDouble(), 1);
 }
 
+// Exact MATCHes share the table lookups' index, yet keep their own
+// equality: a date is no match for the same serial number (the index's
+// first equal key), and the next pass follows a key changed before the
+// first match.
+TEST(Functions2Engine, ExactMatchesOverAnUnsortedColumn)
+{
+    CStampedBook book;
+    book.loading = true;
+    for (int32_t n = 0; n < 40; ++n)
+        book.SetValue(0, n, 0, double((n * 17) % 40 + 100));
+    book.SetValue(0, 5, 0, 43831.0);
+    book.SetValue(0, 25, 0, _st_variant(43831.0, VariantType::Date));
+    book.SetValue(0, 8, 0, 7.0);
+    book.SetValue(0, 30, 0, 7.0);
+    const char* formulas[] = {"=MATCH(C1,A1:A40,0)", "=MATCH(43831,A1:A40,0)", "=MATCH(7,A1:A40,0)",
+                              "=VLOOKUP(C1,A1:A40,1,FALSE)"};
+    book.SetValue(0, 0, 2, _st_variant(43831.0, VariantType::Date));
+    for (int32_t k = 0; k < 4; ++k)
+        ASSERT_TRUE(book.SetFormula(0, k, 3, formulas[k]));
+    book.loading = false;
+    book.engine->Rebuild();
+    book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+    EXPECT_EQ(book.Value(0, 0, 3), _st_variant(26.0));
+    EXPECT_EQ(book.Value(0, 1, 3), _st_variant(6.0));
+    EXPECT_EQ(book.Value(0, 2, 3), _st_variant(9.0));
+    EXPECT_EQ(book.Value(0, 3, 3).ToDouble(), 43831.0);
+    book.SetValue(0, 3, 0, 7.0);
+    ++book.stamp;
+    book.engine->Calculate();
+    EXPECT_EQ(book.Value(0, 2, 3), _st_variant(4.0));
+}
+
 // A book opened where a closed one lay, with the same stamp, finds none of
 // the closed book's indexes: they went with it.
 TEST(Functions2Engine, LookupIndexesBelongToTheirBook)
