@@ -580,12 +580,13 @@ uint8_t Match(CCallContext& c)
     _st_ref area;
     if (ArgumentArea(c, lookup, 108, 1, area)) {
         const _st_range& r = area.range;
-        // An exact search of one column or row asks the table lookups' key
-        // index for the first key equal by their comparison. Every value
-        // equal here is equal there, so no key means no match, and a key
-        // equal here too is the first match; a key equal there only (a
-        // date against a number) leaves the decision to the walk below.
-        if (type == 0 && !byPattern && (Rows(r) == 1 || Columns(r) == 1)) {
+        // An exact search of one column or row for a value the table
+        // lookups index asks their index for the first key equal by their
+        // comparison. Every value equal here is equal there, so no key
+        // means no match, and a key equal here too is the first match; a
+        // key equal there only (a date against a number) leaves the
+        // decision to the walk below.
+        if (type == 0 && !byPattern && IndexedValue(v) && (Rows(r) == 1 || Columns(r) == 1)) {
             const bool vertical = Columns(r) == 1;
             const int32_t first = vertical ? r.first.row : r.first.column;
             const CKeyLine line{area.sheet, vertical ? r.first.column : r.first.row, first,

@@ -151,14 +151,15 @@ bool Search(CCallContext& c, const CKeyLine& line, const CIndex& index, const _s
 
 } // namespace
 
+bool IndexedValue(const _st_variant& value)
+{
+    return (value.IsNumber() && value.ToDouble() != 0) || (value.IsString() && !value.GetString().empty());
+}
+
 bool FindExact(CCallContext& c, const CKeyLine& line, const _st_variant& value, int32_t& hit)
 {
     const auto* stamped = c.BookLookupStamp();
-    // Zero, blank and Boolean values equal keys of other kinds (0 equals
-    // FALSE and an empty cell); they are searched key by key.
-    const bool indexable =
-        (value.IsNumber() && value.ToDouble() != 0) || (value.IsString() && !value.GetString().empty());
-    if (stamped == nullptr || !indexable || line.last - line.first < 16)
+    if (stamped == nullptr || !IndexedValue(value) || line.last - line.first < 16)
         return LinearSearch(c, line, value, hit);
     CLookupCache& cache = stamped->LookupCache();
     const uint64_t stamp = stamped->LookupStamp();

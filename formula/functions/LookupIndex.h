@@ -50,6 +50,12 @@ struct CKeyLine {
     bool vertical = true;
 };
 
+// Whether FindExact searches for the value through an index: a number other
+// than zero or a text other than the empty one. Zero, blank and Boolean
+// values equal keys of other kinds (0 equals FALSE and an empty cell); they
+// are searched key by key.
+bool IndexedValue(const _st_variant& value);
+
 // The first position whose key equals the value by the lookup comparison;
 // false when none does or the calculation must stop for a pending cell.
 bool FindExact(CCallContext& c, const CKeyLine& line, const _st_variant& value, int32_t& hit);
