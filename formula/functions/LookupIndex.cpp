@@ -168,16 +168,12 @@ bool FindExact(CCallContext& c, const CKeyLine& line, const _st_variant& value, 
         cache.stamp = stamp;
     }
     const LookupKey key{line.sheet, line.fixed, line.first, line.last, line.vertical};
-    // The first search of a line since the stamp moved walks it and leaves
-    // an empty entry, as one lookup recalculated after an edit stops at its
-    // hit; the second one builds the index the rest of the pass shares.
-    const auto [it, first] = cache.indexes.try_emplace(key);
-    if (first)
-        return LinearSearch(c, line, value, hit);
-    if (it->second == nullptr) {
-        it->second = Build(c, line);
-        if (it->second == nullptr)
+    auto it = cache.indexes.find(key);
+    if (it == cache.indexes.end()) {
+        std::unique_ptr<CIndex> index = Build(c, line);
+        if (index == nullptr)
             return false;
+        it = cache.indexes.emplace(key, std::move(index)).first;
     }
     return Search(c, line, *it->second, value, hit);
 }
