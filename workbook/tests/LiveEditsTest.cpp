@@ -696,6 +696,69 @@ TEST_F(LiveEdits, AnExactMatchFollowsEveryChangeOfTheLineItSearches)
     EXPECT_EQ(ValueAt("E2"), _st_variant(31.0));
 }
 
+// Keys of an exact MATCH's line that are formulas take their new values in
+// the same calculation as the MATCH reading them, whether an edit reaches
+// them through a reference, INDIRECT, OFFSET or a volatile function, and
+// whether the book calculates as it goes or when told.
+TEST_F(LiveEdits, AnExactMatchSeesTheKeysCalculatedInItsOwnPass)
+{
+    const auto number = [](int n) { return Utils::DecodeUtf8(std::to_string(n)); };
+    // The MATCHes come first on the sheet, the keys they search after them.
+    const std::pair<const char*, const char16_t*> formulas[] = {
+        {"C1", u"=MATCH(500,A11:A50,0)"}, {"C2", u"=MATCH(7,A11:A50,0)"},  {"C3", u"=MATCH(9,A11:A50,0)"},
+        {"C4", u"=MATCH(\"k\",A11:A50,0)"}, {"C5", u"=MATCH(11,A11:A50,0)"}, {"C6", u"=MATCH(500,A61:AN61,0)"},
+    };
+    for (const auto& [cell, formula] : formulas)
+        Type(cell, formula);
+    for (int32_t r = 10; r < 50; ++r)
+        Type(("A" + std::to_string(r + 1)).c_str(), number(1000 + r * 17 % 40));
+    for (int32_t column = 0; column < 40; ++column)
+        ASSERT_TRUE(SpreadsheetExtractors::SetCellText(_st_address(sheet.SheetIndex(), {60, column}), live,
+                                                       number(2000 + column)));
+    const std::pair<const char*, const char16_t*> keys[] = {
+        {"A15", u"=F1*2"}, {"A16", u"=INDIRECT(\"F2\")"}, {"A17", u"=OFFSET(F1,2,0)"},
+        {"A18", u"=F4&\"\""}, {"A19", u"=IF(RAND()<2,F5,0)"}, {"X61", u"=F1*2"},
+    };
+    for (const auto& [cell, key] : keys)
+        Type(cell, key);
+    const _st_variant na(Spreadsheet::ErrorNA);
+    const auto expect = [&](const std::vector<_st_variant>& values, const char* step) {
+        for (size_t k = 0; k < values.size(); ++k)
+            EXPECT_EQ(ValueAt(formulas[k].first), values[k]) << step << ": " << Utils::ToUtf8(formulas[k].second);
+    };
+    expect({na, na, na, na, na, na}, "as typed");
+    auto& calculation = live.GetCalculationProperties();
+    for (const bool manual : {false, true}) {
+        if (manual)
+            calculation.SetCalculation(Spreadsheet::CalculationProperties::Manual);
+        const auto calculate = [&] {
+            if (manual)
+                live.Calculate(false, Spreadsheet::Book::NoSheet);
+        };
+        Type("F1", u"250");
+        Type("F2", u"7");
+        Type("F3", u"9");
+        Type("F4", u"k");
+        Type("F5", u"11");
+        calculate();
+        expect({_st_variant(5.0), _st_variant(6.0), _st_variant(7.0), _st_variant(8.0), _st_variant(9.0),
+                _st_variant(24.0)},
+               manual ? "keys set, calculated when told" : "keys set");
+        Type("F1", u"3");
+        Type("F2", u"8");
+        Type("F5", u"12");
+        Type("A40", u"500");
+        calculate();
+        expect({_st_variant(30.0), na, _st_variant(7.0), _st_variant(8.0), na, na},
+               manual ? "keys moved, calculated when told" : "keys moved");
+        Type("A40", u"1");
+        Type("F3", u"1");
+        Type("F4", u"");
+        calculate();
+    }
+    calculation.SetCalculation(Spreadsheet::CalculationProperties::Automatic);
+}
+
 // CELL("format") reads the cell's number format: a change of the format
 // alone recalculates it, as a change of the value would.
 TEST_F(LiveEdits, CellFormatFollowsAFormatChangeAlone)
