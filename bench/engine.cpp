@@ -112,6 +112,19 @@ CContents IndexMatchContents(int32_t rows)
     return cells;
 }
 
+// A(r) = r*7919 mod 10007, all different; C(r) = IFERROR(MATCH(A(r),
+// A$1:A(r-1), 0), 0): each formula searches the keys above its own.
+CContents RunningMatchContents(int32_t)
+{
+    CContents cells;
+    for (int32_t r = 1; r <= kLookupRows; ++r) {
+        cells.Value(r - 1, 0, LookupKey(r));
+        if (r > 1)
+            cells.Formula(r - 1, 2, "=IFERROR(MATCH(A" + std::to_string(r) + ",A$1:A" + std::to_string(r - 1) + ",0),0)");
+    }
+    return cells;
+}
+
 const CWorkload kWorkloads[] = {
     {"Chain", [](int32_t size) { return int64_t{size} - 1; },
      BenchBooks::ChainContents, {0, 0},
@@ -139,6 +152,9 @@ const CWorkload kWorkloads[] = {
      [](const CBenchBook& book, int32_t size, bool changed, double value) {
          return Is(book, 0, 2, changed ? value : MatchedRow(1, size)) && Is(book, 1, 2, MatchedRow(2, size));
      }},
+    // The edit changes the last key, which only the last formula reads.
+    {"RunningMatch", [](int32_t) { return int64_t{kLookupRows - 1}; }, RunningMatchContents, {kLookupRows - 1, 0},
+     [](const CBenchBook& book, int32_t, bool, double) { return Is(book, 1, 2, 0) && Is(book, 9, 2, 0); }},
 };
 
 // The book of each workload and size, built by its first benchmark and

@@ -592,7 +592,7 @@ uint8_t Match(CCallContext& c)
             const CKeyLine line{area.sheet, vertical ? r.first.column : r.first.row, first,
                                 vertical ? r.last.row : r.last.column, vertical};
             int32_t hit = 0;
-            const bool keyFound = FindExact(c, line, v, hit);
+            const bool keyFound = FindExact(c, line, v, hit, IndexFrom::SecondSearch);
             if (!c.CanContinue())
                 return 0;
             if (!keyFound)

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -39,6 +40,8 @@ class CLookupCache {
 public:
     uint64_t stamp = 0;
     std::map<LookupKey, std::unique_ptr<CIndex>> indexes;
+    // Lines searched once by walking under this stamp.
+    std::set<LookupKey> walked;
 };
 
 namespace {
@@ -156,7 +159,7 @@ bool IndexedValue(const _st_variant& value)
     return (value.IsNumber() && value.ToDouble() != 0) || (value.IsString() && !value.GetString().empty());
 }
 
-bool FindExact(CCallContext& c, const CKeyLine& line, const _st_variant& value, int32_t& hit)
+bool FindExact(CCallContext& c, const CKeyLine& line, const _st_variant& value, int32_t& hit, IndexFrom from)
 {
     const auto* stamped = c.BookLookupStamp();
     if (stamped == nullptr || !IndexedValue(value) || line.last - line.first < 16)
@@ -165,11 +168,14 @@ bool FindExact(CCallContext& c, const CKeyLine& line, const _st_variant& value, 
     const uint64_t stamp = stamped->LookupStamp();
     if (stamp != cache.stamp || cache.indexes.size() >= kMaxIndexes) {
         cache.indexes.clear();
+        cache.walked.clear();
         cache.stamp = stamp;
     }
     const LookupKey key{line.sheet, line.fixed, line.first, line.last, line.vertical};
     auto it = cache.indexes.find(key);
     if (it == cache.indexes.end()) {
+        if (from == IndexFrom::SecondSearch && cache.walked.insert(key).second)
+            return LinearSearch(c, line, value, hit);
         std::unique_ptr<CIndex> index = Build(c, line);
         if (index == nullptr)
             return false;
