@@ -57,6 +57,15 @@ protected:
         return found ? live.CellFormulaText(*found) : std::u16string();
     }
 
+    // The values of the cells typed with the formulas, in their order.
+    template <size_t N>
+    void ExpectValues(const std::pair<const char*, const char16_t*> (&formulas)[N], const std::vector<_st_variant>& values,
+                      const char* step)
+    {
+        for (size_t k = 0; k < values.size() && k < N; ++k)
+            EXPECT_EQ(ValueAt(formulas[k].first), values[k]) << step << ": " << Utils::ToUtf8(formulas[k].second);
+    }
+
     Spreadsheet::Book& live;
     Spreadsheet::Datasheet& sheet;
 };
@@ -658,8 +667,7 @@ TEST_F(LiveEdits, AnExactMatchFollowsEveryChangeOfTheLineItSearches)
         Type(cell, formula);
     const _st_variant na(Spreadsheet::ErrorNA);
     const auto expect = [&](const std::vector<_st_variant>& values, const char* step) {
-        for (size_t k = 0; k < values.size(); ++k)
-            EXPECT_EQ(ValueAt(formulas[k].first), values[k]) << step << ": " << Utils::ToUtf8(formulas[k].second);
+        ExpectValues(formulas, values, step);
     };
     const _st_variant n7(7.0), n5(5.0);
     expect({n7, n5, _st_variant(30.0), _st_variant(12.0), na, _st_variant(110.0), n7, n5, na, _st_variant(4.0),
@@ -723,8 +731,7 @@ TEST_F(LiveEdits, AnExactMatchSeesTheKeysCalculatedInItsOwnPass)
         Type(cell, key);
     const _st_variant na(Spreadsheet::ErrorNA);
     const auto expect = [&](const std::vector<_st_variant>& values, const char* step) {
-        for (size_t k = 0; k < values.size(); ++k)
-            EXPECT_EQ(ValueAt(formulas[k].first), values[k]) << step << ": " << Utils::ToUtf8(formulas[k].second);
+        ExpectValues(formulas, values, step);
     };
     expect({na, na, na, na, na, na}, "as typed");
     auto& calculation = live.GetCalculationProperties();
