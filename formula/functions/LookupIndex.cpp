@@ -25,6 +25,9 @@ constexpr double kBucketsPerUnit = 1e7;
 constexpr double kExactFrom = 1e11;
 // Indexes kept at once; more are dropped together.
 constexpr size_t kMaxIndexes = 64;
+// Lines remembered as walked once; more are forgotten together (a line
+// forgotten is walked again, never searched wrongly).
+constexpr size_t kMaxWalked = 4096;
 
 struct CIndex {
     std::unordered_map<int64_t, std::vector<int32_t>> buckets;
@@ -174,6 +177,8 @@ bool FindExact(CCallContext& c, const CKeyLine& line, const _st_variant& value, 
     const LookupKey key{line.sheet, line.fixed, line.first, line.last, line.vertical};
     auto it = cache.indexes.find(key);
     if (it == cache.indexes.end()) {
+        if (cache.walked.size() >= kMaxWalked)
+            cache.walked.clear();
         if (from == IndexFrom::SecondSearch && cache.walked.insert(key).second)
             return LinearSearch(c, line, value, hit);
         std::unique_ptr<CIndex> index = Build(c, line);
