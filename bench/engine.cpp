@@ -88,6 +88,43 @@ CContents VlookupContents()
     return cells;
 }
 
+// Keys of the INDEX/MATCH table of n rows: A(r) = r*7919 mod a prime above
+// n, all different; B(r) = r. Formula k (1..2000) looks up the key of row
+// MatchedRow(k, n) and gives that row's B.
+int64_t MatchPrime(int32_t rows) { return rows <= 10000 ? 10007 : 100003; }
+int32_t MatchedRow(int32_t k, int32_t rows) { return static_cast<int32_t>((int64_t{k} * 31) % rows) + 1; }
+constexpr int32_t kMatchFormulas = 2000;
+
+// C(k) = INDEX(B$1:B$n, MATCH(A(MatchedRow(k)), A$1:A$n, 0)) for k <= 2000.
+CContents IndexMatchContents(int32_t rows)
+{
+    CContents cells;
+    const int64_t prime = MatchPrime(rows);
+    const std::string last = std::to_string(rows);
+    for (int32_t r = 1; r <= rows; ++r) {
+        cells.Value(r - 1, 0, double((int64_t{r} * 7919) % prime));
+        cells.Value(r - 1, 1, double(r));
+    }
+    for (int32_t k = 1; k <= kMatchFormulas; ++k) {
+        const int64_t key = (int64_t{MatchedRow(k, rows)} * 7919) % prime;
+        cells.Formula(k - 1, 2, "=INDEX(B$1:B$" + last + ",MATCH(" + std::to_string(key) + ",A$1:A$" + last + ",0))");
+    }
+    return cells;
+}
+
+// A(r) = r*7919 mod 10007, all different; C(r) = IFERROR(MATCH(A(r),
+// A$1:A(r-1), 0), 0): each formula searches the keys above its own.
+CContents RunningMatchContents(int32_t)
+{
+    CContents cells;
+    for (int32_t r = 1; r <= kLookupRows; ++r) {
+        cells.Value(r - 1, 0, LookupKey(r));
+        if (r > 1)
+            cells.Formula(r - 1, 2, "=IFERROR(MATCH(A" + std::to_string(r) + ",A$1:A" + std::to_string(r - 1) + ",0),0)");
+    }
+    return cells;
+}
+
 const CWorkload kWorkloads[] = {
     {"Chain", [](int32_t size) { return int64_t{size} - 1; },
      BenchBooks::ChainContents, {0, 0},
@@ -110,6 +147,14 @@ const CWorkload kWorkloads[] = {
          static const int32_t six = RowLookingUpSix();
          return Is(book, 0, 2, 7788) && Is(book, six - 1, 2, changed ? value : 6);
      }},
+    // The edit changes B of the row formula 1 finds (row 32).
+    {"IndexMatch", [](int32_t) { return int64_t{kMatchFormulas}; }, IndexMatchContents, {31, 1},
+     [](const CBenchBook& book, int32_t size, bool changed, double value) {
+         return Is(book, 0, 2, changed ? value : MatchedRow(1, size)) && Is(book, 1, 2, MatchedRow(2, size));
+     }},
+    // The edit changes the last key, which only the last formula reads.
+    {"RunningMatch", [](int32_t) { return int64_t{kLookupRows - 1}; }, RunningMatchContents, {kLookupRows - 1, 0},
+     [](const CBenchBook& book, int32_t, bool, double) { return Is(book, 1, 2, 0) && Is(book, 9, 2, 0); }},
 };
 
 // The book of each workload and size, built by its first benchmark and
@@ -271,9 +316,11 @@ void SumifEdits(benchmark::State& state)
 int RegisterEngineWorkloads()
 {
     for (const CWorkload& workload : kWorkloads) {
-        const bool scaled = std::string(workload.name) == "Chain" || std::string(workload.name) == "Grid";
-        const std::vector<int64_t> sizes = scaled ? std::vector<int64_t>{10000, 100000, 1000000}
-                                                  : std::vector<int64_t>{kLookupRows};
+        const std::string name = workload.name;
+        const bool scaled = name == "Chain" || name == "Grid";
+        const std::vector<int64_t> sizes = scaled                 ? std::vector<int64_t>{10000, 100000, 1000000}
+                                           : name == "IndexMatch" ? std::vector<int64_t>{10000, 100000}
+                                                                  : std::vector<int64_t>{kLookupRows};
         for (const int64_t size : sizes) {
             benchmark::RegisterBenchmark(("BM_" + std::string(workload.name) + "BuildAndCalculate").c_str(),
                                          BuildAndCalculate, std::cref(workload))

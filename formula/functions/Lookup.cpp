@@ -579,10 +579,32 @@ uint8_t Match(CCallContext& c)
     const _st_variant& lookup = ArgumentAt(c, 1);
     _st_ref area;
     if (ArgumentArea(c, lookup, 108, 1, area)) {
+        const _st_range& r = area.range;
+        // An exact search of one column or row for a value the table
+        // lookups index asks their index for the first key equal by their
+        // comparison. Every value equal here is equal there, so no key
+        // means no match, and a key equal here too is the first match; a
+        // key equal there only (a date against a number) leaves the
+        // decision to the walk below.
+        if (type == 0 && !byPattern && IndexedValue(v) && (Rows(r) == 1 || Columns(r) == 1)) {
+            const bool vertical = Columns(r) == 1;
+            const int32_t first = vertical ? r.first.row : r.first.column;
+            const CKeyLine line{area.sheet, vertical ? r.first.column : r.first.row, first,
+                                vertical ? r.last.row : r.last.column, vertical};
+            int32_t hit = 0;
+            const bool keyFound = FindExact(c, line, v, hit, IndexFrom::SecondSearch);
+            if (!c.CanContinue())
+                return 0;
+            if (!keyFound)
+                return NotFound(c);
+            const _st_variant x =
+                c.CellValueAt(vertical ? _st_address(area.sheet, {hit, line.fixed}) : _st_address(area.sheet, {line.fixed, hit}));
+            if (!step(x, static_cast<uint64_t>(hit - first)))
+                return SetNumber(c, static_cast<double>(position) + 1);
+        }
         // Every position counts, empty ones included; only stored cells
         // are read, and an empty value matches the first position that
         // holds none.
-        const _st_range& r = area.range;
         const uint64_t width = static_cast<uint64_t>(Columns(r));
         const uint64_t total = width * static_cast<uint64_t>(Rows(r));
         uint64_t next = 0;  // the first position not looked at

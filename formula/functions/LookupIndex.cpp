@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -24,6 +25,9 @@ constexpr double kBucketsPerUnit = 1e7;
 constexpr double kExactFrom = 1e11;
 // Indexes kept at once; more are dropped together.
 constexpr size_t kMaxIndexes = 64;
+// Lines remembered as walked once; more are forgotten together (a line
+// forgotten is walked again, never searched wrongly).
+constexpr size_t kMaxWalked = 4096;
 
 struct CIndex {
     std::unordered_map<int64_t, std::vector<int32_t>> buckets;
@@ -39,6 +43,8 @@ class CLookupCache {
 public:
     uint64_t stamp = 0;
     std::map<LookupKey, std::unique_ptr<CIndex>> indexes;
+    // Lines searched once by walking under this stamp.
+    std::set<LookupKey> walked;
 };
 
 namespace {
@@ -151,24 +157,30 @@ bool Search(CCallContext& c, const CKeyLine& line, const CIndex& index, const _s
 
 } // namespace
 
-bool FindExact(CCallContext& c, const CKeyLine& line, const _st_variant& value, int32_t& hit)
+bool IndexedValue(const _st_variant& value)
+{
+    return (value.IsNumber() && value.ToDouble() != 0) || (value.IsString() && !value.GetString().empty());
+}
+
+bool FindExact(CCallContext& c, const CKeyLine& line, const _st_variant& value, int32_t& hit, IndexFrom from)
 {
     const auto* stamped = c.BookLookupStamp();
-    // Zero, blank and Boolean values equal keys of other kinds (0 equals
-    // FALSE and an empty cell); they are searched key by key.
-    const bool indexable =
-        (value.IsNumber() && value.ToDouble() != 0) || (value.IsString() && !value.GetString().empty());
-    if (stamped == nullptr || !indexable || line.last - line.first < 16)
+    if (stamped == nullptr || !IndexedValue(value) || line.last - line.first < 16)
         return LinearSearch(c, line, value, hit);
     CLookupCache& cache = stamped->LookupCache();
     const uint64_t stamp = stamped->LookupStamp();
     if (stamp != cache.stamp || cache.indexes.size() >= kMaxIndexes) {
         cache.indexes.clear();
+        cache.walked.clear();
         cache.stamp = stamp;
     }
     const LookupKey key{line.sheet, line.fixed, line.first, line.last, line.vertical};
     auto it = cache.indexes.find(key);
     if (it == cache.indexes.end()) {
+        if (cache.walked.size() >= kMaxWalked)
+            cache.walked.clear();
+        if (from == IndexFrom::SecondSearch && cache.walked.insert(key).second)
+            return LinearSearch(c, line, value, hit);
         std::unique_ptr<CIndex> index = Build(c, line);
         if (index == nullptr)
             return false;

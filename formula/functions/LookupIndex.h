@@ -50,8 +50,21 @@ struct CKeyLine {
     bool vertical = true;
 };
 
+// Whether FindExact searches for the value through an index: a number other
+// than zero or a text other than the empty one. Zero, blank and Boolean
+// values equal keys of other kinds (0 equals FALSE and an empty cell); they
+// are searched key by key.
+bool IndexedValue(const _st_variant& value);
+
+// When a line's index is built: on its first search under a stamp, or on
+// its second, the first walking the line. Searches of lines that each
+// formula draws differently (a MATCH over the rows above its own) are
+// walked as often as indexed, and a walk costs a fraction of a build.
+enum class IndexFrom { FirstSearch, SecondSearch };
+
 // The first position whose key equals the value by the lookup comparison;
 // false when none does or the calculation must stop for a pending cell.
-bool FindExact(CCallContext& c, const CKeyLine& line, const _st_variant& value, int32_t& hit);
+bool FindExact(CCallContext& c, const CKeyLine& line, const _st_variant& value, int32_t& hit,
+               IndexFrom from = IndexFrom::FirstSearch);
 
 } // namespace FunctionFactory

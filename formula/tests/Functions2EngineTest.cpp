@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,6 +57,99 @@ TEST(Functions2Engine, ExactLookupsOverAnUnsortedTable)
     book.engine->Calculate();
     EXPECT_NE(before, 1);
     EXPECT_EQ(book.Value(0, 0, 2).ToDouble(), 1);
+}
+
+// Exact MATCHes share the table lookups' index, yet keep their own
+// equality: a date is no match for the same serial number (the index's
+// first equal key), and the next pass follows a key changed before the
+// first match.
+TEST(Functions2Engine, ExactMatchesOverAnUnsortedColumn)
+{
+    CStampedBook book;
+    book.loading = true;
+    for (int32_t n = 0; n < 40; ++n)
+        book.SetValue(0, n, 0, double((n * 17) % 40 + 100));
+    book.SetValue(0, 5, 0, 43831.0);
+    book.SetValue(0, 25, 0, _st_variant(43831.0, VariantType::Date));
+    book.SetValue(0, 8, 0, 7.0);
+    book.SetValue(0, 30, 0, 7.0);
+    const char* formulas[] = {"=MATCH(C1,A1:A40,0)", "=MATCH(43831,A1:A40,0)", "=MATCH(7,A1:A40,0)",
+                              "=VLOOKUP(C1,A1:A40,1,FALSE)"};
+    book.SetValue(0, 0, 2, _st_variant(43831.0, VariantType::Date));
+    for (int32_t k = 0; k < 4; ++k)
+        ASSERT_TRUE(book.SetFormula(0, k, 3, formulas[k]));
+    book.loading = false;
+    book.engine->Rebuild();
+    book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+    EXPECT_EQ(book.Value(0, 0, 3), _st_variant(26.0));
+    EXPECT_EQ(book.Value(0, 1, 3), _st_variant(6.0));
+    EXPECT_EQ(book.Value(0, 2, 3), _st_variant(9.0));
+    EXPECT_EQ(book.Value(0, 3, 3).ToDouble(), 43831.0);
+    book.SetValue(0, 3, 0, 7.0);
+    ++book.stamp;
+    book.engine->Calculate();
+    EXPECT_EQ(book.Value(0, 2, 3), _st_variant(4.0));
+}
+
+// Random lines of mixed keys (near numbers, dates, texts of both cases and
+// of case pairs that do not fold letter by letter, numbers as text, blanks,
+// Booleans, errors) searched down a column and along a row for values of
+// the same pool and absent ones: every exact MATCH answers as the walk does,
+// the first key of the same kind equal by the cell comparison.
+TEST(Functions2Engine, ExactMatchesAnswerAsTheWalkOverRandomKeys)
+{
+    const std::u16string longText(300, u'q');
+    const double next3 = std::nextafter(3.0, 4.0);
+    const std::vector<_st_variant> pool = {
+        1.0, 2.0, 1 + 1e-7, 1 + 5e-8, 1 - 1e-7, 1 + 2e-7, 3.0, next3, 1e-300, -1e-300, 0.1 + 0.2, 0.3,
+        43831.0, _st_variant(43831.0, VariantType::Date), _st_variant(43831.0 + 1e-8, VariantType::Date), 1e11,
+        std::nextafter(1e11, 2e11), 99999999999.99998, 1e15, -7.5, -7.5 + 9e-8, u"abc", u"ABC", u"abc ",
+        u"Straße", u"STRASSE", u"straße", u"\u0130", u"i", u"\u0131", u"I", u"\u03a3", u"\u03c3", u"\u03c2", u"1",
+        u"3", u"43831", longText, longText + u"Q", true, false, _st_variant(Spreadsheet::ErrorNA), _st_variant(),
+        u"", -0.0};
+    const std::vector<_st_variant> absent = {4.0, 1 + 3e-7, u"abd", u"STRAS", 5e11, -1e-6};
+    const auto kind = [](const _st_variant& x) { return x.IsNumber() ? VariantType::Number : x.Type(); };
+    std::mt19937 random(13);
+    constexpr int32_t length = 40;
+    for (int round = 0; round < 60; ++round) {
+        CStampedBook book;
+        book.loading = true;
+        std::vector<_st_variant> keys(length);
+        for (int32_t k = 0; k < length; ++k) {
+            // Few distinct keys per line, so duplicates and near pairs meet.
+            keys[k] = pool[random() % (round % 3 == 0 ? 8 : pool.size())];
+            if (!keys[k].IsEmpty()) {
+                book.SetValue(0, k, 0, keys[k]);
+                book.SetValue(0, 60, k, keys[k]);
+            }
+        }
+        std::vector<_st_variant> wanted;
+        for (int32_t n = 0; n < 40; ++n) {
+            const _st_variant& v = random() % 5 == 0 ? absent[random() % absent.size()] : pool[random() % pool.size()];
+            if (v.IsEmpty() || v.IsError() || (v.IsString() && v.GetString().empty()))
+                continue;
+            const int32_t row = static_cast<int32_t>(wanted.size());
+            wanted.push_back(v);
+            book.SetValue(0, row, 2, v);
+            ASSERT_TRUE(book.SetFormula(0, row, 3, "=MATCH(C" + std::to_string(row + 1) + ",A1:A40,0)"));
+            ASSERT_TRUE(book.SetFormula(0, row, 4, "=MATCH(C" + std::to_string(row + 1) + ",A61:AN61,0)"));
+        }
+        book.loading = false;
+        book.engine->Rebuild();
+        book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+        for (size_t n = 0; n < wanted.size(); ++n) {
+            const _st_variant& v = wanted[n];
+            _st_variant expected(Spreadsheet::ErrorNA);
+            for (int32_t k = 0; k < length; ++k)
+                if (kind(keys[k]) == kind(v) && keys[k] == v) {
+                    expected = _st_variant(double(k + 1));
+                    break;
+                }
+            const int32_t row = static_cast<int32_t>(n);
+            EXPECT_EQ(book.Value(0, row, 3), expected) << "round " << round << ", down, " << n;
+            EXPECT_EQ(book.Value(0, row, 4), expected) << "round " << round << ", along, " << n;
+        }
+    }
 }
 
 // A book opened where a closed one lay, with the same stamp, finds none of

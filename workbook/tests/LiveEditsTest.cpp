@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace WorkbookTest {
 
@@ -54,6 +55,15 @@ protected:
         const _st_point point = _st_range::FromText(cell).first;
         const Spreadsheet::Cell* found = sheet.GetCell(point.row, point.column, false);
         return found ? live.CellFormulaText(*found) : std::u16string();
+    }
+
+    // The values of the cells typed with the formulas, in their order.
+    template <size_t N>
+    void ExpectValues(const std::pair<const char*, const char16_t*> (&formulas)[N], const std::vector<_st_variant>& values,
+                      const char* step)
+    {
+        for (size_t k = 0; k < values.size() && k < N; ++k)
+            EXPECT_EQ(ValueAt(formulas[k].first), values[k]) << step << ": " << Utils::ToUtf8(formulas[k].second);
     }
 
     Spreadsheet::Book& live;
@@ -615,6 +625,145 @@ TEST_F(LiveEdits, FunctionsAnswerAsTheReferenceEnginesInALiveBook)
     Type("B6", u"3");  // the last key above 4 is now B5
     EXPECT_EQ(ValueAt("D1"), _st_variant(10.0));
     EXPECT_EQ(ValueAt("D3"), _st_variant(14.0));
+}
+
+// An exact MATCH down a column or along a row keeps answering with the
+// first equal position, text by its letters whatever their case, a number
+// and the same digits as text apart, while cells of the searched line
+// change, rows come in above, and the sheet goes and another takes its
+// slot.
+TEST_F(LiveEdits, AnExactMatchFollowsEveryChangeOfTheLineItSearches)
+{
+    Spreadsheet::Datasheet& data = AddLiveSheet(u"Data");
+    const auto put = [&](Spreadsheet::Datasheet& on, int32_t row, int32_t column, const std::u16string& text) {
+        ASSERT_TRUE(SpreadsheetExtractors::SetCellText(_st_address(on.SheetIndex(), {row, column}), live, text));
+    };
+    const auto number = [](int n) { return Utils::DecodeUtf8(std::to_string(n)); };
+    // A1:A40 hold 1000..1039 out of order, B1:B40 ten times the row.
+    for (int32_t r = 0; r < 40; ++r) {
+        put(data, r, 0, number(1000 + r * 17 % 40));
+        put(data, r, 1, number(10 * (r + 1)));
+    }
+    const std::pair<const char*, const char16_t*> keys[] = {
+        {"A3", u"=1/0"}, {"A4", u"TRUE"}, {"A5", u"Pear"}, {"A9", u"pear"},
+        {"A7", u"42"},   {"A20", u"42"},  {"A12", u"=\"17\""}, {"A30", u"17"},
+    };
+    for (const auto& [cell, text] : keys) {
+        const _st_point at = _st_range::FromText(cell).first;
+        put(data, at.row, at.column, text);
+    }
+    // A45:AN45 hold 500..539 but for "X" in E45 and "x" in AB45.
+    for (int32_t column = 0; column < 40; ++column)
+        put(data, 44, column, column == 4 ? u"X" : column == 27 ? u"x" : number(500 + column));
+    const std::pair<const char*, const char16_t*> formulas[] = {
+        {"C1", u"=MATCH(42,Data!A1:A40,0)"},     {"C2", u"=MATCH(\"PEAR\",Data!A1:A40,0)"},
+        {"C3", u"=MATCH(17,Data!A1:A40,0)"},     {"C4", u"=MATCH(\"17\",Data!A1:A40,0)"},
+        {"C5", u"=MATCH(1,Data!A1:A40,0)"},      {"C6", u"=INDEX(Data!B1:B40,MATCH(1010,Data!A1:A40,0))"},
+        {"C7", u"=MATCH(42,Data!A:A,0)"},        {"C8", u"=MATCH(\"x\",Data!A45:AN45,0)"},
+        {"C9", u"=MATCH(99,Data!A:A,0)"},        {"C10", u"=MATCH(TRUE,Data!A1:A40,0)"},
+        {"C11", u"=MATCH(538,Data!A45:AN45,0)"},
+    };
+    for (const auto& [cell, formula] : formulas)
+        Type(cell, formula);
+    const _st_variant na(Spreadsheet::ErrorNA);
+    const auto expect = [&](const std::vector<_st_variant>& values, const char* step) {
+        ExpectValues(formulas, values, step);
+    };
+    const _st_variant n7(7.0), n5(5.0);
+    expect({n7, n5, _st_variant(30.0), _st_variant(12.0), na, _st_variant(110.0), n7, n5, na, _st_variant(4.0),
+            _st_variant(39.0)},
+           "as typed");
+
+    // Keys that come before the first match, or where there was none.
+    put(data, 1, 0, u"42");
+    put(data, 9, 0, u"99");
+    put(data, 4, 0, u"apple");
+    put(data, 44, 1, u"538");
+    const _st_variant n2(2.0);
+    expect({n2, _st_variant(9.0), _st_variant(30.0), _st_variant(12.0), na, _st_variant(110.0), n2, n5,
+            _st_variant(10.0), _st_variant(4.0), n2},
+           "after edits");
+
+    // A row above moves the whole column's answers, not the ranges' own.
+    data.GetRows().InsertRange(0, 1);
+    put(data, 0, 0, u"42");
+    EXPECT_EQ(ValueAt("C1"), n2);
+    EXPECT_EQ(ValueAt("C7"), _st_variant(1.0));
+    EXPECT_EQ(ValueAt("C9"), _st_variant(11.0));
+    EXPECT_EQ(ValueAt("C6"), _st_variant(110.0));
+
+    // A sheet in the removed one's slot is searched for its own keys.
+    live.GetSheets().Remove(&data);
+    EXPECT_EQ(ValueAt("C1"), _st_variant(Spreadsheet::ErrorRef));
+    Spreadsheet::Datasheet& later = AddLiveSheet(u"Later");
+    put(later, 1, 0, u"77");
+    put(later, 30, 0, u"42");
+    Type("E1", u"=MATCH(77,Later!A2:A41,0)");
+    Type("E2", u"=MATCH(42,Later!A:A,0)");
+    EXPECT_EQ(ValueAt("E1"), _st_variant(1.0));
+    EXPECT_EQ(ValueAt("E2"), _st_variant(31.0));
+}
+
+// Keys of an exact MATCH's line that are formulas take their new values in
+// the same calculation as the MATCH reading them, whether an edit reaches
+// them through a reference, INDIRECT, OFFSET or a volatile function, and
+// whether the book calculates as it goes or when told.
+TEST_F(LiveEdits, AnExactMatchSeesTheKeysCalculatedInItsOwnPass)
+{
+    const auto number = [](int n) { return Utils::DecodeUtf8(std::to_string(n)); };
+    // The MATCHes come first on the sheet, the keys they search after them.
+    const std::pair<const char*, const char16_t*> formulas[] = {
+        {"C1", u"=MATCH(500,A11:A50,0)"}, {"C2", u"=MATCH(7,A11:A50,0)"},  {"C3", u"=MATCH(9,A11:A50,0)"},
+        {"C4", u"=MATCH(\"k\",A11:A50,0)"}, {"C5", u"=MATCH(11,A11:A50,0)"}, {"C6", u"=MATCH(500,A61:AN61,0)"},
+    };
+    for (const auto& [cell, formula] : formulas)
+        Type(cell, formula);
+    for (int32_t r = 10; r < 50; ++r)
+        Type(("A" + std::to_string(r + 1)).c_str(), number(1000 + r * 17 % 40));
+    for (int32_t column = 0; column < 40; ++column)
+        ASSERT_TRUE(SpreadsheetExtractors::SetCellText(_st_address(sheet.SheetIndex(), {60, column}), live,
+                                                       number(2000 + column)));
+    const std::pair<const char*, const char16_t*> keys[] = {
+        {"A15", u"=F1*2"}, {"A16", u"=INDIRECT(\"F2\")"}, {"A17", u"=OFFSET(F1,2,0)"},
+        {"A18", u"=F4&\"\""}, {"A19", u"=IF(RAND()<2,F5,0)"}, {"X61", u"=F1*2"},
+    };
+    for (const auto& [cell, key] : keys)
+        Type(cell, key);
+    const _st_variant na(Spreadsheet::ErrorNA);
+    const auto expect = [&](const std::vector<_st_variant>& values, const char* step) {
+        ExpectValues(formulas, values, step);
+    };
+    expect({na, na, na, na, na, na}, "as typed");
+    auto& calculation = live.GetCalculationProperties();
+    for (const bool manual : {false, true}) {
+        if (manual)
+            calculation.SetCalculation(Spreadsheet::CalculationProperties::Manual);
+        const auto calculate = [&] {
+            if (manual)
+                live.Calculate(false, Spreadsheet::Book::NoSheet);
+        };
+        Type("F1", u"250");
+        Type("F2", u"7");
+        Type("F3", u"9");
+        Type("F4", u"k");
+        Type("F5", u"11");
+        calculate();
+        expect({_st_variant(5.0), _st_variant(6.0), _st_variant(7.0), _st_variant(8.0), _st_variant(9.0),
+                _st_variant(24.0)},
+               manual ? "keys set, calculated when told" : "keys set");
+        Type("F1", u"3");
+        Type("F2", u"8");
+        Type("F5", u"12");
+        Type("A40", u"500");
+        calculate();
+        expect({_st_variant(30.0), na, _st_variant(7.0), _st_variant(8.0), na, na},
+               manual ? "keys moved, calculated when told" : "keys moved");
+        Type("A40", u"1");
+        Type("F3", u"1");
+        Type("F4", u"");
+        calculate();
+    }
+    calculation.SetCalculation(Spreadsheet::CalculationProperties::Automatic);
 }
 
 // CELL("format") reads the cell's number format: a change of the format
