@@ -143,15 +143,19 @@ struct Ran {
     std::string console;
 };
 
+// The body with "@" naming the function.
+std::string Naming(std::string body, const char* name)
+{
+    for (std::size_t at; (at = body.find('@')) != std::string::npos;)
+        body.replace(at, 1, name);
+    return body;
+}
+
 Ran FlatAndWalked(const std::string& body, const std::string& declarations = "",
                              const std::string& other = "")
 {
-    std::string flat = body;
-    std::string walked = body;
-    for (std::size_t at; (at = flat.find('@')) != std::string::npos;)
-        flat.replace(at, 1, "F");
-    for (std::size_t at; (at = walked.find('@')) != std::string::npos;)
-        walked.replace(at, 1, "FT");
+    const std::string flat = Naming(body, "F");
+    const std::string walked = Naming(body, "FT");
     VbaTest::ModuleList modules{{"Module1", declarations + "\nSub Main()\nOut.Log F(), FT()\nEnd Sub\n"
                                                            "Function F()\n" + flat + "\nEnd Function\n"
                                                            "Function FT()\nT:\n" + walked + "\nEnd Function\n"}};
@@ -324,16 +328,12 @@ TEST(VbaRuntime, ZeroShowsWithoutItsSign)
 // each called by Main under On Error Resume Next and logged with the error
 // number it left ("result/number"). K logs what it is given into n; Rev
 // reverses a text by a join of its own call, and RevT on the walk.
-std::string FlatAndWalkedTrapped(const std::string& body, const std::string& options = "")
+std::string FlatAndWalkedTrapped(const std::string& body)
 {
-    std::string flat = body;
-    std::string walked = body;
-    for (std::size_t at; (at = flat.find('@')) != std::string::npos;)
-        flat.replace(at, 1, "F");
-    for (std::size_t at; (at = walked.find('@')) != std::string::npos;)
-        walked.replace(at, 1, "FT");
+    const std::string flat = Naming(body, "F");
+    const std::string walked = Naming(body, "FT");
     CEngineFixture fixture(VbaTest::ModuleList{
-        {"Module1", options + "\nDim n\nSub Main()\nOn Error Resume Next\nx = F()\nOut.Log x & \"/\" & Err.Number\n"
+        {"Module1", "Dim n\nSub Main()\nOn Error Resume Next\nx = F()\nOut.Log x & \"/\" & Err.Number\n"
                               "Err.Clear\nx = FT()\nOut.Log x & \"/\" & Err.Number\nEnd Sub\n"
                               "Function K(v)\nn = n & v\nK = v\nEnd Function\n"
                               "Function Rev(s As String) As String\nIf Len(s) <= 1 Then\nRev = s\nElse\n"
