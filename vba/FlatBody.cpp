@@ -821,14 +821,14 @@ bool CaseTestHolds(const CaseTest& test, bool numeric, double number, const _st_
 
 // The statement a Select Case goes on at: the first arm one of whose tests
 // holds, else its target.
-[[gnu::noinline]] std::uint32_t ChosenArm(const Statement& select, _st_variant* frame)
+[[gnu::noinline]] std::uint32_t ChosenArm(const CFlatBody& body, const Statement& select, _st_variant* frame)
 {
     double number = 0;
     _st_variant selector;
     const bool numeric = Evaluate(*select.expression, frame, number, selector);
     if (numeric)
         selector = number;
-    for (const CaseArm& arm : *select.arms)
+    for (const CaseArm& arm : body.selects[select.arms])
         for (const CaseTest& test : arm.tests)
             if (CaseTestHolds(test, numeric, number, selector, frame))
                 return arm.target;
@@ -879,7 +879,7 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
         case StatementOp::ExitFor: engine.EndIfAsked(); return true;
         case StatementOp::Select:
             engine.EndIfAsked();
-            at = ChosenArm(statement, frame);
+            at = ChosenArm(body, statement, frame);
             continue;
         case StatementOp::Tree: Execute(*statement.node); break;
         }

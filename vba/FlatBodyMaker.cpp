@@ -451,6 +451,7 @@ private:
             statement.current = current;
         }
         const Expr* selector = MakeExpression(*select.Child(0));
+        const auto armsAt = static_cast<std::uint32_t>(m_body.selects.size());
         std::vector<CaseArm>& arms = m_body.selects.emplace_back();
         std::vector<std::uint32_t> jumps;
         std::uint32_t otherwise = InvalidIndex;
@@ -487,7 +488,7 @@ private:
             m_body.statements[jump].target = past;
         Statement& statement = m_body.statements[at];
         statement.expression = selector;
-        statement.arms = &arms;
+        statement.arms = armsAt;
         statement.target = otherwise != InvalidIndex ? otherwise : past;
         return true;
     }
@@ -589,8 +590,8 @@ bool IsClosed(const CFlatBody& body, std::vector<std::uint32_t>& slots)
         for (const Expr* expression : {statement.expression, statement.end, statement.step})
             if (expression && !IsClosed(*expression, slots))
                 return false;
-        if (statement.arms)
-            for (const CaseArm& arm : *statement.arms)
+        if (statement.arms != InvalidIndex)
+            for (const CaseArm& arm : body.selects[statement.arms])
                 for (const CaseTest& test : arm.tests)
                     for (const Expr* expression : {test.value, test.upper})
                         if (expression && !IsClosed(*expression, slots))
@@ -656,8 +657,8 @@ void LinkNextStatements(CFlatBody& body)
         statement.next = PastJumps(statements, i + 1);
         if (statement.op == StatementOp::Branch || statement.op == StatementOp::Select)
             statement.target = PastJumps(statements, statement.target);
-        if (statement.arms)
-            for (CaseArm& arm : *statement.arms)
+        if (statement.arms != InvalidIndex)
+            for (CaseArm& arm : body.selects[statement.arms])
                 arm.target = PastJumps(statements, arm.target);
     }
 }

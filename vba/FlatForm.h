@@ -123,10 +123,11 @@ struct Statement {
     // Append: the piece is Chr of one argument, whose character goes on
     // without a text of its own.
     bool character = false;
-    // Select: its arms but Case Else (the selector is the expression; the
-    // target is where no arm's test holds: the Case Else part, or past the
-    // End Select).
-    std::vector<CaseArm>* arms = nullptr;
+    // Select: its arms but Case Else, by their place in the body's selects
+    // (the selector is the expression; the target is where no arm's test
+    // holds: the Case Else part, or past the End Select). An index, not a
+    // pointer: the statement keeps the size every other statement runs at.
+    std::uint32_t arms = InvalidIndex;
 };
 
 } // namespace vba_flat_detail
