@@ -358,8 +358,8 @@ std::string Twice(const std::string& result)
 // holds (the upper end of `a To b` only past the lower), values, lists,
 // ranges and Is of mixed kinds compared by the comparison's rule, an Exit
 // For from inside an arm, nested and empty arms, no arm taken, and an error
-// in a test leaving the function with its number. The rows' results are the
-// walk's.
+// in a test leaving the function with its number, numbers compared with
+// the comparison's tolerance. The rows' results are the walk's.
 TEST(VbaRuntime, SelectCaseChoosesAlikeOnTheFlatFormAndTheWalk)
 {
     const struct {
@@ -388,6 +388,12 @@ TEST(VbaRuntime, SelectCaseChoosesAlikeOnTheFlatFormAndTheWalk)
          ".two.even"},
         {"Select Case 3\nCase 1 / 0\nr = 1\nEnd Select\n@ = r", "/95"},
         {"Select Case CVErr(5)\nCase 1\nr = 1\nCase Else\nr = 2\nEnd Select\n@ = r", "2"},
+        // Numbers a rounding apart are equal, for a value, a range's ends
+        // and Is alike.
+        {"x = 0.1 + 0.2\nSelect Case x\nCase 0.3\nr = \"=\"\nEnd Select\nSelect Case x\nCase 0 To 0.3\n"
+         "r = r & \"to\"\nEnd Select\nSelect Case x\nCase Is > 0.3\nr = r & \">\"\nCase Is <= 0.3\nr = r & \"<=\"\n"
+         "End Select\n@ = r",
+         "=to<="},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FlatAndWalkedTrapped(c.body), Twice(c.result)) << c.body;
