@@ -1,7 +1,8 @@
 // The VBA interpreter on small programs (a numeric loop, string building,
 // appends of computed pieces, calls of a one-line Function, calls of a Sub
 // changing its ByRef arguments, recursive calls, a keyed Collection, For Each
-// over class instances reading a member variable), each anchored in the same
+// over class instances reading a member variable, a Sub given an array ByRef,
+// a recursive text function, a Select Case, InStr/Replace/Mid), each anchored in the same
 // run by the same program in CPython, timed inside the interpreter and
 // reported as manual time. Other call patterns (five
 // parameters, a class's method through a typed and a Variant variable, an
@@ -328,6 +329,46 @@ void RunVbaWithClassAmongPublics(benchmark::State& state, const char* source, do
     RunVbaProgram(state, AmongPublics(source).c_str(), expected, false, HalverClass);
 }
 
+// A Sub given an array ByRef and an index, a million calls.
+const char* const ByRefArrayVba = "Function Main()\nDim a(1 To 100) As Double, i As Long, s As Double\n"
+                                  "For i = 1 To 1000000\nBump a, 1 + i Mod 100\nNext\nFor i = 1 To 100\n"
+                                  "s = s + a(i)\nNext\nMain = s\nEnd Function\n"
+                                  "Sub Bump(a() As Double, ByVal k As Long)\na(k) = a(k) + k\nEnd Sub\n";
+const char* const ByRefArrayPython = "import time\ndef bump(a, k):\n    a[k] = a[k] + k\ndef run():\n"
+                                     "    a = [0.0] * 101\n    for i in range(1, 1000001):\n        bump(a, 1 + i % 100)\n"
+                                     "    return sum(a)\nt = time.perf_counter()\nassert run() == 50500000\n"
+                                     "print(time.perf_counter() - t)\n";
+// A recursive reversal of a 200-character text, 2,000 times (400,000 calls).
+const char* const RevVba = "Function Main()\nDim t As String, r As String, i As Long, n As Long\n"
+                           "For i = 1 To 200\nt = t & Chr(65 + i Mod 26)\nNext\nFor i = 1 To 2000\nr = Rev(t)\n"
+                           "n = n + Len(r)\nIf Left(r, 1) = Right(t, 1) Then n = n + 1\nNext\nMain = n\nEnd Function\n"
+                           "Function Rev(s As String) As String\nIf Len(s) <= 1 Then\nRev = s\nElse\n"
+                           "Rev = Rev(Mid(s, 2)) & Left(s, 1)\nEnd If\nEnd Function\n";
+const char* const RevPython = "import time\ndef rev(s):\n    return s if len(s) <= 1 else rev(s[1:]) + s[0]\ndef run():\n"
+                              "    t = \"\".join(chr(65 + k % 26) for k in range(1, 201))\n    n = 0\n"
+                              "    for i in range(2000):\n        r = rev(t)\n        n += len(r)\n"
+                              "        if r[0] == t[-1]:\n            n += 1\n    return n\n"
+                              "t = time.perf_counter()\nassert run() == 402000\nprint(time.perf_counter() - t)\n";
+// A Select Case of four arms (one value, a list, a range, Else), a million times.
+const char* const SelectVba = "Function Main()\nDim i As Long, s As Double\nFor i = 1 To 1000000\nSelect Case i Mod 7\n"
+                              "Case 0\ns = s + 1\nCase 1, 2\ns = s + 2\nCase 3 To 5\ns = s + 3\nCase Else\ns = s - 1\n"
+                              "End Select\nNext\nMain = s\nEnd Function\n";
+const char* const SelectPython = "import time\ndef run():\n    s = 0.0\n    for i in range(1, 1000001):\n"
+                                 "        r = i % 7\n        if r == 0:\n            s += 1\n"
+                                 "        elif r == 1 or r == 2:\n            s += 2\n        elif 3 <= r <= 5:\n"
+                                 "            s += 3\n        else:\n            s -= 1\n    return s\n"
+                                 "t = time.perf_counter()\nassert run() == 1857143\nprint(time.perf_counter() - t)\n";
+// InStr, Replace and Mid on a built text, 200,000 times.
+const char* const StringFunctionsVba =
+    "Function Main()\nDim i As Long, s As Double, t As String, u As String, p As Long\nFor i = 1 To 200000\n"
+    "t = \"the quick brown fox \" & CStr(i)\np = InStr(t, \"fox\")\nu = Replace(t, \"o\", \"0\")\n"
+    "s = s + p + Len(u) + Len(Mid(t, 5, 5))\nNext\nMain = s\nEnd Function\n";
+const char* const StringFunctionsPython =
+    "import time\ndef run():\n    s = 0.0\n    for i in range(1, 200001):\n"
+    "        t = \"the quick brown fox \" + str(i)\n        p = t.find(\"fox\") + 1\n"
+    "        u = t.replace(\"o\", \"0\")\n        s += p + len(u) + len(t[4:9])\n    return s\n"
+    "t = time.perf_counter()\nassert run() == 9488895\nprint(time.perf_counter() - t)\n";
+
 } // namespace vba_bench_detail
 
 using namespace vba_bench_detail;
@@ -379,3 +420,11 @@ BENCHMARK_CAPTURE(RunVbaAmongPublics, one_line_calls_200_publics, CallsVba, 2500
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVbaWithClassAmongPublics, class_method_200_publics, ClassMethodVba, 250000250000.0)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVba, byref_array, ByRefArrayVba, 50500000.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunPython, byref_array_python, ByRefArrayPython)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVba, string_recursion, RevVba, 402000.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunPython, string_recursion_python, RevPython)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVba, select_case, SelectVba, 1857143.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunPython, select_case_python, SelectPython)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVba, string_functions, StringFunctionsVba, 9488895.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunPython, string_functions_python, StringFunctionsPython)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -585,6 +585,21 @@ private:
     CallProcedure(expression, frame, number, result);
 }
 
+// a & b as the tree joins them: both operands' values, left first, then
+// the operator's rule.
+[[gnu::noinline]] void Join(const Expr& expression, _st_variant* frame, _st_variant& value)
+{
+    double a = 0;
+    double b = 0;
+    _st_variant left;
+    _st_variant right;
+    if (Evaluate(*expression.left, frame, a, left))
+        left = a;
+    if (Evaluate(*expression.right, frame, b, right))
+        right = b;
+    value = ApplyOperator(static_cast<const CBinOpr&>(*expression.node).op, left, right, *expression.node);
+}
+
 bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_variant& value)
 {
     switch (expression.op) {
@@ -605,6 +620,11 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
             return OutOfStack(expression, value);
         return Arithmetic(expression, frame, number, value);
     case ExprOp::Compare: value = _st_variant(CompareOperands(expression, frame)); return false;
+    case ExprOp::Join:
+        if (StackNearlyFull()) [[unlikely]]
+            return OutOfStack(expression, value);
+        Join(expression, frame, value);
+        return false;
     case ExprOp::Call: return Call(expression, frame, number, value);
     case ExprOp::Method: return CallMethod(expression, frame, number, value);
     case ExprOp::Builtin:
@@ -777,6 +797,44 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
     }
 }
 
+// Whether the selector passes one test of a Case, compared as the tree's
+// Select compares it (no Type mismatch for an Error value: the comparison's
+// own rule).
+bool CaseTestHolds(const CaseTest& test, bool numeric, double number, const _st_variant& selector,
+                   _st_variant* frame)
+{
+    const auto holds = [&](std::uint8_t code, const Expr& operand) {
+        double b = 0;
+        _st_variant value;
+        const bool isNumber = Evaluate(operand, frame, b, value);
+        if (numeric && isNumber)
+            return CompareNumbers(number, code, b);
+        if (isNumber)
+            value = b;
+        return Compare(selector, code, value);
+    };
+    if (!test.upper)
+        return holds(test.code, *test.value);
+    // a To b: a <= selector <= b, the upper end evaluated only past the lower.
+    return holds(CompareGreaterEqual, *test.value) && holds(CompareLessEqual, *test.upper);
+}
+
+// The statement a Select Case goes on at: the first arm one of whose tests
+// holds, else its target.
+[[gnu::noinline]] std::uint32_t ChosenArm(const CFlatBody& body, const Statement& select, _st_variant* frame)
+{
+    double number = 0;
+    _st_variant selector;
+    const bool numeric = Evaluate(*select.expression, frame, number, selector);
+    if (numeric)
+        selector = number;
+    for (const CaseArm& arm : body.selects[select.arms])
+        for (const CaseTest& test : arm.tests)
+            if (CaseTestHolds(test, numeric, number, selector, frame))
+                return arm.target;
+    return select.target;
+}
+
 bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _st_variant* frame,
                    CCallContext& context)
 {
@@ -819,6 +877,10 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
             at = statement.target;
             continue;
         case StatementOp::ExitFor: engine.EndIfAsked(); return true;
+        case StatementOp::Select:
+            engine.EndIfAsked();
+            at = ChosenArm(body, statement, frame);
+            continue;
         case StatementOp::Tree: Execute(*statement.node); break;
         }
         at = statement.next;

@@ -50,6 +50,32 @@ bool IsArithmetic(const CNode& node)
            node.ChildCount() == 2 && node.Child(0) && node.Child(1);
 }
 
+// a & b.
+bool IsJoin(const CNode& node)
+{
+    return node.Kind() == NodeKind::BinaryOperator && !static_cast<const CBinOpr&>(node).arithmetic &&
+           static_cast<const CBinOpr&>(node).op == u"&" && node.ChildCount() == 2 && node.Child(0) && node.Child(1);
+}
+
+// A chain of joins whose leftmost operand may name a variable (s & a & b):
+// the tree's statement grows the text in place when that variable is the
+// one stored into, whatever names it (a ByRef parameter may stand for it).
+// A call, an element or a literal leftmost makes a new text either way.
+bool JoinsOntoAVariable(const CNode& node)
+{
+    const CNode* left = &node;
+    while (IsJoin(*left))
+        left = left->Child(0);
+    if (left->Kind() != NodeKind::Object)
+        return false;
+    const auto& path = static_cast<const CObject&>(*left);
+    const CNode* first = path.ChildCount() == 1 && !path.startsWithDot ? path.Child(0) : nullptr;
+    if (!first || first->Kind() != NodeKind::Call)
+        return false;
+    const auto& item = static_cast<const CCall&>(*first);
+    return item.ChildCount() == 0 && !item.target && !item.enumField && !item.enumType;
+}
+
 bool IsModulo(const CNode& node)
 {
     return node.Kind() == NodeKind::BinaryOperator && static_cast<const CBinOpr&>(node).op == u"%" &&
@@ -124,6 +150,10 @@ public:
                 expression.right = MakeExpression(*node.Child(1));
             } else if (IsModulo(node)) {
                 expression.op = ExprOp::Modulo;
+                expression.left = MakeExpression(*node.Child(0));
+                expression.right = MakeExpression(*node.Child(1));
+            } else if (IsJoin(node)) {
+                expression.op = ExprOp::Join;
                 expression.left = MakeExpression(*node.Child(0));
                 expression.right = MakeExpression(*node.Child(1));
             }
@@ -275,6 +305,8 @@ private:
             return;
         if (node.Kind() == NodeKind::Block && NodeAs<CFor>(&node) && MakeFor(static_cast<const CFor&>(node), current))
             return;
+        if (const auto* select = NodeAs<CSelectCase>(&node); select && MakeSelect(*select, current))
+            return;
         Statement& statement = m_body.statements.emplace_back();
         statement.node = &node;
         statement.current = current;
@@ -305,7 +337,7 @@ private:
         const CVariable* variable = m_scope.At(path.plainVariable);
         // Only "&" may grow a text in place: the append form, or the tree.
         if (source.Kind() == NodeKind::BinaryOperator && !static_cast<const CBinOpr&>(source).arithmetic &&
-            !IsModulo(source)) {
+            !IsModulo(source) && (!IsJoin(source) || JoinsOntoAVariable(source))) {
             MakeAppend(statement, path, variable, source);
             return;
         }
@@ -381,6 +413,83 @@ private:
         else
             MakeBlock(elseNode->Children());
         m_body.statements[jump].target = static_cast<std::uint32_t>(m_body.statements.size());
+        return true;
+    }
+
+    // False for a malformed Select Case, which the tree runs (and reports):
+    // its children are the selector, then a test and its block for each
+    // Case, and a last block alone for Case Else.
+    bool MakeSelect(const CSelectCase& select, bool current)
+    {
+        if (select.ChildCount() < 2 || !select.Child(0))
+            return false;
+        for (std::size_t i = 1; i < select.ChildCount(); i += 2) {
+            const CNode* test = select.Child(i);
+            if (!test)
+                return false;
+            if (!NodeAs<CCase>(test) && !NodeAs<CCaseIs>(test)) {
+                // Case Else: a block, the last child.
+                if (i + 1 != select.ChildCount() || HasNull(*test))
+                    return false;
+                break;
+            }
+            const CNode* block = i + 1 < select.ChildCount() ? select.Child(i + 1) : nullptr;
+            if (!block || HasNull(*block) || test->ChildCount() == 0 || HasNull(*test))
+                return false;
+            if (NodeAs<CCaseIs>(test) && test->ChildCount() != 1)
+                return false;
+            for (const auto& value : test->Children())
+                if (NodeAs<CCaseIs>(value.get()) || NodeAs<CCase>(value.get()) ||
+                    (NodeAs<CTo>(value.get()) && (value->ChildCount() != 2 || HasNull(*value))))
+                    return false;
+        }
+        const auto at = static_cast<std::uint32_t>(m_body.statements.size());
+        {
+            Statement& statement = m_body.statements.emplace_back();
+            statement.op = StatementOp::Select;
+            statement.node = &select;
+            statement.current = current;
+        }
+        const Expr* selector = MakeExpression(*select.Child(0));
+        const auto armsAt = static_cast<std::uint32_t>(m_body.selects.size());
+        std::vector<CaseArm>& arms = m_body.selects.emplace_back();
+        std::vector<std::uint32_t> jumps;
+        std::uint32_t otherwise = InvalidIndex;
+        for (std::size_t i = 1; i < select.ChildCount(); i += 2) {
+            const CNode& test = *select.Child(i);
+            if (const auto* caseIs = NodeAs<CCaseIs>(&test)) {
+                arms.emplace_back().tests.push_back({MakeExpression(*test.Child(0)), nullptr, caseIs->code});
+            } else if (NodeAs<CCase>(&test)) {
+                CaseArm& arm = arms.emplace_back();
+                for (const auto& value : test.Children()) {
+                    if (NodeAs<CTo>(value.get()))
+                        arm.tests.push_back({MakeExpression(*value->Child(0)), MakeExpression(*value->Child(1)), 0});
+                    else
+                        arm.tests.push_back({MakeExpression(*value), nullptr, CompareEqual});
+                }
+            } else {
+                otherwise = static_cast<std::uint32_t>(m_body.statements.size());
+                MakeBlock(test.Children());
+                break;
+            }
+            arms.back().target = static_cast<std::uint32_t>(m_body.statements.size());
+            MakeBlock(select.Child(i + 1)->Children());
+            // The last arm's block ends at the End Select by itself.
+            if (i + 2 < select.ChildCount()) {
+                jumps.push_back(static_cast<std::uint32_t>(m_body.statements.size()));
+                Statement& jump = m_body.statements.emplace_back();
+                jump.op = StatementOp::Jump;
+                jump.node = &select;
+                jump.current = false;
+            }
+        }
+        const auto past = static_cast<std::uint32_t>(m_body.statements.size());
+        for (std::uint32_t jump : jumps)
+            m_body.statements[jump].target = past;
+        Statement& statement = m_body.statements[at];
+        statement.expression = selector;
+        statement.arms = armsAt;
+        statement.target = otherwise != InvalidIndex ? otherwise : past;
         return true;
     }
 
@@ -481,6 +590,12 @@ bool IsClosed(const CFlatBody& body, std::vector<std::uint32_t>& slots)
         for (const Expr* expression : {statement.expression, statement.end, statement.step})
             if (expression && !IsClosed(*expression, slots))
                 return false;
+        if (statement.arms != InvalidIndex)
+            for (const CaseArm& arm : body.selects[statement.arms])
+                for (const CaseTest& test : arm.tests)
+                    for (const Expr* expression : {test.value, test.upper})
+                        if (expression && !IsClosed(*expression, slots))
+                            return false;
     }
     return true;
 }
@@ -540,8 +655,11 @@ void LinkNextStatements(CFlatBody& body)
     for (std::uint32_t i = 0; i < statements.size(); ++i) {
         Statement& statement = statements[i];
         statement.next = PastJumps(statements, i + 1);
-        if (statement.op == StatementOp::Branch)
+        if (statement.op == StatementOp::Branch || statement.op == StatementOp::Select)
             statement.target = PastJumps(statements, statement.target);
+        if (statement.arms != InvalidIndex)
+            for (CaseArm& arm : body.selects[statement.arms])
+                arm.target = PastJumps(statements, arm.target);
     }
 }
 

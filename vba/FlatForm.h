@@ -12,7 +12,7 @@ namespace VBE::Interpreter {
 
 namespace vba_flat_detail {
 
-enum class ExprOp : std::uint8_t { Number, Local, Add, Subtract, Multiply, Modulo, Compare, Call, Builtin, Tree, Method };
+enum class ExprOp : std::uint8_t { Number, Local, Add, Subtract, Multiply, Modulo, Compare, Join, Call, Builtin, Tree, Method };
 
 struct Expr;
 
@@ -69,7 +69,26 @@ struct Expr {
 // code, grows s in place.
 // A call of one of the project's procedures as a statement runs as the
 // call in an expression does, its result let go.
-enum class StatementOp : std::uint8_t { Branch, Jump, Assign, Append, Call, For, ExitFor, Tree };
+// A Select Case is a choice among its arms: the selector is evaluated once,
+// each arm's tests in order until one holds, and the run goes on at that
+// arm's statements (or the Case Else part, or past the End Select); every
+// arm but the last ends with a jump past the End Select.
+enum class StatementOp : std::uint8_t { Branch, Jump, Assign, Append, Call, For, ExitFor, Select, Tree };
+
+// One test of a Case: the selector compared with a value by the code
+// (`Case Is < v` its own code, `Case v` equality), or, when `upper` is
+// given, a range `value To upper`.
+struct CaseTest {
+    const Expr* value = nullptr;
+    const Expr* upper = nullptr;
+    std::uint8_t code = 0;
+};
+
+struct CaseArm {
+    std::vector<CaseTest> tests;
+    // The first statement of the arm's block.
+    std::uint32_t target = 0;
+};
 
 struct Statement {
     StatementOp op = StatementOp::Tree;
@@ -104,6 +123,11 @@ struct Statement {
     // Append: the piece is Chr of one argument, whose character goes on
     // without a text of its own.
     bool character = false;
+    // Select: its arms but Case Else, by their place in the body's selects
+    // (the selector is the expression; the target is where no arm's test
+    // holds: the Case Else part, or past the End Select). An index, not a
+    // pointer: the statement keeps the size every other statement runs at.
+    std::uint32_t arms = InvalidIndex;
 };
 
 } // namespace vba_flat_detail
@@ -113,6 +137,7 @@ public:
     // Expressions never move: statements and calls point at them.
     std::deque<vba_flat_detail::Expr> expressions;
     std::deque<std::vector<std::uint32_t>> pieceSlots;
+    std::deque<std::vector<vba_flat_detail::CaseArm>> selects;
     std::vector<vba_flat_detail::Statement> statements;
     // The body's last statement, current once the body has run (as after
     // the tree's walk).

@@ -441,7 +441,11 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
         return;
     }
     if (isSet || last->ChildCount() == 0) {
-        object->SetProperty(last->name, value);
+        // A class's member variable, its place kept at the item.
+        if (_st_variant* field = last->ChildCount() == 0 ? object->MemberWrite(*last) : nullptr)
+            *field = value;
+        else
+            object->SetProperty(last->name, value);
         Engine().EndIfAsked();
         return;
     }

@@ -225,6 +225,10 @@ public:
     // compilation has no variable of the name a read could take.
     mutable std::uint64_t fieldLayout = 0;
     mutable std::uint32_t field = InvalidIndex;
+    // The same for a store into the name without indexes: the place of the
+    // member variable of the name, procedures or not.
+    mutable std::uint32_t writeField = InvalidIndex;
+    mutable std::uint64_t writeLayout = 0;
     // An Enum member the name stands for.
     const CNode* enumField = nullptr;
     // The Enum a two-part path starts with (Colors.Red).

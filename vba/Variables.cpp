@@ -6,17 +6,22 @@
 
 #include "foundation/CharCase.h"
 
+#include <string_view>
+
 namespace VBE {
 
 std::int32_t TypeCodeOf(std::u16string_view typeName)
 {
-    static const struct {
-        const char16_t* name;
+    // Asked on every Set into a variable of a class's type: the names'
+    // lengths, known here, turn most of them away without a character.
+    using namespace std::string_view_literals;
+    static constexpr struct {
+        std::u16string_view name;
         std::int32_t code;
-    } codes[] = {{u"BOOLEAN", TypeBoolean}, {u"BYTE", TypeByte},     {u"DATE", TypeDate},
-                 {u"DOUBLE", TypeDouble},   {u"FLOAT", TypeFloat},   {u"INTEGER", TypeInteger},
-                 {u"LONG", TypeLong},       {u"OBJECT", TypeObject}, {u"SHORT", TypeShort},
-                 {u"STRING", TypeString},   {u"SINGLE", TypeFloat},  {u"CURRENCY", TypeCurrency}};
+    } codes[] = {{u"BOOLEAN"sv, TypeBoolean}, {u"BYTE"sv, TypeByte},     {u"DATE"sv, TypeDate},
+                 {u"DOUBLE"sv, TypeDouble},   {u"FLOAT"sv, TypeFloat},   {u"INTEGER"sv, TypeInteger},
+                 {u"LONG"sv, TypeLong},       {u"OBJECT"sv, TypeObject}, {u"SHORT"sv, TypeShort},
+                 {u"STRING"sv, TypeString},   {u"SINGLE"sv, TypeFloat},  {u"CURRENCY"sv, TypeCurrency}};
     for (const auto& entry : codes)
         if (Utils::EqualsNoCase(typeName, entry.name))
             return entry.code;

@@ -16,6 +16,9 @@ class BookHandle;
 namespace VBE {
 
 class CMemberBinding;
+namespace Nodes {
+class CCall;
+} // namespace Nodes
 
 namespace Enumerator {
 class CObject {
@@ -52,6 +55,10 @@ public:
     // the type code its declaration gives (left as it is when untyped).
     // Null for an object that has no variable of that name.
     virtual _st_variant* MemberStorage(const std::u16string& /*name*/, std::int32_t& /*typeCode*/) { return nullptr; }
+    // The member variable a store of the item's name without indexes
+    // writes, when SetProperty would write it as it is; null for every other
+    // store, which SetProperty takes.
+    virtual _st_variant* MemberWrite(const Nodes::CCall& /*item*/) { return nullptr; }
     // For an object that stands on a book and may be kept past it: the
     // handle by which it holds that book. Null for the others.
     virtual const Spreadsheet::BookHandle* HomeBook() const { return nullptr; }

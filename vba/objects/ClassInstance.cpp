@@ -123,6 +123,21 @@ const _st_variant* CVbaClass::MemberRead(const Nodes::CCall& item) const
     return item.field < m_members.size() ? &m_members[item.field].value : nullptr;
 }
 
+_st_variant* CVbaClass::MemberWrite(const Nodes::CCall& item)
+{
+    // SetProperty writes a member variable of the name as it is, before
+    // any Property Let: its place, found once per compilation of the module
+    // at the item, serves every instance of that compilation.
+    if (!m_module || m_layout != m_module->Root().Serial()) [[unlikely]]
+        return nullptr;
+    if (item.writeLayout != m_layout) {
+        const Member* member = std::as_const(*this).FindMember(item.name);
+        item.writeField = member ? static_cast<std::uint32_t>(member - m_members.data()) : InvalidIndex;
+        item.writeLayout = m_layout;
+    }
+    return item.writeField < m_members.size() ? &m_members[item.writeField].value : nullptr;
+}
+
 bool CVbaClass::Run(const std::u16string& name, unsigned kinds, const CArguments& arguments, _st_variant& result)
 {
     if (!m_module)

@@ -38,6 +38,8 @@
 #include "vba/Variables.h"
 
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 namespace VBE {
 
@@ -56,6 +58,42 @@ bool PartOfSheet(const Spreadsheet::Object& object, const Spreadsheet::Datasheet
     else
         return false;
     return true;
+}
+
+// Which of the book's objects a type is, by the casts IsOfClosedBook
+// makes, in its order.
+enum class BookPart : std::uint8_t { None, Sheet, Window, SheetPart, Shape, Fill };
+
+BookPart FindBookPart(const Spreadsheet::Object& object)
+{
+    const Spreadsheet::Datasheet* sheet = nullptr;
+    if (dynamic_cast<const CVbaClass*>(&object))
+        return BookPart::None;
+    if (dynamic_cast<const Spreadsheet::Sheet*>(&object))
+        return BookPart::Sheet;
+    if (dynamic_cast<const Spreadsheet::Window*>(&object))
+        return BookPart::Window;
+    if (PartOfSheet(object, sheet))
+        return BookPart::SheetPart;
+    if (dynamic_cast<const Spreadsheet::Shapes::Shape*>(&object))
+        return BookPart::Shape;
+    if (dynamic_cast<const Shapes::CFill*>(&object))
+        return BookPart::Fill;
+    return BookPart::None;
+}
+
+// FindBookPart, kept per type: the few types code calls members of are met
+// again and again.
+BookPart BookPartOf(const Spreadsheet::Object& object)
+{
+    thread_local std::vector<std::pair<const std::type_info*, BookPart>> known;
+    const std::type_info* type = &typeid(object);
+    for (const auto& [seen, part] : known)
+        if (seen == type)
+            return part;
+    const BookPart part = FindBookPart(object);
+    known.emplace_back(type, part);
+    return part;
 }
 
 // The objects of the program's books, as opposed to the engine's own
@@ -291,25 +329,28 @@ bool CObjectHost::ClosesBook(const Spreadsheet::Book& book)
 
 bool CObjectHost::IsOfClosedBook(const Spreadsheet::Object& object)
 {
-    // Every member call on a class instance asks: it is none of the book's
-    // objects below, only the book of its module counts, and each failed
-    // cast below costs a walk of the type's bases. The instance's type is
-    // final, so comparing the type is enough and costs the other objects
-    // next to nothing.
-    const bool instance = typeid(object) == typeid(CVbaClass);
-    if (!instance) {
-        if (const auto* book = Spreadsheet::Cast::To<CBookVba>(&object))
-            return book->Closed();
-        if (const auto* sheet = dynamic_cast<const Spreadsheet::Sheet*>(&object)) {
-            const Spreadsheet::Book* book = sheet->GetBook();
-            const auto* layer = book ? Spreadsheet::Cast::To<CBookVba>(book) : nullptr;
-            return !book || (layer && layer->Closed());
-        }
-        if (const auto* window = dynamic_cast<const Spreadsheet::Window*>(&object))
-            return !object_host_detail::IsOpenWindow(*window);
+    // Every member call on an object asks: a class instance or a collection
+    // is none of the book's objects below, only the book of its module
+    // counts. The failed casts of the kinds below are what a call paid,
+    // so each type's kind is found once (a dynamic cast answers by the
+    // object's type alone).
+    const object_host_detail::BookPart part = object_host_detail::BookPartOf(object);
+    if (const auto* book = Spreadsheet::Cast::To<CBookVba>(&object))
+        return book->Closed();
+    switch (part) {
+    case object_host_detail::BookPart::Sheet: {
+        const Spreadsheet::Book* book = dynamic_cast<const Spreadsheet::Sheet&>(object).GetBook();
+        const auto* layer = book ? Spreadsheet::Cast::To<CBookVba>(book) : nullptr;
+        return !book || (layer && layer->Closed());
+    }
+    case object_host_detail::BookPart::Window:
+        return !object_host_detail::IsOpenWindow(dynamic_cast<const Spreadsheet::Window&>(object));
+    case object_host_detail::BookPart::SheetPart: {
         const Spreadsheet::Datasheet* sheet = nullptr;
-        if (object_host_detail::PartOfSheet(object, sheet))
-            return !object_host_detail::IsOpenSheet(sheet);
+        object_host_detail::PartOfSheet(object, sheet);
+        return !object_host_detail::IsOpenSheet(sheet);
+    }
+    default: break;
     }
     // The objects code keeps of a book hold it by a handle; a shape answers
     // its book while it stands on a sheet of one.
@@ -318,12 +359,10 @@ bool CObjectHost::IsOfClosedBook(const Spreadsheet::Object& object)
     if (home && home->Gone())
         return true;
     const Spreadsheet::Book* book = home ? home->Get() : nullptr;
-    if (!instance) {
-        if (const auto* shape = dynamic_cast<const Spreadsheet::Shapes::Shape*>(&object))
-            book = shape->GetBook();
-        else if (const auto* fill = dynamic_cast<const Shapes::CFill*>(&object))
-            book = fill->Owner().GetBook();
-    }
+    if (part == object_host_detail::BookPart::Shape)
+        book = dynamic_cast<const Spreadsheet::Shapes::Shape&>(object).GetBook();
+    else if (part == object_host_detail::BookPart::Fill)
+        book = dynamic_cast<const Shapes::CFill&>(object).Owner().GetBook();
     const auto* layer = book ? Spreadsheet::Cast::To<CBookVba>(book) : nullptr;
     return layer && layer->Closed();
 }

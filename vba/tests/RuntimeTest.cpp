@@ -143,15 +143,19 @@ struct Ran {
     std::string console;
 };
 
+// The body with "@" naming the function.
+std::string Naming(std::string body, const char* name)
+{
+    for (std::size_t at; (at = body.find('@')) != std::string::npos;)
+        body.replace(at, 1, name);
+    return body;
+}
+
 Ran FlatAndWalked(const std::string& body, const std::string& declarations = "",
                              const std::string& other = "")
 {
-    std::string flat = body;
-    std::string walked = body;
-    for (std::size_t at; (at = flat.find('@')) != std::string::npos;)
-        flat.replace(at, 1, "F");
-    for (std::size_t at; (at = walked.find('@')) != std::string::npos;)
-        walked.replace(at, 1, "FT");
+    const std::string flat = Naming(body, "F");
+    const std::string walked = Naming(body, "FT");
     VbaTest::ModuleList modules{{"Module1", declarations + "\nSub Main()\nOut.Log F(), FT()\nEnd Sub\n"
                                                            "Function F()\n" + flat + "\nEnd Function\n"
                                                            "Function FT()\nT:\n" + walked + "\nEnd Function\n"}};
@@ -317,6 +321,102 @@ TEST(VbaRuntime, ZeroShowsWithoutItsSign)
     };
     for (const auto& c : cases)
         EXPECT_EQ(FlatAndWalked(c.body).output, std::string(c.result) + " " + c.result + "\n") << c.body;
+}
+
+// The row's code as the body of F, which the flat form runs, and of FT,
+// whose label keeps it on the statement walk ("@" names the function),
+// each called by Main under On Error Resume Next and logged with the error
+// number it left ("result/number"). K logs what it is given into n; Rev
+// reverses a text by a join of its own call, and RevT on the walk.
+std::string FlatAndWalkedTrapped(const std::string& body)
+{
+    const std::string flat = Naming(body, "F");
+    const std::string walked = Naming(body, "FT");
+    CEngineFixture fixture(VbaTest::ModuleList{
+        {"Module1", "Dim n\nSub Main()\nOn Error Resume Next\nx = F()\nOut.Log x & \"/\" & Err.Number\n"
+                              "Err.Clear\nx = FT()\nOut.Log x & \"/\" & Err.Number\nEnd Sub\n"
+                              "Function K(v)\nn = n & v\nK = v\nEnd Function\n"
+                              "Function Rev(s As String) As String\nIf Len(s) <= 1 Then\nRev = s\nElse\n"
+                              "Rev = Rev(Mid(s, 2)) & Left(s, 1)\nEnd If\nEnd Function\n"
+                              "Function RevT(s As String) As String\nT:\nIf Len(s) <= 1 Then\nRevT = s\nElse\n"
+                              "RevT = RevT(Mid(s, 2)) & Left(s, 1)\nEnd If\nEnd Function\n"
+                              "Function F()\n" + flat + "\nEnd Function\n"
+                              "Function FT()\nT:\n" + walked + "\nEnd Function\n"}});
+    fixture.Run("Main");
+    return fixture.Output();
+}
+
+// A row's expected line, twice: "result/0" unless it names its error.
+std::string Twice(const std::string& result)
+{
+    const std::string line = result.find('/') == std::string::npos ? result + "/0" : result;
+    return line + "\n" + line + "\n";
+}
+
+// A Select Case chooses the same arm on the flat form and on the statement
+// walk: the selector evaluated once, each arm's tests in order until one
+// holds (the upper end of `a To b` only past the lower), values, lists,
+// ranges and Is of mixed kinds compared by the comparison's rule, an Exit
+// For from inside an arm, nested and empty arms, no arm taken, and an error
+// in a test leaving the function with its number, numbers compared with
+// the comparison's tolerance. The rows' results are the walk's.
+TEST(VbaRuntime, SelectCaseChoosesAlikeOnTheFlatFormAndTheWalk)
+{
+    const struct {
+        const char* body;
+        const char* result;
+    } cases[] = {
+        {"x = 4\nSelect Case x\nCase 1, 2\nr = \"a\"\nCase 3 To 5\nr = \"b\"\nCase Else\nr = \"c\"\nEnd Select\n@ = r", "b"},
+        {"Select Case 7\nCase Is < 5\nr = 1\nCase Is >= 7\nr = 2\nEnd Select\n@ = r", "2"},
+        {"Select Case 7.5\nCase Is <= 7\nr = 1\nCase 8 To 9\nr = 2\nCase Else\nr = 3\nEnd Select\n@ = r", "3"},
+        {"n = \"\"\nSelect Case K(4)\nCase K(1), K(2) To K(3), K(5) To K(9), K(4), K(7)\nr = \"x\"\n"
+         "Case K(8)\nr = \"y\"\nEnd Select\n@ = r & n",
+         "x412354"},
+        {"n = \"\"\nSelect Case K(6)\nCase K(1)\nr = \"x\"\nCase K(6)\nr = \"y\"\nCase K(7)\nr = \"z\"\nEnd Select\n@ = r & n",
+         "y616"},
+        {"Select Case \"10\"\nCase 9 To 11\nr = \"n\"\nCase \"10\"\nr = \"t\"\nCase Else\nr = \"e\"\nEnd Select\n@ = r", "t"},
+        {"Select Case 2\nCase \"2\"\nr = \"t\"\nCase Else\nr = \"e\"\nEnd Select\n@ = r", "e"},
+        {"Select Case \"b\"\nCase \"B\"\nr = \"upper\"\nCase \"a\" To \"c\"\nr = \"range\"\nEnd Select\n@ = r", "upper"},
+        {"Select Case \"bb\"\nCase \"a\" To \"b\"\nr = \"ab\"\nCase \"b\" To \"c\"\nr = \"bc\"\nEnd Select\n@ = r", "bc"},
+        {"Select Case e\nCase \"\"\nr = \"blank\"\nCase 0\nr = \"zero\"\nEnd Select\n@ = r", "blank"},
+        {"For i = 1 To 9\nSelect Case i\nCase 3\nExit For\nCase Else\nr = r & i\nEnd Select\nNext\n@ = r & i", "123"},
+        {"r = \"-\"\nSelect Case 2\nCase 1\nCase 2\nCase 3\nr = \"three\"\nEnd Select\n"
+         "Select Case \"q\"\nCase \"a\"\nr = r & \"a\"\nEnd Select\n@ = r",
+         "-"},
+        {"For i = 1 To 4\nSelect Case i Mod 2\nCase 0\nSelect Case i\nCase 2\nr = r & \"two\"\nCase Else\n"
+         "r = r & \"even\"\nEnd Select\nCase Else\nr = r & \".\"\nEnd Select\nNext\n@ = r",
+         ".two.even"},
+        {"Select Case 3\nCase 1 / 0\nr = 1\nEnd Select\n@ = r", "/95"},
+        {"Select Case CVErr(5)\nCase 1\nr = 1\nCase Else\nr = 2\nEnd Select\n@ = r", "2"},
+        // Numbers a rounding apart are equal, for a value, a range's ends
+        // and Is alike.
+        {"x = 0.1 + 0.2\nSelect Case x\nCase 0.3\nr = \"=\"\nEnd Select\nSelect Case x\nCase 0 To 0.3\n"
+         "r = r & \"to\"\nEnd Select\nSelect Case x\nCase Is > 0.3\nr = r & \">\"\nCase Is <= 0.3\nr = r & \"<=\"\n"
+         "End Select\n@ = r",
+         "=to<="},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FlatAndWalkedTrapped(c.body), Twice(c.result)) << c.body;
+}
+
+// a & b in a body the flat form runs, as the walk joins it: Null, numbers,
+// dates and Booleans as their texts, an error value refused with its
+// number, the operands left to right, and a recursive text function whose
+// result is a join of its own call.
+TEST(VbaRuntime, JoinsGiveTheSameTextOnTheFlatFormAndTheWalk)
+{
+    const struct {
+        const char* body;
+        const char* result;
+    } cases[] = {
+        {"@ = \"a\" & 1.5 & Null & True & (2 > 3)", "a1.5TrueFalse"},
+        {"n = \"\": x = K(\"a\") & K(2) & K(\"c\"): @ = x & n", "a2ca2c"},
+        {"d = DateSerial(2003, 1, 2): @ = (\"<\" & d & \">\") = (\"<\" & CStr(d) & \">\")", "True"},
+        {"@ = \"a\" & CVErr(5)", "/95"},
+        {"@ = Rev(\"abcdef\") & Rev(\"\") & \"|\" & RevT(\"abcdef\")", "fedcba|fedcba"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FlatAndWalkedTrapped(c.body), Twice(c.result)) << c.body;
 }
 
 TEST(VbaRuntime, ArrayBoundsFailDifferentlyForReadingAndWriting)

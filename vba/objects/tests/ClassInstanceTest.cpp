@@ -663,6 +663,57 @@ TEST_F(VbaClassInstance, AMemberReadSiteFollowsEachInstancesClass)
     EXPECT_EQ(Run("Later"), "kxkx fxfx kxkx \n");
 }
 
+// One store site `o.X = v`, on the flat evaluator's body (Check) and the
+// tree's (CheckT), meets instances of classes holding X at other places
+// (Counter's second variable, Other's first), one whose X is a Property Let,
+// and an instance kept from before its module was compiled again with the
+// variables in another order: each store lands in its own instance's X,
+// which Both shows beside W.
+TEST_F(VbaClassInstance, AMemberStoreSiteFollowsEachInstancesClass)
+{
+    const std::string both = "Function Both()\n    Both = W & \"|\" & X\nEnd Function\n";
+    const std::string other = "<ObjectModule name=\"Other\"><Code>" + class_test_detail::XmlText("Public X, W\n" + both) +
+                              "</Code></ObjectModule><ObjectModule name=\"Third\"><Code>" +
+                              class_test_detail::XmlText("Public W\n"
+                                                         "Property Let X(v)\n"
+                                                         "    W = \"let\" & v\n"
+                                                         "End Property\n"
+                                                         "Function Both()\n"
+                                                         "    Both = W & \"|\"\n"
+                                                         "End Function\n") +
+                              "</Code></ObjectModule>";
+    LoadXml(class_test_detail::BookWithClass("Public Kept As Object\n"
+                                             "Function Writes(c As Collection)\n"
+                                             "    Dim o, s, i\n"
+                                             "    For Each o In c\n"
+                                             "        i = i + 1\n"
+                                             "        s = s & Check(o, i) & CheckT(o, \"t\" & i) & \" \"\n"
+                                             "    Next\n"
+                                             "    Writes = s\n"
+                                             "End Function\n"
+                                             "Sub Main()\n"
+                                             "    Dim c As New Collection, a As New Counter, b As Object, t As Object\n"
+                                             "    Set b = New Other\n"
+                                             "    Set t = New Third\n"
+                                             "    c.Add a: c.Add b: c.Add t: c.Add a: c.Add b\n"
+                                             "    Out.Log Writes(c)\n"
+                                             "    Set Kept = New Counter\n"
+                                             "End Sub\n"
+                                             "Sub Later()\n"
+                                             "    Dim c As New Collection, fresh As New Counter\n"
+                                             "    c.Add Kept: c.Add fresh: c.Add Kept\n"
+                                             "    Out.Log Writes(c)\n"
+                                             "End Sub\n",
+                                             "Public W, X\n" + both,
+                                             class_test_detail::CheckFunctions("o.X = v: @ = o.Both", "o, v"), other));
+    EXPECT_EQ(Run("Main"), "|1|t1 |2|t2 let3|lett3| |4|t4 |5|t5 \n");
+    VBE::CModuleImpl* counter = class_test_detail::ModuleNamed(*book, u"Counter");
+    ASSERT_NE(counter, nullptr);
+    EXPECT_TRUE(VbCompiler::CompileModule(Utils::DecodeUtf8("Public X, W\n" + both), *counter, book.Get()).empty());
+    VBE::LinkModule(*counter, book.Get());
+    EXPECT_EQ(Run("Later"), "|1|t1 |2|t2 |3|t3 \n");
+}
+
 // A file statement's "#name" reads the variable by name as it runs: a
 // method naming a member only there still works on the instance's member,
 // and a procedure naming a public variable of another module only there on
