@@ -133,7 +133,9 @@ private:
     std::vector<CLex> m_lineTokens;
     bool m_newLinePending = true;
     bool m_atModuleLevel = true;
-    VBE::Nodes::CFunction* m_currentProcedure = nullptr;
+    // The procedure being compiled, which an error in it leaves out; empty
+    // at module level.
+    std::u16string m_procedureName;
     int m_conditionalDepth = 0;
     unsigned m_nesting = 0;
     std::int32_t m_optionBase = 0;

@@ -131,12 +131,14 @@ _st_variant* CTypeWrapper::Element(const std::u16string& name, const Nodes::CTyp
     return nullptr;
 }
 
-_st_variant* CTypeWrapper::MemberStorage(const std::u16string& name, std::int32_t& typeCode)
+_st_variant* CTypeWrapper::MemberStorage(const std::u16string& name, CVariable& declared)
 {
     const Nodes::CTypeElement* declaration = nullptr;
     _st_variant* stored = Element(name, &declaration);
-    if (declaration)
-        typeCode = TypeCodeOf(declaration->typeName);
+    if (declaration) {
+        declared.typeCode = TypeCodeOf(declaration->typeName);
+        declared.typeName = declaration->typeName;
+    }
     return stored;
 }
 

@@ -16,6 +16,7 @@ class BookHandle;
 namespace VBE {
 
 class CMemberBinding;
+class CVariable;
 
 namespace Enumerator {
 class CObject {
@@ -49,9 +50,10 @@ public:
     }
     // The object's own storage of a member variable, so that a store into
     // one of its array's elements lands in place (a read gives a copy), and
-    // the type code its declaration gives (left as it is when untyped).
-    // Null for an object that has no variable of that name.
-    virtual _st_variant* MemberStorage(const std::u16string& /*name*/, std::int32_t& /*typeCode*/) { return nullptr; }
+    // the type its declaration gives (`declared` left as it is when
+    // untyped), which every store into it keeps to as a variable's store
+    // does. Null for an object that has no variable of that name.
+    virtual _st_variant* MemberStorage(const std::u16string& /*name*/, CVariable& /*declared*/) { return nullptr; }
     // For an object that stands on a book and may be kept past it: the
     // handle by which it holds that book. Null for the others.
     virtual const Spreadsheet::BookHandle* HomeBook() const { return nullptr; }

@@ -34,6 +34,7 @@ CVbaClass::CVbaClass(Spreadsheet::Object& moduleObject) : m_moduleObject(&module
         Member member;
         member.upperName = Utils::ToUpper(dim->name);
         member.typeCode = TypeCodeOf(dim->type.typeName);
+        member.typeName = dim->type.typeName;
         // The module's own variable was sized and typed when the module was
         // linked; each instance starts from a copy, and As New from an
         // object of its own.
@@ -202,11 +203,13 @@ bool CVbaClass::SetProperty(const std::u16string& name, const _st_variant& value
     return true;
 }
 
-_st_variant* CVbaClass::MemberStorage(const std::u16string& name, std::int32_t& typeCode)
+_st_variant* CVbaClass::MemberStorage(const std::u16string& name, CVariable& declared)
 {
     Member* member = FindMember(name);
-    if (member)
-        typeCode = member->typeCode;
+    if (member) {
+        declared.typeCode = member->typeCode;
+        declared.typeName = member->typeName;
+    }
     return member ? &member->value : nullptr;
 }
 
