@@ -74,9 +74,58 @@ VBE::CModuleImpl* ModuleNamed(Spreadsheet::Book& book, const std::u16string& nam
     return nullptr;
 }
 
+// Counter's members of every kind of declared type, Module2's Type and
+// typed variables, and a procedure taking anything; the row's code in
+// Check and CheckT, in Module1 or (inClass) in the class itself.
+std::string TypedMembersBook(const std::string& check, bool inClass)
+{
+    return BookWithClass(
+        "Sub Main()\n"
+        "    Dim a As New Counter\n" +
+            std::string(inClass ? "    Out.Log a.Check(a), a.CheckT(a)\n" : "    Out.Log Check(a), CheckT(a)\n") +
+            "End Sub\n" + (inClass ? "" : check),
+        "Public X As Long, Rng As Range, Kid As Counter, Flag As Boolean, Name As String, Items(1) As Range\n"
+        "Public Sub Hit()\n"
+        "End Sub\n"
+        "Public Function Child()\n"
+        "    Set Child = Kid\n"
+        "End Function\n" +
+            (inClass ? check : ""),
+        "Public Type Pair\n"
+        "    R As Range\n"
+        "    K As Long\n"
+        "End Type\n"
+        "Public pr As Range, pn As Long, pa(1) As Range\n"
+        "Public Function Probe(p)\n"
+        "    On Error Resume Next\n"
+        "    p.X = 1\n"
+        "    Probe = Err.Number\n"
+        "End Function\n");
+}
+
+struct TypedMemberRow {
+    bool inClass;
+    const char* body; // "@" names the function the row's code is in, o the instance
+    const char* logged;
+};
+
+
 } // namespace class_test_detail
 
-class VbaClassInstance : public CObjectsFixture {};
+class VbaClassInstance : public CObjectsFixture {
+protected:
+    // Each row's code run in a book of its own, on the flat evaluator and
+    // the tree alike.
+    template <std::size_t N>
+    void RunTypedMemberRows(const class_test_detail::TypedMemberRow (&rows)[N])
+    {
+        for (const auto& row : rows) {
+            LoadXml(class_test_detail::TypedMembersBook(class_test_detail::CheckFunctions(row.body, "o"), row.inClass));
+            EXPECT_EQ(Run("Main"), std::string(row.logged) + "\n") << row.body;
+            VBE::ResetProject(book->GetProject());
+        }
+    }
+};
 
 TEST_F(VbaClassInstance, MembersReadAndWriteTheInstancesOwnVariables)
 {
@@ -915,38 +964,6 @@ TEST_F(VbaClassInstance, TypeValuesCopyOnAssignment)
 
 namespace VbaObjectsTest {
 
-namespace class_test_detail {
-
-// Counter's members of every kind of declared type, Module2's Type and
-// typed variables, and a procedure taking anything; the row's code in
-// Check and CheckT, in Module1 or (inClass) in the class itself.
-std::string TypedMembersBook(const std::string& check, bool inClass)
-{
-    return BookWithClass(
-        "Sub Main()\n"
-        "    Dim a As New Counter\n" +
-            std::string(inClass ? "    Out.Log a.Check(a), a.CheckT(a)\n" : "    Out.Log Check(a), CheckT(a)\n") +
-            "End Sub\n" + (inClass ? "" : check),
-        "Public X As Long, Rng As Range, Kid As Counter, Flag As Boolean, Name As String, Items(1) As Range\n"
-        "Public Sub Hit()\n"
-        "End Sub\n"
-        "Public Function Child()\n"
-        "    Set Child = Kid\n"
-        "End Function\n" +
-            (inClass ? check : ""),
-        "Public Type Pair\n"
-        "    R As Range\n"
-        "    K As Long\n"
-        "End Type\n"
-        "Public pr As Range, pn As Long, pa(1) As Range\n"
-        "Public Function Probe(p)\n"
-        "    On Error Resume Next\n"
-        "    p.X = 1\n"
-        "    Probe = Err.Number\n"
-        "End Function\n");
-}
-
-} // namespace class_test_detail
 
 // A member of Nothing (an object variable never set or set to Nothing, a
 // parameter given Nothing, a member holding none) is error 91 on every
@@ -955,11 +972,7 @@ std::string TypedMembersBook(const std::string& check, bool inClass)
 // value that is no object its own.
 TEST_F(VbaClassInstance, AMemberOfNothingIsAnObjectNotSet)
 {
-    const struct {
-        bool inClass;
-        const char* body; // "@" names the function the row's code is in, o the instance
-        const char* logged;
-    } cases[] = {
+    const class_test_detail::TypedMemberRow cases[] = {
         {false, "Dim n As Counter: On Error Resume Next: x = n.X: @ = Err.Number & Err.Description",
          "91Object variable or With block variable not set 91Object variable or With block variable not set"},
         {false, "Dim n As Counter: On Error Resume Next: n.X = 1: a = Err.Number: Err.Clear: n.Hit: "
@@ -985,11 +998,7 @@ TEST_F(VbaClassInstance, AMemberOfNothingIsAnObjectNotSet)
                 "@ = a & \"|\" & Err.Number & Err.Description",
          "95Procedure 'DBG' not found.|95Member 'X' not found. 95Procedure 'DBG' not found.|95Member 'X' not found."},
     };
-    for (const auto& c : cases) {
-        LoadXml(class_test_detail::TypedMembersBook(class_test_detail::CheckFunctions(c.body, "o"), c.inClass));
-        EXPECT_EQ(Run("Main"), std::string(c.logged) + "\n") << c.body;
-        VBE::ResetProject(book->GetProject());
-    }
+    RunTypedMemberRows(cases);
 }
 
 // A store into a member variable, whatever the path that reaches it (an
@@ -1001,11 +1010,7 @@ TEST_F(VbaClassInstance, AMemberOfNothingIsAnObjectNotSet)
 // its default property.
 TEST_F(VbaClassInstance, AStoreIntoAMemberKeepsToItsDeclaredType)
 {
-    const struct {
-        bool inClass;
-        const char* body;
-        const char* logged;
-    } cases[] = {
+    const class_test_detail::TypedMemberRow cases[] = {
         {false, "On Error Resume Next: Set o.Rng = Sheet1: a = Err.Number: Err.Clear: "
                 "Set o.Rng = Sheet1.Range(\"A1\"): @ = a & Err.Number & o.Rng.Address",
          "130$A$1 130$A$1"},
@@ -1034,11 +1039,7 @@ TEST_F(VbaClassInstance, AStoreIntoAMemberKeepsToItsDeclaredType)
         {false, "Set o.Rng = Sheet1.Range(\"C3\"): o.Rng = 6: @ = Sheet1.Range(\"C3\").Value & o.Rng.Address",
          "6$C$3 6$C$3"},
     };
-    for (const auto& c : cases) {
-        LoadXml(class_test_detail::TypedMembersBook(class_test_detail::CheckFunctions(c.body, "o"), c.inClass));
-        EXPECT_EQ(Run("Main"), std::string(c.logged) + "\n") << c.body;
-        VBE::ResetProject(book->GetProject());
-    }
+    RunTypedMemberRows(cases);
 }
 
 // A call statement without parentheses takes New and Nothing as its
