@@ -91,8 +91,6 @@ public:
     std::int32_t number = 0;
     std::u16string module;
     std::uint32_t line = 0;
-    // The procedure the error left out; empty at module level.
-    std::u16string procedure;
 };
 
 // The text of a compile error; "Unknown error" for a number outside the table.

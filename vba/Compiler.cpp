@@ -16,14 +16,10 @@ std::vector<CException> CompileModule(std::u16string_view source, VBE::CModuleIm
 {
     if (book)
         VBE::ForgetConstantCircles(book->GetProject());
-    if (source.empty()) {
-        module.SetCompileErrors({});
+    if (source.empty())
         return {};
-    }
     CCompiler compiler(module, book, evaluator);
-    std::vector<CException> errors = compiler.Compile(source);
-    module.SetCompileErrors(errors);
-    return errors;
+    return compiler.Compile(source);
 }
 
 CCompiler::CCompiler(VBE::CModuleImpl& module, Spreadsheet::Book* book, const CConditionEvaluator& evaluator)
@@ -107,7 +103,6 @@ void CCompiler::Report(CException& error)
     }
     if (m_book)
         m_book->GetConsole().WriteLine(line);
-    error.procedure = m_procedureName;
     m_errors.push_back(error);
 }
 
@@ -273,7 +268,7 @@ void CCompiler::ModuleLoop()
                        m_token.kind != Tokens::EndFunction && m_token.kind != Tokens::EndProperty)
                     ReadRawToken();
                 m_atModuleLevel = true;
-                m_procedureName.clear();
+                m_currentProcedure = nullptr;
             } else {
                 // The rest of a refused line is left out rather than read as
                 // a new declaration.
@@ -585,12 +580,12 @@ void CCompiler::ParseProcedure(std::int32_t visibility)
     case Tokens::Set: procedure = std::make_shared<VBE::Nodes::CPropertySet>(std::move(name), true); break;
     default: procedure = std::make_shared<VBE::Nodes::CRegularFunction>(std::move(name), kind == Tokens::Sub); break;
     }
-    m_procedureName = procedure->name;
     NextToken();
     ParseParameters(*procedure);
     if (kind == Tokens::Function || propertyKind == Tokens::Get)
         ParseAsType(procedure->resultType);
     RequireStatementEnd();
+    m_currentProcedure = procedure.get();
     ParseBody(*procedure);
     if (kind == Tokens::Property)
         Require(m_token.kind == Tokens::EndProperty, Errors::ExpectedEndProperty);
@@ -603,7 +598,7 @@ void CCompiler::ParseProcedure(std::int32_t visibility)
            m_token.kind == Tokens::EndFunction || m_token.kind == Tokens::EndProperty)
         NextToken();
     m_atModuleLevel = true;
-    m_procedureName.clear();
+    m_currentProcedure = nullptr;
     procedure->visibility = visibility;
     m_module.Root().AddChild(std::move(procedure));
 }

@@ -133,9 +133,7 @@ private:
     std::vector<CLex> m_lineTokens;
     bool m_newLinePending = true;
     bool m_atModuleLevel = true;
-    // The procedure being compiled, which an error in it leaves out; empty
-    // at module level.
-    std::u16string m_procedureName;
+    VBE::Nodes::CFunction* m_currentProcedure = nullptr;
     int m_conditionalDepth = 0;
     unsigned m_nesting = 0;
     std::int32_t m_optionBase = 0;

@@ -261,10 +261,12 @@ VBE::NodePtr CCompiler::ParsePrimary()
         return std::make_shared<CValue>(_st_variant());
     case Tokens::New: {
         // An instance made where a value is wanted (c.Add New Item), as Set
-        // makes one: the class's path is the child.
+        // makes one: the class's path is the child. New binds to the name
+        // alone, so New Item Is Nothing compares the instance.
         NextToken();
+        Require(m_token.IsNameLike(), Errors::ExpectedIdentifier);
         auto creation = std::make_shared<CNew>();
-        creation->AddChild(RequireExpression());
+        creation->AddChild(ParseReference());
         return creation;
     }
     case Tokens::ByVal:

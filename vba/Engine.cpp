@@ -327,23 +327,9 @@ std::u16string CEngine::RefusalMessage(const Spreadsheet::Book& book) const
 std::u16string CEngine::MissingMacroMessage(Spreadsheet::Book* book, const std::u16string& name) const
 {
     // A book whose code may not run keeps its macros: say why none runs.
-    const MacroName macro = SplitMacroName(name);
-    Spreadsheet::Book* owner = MacroBook(book, macro);
+    const Spreadsheet::Book* owner = MacroBook(book, SplitMacroName(name));
     if (owner && !m_host->RunsCodeOf(*owner))
         return RefusalMessage(*owner);
-    // A procedure its module's compilation left out: what was refused, and
-    // where, is what the user can mend.
-    const Spreadsheet::Vba::Modules* modules = owner ? &owner->GetProject().Modules() : nullptr;
-    for (unsigned i = 0; modules && i < modules->Count(); ++i) {
-        const auto module = modules->Item(i);
-        const auto* impl = module ? Spreadsheet::Cast::To<CModuleImpl>(module.Get()) : nullptr;
-        if (!impl || (!macro.module.empty() && !Utils::EqualsNoCase(module->Name(), macro.module)))
-            continue;
-        for (const VbCompiler::CException& error : impl->CompileErrors())
-            if (!error.procedure.empty() && Utils::EqualsNoCase(error.procedure, macro.procedure))
-                return u"Compile error in " + module->Name() + u", line " + NumberText(error.line) + u": " +
-                       VbCompiler::ErrorText(error.number) + u" (" + macro.procedure + u" is left out).";
-    }
     return u"Macro '" + name + u"' not found.";
 }
 

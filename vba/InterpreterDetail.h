@@ -63,17 +63,6 @@ inline void Raise(const std::u16string& message, const CNode* node, std::int32_t
     Engine().RaiseError(message, node, number);
 }
 
-// A member, a With's member or an enumeration asked of a value that holds
-// no object: Nothing (an object variable never set or set to Nothing) is
-// 91 on every route; any other value raises the route's own message.
-inline void RaiseNoObject(const _st_variant& value, const std::u16string& message, const CNode* node)
-{
-    if (IsNothing(value))
-        Raise(u"Object variable or With block variable not set", node, 91);
-    else
-        Raise(message, node);
-}
-
 // Under On Error Resume Next a raise returns to the code that raised it.
 // What that code goes on to do with the empty value it got (the next member
 // of a path, a store into it) would raise again, and Err would name that

@@ -149,7 +149,7 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
 {
     CVbObject* object = VbObjectOf(objectValue);
     if (!object) {
-        RaiseNoObject(objectValue, u"Object expected", &item);
+        Raise(u"Object expected", &item);
         return {};
     }
     // The item's own name is read where it is, not copied on every call.
@@ -490,12 +490,7 @@ _st_variant EvaluatePath(const CObject& path, std::size_t count)
             }
             const auto* previous = NodeAs<CCall>(path.Child(i - 1));
             const std::u16string previousName = previous ? previous->name : std::u16string();
-            // A name the code never declared and never set (Debug in
-            // Debug.Print) is no object variable left unset.
-            const CVariable* variable = i == 1 && previous ? VariableOf(*previous) : nullptr;
-            if (IsNothing(current) && !(variable && variable->implicit))
-                Raise(u"Object variable or With block variable not set", item, 91);
-            else if (i == 1)
+            if (i == 1)
                 Raise(u"Procedure '" + previousName + u"' not found.", item);
             else
                 Raise(u"Member '" + previousName + u"' not found.", item);

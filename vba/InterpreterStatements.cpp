@@ -156,10 +156,6 @@ void RunForEach(const CForEach& loop)
     Utils::Assert(loop.Child(1) != nullptr, u"For Each: Object is missed");
     Utils::Assert(loop.Child(2) != nullptr, u"For Each: Body is missed");
     const _st_variant collection = Evaluate(*loop.Child(1));
-    if (IsNothing(collection)) {
-        RaiseNoObject(collection, std::u16string(), &loop);
-        return;
-    }
     // Arrays are not enumerated.
     Utils::Assert(collection.Type() == VariantType::Object, u"For Each: Object is missed");
     const auto* item = element && element->ChildCount() == 1 && !element->startsWithDot

@@ -419,7 +419,7 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
     }
     CVbObject* object = VbObjectOf(objectValue);
     if (!object) {
-        RaiseNoObject(objectValue, u"Object expected", &node);
+        Raise(u"Object expected", &node);
         return;
     }
     if (RefusedMember(objectValue, last->name, true, node))

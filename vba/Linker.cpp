@@ -304,9 +304,7 @@ void LinkNamesOnce(CModuleImpl& module, CFunction* procedure, CVariableContainer
         if (!module.optionExplicit && !hasArguments) {
             // An undeclared name is a variable of its own call.
             item->variableIndex = scope.Declare(item->name, u"");
-            CVariable* declared = scope.Get(item->variableIndex);
-            declared->perCall = procedure != nullptr;
-            declared->implicit = true;
+            scope.Get(item->variableIndex)->perCall = procedure != nullptr;
             if (plain && !item->target)
                 path->plainVariable = item->variableIndex;
         }

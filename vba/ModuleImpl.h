@@ -2,7 +2,6 @@
 // The executable side of one VBA module: its options and its compiled tree.
 // The module objects that VBA code sees derive from it.
 
-#include "vba/CompileError.h"
 #include "vba/Nodes.h"
 
 #include "vba/Variables.h"
@@ -11,7 +10,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace VBE {
 
@@ -36,10 +34,6 @@ public:
     const Nodes::CRoot& Root() const { return *m_root; }
     // Drops the compiled tree for a fresh compilation.
     void ResetRoot();
-    // What the last compilation refused, each with the procedure it left
-    // out: a run of that procedure by name says why it has none.
-    const std::vector<VbCompiler::CException>& CompileErrors() const { return m_compileErrors; }
-    void SetCompileErrors(std::vector<VbCompiler::CException> errors) { m_compileErrors = std::move(errors); }
 
     // The module's own variables (module scope), filled by linking.
     CVariableContainer& Scope() { return *m_scope; }
@@ -58,7 +52,6 @@ private:
     std::shared_ptr<CVariableContainer> m_scope = std::make_shared<CVariableContainer>();
     Spreadsheet::BookHandle m_book;
     std::shared_ptr<Nodes::CRoot> m_root;
-    std::vector<VbCompiler::CException> m_compileErrors;
 };
 
 } // namespace VBE

@@ -72,6 +72,10 @@ _st_variant ComparableOf(const _st_variant& value, const _st_variant& other)
     return value;
 }
 
+bool IsNothing(const _st_variant& value)
+{
+    return value.IsEmpty() || (value.Type() == VariantType::Object && value.GetObject() == nullptr);
+}
 
 bool IsWholeNumber(const _st_variant& value)
 {
@@ -93,11 +97,6 @@ bool IntegerRange(std::int32_t typeCode, double& low, double& high)
 } // namespace vba_operators_detail
 
 using namespace vba_operators_detail;
-
-bool IsNothing(const _st_variant& value)
-{
-    return value.IsEmpty() || (value.Type() == VariantType::Object && value.GetObject() == nullptr);
-}
 
 // The decimal number at the text's start: blanks and tabs skipped (also
 // between digits), "&H"/"&O" prefixes for hexadecimal and octal.

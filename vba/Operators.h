@@ -31,10 +31,6 @@ double ReadVal(std::u16string_view text);
 // dates as VbaNumberText, Booleans "True"/"False", Empty nothing.
 std::u16string ConcatText(const _st_variant& value);
 
-// Nothing: what Set x = Nothing leaves (Empty), or an object value holding
-// no object.
-bool IsNothing(const _st_variant& value);
-
 // What a variable of that type holds before any store: 0 (Date and
 // Currency too), "", False, or Empty for Variant and Object.
 _st_variant EmptyValueOf(std::int32_t typeCode);

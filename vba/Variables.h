@@ -45,8 +45,6 @@ public:
     // The procedure's code names it (found or declared while its scope was
     // linked): a call sets up the slot of a shared variable only then.
     bool named = false;
-    // Declared by its first use, the module not asking for declarations.
-    bool implicit = false;
 };
 
 // How one slot of a call's locals starts: a copy of the source, or an

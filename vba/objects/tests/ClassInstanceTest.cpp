@@ -966,34 +966,37 @@ namespace VbaObjectsTest {
 
 
 // A member of Nothing (an object variable never set or set to Nothing, a
-// parameter given Nothing, a member holding none) is error 91 on every
-// route: read, store, Set, call, With, For Each, each link of a chain. A
-// name the code never declared keeps its own message, and a member of a
-// value that is no object its own.
-TEST_F(VbaClassInstance, AMemberOfNothingIsAnObjectNotSet)
+// parameter given Nothing, a member holding none) is refused on every route
+// (read, store, Set, call, With, each link of a chain) as a member of any
+// value that is no object: a read or call names the name before it, a store
+// expects an object.
+TEST_F(VbaClassInstance, AMemberOfNothingNamesTheNameThatHoldsNoObject)
 {
     const class_test_detail::TypedMemberRow cases[] = {
         {false, "Dim n As Counter: On Error Resume Next: x = n.X: @ = Err.Number & Err.Description",
-         "91Object variable or With block variable not set 91Object variable or With block variable not set"},
-        {false, "Dim n As Counter: On Error Resume Next: n.X = 1: a = Err.Number: Err.Clear: n.Hit: "
-                "a = a & Err.Number: Err.Clear: Call n.Hit: a = a & Err.Number: Err.Clear: x = n.Child(): "
-                "a = a & Err.Number: Err.Clear: Set n.Kid = o: @ = a & Err.Number",
-         "9191919191 9191919191"},
-        {false, "Dim v: Set v = o: Set v = Nothing: On Error Resume Next: v.X = 2: a = Err.Number: Err.Clear: "
-                "x = v.Name: @ = a & Err.Number",
-         "9191 9191"},
-        {false, "Dim n As Object: On Error Resume Next: With n: .X = 1: a = Err.Number: Err.Clear: x = .X: "
-                "a = a & Err.Number: Err.Clear: .Hit: End With: @ = a & Err.Number",
-         "919191 919191"},
-        {false, "Dim c As Collection: On Error Resume Next: For Each v In c: k = k + 1: Next: @ = Err.Number & k",
-         "91 91"},
-        {false, "On Error Resume Next: x = o.Kid.X: a = Err.Number: Err.Clear: o.Kid.X = 1: a = a & Err.Number: "
-                "Err.Clear: o.Kid.Hit: a = a & Err.Number: Err.Clear: Set o.Kid.Kid = o: a = a & Err.Number: "
-                "Err.Clear: x = o.Child.Name: @ = a & Err.Number",
-         "9191919191 9191919191"},
-        {true, "On Error Resume Next: Kid.X = 1: a = Err.Number: Err.Clear: x = Kid.X: @ = a & Err.Number",
-         "9191 9191"},
-        {false, "@ = Probe(Nothing) & Probe(o)", "910 910"},
+         "95Procedure 'N' not found. 95Procedure 'N' not found."},
+        {false, "Dim n As Counter: On Error Resume Next: n.X = 1: a = Err.Description: Err.Clear: n.Hit: "
+                "a = a & \"|\" & Err.Description: Err.Clear: Call n.Hit: a = a & \"|\" & Err.Description: Err.Clear: "
+                "x = n.Child(): a = a & \"|\" & Err.Description: Err.Clear: Set n.Kid = o: "
+                "@ = a & \"|\" & Err.Number & Err.Description",
+         "Object expected|Procedure 'N' not found.|Procedure 'N' not found.|Procedure 'N' not found.|95Object expected "
+         "Object expected|Procedure 'N' not found.|Procedure 'N' not found.|Procedure 'N' not found.|95Object expected"},
+        {false, "Dim v: Set v = o: Set v = Nothing: On Error Resume Next: v.X = 2: a = Err.Description: Err.Clear: "
+                "x = v.Name: @ = a & \"|\" & Err.Number & Err.Description",
+         "Object expected|95Procedure 'V' not found. Object expected|95Procedure 'V' not found."},
+        {false, "Dim n As Object: On Error Resume Next: With n: .X = 1: a = Err.Description: Err.Clear: x = .X: "
+                "a = a & \"|\" & Err.Description: Err.Clear: .Hit: End With: @ = a & \"|\" & Err.Number & Err.Description",
+         "Object expected|Object expected|95Object expected Object expected|Object expected|95Object expected"},
+        {false, "On Error Resume Next: x = o.Kid.X: a = Err.Description: Err.Clear: o.Kid.X = 1: "
+                "a = a & \"|\" & Err.Description: Err.Clear: o.Kid.Hit: a = a & \"|\" & Err.Description: Err.Clear: "
+                "Set o.Kid.Kid = o: a = a & \"|\" & Err.Description: Err.Clear: x = o.Child.Name: "
+                "@ = a & \"|\" & Err.Number & Err.Description",
+         "Member 'KID' not found.|Object expected|Member 'KID' not found.|Object expected|95Member 'CHILD' not found. "
+         "Member 'KID' not found.|Object expected|Member 'KID' not found.|Object expected|95Member 'CHILD' not found."},
+        {true, "On Error Resume Next: Kid.X = 1: a = Err.Description: Err.Clear: x = Kid.X: "
+               "@ = a & \"|\" & Err.Number & Err.Description",
+         "Object expected|95Procedure 'KID' not found. Object expected|95Procedure 'KID' not found."},
+        {false, "@ = Probe(Nothing) & Probe(o)", "950 950"},
         {false, "On Error Resume Next: Dbg.Print 1: a = Err.Number & Err.Description: Err.Clear: x = o.X.Y: "
                 "@ = a & \"|\" & Err.Number & Err.Description",
          "95Procedure 'DBG' not found.|95Member 'X' not found. 95Procedure 'DBG' not found.|95Member 'X' not found."},
@@ -1044,8 +1047,8 @@ TEST_F(VbaClassInstance, AStoreIntoAMemberKeepsToItsDeclaredType)
 
 // A call statement without parentheses takes New and Nothing as its
 // arguments as a call with them does; a procedure its module's compilation
-// left out says, when run by name, what was refused and where.
-TEST_F(VbaClassInstance, CallStatementsTakeNewAndNothingAndACompileErrorSaysWhere)
+// left out is reported when compiled and is then no macro to run.
+TEST_F(VbaClassInstance, CallStatementsTakeNewAndNothingAndACompileErrorLeavesNoMacro)
 {
     LoadXml(class_test_detail::BookWithClass("Private Took\n"
                                              "Sub Main()\n"
@@ -1062,7 +1065,11 @@ TEST_F(VbaClassInstance, CallStatementsTakeNewAndNothingAndACompileErrorSaysWher
                                              "End Sub\n"
                                              "Function Made(p)\n"
                                              "    Set Made = p\n"
-                                             "End Function\n",
+                                             "End Function\n"
+                                             "Sub Odd()\n"
+                                             "    Out.Log New Counter Is Nothing, (New Counter Is Nothing) = False\n"
+                                             "    Take New Nope, 1\n"
+                                             "End Sub\n",
                                              "Public X\n",
                                              "Sub Broken()\n"
                                              "    x = (1\n"
@@ -1072,9 +1079,14 @@ TEST_F(VbaClassInstance, CallStatementsTakeNewAndNothingAndACompileErrorSaysWher
                                              "End Sub\n"));
     EXPECT_EQ(Run("Main"), "2 Object EmptyObjectObject Object\n");
     EXPECT_EQ(Run("Fine"), "fine\n");
-    EXPECT_EQ(Run("broken"), "! 95 Compile error in Module2, line 2: Expected ) (broken is left out).\n");
-    EXPECT_EQ(Run("Module2.Broken"), "! 95 Compile error in Module2, line 2: Expected ) (Broken is left out).\n");
-    EXPECT_EQ(Run("Module1.Broken"), "! 95 Macro 'Module1.Broken' not found.\n");
+    // New binds to the class name alone; an error in a statement holding
+    // one is reported with the statement's text.
+    EXPECT_EQ(Run("Odd"), "False True\n! 95 Object 'NOPE' was not created.\n");
+    // The refused line was reported on the book's console when the module
+    // was compiled; the procedure it left out is not there to run.
+    EXPECT_NE(book->GetConsole().Text().find(u"Expected ) : x = ( 1"), std::u16string::npos);
+    EXPECT_EQ(Run("broken"), "! 95 Macro 'broken' not found.\n");
+    EXPECT_EQ(Run("Module2.Broken"), "! 95 Macro 'Module2.Broken' not found.\n");
     EXPECT_EQ(Run("Gone"), "! 95 Macro 'Gone' not found.\n");
 }
 

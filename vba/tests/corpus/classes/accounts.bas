@@ -1,6 +1,6 @@
 ' Accounts kept as class instances: each keeps its own balance and history,
 ' and says goodbye when the last reference goes. A method called on a
-' variable that holds Nothing fails as an object variable not set (91), in
+' variable that holds Nothing fails as a call of an unknown procedure, in
 ' the caller and inside a procedure it passes the variable to.
 Sub Main()
     Dim a As Account, b As Account, r
