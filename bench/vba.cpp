@@ -280,6 +280,13 @@ const char* const ForEachObjectsPython =
     "            s = s + o.v\n    return s\n"
     "t = time.perf_counter()\nassert run() == 250250000\nprint(time.perf_counter() - t)\n";
 
+// Stores into an instance's typed member variable and into a Type value's
+// element, 200,000 each: every one converts to the declared type.
+const char* const MemberStoresVba =
+    "Private Type Pair\nK As Double\nEnd Type\n"
+    "Function Main()\nDim o As New Item, p As Pair, i As Long\nFor i = 1 To 200000\no.V = i * 0.5\n"
+    "p.K = o.V\nNext\nMain = o.V + p.K\nEnd Function\n";
+
 void RunVbaWithItem(benchmark::State& state, const char* source, double expected)
 {
     RunVbaProgram(state, source, expected, false, ItemClass, u"Item");
@@ -405,6 +412,7 @@ BENCHMARK_CAPTURE(RunPython, class_method_python, ClassMethodPython)->UseManualT
 BENCHMARK_CAPTURE(RunVbaWithClass, variant_object_method, VariantObjectVba, 250000250000.0)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVbaWithItem, foreach_objects, ForEachObjectsVba, 250250000.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVbaWithItem, member_stores, MemberStoresVba, 200000.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunPython, foreach_objects_python, ForEachObjectsPython)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVba, optional_fib25, OptionalFibVba, 75025.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVba, append_mid_variable, AppendMidVariableVba, 1000000.0)->Unit(benchmark::kMillisecond);

@@ -1,4 +1,5 @@
 #include "vba/Compiler.h"
+#include "vba/Engine.h"
 
 #include "vba/NestingGuard.h"
 
@@ -13,6 +14,8 @@ namespace VbCompiler {
 std::vector<CException> CompileModule(std::u16string_view source, VBE::CModuleImpl& module, Spreadsheet::Book* book,
                                       const CConditionEvaluator& evaluator)
 {
+    if (book)
+        VBE::ForgetConstantCircles(book->GetProject());
     if (source.empty())
         return {};
     CCompiler compiler(module, book, evaluator);

@@ -98,6 +98,7 @@ bool StartsBareArguments(const CLex& token)
     switch (token.kind) {
     case Tokens::Identifier: case Tokens::Type: case Tokens::Number: case Tokens::StringLiteral:
     case Tokens::True: case Tokens::False: case Tokens::Not: case Tokens::BracketedName:
+    case Tokens::New: case Tokens::Nothing:
         return true;
     default:
         return token.IsTypeKeyword();
@@ -258,6 +259,16 @@ VBE::NodePtr CCompiler::ParsePrimary()
     case Tokens::Nothing:
         NextToken();
         return std::make_shared<CValue>(_st_variant());
+    case Tokens::New: {
+        // An instance made where a value is wanted (c.Add New Item), as Set
+        // makes one: the class's path is the child. New binds to the name
+        // alone, so New Item Is Nothing compares the instance.
+        NextToken();
+        Require(m_token.IsNameLike(), Errors::ExpectedIdentifier);
+        auto creation = std::make_shared<CNew>();
+        creation->AddChild(ParseReference());
+        return creation;
+    }
     case Tokens::ByVal:
     case Tokens::ByRef: {
         NodePtr node;

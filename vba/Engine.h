@@ -423,8 +423,12 @@ void InstallConditionEvaluator();
 void Link(CModuleImpl& module, Nodes::CFunction& procedure);
 // Releases the VBA state of a project's modules (their scopes, module-level
 // variables and the objects these held); the compiled trees stay, and a new
-// link fills the scopes again.
+// link fills the scopes again, finding the circles of constants anew.
 void ResetProject(const Spreadsheet::Vba::Project& project);
+// A circle of constants is a finding of the link that met it, which keeps
+// the later modules' links from evaluating it again: a module compiled
+// anew, or the project reset, leaves the next link to look again.
+void ForgetConstantCircles(const Spreadsheet::Vba::Project& project);
 
 // What a run by name of a book's macro says when the book's code may not run.
 std::u16string MacrosDisabledMessage(const Spreadsheet::Book& book);

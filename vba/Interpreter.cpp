@@ -76,6 +76,10 @@ std::u16string Render(const CNode& node)
     if (const auto* op = NodeAs<CBinOpr>(&node))
         return Render(*node.Child(0)) + u" " + (op->op == u"%" ? std::u16string(u" Mod ") : op->op) + u" " +
                Render(*node.Child(1));
+    // A New within an expression (Take New Item) is written where it stands:
+    // its parent's text would write the New again, and again.
+    if (NodeAs<CNew>(&node) && node.Parent() && !NodeAs<CAssign>(node.Parent()))
+        return u"New " + RenderChild(node, 0);
     if (NodeAs<CCall>(&node) || NodeAs<CNew>(&node))
         return node.Parent() ? Render(*node.Parent()) : std::u16string();
     if (NodeAs<CNot>(&node))

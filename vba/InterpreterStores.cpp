@@ -250,13 +250,13 @@ Nested StoreIntoNestedElement(const CObject& target, const _st_variant& value, b
     if (named && named->name.empty())
         return Nested::No;
     const auto origin = [&]() -> _st_variant* {
-        std::int32_t type = TypeVariant;
-        return named ? object->MemberStorage(named->name, type) : LocalOf(*first);
+        CVariable declared;
+        return named ? object->MemberStorage(named->name, declared) : LocalOf(*first);
     };
     if (named) {
         object = owner.Type() == VariantType::Object ? VbObjectOf(owner) : nullptr;
-        std::int32_t type = TypeVariant;
-        const _st_variant* stored = object ? object->MemberStorage(named->name, type) : nullptr;
+        CVariable declared;
+        const _st_variant* stored = object ? object->MemberStorage(named->name, declared) : nullptr;
         if (!stored || !stored->GetArray())
             return Nested::No;
         if (RefusedMember(owner, named->name, true, node))
@@ -426,13 +426,20 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
         return;
     // o.Arr(1) = v, p.Scores(2) = v: an element of an array member variable
     // of an instance or a Type value is stored into in place.
-    std::int32_t elementType = TypeVariant;
-    if (_st_variant* stored = last->ChildCount() > 0 ? object->MemberStorage(last->name, elementType) : nullptr;
-        stored && stored->GetArray()) {
-        CVariable declared;
-        declared.typeCode = elementType;
+    // A member variable itself (o.X = v, Set p.Rng = r) takes the store as
+    // a variable of its declared type does: converted, or checked by Set.
+    CVariable declared;
+    _st_variant* stored = last->ChildCount() == 0 ? object->MemberWrite(*last, declared) : nullptr;
+    if (!stored)
+        stored = object->MemberStorage(last->name, declared);
+    if (stored && stored->GetArray() && last->ChildCount() > 0) {
         if (_st_variant* element = ElementOf(*stored, EvaluateAll(*last), &node, last->name, true))
             StoreTyped(&declared, *element, value, node, isSet);
+        Engine().EndIfAsked();
+        return;
+    }
+    if (stored && !stored->GetArray() && last->ChildCount() == 0) {
+        StoreTyped(&declared, *stored, value, node, isSet);
         Engine().EndIfAsked();
         return;
     }
@@ -441,9 +448,9 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
         return;
     }
     if (isSet || last->ChildCount() == 0) {
-        // A class's member variable, its place kept at the item.
-        if (_st_variant* field = last->ChildCount() == 0 ? object->MemberWrite(*last) : nullptr)
-            *field = value;
+        // An array member variable given a whole value is written as it is.
+        if (stored && last->ChildCount() == 0)
+            *stored = value;
         else
             object->SetProperty(last->name, value);
         Engine().EndIfAsked();

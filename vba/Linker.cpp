@@ -433,11 +433,14 @@ private:
             constant.inCircle)
             return;
         if (std::find(m_evaluating.begin(), m_evaluating.end(), &constant) != m_evaluating.end()) {
-            // The constants of the circle, and those on the way to it, stay
-            // Empty: the link of another module reaching one of them finds
-            // the circle's others already linked, and would not see it.
-            for (const CDim* each : m_evaluating)
+            // The constants of the circle, and those on the way to it, are
+            // Empty (whatever an earlier link of other code gave them): the
+            // link of another module reaching one of them finds the circle's
+            // others already linked, and would not see it.
+            for (const CDim* each : m_evaluating) {
                 const_cast<CDim*>(each)->inCircle = true;
+                const_cast<CDim*>(each)->Value().Clear();
+            }
             Abandon();
             CEngine::Instance().RaiseError(u"Constant '" + constant.name + u"' is defined in terms of itself", &constant, 95);
             return;
@@ -648,8 +651,19 @@ void LinkModule(CModuleImpl& module, Spreadsheet::Book* book)
 
 namespace VBE {
 
+void ForgetConstantCircles(const Spreadsheet::Vba::Project& project)
+{
+    const auto& modules = project.Modules();
+    for (unsigned i = 0; i < modules.Count(); ++i)
+        if (auto* module = Spreadsheet::Cast::To<CModuleImpl>(modules.Item(i).Get()))
+            for (const auto& child : module->Root().Children())
+                if (auto* constant = NodeAs<Nodes::CDim>(child.get()))
+                    constant->inCircle = false;
+}
+
 void ResetProject(const Spreadsheet::Vba::Project& project)
 {
+    ForgetConstantCircles(project);
     const auto& modules = project.Modules();
     for (unsigned i = 0; i < modules.Count(); ++i) {
         auto* module = Spreadsheet::Cast::To<CModuleImpl>(modules.Item(i).Get());

@@ -4,6 +4,7 @@
 // interpreter.
 
 #include "vba/Node.h"
+#include "vba/Variables.h"
 
 namespace VBE {
 class CModuleImpl;
@@ -150,9 +151,13 @@ public:
 class CTypeElement : public CNodeOf<CTypeElement, CNode> {
 public:
     CTypeElement(std::u16string name_, std::u16string typeName_)
-        : CNodeOf(NodeKind::TypeElement), name(std::move(name_)), typeName(std::move(typeName_)) {}
+        : CNodeOf(NodeKind::TypeElement), name(std::move(name_)), typeName(std::move(typeName_)),
+          typeCode(TypeCodeOf(typeName)) {}
     std::u16string name;
     std::u16string typeName;
+    // The code of typeName, worked out once: every store into the element
+    // converts to it.
+    std::int32_t typeCode;
     // Declared with parentheses; its children are the bounds, none for a
     // dynamic array.
     bool isArray = false;

@@ -55,7 +55,7 @@ CTypeWrapper::CTypeWrapper(std::shared_ptr<const CNode> typeNode, const Nodes::C
             // One value of the element's type: its empty value, or a value
             // of its own Type.
             const auto initial = [&]() {
-                _st_variant one = EmptyValueOf(TypeCodeOf(element->typeName));
+                _st_variant one = EmptyValueOf(element->typeCode);
                 if (one.IsEmpty() && !element->typeName.empty() && depth < type_value_detail::MaxTypeNesting)
                     if (auto inner = MakeTypeValue(m_type, element->typeName, depth + 1))
                         one.SetObject(inner.Get(), true);
@@ -131,12 +131,14 @@ _st_variant* CTypeWrapper::Element(const std::u16string& name, const Nodes::CTyp
     return nullptr;
 }
 
-_st_variant* CTypeWrapper::MemberStorage(const std::u16string& name, std::int32_t& typeCode)
+_st_variant* CTypeWrapper::MemberStorage(const std::u16string& name, CVariable& declared)
 {
     const Nodes::CTypeElement* declaration = nullptr;
     _st_variant* stored = Element(name, &declaration);
-    if (declaration)
-        typeCode = TypeCodeOf(declaration->typeName);
+    if (declaration) {
+        declared.typeCode = declaration->typeCode;
+        declared.typeName = declaration->typeName;
+    }
     return stored;
 }
 

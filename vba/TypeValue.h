@@ -31,7 +31,7 @@ public:
     // A name the Type does not have raises "Member 'Z' not found in the
     // object of type: 'T'".
     bool SetProperty(const std::u16string& name, const _st_variant& value) override;
-    _st_variant* MemberStorage(const std::u16string& name, std::int32_t& typeCode) override;
+    _st_variant* MemberStorage(const std::u16string& name, CVariable& declared) override;
 
     const Nodes::CType& Type() const { return m_type; }
     // The stored value of an element (ignoring case) and its declaration;

@@ -16,6 +16,7 @@ class BookHandle;
 namespace VBE {
 
 class CMemberBinding;
+class CVariable;
 namespace Nodes {
 class CCall;
 } // namespace Nodes
@@ -52,13 +53,13 @@ public:
     }
     // The object's own storage of a member variable, so that a store into
     // one of its array's elements lands in place (a read gives a copy), and
-    // the type code its declaration gives (left as it is when untyped).
-    // Null for an object that has no variable of that name.
-    virtual _st_variant* MemberStorage(const std::u16string& /*name*/, std::int32_t& /*typeCode*/) { return nullptr; }
-    // The member variable a store of the item's name without indexes
-    // writes, when SetProperty would write it as it is; null for every other
-    // store, which SetProperty takes.
-    virtual _st_variant* MemberWrite(const Nodes::CCall& /*item*/) { return nullptr; }
+    // the type its declaration gives (`declared` left as it is when
+    // untyped), which every store into it keeps to as a variable's store
+    // does. Null for an object that has no variable of that name.
+    virtual _st_variant* MemberStorage(const std::u16string& /*name*/, CVariable& /*declared*/) { return nullptr; }
+    // The same for the item's name, with the member's place kept at the item
+    // where the object can; null where it cannot, and MemberStorage answers.
+    virtual _st_variant* MemberWrite(const Nodes::CCall& /*item*/, CVariable& /*declared*/) { return nullptr; }
     // For an object that stands on a book and may be kept past it: the
     // handle by which it holds that book. Null for the others.
     virtual const Spreadsheet::BookHandle* HomeBook() const { return nullptr; }

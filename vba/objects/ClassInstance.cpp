@@ -34,6 +34,7 @@ CVbaClass::CVbaClass(Spreadsheet::Object& moduleObject) : m_moduleObject(&module
         Member member;
         member.upperName = Utils::ToUpper(dim->name);
         member.typeCode = TypeCodeOf(dim->type.typeName);
+        member.typeName = dim->type.typeName;
         // The module's own variable was sized and typed when the module was
         // linked; each instance starts from a copy, and As New from an
         // object of its own.
@@ -123,11 +124,11 @@ const _st_variant* CVbaClass::MemberRead(const Nodes::CCall& item) const
     return item.field < m_members.size() ? &m_members[item.field].value : nullptr;
 }
 
-_st_variant* CVbaClass::MemberWrite(const Nodes::CCall& item)
+_st_variant* CVbaClass::MemberWrite(const Nodes::CCall& item, CVariable& declared)
 {
-    // SetProperty writes a member variable of the name as it is, before
-    // any Property Let: its place, found once per compilation of the module
-    // at the item, serves every instance of that compilation.
+    // A store writes a member variable of the name before any Property Let:
+    // its place, found once per compilation of the module at the item,
+    // serves every instance of that compilation.
     if (!m_module || m_layout != m_module->Root().Serial()) [[unlikely]]
         return nullptr;
     if (item.writeLayout != m_layout) {
@@ -135,7 +136,12 @@ _st_variant* CVbaClass::MemberWrite(const Nodes::CCall& item)
         item.writeField = member ? static_cast<std::uint32_t>(member - m_members.data()) : InvalidIndex;
         item.writeLayout = m_layout;
     }
-    return item.writeField < m_members.size() ? &m_members[item.writeField].value : nullptr;
+    if (item.writeField >= m_members.size())
+        return nullptr;
+    Member& member = m_members[item.writeField];
+    declared.typeCode = member.typeCode;
+    declared.typeName = member.typeName;
+    return &member.value;
 }
 
 bool CVbaClass::Run(const std::u16string& name, unsigned kinds, const CArguments& arguments, _st_variant& result)
@@ -217,11 +223,13 @@ bool CVbaClass::SetProperty(const std::u16string& name, const _st_variant& value
     return true;
 }
 
-_st_variant* CVbaClass::MemberStorage(const std::u16string& name, std::int32_t& typeCode)
+_st_variant* CVbaClass::MemberStorage(const std::u16string& name, CVariable& declared)
 {
     Member* member = FindMember(name);
-    if (member)
-        typeCode = member->typeCode;
+    if (member) {
+        declared.typeCode = member->typeCode;
+        declared.typeName = member->typeName;
+    }
     return member ? &member->value : nullptr;
 }
 

@@ -26,7 +26,7 @@ public:
     bool Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result) override;
     bool GetProperty(const std::u16string& name, _st_variant& result) override;
     bool SetProperty(const std::u16string& name, const _st_variant& value) override;
-    _st_variant* MemberStorage(const std::u16string& name, std::int32_t& typeCode) override;
+    _st_variant* MemberStorage(const std::u16string& name, CVariable& declared) override;
     // A Property Let (Set for isSet) of that name, unless a member variable
     // has the name, runs with the indexes before the value; 450 when its
     // parameters are not those, or a Set finds only a Let.
@@ -39,13 +39,14 @@ public:
     void BindMembers(const CVariableContainer& scope, _st_variant* locals, std::size_t count) const override;
     const CMemberBinding* ClassMembers() const override { return m_module ? this : nullptr; }
     const _st_variant* MemberRead(const Nodes::CCall& item) const override;
-    _st_variant* MemberWrite(const Nodes::CCall& item) override;
+    _st_variant* MemberWrite(const Nodes::CCall& item, CVariable& declared) override;
 
 private:
     struct Member {
         std::u16string upperName;
         _st_variant value;
         std::int32_t typeCode = TypeVariant;
+        std::u16string typeName;
     };
     Member* FindMember(const std::u16string& name);
     const Member* FindMember(const std::u16string& name) const;

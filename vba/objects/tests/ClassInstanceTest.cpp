@@ -74,9 +74,58 @@ VBE::CModuleImpl* ModuleNamed(Spreadsheet::Book& book, const std::u16string& nam
     return nullptr;
 }
 
+// Counter's members of every kind of declared type, Module2's Type and
+// typed variables, and a procedure taking anything; the row's code in
+// Check and CheckT, in Module1 or (inClass) in the class itself.
+std::string TypedMembersBook(const std::string& check, bool inClass)
+{
+    return BookWithClass(
+        "Sub Main()\n"
+        "    Dim a As New Counter\n" +
+            std::string(inClass ? "    Out.Log a.Check(a), a.CheckT(a)\n" : "    Out.Log Check(a), CheckT(a)\n") +
+            "End Sub\n" + (inClass ? "" : check),
+        "Public X As Long, Rng As Range, Kid As Counter, Flag As Boolean, Name As String, Items(1) As Range\n"
+        "Public Sub Hit()\n"
+        "End Sub\n"
+        "Public Function Child()\n"
+        "    Set Child = Kid\n"
+        "End Function\n" +
+            (inClass ? check : ""),
+        "Public Type Pair\n"
+        "    R As Range\n"
+        "    K As Long\n"
+        "End Type\n"
+        "Public pr As Range, pn As Long, pa(1) As Range\n"
+        "Public Function Probe(p)\n"
+        "    On Error Resume Next\n"
+        "    p.X = 1\n"
+        "    Probe = Err.Number\n"
+        "End Function\n");
+}
+
+struct TypedMemberRow {
+    bool inClass;
+    const char* body; // "@" names the function the row's code is in, o the instance
+    const char* logged;
+};
+
+
 } // namespace class_test_detail
 
-class VbaClassInstance : public CObjectsFixture {};
+class VbaClassInstance : public CObjectsFixture {
+protected:
+    // Each row's code run in a book of its own, on the flat evaluator and
+    // the tree alike.
+    template <std::size_t N>
+    void RunTypedMemberRows(const class_test_detail::TypedMemberRow (&rows)[N])
+    {
+        for (const auto& row : rows) {
+            LoadXml(class_test_detail::TypedMembersBook(class_test_detail::CheckFunctions(row.body, "o"), row.inClass));
+            EXPECT_EQ(Run("Main"), std::string(row.logged) + "\n") << row.body;
+            VBE::ResetProject(book->GetProject());
+        }
+    }
+};
 
 TEST_F(VbaClassInstance, MembersReadAndWriteTheInstancesOwnVariables)
 {
@@ -960,6 +1009,184 @@ TEST_F(VbaClassInstance, TypeValuesCopyOnAssignment)
          "    Out.Log Err.Number\n"
          "End Sub\n");
     EXPECT_EQ(Run("Main"), "1 2 2.5 c 10 20 9 d\n1 3 0 True True\n2 8 0\n1 5 0 7\n4\n13 4\n13\n");
+}
+
+} // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+
+// A member of Nothing (an object variable never set or set to Nothing, a
+// parameter given Nothing, a member holding none) is refused on every route
+// (read, store, Set, call, With, each link of a chain) as a member of any
+// value that is no object: a read or call names the name before it, a store
+// expects an object.
+TEST_F(VbaClassInstance, AMemberOfNothingNamesTheNameThatHoldsNoObject)
+{
+    const class_test_detail::TypedMemberRow cases[] = {
+        {false, "Dim n As Counter: On Error Resume Next: x = n.X: @ = Err.Number & Err.Description",
+         "95Procedure 'N' not found. 95Procedure 'N' not found."},
+        {false, "Dim n As Counter: On Error Resume Next: n.X = 1: a = Err.Description: Err.Clear: n.Hit: "
+                "a = a & \"|\" & Err.Description: Err.Clear: Call n.Hit: a = a & \"|\" & Err.Description: Err.Clear: "
+                "x = n.Child(): a = a & \"|\" & Err.Description: Err.Clear: Set n.Kid = o: "
+                "@ = a & \"|\" & Err.Number & Err.Description",
+         "Object expected|Procedure 'N' not found.|Procedure 'N' not found.|Procedure 'N' not found.|95Object expected "
+         "Object expected|Procedure 'N' not found.|Procedure 'N' not found.|Procedure 'N' not found.|95Object expected"},
+        {false, "Dim v: Set v = o: Set v = Nothing: On Error Resume Next: v.X = 2: a = Err.Description: Err.Clear: "
+                "x = v.Name: @ = a & \"|\" & Err.Number & Err.Description",
+         "Object expected|95Procedure 'V' not found. Object expected|95Procedure 'V' not found."},
+        {false, "Dim n As Object: On Error Resume Next: With n: .X = 1: a = Err.Description: Err.Clear: x = .X: "
+                "a = a & \"|\" & Err.Description: Err.Clear: .Hit: End With: @ = a & \"|\" & Err.Number & Err.Description",
+         "Object expected|Object expected|95Object expected Object expected|Object expected|95Object expected"},
+        {false, "On Error Resume Next: x = o.Kid.X: a = Err.Description: Err.Clear: o.Kid.X = 1: "
+                "a = a & \"|\" & Err.Description: Err.Clear: o.Kid.Hit: a = a & \"|\" & Err.Description: Err.Clear: "
+                "Set o.Kid.Kid = o: a = a & \"|\" & Err.Description: Err.Clear: x = o.Child.Name: "
+                "@ = a & \"|\" & Err.Number & Err.Description",
+         "Member 'KID' not found.|Object expected|Member 'KID' not found.|Object expected|95Member 'CHILD' not found. "
+         "Member 'KID' not found.|Object expected|Member 'KID' not found.|Object expected|95Member 'CHILD' not found."},
+        {true, "On Error Resume Next: Kid.X = 1: a = Err.Description: Err.Clear: x = Kid.X: "
+               "@ = a & \"|\" & Err.Number & Err.Description",
+         "Object expected|95Procedure 'KID' not found. Object expected|95Procedure 'KID' not found."},
+        {false, "@ = Probe(Nothing) & Probe(o)", "950 950"},
+        {false, "On Error Resume Next: Dbg.Print 1: a = Err.Number & Err.Description: Err.Clear: x = o.X.Y: "
+                "@ = a & \"|\" & Err.Number & Err.Description",
+         "95Procedure 'DBG' not found.|95Member 'X' not found. 95Procedure 'DBG' not found.|95Member 'X' not found."},
+    };
+    RunTypedMemberRows(cases);
+}
+
+// A store into a member variable, whatever the path that reaches it (an
+// instance's member or array element, a Type value's element, With, the
+// class's own code, a late-bound Object), keeps to the member's declared
+// type as a plain variable does: Set takes only what the type holds (13),
+// a plain store converts ("5" into a Long is 5, "abc" fails as Dim n As
+// Long takes it), and a member holding an object takes a plain store as
+// its default property.
+TEST_F(VbaClassInstance, AStoreIntoAMemberKeepsToItsDeclaredType)
+{
+    const class_test_detail::TypedMemberRow cases[] = {
+        {false, "On Error Resume Next: Set o.Rng = Sheet1: a = Err.Number: Err.Clear: "
+                "Set o.Rng = Sheet1.Range(\"A1\"): @ = a & Err.Number & o.Rng.Address",
+         "130$A$1 130$A$1"},
+        {false, "On Error Resume Next: Set o.Kid = New Collection: a = Err.Number: Err.Clear: "
+                "Set o.Kid = New Counter: @ = a & Err.Number & (o.Kid Is Nothing): Set o.Kid = Nothing",
+         "130False 130False"},
+        {false, "Dim p As Pair: On Error Resume Next: Set p.R = Sheet1: a = Err.Number: Err.Clear: "
+                "Set p.R = Sheet1.Range(\"B2\"): @ = a & Err.Number & p.R.Address",
+         "130$B$2 130$B$2"},
+        {false, "On Error Resume Next: Set o.Items(1) = Sheet1: a = Err.Number: Err.Clear: Set pa(0) = Sheet1: "
+                "@ = a & Err.Number & IsEmpty(o.Items(1)) & IsEmpty(pa(0))",
+         "1313TrueTrue 1313TrueTrue"},
+        {false, "On Error Resume Next: With o: Set .Rng = Sheet1: End With: @ = Err.Number & IsEmpty(o.Rng)",
+         "13True 13True"},
+        {true, "On Error Resume Next: Set o.Rng = Sheet1: @ = Err.Number & IsEmpty(Rng)", "13True 13True"},
+        {false, "o.X = \"5\": a = TypeName(o.X) & o.X: On Error Resume Next: o.X = \"abc\": "
+                "@ = a & \"|\" & Err.Number & \"|\" & o.X",
+         "Number5|95|5 Number5|95|5"},
+        {false, "o.Flag = \"yes\": o.Name = 12: Dim p As Pair: p.K = \"7\": "
+                "@ = o.Flag & TypeName(o.Name) & TypeName(p.K) & p.K",
+         "TrueStringNumber7 TrueStringNumber7"},
+        {false, "Dim w As Object: Set w = o: w.X = \"3\": With o: .Name = 4: End With: "
+                "@ = TypeName(o.X) & TypeName(o.Name)",
+         "NumberString NumberString"},
+        {true, "o.X = \"4\": @ = TypeName(X) & X", "Number4 Number4"},
+        {false, "Set o.Rng = Sheet1.Range(\"C3\"): o.Rng = 6: @ = Sheet1.Range(\"C3\").Value & o.Rng.Address",
+         "6$C$3 6$C$3"},
+    };
+    RunTypedMemberRows(cases);
+}
+
+// A call statement without parentheses takes New and Nothing as its
+// arguments as a call with them does; a procedure its module's compilation
+// left out is reported when compiled and is then no macro to run.
+TEST_F(VbaClassInstance, CallStatementsTakeNewAndNothingAndACompileErrorLeavesNoMacro)
+{
+    LoadXml(class_test_detail::BookWithClass("Private Took\n"
+                                             "Sub Main()\n"
+                                             "    Dim c As New Collection\n"
+                                             "    c.Add New Counter\n"
+                                             "    c.Add New Counter, \"k\"\n"
+                                             "    Take Nothing\n"
+                                             "    Take New Counter\n"
+                                             "    Take(New Counter)\n"
+                                             "    Out.Log c.Count, TypeName(c(\"k\")), Took, TypeName(Made(New Counter))\n"
+                                             "End Sub\n"
+                                             "Sub Take(p)\n"
+                                             "    Took = Took & TypeName(p)\n"
+                                             "End Sub\n"
+                                             "Function Made(p)\n"
+                                             "    Set Made = p\n"
+                                             "End Function\n"
+                                             "Sub Odd()\n"
+                                             "    Out.Log New Counter Is Nothing, (New Counter Is Nothing) = False\n"
+                                             "    Take New Nope, 1\n"
+                                             "End Sub\n",
+                                             "Public X\n",
+                                             "Sub Broken()\n"
+                                             "    x = (1\n"
+                                             "End Sub\n"
+                                             "Sub Fine()\n"
+                                             "    Out.Log \"fine\"\n"
+                                             "End Sub\n"));
+    EXPECT_EQ(Run("Main"), "2 Object EmptyObjectObject Object\n");
+    EXPECT_EQ(Run("Fine"), "fine\n");
+    // New binds to the class name alone; an error in a statement holding
+    // one is reported with the statement's text.
+    EXPECT_EQ(Run("Odd"), "False True\n! 95 Object 'NOPE' was not created.\n");
+    // The refused line was reported on the book's console when the module
+    // was compiled; the procedure it left out is not there to run.
+    EXPECT_NE(book->GetConsole().Text().find(u"Expected ) : x = ( 1"), std::u16string::npos);
+    EXPECT_EQ(Run("broken"), "! 95 Macro 'broken' not found.\n");
+    EXPECT_EQ(Run("Module2.Broken"), "! 95 Macro 'Module2.Broken' not found.\n");
+    EXPECT_EQ(Run("Gone"), "! 95 Macro 'Gone' not found.\n");
+}
+
+// A circle of constants is found again by the link after the project is
+// reset, and after a module is compiled again: with the circle broken there
+// the constants that named it take their values, and closed again it is
+// reported again. A link of what has not changed leaves it as it was.
+TEST_F(VbaClassInstance, EachLinkOfChangedCodeFindsItsCirclesOfConstants)
+{
+    LoadXml(BookXml("Public Const P = Q\n"
+                    "Sub Main()\n"
+                    "    Out.Log IsEmpty(P), IsEmpty(Q), P\n"
+                    "End Sub\n",
+                    "", "Public Const Q = R\nConst R = P\n"));
+    const auto circles = [&] {
+        const std::u16string console = book->GetConsole().Text();
+        std::size_t count = 0;
+        for (std::size_t at = 0; (at = console.find(u"defined in terms of itself", at)) != std::u16string::npos; ++at)
+            ++count;
+        return count;
+    };
+    // Every module of the project, in its order, as the open links them.
+    const auto relink = [&] {
+        const auto& modules = book->GetProject().Modules();
+        for (unsigned i = 0; i < modules.Count(); ++i)
+            if (auto* module = Spreadsheet::Cast::To<VBE::CModuleImpl>(modules.Item(i).Get()))
+                VBE::LinkModule(*module, book.Get());
+    };
+    // The open compiles the modules and links them (twice in this fixture).
+    const std::size_t opened = circles();
+    EXPECT_GE(opened, 1u);
+    EXPECT_EQ(Run("Main"), "True True Empty\n");
+    relink();
+    EXPECT_EQ(circles(), opened);
+    EXPECT_EQ(Run("Main"), "True True Empty\n");
+    VBE::ResetProject(book->GetProject());
+    relink();
+    EXPECT_EQ(circles(), opened + 1);
+    EXPECT_EQ(Run("Main"), "True True Empty\n");
+    VBE::CModuleImpl* second = class_test_detail::ModuleNamed(*book, u"Module2");
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(VbCompiler::CompileModule(u"Public Const Q = R\nConst R = 5\n", *second, book.Get()).empty());
+    relink();
+    EXPECT_EQ(circles(), opened + 1);
+    EXPECT_EQ(Run("Main"), "False False 5\n");
+    EXPECT_TRUE(VbCompiler::CompileModule(u"Public Const Q = R\nConst R = P + 1\n", *second, book.Get()).empty());
+    relink();
+    EXPECT_EQ(circles(), opened + 2);
+    EXPECT_EQ(Run("Main"), "True True Empty\n");
 }
 
 } // namespace VbaObjectsTest
