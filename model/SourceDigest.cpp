@@ -38,7 +38,7 @@ std::uint64_t FileDigest(const std::string& path)
 
 std::u16string DigestPath(const std::u16string& path)
 {
-    return Utils::DecodeUtf8(Platform::CanonicalPath(Platform::AbsolutePath(Utils::ToUtf8(path))));
+    return Utils::DecodeUtf8(Platform::AbsolutePath(Utils::ToUtf8(path)));
 }
 
 bool IsHeldPath(const std::u16string& held, const std::u16string& path)
@@ -46,7 +46,11 @@ bool IsHeldPath(const std::u16string& held, const std::u16string& path)
     if (held.empty())
         return false;
     const std::string absolute = Platform::AbsolutePath(Utils::ToUtf8(path));
-    return held == Utils::DecodeUtf8(absolute) || held == Utils::DecodeUtf8(Platform::CanonicalPath(absolute));
+    if (held == Utils::DecodeUtf8(absolute))
+        return true;
+    // Both names resolved through their links as they are now: a link the
+    // book was opened through and the file's own name are one file.
+    return Platform::CanonicalPath(Utils::ToUtf8(held)) == Platform::CanonicalPath(absolute);
 }
 
 namespace {

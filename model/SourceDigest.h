@@ -18,14 +18,16 @@ class Book;
 std::uint64_t BytesDigest(const std::uint8_t* bytes, std::size_t size);
 // The digest of the file's bytes; 0 when it cannot be read.
 std::uint64_t FileDigest(const std::string& path);
-// The path a digest is kept under: made absolute with its links resolved,
-// so that a book opened by a bare file name, or through a link, and saved by
-// its full or real path match.
+// The path a digest is kept under: made absolute, so that a book opened by a
+// bare file name and saved by its full path match. Its links are left as
+// spelled: a link another program points at another file since the open is
+// still the book's name, and a save through it is checked.
 std::u16string DigestPath(const std::u16string& path);
 // Whether a save to `path` writes the file held under `held` (a DigestPath):
-// the path names it through its links as they are now, or by the same
-// letters as when it was held. The second keeps a folder another program
-// replaced by a link since from taking the save past its checks.
+// by the same letters as when it was held (a folder or a link another
+// program replaced since included, so that the save does not pass its
+// checks), or both names resolve through their links, as they are now, to
+// one file.
 bool IsHeldPath(const std::u16string& held, const std::u16string& path);
 // Throws the save's refusal when the bytes a save read again from the
 // book's file (`source`) are not those the open read or the last save there

@@ -160,6 +160,18 @@ TEST(SourceDigestPaths, AReplacedFileIsRefusedUnderEveryNameOfIt)
         EXPECT_TRUE(refused(held, opened, n.target));
     }
 
+    // The link the book was opened through pointed at another file since:
+    // a save through it would lose that file.
+    write(real, "opened");
+    const std::string other = root + "/books/other.xml";
+    write(other, "another file");
+    const std::u16string heldLink = Spreadsheet::DigestPath(Utils::DecodeUtf8(link));
+    fs::remove(link);
+    fs::create_symlink(other, link);
+    EXPECT_TRUE(refused(heldLink, opened, link)) << "a link pointed at another file since";
+    fs::remove(link);
+    fs::create_symlink(real, link);
+
     // The folder moved away and a link to another folder, holding its own
     // book.xml, put in its place.
     write(real, "opened");
