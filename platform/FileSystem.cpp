@@ -372,10 +372,11 @@ int ReplaceFileWith(const std::string& givenPath, const std::function<int(int de
     // before the rename the next save may know it and remove it; the mark is
     // taken off before the file takes the target's place.
     struct stat made {};
+    bool marked = false;
     if (::fstat(file.Get(), &made) == 0) {
         const struct timespec times[2] = {ReplaceTempMark(made, std::string_view(temp).substr(nameStart)),
                                           {0, UTIME_OMIT}};
-        ::futimens(file.Get(), times);
+        marked = ::futimens(file.Get(), times) == 0;
     }
     try {
         error = write(file.Get());
@@ -383,9 +384,13 @@ int ReplaceFileWith(const std::string& givenPath, const std::function<int(int de
         ::unlink(temp.c_str());
         throw;
     }
+    // A file system that takes no times fails neither step: the save goes
+    // on, and a mark left on is harmless once the file has the target's
+    // name, which no cleanup looks at.
     const struct timespec unmarked[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
-    if (error == 0 &&
-        (::fchmod(file.Get(), mode) != 0 || ::futimens(file.Get(), unmarked) != 0 || ::fsync(file.Get()) != 0))
+    if (error == 0 && marked)
+        ::futimens(file.Get(), unmarked);
+    if (error == 0 && (::fchmod(file.Get(), mode) != 0 || ::fsync(file.Get()) != 0))
         error = errno;
     if (!file.Close() && error == 0)
         error = errno;
