@@ -30,6 +30,10 @@ bool Columns::SetWidth(int32_t first, int32_t last, int32_t width)
 {
     if (!m_widths.Set(first, last, width))
         return false;
+    // Saved with the sheet: a change marks it here, where every route
+    // passes, the event held back while events are off included.
+    if (m_datasheet)
+        m_datasheet->MarkModified(true);
     if (AppSwitches::Current().EnableEvents()) {
         m_sender.FireEvent(Events::IntervalProperty<long>(EventTypes::Columns_WidthChanged, static_cast<uint32_t>(first),
                                                           static_cast<uint32_t>(last), width));

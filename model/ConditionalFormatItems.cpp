@@ -88,11 +88,16 @@ void Items::OnInserted(const SharedPtr<ConditionalFormatting::Item>& item)
     m_generation = NextGeneration();
     if (item && ++m_listed[item.Get()] == 1)
         item->OnListed(true);
+    // The formats are saved with the sheet.
+    if (m_sheet)
+        m_sheet->MarkModified(true);
 }
 
 void Items::OnRemoved(const SharedPtr<ConditionalFormatting::Item>& item)
 {
     m_generation = NextGeneration();
+    if (m_sheet)
+        m_sheet->MarkModified(true);
     const auto listed = item ? m_listed.find(item.Get()) : m_listed.end();
     if (listed == m_listed.end() || --listed->second != 0)
         return;

@@ -11,6 +11,7 @@ void Datasheet::AttachComment(Cell& cell, const SharedPtr<Comment>& comment)
     cell.FlagBits() |= Cell::HasComment;
     m_comments[&cell] = comment;
     comment->SetCell(&cell);
+    MarkModified(true);
 
     const auto found = m_notesByCell.find({cell.RowIndex(), cell.ColumnIndex()});
     auto* note = found == m_notesByCell.end() ? nullptr : Cast::To<Shapes::Note>(found->second.Get());

@@ -36,8 +36,21 @@ Book* Hyperlink::GetBook()
 void Hyperlinks::Add(SharedPtr<Hyperlink> hyperlink)
 {
     Utils::Assert(hyperlink && hyperlink->GetCell(), u"Hyperlinks::Add invalid link object");
-    const Cell* cell = hyperlink->GetCell();
+    Cell* cell = hyperlink->GetCell();
     m_links[cell] = std::move(hyperlink);
+    // A cell's link is saved with it: its change is the cell's.
+    cell->SetModified(true);
+}
+
+void Hyperlinks::Remove(const Cell* cell)
+{
+    const auto found = m_links.find(cell);
+    if (found == m_links.end())
+        return;
+    const SharedPtr<Hyperlink> link = found->second;
+    m_links.erase(found);
+    if (Cell* owner = link ? link->GetCell() : nullptr)
+        owner->SetModified(true);
 }
 
 SharedPtr<Hyperlink> Hyperlinks::Item(const Cell* cell) const

@@ -66,7 +66,7 @@ public:
     void Add(SharedPtr<Hyperlink> hyperlink);
     // The cell's link, or an empty pointer.
     SharedPtr<Hyperlink> Item(const Cell* cell) const;
-    void Remove(const Cell* cell) { m_links.erase(cell); }
+    void Remove(const Cell* cell);
     std::size_t Count() const noexcept { return m_links.size(); }
     // Keyed by cell object, so not in row or column order.
     const std::map<const Cell*, SharedPtr<Hyperlink>>& Items() const noexcept { return m_links; }

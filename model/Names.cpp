@@ -61,6 +61,28 @@ void DefinedName::SetValue(const _st_variant& value)
         m_value = value;
 }
 
+void DefinedName::SetConstant(const _st_variant& value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    SetModified(true);
+}
+
+void DefinedName::SetHidden(bool on)
+{
+    if (on == hidden)
+        return;
+    hidden = on;
+    SetModified(true);
+}
+
+void DefinedName::OnModified()
+{
+    if (IsModified() && m_owner)
+        m_owner->MarkBookModified();
+}
+
 namespace {
 
 bool IsLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
@@ -204,11 +226,14 @@ void Names::Rename(DefinedName& name, const std::u16string& text)
     // one, whose text readers take for a code, and drop it when it has no
     // formula.
     const bool wasBuiltIn = !BuiltInNameText(name.m_name).empty();
+    const bool changed = name.m_name != text;
     name.m_name = text;
     if (!TakeBuiltInText(name) && wasBuiltIn)
         name.builtIn = false;
     if (indexed)
         IndexText(name);
+    if (changed && indexed)
+        name.SetModified(true);
 }
 
 bool Names::TakeBuiltInText(DefinedName& name)
@@ -251,6 +276,12 @@ void Names::Remove(std::uint16_t identifier)
     FireEvent(Object_Event<DefinedName>(held.Get(), EventTypes::Names_NameRemoved));
     if (held->m_owner == this)
         held->m_owner = nullptr;
+}
+
+void Names::MarkBookModified()
+{
+    if (m_book)
+        m_book->MarkModified();
 }
 
 void Names::ClearModified()

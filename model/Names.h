@@ -31,6 +31,9 @@ public:
     void* Cast(unsigned) override { return nullptr; }
     const Book* GetBook() const override;
     Book* GetBook() override;
+    // A name's formula, constant, text and visibility are saved with the
+    // book: a change of any marks the book changed.
+    void OnModified() override;
 
     // Further hooks of the workbook layer; the model's do nothing.
     virtual void OnLayerHook() {}
@@ -43,8 +46,15 @@ public:
     // The collection holding the name learns the new text.
     void SetName(const std::u16string& name);
     const _st_variant& Value() const noexcept { return m_value; }
-    // Stores the constant only when it differs; announces nothing.
+    // Stores the constant only when it differs; announces nothing (a
+    // calculated result is stored here too).
     void SetValue(const _st_variant& value);
+    // The user's constant: stored as SetValue stores it, and a change marks
+    // the book.
+    void SetConstant(const _st_variant& value);
+    bool Hidden() const noexcept { return hidden; }
+    // Shown or hidden by the user; a change marks the book.
+    void SetHidden(bool on);
     Names* Owner() const noexcept { return m_owner; }
     // The text of a formula the book cannot compute as the file means it
     // (a reference across several sheets, which the book would narrow to
@@ -149,6 +159,7 @@ public:
 
 private:
     friend class DefinedName;
+    void MarkBookModified();
     // The name held here takes a new text; the text index follows.
     void Rename(DefinedName& name, const std::u16string& text);
     void IndexText(const DefinedName& name);

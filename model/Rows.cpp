@@ -31,6 +31,10 @@ bool Rows::SetHeight(int32_t first, int32_t last, int32_t height)
 {
     if (!m_heights.Set(first, last, height))
         return false;
+    // Saved with the sheet: a change marks it here, where every route
+    // passes, the event held back while events are off included.
+    if (m_datasheet)
+        m_datasheet->MarkModified(true);
     if (AppSwitches::Current().EnableEvents()) {
         m_sender.FireEvent(Events::IntervalProperty<long>(EventTypes::Rows_HeightChanged, static_cast<uint32_t>(first),
                                                           static_cast<uint32_t>(last), height));

@@ -100,6 +100,8 @@ void Shape::SetAnchor(const SharedPtr<Anchors::Anchor>& anchor)
     if (m_anchor == anchor)
         return;
     m_anchor = anchor;
+    // Where a shape stands is saved with it.
+    SetModified(true);
     Fire(EventTypes::Shape_AnchorChanged);
 }
 

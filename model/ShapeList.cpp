@@ -41,6 +41,9 @@ void ShapeList::OnInserted(const SharedPtr<Shapes::Shape>& shape, unsigned /*ind
         ++m_listed[shape.Get()];
         ++m_shapesHeld;
     }
+    // The shapes are saved with the sheet.
+    if (m_sheet)
+        m_sheet->MarkModified(true);
     FireEvent(Object_Event<ShapeList>(this, ShapeList_ShapeAdded));
 }
 
@@ -65,6 +68,8 @@ void ShapeList::OnRemoved(const SharedPtr<Shapes::Shape>& shape, unsigned /*inde
             }
         }
     }
+    if (m_sheet)
+        m_sheet->MarkModified(true);
     FireEvent(Object_Event<ShapeList>(this, ShapeList_ShapeRemoved));
 }
 

@@ -115,6 +115,8 @@ void Sheet::SetName(const std::u16string& name)
 void Sheet::SetPageSettings(const Print::PageSettings& settings)
 {
     m_pageSettings = settings;
+    // The page settings are saved with the sheet.
+    MarkModified(true);
     m_sender.FireEvent(Object_Event<Sheet>(this, EventTypes::Sheet_PageSettingsChanged));
 }
 
@@ -140,8 +142,12 @@ void Sheet::OnEventFired(const EventService::CEvent& event)
     if (id == EventTypes::Protection_Changed || id == EventTypes::Protection_PasswordChanged)
         m_sender.FireEvent(Object_Event<Sheet>(this, EventTypes::Sheet_ProtectionChanged));
     else if (id == EventTypes::PageSetup_Changed || id == ShapeList_ShapeAdded || id == ShapeList_ShapeRemoved ||
-             id == ShapeList_OrderChanged || id == Shape_VisibleChanged)
+             id == ShapeList_OrderChanged || id == Shape_VisibleChanged) {
+        // The page setup and the shapes' order are saved with the sheet.
+        if (id == EventTypes::PageSetup_Changed || id == ShapeList_OrderChanged)
+            MarkModified(true);
         m_sender.FireEvent(event);
+    }
 }
 
 void Sheet::SetCodeName(const std::u16string& codeName)

@@ -41,6 +41,18 @@ std::u16string DigestPath(const std::u16string& path)
     return Utils::DecodeUtf8(Platform::AbsolutePath(Utils::ToUtf8(path)));
 }
 
+bool IsHeldPath(const std::u16string& held, const std::u16string& path)
+{
+    if (held.empty())
+        return false;
+    const std::string absolute = Platform::AbsolutePath(Utils::ToUtf8(path));
+    if (held == Utils::DecodeUtf8(absolute))
+        return true;
+    // Both names resolved through their links as they are now: a link the
+    // book was opened through and the file's own name are one file.
+    return Platform::CanonicalPath(Utils::ToUtf8(held)) == Platform::CanonicalPath(absolute);
+}
+
 namespace {
 
 [[noreturn]] void RefuseChangedSource(const std::u16string& source)
@@ -55,7 +67,7 @@ namespace {
 void RefuseReplacedSource(const Book& book, const std::u16string& source, const std::uint8_t* bytes,
                           std::size_t size)
 {
-    if (book.SourceDigest() != 0 && book.SourceDigestPath() == DigestPath(source) &&
+    if (book.SourceDigest() != 0 && IsHeldPath(book.SourceDigestPath(), source) &&
         BytesDigest(bytes, size) != book.SourceDigest())
         RefuseChangedSource(source);
 }
@@ -63,7 +75,7 @@ void RefuseReplacedSource(const Book& book, const std::u16string& source, const 
 bool ReadHeldSource(Book& book, const std::u16string& source, Platform::BulkBytes& bytes, std::size_t& size)
 {
     Platform::DigestedFile* file = book.SourceFile();
-    if (!file || book.SourceDigestPath() != DigestPath(source))
+    if (!file || !IsHeldPath(book.SourceDigestPath(), source))
         return false;
     if (!file->ReadWhole(bytes)) {
         if (file->LastFailure() == Platform::DigestedFile::Failure::Changed)
@@ -77,20 +89,28 @@ bool ReadHeldSource(Book& book, const std::u16string& source, Platform::BulkByte
 
 void RefuseOverwritingReplacement(const Book& book, const std::u16string& target)
 {
-    RefuseOverwritingReplacement(book.SourceDigestPath(), book.SourceDigest(), target);
+    RefuseOverwritingReplacement(book.SourceDigestPath(), book.SourceDigest(), target, false);
 }
 
-void RefuseOverwritingReplacement(const std::u16string& heldPath, std::uint64_t held, const std::u16string& target)
+void RefuseOverwritingReplacement(const std::u16string& heldPath, std::uint64_t held, const std::u16string& target,
+                                  bool dataFile)
 {
-    if (held == 0 || heldPath != DigestPath(target))
+    if (held == 0 || !IsHeldPath(heldPath, target))
         return;
     // 0: no file there, or none that can be read, which the save replaces
     // as the user's own.
     const std::uint64_t there = FileDigest(Utils::SystemPath(target));
-    if (there != 0 && there != held)
+    if (there == 0 || there == held)
+        return;
+    // A data file was not opened as the book was: the book read it by an
+    // import or wrote it by an export, and it is the data that is not written.
+    if (dataFile)
         throw Exception(u"The file '" + target +
-                        u"' was changed by another program after the book was opened; saving the book over "
-                        u"it would lose that program's file. The book was not saved.");
+                        u"' was changed by another program after this book last imported or exported it; "
+                        u"exporting the data over it would lose that program's file. The data was not exported.");
+    throw Exception(u"The file '" + target +
+                    u"' was changed by another program after the book was opened; saving the book over "
+                    u"it would lose that program's file. The book was not saved.");
 }
 
 void HoldSavedSource(Book& book, const std::u16string& path)

@@ -19,8 +19,16 @@ std::uint64_t BytesDigest(const std::uint8_t* bytes, std::size_t size);
 // The digest of the file's bytes; 0 when it cannot be read.
 std::uint64_t FileDigest(const std::string& path);
 // The path a digest is kept under: made absolute, so that a book opened by a
-// bare file name and saved by its full path match.
+// bare file name and saved by its full path match. Its links are left as
+// spelled: a link another program points at another file since the open is
+// still the book's name, and a save through it is checked.
 std::u16string DigestPath(const std::u16string& path);
+// Whether a save to `path` writes the file held under `held` (a DigestPath):
+// by the same letters as when it was held (a folder or a link another
+// program replaced since included, so that the save does not pass its
+// checks), or both names resolve through their links, as they are now, to
+// one file.
+bool IsHeldPath(const std::u16string& held, const std::u16string& path);
 // Throws the save's refusal when the bytes a save read again from the
 // book's file (`source`) are not those the open read or the last save there
 // wrote.
@@ -38,9 +46,11 @@ bool ReadHeldSource(Book& book, const std::u16string& source, Platform::BulkByte
 // file renamed into its place): saving over it would lose that file. Nothing
 // at the path (the file deleted or renamed away) is no refusal.
 void RefuseOverwritingReplacement(const Book& book, const std::u16string& target);
-// The same refusal for a file of the book other than its own (its data
-// file), held as `heldPath` with the digest `held`.
-void RefuseOverwritingReplacement(const std::u16string& heldPath, std::uint64_t held, const std::u16string& target);
+// The same refusal for a file held as `heldPath` with the digest `held`:
+// the book's own (`dataFile` false) or its data file, whose message speaks
+// of the import or export that read or wrote it.
+void RefuseOverwritingReplacement(const std::u16string& heldPath, std::uint64_t held, const std::u16string& target,
+                                  bool dataFile);
 // The file at `path`, which the save just wrote, held by the book as its
 // file from now on.
 void HoldSavedSource(Book& book, const std::u16string& path);

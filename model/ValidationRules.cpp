@@ -1,5 +1,7 @@
 #include "model/ValidationRules.h"
 
+#include "model/Datasheet.h"
+
 #include <unordered_set>
 
 namespace Spreadsheet::Validation {
@@ -77,6 +79,9 @@ void Rules::OnInserted(const SharedPtr<Rule>& rule)
     // keeps it while listed, however its ranges move.
     if (++m_held[rule.Get()] == 1)
         m_index.Enlist(rule.Get());
+    // The rules are saved with the sheet.
+    if (m_owner)
+        m_owner->MarkModified(true);
 }
 
 void Rules::Clear()
@@ -87,6 +92,8 @@ void Rules::Clear()
 
 void Rules::OnRemoved(const SharedPtr<Rule>& rule)
 {
+    if (m_owner)
+        m_owner->MarkModified(true);
     // Only when the rule is not listed a second time.
     const auto held = m_held.find(rule.Get());
     if (held != m_held.end() && --held->second != 0)

@@ -243,10 +243,28 @@ bool IsReplaceTempName(std::string_view name, std::string_view head)
     });
 }
 
+// The access time a temporary carries while a save writes it, as proof that
+// a save made it: a time no file takes by use (the first second of 1970)
+// with nanoseconds drawn from the file's own device, number and name. A
+// user's file of a temporary's name does not have it, nor does a copy of a
+// temporary, nor one read since (a read stamps the time of the read).
+struct timespec ReplaceTempMark(const struct stat& info, std::string_view name)
+{
+    std::uint64_t parts[2] = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    BytesDigest digest;
+    digest.Add(reinterpret_cast<const std::uint8_t*>(parts), sizeof parts);
+    digest.Add(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+    struct timespec mark {};
+    mark.tv_sec = 1;
+    mark.tv_nsec = static_cast<long>(1 + digest.Finish() % 999999999u);
+    return mark;
+}
+
 // A save killed between making its temporary file and renaming it leaves
 // that file behind for good; the next save of the target removes those of
-// its own name that are older than itself. Newer ones may belong to a save
-// still running in another process.
+// its own name that are older than itself and carry the mark a save gives
+// its temporary (a user's own file of such a name is left alone). Newer ones
+// may belong to a save still running in another process.
 void RemoveStaleReplaceTemps(const std::string& path, const struct timespec& start)
 {
     const size_t slash = path.rfind('/');
@@ -261,11 +279,37 @@ void RemoveStaleReplaceTemps(const std::string& path, const struct timespec& sta
         const std::string full = it->path().string();
         if (::lstat(full.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
             continue;
+        const struct timespec mark = ReplaceTempMark(info, name);
+        if (info.st_atim.tv_sec != mark.tv_sec || info.st_atim.tv_nsec != mark.tv_nsec)
+            continue;
         const bool older = info.st_mtim.tv_sec < start.tv_sec ||
                            (info.st_mtim.tv_sec == start.tv_sec && info.st_mtim.tv_nsec < start.tv_nsec);
         if (older)
             ::unlink(full.c_str());
     }
+}
+
+// Where a save to `path` writes: through symbolic links, a link to nothing
+// (its file not made yet, or deleted) included, as other programs write
+// through them, so the link stays and names the new file. The path itself
+// when it is no link; a loop of links is left to the writes to refuse.
+std::string LinkTarget(const std::string& path)
+{
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return at;
+        std::string target(static_cast<size_t>(PATH_MAX), '\0');
+        const ssize_t length = ::readlink(at.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<size_t>(length) >= target.size())
+            return at;
+        target.resize(static_cast<size_t>(length));
+        // A relative target is read from the link's own folder.
+        const size_t slash = at.rfind('/');
+        at = target.front() == '/' || slash == std::string::npos ? target : at.substr(0, slash + 1) + target;
+    }
+    return at;
 }
 
 } // namespace
@@ -298,8 +342,8 @@ int ReplaceFileWith(const std::string& givenPath, const std::function<int(int de
     struct timespec start {};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &start);
     // Through a symbolic link, replace the file it points to, not the link.
-    std::string path = givenPath;
-    if (char* real = ::realpath(givenPath.c_str(), nullptr)) {
+    std::string path = LinkTarget(givenPath);
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
         path = real;
         std::free(real);
     }
@@ -324,12 +368,28 @@ int ReplaceFileWith(const std::string& givenPath, const std::function<int(int de
     if (file.Get() < 0)
         return errno;
     int error = 0;
+    // Marked as a save's own at once, so that if this process is killed
+    // before the rename the next save may know it and remove it; the mark is
+    // taken off before the file takes the target's place.
+    struct stat made {};
+    bool marked = false;
+    if (::fstat(file.Get(), &made) == 0) {
+        const struct timespec times[2] = {ReplaceTempMark(made, std::string_view(temp).substr(nameStart)),
+                                          {0, UTIME_OMIT}};
+        marked = ::futimens(file.Get(), times) == 0;
+    }
     try {
         error = write(file.Get());
     } catch (...) {
         ::unlink(temp.c_str());
         throw;
     }
+    // A file system that takes no times fails neither step: the save goes
+    // on, and a mark left on is harmless once the file has the target's
+    // name, which no cleanup looks at.
+    const struct timespec unmarked[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+    if (error == 0 && marked)
+        ::futimens(file.Get(), unmarked);
     if (error == 0 && (::fchmod(file.Get(), mode) != 0 || ::fsync(file.Get()) != 0))
         error = errno;
     if (!file.Close() && error == 0)

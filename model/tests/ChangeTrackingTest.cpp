@@ -2,7 +2,15 @@
 // application, as a user meets them: nothing here switches tracking on by hand.
 
 #include "BookTestSupport.h"
+#include "model/Anchors.h"
 #include "model/Cell.h"
+#include "model/Columns.h"
+#include "model/Comment.h"
+#include "model/ConditionalFormatItems.h"
+#include "model/Hyperlink.h"
+#include "model/PrintSettings.h"
+#include "model/Rows.h"
+#include "model/ValidationRules.h"
 #include "model/Datasheet.h"
 #include "model/Expressions.h"
 #include "model/Factory.h"
@@ -73,6 +81,38 @@ TEST_F(ChangeTrackingFixture, EditsMarkTheBookModified)
              book->GetNames().Add(name);
          }},
         {"name removed", [&] { book->GetNames().Remove(7); }},
+        {"row height", [&] { sheet->GetRows().SetHeight(2, 4, 600); }},
+        {"column width", [&] { sheet->GetColumns().SetWidth(1, 1, 5000); }},
+        {"page settings", [&] {
+             Print::PageSettings settings = sheet->GetPageSettings();
+             settings.orientation = 1 - settings.orientation;
+             sheet->SetPageSettings(settings);
+         }},
+        {"page setup", [&] { sheet->GetPageSetup().SetRowBreaks({4}); }},
+        {"comment attached", [&] { sheet->AttachComment(*sheet->GetCell(1, 1, true), MakeShared<Comment>()); }},
+        {"comment detached", [&] { sheet->DetachComment(*sheet->GetCell(1, 1, true)); }},
+        {"hyperlink added", [&] {
+             sheet->GetHyperlinks().Add(SharedPtr<Hyperlink>::Adopt(
+                 app->GetFactory().CreateHyperlink(sheet->GetCell(2, 2, true))));
+         }},
+        {"hyperlink removed", [&] { sheet->GetHyperlinks().Remove(sheet->GetCell(2, 2, true)); }},
+        {"validation added", [&] {
+             auto rule = SharedPtr<Validation::Rule>::Adopt(app->GetFactory().CreateValidationRule(1));
+             rule->SetRanges({_st_range::FromText("D4")});
+             sheet->GetValidationRules().Add(rule);
+         }},
+        {"validation cleared", [&] { sheet->GetValidationRules().Clear(); }},
+        {"conditional format added", [&] {
+             auto item = SharedPtr<ConditionalFormatting::Item>::Adopt(app->GetFactory().CreateItem());
+             item->Ranges().push_back(_st_range::FromText("E5"));
+             sheet->GetConditionalFormats().Add(item);
+         }},
+        {"conditional format removed", [&] {
+             sheet->GetConditionalFormats().RemoveAt(sheet->GetConditionalFormats().Count() - 1);
+         }},
+        {"shape moved", [&] { shape->SetAnchor(MakeShared<Anchors::OneCell>(3, 0, 3, 0)); }},
+        {"shape added", [&] { sheet->GetShapes().Add(MakeShared<Shapes::Text>()); }},
+        {"shape removed", [&] { sheet->GetShapes().RemoveAt(sheet->GetShapes().Count() - 1); }},
     };
     for (const auto& [what, edit] : edits) {
         book->SetModified(false, true);

@@ -4,6 +4,8 @@
 
 #include "model/SourceDigest.h"
 
+#include "foundation/Utf.h"
+#include "model/Exception.h"
 #include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
@@ -108,4 +110,77 @@ TEST(XlsSourceDigest, AFileDigestsAsItsBytes)
     EXPECT_EQ(Spreadsheet::FileDigest(pattern + "/absent.xls"), 0u);
     std::error_code ignored;
     std::filesystem::remove_all(pattern, ignored);
+}
+
+// A save refuses a file another program wrote in the book's file's place
+// whatever names the two use: a book held through a symbolic link and saved
+// by the file's own name, or held by its name and saved through a link; and
+// a folder replaced by a link to another folder since the open holds another
+// file, though the letters of the path are the same. Unchanged, each saves.
+TEST(SourceDigestPaths, AReplacedFileIsRefusedUnderEveryNameOfIt)
+{
+    namespace fs = std::filesystem;
+    std::string pattern = fs::temp_directory_path().string() + "/digest-paths-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::string root = pattern;
+    const auto write = [](const std::string& path, const std::string& text) {
+        ASSERT_TRUE(Platform::WriteWholeFile(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    };
+    // `held` as the open kept it.
+    const auto refused = [](const std::u16string& held, std::uint64_t digest, const std::string& target) {
+        try {
+            Spreadsheet::RefuseOverwritingReplacement(held, digest, Utils::DecodeUtf8(target), false);
+        } catch (const Spreadsheet::Exception&) {
+            return true;
+        }
+        return false;
+    };
+    fs::create_directory(root + "/books");
+    const std::string real = root + "/books/book.xml";
+    const std::string link = root + "/link.xml";
+    fs::create_symlink(real, link);
+    write(real, "opened");
+    const std::uint64_t opened = Spreadsheet::FileDigest(real);
+
+    const struct {
+        const char* what;
+        std::string held;
+        std::string target;
+    } names[] = {
+        {"held through the link, saved by the name", link, real},
+        {"held by the name, saved through the link", real, link},
+        {"held and saved through the link", link, link},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.what);
+        write(real, "opened");
+        const std::u16string held = Spreadsheet::DigestPath(Utils::DecodeUtf8(n.held));
+        EXPECT_FALSE(refused(held, opened, n.target));
+        write(real, "another program's");
+        EXPECT_TRUE(refused(held, opened, n.target));
+    }
+
+    // The link the book was opened through pointed at another file since:
+    // a save through it would lose that file.
+    write(real, "opened");
+    const std::string other = root + "/books/other.xml";
+    write(other, "another file");
+    const std::u16string heldLink = Spreadsheet::DigestPath(Utils::DecodeUtf8(link));
+    fs::remove(link);
+    fs::create_symlink(other, link);
+    EXPECT_TRUE(refused(heldLink, opened, link)) << "a link pointed at another file since";
+    fs::remove(link);
+    fs::create_symlink(real, link);
+
+    // The folder moved away and a link to another folder, holding its own
+    // book.xml, put in its place.
+    write(real, "opened");
+    const std::u16string held = Spreadsheet::DigestPath(Utils::DecodeUtf8(real));
+    fs::create_directory(root + "/elsewhere");
+    write(root + "/elsewhere/book.xml", "another folder's");
+    fs::rename(root + "/books", root + "/moved");
+    fs::create_symlink(root + "/elsewhere", root + "/books");
+    EXPECT_TRUE(refused(held, opened, real));
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
 }

@@ -2,6 +2,7 @@
 // the next replace of the target removes the temporaries a killed one left.
 
 #include "platform/FileSystem.h"
+#include "platform/tests/KilledSave.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -88,15 +90,85 @@ TEST_F(ReplaceFileFolder, LongNamesThatBeginAlikeKeepTheirOwnTemporaries)
     // A killed save of the second left its temporary: a save of the first
     // leaves it, a save of the second removes it.
     ASSERT_FALSE(secondTemporary.empty());
-    const std::string left = folder + "/" + secondTemporary;
-    std::ofstream(left) << "partial";
-    fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const std::string left = PlatformTesting::LeaveKilledSaveTemporary(second, -3600);
+    ASSERT_FALSE(left.empty());
     EXPECT_EQ(Platform::ReplaceFileWith(first, [&](int descriptor) { return WriteText(descriptor, "first 2"); }), 0);
     EXPECT_TRUE(fs::exists(left));
     EXPECT_EQ(Platform::ReplaceFileWith(second, [&](int descriptor) { return WriteText(descriptor, "second 2"); }), 0);
     EXPECT_FALSE(fs::exists(left));
     EXPECT_EQ(Read(first), "first 2");
     EXPECT_EQ(Read(second), "second 2");
+}
+
+// A save removes only what a killed save left: a user's own file whose name
+// is exactly a temporary's, older than the save, stays; so does the killed
+// save's temporary copied with all its times.
+TEST_F(ReplaceFileFolder, OnlyTheTemporariesASaveMadeAreRemoved)
+{
+    const std::string target = folder + "/book.xlsx";
+    std::ofstream(target) << "first";
+    const std::string users = folder + "/book.xlsx.saving-a1B2c3";
+    std::ofstream(users) << "the user's";
+    const struct timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ::utimensat(AT_FDCWD, users.c_str(), hourAgo, 0);
+    const std::string killed = PlatformTesting::LeaveKilledSaveTemporary(target, -3600);
+    ASSERT_FALSE(killed.empty());
+    // A copy keeping every time of the killed save's temporary, as cp -a
+    // makes it, is another file: not the save's.
+    const std::string copied = folder + "/book.xlsx.saving-Copy01";
+    std::ofstream(copied) << "partial";
+    struct stat original {};
+    ASSERT_EQ(::stat(killed.c_str(), &original), 0);
+    const struct timespec copiedTimes[2] = {original.st_atim, original.st_mtim};
+    ::utimensat(AT_FDCWD, copied.c_str(), copiedTimes, 0);
+
+    EXPECT_EQ(Platform::ReplaceFileWith(target, [&](int descriptor) { return WriteText(descriptor, "second"); }), 0);
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_EQ(Read(users), "the user's");
+    EXPECT_EQ(Read(copied), "partial");
+    EXPECT_EQ(Read(target), "second");
+    EXPECT_EQ(Names(), (std::set<std::string>{"book.xlsx", "book.xlsx.saving-a1B2c3", "book.xlsx.saving-Copy01"}));
+    // The saved file carries no mark: its access time is the save's.
+    struct stat saved {};
+    ASSERT_EQ(::stat(target.c_str(), &saved), 0);
+    EXPECT_GT(saved.st_atim.tv_sec, 1);
+}
+
+// A save through a symbolic link writes the file the link names, a link to
+// a file not there yet included: the link stays a link and reads the new
+// file. A link into a folder that is not there is refused, nothing made.
+TEST_F(ReplaceFileFolder, ASaveThroughALinkWritesWhereTheLinkPoints)
+{
+    const struct Case {
+        const char* what;
+        std::string linkTo;
+        std::string written;  // empty: refused
+    } cases[] = {
+        {"to a file", "real.xlsx", folder + "/real.xlsx"},
+        {"to no file yet", "later.xlsx", folder + "/later.xlsx"},
+        {"to no file, by a full path", folder + "/full.xlsx", folder + "/full.xlsx"},
+        {"to a link to no file", "chain.lnk", folder + "/chained.xlsx"},
+        {"into no folder", "absent/x.xlsx", ""},
+    };
+    std::ofstream(folder + "/real.xlsx") << "old";
+    fs::create_symlink("chained.xlsx", folder + "/chain.lnk");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string link = folder + "/link.xlsx";
+        fs::remove(link);
+        fs::create_symlink(c.linkTo, link);
+        const int error = Platform::ReplaceFileWith(link, [&](int descriptor) { return WriteText(descriptor, "new"); });
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link).string(), c.linkTo);
+        if (c.written.empty()) {
+            EXPECT_EQ(error, ENOENT);
+            EXPECT_FALSE(fs::exists(folder + "/absent"));
+            continue;
+        }
+        EXPECT_EQ(error, 0) << std::strerror(error);
+        EXPECT_EQ(Read(c.written), "new");
+        EXPECT_EQ(Read(link), "new");
+    }
 }
 
 } // namespace

@@ -45,7 +45,7 @@ bool IsDefined(const Spreadsheet::DefinedName* name)
 // once, as they read a formula given to it.
 void SetConstant(Spreadsheet::DefinedName& name, const _st_variant& value)
 {
-    name.SetValue(value);
+    name.SetConstant(value);
     if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(name.GetBook())) {
         // What reads only the name's reference (ROWS, OFFSET) reads no cell
         // the value could mark.
@@ -252,7 +252,7 @@ bool CName::SetProperty(const std::u16string& name, const _st_variant& value)
         return true;
     }
     if (NamesMemberIs(name, u"Visible"))
-        m_name->hidden = !ResolveValue(&value, true).ToBool();
+        m_name->SetHidden(!ResolveValue(&value, true).ToBool());
     return true;
 }
 

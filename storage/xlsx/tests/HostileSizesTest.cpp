@@ -9,6 +9,7 @@
 #include "model/Datasheet.h"
 #include "model/Sheets.h"
 #include "foundation/SerializationError.h"
+#include "platform/tests/KilledSave.h"
 #include "platform/tests/TestBound.h"
 #include "storage/xlsx/Loader.h"
 #include "workbook/LoadBudget.h"
@@ -584,7 +585,8 @@ TEST_F(XlsxHostileSizes, ASheetOfOneCellCostsLittleHeap)
 
 // A save killed between writing its temporary file and renaming it leaves
 // the file beside the target; the next save of the target removes those
-// older than itself, and nothing else.
+// older than itself, and nothing else: not a user's file of a temporary's
+// name.
 TEST_F(XlsxHostileSizes, ASaveRemovesTheTemporaryFilesKilledSavesLeft)
 {
     auto book = LoadEntries(OneSheetBook("<sheetData/>"), "kept.xlsx");
@@ -596,11 +598,15 @@ TEST_F(XlsxHostileSizes, ASaveRemovesTheTemporaryFilesKilledSavesLeft)
         std::filesystem::last_write_time(path, when);
         return path;
     };
-    const std::string stale = touch("kept.xlsx.saving-a1B2c3", -3600);
-    const std::string running = touch("kept.xlsx.saving-Z9y8X7", 3600);  // another save, still at work
+    const std::string stale = PlatformTesting::LeaveKilledSaveTemporary(target, -3600);
+    // Another save, still at work.
+    const std::string running = PlatformTesting::LeaveKilledSaveTemporary(target, 3600);
+    ASSERT_FALSE(stale.empty());
+    ASSERT_FALSE(running.empty());
+    // The user's own files, one named exactly as a temporary is.
     const std::string unlike[] = {touch("kept.xlsx.backup", -3600), touch("kept.xlsx.saving-a1B2c", -3600),
                                   touch("other.xlsx.saving-a1B2c3", -3600), touch("kept.xlsx.saving-a1-2c3", -3600),
-                                  touch("kept.xlsx.a1B2c3", -3600)};
+                                  touch("kept.xlsx.a1B2c3", -3600), touch("kept.xlsx.saving-a1B2c3", -3600)};
     ASSERT_EQ(Save(*book, Utils::DecodeUtf8(target)), u"");
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_TRUE(std::filesystem::exists(running));

@@ -188,7 +188,7 @@ void CStorage::SaveFile(const std::u16string& path, Spreadsheet::Book& book, boo
     storage_detail::CheckReopens(bytes, book, dataFile, path);
     storage_detail::CheckLoadsAgain(bytes, book, dataFile, path);
     if (dataFile)
-        Spreadsheet::RefuseOverwritingReplacement(book.DataFileDigestPath(), book.DataFileDigest(), path);
+        Spreadsheet::RefuseOverwritingReplacement(book.DataFileDigestPath(), book.DataFileDigest(), path, true);
     else
         Spreadsheet::RefuseOverwritingReplacement(book, path);
     if (const int error = m_files->Replace(Utils::SystemPath(path), bytes.data(), bytes.size()))

@@ -158,3 +158,46 @@ TEST_F(VbaBookOpen, ASheetHeldPastItsBooksCloseBelongsToNoBook)
 }
 
 } // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+class VbaBookChanges : public CObjectsFixture {};
+
+// Every change a macro makes to what a save keeps marks the book changed,
+// so the close asks before it is lost; each row starts from a book marked
+// saved. (The changes only the frame makes are rows of the model's
+// ChangeTrackingFixture.)
+TEST_F(VbaBookChanges, EveryChangeASaveKeepsMarksTheBookChanged)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"name formula", "ThisWorkbook.Names(\"Rate\").RefersTo = \"=Sheet1!$A$2\""},
+        {"name constant", "ThisWorkbook.Names(\"Konst\").Value = 7"},
+        {"name constant as text", "ThisWorkbook.Names(\"Konst\").RefersTo = \"8\""},
+        {"name formula to constant", "ThisWorkbook.Names(\"Rate\").RefersTo = 4"},
+        {"name hidden", "ThisWorkbook.Names(\"Konst\").Visible = False"},
+        {"name shown", "ThisWorkbook.Names(\"Konst\").Visible = True"},
+        {"name deleted", "ThisWorkbook.Names(\"Konst\").Delete"},
+        {"name added", "ThisWorkbook.Names.Add \"Later\", 3"},
+        {"row hidden", "Rows(4).Hidden = True"},
+        {"column hidden", "Columns(3).Hidden = True"},
+        {"page setup", "Sheet1.PageSetup.FitToPage = True"},
+        {"sheet added", "Sheets.Add"},
+        {"sheet deleted", "Sheets(\"Data\").Delete"},
+        {"cell", "Range(\"A9\").Value = 1"},
+    };
+    std::string code = "Sub Main()\n"
+                       "    ThisWorkbook.Names.Add \"Rate\", \"=Sheet1!$A$1\"\n"
+                       "    ThisWorkbook.Names.Add \"Konst\", 5\n"
+                       "    On Error Resume Next\n";
+    std::string expected;
+    for (const auto& [what, change] : rows) {
+        code += std::string("    ThisWorkbook.Saved = True\n    ") + change +
+                "\n    Out.Log \"" + what + "\", Err.Number, ThisWorkbook.Saved: Err.Clear\n";
+        expected += std::string(what) + " 0 False\n";
+    }
+    code += "End Sub\n";
+    Load(code);
+    EXPECT_EQ(Run("Main"), expected);
+}
+
+} // namespace VbaObjectsTest

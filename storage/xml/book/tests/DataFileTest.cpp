@@ -1292,11 +1292,15 @@ TEST_F(XmlDataFile, ASaveOverAFileAnotherCopyWroteSinceIsRefused)
     struct Case {
         const char* route;
         bool dataFile;
+        // Opened through a symbolic link, and saved by the file's own name.
+        bool throughLink;
     };
-    for (const Case& c : {Case{"data file", true}, Case{"book file", false}}) {
+    for (const Case& c : {Case{"data file", true, false}, Case{"book file", false, false},
+                          Case{"book file opened through a link", false, true}}) {
         SCOPED_TRACE(c.route);
         app->messages.clear();
-        const std::u16string path = PathOf(c.dataFile ? "shared-data.xml" : "shared-book.xml");
+        const std::u16string path =
+            PathOf(c.dataFile ? "shared-data.xml" : c.throughLink ? "linked-book.xml" : "shared-book.xml");
         const std::u16string elsewhere = PathOf(c.dataFile ? "other-data.xml" : "other-book.xml");
         if (c.dataFile) {
             auto maker = LoadText(DemoBook);
@@ -1305,9 +1309,13 @@ TEST_F(XmlDataFile, ASaveOverAFileAnotherCopyWroteSinceIsRefused)
         } else {
             WriteText(path, DemoBook);
         }
+        const std::u16string link = path + u".link.xml";
+        if (c.throughLink)
+            std::filesystem::create_symlink(Utils::ToUtf8(path), Utils::ToUtf8(link));
         const auto open = [&] {
             auto book = c.dataFile ? LoadText(DemoBook) : NewBook();
-            EXPECT_TRUE(c.dataFile ? book->Import(path) : book->LoadFromPath(path));
+            const std::u16string& from = c.throughLink ? link : path;
+            EXPECT_TRUE(c.dataFile ? book->Import(from) : book->LoadFromPath(from));
             return book;
         };
         const auto save = [&](Book& book, const std::u16string& target) {
@@ -1326,9 +1334,13 @@ TEST_F(XmlDataFile, ASaveOverAFileAnotherCopyWroteSinceIsRefused)
         edit(*second, 22);
         EXPECT_FALSE(save(*second, path));
         ASSERT_EQ(app->messages.size(), 1u);
-        EXPECT_EQ(app->messages[0], u"The file '" + path +
-                                        u"' was changed by another program after the book was opened; saving the "
-                                        u"book over it would lose that program's file. The book was not saved.");
+        EXPECT_EQ(app->messages[0],
+                  u"The file '" + path +
+                      (c.dataFile ? u"' was changed by another program after this book last imported or exported "
+                                    u"it; exporting the data over it would lose that program's file. The data was "
+                                    u"not exported."
+                                  : u"' was changed by another program after the book was opened; saving the "
+                                    u"book over it would lose that program's file. The book was not saved."));
         EXPECT_EQ(ReadText(path), firstSavedAgain);
         EXPECT_TRUE(second->IsModified());
         // Saved elsewhere, the changes are kept; the file deleted, the path
