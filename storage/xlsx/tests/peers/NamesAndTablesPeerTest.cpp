@@ -816,4 +816,64 @@ TEST_F(XlsxNamesAndTablesPeers, ALoadCalculatesUsersOfRelativeNamesAsOtherCells)
     }
 }
 
+
+// Sheet1 holds row * 100 + column over A1:H8; the name Two is the union
+// Sheet1!$A$1:$B$2,Sheet1!$D$1:$E$2. Use column A gives INDEX over the name,
+// column B the same formulas over the union written out: INDEX picks an
+// area by its fourth argument (the first without one), a row or column 0
+// gives the whole column or row of that area, and an area number past the
+// union is #REF!. LibreOffice recalculates the book (its INDEX over such a
+// name gives #VALUE!, so only the written union is its answer) and prints
+// column B.
+const char* const kUnionNameBook = R"(
+import sys, subprocess, openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+source, folder = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+data = wb.active
+data.title = 'Sheet1'
+for r in range(1, 9):
+    for c in range(1, 9):
+        data.cell(r, c, value=r * 100 + c)
+union = 'Sheet1!$A$1:$B$2,Sheet1!$D$1:$E$2'
+wb.defined_names.append(DefinedName('Two', attr_text=union))
+use = wb.create_sheet('Use')
+formulas = ['=INDEX(Two,1,1,2)', '=INDEX(Two,2,2,2)', '=INDEX(Two,2,2,1)', '=INDEX(Two,2,2)',
+            '=SUM(INDEX(Two,0,1,2))', '=SUM(INDEX(Two,1,0,2))', '=SUM(INDEX(Two,0,0,2))', '=SUM(INDEX(Two,,,2))',
+            '=INDEX(Two,1,1,3)', '=SUM(Two)', '=ROWS(INDEX(Two,0,2,2))', '=COLUMN(INDEX(Two,1,2,2))']
+for k, text in enumerate(formulas):
+    use.cell(k + 1, 1, value=text)
+    use.cell(k + 1, 2, value=text.replace('Two', '(' + union + ')'))
+wb.save(source)
+subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--headless', '--convert-to', 'xlsx',
+                '--outdir', folder + '/lo-out', source], check=True, capture_output=True, timeout=240)
+done = openpyxl.load_workbook(folder + '/lo-out/' + source.rsplit('/', 1)[1], data_only=True)['Use']
+print(' '.join(str(done.cell(k + 1, 2).value) for k in range(len(formulas))))
+)";
+
+TEST_F(XlsxNamesAndTablesPeers, IndexPicksAnAreaOfANamedUnion)
+{
+    if (!TableNamesHaveOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    if (std::system("command -v soffice > /dev/null 2>&1") != 0)
+        BRINDLE_PEER_MISSING("libreoffice-calc");
+    const std::string source = folder + "/union.xlsx";
+    const std::optional<std::string> recalculated =
+        PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "union", kUnionNameBook, source + " " + folder);
+    ASSERT_TRUE(recalculated.has_value());
+    ASSERT_EQ(*recalculated, "104 205 202 202 308 209 618 618 #REF! 1224 2 5\n");
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    Spreadsheet::Datasheet& use = TableNamesSheet(*book, u"Use");
+    for (const int32_t column : {0, 1}) {
+        std::string values;
+        for (int32_t row = 0; row < 12; ++row) {
+            const Spreadsheet::Cell* cell = use.FindCell(row, column);
+            values += (row ? " " : "") + (cell ? Utils::ToUtf8(cell->Value().ToString()) : std::string("none"));
+        }
+        EXPECT_EQ(values + "\n", *recalculated) << (column == 0 ? "over the name" : "over the union written out");
+    }
+}
+
 } // namespace XlsxTest
