@@ -433,6 +433,20 @@ uint8_t Offset(CCallContext& c)
     return 0;
 }
 
+// LOOKUP's order of values of different kinds: numbers (dates among them)
+// below texts below Booleans, so that TRUE is no number 1 there; values of
+// one kind, and blanks and errors, by the lookups' comparisons.
+bool LookupLess(const _st_variant& key, const _st_variant& v)
+{
+    const auto rank = [](const _st_variant& x) {
+        return x.IsNumber() ? 0 : x.IsString() ? 1 : x.Type() == VariantType::Boolean ? 2 : -1;
+    };
+    const int a = rank(key), b = rank(v);
+    if (a < 0 || b < 0 || a == b)
+        return ValueLess(key, v);
+    return a < b;
+}
+
 // One key of LOOKUP's search: the first equal value, else the last one
 // below the value before the first one above it. False once decided.
 bool OrderedStep(const _st_variant& key, const _st_variant& v, uint64_t k, uint64_t& hit, bool& found)
@@ -442,7 +456,7 @@ bool OrderedStep(const _st_variant& key, const _st_variant& v, uint64_t k, uint6
         found = true;
         return false;
     }
-    if (!ValueLess(key, v))
+    if (!LookupLess(key, v))
         return false;
     hit = k;
     found = true;
