@@ -66,11 +66,9 @@ sums['AB12'] = 5
 wb.save(sys.argv[1])
 )";
 
-// Sheet1 holds row * 100 + column over A1:H8; the name Mixed is
-// Sheet1!$A1:B$2, whose relative parts (row 1, column B) count from the
-// cell that uses it; Use sums it in four cells. LibreOffice recalculates
-// the book and its values are printed, cell by cell.
-const char* const kMixedNameBook = R"(
+// The start of the scripts below: Sheet1 holds row * 100 + column over
+// A1:H8; the script is given the book's path and a folder.
+const char* const kGridBookStart = R"(
 import sys, subprocess, openpyxl
 from openpyxl.workbook.defined_name import DefinedName
 source, folder = sys.argv[1], sys.argv[2]
@@ -80,15 +78,28 @@ data.title = 'Sheet1'
 for r in range(1, 9):
     for c in range(1, 9):
         data.cell(r, c, value=r * 100 + c)
+)";
+
+// Their end: the book is saved, LibreOffice recalculates it, and done is
+// its sheet Use as recalculated.
+const char* const kRecalculatedUse = R"(
+wb.save(source)
+subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--headless', '--convert-to', 'xlsx',
+                '--outdir', folder + '/lo-out', source], check=True, capture_output=True, timeout=240)
+done = openpyxl.load_workbook(folder + '/lo-out/' + source.rsplit('/', 1)[1], data_only=True)['Use']
+)";
+
+// Sheet1 holds row * 100 + column over A1:H8; the name Mixed is
+// Sheet1!$A1:B$2, whose relative parts (row 1, column B) count from the
+// cell that uses it; Use sums it in four cells. LibreOffice recalculates
+// the book and its values are printed, cell by cell.
+const std::string kMixedNameBook = std::string(kGridBookStart) + R"(
 wb.defined_names.append(DefinedName('Mixed', attr_text='Sheet1!$A1:B$2'))
 use = wb.create_sheet('Use')
 cells = ['A1', 'C5', 'B3', 'A2']
 for cell in cells:
     use[cell] = '=SUM(Mixed)'
-wb.save(source)
-subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--headless', '--convert-to', 'xlsx',
-                '--outdir', folder + '/lo-out', source], check=True, capture_output=True, timeout=240)
-done = openpyxl.load_workbook(folder + '/lo-out/' + source.rsplit('/', 1)[1], data_only=True)['Use']
+)" + kRecalculatedUse + R"(
 print(' '.join(str(done[cell].value) for cell in cells))
 )";
 
@@ -96,16 +107,7 @@ print(' '.join(str(done[cell].value) for cell in cells))
 // and Pair (Sheet1!A1:B1) are relative in every part. Array formulas over
 // several cells give them whole: {=Rel} over Use!C3:D4 and {=Pair} over
 // Use!A7:B7. LibreOffice recalculates the book and its values are printed.
-const char* const kRelativeNameArraysBook = R"(
-import sys, subprocess, openpyxl
-from openpyxl.workbook.defined_name import DefinedName
-source, folder = sys.argv[1], sys.argv[2]
-wb = openpyxl.Workbook()
-data = wb.active
-data.title = 'Sheet1'
-for r in range(1, 9):
-    for c in range(1, 9):
-        data.cell(r, c, value=r * 100 + c)
+const std::string kRelativeNameArraysBook = std::string(kGridBookStart) + R"(
 wb.defined_names.append(DefinedName('Rel', attr_text='Sheet1!B2'))
 wb.defined_names.append(DefinedName('Pair', attr_text='Sheet1!A1:B1'))
 use = wb.create_sheet('Use')
@@ -118,10 +120,7 @@ def array(first, extent, text):
         use.formula_attributes[first] = {'t': 'array', 'ref': extent}
 array('C3', 'C3:D4', '=Rel')
 array('A7', 'A7:B7', '=Pair')
-wb.save(source)
-subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--headless', '--convert-to', 'xlsx',
-                '--outdir', folder + '/lo-out', source], check=True, capture_output=True, timeout=240)
-done = openpyxl.load_workbook(folder + '/lo-out/' + source.rsplit('/', 1)[1], data_only=True)['Use']
+)" + kRecalculatedUse + R"(
 print(' '.join(str(done[cell].value) for cell in ['C3', 'D3', 'C4', 'D4', 'A7', 'B7']))
 )";
 
@@ -381,7 +380,8 @@ protected:
     // arguments and the folder), keeps what the script prints of
     // LibreOffice's recalculation of it, and opens the book here. Skips when
     // a peer is missing; the caller returns on IsSkipped() or a fatal failure.
-    void OpenWithPeersRecalculation(const std::string& stem, const char* script, const std::string& arguments = "")
+    void OpenWithPeersRecalculation(const std::string& stem, const std::string& script,
+                                    const std::string& arguments = "")
     {
         if (!TableNamesHaveOpenpyxl())
             BRINDLE_PEER_MISSING("python3-openpyxl");
@@ -812,16 +812,7 @@ TEST_F(XlsxNamesAndTablesPeers, ALoadCalculatesUsersOfRelativeNamesAsOtherCells)
 // union is #REF!. LibreOffice recalculates the book (its INDEX over such a
 // name gives #VALUE!, so only the written union is its answer) and prints
 // column B.
-const char* const kUnionNameBook = R"(
-import sys, subprocess, openpyxl
-from openpyxl.workbook.defined_name import DefinedName
-source, folder = sys.argv[1], sys.argv[2]
-wb = openpyxl.Workbook()
-data = wb.active
-data.title = 'Sheet1'
-for r in range(1, 9):
-    for c in range(1, 9):
-        data.cell(r, c, value=r * 100 + c)
+const std::string kUnionNameBook = std::string(kGridBookStart) + R"(
 union = 'Sheet1!$A$1:$B$2,Sheet1!$D$1:$E$2'
 wb.defined_names.append(DefinedName('Two', attr_text=union))
 use = wb.create_sheet('Use')
@@ -831,10 +822,7 @@ formulas = ['=INDEX(Two,1,1,2)', '=INDEX(Two,2,2,2)', '=INDEX(Two,2,2,1)', '=IND
 for k, text in enumerate(formulas):
     use.cell(k + 1, 1, value=text)
     use.cell(k + 1, 2, value=text.replace('Two', '(' + union + ')'))
-wb.save(source)
-subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--headless', '--convert-to', 'xlsx',
-                '--outdir', folder + '/lo-out', source], check=True, capture_output=True, timeout=240)
-done = openpyxl.load_workbook(folder + '/lo-out/' + source.rsplit('/', 1)[1], data_only=True)['Use']
+)" + kRecalculatedUse + R"(
 print(' '.join(str(done.cell(k + 1, 2).value) for k in range(len(formulas))))
 )";
 
