@@ -24,43 +24,18 @@ constexpr uint16_t kSingleValueFunctions[] = {
     518, 519, 520, 521, 604,
 };
 
-// The conditional functions take one criteria element at a time while
-// their ranges stay whole: SUMIF, COUNTIF and AVERAGEIF read it second, the
-// *IFS forms after each range.
-bool IsCriteriaArgument(uint16_t id, uint32_t i)
-{
-    switch (id) {
-    case 238: case 302: case 307: return i == 1;   // SUMIF, AVERAGEIF, COUNTIF
-    case 239: case 303: return i >= 2 && i % 2 == 0;  // SUMIFS, AVERAGEIFS
-    case 308: return i % 2 == 1;                     // COUNTIFS
-    default: return false;
-    }
-}
-
 // Arrays built element by element stay below this many elements.
 constexpr uint64_t kMaxElements = uint64_t{1} << 20;
 
 } // namespace elementwise_calls_detail
 
-namespace {
-
-// Whether argument i of the function takes a single value, so that an array
-// there is taken element by element.
-bool TakesSingleValue(uint16_t id, uint32_t i)
-{
-    using namespace elementwise_calls_detail;
-    return std::binary_search(std::begin(kSingleValueFunctions), std::end(kSingleValueFunctions), id) ||
-           IsCriteriaArgument(id, i);
-}
-
-} // namespace
-
 bool CallsElementwise(uint16_t id, CCallContext& c)
 {
-    if (!c.arrayMode)
+    using namespace elementwise_calls_detail;
+    if (!c.arrayMode || !std::binary_search(std::begin(kSingleValueFunctions), std::end(kSingleValueFunctions), id))
         return false;
     for (uint32_t i = 0; i < c.ArgumentCount(); ++i)
-        if (TakesSingleValue(id, i) && IsElementwiseOperand(c, ArgumentAt(c, i)))
+        if (IsElementwiseOperand(c, ArgumentAt(c, i)))
             return true;
     return false;
 }
@@ -69,12 +44,8 @@ void CallElementwise(const CRegistry& registry, uint16_t id, CCallContext& c)
 {
     const uint32_t n = c.ArgumentCount();
     CExtent rows, columns;
-    std::vector<bool> single(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        single[i] = TakesSingleValue(id, i);
-        if (single[i])
-            GrowExtent(ArgumentAt(c, i), c, rows, columns);
-    }
+    for (uint32_t i = 0; i < n; ++i)
+        GrowExtent(ArgumentAt(c, i), c, rows, columns);
     const uint32_t height = static_cast<uint32_t>(rows.last - rows.first + 1);
     const uint32_t width = static_cast<uint32_t>(columns.last - columns.first + 1);
     if (uint64_t{height} * width > elementwise_calls_detail::kMaxElements) {
@@ -93,11 +64,10 @@ void CallElementwise(const CRegistry& registry, uint16_t id, CCallContext& c)
             c.arguments = arguments;
             c.result = result;
             c.arrayMode = mode;
-            for (uint32_t i = 0; i < n; ++i)
-                if (single[i]) {
-                    elements[i] = ElementOf(c, *arguments[i], static_cast<int32_t>(r), static_cast<int32_t>(k));
-                    c.arguments[i] = &elements[i];
-                }
+            for (uint32_t i = 0; i < n; ++i) {
+                elements[i] = ElementOf(c, *arguments[i], static_cast<int32_t>(r), static_cast<int32_t>(k));
+                c.arguments[i] = &elements[i];
+            }
             c.arrayMode = 0;
             element.Clear();
             c.result = &element;

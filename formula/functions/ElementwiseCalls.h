@@ -10,13 +10,12 @@
 
 namespace FunctionFactory {
 
-// True in array mode when an argument that takes a single value (every
-// argument of a function of single values, the criteria of the conditional
-// functions) holds an array or a multi-cell reference.
+// True when the function takes only single values and the context is in
+// array mode with an array or multi-cell argument.
 bool CallsElementwise(uint16_t id, CCallContext& c);
 
-// Calls the handler once per element position with those arguments single,
-// the others as given, and writes the array of the results.
+// Calls the handler once per element position with single arguments and
+// writes the array of the results.
 void CallElementwise(const CRegistry& registry, uint16_t id, CCallContext& c);
 
 } // namespace FunctionFactory

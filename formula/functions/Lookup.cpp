@@ -433,22 +433,10 @@ uint8_t Offset(CCallContext& c)
     return 0;
 }
 
-// Whether LOOKUP's search passes over a key: an error, a blank, or a key
-// of another kind than the value (numbers and dates are one kind), as MATCH
-// passes them, so that a Boolean is no number 1 and a text among numbers
-// does not end the search.
-bool PassedOver(const _st_variant& key, const _st_variant& v)
-{
-    const auto kind = [](const _st_variant& x) { return x.IsNumber() ? VariantType::Number : x.Type(); };
-    return !v.IsEmpty() && (key.IsError() || key.IsEmpty() || kind(key) != kind(v));
-}
-
 // One key of LOOKUP's search: the first equal value, else the last one
 // below the value before the first one above it. False once decided.
 bool OrderedStep(const _st_variant& key, const _st_variant& v, uint64_t k, uint64_t& hit, bool& found)
 {
-    if (PassedOver(key, v))
-        return true;
     if (ValuesEqual(key, v)) {
         hit = k;
         found = true;
@@ -484,7 +472,7 @@ bool OrderedSearchLine(CCallContext& c, const _st_ref& line, bool alongRow, cons
         if (!going || until <= next)
             return;
         going = OrderedStep(empty, v, next, hit, found);
-        if (going && !PassedOver(empty, v))
+        if (going)
             hit = until - 1;
     };
     ForEachPosition(c, line, [&](int32_t row, int32_t column) {

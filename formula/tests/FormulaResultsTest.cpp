@@ -315,17 +315,6 @@ const std::vector<CResultCase> kArraysInsideSumproductAndArrayFormulas = {
     {"{=SUM(IF(B1:B6>5,B1:B6))}", "n:36"},
     {"{=TRANSPOSE(A4:A5)}", "a1x2:b:TRUE|n:0"},
     {"{=TRANSPOSE(C2:C4)}", "a1x3:s:x|n:0|n:0"},
-    // A criteria range or array gives one result per element; the ranges
-    // searched stay whole.
-    {"=SUMPRODUCT(COUNTIF(B1:B6,\">\"&E1:E4))", "n:20"},
-    {"=SUMPRODUCT(SUMIF(E1:E4,{2,3},B1:B4))", "n:10"},
-    {"=SUMPRODUCT(AVERAGEIF(E1:E4,E1:E4,B1:B4))", "n:20"},
-    {"=SUMPRODUCT(1/COUNTIF(D1:D4,D1:D4))", "n:4"},
-    {"=SUMPRODUCT(SUMIFS(B1:B6,B1:B6,\"<=\"&E1:E4))", "n:10"},
-    {"=SUMPRODUCT(AVERAGEIFS(B1:B4,E1:E4,\">=\"&E1:E2))", "n:11"},
-    {"=SUMPRODUCT(COUNTIFS(B1:B4,\">\"&{2,6},E1:E4,\"<\"&{4;5}))", "n:6"},
-    {"{=SUM(COUNTIF(B1:B6,\">\"&E1:E4))}", "n:20"},
-    {"{=COUNTIF(B1:B6,{4,5,6})}", "a1x3:n:1|n:0|n:1"},
 };
 
 TEST(FormulaResults, ArraysInsideSumproductAndArrayFormulas)

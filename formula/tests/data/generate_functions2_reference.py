@@ -89,11 +89,6 @@ CASES = [
     '=CHOOSE(2.9,10,20,30)',
     '=ROW(G2)', '=COLUMN(H1)', '=ROWS(G1:I3)', '=COLUMNS(G1:I1)', '=ROW(H2:I3)',
     '=LOOKUP(2.5,D1:E5)', '=LOOKUP(2.5,D1:D5,E1:E5)', '=LOOKUP(0,D1:D5,E1:E5)', '=LOOKUP(9,D1:D5,E1:E5)',
-    '=LOOKUP(TRUE,U1:U5,X1:X5)', '=LOOKUP(TRUE,U1:X5)', '=LOOKUP(TRUE,{1,"a",3,TRUE,5},{1,2,3,4,5})',
-    '=LOOKUP(2,{1,TRUE,3},{10,20,30})', '=LOOKUP(TRUE,{1,2,FALSE,TRUE},{1,2,3,4})',
-    '=LOOKUP(FALSE,{1,2,FALSE,TRUE},{1,2,3,4})', '=LOOKUP(9,{1,2,FALSE,TRUE},{1,2,3,4})',
-    '=LOOKUP("x",{1,"a",TRUE},{1,2,3})', '=LOOKUP(9,U1:U8)', '=LOOKUP("y",U1:U8)',
-    '=LOOKUP(4,{1,"a",3,TRUE,5},{1,2,3,4,5})', '=LOOKUP(TRUE,W1:W4)',
     ('=TRANSPOSE({1,2,3})', 3, 1), '=HYPERLINK("http://example.com")',
     # statistics
     '=AVERAGE(1,2,3,4)', '=AVERAGE(U1:U8)', '=AVERAGE(U6:U7)', '=AVERAGEA(TRUE,"x")', '=AVERAGEA(5,7)',
@@ -193,13 +188,6 @@ CASES = [
 # Where the two engines disagree: the engine whose answer the fixture takes,
 # and why. The tests list separately where we answer otherwise than both.
 CHOICES = {}
-BOOLEANS_LAST = "LOOKUP passes over keys of another kind than the value; a Boolean is no number there"
-for formula in ('=LOOKUP(TRUE,U1:U5,X1:X5)', '=LOOKUP(TRUE,U1:X5)', '=LOOKUP(TRUE,{1,"a",3,TRUE,5},{1,2,3,4,5})',
-                '=LOOKUP(2,{1,TRUE,3},{10,20,30})', '=LOOKUP(TRUE,{1,2,FALSE,TRUE},{1,2,3,4})',
-                '=LOOKUP(FALSE,{1,2,FALSE,TRUE},{1,2,3,4})', '=LOOKUP(9,{1,2,FALSE,TRUE},{1,2,3,4})',
-                '=LOOKUP("x",{1,"a",TRUE},{1,2,3})', '=LOOKUP("y",U1:U8)', '=LOOKUP(4,{1,"a",3,TRUE,5},{1,2,3,4,5})',
-                '=LOOKUP(TRUE,W1:W4)'):
-    CHOICES[formula] = ("gnumeric", BOOLEANS_LAST)
 
 ENGINE_NAMES = [
     ("NORM.S.DIST(1,TRUE)", "NORMSDIST(1)"), ("NORM.S.DIST(1,FALSE)", "NORMDIST(1,0,1,FALSE)"),
