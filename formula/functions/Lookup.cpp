@@ -268,12 +268,18 @@ uint8_t Index(CCallContext& c)
     } else if (!ArgumentArea(c, argument, 104, 0, area)) {
         if (const _st_variant::Array* array = argument.GetArray())
             return IndexArray(c, *array, row, column, columnGiven);
-        if (argument.GetRef() != nullptr)
-            return ErrorResult(c, ErrorRef);
-        // A single value is a one-element array.
-        _st_variant single;
-        single.SetArray(1, 1).At(0, 0) = argument;
-        return IndexArray(c, *single.GetArray(), row, column, columnGiven);
+        // A name standing for several areas gives its first, as the
+        // union written out does.
+        if (argument.GetRef() != nullptr) {
+            if (!AreasOf(c, argument, areas) || areas.empty())
+                return ErrorResult(c, ErrorRef);
+            area = areas.front();
+        } else {
+            // A single value is a one-element array.
+            _st_variant single;
+            single.SetArray(1, 1).At(0, 0) = argument;
+            return IndexArray(c, *single.GetArray(), row, column, columnGiven);
+        }
     }
     const _st_range& r = area.range;
     if (!columnGiven) {

@@ -290,12 +290,23 @@ uint8_t Mod(CCallContext& c)
         c.SetError(Error::ErrorDiv0);
         return 0;
     }
+    // Whole numbers a double holds exactly have an exact remainder: the
+    // quotient rounded to fifteen digits would lose their last digits
+    // (=MOD(2^52+1,3) is 2).
+    constexpr double kExactWholes = 9007199254740992.0;  // 2^53
+    if (x == std::trunc(x) && d == std::trunc(d) && std::fabs(x) < kExactWholes && std::fabs(d) < kExactWholes) {
+        double r = std::fmod(x, d);
+        if (r != 0 && (r < 0) != (d < 0))
+            r += d;
+        Write(c, r);
+        return 0;
+    }
     const double whole = std::floor(ToSignificant15(x / d));
     double r = x - d * whole;
-    // A remainder of a whole divisor or a rounding residue is none. With no
-    // whole divisor in x, x itself is the remainder: nothing was rounded,
-    // however small it is beside the divisor (=MOD(7,1E+15) is 7).
-    if (whole != 0 && (std::fabs(r) >= std::fabs(d) || std::fabs(r) <= std::fabs(d) * 1e-12))
+    // What is left within the dividend's own rounding (about 2^-48 of it) is
+    // none; a remainder above that stays, however small beside the divisor
+    // (=MOD(6.000000000001,3) is 1E-12, =MOD(7,1E+15) is 7).
+    if (std::fabs(r) < std::fabs(x) * 0x1p-48 || std::fabs(r) >= std::fabs(d))
         r = 0;
     // Rounding a quotient of fifteen digits or more can overshoot by a whole
     // divisor and give the remainder the wrong sign (=MOD(1E+15,7) came out

@@ -66,11 +66,9 @@ sums['AB12'] = 5
 wb.save(sys.argv[1])
 )";
 
-// Sheet1 holds row * 100 + column over A1:H8; the name Mixed is
-// Sheet1!$A1:B$2, whose relative parts (row 1, column B) count from the
-// cell that uses it; Use sums it in four cells. LibreOffice recalculates
-// the book and its values are printed, cell by cell.
-const char* const kMixedNameBook = R"(
+// The start of the scripts below: Sheet1 holds row * 100 + column over
+// A1:H8; the script is given the book's path and a folder.
+const char* const kGridBookStart = R"(
 import sys, subprocess, openpyxl
 from openpyxl.workbook.defined_name import DefinedName
 source, folder = sys.argv[1], sys.argv[2]
@@ -80,15 +78,28 @@ data.title = 'Sheet1'
 for r in range(1, 9):
     for c in range(1, 9):
         data.cell(r, c, value=r * 100 + c)
+)";
+
+// Their end: the book is saved, LibreOffice recalculates it, and done is
+// its sheet Use as recalculated.
+const char* const kRecalculatedUse = R"(
+wb.save(source)
+subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--headless', '--convert-to', 'xlsx',
+                '--outdir', folder + '/lo-out', source], check=True, capture_output=True, timeout=240)
+done = openpyxl.load_workbook(folder + '/lo-out/' + source.rsplit('/', 1)[1], data_only=True)['Use']
+)";
+
+// Sheet1 holds row * 100 + column over A1:H8; the name Mixed is
+// Sheet1!$A1:B$2, whose relative parts (row 1, column B) count from the
+// cell that uses it; Use sums it in four cells. LibreOffice recalculates
+// the book and its values are printed, cell by cell.
+const std::string kMixedNameBook = std::string(kGridBookStart) + R"(
 wb.defined_names.append(DefinedName('Mixed', attr_text='Sheet1!$A1:B$2'))
 use = wb.create_sheet('Use')
 cells = ['A1', 'C5', 'B3', 'A2']
 for cell in cells:
     use[cell] = '=SUM(Mixed)'
-wb.save(source)
-subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--headless', '--convert-to', 'xlsx',
-                '--outdir', folder + '/lo-out', source], check=True, capture_output=True, timeout=240)
-done = openpyxl.load_workbook(folder + '/lo-out/' + source.rsplit('/', 1)[1], data_only=True)['Use']
+)" + kRecalculatedUse + R"(
 print(' '.join(str(done[cell].value) for cell in cells))
 )";
 
@@ -96,16 +107,7 @@ print(' '.join(str(done[cell].value) for cell in cells))
 // and Pair (Sheet1!A1:B1) are relative in every part. Array formulas over
 // several cells give them whole: {=Rel} over Use!C3:D4 and {=Pair} over
 // Use!A7:B7. LibreOffice recalculates the book and its values are printed.
-const char* const kRelativeNameArraysBook = R"(
-import sys, subprocess, openpyxl
-from openpyxl.workbook.defined_name import DefinedName
-source, folder = sys.argv[1], sys.argv[2]
-wb = openpyxl.Workbook()
-data = wb.active
-data.title = 'Sheet1'
-for r in range(1, 9):
-    for c in range(1, 9):
-        data.cell(r, c, value=r * 100 + c)
+const std::string kRelativeNameArraysBook = std::string(kGridBookStart) + R"(
 wb.defined_names.append(DefinedName('Rel', attr_text='Sheet1!B2'))
 wb.defined_names.append(DefinedName('Pair', attr_text='Sheet1!A1:B1'))
 use = wb.create_sheet('Use')
@@ -118,10 +120,7 @@ def array(first, extent, text):
         use.formula_attributes[first] = {'t': 'array', 'ref': extent}
 array('C3', 'C3:D4', '=Rel')
 array('A7', 'A7:B7', '=Pair')
-wb.save(source)
-subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--headless', '--convert-to', 'xlsx',
-                '--outdir', folder + '/lo-out', source], check=True, capture_output=True, timeout=240)
-done = openpyxl.load_workbook(folder + '/lo-out/' + source.rsplit('/', 1)[1], data_only=True)['Use']
+)" + kRecalculatedUse + R"(
 print(' '.join(str(done[cell].value) for cell in ['C3', 'D3', 'C4', 'D4', 'A7', 'B7']))
 )";
 
@@ -375,7 +374,40 @@ for extent, text in arrays:
 
 } // namespace
 
-class XlsxNamesAndTablesPeers : public CXlsxFixture {};
+class XlsxNamesAndTablesPeers : public CXlsxFixture {
+protected:
+    // Writes <stem>.xlsx with the script (given the book, the further
+    // arguments and the folder), keeps what the script prints of
+    // LibreOffice's recalculation of it, and opens the book here. Skips when
+    // a peer is missing; the caller returns on IsSkipped() or a fatal failure.
+    void OpenWithPeersRecalculation(const std::string& stem, const std::string& script,
+                                    const std::string& arguments = "")
+    {
+        if (!TableNamesHaveOpenpyxl())
+            BRINDLE_PEER_MISSING("python3-openpyxl");
+        if (std::system("command -v soffice > /dev/null 2>&1") != 0)
+            BRINDLE_PEER_MISSING("libreoffice-calc");
+        const std::string source = folder + "/" + stem + ".xlsx";
+        const std::optional<std::string> printed = PeerTool::RunPython(
+            XLSX_PEER_PYTHON, folder, stem, script, source + " " + (arguments.empty() ? "" : arguments + " ") + folder);
+        ASSERT_TRUE(printed.has_value());
+        recalculated = *printed;
+        book = LoadFile(Utils::DecodeUtf8(source));
+        ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    }
+
+    std::string recalculated;
+    Spreadsheet::SharedPtr<Spreadsheet::Book> book;
+};
+
+// Opens the book as OpenWithPeersRecalculation does, leaving the test when
+// it was skipped or failed.
+#define OPEN_WITH_PEERS_RECALCULATION(...)            \
+    do {                                              \
+        OpenWithPeersRecalculation(__VA_ARGS__);      \
+        if (IsSkipped() || HasFatalFailure())         \
+            return;                                   \
+    } while (0)
 
 // The open lets the modules stand as they come while it adds the sheets:
 // at its end they stand sorted, sheets' modules first by name.
@@ -597,18 +629,9 @@ TEST_F(XlsxNamesAndTablesPeers, ANameGivenToSeveralTablesMeansTheFirstByTabThenP
 // that user.
 TEST_F(XlsxNamesAndTablesPeers, ANamesRelativePartsCountFromTheCellThatUsesIt)
 {
-    if (!TableNamesHaveOpenpyxl())
-        BRINDLE_PEER_MISSING("python3-openpyxl");
-    if (std::system("command -v soffice > /dev/null 2>&1") != 0)
-        BRINDLE_PEER_MISSING("libreoffice-calc");
-    const std::string source = folder + "/mixed.xlsx";
-    const std::optional<std::string> recalculated =
-        PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "mixed", kMixedNameBook, source + " " + folder);
-    ASSERT_TRUE(recalculated.has_value());
+    OPEN_WITH_PEERS_RECALCULATION("mixed", kMixedNameBook);
     // Sheet1 A1:B2, A2:D5, A2:C3 and A2:B2: four sums apart.
-    ASSERT_EQ(*recalculated, "606 5640 1512 403\n");
-    auto book = LoadFile(Utils::DecodeUtf8(source));
-    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    ASSERT_EQ(recalculated, "606 5640 1512 403\n");
     book->Calculate(true, Spreadsheet::Book::NoSheet);
     Spreadsheet::Datasheet& use = TableNamesSheet(*book, u"Use");
     const auto sums = [&] {
@@ -620,7 +643,7 @@ TEST_F(XlsxNamesAndTablesPeers, ANamesRelativePartsCountFromTheCellThatUsesIt)
         }
         return out + "\n";
     };
-    EXPECT_EQ(sums(), *recalculated);
+    EXPECT_EQ(sums(), recalculated);
     // Sheet1!D5 is reached from Use!C5 alone.
     TableNamesSheet(*book, u"Sheet1").FindCell(4, 3)->SetValue(_st_variant(1005.0));
     book->Calculate(false, Spreadsheet::Book::NoSheet);
@@ -633,17 +656,8 @@ TEST_F(XlsxNamesAndTablesPeers, ANamesRelativePartsCountFromTheCellThatUsesIt)
 // Sheet1!A7:B7 spread over the two.
 TEST_F(XlsxNamesAndTablesPeers, AnArrayFormulaReadsANamesRelativePartsFromItsFirstCell)
 {
-    if (!TableNamesHaveOpenpyxl())
-        BRINDLE_PEER_MISSING("python3-openpyxl");
-    if (std::system("command -v soffice > /dev/null 2>&1") != 0)
-        BRINDLE_PEER_MISSING("libreoffice-calc");
-    const std::string source = folder + "/arrays.xlsx";
-    const std::optional<std::string> recalculated =
-        PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "arrays", kRelativeNameArraysBook, source + " " + folder);
-    ASSERT_TRUE(recalculated.has_value());
-    ASSERT_EQ(*recalculated, "404 404 404 404 701 702\n");
-    auto book = LoadFile(Utils::DecodeUtf8(source));
-    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    OPEN_WITH_PEERS_RECALCULATION("arrays", kRelativeNameArraysBook);
+    ASSERT_EQ(recalculated, "404 404 404 404 701 702\n");
     book->Calculate(true, Spreadsheet::Book::NoSheet);
     Spreadsheet::Datasheet& use = TableNamesSheet(*book, u"Use");
     const auto values = [&] {
@@ -654,7 +668,7 @@ TEST_F(XlsxNamesAndTablesPeers, AnArrayFormulaReadsANamesRelativePartsFromItsFir
         }
         return out + "\n";
     };
-    EXPECT_EQ(values(), *recalculated);
+    EXPECT_EQ(values(), recalculated);
 }
 
 // Array formulas over several cells that give a name (or a reference made
@@ -663,17 +677,8 @@ TEST_F(XlsxNamesAndTablesPeers, AnArrayFormulaReadsANamesRelativePartsFromItsFir
 // LibreOffice's recalculation of the book holding the edited values shows.
 TEST_F(XlsxNamesAndTablesPeers, AnArrayFormulaGivingANameFollowsTheNamesCells)
 {
-    if (!TableNamesHaveOpenpyxl())
-        BRINDLE_PEER_MISSING("python3-openpyxl");
-    if (std::system("command -v soffice > /dev/null 2>&1") != 0)
-        BRINDLE_PEER_MISSING("libreoffice-calc");
-    const std::string source = folder + "/named-arrays.xlsx";
-    const std::optional<std::string> recalculated = PeerTool::RunPython(
-        XLSX_PEER_PYTHON, folder, "named-arrays", kNamedArraysBook, source + " " + folder + "/edited.xlsx " + folder);
-    ASSERT_TRUE(recalculated.has_value());
-    ASSERT_EQ(*recalculated, "3 3 3 4 6 6 7 7 3 4\n10 10 10 20 20 20 30 30 10 20\n");
-    auto book = LoadFile(Utils::DecodeUtf8(source));
-    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    OPEN_WITH_PEERS_RECALCULATION("named-arrays", kNamedArraysBook, folder + "/edited.xlsx");
+    ASSERT_EQ(recalculated, "3 3 3 4 6 6 7 7 3 4\n10 10 10 20 20 20 30 30 10 20\n");
     Spreadsheet::Datasheet& sheet = TableNamesSheet(*book, u"Sheet1");
     const auto values = [&] {
         std::string out;
@@ -685,13 +690,13 @@ TEST_F(XlsxNamesAndTablesPeers, AnArrayFormulaGivingANameFollowsTheNamesCells)
             }
         return out + "\n";
     };
-    const std::string first = recalculated->substr(0, recalculated->find('\n') + 1);
+    const std::string first = recalculated.substr(0, recalculated.find('\n') + 1);
     EXPECT_EQ(values(), first);
     SpreadsheetExtractors::SetCellText(_st_address(sheet.SheetIndex(), _st_point(0, 0)), *book, u"10");
     SpreadsheetExtractors::SetCellText(_st_address(sheet.SheetIndex(), _st_point(0, 10)), *book, u"10");
-    EXPECT_EQ(values(), recalculated->substr(first.size()));
+    EXPECT_EQ(values(), recalculated.substr(first.size()));
     book->Calculate(false, Spreadsheet::Book::NoSheet);
-    EXPECT_EQ(values(), recalculated->substr(first.size()));
+    EXPECT_EQ(values(), recalculated.substr(first.size()));
 }
 
 // An array formula whose result is smaller than its extent shows #N/A
@@ -699,16 +704,7 @@ TEST_F(XlsxNamesAndTablesPeers, AnArrayFormulaGivingANameFollowsTheNamesCells)
 // across the extent, as LibreOffice's recalculation of the same book shows.
 TEST_F(XlsxNamesAndTablesPeers, AnArrayFormulaSpreadsItsResultOverItsExtentAsThePeerDoes)
 {
-    if (!TableNamesHaveOpenpyxl())
-        BRINDLE_PEER_MISSING("python3-openpyxl");
-    if (std::system("command -v soffice > /dev/null 2>&1") != 0)
-        BRINDLE_PEER_MISSING("libreoffice-calc");
-    const std::string source = folder + "/spread-arrays.xlsx";
-    const std::optional<std::string> recalculated =
-        PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "spread-arrays", kSpreadArraysBook, source + " " + folder);
-    ASSERT_TRUE(recalculated.has_value());
-    auto book = LoadFile(Utils::DecodeUtf8(source));
-    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    OPEN_WITH_PEERS_RECALCULATION("spread-arrays", kSpreadArraysBook);
     Spreadsheet::Datasheet& sheet = TableNamesSheet(*book, u"Sheet1");
     const auto shown = [&](int r1, int c1, int r2, int c2) {
         std::string out;
@@ -723,10 +719,10 @@ TEST_F(XlsxNamesAndTablesPeers, AnArrayFormulaSpreadsItsResultOverItsExtentAsThe
         return out;
     };
     std::size_t lines = 0;
-    for (std::size_t at = 0; at < recalculated->size();) {
-        const std::size_t end = recalculated->find('\n', at);
-        const std::string line = recalculated->substr(at, end - at);
-        at = end == std::string::npos ? recalculated->size() : end + 1;
+    for (std::size_t at = 0; at < recalculated.size();) {
+        const std::size_t end = recalculated.find('\n', at);
+        const std::string line = recalculated.substr(at, end - at);
+        at = end == std::string::npos ? recalculated.size() : end + 1;
         int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
         ASSERT_EQ(std::sscanf(line.c_str(), "%d %d %d %d |", &r1, &c1, &r2, &c2), 4) << line;
         const std::string peer = line.substr(line.find('|') + 2);
@@ -749,19 +745,10 @@ TEST_F(XlsxNamesAndTablesPeers, AnArrayFormulaSpreadsItsResultOverItsExtentAsThe
 // from one user changes that user alone.
 TEST_F(XlsxNamesAndTablesPeers, ANamesExpressionWithRelativePartsIsWorkedOutAtEachUser)
 {
-    if (!TableNamesHaveOpenpyxl())
-        BRINDLE_PEER_MISSING("python3-openpyxl");
-    if (std::system("command -v soffice > /dev/null 2>&1") != 0)
-        BRINDLE_PEER_MISSING("libreoffice-calc");
-    const std::string source = folder + "/expressions.xlsx";
-    const std::optional<std::string> recalculated = PeerTool::RunPython(
-        XLSX_PEER_PYTHON, folder, "expressions", kRelativeExpressionNamesBook, source + " " + folder);
-    ASSERT_TRUE(recalculated.has_value());
+    OPEN_WITH_PEERS_RECALCULATION("expressions", kRelativeExpressionNamesBook);
     // Sheet1 A1, A3, B2:C2 and C4:D4 apart; then A2, A3, A3, A4, B3, B4, A5;
     // then A3 and A4 through names.
-    ASSERT_EQ(*recalculated, "202 603 405 1614 202 602 301 401 302 402 501 1 302 804\n");
-    auto book = LoadFile(Utils::DecodeUtf8(source));
-    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    ASSERT_EQ(recalculated, "202 603 405 1614 202 602 301 401 302 402 501 1 302 804\n");
     const std::vector<std::pair<int, int>> expressions{{0, 0}, {2, 0}, {1, 1}, {3, 2}};
     const std::vector<std::pair<int, int>> references{{1, 6}, {2, 7}, {1, 5}, {2, 6},
                                                       {1, 7}, {2, 8}, {3, 5}, {4, 6}};
@@ -769,9 +756,9 @@ TEST_F(XlsxNamesAndTablesPeers, ANamesExpressionWithRelativePartsIsWorkedOutAtEa
     std::vector<std::pair<int, int>> all = expressions;
     all.insert(all.end(), references.begin(), references.end());
     all.insert(all.end(), throughNames.begin(), throughNames.end());
-    EXPECT_EQ(UseValues(*book, all), *recalculated);
+    EXPECT_EQ(UseValues(*book, all), recalculated);
     book->Calculate(true, Spreadsheet::Book::NoSheet);
-    EXPECT_EQ(UseValues(*book, all), *recalculated);
+    EXPECT_EQ(UseValues(*book, all), recalculated);
     Spreadsheet::Datasheet& data = TableNamesSheet(*book, u"Sheet1");
     SpreadsheetExtractors::SetCellText(_st_address(data.SheetIndex(), _st_point(2, 0)), *book, u"1000");
     SpreadsheetExtractors::SetCellText(_st_address(data.SheetIndex(), _st_point(1, 2)), *book, u"0");
@@ -813,6 +800,45 @@ TEST_F(XlsxNamesAndTablesPeers, ALoadCalculatesUsersOfRelativeNamesAsOtherCells)
         EXPECT_EQ(UseValues(*book, cells), c.recalculated);
         book->Calculate(true, Spreadsheet::Book::NoSheet);
         EXPECT_EQ(UseValues(*book, cells), c.full);
+    }
+}
+
+
+// Sheet1 holds row * 100 + column over A1:H8; the name Two is the union
+// Sheet1!$A$1:$B$2,Sheet1!$D$1:$E$2. Use column A gives INDEX over the name,
+// column B the same formulas over the union written out: INDEX picks an
+// area by its fourth argument (the first without one), a row or column 0
+// gives the whole column or row of that area, and an area number past the
+// union is #REF!. LibreOffice recalculates the book (its INDEX over such a
+// name gives #VALUE!, so only the written union is its answer) and prints
+// column B.
+const std::string kUnionNameBook = std::string(kGridBookStart) + R"(
+union = 'Sheet1!$A$1:$B$2,Sheet1!$D$1:$E$2'
+wb.defined_names.append(DefinedName('Two', attr_text=union))
+use = wb.create_sheet('Use')
+formulas = ['=INDEX(Two,1,1,2)', '=INDEX(Two,2,2,2)', '=INDEX(Two,2,2,1)', '=INDEX(Two,2,2)',
+            '=SUM(INDEX(Two,0,1,2))', '=SUM(INDEX(Two,1,0,2))', '=SUM(INDEX(Two,0,0,2))', '=SUM(INDEX(Two,,,2))',
+            '=INDEX(Two,1,1,3)', '=SUM(Two)', '=ROWS(INDEX(Two,0,2,2))', '=COLUMN(INDEX(Two,1,2,2))']
+for k, text in enumerate(formulas):
+    use.cell(k + 1, 1, value=text)
+    use.cell(k + 1, 2, value=text.replace('Two', '(' + union + ')'))
+)" + kRecalculatedUse + R"(
+print(' '.join(str(done.cell(k + 1, 2).value) for k in range(len(formulas))))
+)";
+
+TEST_F(XlsxNamesAndTablesPeers, IndexPicksAnAreaOfANamedUnion)
+{
+    OPEN_WITH_PEERS_RECALCULATION("union", kUnionNameBook);
+    ASSERT_EQ(recalculated, "104 205 202 202 308 209 618 618 #REF! 1224 2 5\n");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    Spreadsheet::Datasheet& use = TableNamesSheet(*book, u"Use");
+    for (const int32_t column : {0, 1}) {
+        std::string values;
+        for (int32_t row = 0; row < 12; ++row) {
+            const Spreadsheet::Cell* cell = use.FindCell(row, column);
+            values += (row ? " " : "") + (cell ? Utils::ToUtf8(cell->Value().ToString()) : std::string("none"));
+        }
+        EXPECT_EQ(values + "\n", recalculated) << (column == 0 ? "over the name" : "over the union written out");
     }
 }
 
