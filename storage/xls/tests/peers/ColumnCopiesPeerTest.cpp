@@ -106,3 +106,72 @@ TEST_F(XlsColumnCopyPeers, EachCopyReadsItsOwnRowOfItsOwnSheetAtTheLoadAndAfterE
     EXPECT_EQ(At(*book, 1, 2, 1), 204);
     EXPECT_EQ(At(*book, 1, 5, 3), 111);
 }
+
+namespace {
+
+// Columns of copies that name defined names, each cell its own Formula
+// record as gnumeric writes them: One!B names Rate (3) in rows 1-3 and
+// Other (5) in rows 4-6, the same tokens but for the name; One!C and Two!C
+// name Local, which each sheet defines for itself (One: 5, Two: 7). A copy
+// given another row's or another sheet's compiled formula reads the wrong
+// name and gives another number.
+const char* const kNamedCopiesBook = R"(
+import sys, subprocess, openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+xlsx, xls, ssconvert = sys.argv[1:4]
+book = openpyxl.Workbook()
+one = book.active
+one.title = 'One'
+two = book.create_sheet('Two')
+one['D1'] = 3
+one['D2'] = 5
+two['D1'] = 7
+for r in range(1, 7):
+    one.cell(r, 1, r)
+    two.cell(r, 1, 100 + r)
+    one.cell(r, 2, '=A%d*%s' % (r, 'Rate' if r <= 3 else 'Other'))
+    one.cell(r, 3, '=A%d+Local' % r)
+    two.cell(r, 3, '=A%d+Local' % r)
+book.defined_names.append(DefinedName('Rate', attr_text='One!$D$1'))
+book.defined_names.append(DefinedName('Other', attr_text='One!$D$2'))
+book.defined_names.append(DefinedName('Local', attr_text='One!$D$2', localSheetId=0))
+book.defined_names.append(DefinedName('Local', attr_text='Two!$D$1', localSheetId=1))
+book.save(xlsx)
+subprocess.run([ssconvert, '--export-type=Gnumeric_Excel:excel_biff8', xlsx, xls], check=True, capture_output=True)
+)";
+
+} // namespace
+
+TEST_F(XlsColumnCopyPeers, CopiesNamingNamesReadTheirOwnNameAtTheLoadAndAfterEdits)
+{
+    const std::string probe = std::string(XLS_PEER_PYTHON) + " -c 'import openpyxl' > /dev/null 2>&1";
+    if (std::string(XLS_PEER_PYTHON).empty() || std::string(XLS_PEER_SSCONVERT).empty() ||
+        std::system(probe.c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-openpyxl and gnumeric");
+    const std::string path = run.path() + "/named.xls";
+    ASSERT_TRUE(PeerTool::RunPython(XLS_PEER_PYTHON, run.path(), "named", kNamedCopiesBook,
+                                    run.path() + "/named.xlsx " + path + " " + XLS_PEER_SSCONVERT));
+
+    auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+    try {
+        Xls::CStorage().Load(Utils::DecodeUtf8(path), *book);
+    } catch (const Serialization::CException& error) {
+        FAIL() << Utils::ToUtf8(error.Message());
+    }
+    const auto check = [&](double rate, double other, double oneLocal, double twoLocal) {
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        for (std::int32_t r = 0; r < 6; ++r) {
+            SCOPED_TRACE(r);
+            const std::u16string row = Utils::DecodeUtf8(std::to_string(r + 1));
+            EXPECT_EQ(Sheet(*book, 0).FindCell(r, 1)->FormulaText(), u"=A" + row + (r < 3 ? u"*Rate" : u"*Other"));
+            EXPECT_EQ(At(*book, 0, r, 1), (r + 1) * (r < 3 ? rate : other));
+            EXPECT_EQ(At(*book, 0, r, 2), r + 1 + oneLocal);
+            EXPECT_EQ(At(*book, 1, r, 2), 101 + r + twoLocal);
+        }
+    };
+    check(3, 5, 5, 7);
+    // A name's cell changed reaches the copies naming it, and no other.
+    Sheet(*book, 0).FindCell(0, 3)->SetValue(_st_variant(10.0));
+    Sheet(*book, 1).FindCell(0, 3)->SetValue(_st_variant(20.0));
+    check(10, 5, 5, 20);
+}
