@@ -951,7 +951,7 @@ bool CCellLoader::NamesKeyed()
 {
     if (!m_impl)
         m_impl = WbLib::CBookImpl::Of(m_datasheet.GetBook());
-    return m_impl && !m_impl->ReferenceParser().HasCellLikeNames();
+    return m_context.namesReadAlone && m_impl && !m_impl->ReferenceParser().HasCellLikeNames();
 }
 
 void CCellLoader::KeepColumnCopy(std::uint16_t col, std::uint16_t rw, const Formulas::CFormulaBytes& formula,

@@ -138,6 +138,14 @@ book.defined_names.append(DefinedName('Local', attr_text='One!$D$2', localSheetI
 book.defined_names.append(DefinedName('Local', attr_text='Two!$D$1', localSheetId=1))
 book.save(xlsx)
 subprocess.run([ssconvert, '--export-type=Gnumeric_Excel:excel_biff8', xlsx, xls], check=True, capture_output=True)
+# A name respelled in its Lbl record, as a file may spell it: OLD=NEW, of
+# one length, the old spelling met once in the file.
+data = open(xls, 'rb').read()
+for pair in sys.argv[4:]:
+    old, new = (part.encode() for part in pair.split('='))
+    assert len(old) == len(new) and data.count(old) == 1
+    data = data.replace(old, new)
+open(xls, 'wb').write(data)
 )";
 
 } // namespace
@@ -174,4 +182,49 @@ TEST_F(XlsColumnCopyPeers, CopiesNamingNamesReadTheirOwnNameAtTheLoadAndAfterEdi
     Sheet(*book, 0).FindCell(0, 3)->SetValue(_st_variant(10.0));
     Sheet(*book, 1).FindCell(0, 3)->SetValue(_st_variant(20.0));
     check(10, 5, 5, 20);
+}
+
+// A name spelled as no name could be ("C1+D1", which the formula's text
+// reads as references) or as a cell ("TAX1", which the book reads as the
+// name): each copy must read what its own tokens give, as the text of that
+// one cell does, not the compiled form of the copy above it moved to its
+// row.
+TEST_F(XlsColumnCopyPeers, CopiesNamingNamesSpelledAsCellsReadTheNameAtEachRow)
+{
+    const std::string probe = std::string(XLS_PEER_PYTHON) + " -c 'import openpyxl' > /dev/null 2>&1";
+    if (std::string(XLS_PEER_PYTHON).empty() || std::string(XLS_PEER_SSCONVERT).empty() ||
+        std::system(probe.c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-openpyxl and gnumeric");
+    struct Case {
+        const char* patch;
+        const char16_t* rate;
+        const char16_t* other;
+        double rows[6];
+    };
+    // One!C1 is A1+Local = 6, One!D1 is 3 (Rate), D2 is 5 (Other).
+    const Case cases[] = {
+        {"Other=C1+D1", u"Rate", u"C1+D1", {3, 6, 9, 4 * 6 + 3, 5 * 6 + 3, 6 * 6 + 3}},
+        {"Rate=TAX1", u"TAX1", u"Other", {3, 6, 9, 20, 25, 30}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.patch);
+        const std::string path = run.path() + "/respelled" + std::to_string(++n) + ".xls";
+        ASSERT_TRUE(PeerTool::RunPython(XLS_PEER_PYTHON, run.path(), "respelled", kNamedCopiesBook,
+                                        run.path() + "/named.xlsx " + path + " " + XLS_PEER_SSCONVERT + " " +
+                                            c.patch));
+        auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+        try {
+            Xls::CStorage().Load(Utils::DecodeUtf8(path), *book);
+        } catch (const Serialization::CException& error) {
+            FAIL() << Utils::ToUtf8(error.Message());
+        }
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        for (std::int32_t r = 0; r < 6; ++r) {
+            SCOPED_TRACE(r);
+            const std::u16string row = Utils::DecodeUtf8(std::to_string(r + 1));
+            EXPECT_EQ(Sheet(*book, 0).FindCell(r, 1)->FormulaText(), u"=A" + row + u"*" + (r < 3 ? c.rate : c.other));
+            EXPECT_EQ(At(*book, 0, r, 1), c.rows[r]);
+        }
+    }
 }
