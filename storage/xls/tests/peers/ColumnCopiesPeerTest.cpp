@@ -13,6 +13,7 @@
 #include "model/Datasheet.h"
 #include "model/Sheets.h"
 #include "platform/tests/PeerTool.h"
+#include "storage/xls/tests/peers/XlsPeerBooks.h"
 #include "workbook/Factory.h"
 
 #include <gtest/gtest.h>
@@ -75,12 +76,8 @@ TEST_F(XlsColumnCopyPeers, EachCopyReadsItsOwnRowOfItsOwnSheetAtTheLoadAndAfterE
     const std::string path = run.path() + "/copies.xls";
     ASSERT_TRUE(PeerTool::RunPython(XLS_PEER_PYTHON, run.path(), "copies", kColumnCopiesBook, path));
 
-    auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
-    try {
-        Xls::CStorage().Load(Utils::DecodeUtf8(path), *book);
-    } catch (const Serialization::CException& error) {
-        FAIL() << Utils::ToUtf8(error.Message());
-    }
+    const auto book = XlsPeers::LoadCalculated(*app, path);
+    ASSERT_TRUE(book);
     book->Calculate(true, Spreadsheet::Book::NoSheet);
     for (std::int32_t r = 0; r < 6; ++r) {
         SCOPED_TRACE(r);
@@ -160,12 +157,8 @@ TEST_F(XlsColumnCopyPeers, CopiesNamingNamesReadTheirOwnNameAtTheLoadAndAfterEdi
     ASSERT_TRUE(PeerTool::RunPython(XLS_PEER_PYTHON, run.path(), "named", kNamedCopiesBook,
                                     run.path() + "/named.xlsx " + path + " " + XLS_PEER_SSCONVERT));
 
-    auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
-    try {
-        Xls::CStorage().Load(Utils::DecodeUtf8(path), *book);
-    } catch (const Serialization::CException& error) {
-        FAIL() << Utils::ToUtf8(error.Message());
-    }
+    const auto book = XlsPeers::LoadCalculated(*app, path);
+    ASSERT_TRUE(book);
     const auto check = [&](double rate, double other, double oneLocal, double twoLocal) {
         book->Calculate(true, Spreadsheet::Book::NoSheet);
         for (std::int32_t r = 0; r < 6; ++r) {
@@ -213,12 +206,8 @@ TEST_F(XlsColumnCopyPeers, CopiesNamingNamesSpelledAsCellsReadTheNameAtEachRow)
         ASSERT_TRUE(PeerTool::RunPython(XLS_PEER_PYTHON, run.path(), "respelled", kNamedCopiesBook,
                                         run.path() + "/named.xlsx " + path + " " + XLS_PEER_SSCONVERT + " " +
                                             c.patch));
-        auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
-        try {
-            Xls::CStorage().Load(Utils::DecodeUtf8(path), *book);
-        } catch (const Serialization::CException& error) {
-            FAIL() << Utils::ToUtf8(error.Message());
-        }
+        const auto book = XlsPeers::LoadCalculated(*app, path);
+        ASSERT_TRUE(book);
         book->Calculate(true, Spreadsheet::Book::NoSheet);
         for (std::int32_t r = 0; r < 6; ++r) {
             SCOPED_TRACE(r);
