@@ -382,6 +382,35 @@ Bytes FillDown(int n)
     return Book({sheet});
 }
 
+// An, then Bn = An*2, Cn = SUM(An:Bn) and Dn = An*Item0 (a defined name),
+// each cell its own Formula record as python3-xlwt and gnumeric write a
+// column of copies: no shared formula.
+Bytes ColumnCopies(int n)
+{
+    CSheetParts sheet;
+    sheet.rows = std::uint32_t(n);
+    sheet.columns = 4;
+    CGlobalsExtra extra;
+    extra.names = 1;
+    // A Formula record holding its tokens alone, its cached value a number.
+    const auto formula = [&](std::uint32_t row, std::uint32_t column, double value, const CBody& tokens) {
+        Put(sheet.cells, 0x0006,
+            CBody().U16(row).U16(column).U16(15).F64(value).U16(0).U32(0).U16(std::uint32_t(tokens.bytes.size())).Add(
+                tokens.bytes));
+    };
+    for (int row = 0; row < n; ++row) {
+        const auto r = std::uint32_t(row);
+        PutNumber(sheet.cells, r, 0, row + 1);
+        // PtgRef (row and column relative), PtgInt 2, PtgMul.
+        formula(r, 1, 2.0 * (row + 1), CBody().U8(0x44).U16(r).U16(0xC000).U8(0x1E).U16(2).U8(0x05));
+        // PtgArea over An:Bn, PtgFuncVar SUM of one argument.
+        formula(r, 2, 3.0 * (row + 1), CBody().U8(0x25).U16(r).U16(r).U16(0xC000).U16(0xC001).U8(0x22).U8(1).U16(4));
+        // PtgRef, PtgName of the book's first name, PtgMul.
+        formula(r, 3, row + 1.0, CBody().U8(0x44).U16(r).U16(0xC000).U8(0x43).U16(1).U16(0).U8(0x05));
+    }
+    return Book({sheet}, extra);
+}
+
 // n fill-downs of two cells each: B(2k+1) = A(2k+1)*2 and the row below.
 Bytes SharedFormulas(int n)
 {
@@ -788,6 +817,7 @@ REPEATED_XLS(Numbers, 250000);
 REPEATED_XLS(SharedStrings, 100000);
 REPEATED_XLS(RkRuns, 250000);
 REPEATED_XLS(FillDown, 16000);
+REPEATED_XLS(ColumnCopies, 16000);
 REPEATED_XLS(SharedFormulas, 8000);
 REPEATED_XLS(ArrayFormulas, 16000);
 REPEATED_XLS(Merges, 16000);

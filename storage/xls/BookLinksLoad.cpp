@@ -47,6 +47,21 @@ _st_ref DefinitionOf(const Structures::Ext::PtgItem* token)
     return ref;
 }
 
+// Whether a name's text, written into a formula's text, reads back as that
+// one name wherever the formula stands: name characters only, spelled
+// like no cell. A file may spell a name as anything ("C1+D1"), which the
+// formula's text would read as references relative to its cell.
+bool ReadsAsOneName(std::u16string_view text)
+{
+    if (text.empty() || (text.front() >= u'0' && text.front() <= u'9') || text.front() == u'.')
+        return false;
+    for (const char16_t c : text)
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+              c == u'\\' || c == u'.' || c == u'?' || c >= 0x80))
+            return false;
+    return !Spreadsheet::ReadsAsCellReference(text);
+}
+
 } // namespace
 
 void ExternalLinks(CContext& context, const CSubstream& globals)
@@ -183,6 +198,8 @@ void DefinedNames(CContext& context, const CSubstream& globals)
             name->SetName(text.empty() ? std::u16string() : Records::BuiltInNameText(text[0]));
         else
             name->SetName(text);
+        if (!ReadsAsOneName(name->Name()))
+            context.namesReadAlone = false;
         const std::uint16_t g = lbl->grbit;
         name->hidden = g & Records::CLbl::Hidden;
         name->function = g & Records::CLbl::Function;

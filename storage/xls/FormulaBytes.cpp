@@ -369,7 +369,8 @@ bool LikeFixed(std::uint16_t first, std::uint16_t last)
 
 } // namespace
 
-std::size_t ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint16_t column, std::string& key)
+std::size_t ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint16_t column, std::string& key,
+                     bool withNames)
 {
     if (formula.cut || formula.extraBytes != 0 || formula.count == 0)
         return 0;
@@ -404,6 +405,13 @@ std::size_t ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint1
             out.Bytes(p, static_cast<std::size_t>(size));
             break;
         }
+        case 0x23:
+            // A defined name of the book's list: the same bytes name the
+            // same name wherever the formula stands.
+            if (!withNames)
+                return 0;
+            out.Bytes(p, static_cast<std::size_t>(size));
+            break;
         case 0x24:
         case 0x3A: {
             const std::uint8_t* loc = base == 0x24 ? p + 1 : p + 3;

@@ -50,12 +50,15 @@ std::uint32_t ExtraSize(std::uint8_t ptg, const std::uint8_t* p, const std::uint
 // cell (row, column): copies of one formula, whose texts compile to the same
 // formula relative to the cell (a shared formula's offsets included). None
 // for formulas whose text may compile otherwise elsewhere or that the key
-// does not describe: names, shared-formula pointers, extra data, areas whose
-// corners are fixed differently (copied, their corners may trade places) and
-// operators that join references into new ones. The key is written at the
+// does not describe: shared-formula pointers, extra data, areas whose
+// corners are fixed differently (copied, their corners may trade places),
+// operators that join references into new ones, and names unless withNames:
+// a defined name's token is keyed by its bytes, for a caller whose names
+// read alike at every cell the key is used for. The key is written at the
 // start of key, which is grown as needed and keeps what lies past the key;
 // its length is returned, 0 for no key.
-std::size_t ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint16_t column, std::string& key);
+std::size_t ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint16_t column, std::string& key,
+                     bool withNames);
 
 // The last formula with a shape key met in one column, by which a later
 // Formula record of the column is known to share its key without being

@@ -68,6 +68,10 @@ struct CContext {
     // name of that text in its scope is that built-in name: its identifier
     // and the built-in one's, which formulas that used it read.
     std::map<std::uint32_t, std::uint32_t> nameTwins;
+    // Whether every defined name's text reads back as that one name
+    // wherever a formula's text holds it: then formulas whose tokens name
+    // the same names may share one compiled form.
+    bool namesReadAlone = true;
 
     // The shared strings as cell values, decoded while the SST was read.
     CSharedTexts sharedTexts{budget};

@@ -30,6 +30,7 @@
 #include "workbook/FormulaOwners.h"
 #include "workbook/extractors/Styles.h"
 #include "workbook/LoadNotes.h"
+#include "workbook/ReferenceParser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -902,7 +903,7 @@ void CCellLoader::SetCellFormula(Spreadsheet::Cell& cell, std::uint16_t rw, std:
 {
     auto* compiled = WbLib::CCell::Of(&cell);
     const std::size_t keyLength =
-        compiled && !compiled->HasFormula() ? Formulas::ShapeKey(formula, rw, col, m_shapeKey) : 0;
+        compiled && !compiled->HasFormula() ? Formulas::ShapeKey(formula, rw, col, m_shapeKey, NamesKeyed()) : 0;
     const bool keyed = keyLength != 0;
     if (keyed) {
         if (const CKnownShapes::value_type* known = KnownShape(col, std::string_view(m_shapeKey.data(), keyLength))) {
@@ -944,6 +945,13 @@ void CCellLoader::SetCellFormula(Spreadsheet::Cell& cell, std::uint16_t rw, std:
             KeepColumnCopy(col, rw, formula, ownTokens);
         }
     }
+}
+
+bool CCellLoader::NamesKeyed()
+{
+    if (!m_impl)
+        m_impl = WbLib::CBookImpl::Of(m_datasheet.GetBook());
+    return m_context.namesReadAlone && m_impl && !m_impl->ReferenceParser().HasCellLikeNames();
 }
 
 void CCellLoader::KeepColumnCopy(std::uint16_t col, std::uint16_t rw, const Formulas::CFormulaBytes& formula,

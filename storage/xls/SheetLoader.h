@@ -108,6 +108,12 @@ private:
     // ownTokens: the bytes are the cell's record's, not a shared formula's.
     void SetCellFormula(Spreadsheet::Cell& cell, std::uint16_t rw, std::uint16_t col,
                         const Formulas::CFormulaBytes& formula, bool ownTokens);
+    // Whether formulas naming defined names may share a compiled shape:
+    // a name's text reads as that name at every cell of the sheet, unless
+    // the book has a name that reads as a cell (an .xls book's "TAX1") or
+    // as more than a name ("C1+D1"), whose text may compile as cells,
+    // relative to where it stands.
+    bool NamesKeyed();
     void ApplyArrayFormula(const Records::CRefU& range, const Formulas::CFormulaBytes& formula);
     void SetFormula(Spreadsheet::Cell& cell, const std::u16string& text);
     // The book refused a formula: the load's notes say where.
