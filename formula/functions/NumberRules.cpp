@@ -21,8 +21,7 @@ constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 
 // by the same power, is rounded once as reading its decimal text rounds it.
 // The product is rounded, but by at most half its unit in the last place,
 // a multiple of which parts it from the whole number: only a product lying
-// exactly half way may have come from either side, and the text's way
-// decides it (false).
+// exactly half way may have come from either side.
 bool SignificantByScaling(double a, double& out)
 {
     if (!(a >= 1e-8 && a < 1e15))
@@ -45,9 +44,16 @@ bool SignificantByScaling(double a, double& out)
         // before the point too.
         if (m < 1e14 + 1 || m > 1e15 - 1)
             return false;
-        const double whole = std::nearbyint(m);
-        if (std::fabs(m - whole) == 0.5)  // exact: the two are close
-            return false;
+        double whole = std::nearbyint(m);
+        if (std::fabs(m - whole) == 0.5) {  // exact: the two are close
+            // The product's own rounding error, exactly, says on which
+            // side of half way the exact product lies; none: on it, where
+            // the text's way decides.
+            const double residue = std::fma(a, scale, -m);
+            if (residue == 0)
+                return false;
+            whole = m + (residue > 0 ? 0.5 : -0.5);
+        }
         out = whole / scale;
         return true;
     }
