@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 namespace {
 
 using FunctionFactory::CRegistry;
@@ -47,6 +50,15 @@ TEST(FunctionRegistry, RegisterTakesTheNextFreeIdentifier)
     EXPECT_EQ(registry.NameById(950), "MYFUNC");
     EXPECT_FALSE(registry.HasHandler(950));
     EXPECT_FALSE(registry.HasHandler(0xFFFF));
+    // Names of any length are found in any case.
+    const std::string longName = "my." + std::string(80, 'x');
+    std::string upper = longName;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(registry.Register(longName, nullptr, 960), 960);
+    EXPECT_EQ(registry.FindFunctionID(upper), 960);
+    EXPECT_EQ(registry.FindFunctionID(upper + "X"), 0xFFFF);
+    EXPECT_EQ(registry.NameById(960), longName);
 }
 
 } // namespace
