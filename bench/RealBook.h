@@ -93,10 +93,16 @@ private:
 // the text already in the program's own form.
 class CContents {
 public:
-    void Value(int32_t row, int32_t column, double value) { m_cells.push_back({row, column, value, false}); }
+    void Value(int32_t row, int32_t column, double value) { m_cells.push_back({row, column, value, false, false}); }
+    // A text value, kept as a formula's text is.
+    void Text(int32_t row, int32_t column, std::u16string text)
+    {
+        m_cells.push_back({row, column, 0, false, true});
+        m_formulas.push_back(std::move(text));
+    }
     void Formula(int32_t row, int32_t column, const std::string& text)
     {
-        m_cells.push_back({row, column, 0, true});
+        m_cells.push_back({row, column, 0, true, false});
         m_formulas.push_back(Utils::DecodeUtf8(text));
     }
     // In the order they were made: by row, then by column.
@@ -106,6 +112,8 @@ public:
         for (const CContent& cell : m_cells) {
             if (cell.isFormula)
                 book.SetFormula(cell.row, cell.column, m_formulas[formula++]);
+            else if (cell.isText)
+                book.SetValue(cell.row, cell.column, _st_variant(m_formulas[formula++]));
             else
                 book.SetValue(cell.row, cell.column, cell.value);
         }
@@ -117,6 +125,7 @@ private:
         int32_t column;
         double value;
         bool isFormula;
+        bool isText = false;
     };
     std::vector<CContent> m_cells;
     std::vector<std::u16string> m_formulas;

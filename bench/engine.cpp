@@ -125,6 +125,26 @@ CContents RunningMatchContents(int32_t)
     return cells;
 }
 
+// A1 = "ABCDEFGHIJ"; A(n) = MID(A(n-1),2,9)&CHAR(65+MOD(n,26)): a column
+// of text formulas that differ by their literal, so that no two compile to
+// the same bytes.
+CContents TextsContents(int32_t rows)
+{
+    CContents cells;
+    cells.Text(0, 0, u"ABCDEFGHIJ");
+    for (int32_t n = 2; n <= rows; ++n)
+        cells.Formula(n - 1, 0, "=MID(A" + std::to_string(n - 1) + ",2,9)&CHAR(65+MOD(" + std::to_string(n) + ",26))");
+    return cells;
+}
+
+// The text of A(n) of the texts book, its first cell given.
+std::u16string TextAt(int32_t n, std::u16string text)
+{
+    for (int32_t k = 2; k <= n; ++k)
+        text = text.substr(1, 9) + static_cast<char16_t>(u'A' + k % 26);
+    return text;
+}
+
 const CWorkload kWorkloads[] = {
     {"Chain", [](int32_t size) { return int64_t{size} - 1; },
      BenchBooks::ChainContents, {0, 0},
@@ -155,6 +175,13 @@ const CWorkload kWorkloads[] = {
     // The edit changes the last key, which only the last formula reads.
     {"RunningMatch", [](int32_t) { return int64_t{kLookupRows - 1}; }, RunningMatchContents, {kLookupRows - 1, 0},
      [](const CBenchBook& book, int32_t, bool, double) { return Is(book, 1, 2, 0) && Is(book, 9, 2, 0); }},
+    // The edit gives A1 a number: MID reads its text "2".
+    {"Texts", [](int32_t size) { return int64_t{size} - 1; }, TextsContents, {0, 0},
+     [](const CBenchBook& book, int32_t size, bool changed, double value) {
+         const std::u16string first = changed ? Utils::DecodeUtf8(std::to_string(static_cast<int64_t>(value))) : u"ABCDEFGHIJ";
+         const _st_variant last = book.Value(size - 1, 0);
+         return last.IsString() && std::u16string(last.GetString()) == TextAt(size, first);
+     }},
 };
 
 // The book of each workload and size, built by its first benchmark and
@@ -319,7 +346,8 @@ int RegisterEngineWorkloads()
         const std::string name = workload.name;
         const bool scaled = name == "Chain" || name == "Grid";
         const std::vector<int64_t> sizes = scaled                 ? std::vector<int64_t>{10000, 100000, 1000000}
-                                           : name == "IndexMatch" ? std::vector<int64_t>{10000, 100000}
+                                           : name == "IndexMatch" || name == "Texts"
+                                               ? std::vector<int64_t>{10000, 100000}
                                                                   : std::vector<int64_t>{kLookupRows};
         for (const int64_t size : sizes) {
             benchmark::RegisterBenchmark(("BM_" + std::string(workload.name) + "BuildAndCalculate").c_str(),

@@ -285,9 +285,18 @@ uint16_t CRegistry::Register(std::string_view name, Handler handler, uint16_t id
     if (id == 0xFFFF)
         id = static_cast<uint16_t>(m_handlers.size());
     const std::string_view stored = m_names.emplace_back(name);
-    m_ids.insert_or_assign(stored, id);
+    std::string upper(name);
+    for (char& c : upper)
+        c = Upper(c);
+    // A name met before in any case keeps its first key.
+    if (const auto found = m_ids.find(upper); found != m_ids.end())
+        found->second = id;
+    else
+        m_ids.emplace(m_names.emplace_back(std::move(upper)), id);
     if (name.size() == 1)
         m_oneCharacterIds[static_cast<unsigned char>(Upper(name[0]))] = id;
+    if (m_namesById.size() <= id)
+        m_namesById.resize(size_t{id} + 1);
     m_namesById[id] = stored;
     if (m_handlers.size() <= id)
         m_handlers.resize(size_t{id} + 1, nullptr);
@@ -299,8 +308,17 @@ uint16_t CRegistry::FindFunctionID(std::string_view name) const
 {
     if (name.size() == 1)
         return m_oneCharacterIds[static_cast<unsigned char>(Upper(name[0]))];
-    auto found = m_ids.find(name);
-    if (found != m_ids.end())
+    // Upper-cased in place on the stack: names are short.
+    char buffer[64];
+    std::string longer;
+    char* upper = buffer;
+    if (name.size() > sizeof buffer) {
+        longer.resize(name.size());
+        upper = longer.data();
+    }
+    for (size_t i = 0; i < name.size(); ++i)
+        upper[i] = Upper(name[i]);
+    if (const auto found = m_ids.find(std::string_view(upper, name.size())); found != m_ids.end())
         return found->second;
     // Books of the older format call the functions that format's table
     // lacks through "_xlfn."-prefixed names; they are the same functions.
@@ -313,8 +331,7 @@ uint16_t CRegistry::FindFunctionID(std::string_view name) const
 
 std::string_view CRegistry::NameById(uint16_t id) const
 {
-    auto found = m_namesById.find(id);
-    return found == m_namesById.end() ? std::string_view{} : found->second;
+    return id < m_namesById.size() ? m_namesById[id] : std::string_view{};
 }
 
 bool CRegistry::HasHandler(uint16_t id) const { return id < m_handlers.size() && m_handlers[id] != nullptr; }

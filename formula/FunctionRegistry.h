@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace FunctionFactory {
@@ -60,8 +61,12 @@ private:
     void RegisterAll();
 
     std::deque<std::string> m_names;  // stable storage for the views below
-    std::map<std::string_view, uint16_t, NoCaseLess> m_ids;
-    std::map<uint16_t, std::string_view> m_namesById;
+    // By the name in upper case, as every formula compiled looks up each of
+    // its functions (a search of an ordered table of case-blind comparisons
+    // cost hundreds of instructions a name).
+    std::unordered_map<std::string_view, uint16_t> m_ids;
+    // The name registered last for each identifier, by identifier.
+    std::vector<std::string_view> m_namesById;
     std::vector<Handler> m_handlers;
     // The operators are one-character names, looked up for every operator of
     // every formula compiled: held by (upper-case) character as well.

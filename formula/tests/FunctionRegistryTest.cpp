@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 namespace {
 
 using FunctionFactory::CRegistry;
@@ -47,6 +50,48 @@ TEST(FunctionRegistry, RegisterTakesTheNextFreeIdentifier)
     EXPECT_EQ(registry.NameById(950), "MYFUNC");
     EXPECT_FALSE(registry.HasHandler(950));
     EXPECT_FALSE(registry.HasHandler(0xFFFF));
+    // Names of any length are found in any case.
+    const std::string longName = "my." + std::string(80, 'x');
+    std::string upper = longName;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(registry.Register(longName, nullptr, 960), 960);
+    EXPECT_EQ(registry.FindFunctionID(upper), 960);
+    EXPECT_EQ(registry.FindFunctionID(upper + "X"), 0xFFFF);
+    EXPECT_EQ(registry.NameById(960), longName);
+}
+
+// A name is found whatever the case of its ASCII letters, at every length
+// (short names are upper-cased in a fixed buffer, longer ones elsewhere),
+// while other bytes are matched as they are.
+TEST(FunctionRegistry, NamesOfEveryLengthAreFoundInAnyCase)
+{
+    CRegistry registry;
+    const auto name = [](size_t length, bool upper) {
+        std::string text = upper ? "MY." : "my.";
+        for (size_t i = text.size(); i < length; ++i)
+            text += static_cast<char>((i % 2 == 0) == upper ? 'A' + i % 26 : 'a' + i % 26);
+        return text;
+    };
+    uint16_t id = 970;
+    for (const size_t length : {size_t{4}, size_t{63}, size_t{64}, size_t{65}, size_t{200}}) {
+        ASSERT_NE(name(length, false), name(length, true));
+        EXPECT_EQ(registry.Register(name(length, false), nullptr, id), id);
+        EXPECT_EQ(registry.FindFunctionID(name(length, true)), id) << length;
+        EXPECT_EQ(registry.FindFunctionID(name(length, false)), id) << length;
+        EXPECT_EQ(registry.FindFunctionID(name(length, true) + "x"), 0xFFFF) << length;
+        EXPECT_EQ(registry.FindFunctionID(name(length, true).substr(1)), 0xFFFF) << length;
+        ++id;
+    }
+    // Registered again in another case: found under both, named as last given.
+    EXPECT_EQ(registry.Register(name(65, true), nullptr, 990), 990);
+    EXPECT_EQ(registry.FindFunctionID(name(65, false)), 990);
+    EXPECT_EQ(registry.NameById(990), name(65, true));
+    EXPECT_EQ(registry.NameById(972), name(64, false));
+    // Letters outside ASCII are not folded: their bytes must match.
+    EXPECT_EQ(registry.Register("\xC3\xA9t\xC3\xA9.x", nullptr, 995), 995);
+    EXPECT_EQ(registry.FindFunctionID("\xC3\xA9T\xC3\xA9.X"), 995);
+    EXPECT_EQ(registry.FindFunctionID("\xC3\x89T\xC3\x89.X"), 0xFFFF);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "formula/Arguments.h"
 #include "formula/functions/Criteria.h"
 #include "formula/functions/FunctionTable.h"
+#include "formula/functions/NumberRules.h"
 #include "formula/tests/EngineTestBook.h"
 
 #include "foundation/VariantArray.h"
@@ -14,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 
 namespace {
 
@@ -48,6 +52,42 @@ TEST(FunctionRules, AcceptanceCases)
         EXPECT_EQ(Describe(Evaluate(book, formula, false)), expected) << formula;
     EXPECT_EQ(Describe(Evaluate(book, "={1,2}+{10;20}", true)), "a2x2:n:11|n:12|n:21|n:22");
     EXPECT_EQ(Describe(Evaluate(book, "={1,2}&\"x\"", true)), "a1x2:s:1x|s:2x");
+}
+
+// The rounding to fifteen digits that ROUND, MOD, EVEN and ODD share gives
+// what reading the number's fifteen-digit text back gives: for numbers of
+// every magnitude, and for those lying next to half way between two
+// fifteen-digit decimals, where only the exact binary value decides.
+TEST(FunctionRules, FifteenDigitsAreTheNumbersDecimalTextReadBack)
+{
+    const auto byText = [](double x) {
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "%.14e", x);
+        return std::strtod(buffer, nullptr);
+    };
+    std::mt19937_64 random(160);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-12, 18);
+    std::uniform_int_distribution<int64_t> digits(100000000000000, 999999999999999);
+    std::vector<double> numbers = {1.005 * 100, 0.1 + 0.2, 1e15 - 0.5, 99999999999999.95, 1e-8, 123456789012345.5,
+                                   123456789012344.5, 4.35 * 100, 2.675, 1.0 / 3, 7e14 / 26, 12345.0 / 26};
+    for (int k = 0; k < 200000; ++k) {
+        const double scale = std::pow(10.0, exponent(random));
+        numbers.push_back(mantissa(random) * scale);
+        // Sixteen digits ending in 5: half way between two of fifteen,
+        // as near as a double comes.
+        numbers.push_back(static_cast<double>(digits(random) * 10 + 5) / scale / 10);
+        numbers.push_back(static_cast<double>(digits(random)) / 26);
+    }
+    int wrong = 0;
+    for (const double x : numbers)
+        for (const double number : {x, -x}) {
+            const double expected = byText(number);
+            const double got = FunctionFactory::ToSignificant15(number);
+            if (got != expected && ++wrong <= 5)
+                ADD_FAILURE() << std::hexfloat << number << ": " << got << " against " << expected;
+        }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(FunctionRules, SubtotalSkipsNestedSubtotalsAndHiddenRows)
