@@ -238,6 +238,41 @@ with zipfile.ZipFile(source, 'w') as z:
         z.writestr(n, b)
 )";
 
+// xlsxwriter writes Front, then Data holding the table Sales over B2:D6
+// (Qty, Unit Price, and Cost = Qty * Unit Price, with a totals row); Front's
+// formulas name the table of the later sheet. openpyxl saves the book again
+// without the cached values, LibreOffice recalculates it and Front's values
+// are printed; then each formula as the book holds it.
+const char* const kLaterTableBook = R"(
+import sys, subprocess, xlsxwriter, openpyxl
+source, folder = sys.argv[1], sys.argv[2]
+forms = ['SUM(Sales[Qty])', 'Sales[[#Headers],[Unit Price]]', 'SUM(Sales[Unit Price])*2', 'MAX(Sales[[#Data],[Qty]])',
+         'SUM(Sales[[#Data],[Unit Price]])-SUM(Sales[Qty])']
+book = xlsxwriter.Workbook(source)
+front = book.add_worksheet('Front')
+for row, form in enumerate(forms):
+    front.write_formula(row, 0, '=' + form, None, 0)
+data = book.add_worksheet('Data')
+data.add_table('B2:D6', {'name': 'Sales', 'total_row': True, 'data': [[2, 10], [3, 100], [5, 1000]], 'columns': [
+    {'header': 'Qty', 'total_function': 'sum'},
+    {'header': 'Unit Price', 'total_function': 'max'},
+    {'header': 'Cost', 'formula': '=[@Qty]*[@[Unit Price]]', 'total_function': 'sum'}]})
+book.close()
+openpyxl.load_workbook(source).save(source)
+if len(sys.argv) > 3:
+    subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--headless', '--convert-to', 'xlsx',
+                    '--outdir', folder + '/lo-out', source], check=True, capture_output=True, timeout=240)
+    done = openpyxl.load_workbook(folder + '/lo-out/' + source.rsplit('/', 1)[1], data_only=True)['Front']
+    print(' '.join(str(done.cell(row + 1, 1).value) for row in range(len(forms))))
+)";
+
+// Each formula of Front as openpyxl reads it.
+const char* const kFrontFormulas = R"(
+import sys, openpyxl
+front = openpyxl.load_workbook(sys.argv[1])['Front']
+print(' '.join(str(front.cell(row + 1, 1).value) for row in range(5)))
+)";
+
 Spreadsheet::Datasheet& TableNamesSheet(Spreadsheet::Book& book, const char16_t* name)
 {
     auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(std::u16string_view(name)));
@@ -814,6 +849,38 @@ TEST_F(XlsxNamesAndTablesPeers, ALoadCalculatesUsersOfRelativeNamesAsOtherCells)
         book->Calculate(true, Spreadsheet::Book::NoSheet);
         EXPECT_EQ(UseValues(*book, cells), c.full);
     }
+}
+
+// A formula naming a table of a later sheet (the tables of each sheet are
+// read with it) gives the table's cells, as LibreOffice's recalculation
+// reads them, not #NAME?, and is saved as the file wrote it.
+TEST_F(XlsxNamesAndTablesPeers, FormulasNamingATableOfALaterSheetGiveItsCells)
+{
+    const std::string probe = std::string(XLSX_PEER_PYTHON) + " -c 'import openpyxl, xlsxwriter' > /dev/null 2>&1";
+    if (std::string(XLSX_PEER_PYTHON).empty() || std::system(probe.c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
+    if (std::system("command -v soffice > /dev/null 2>&1") != 0)
+        BRINDLE_PEER_MISSING("libreoffice-calc");
+    const std::string source = folder + "/later.xlsx";
+    const std::optional<std::string> recalculated =
+        PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "later", kLaterTableBook, source + " " + folder + " recalculate");
+    ASSERT_TRUE(recalculated.has_value());
+    ASSERT_EQ(*recalculated, "10 Unit Price 2220 5 1100\n");
+    const std::optional<std::string> written = PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "front", kFrontFormulas, source);
+    ASSERT_TRUE(written.has_value());
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    std::string values;
+    for (int row = 0; row < 5; ++row) {
+        const Spreadsheet::Cell* cell = TableNamesSheet(*book, u"Front").FindCell(row, 0);
+        ASSERT_TRUE(cell && cell->HasFormula()) << "row " << row;
+        values += (row ? " " : "") + Utils::ToUtf8(cell->Value().ToString());
+    }
+    EXPECT_EQ(values + "\n", *recalculated);
+    const std::u16string target = Utils::DecodeUtf8(folder + "/later-saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "front", kFrontFormulas, Utils::ToUtf8(target)), written);
 }
 
 } // namespace XlsxTest
