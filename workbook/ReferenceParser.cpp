@@ -458,8 +458,10 @@ std::optional<_st_ref> CReferenceParser::ReadStructured(Cursor& cursor) const
     if (!table)
         return std::nullopt;
     ++cursor.at;
+    // The bare name is the table's data body, as every reader of the files
+    // takes it; no item bits, so it is written back bare.
     if (cursor.AtEnd())
-        return _st_ref::MakeTable(table->id, _st_point::None, ItemAll);
+        return _st_ref::MakeTable(table->id, _st_point::None, 0);
     return ReadTableItems(cursor, *table);
 }
 
@@ -497,8 +499,10 @@ std::optional<_st_ref> CReferenceParser::ReadTableItems(Cursor& cursor, const Sp
             return std::nullopt;
         return _st_ref::MakeTable(table->id, column, ItemColumn);
     }
+    // Table[] is the data body too, written back as Table[[#Data]]: the bare
+    // name in its place some readers do not take in every function.
     if (token->kind == Token::Close)
-        return _st_ref::MakeTable(table->id, _st_point::None, ItemAll);
+        return _st_ref::MakeTable(table->id, _st_point::None, ItemData);
     if (token->kind != Token::Open)
         return std::nullopt;
     uint8_t bits = 0;

@@ -408,6 +408,35 @@ for extent, text in arrays:
     print(r1 - 1, c1 - 1, r2 - 1, c2 - 1, '|', ' / '.join(rows))
 )";
 
+// Sales over Data!B2:D6: headers, data rows (2 10 20, 3 100 300, 5 1000
+// 5000) and totals (10 1000 5320), on a sheet before the formulas naming it
+// bare, with empty brackets and with items. LibreOffice's recalculation is
+// printed on the first line, then the formulas of the file given.
+const char* const kBareTableBook = R"(
+import sys, subprocess, xlsxwriter, openpyxl
+source = sys.argv[1]
+forms = ['SUM(Sales[])', 'ROWS(Sales[])', 'SUM(Sales[[#All]])', 'ROWS(Sales[[#Data]])', 'SUM(Sales)', 'ROWS(Sales)',
+         'COUNT(Sales)']
+if len(sys.argv) > 2:
+    folder = sys.argv[2]
+    book = xlsxwriter.Workbook(source)
+    data = book.add_worksheet('Data')
+    data.add_table('B2:D6', {'name': 'Sales', 'total_row': True, 'data': [[2, 10, 20], [3, 100, 300], [5, 1000, 5000]],
+                             'columns': [{'header': 'Qty'}, {'header': 'Unit Price'}, {'header': 'Cost'}]})
+    data.write_row('B6', [10, 1000, 5320])
+    front = book.add_worksheet('Front')
+    for row, form in enumerate(forms):
+        front.write_formula(row, 0, '=' + form, None, 0)
+    book.close()
+    openpyxl.load_workbook(source).save(source)
+    subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--headless', '--convert-to', 'xlsx',
+                    '--outdir', folder + '/lo-out', source], check=True, capture_output=True, timeout=240)
+    done = openpyxl.load_workbook(folder + '/lo-out/' + source.rsplit('/', 1)[1], data_only=True)['Front']
+    print(' '.join(str(done.cell(row + 1, 1).value) for row in range(len(forms))))
+front = openpyxl.load_workbook(source)['Front']
+print(' '.join(str(front.cell(row + 1, 1).value) for row in range(len(forms))))
+)";
+
 } // namespace
 
 class XlsxNamesAndTablesPeers : public CXlsxFixture {};
@@ -881,6 +910,41 @@ TEST_F(XlsxNamesAndTablesPeers, FormulasNamingATableOfALaterSheetGiveItsCells)
     const std::u16string target = Utils::DecodeUtf8(folder + "/later-saved.xlsx");
     ASSERT_EQ(Save(*book, target), u"");
     EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "front", kFrontFormulas, Utils::ToUtf8(target)), written);
+}
+
+// A table's bare name and its empty brackets are its data body, as the
+// file format has them: not its headers and totals. The save writes the bare
+// name back as it was and the brackets as [[#Data]], which the peer reads as
+// the data body too.
+TEST_F(XlsxNamesAndTablesPeers, ATablesBareNameAndEmptyBracketsAreItsDataBody)
+{
+    const std::string probe = std::string(XLSX_PEER_PYTHON) + " -c 'import openpyxl, xlsxwriter' > /dev/null 2>&1";
+    if (std::string(XLSX_PEER_PYTHON).empty() || std::system(probe.c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
+    if (std::system("command -v soffice > /dev/null 2>&1") != 0)
+        BRINDLE_PEER_MISSING("libreoffice-calc");
+    const std::string source = folder + "/bare.xlsx";
+    const std::optional<std::string> made =
+        PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "bare", kBareTableBook, source + " " + folder);
+    ASSERT_TRUE(made.has_value());
+    // The peer agrees on the bracketed forms; it takes the bare name for the
+    // whole table (12770 5 12), which the file format does not.
+    ASSERT_EQ(made->substr(0, made->find('\n')), "6440 3 12770 3 12770 5 12");
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    std::string values;
+    for (int row = 0; row < 7; ++row) {
+        const Spreadsheet::Cell* cell = TableNamesSheet(*book, u"Front").FindCell(row, 0);
+        ASSERT_TRUE(cell && cell->HasFormula()) << "row " << row;
+        values += (row ? " " : "") + Utils::ToUtf8(cell->Value().ToString());
+    }
+    EXPECT_EQ(values, "6440 3 12770 3 6440 3 9");
+    const std::string target = folder + "/bare-saved.xlsx";
+    ASSERT_EQ(Save(*book, Utils::DecodeUtf8(target)), u"");
+    EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "bare", kBareTableBook, target),
+              "=SUM(Sales[[#Data]]) =ROWS(Sales[[#Data]]) =SUM(Sales[[#All]]) =ROWS(Sales[[#Data]]) =SUM(Sales) "
+              "=ROWS(Sales) =COUNT(Sales)\n");
 }
 
 } // namespace XlsxTest
