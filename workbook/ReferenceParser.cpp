@@ -295,10 +295,12 @@ _st_ref CReferenceParser::Parse(std::u16string_view text, const _st_ref& default
             return {};
         if (std::optional<_st_ref> name = ReadName(token->text, working, (options & FollowNames) != 0)) {
             // A name the compiler made up for an unknown word does not hide
-            // the columns of "K:K".
+            // the columns of "K:K", nor the table of "Sales[Qty]" that a bare
+            // "Sales" met before the table was read made it up for.
             const auto* placeholder = dynamic_cast<const CName<Spreadsheet::DefinedName>*>(
                 name->IsName() ? m_book.GetNames().ItemById(name->sheet) : nullptr);
-            if (!(placeholder && placeholder->IsPlaceholder() && cursor.Is(Token::Colon, 1)))
+            if (!(placeholder && placeholder->IsPlaceholder() &&
+                  (cursor.Is(Token::Colon, 1) || cursor.Is(Token::Open, 1))))
                 return *name;
         }
         if (std::optional<_st_ref> table = ReadStructured(cursor))

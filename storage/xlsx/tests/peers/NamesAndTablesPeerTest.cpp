@@ -409,26 +409,30 @@ for extent, text in arrays:
 )";
 
 // Sales over Data!B2:D6: headers, data rows (2 10 20, 3 100 300, 5 1000
-// 5000) and totals (10 1000 5320), on a sheet before the formulas naming it
-// bare, with empty brackets and with items. LibreOffice's recalculation is
-// printed on the first line, then the formulas of the file given.
+// 5000) and totals (10 1000 5320), on a sheet before or after ("before",
+// "after") the formulas naming it bare, with empty brackets and with items;
+// "read" only prints the formulas. Given a folder, LibreOffice's
+// recalculation is printed first.
 const char* const kBareTableBook = R"(
 import sys, subprocess, xlsxwriter, openpyxl
-source = sys.argv[1]
+source, order = sys.argv[1], sys.argv[2]
 forms = ['SUM(Sales[])', 'ROWS(Sales[])', 'SUM(Sales[[#All]])', 'ROWS(Sales[[#Data]])', 'SUM(Sales)', 'ROWS(Sales)',
          'COUNT(Sales)']
-if len(sys.argv) > 2:
-    folder = sys.argv[2]
+if order != 'read':
     book = xlsxwriter.Workbook(source)
+    if order == 'after':
+        book.add_worksheet('Front')
     data = book.add_worksheet('Data')
     data.add_table('B2:D6', {'name': 'Sales', 'total_row': True, 'data': [[2, 10, 20], [3, 100, 300], [5, 1000, 5000]],
                              'columns': [{'header': 'Qty'}, {'header': 'Unit Price'}, {'header': 'Cost'}]})
     data.write_row('B6', [10, 1000, 5320])
-    front = book.add_worksheet('Front')
+    front = book.get_worksheet_by_name('Front') or book.add_worksheet('Front')
     for row, form in enumerate(forms):
         front.write_formula(row, 0, '=' + form, None, 0)
     book.close()
     openpyxl.load_workbook(source).save(source)
+if len(sys.argv) > 3:
+    folder = sys.argv[3]
     subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--headless', '--convert-to', 'xlsx',
                     '--outdir', folder + '/lo-out', source], check=True, capture_output=True, timeout=240)
     done = openpyxl.load_workbook(folder + '/lo-out/' + source.rsplit('/', 1)[1], data_only=True)['Front']
@@ -923,28 +927,37 @@ TEST_F(XlsxNamesAndTablesPeers, ATablesBareNameAndEmptyBracketsAreItsDataBody)
         BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
     if (std::system("command -v soffice > /dev/null 2>&1") != 0)
         BRINDLE_PEER_MISSING("libreoffice-calc");
-    const std::string source = folder + "/bare.xlsx";
-    const std::optional<std::string> made =
-        PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "bare", kBareTableBook, source + " " + folder);
-    ASSERT_TRUE(made.has_value());
-    // The peer agrees on the bracketed forms; it takes the bare name for the
-    // whole table (12770 5 12), which the file format does not.
-    ASSERT_EQ(made->substr(0, made->find('\n')), "6440 3 12770 3 12770 5 12");
-    auto book = LoadFile(Utils::DecodeUtf8(source));
-    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
-    book->Calculate(true, Spreadsheet::Book::NoSheet);
-    std::string values;
-    for (int row = 0; row < 7; ++row) {
-        const Spreadsheet::Cell* cell = TableNamesSheet(*book, u"Front").FindCell(row, 0);
-        ASSERT_TRUE(cell && cell->HasFormula()) << "row " << row;
-        values += (row ? " " : "") + Utils::ToUtf8(cell->Value().ToString());
+    // The table read before the formulas, and after them: there a bare name
+    // met first must not hide the table from the bracketed forms, whose items
+    // the save would lose.
+    for (const std::string order : {"before", "after"}) {
+        SCOPED_TRACE(order);
+        const std::string source = folder + "/bare-" + order + ".xlsx";
+        const bool before = order == "before";
+        const std::optional<std::string> made = PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "bare", kBareTableBook,
+                                                                    source + " " + order + (before ? " " + folder : ""));
+        ASSERT_TRUE(made.has_value());
+        // The peer agrees on the bracketed forms; it takes the bare name for
+        // the whole table (12770 5 12), which the file format does not.
+        if (before)
+            ASSERT_EQ(made->substr(0, made->find('\n')), "6440 3 12770 3 12770 5 12");
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        std::string values;
+        // A bare name of a later sheet's table is not yet read as the table.
+        for (int row = 0; row < (before ? 7 : 4); ++row) {
+            const Spreadsheet::Cell* cell = TableNamesSheet(*book, u"Front").FindCell(row, 0);
+            ASSERT_TRUE(cell && cell->HasFormula()) << "row " << row;
+            values += (row ? " " : "") + Utils::ToUtf8(cell->Value().ToString());
+        }
+        EXPECT_EQ(values, before ? "6440 3 12770 3 6440 3 9" : "6440 3 12770 3");
+        const std::string target = folder + "/bare-" + order + "-saved.xlsx";
+        ASSERT_EQ(Save(*book, Utils::DecodeUtf8(target)), u"");
+        EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "bare", kBareTableBook, target + " read"),
+                  "=SUM(Sales[[#Data]]) =ROWS(Sales[[#Data]]) =SUM(Sales[[#All]]) =ROWS(Sales[[#Data]]) =SUM(Sales) "
+                  "=ROWS(Sales) =COUNT(Sales)\n");
     }
-    EXPECT_EQ(values, "6440 3 12770 3 6440 3 9");
-    const std::string target = folder + "/bare-saved.xlsx";
-    ASSERT_EQ(Save(*book, Utils::DecodeUtf8(target)), u"");
-    EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "bare", kBareTableBook, target),
-              "=SUM(Sales[[#Data]]) =ROWS(Sales[[#Data]]) =SUM(Sales[[#All]]) =ROWS(Sales[[#Data]]) =SUM(Sales) "
-              "=ROWS(Sales) =COUNT(Sales)\n");
 }
 
 } // namespace XlsxTest
