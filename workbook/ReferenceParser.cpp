@@ -295,10 +295,12 @@ _st_ref CReferenceParser::Parse(std::u16string_view text, const _st_ref& default
             return {};
         if (std::optional<_st_ref> name = ReadName(token->text, working, (options & FollowNames) != 0)) {
             // A name the compiler made up for an unknown word does not hide
-            // the columns of "K:K".
+            // the columns of "K:K", nor the table of "Sales[Qty]" that a bare
+            // "Sales" met before the table was read made it up for.
             const auto* placeholder = dynamic_cast<const CName<Spreadsheet::DefinedName>*>(
                 name->IsName() ? m_book.GetNames().ItemById(name->sheet) : nullptr);
-            if (!(placeholder && placeholder->IsPlaceholder() && cursor.Is(Token::Colon, 1)))
+            if (!(placeholder && placeholder->IsPlaceholder() &&
+                  (cursor.Is(Token::Colon, 1) || cursor.Is(Token::Open, 1))))
                 return *name;
         }
         if (std::optional<_st_ref> table = ReadStructured(cursor))
@@ -458,8 +460,10 @@ std::optional<_st_ref> CReferenceParser::ReadStructured(Cursor& cursor) const
     if (!table)
         return std::nullopt;
     ++cursor.at;
+    // The bare name is the table's data body, as every reader of the files
+    // takes it; no item bits, so it is written back bare.
     if (cursor.AtEnd())
-        return _st_ref::MakeTable(table->id, _st_point::None, ItemAll);
+        return _st_ref::MakeTable(table->id, _st_point::None, 0);
     return ReadTableItems(cursor, *table);
 }
 
@@ -497,8 +501,10 @@ std::optional<_st_ref> CReferenceParser::ReadTableItems(Cursor& cursor, const Sp
             return std::nullopt;
         return _st_ref::MakeTable(table->id, column, ItemColumn);
     }
+    // Table[] is the data body too, written back as Table[[#Data]]: the bare
+    // name in its place some readers do not take in every function.
     if (token->kind == Token::Close)
-        return _st_ref::MakeTable(table->id, _st_point::None, ItemAll);
+        return _st_ref::MakeTable(table->id, _st_point::None, ItemData);
     if (token->kind != Token::Open)
         return std::nullopt;
     uint8_t bits = 0;

@@ -746,10 +746,20 @@ void CTokenTextBuilder::NameX(std::uint16_t ixti, std::uint32_t index)
         return;
     }
     if (supBook->IsSelf()) {
-        // A name of the book through a sheet's entry: the name of that
-        // sheet, spelled as the Lbl record the index gives.
-        const std::uint16_t own = OwnSheetIndex(externSheet->rgXTI[ixti].itabFirst);
-        AppendName(index, own == _st_ref::NoSheet ? nullptr : m_context.book.GetSheets().Item(own));
+        // A name of the book through an entry of its own sheets, read by
+        // the entry's one rule as every other token reads it: through a
+        // sheet's entry (its ends in either order), the name of that sheet,
+        // spelled as the Lbl record the index gives; through the entry of
+        // no particular sheet, the name as it stands; an entry that names no
+        // sheet, #REF!.
+        const Structures::COwnSheets own = Structures::OwnSheetsOf(externSheet->rgXTI[ixti], m_context.boundSheets.size());
+        if (own.kind == Structures::COwnSheets::None) {
+            Push() += u"#REF!";
+            return;
+        }
+        const std::uint16_t sheet =
+            own.kind == Structures::COwnSheets::Sheets ? OwnSheetIndex(own.first) : _st_ref::NoSheet;
+        AppendName(index, sheet == _st_ref::NoSheet ? nullptr : m_context.book.GetSheets().Item(sheet));
         return;
     }
     const std::size_t position = std::size_t{index} - 1;

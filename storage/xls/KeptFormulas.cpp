@@ -294,6 +294,47 @@ bool CKeptFormulas::NewEntry(std::uint16_t ixti, const CContext& context, std::u
     return true;
 }
 
+bool CKeptFormulas::RewriteNameX(std::uint8_t* p, CContext& context) const
+{
+    const std::uint16_t ixti = U16(p + 1);
+    if (ixti >= m_oldEntries.size())
+        return false;
+    const COldEntry& old = m_oldEntries[ixti];
+    std::uint16_t entry = 0;
+    if (old.link >= 0) {
+        if (!NewLinkEntry(old, context, entry))
+            return false;
+    } else if (old.addin >= 0) {
+        // The new file's SupBook of the link at position k is k + 1.
+        const auto supBook = context.xtiBySupBook.find(static_cast<std::uint16_t>(old.addin + 1));
+        if (supBook == context.xtiBySupBook.end())
+            return false;
+        entry = supBook->second;
+    } else if (old.ownBook || old.ownSheets) {
+        // The k-th Lbl record was held as identifier k.
+        const std::uint32_t index = U32(p + 3);
+        const auto name = index <= 0xFFFF ? context.lblByName.find(static_cast<std::uint16_t>(index))
+                                          : context.lblByName.end();
+        if (name == context.lblByName.end())
+            return false;
+        if (old.ownBook) {
+            entry = OwnBookEntry(context);
+            if (entry == 0xFFFF)
+                return false;
+        } else {
+            const auto sheet = context.xtiBySheet.find(m_oldTabs[old.firstItab]);
+            if (sheet == context.xtiBySheet.end())
+                return false;
+            entry = sheet->second;
+        }
+        PutU32(p + 3, name->second);
+    } else {
+        return false;
+    }
+    PutU16(p + 1, entry);
+    return true;
+}
+
 bool CKeptFormulas::NewLinkEntry(const COldEntry& old, const CContext& context, std::uint16_t& entry)
 {
     // The link at position k made SupBook k + 1 of the new file.
@@ -347,40 +388,19 @@ void CKeptFormulas::RewriteKeptTokens(std::uint8_t* p, std::uint8_t* const end, 
             if (name == context.lblByName.end())
                 *p = static_cast<std::uint8_t>(*p + 7);
             PutU32(p + 1, name == context.lblByName.end() ? 0 : name->second);
-        } else if (base >= 0x39 && base <= 0x3D) {
-            const std::uint16_t ixti = U16(p + 1);
-            std::uint16_t entry = 0;
-            bool found = false;
-            if (base != 0x39) {
-                found = NewReferenceEntry(ixti, context, entry);
-            } else if (ixti < m_oldEntries.size() && m_oldEntries[ixti].link >= 0) {
-                // A name of a linked workbook keeps its place in that
-                // book's list.
-                found = NewLinkEntry(m_oldEntries[ixti], context, entry);
-            } else if (ixti < m_oldEntries.size() && m_oldEntries[ixti].addin >= 0) {
-                // A function of an add-in keeps its place in the add-in's
-                // list; the new file's SupBook of the link at position k is
-                // k + 1.
-                const auto supBook = context.xtiBySupBook.find(static_cast<std::uint16_t>(m_oldEntries[ixti].addin + 1));
-                found = supBook != context.xtiBySupBook.end();
-                entry = found ? supBook->second : 0;
-            } else if (ixti < m_oldEntries.size() && m_oldEntries[ixti].ownBook) {
-                // A name of the book itself (a macro of a button) by its
-                // Lbl position, which the k-th record held as identifier k.
-                const std::uint32_t old = U32(p + 3);
-                const auto name = old <= 0xFFFF ? context.lblByName.find(static_cast<std::uint16_t>(old))
-                                                : context.lblByName.end();
-                entry = name != context.lblByName.end() ? OwnBookEntry(context) : 0xFFFF;
-                found = entry != 0xFFFF;
-                if (found)
-                    PutU32(p + 3, name->second);
-                else
-                    entry = 0;
+        } else if (base == 0x39) {
+            // Anything it cannot name is an error of the same size,
+            // PtgRefErr3d.
+            if (!RewriteNameX(p, context)) {
+                *p = static_cast<std::uint8_t>(*p + 3);
+                PutU16(p + 1, 0);
             }
+        } else if (base >= 0x3A && base <= 0x3D) {
+            std::uint16_t entry = 0;
             // Anything else is an error of the same size: PtgRefErr3d in
-            // place of a cell or a name, PtgAreaErr3d of a range.
-            if (!found && (base == 0x39 || base <= 0x3B))
-                *p = static_cast<std::uint8_t>(*p + (base == 0x39 ? 3 : 2));
+            // place of a cell, PtgAreaErr3d of a range.
+            if (!NewReferenceEntry(U16(p + 1), context, entry) && base <= 0x3B)
+                *p = static_cast<std::uint8_t>(*p + 2);
             PutU16(p + 1, entry);
         }
         p += size;
@@ -468,27 +488,10 @@ bool CKeptFormulas::RewriteTokens(std::uint8_t* p, std::uint8_t* const end, CCon
             PutU32(p + 1, found->second);
             break;
         }
-        case 0x39: {
-            // A name of a linked workbook keeps its place in that book's
-            // list, which the save writes as the file had it.
-            const std::uint16_t ixti = U16(p + 1);
-            if (ixti < m_oldEntries.size() && m_oldEntries[ixti].link >= 0) {
-                std::uint16_t entry = 0;
-                if (!NewLinkEntry(m_oldEntries[ixti], context, entry))
-                    return false;
-                PutU16(p + 1, entry);
-                break;
-            }
-            const std::uint32_t old = U32(p + 3);
-            const auto found = old <= 0xFFFF ? context.lblByName.find(static_cast<std::uint16_t>(old))
-                                             : context.lblByName.end();
-            std::uint16_t entry = 0;
-            if (found == context.lblByName.end() || !NewEntry(U16(p + 1), context, entry))
+        case 0x39:
+            if (!RewriteNameX(p, context))
                 return false;
-            PutU16(p + 1, entry);
-            PutU32(p + 3, found->second);
             break;
-        }
         case 0x3A: case 0x3B: case 0x3C: case 0x3D: {
             std::uint16_t entry = 0;
             if (!NewReferenceEntry(U16(p + 1), context, entry))

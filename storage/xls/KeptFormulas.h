@@ -102,6 +102,14 @@ private:
     // particular sheet, the new file's entry of the book (made if need be).
     bool NewReferenceEntry(std::uint16_t ixti, CContext& context, std::uint16_t& entry) const;
     static bool NewLinkEntry(const COldEntry& old, const CContext& context, std::uint16_t& entry);
+    // A PtgNameX's entry and name index rewritten in place for the new
+    // file, by one rule for every kept formula (a cell's, a name's, a
+    // validation's, a chart's): a linked book's name or an add-in's function
+    // keeps its place in that link's list; a name of the book itself, its
+    // new Lbl position through the new entry of the book or of the sheet
+    // the open read it on (the first of the entry's sheets). False when the
+    // new file has no such name or entry.
+    bool RewriteNameX(std::uint8_t* p, CContext& context) const;
     bool RewriteTokens(std::uint8_t* p, std::uint8_t* end, CContext& context) const;
     void RewriteKeptTokens(std::uint8_t* p, std::uint8_t* end, CContext& context) const;
     void AddSheetRanges(const std::uint8_t* p, const std::uint8_t* end,

@@ -516,6 +516,24 @@ void CXlsmStgLoader::RunDeferredFormulas()
         WbLib::NoteLoadLoss(book, WbLib::KeptNameNote, formula.name->Name());
     }
     deferred.clear();
+    for (const DeferredCell& at : deferredCells) {
+        Spreadsheet::Cell* cell = at.sheet->FindCell(at.row, at.column);
+        if (!cell || cell->HasFormula() || cell->UnreadFormula().empty())
+            continue;
+        const std::u16string text(cell->UnreadFormula());
+        try {
+            cell->SetFormula(text);
+        } catch (const Spreadsheet::Exception& refused) {
+            book.GetConsole().WriteLine(refused.Message());
+        }
+        // Compiled, it dropped the kept text; refused, it keeps it.
+        if (cell->HasFormula())
+            continue;
+        cell->SetUnreadFormula(text);
+        WbLib::NoteLoadLoss(book, WbLib::UncompiledFormulaNote,
+                            WbLib::LoadNotePlace(at.sheet->Name(), at.row, at.column));
+    }
+    deferredCells.clear();
 }
 
 void CXlsmStgLoader::LoadVbaProject(std::u16string_view part)

@@ -27,6 +27,7 @@
 
 namespace Spreadsheet {
 class Book;
+class Datasheet;
 class Sheet;
 } // namespace Spreadsheet
 
@@ -127,6 +128,13 @@ public:
         Spreadsheet::SharedPtr<Spreadsheet::DefinedName> name;
         std::u16string formula;
     };
+    // A cell whose formula names a table the book does not hold yet (one of
+    // a later sheet): it keeps its text and the file's value until every
+    // sheet's tables are in, then is compiled.
+    struct DeferredCell {
+        Spreadsheet::Datasheet* sheet;
+        int32_t row, column;
+    };
 
     Spreadsheet::Book& book;
     std::vector<SheetEntry> sheets;
@@ -139,6 +147,7 @@ public:
     // The part whose relationships the map holds: targets are relative to it.
     std::u16string relationsPart;
     std::vector<DeferredFormula> deferred;
+    std::vector<DeferredCell> deferredCells;
     // The names the file spells without the prefix of the built-in name
     // their text is (a plain "Print_Area"): the file's own built-in name of
     // that text in the scope takes their place, wherever it stands.

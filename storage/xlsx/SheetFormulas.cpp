@@ -1,6 +1,9 @@
 #include "storage/xlsx/SheetFormulas.h"
 
 #include "model/Book.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
+#include "model/Table.h"
 #include "model/Expressions.h"
 #include "workbook/BookImpl.h"
 #include "workbook/FormulaOwners.h"
@@ -235,6 +238,37 @@ bool CallsMissingNewerFunction(std::u16string_view formula)
         if (lexems[i].kind == FormulaParser::LexIdentifier && lexems[i + 1].Is('(') && name.size() > prefix.size() &&
             Xml::EqualsNoCase(name.substr(0, prefix.size()), "_xlfn.") &&
             registry.FindFunctionID(name) == 0xFFFF)
+            return true;
+    }
+    return false;
+}
+
+bool NamesTableNotHeld(const Spreadsheet::Book& book, std::u16string_view formula)
+{
+    const size_t open = formula.find(u'[');
+    if (open == std::u16string_view::npos || open == 0)
+        return false;
+    const std::string text = Xml::Narrow(formula);
+    std::vector<FormulaParser::CLexem> lexems;
+    FormulaParser::Lex(text, nullptr, lexems);
+    for (const FormulaParser::CLexem& lexem : lexems) {
+        const std::string_view whole = lexem.text;
+        const size_t bracket = whole.find('[');
+        // "[@Qty]" is its own cell's table; "[1]Sheet!A1" and "'[1]Sheet'!A1"
+        // another book's; "Sheet1!A1" has no bracket.
+        if (lexem.kind != FormulaParser::LexIdentifier || bracket == std::string_view::npos || bracket == 0 ||
+            whole[0] == '\'' || whole.substr(0, bracket).find('!') != std::string_view::npos)
+            continue;
+        const std::string_view name = whole.substr(0, bracket);
+        bool held = false;
+        for (std::uint32_t i = 0; i < book.GetSheets().Count() && !held; ++i)
+            if (const auto* sheet = dynamic_cast<const Spreadsheet::Datasheet*>(book.GetSheets().Item(i)))
+                for (const auto& table : sheet->GetTables())
+                    if (table && Xml::EqualsNoCase(Xml::Narrow(table->Name()), name)) {
+                        held = true;
+                        break;
+                    }
+        if (!held)
             return true;
     }
     return false;

@@ -56,6 +56,10 @@ inline bool KeepsFileFormula(std::u16string_view formula)
     return SpansSeveralSheets(formula) || NamesExternalSheetName(formula) || CallsMissingNewerFunction(formula);
 }
 
+// Whether the formula text names a table ("Sales[Qty]", "Sales[#Totals]")
+// the book does not hold yet.
+bool NamesTableNotHeld(const Spreadsheet::Book& book, std::u16string_view formula);
+
 // The formula text as it reads when copied rows down and columns right
 // (negative: up, left): each relative part of a cell, column or row
 // reference moves, absolute ones stay, and a reference moved off the grid

@@ -647,6 +647,12 @@ private:
             WbLib::NoteLoadLoss(m_book, WbLib::UncompiledFormulaNote, WbLib::LoadNotePlace(m_sheet.Name(), row, column));
             return formula;
         }
+        // A table of a later sheet is read with that sheet: the formula is
+        // compiled once every sheet's tables are in.
+        if ((kind.empty() || Xml::EqualsNoCase(kind, "normal")) && Load::NamesTableNotHeld(m_book, formula)) {
+            m_loader.deferredCells.push_back({&m_sheet, row, column});
+            return formula;
+        }
         try {
             if (Xml::EqualsNoCase(kind, "array")) {
                 if (!reference)

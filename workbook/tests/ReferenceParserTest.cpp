@@ -158,7 +158,9 @@ TEST_F(ReferenceParsing, ExternalLinks)
 TEST_F(ReferenceParsing, StructuredReferences)
 {
     AddTable(sheet1, u"Table1", 3);
-    EXPECT_EQ(Parse(u"Table1"), _st_ref::MakeTable(3, _st_point::None, Parser::ItemAll));
+    // The bare name and Table1[] are the data body, not the whole table.
+    EXPECT_EQ(Parse(u"Table1"), _st_ref::MakeTable(3, _st_point::None, 0));
+    EXPECT_EQ(Parse(u"Table1[]"), _st_ref::MakeTable(3, _st_point::None, Parser::ItemData));
     EXPECT_EQ(Parse(u"table1[Col]"), _st_ref::MakeTable(3, 1, Parser::ItemColumn));
     EXPECT_EQ(Parse(u"Table1[[#Headers],[Col]]"),
               _st_ref::MakeTable(3, 1, Parser::ItemHeaders | Parser::ItemColumn));
@@ -251,7 +253,7 @@ TEST_F(ReferenceParsing, TheMapsFollowTheBook)
     EXPECT_EQ(Parse(u"Third!B1"), Area(2, _st_range({0, 1})));
 
     AddTable(sheet2, u"Sales", 8);
-    EXPECT_EQ(Parse(u"Sales"), _st_ref::MakeTable(8, _st_point::None, Parser::ItemAll));
+    EXPECT_EQ(Parse(u"Sales"), _st_ref::MakeTable(8, _st_point::None, 0));
 }
 
 // Arbitrary text built from the characters the reader cares about gives a

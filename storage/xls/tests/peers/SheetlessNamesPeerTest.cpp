@@ -7,7 +7,8 @@
 // without a sheet, the macro sheet's still naming it; a reference to a
 // deleted sheet stays an error. An entry whose ends are reversed names the
 // same sheets in order; one with an end past the sheet list, or only one end
-// of no particular sheet, names none (#REF!).
+// of no particular sheet, names none (#REF!): a book's name through the
+// entry (PtgNameX) as every other reference.
 // Made by python3-xlwt with the link records and formula tokens put in by
 // hand and its third sheet turned into a macro sheet.
 
@@ -54,6 +55,9 @@ def write(path):
     entries = [(0xFFFF, 0xFFFF), (2, 2), (0xFFFE, 0xFFFE), (1, 2), (2, 0xFFFE), (2, 1), (1, 0), (5, 5), (1, 5),
                (0, 0xFFFE), (0xFFFE, 1)]
     odd = b''.join(name('Odd%d' % i, 0, struct.pack('<BHHH', 0x3A, i, 1, 1)) for i in range(4, len(entries)))
+    # The book's name Bare (the first Lbl) through the entry of no
+    # particular sheet and through each reversed or malformed one.
+    odd += b''.join(name('X%d' % i, 0, struct.pack('<BHI', 0x39, i, 1)) for i in [2] + list(range(4, len(entries))))
     links = (record(0x01AE, struct.pack('<HH', 3, 0x0401))
              + record(0x0017, struct.pack('<H', len(entries)) + b''.join(struct.pack('<3H', 0, *e) for e in entries))
              + name('Bare', 0, struct.pack('<BHH', 0x24, 4, 0xC004))
@@ -73,9 +77,19 @@ def write(path):
             for c in range(4):
                 sheet.write(r, c, (10 * r + c + 1) * (1 if title == 'Main' else 100))
         # Tokens put in below: C3 of no particular sheet plus 1000, then D4
-        # of the macro sheet plus that C3.
+        # of the macro sheet plus that C3 plus the name Here through the
+        # entry of the macro sheet back to the second.
         sheet.write(5, 0, xlwt.Formula('SUM(A1:A2)'))
-        sheet.write(5, 1, xlwt.Formula('SUM(A1:A2)+1'))
+        sheet.write(5, 1, xlwt.Formula('SUM(A1:A2)+1+2+3'))
+    # A validation of Other!E1, a whole number between the name Here through
+    # the entry of the macro sheet back to the second and Here through the
+    # entry of no particular sheet.
+    texts = b''.join(struct.pack('<HB', 1, 0) + b'\x00' for _ in range(4))
+    bounds = b''.join(struct.pack('<HHBHI', 7, 0, 0x59, ixti, 5) for ixti in (5, 2))
+    dv = record(0x01BE, struct.pack('<I', 0x000C0101) + texts + bounds + struct.pack('<5H', 1, 0, 0, 4, 4))
+    dval = record(0x01B2, struct.pack('<HIIII', 0, 0, 0, 0xFFFFFFFF, 1))
+    panes = sheet._Worksheet__panes_rec
+    sheet._Worksheet__panes_rec = lambda: panes() + dval + dv
     book.add_sheet('Mac').write(0, 0, 1)
     book.save(path)
     ole = olefile.OleFileIO(path, write_mode=True)
@@ -94,7 +108,8 @@ def write(path):
             if column == 0:
                 tokens = struct.pack('<BHHHBHBBB', 0x5A, 2, 2, 2, 0x1E, 1000, 0x03, 0x15, 0x15)
             else:
-                tokens = struct.pack('<BHHHBHHHBBB', 0x5A, 1, 3, 3, 0x5A, 2, 2, 2, 0x03, 0x15, 0x15)
+                tokens = struct.pack('<BHHHBHHHBBHIBBB', 0x5A, 1, 3, 3, 0x5A, 2, 2, 2, 0x03, 0x59, 5, 5, 0x03,
+                                     0x15, 0x15)
             assert cce == len(tokens)
             data[p + 26:p + 26 + cce] = tokens
             struct.pack_into('<d', data, p + 10, 42.0)
@@ -114,6 +129,14 @@ def read(path):
         if rid == 0x0017:
             count = struct.unpack_from('<H', data, p + 4)[0]
             print('table', *['%d-%d' % struct.unpack_from('<2H', data, p + 8 + 6 * i) for i in range(count)])
+        if rid == 0x01BE:
+            at = p + 8
+            for _ in range(4):
+                at += 3 + struct.unpack_from('<H', data, at)[0]
+            for _ in range(2):
+                cce = struct.unpack_from('<H', data, at)[0]
+                print('validation', data[at + 4:at + 4 + cce].hex())
+                at += 4 + cce
         if rid == 0x0006:
             row, column = struct.unpack_from('<HH', data, p + 4)
             cce = struct.unpack_from('<H', data, p + 24)[0]
@@ -191,7 +214,10 @@ TEST_F(XlsSheetlessNames, ReferencesWithoutASheetOfTheBookAreSavedAsTheyWereRead
     // names the same sheets in order (as LibreOffice reads it); one with an
     // end past the list or only one end of no particular sheet names no
     // sheet: #REF! (as LibreOffice, and xlrd's error), never the sheet of
-    // its other end nor the formula's own.
+    // its other end nor the formula's own. A name of the book through those
+    // entries reads by the same rule: X4 and X7-X10 #REF!, never the bare
+    // name; the kept formula's Here through the macro sheet back to the
+    // second is the second's.
     EXPECT_EQ(read, "-1 Bare =E5\n"
                     "-1 Gone =#REF!\n"
                     "-1 Macro =Mac!$D$4\n"
@@ -205,13 +231,21 @@ TEST_F(XlsSheetlessNames, ReferencesWithoutASheetOfTheBookAreSavedAsTheyWereRead
                     "-1 Odd8 =#REF!\n"
                     "-1 Odd9 =#REF!\n"
                     "-1 Odd10 =#REF!\n"
+                    "-1 X2 =Bare\n"
+                    "-1 X4 =#REF!\n"
+                    "-1 X5 =Bare\n"
+                    "-1 X6 =Bare\n"
+                    "-1 X7 =#REF!\n"
+                    "-1 X8 =#REF!\n"
+                    "-1 X9 =#REF!\n"
+                    "-1 X10 =#REF!\n"
                     "0 _xlnm.Print_Area =$A$1:$C$3\n"
                     "1 Block =$B$2:$C$3\n"
                     "1 Near =B4\n"
                     "Main 0 =($C$3+1000) 1023\n"
-                    "Main 1 kept ((Mac!$D$4+$C$3)) 42\n"
+                    "Main 1 kept ((Mac!$D$4+$C$3+Other!Here)) 42\n"
                     "Other 0 =($C$3+1000) 3300\n"
-                    "Other 1 kept ((Mac!$D$4+$C$3)) 42\n");
+                    "Other 1 kept ((Mac!$D$4+$C$3+Here)) 42\n");
     try {
         Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book);
     } catch (const Serialization::CException& error) {
@@ -228,7 +262,10 @@ TEST_F(XlsSheetlessNames, ReferencesWithoutASheetOfTheBookAreSavedAsTheyWereRead
     // the sheets' own, {0, 1, 2}, after the reversed entry of the first two
     // sheets, written in order, {0, 0, 1}; the kept formula's C3 of no
     // particular sheet to the new file's entry of the book after those,
-    // {0, 0xFFFE, 0xFFFE}; the entries that name no sheet as #REF!.
+    // {0, 0xFFFE, 0xFFFE}; the entries that name no sheet as #REF!; the
+    // kept formula's Here through the second sheet's entry, {0, 1, 1}, at
+    // its new Lbl position, as the validation's first bound; its second
+    // bound through the book's entry.
     EXPECT_EQ(Python("read '" + saved + "'"), std::optional<std::string>("Bare -1 24040004c0\n"
                                                                          "Block 1 250100020001000200\n"
                                                                          "Gone -1 1c17\n"
@@ -245,11 +282,21 @@ TEST_F(XlsSheetlessNames, ReferencesWithoutASheetOfTheBookAreSavedAsTheyWereRead
                                                                          "Odd8 -1 1c17\n"
                                                                          "Odd9 -1 1c17\n"
                                                                          "Odd10 -1 1c17\n"
+                                                                         "X2 -1 2301000000\n"
+                                                                         "X4 -1 1c17\n"
+                                                                         "X5 -1 2301000000\n"
+                                                                         "X6 -1 2301000000\n"
+                                                                         "X7 -1 1c17\n"
+                                                                         "X8 -1 1c17\n"
+                                                                         "X9 -1 1c17\n"
+                                                                         "X10 -1 1c17\n"
                                                                          "table 0-0 1-1 2-2 0-1 1-2 65534-65534\n"
                                                                          "5 0 44020002001ee8030315\n"
-                                                                         "5 1 5a0200030003005a050002000200031515\n"
+                                                                         "5 1 5a0200030003005a0500020002000359010005000000031515\n"
                                                                          "5 0 44020002001ee8030315\n"
-                                                                         "5 1 5a0200030003005a050002000200031515\n"));
+                                                                         "5 1 5a0200030003005a0500020002000359010005000000031515\n"
+                                                                         "validation 59010005000000\n"
+                                                                         "validation 59050005000000\n"));
 }
 
 } // namespace

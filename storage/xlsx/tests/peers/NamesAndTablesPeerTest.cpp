@@ -237,6 +237,41 @@ with zipfile.ZipFile(source, 'w') as z:
         z.writestr(n, b)
 )";
 
+// xlsxwriter writes Front, then Data holding the table Sales over B2:D6
+// (Qty, Unit Price, and Cost = Qty * Unit Price, with a totals row); Front's
+// formulas name the table of the later sheet. openpyxl saves the book again
+// without the cached values, LibreOffice recalculates it and Front's values
+// are printed; then each formula as the book holds it.
+const char* const kLaterTableBook = R"(
+import sys, subprocess, xlsxwriter, openpyxl
+source, folder = sys.argv[1], sys.argv[2]
+forms = ['SUM(Sales[Qty])', 'Sales[[#Headers],[Unit Price]]', 'SUM(Sales[Unit Price])*2', 'MAX(Sales[[#Data],[Qty]])',
+         'SUM(Sales[[#Data],[Unit Price]])-SUM(Sales[Qty])']
+book = xlsxwriter.Workbook(source)
+front = book.add_worksheet('Front')
+for row, form in enumerate(forms):
+    front.write_formula(row, 0, '=' + form, None, 0)
+data = book.add_worksheet('Data')
+data.add_table('B2:D6', {'name': 'Sales', 'total_row': True, 'data': [[2, 10], [3, 100], [5, 1000]], 'columns': [
+    {'header': 'Qty', 'total_function': 'sum'},
+    {'header': 'Unit Price', 'total_function': 'max'},
+    {'header': 'Cost', 'formula': '=[@Qty]*[@[Unit Price]]', 'total_function': 'sum'}]})
+book.close()
+openpyxl.load_workbook(source).save(source)
+if len(sys.argv) > 3:
+    subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--headless', '--convert-to', 'xlsx',
+                    '--outdir', folder + '/lo-out', source], check=True, capture_output=True, timeout=240)
+    done = openpyxl.load_workbook(folder + '/lo-out/' + source.rsplit('/', 1)[1], data_only=True)['Front']
+    print(' '.join(str(done.cell(row + 1, 1).value) for row in range(len(forms))))
+)";
+
+// Each formula of Front as openpyxl reads it.
+const char* const kFrontFormulas = R"(
+import sys, openpyxl
+front = openpyxl.load_workbook(sys.argv[1])['Front']
+print(' '.join(str(front.cell(row + 1, 1).value) for row in range(5)))
+)";
+
 Spreadsheet::Datasheet& TableNamesSheet(Spreadsheet::Book& book, const char16_t* name)
 {
     auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(std::u16string_view(name)));
@@ -370,6 +405,39 @@ for extent, text in arrays:
     c1, r1, c2, r2 = range_boundaries(extent)
     rows = [' '.join(str(done.cell(r, c).value) for c in range(c1, c2 + 1)) for r in range(r1, r2 + 1)]
     print(r1 - 1, c1 - 1, r2 - 1, c2 - 1, '|', ' / '.join(rows))
+)";
+
+// Sales over Data!B2:D6: headers, data rows (2 10 20, 3 100 300, 5 1000
+// 5000) and totals (10 1000 5320), on a sheet before or after ("before",
+// "after") the formulas naming it bare, with empty brackets and with items;
+// "read" only prints the formulas. Given a folder, LibreOffice's
+// recalculation is printed first.
+const char* const kBareTableBook = R"(
+import sys, subprocess, xlsxwriter, openpyxl
+source, order = sys.argv[1], sys.argv[2]
+forms = ['SUM(Sales[])', 'ROWS(Sales[])', 'SUM(Sales[[#All]])', 'ROWS(Sales[[#Data]])', 'SUM(Sales)', 'ROWS(Sales)',
+         'COUNT(Sales)']
+if order != 'read':
+    book = xlsxwriter.Workbook(source)
+    if order == 'after':
+        book.add_worksheet('Front')
+    data = book.add_worksheet('Data')
+    data.add_table('B2:D6', {'name': 'Sales', 'total_row': True, 'data': [[2, 10, 20], [3, 100, 300], [5, 1000, 5000]],
+                             'columns': [{'header': 'Qty'}, {'header': 'Unit Price'}, {'header': 'Cost'}]})
+    data.write_row('B6', [10, 1000, 5320])
+    front = book.get_worksheet_by_name('Front') or book.add_worksheet('Front')
+    for row, form in enumerate(forms):
+        front.write_formula(row, 0, '=' + form, None, 0)
+    book.close()
+    openpyxl.load_workbook(source).save(source)
+if len(sys.argv) > 3:
+    folder = sys.argv[3]
+    subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--headless', '--convert-to', 'xlsx',
+                    '--outdir', folder + '/lo-out', source], check=True, capture_output=True, timeout=240)
+    done = openpyxl.load_workbook(folder + '/lo-out/' + source.rsplit('/', 1)[1], data_only=True)['Front']
+    print(' '.join(str(done.cell(row + 1, 1).value) for row in range(len(forms))))
+front = openpyxl.load_workbook(source)['Front']
+print(' '.join(str(front.cell(row + 1, 1).value) for row in range(len(forms))))
 )";
 
 } // namespace
@@ -839,6 +907,82 @@ TEST_F(XlsxNamesAndTablesPeers, IndexPicksAnAreaOfANamedUnion)
             values += (row ? " " : "") + (cell ? Utils::ToUtf8(cell->Value().ToString()) : std::string("none"));
         }
         EXPECT_EQ(values + "\n", recalculated) << (column == 0 ? "over the name" : "over the union written out");
+    }
+}
+
+// A formula naming a table of a later sheet (the tables of each sheet are
+// read with it) gives the table's cells, as LibreOffice's recalculation
+// reads them, not #NAME?, and is saved as the file wrote it.
+TEST_F(XlsxNamesAndTablesPeers, FormulasNamingATableOfALaterSheetGiveItsCells)
+{
+    const std::string probe = std::string(XLSX_PEER_PYTHON) + " -c 'import openpyxl, xlsxwriter' > /dev/null 2>&1";
+    if (std::string(XLSX_PEER_PYTHON).empty() || std::system(probe.c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
+    if (std::system("command -v soffice > /dev/null 2>&1") != 0)
+        BRINDLE_PEER_MISSING("libreoffice-calc");
+    const std::string source = folder + "/later.xlsx";
+    const std::optional<std::string> recalculated =
+        PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "later", kLaterTableBook, source + " " + folder + " recalculate");
+    ASSERT_TRUE(recalculated.has_value());
+    ASSERT_EQ(*recalculated, "10 Unit Price 2220 5 1100\n");
+    const std::optional<std::string> written = PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "front", kFrontFormulas, source);
+    ASSERT_TRUE(written.has_value());
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    std::string values;
+    for (int row = 0; row < 5; ++row) {
+        const Spreadsheet::Cell* cell = TableNamesSheet(*book, u"Front").FindCell(row, 0);
+        ASSERT_TRUE(cell && cell->HasFormula()) << "row " << row;
+        values += (row ? " " : "") + Utils::ToUtf8(cell->Value().ToString());
+    }
+    EXPECT_EQ(values + "\n", *recalculated);
+    const std::u16string target = Utils::DecodeUtf8(folder + "/later-saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "front", kFrontFormulas, Utils::ToUtf8(target)), written);
+}
+
+// A table's bare name and its empty brackets are its data body, as the
+// file format has them: not its headers and totals. The save writes the bare
+// name back as it was and the brackets as [[#Data]], which the peer reads as
+// the data body too.
+TEST_F(XlsxNamesAndTablesPeers, ATablesBareNameAndEmptyBracketsAreItsDataBody)
+{
+    const std::string probe = std::string(XLSX_PEER_PYTHON) + " -c 'import openpyxl, xlsxwriter' > /dev/null 2>&1";
+    if (std::string(XLSX_PEER_PYTHON).empty() || std::system(probe.c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
+    if (std::system("command -v soffice > /dev/null 2>&1") != 0)
+        BRINDLE_PEER_MISSING("libreoffice-calc");
+    // The table read before the formulas, and after them: there a bare name
+    // met first must not hide the table from the bracketed forms, whose items
+    // the save would lose.
+    for (const std::string order : {"before", "after"}) {
+        SCOPED_TRACE(order);
+        const std::string source = folder + "/bare-" + order + ".xlsx";
+        const bool before = order == "before";
+        const std::optional<std::string> made = PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "bare", kBareTableBook,
+                                                                    source + " " + order + (before ? " " + folder : ""));
+        ASSERT_TRUE(made.has_value());
+        // The peer agrees on the bracketed forms; it takes the bare name for
+        // the whole table (12770 5 12), which the file format does not.
+        if (before)
+            ASSERT_EQ(made->substr(0, made->find('\n')), "6440 3 12770 3 12770 5 12");
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        std::string values;
+        // A bare name of a later sheet's table is not yet read as the table.
+        for (int row = 0; row < (before ? 7 : 4); ++row) {
+            const Spreadsheet::Cell* cell = TableNamesSheet(*book, u"Front").FindCell(row, 0);
+            ASSERT_TRUE(cell && cell->HasFormula()) << "row " << row;
+            values += (row ? " " : "") + Utils::ToUtf8(cell->Value().ToString());
+        }
+        EXPECT_EQ(values, before ? "6440 3 12770 3 6440 3 9" : "6440 3 12770 3");
+        const std::string target = folder + "/bare-" + order + "-saved.xlsx";
+        ASSERT_EQ(Save(*book, Utils::DecodeUtf8(target)), u"");
+        EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "bare", kBareTableBook, target + " read"),
+                  "=SUM(Sales[[#Data]]) =ROWS(Sales[[#Data]]) =SUM(Sales[[#All]]) =ROWS(Sales[[#Data]]) =SUM(Sales) "
+                  "=ROWS(Sales) =COUNT(Sales)\n");
     }
 }
 
