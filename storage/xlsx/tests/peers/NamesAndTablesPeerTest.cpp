@@ -41,6 +41,18 @@ bool TableNamesHaveOpenpyxl()
     return !python.empty() && std::system((python + " -c 'import openpyxl' > /dev/null 2>&1").c_str()) == 0;
 }
 
+// What the table books written by xlsxwriter, saved again by openpyxl and
+// recalculated by LibreOffice need and is not installed; null when all is.
+const char* MissingWritersOrRecalculation()
+{
+    const std::string python = XLSX_PEER_PYTHON;
+    if (python.empty() || std::system((python + " -c 'import openpyxl, xlsxwriter' > /dev/null 2>&1").c_str()) != 0)
+        return "python3-openpyxl and python3-xlsxwriter";
+    if (std::system("command -v soffice > /dev/null 2>&1") != 0)
+        return "libreoffice-calc";
+    return nullptr;
+}
+
 // Data: Stock over A1:B4 (Qty 1, 2, 3; Price 10, 20, 30); Other: Orders
 // over A1:A3 (Qty 100, 200) and AB12 over C1:C2 (Qty 7); Sums: formulas over
 // them, and 5 in AB12 of its own.
@@ -915,11 +927,8 @@ TEST_F(XlsxNamesAndTablesPeers, IndexPicksAnAreaOfANamedUnion)
 // reads them, not #NAME?, and is saved as the file wrote it.
 TEST_F(XlsxNamesAndTablesPeers, FormulasNamingATableOfALaterSheetGiveItsCells)
 {
-    const std::string probe = std::string(XLSX_PEER_PYTHON) + " -c 'import openpyxl, xlsxwriter' > /dev/null 2>&1";
-    if (std::string(XLSX_PEER_PYTHON).empty() || std::system(probe.c_str()) != 0)
-        BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
-    if (std::system("command -v soffice > /dev/null 2>&1") != 0)
-        BRINDLE_PEER_MISSING("libreoffice-calc");
+    if (const char* missing = MissingWritersOrRecalculation())
+        BRINDLE_PEER_MISSING(missing);
     const std::string source = folder + "/later.xlsx";
     const std::optional<std::string> recalculated =
         PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "later", kLaterTableBook, source + " " + folder + " recalculate");
@@ -948,11 +957,8 @@ TEST_F(XlsxNamesAndTablesPeers, FormulasNamingATableOfALaterSheetGiveItsCells)
 // the data body too.
 TEST_F(XlsxNamesAndTablesPeers, ATablesBareNameAndEmptyBracketsAreItsDataBody)
 {
-    const std::string probe = std::string(XLSX_PEER_PYTHON) + " -c 'import openpyxl, xlsxwriter' > /dev/null 2>&1";
-    if (std::string(XLSX_PEER_PYTHON).empty() || std::system(probe.c_str()) != 0)
-        BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
-    if (std::system("command -v soffice > /dev/null 2>&1") != 0)
-        BRINDLE_PEER_MISSING("libreoffice-calc");
+    if (const char* missing = MissingWritersOrRecalculation())
+        BRINDLE_PEER_MISSING(missing);
     // The table read before the formulas, and after them: there a bare name
     // met first must not hide the table from the bracketed forms, whose items
     // the save would lose.
