@@ -33,6 +33,7 @@ struct CResultCase {
 //   C1:C4  "", "x", (blank), 0
 //   D1:D4  "apple", "banana", "apricot", "a*c"  with E1:E4  1, 2, 3, 4
 //   F1:F3  "3", " 12 ", "2024-01-31" (numbers as text)
+//   G1:G6  1, 2, 2, "x", 3, 2 (repeated keys) with H1:H6  10, 20, ..., 60
 class FormulaResultsBook {
 public:
     FormulaResultsBook()
@@ -56,6 +57,11 @@ public:
         set(0, 5, u"3");
         set(1, 5, u" 12 ");
         set(2, 5, u"2024-01-31");
+        const _st_variant keys[] = {1.0, 2.0, 2.0, u"x", 3.0, 2.0};
+        for (int32_t r = 0; r < 6; ++r) {
+            set(r, 6, keys[r]);
+            set(r, 7, 10.0 * (r + 1));
+        }
     }
 
     // Enters every case in column Z, calculates, and checks each result.
@@ -343,6 +349,36 @@ const std::vector<CResultCase> kRangesPairByPosition = {
     {"=SLOPE(B1:B4,A1:A5)", "e:#N/A"},
 };
 
+// In array evaluation the conditional functions take a criteria range or
+// array one element at a time and give an array of their answers; the
+// ranges they test and sum stay whole.
+const std::vector<CResultCase> kCriteriaTakenOneAtATime = {
+    {"=SUMPRODUCT(COUNTIF(G1:G6,G1:G6))", "n:12"},
+    {"=SUMPRODUCT(1/COUNTIF(G1:G6,G1:G6))", "n:4"},
+    {"=SUMPRODUCT(SUMIF(G1:G6,G1:G6,H1:H6))", "n:430"},
+    {"=SUMPRODUCT(AVERAGEIF(G1:G6,G1:G6,H1:H6))", "n:210"},
+    {"=SUMPRODUCT(SUMIFS(H1:H6,G1:G6,G1:G6))", "n:430"},
+    {"=SUMPRODUCT(AVERAGEIFS(H1:H6,G1:G6,G1:G6))", "n:210"},
+    {"=SUMPRODUCT(COUNTIFS(G1:G6,G1:G6,H1:H6,\">15\"))", "n:11"},
+    {"=SUMPRODUCT(COUNTIFS(G1:G6,G1:G6,G1:G6,G1:G6))", "n:12"},
+    {"=SUMPRODUCT(COUNTIF(G1:G6,{2,3,\"X\"}))", "n:5"},
+    {"=SUMPRODUCT(COUNTIF(G1:G6,\">\"&G1:G3))", "n:6"},
+    // Criteria cells past the stored ones are blank and meet nothing here.
+    {"=SUMPRODUCT(COUNTIF(G1:G6,G1:G9))", "n:12"},
+    {"=SUMPRODUCT(COUNTIF(G1:G1048576,G1:G6))", "n:12"},
+    {"=SUMPRODUCT(COUNTIF(G1:G6,G1:H2))", "n:4"},
+    {"=SUMPRODUCT(COUNTIF(C1:C4,C1:C4))", "n:5"},
+    {"=SUMPRODUCT(COUNTIF(B1:B6,E1:E4))", "n:2"},
+    {"=SUMPRODUCT(SUMIF(D1:D4,D1:D4,E1:E4))", "n:10"},
+    {"{=COUNTIF(G1:G6,G1:G6)}", "a6x1:n:1|n:3|n:3|n:1|n:1|n:3"},
+};
+
+TEST(FormulaResults, CriteriaTakenOneAtATime)
+{
+    FormulaResultsBook book;
+    book.Check(kCriteriaTakenOneAtATime);
+}
+
 TEST(FormulaResults, RangesPairByPosition)
 {
     FormulaResultsBook book;
@@ -511,7 +547,7 @@ TEST(FormulaResults, EveryCaseAgreesWithTheReferenceEngines)
     size_t checked = 0;
     for (const auto* table : {&kComparisonOperators, &kTextReadsAsNumbersDatesAndTimes, &kNumbersAsText,
                               &kErrorsPassOnThroughNumberLists, &kBlankAgainstEmptyText, &kExactLookupsTakeWildcards,
-                              &kArraysInsideSumproductAndArrayFormulas, &kRangesPairByPosition, &kFunctionNamesAndRules,
+                              &kArraysInsideSumproductAndArrayFormulas, &kCriteriaTakenOneAtATime, &kRangesPairByPosition, &kFunctionNamesAndRules,
                               &kR1C1TextInIndirectAndAddress}) {
         for (const CResultCase& c : *table) {
             auto found = reference.find(c.formula);

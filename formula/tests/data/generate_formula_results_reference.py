@@ -28,6 +28,8 @@ DATA = [
     ("D1", "s", "apple"), ("D2", "s", "banana"), ("D3", "s", "apricot"), ("D4", "s", "a*c"),
     ("E1", "n", "1"), ("E2", "n", "2"), ("E3", "n", "3"), ("E4", "n", "4"),
     ("F1", "s", "3"), ("F2", "s", " 12 "), ("F3", "s", "2024-01-31"),
+    ("G1", "n", "1"), ("G2", "n", "2"), ("G3", "n", "2"), ("G4", "s", "x"), ("G5", "n", "3"), ("G6", "n", "2"),
+    ("H1", "n", "10"), ("H2", "n", "20"), ("H3", "n", "30"), ("H4", "n", "40"), ("H5", "n", "50"), ("H6", "n", "60"),
 ]
 
 # Where the two engines disagree: the engine whose answer the fixture takes,
@@ -36,6 +38,7 @@ LO = "libreoffice"
 GN = "gnumeric"
 CASE_BY_DEFAULT = "the other engine's new book compares texts with case by its default option"
 LO_NAMES = "gnumeric does not know the name"
+ONE_CRITERION_AT_A_TIME = "in array evaluation a criteria range is taken one element at a time"
 CHOICES = {
     '="a"="A"': (GN, CASE_BY_DEFAULT),
     '="abc"<>"ABC"': (GN, CASE_BY_DEFAULT),
@@ -76,6 +79,22 @@ CHOICES = {
     '=SUMIF((B1:B2,B5:B6),">3")': (LO, "the conditional functions match the cells of every area of a union"),
     '=SUMIFS((B1:B2,B5:B6),(B1:B2,B5:B6),">3")': (GN, "ranges paired position by position cannot be unions"),
     '=AVERAGEIF((B1:B2,B5:B6),">3")': (LO, "the conditional functions match the cells of every area of a union"),
+    '=SUMPRODUCT(COUNTIF(G1:G6,G1:G6))': (LO, ONE_CRITERION_AT_A_TIME),
+    '=SUMPRODUCT(1/COUNTIF(G1:G6,G1:G6))': (LO, ONE_CRITERION_AT_A_TIME),
+    '=SUMPRODUCT(SUMIF(G1:G6,G1:G6,H1:H6))': (LO, ONE_CRITERION_AT_A_TIME),
+    '=SUMPRODUCT(AVERAGEIF(G1:G6,G1:G6,H1:H6))': (LO, ONE_CRITERION_AT_A_TIME),
+    '=SUMPRODUCT(SUMIFS(H1:H6,G1:G6,G1:G6))': (LO, ONE_CRITERION_AT_A_TIME),
+    '=SUMPRODUCT(AVERAGEIFS(H1:H6,G1:G6,G1:G6))': (LO, ONE_CRITERION_AT_A_TIME),
+    '=SUMPRODUCT(COUNTIFS(G1:G6,G1:G6,H1:H6,">15"))': (LO, ONE_CRITERION_AT_A_TIME),
+    '=SUMPRODUCT(COUNTIFS(G1:G6,G1:G6,G1:G6,G1:G6))': (LO, ONE_CRITERION_AT_A_TIME),
+    '=SUMPRODUCT(COUNTIF(G1:G6,{2,3,"X"}))': (LO, ONE_CRITERION_AT_A_TIME),
+    '=SUMPRODUCT(COUNTIF(G1:G6,">"&G1:G3))': (LO, ONE_CRITERION_AT_A_TIME),
+    '=SUMPRODUCT(COUNTIF(G1:G6,G1:G9))': (LO, ONE_CRITERION_AT_A_TIME),
+    '=SUMPRODUCT(COUNTIF(G1:G1048576,G1:G6))': (LO, ONE_CRITERION_AT_A_TIME),
+    '=SUMPRODUCT(COUNTIF(G1:G6,G1:H2))': (LO, ONE_CRITERION_AT_A_TIME),
+    '=SUMPRODUCT(COUNTIF(C1:C4,C1:C4))': (LO, ONE_CRITERION_AT_A_TIME),
+    '=SUMPRODUCT(COUNTIF(B1:B6,E1:E4))': (LO, ONE_CRITERION_AT_A_TIME),
+    '=SUMPRODUCT(SUMIF(D1:D4,D1:D4,E1:E4))': (LO, ONE_CRITERION_AT_A_TIME),
 }
 
 
