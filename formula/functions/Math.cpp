@@ -286,8 +286,9 @@ uint8_t Mod(CCallContext& c)
     double x = 0, d = 0;
     if (!ArgumentCountIn(c, 2, 2) || !GetNumber(0, c, x) || !GetNumber(1, c, d))
         return 0;
+    // No remainder comes from a divisor of 0: the argument is refused.
     if (d == 0) {
-        c.SetError(Error::ErrorDiv0);
+        c.SetError(Error::ErrorValue);
         return 0;
     }
     // Whole numbers a double holds exactly have an exact remainder: the
@@ -301,23 +302,25 @@ uint8_t Mod(CCallContext& c)
         Write(c, r);
         return 0;
     }
-    const double whole = std::floor(ToSignificant15(x / d));
-    double r = x - d * whole;
-    // What is left within the dividend's own rounding (about 2^-48 of it) is
-    // none; a remainder above that stays, however small beside the divisor
-    // (=MOD(6.000000000001,3) is 1E-12, =MOD(7,1E+15) is 7).
-    if (std::fabs(r) < std::fabs(x) * 0x1p-48 || std::fabs(r) >= std::fabs(d))
-        r = 0;
+    double r = x - d * std::floor(ToSignificant15(x / d));
     // Rounding a quotient of fifteen digits or more can overshoot by a whole
     // divisor and give the remainder the wrong sign (=MOD(1E+15,7) came out
-    // -1); there the exact remainder, moved to the divisor's sign, is the answer.
+    // -1, =MOD(769095345417863.5,5) -1.5); there the exact remainder, moved
+    // to the divisor's sign, is the answer.
     if ((r < 0 && d > 0) || (r > 0 && d < 0)) {
         r = std::fmod(x, d);
         if ((r < 0) != (d < 0) && r != 0)
             r += d;
-        if (std::fabs(r) >= std::fabs(d))
-            r = 0;
     }
+    // What is left within the dividend's own rounding (about 2^-48 of it) is
+    // none, and so is a remainder equal to the whole divisor to that
+    // precision (=MOD(0.7,0.1) is 0); a remainder above that stays, however
+    // small beside the divisor (=MOD(6.000000000001,3) is 1E-12, =MOD(7,1E+15)
+    // is 7). The test comes after the sign is mended, so that a real
+    // remainder the overshoot hid is not taken for rounding (3.5 above).
+    constexpr double kRounding = 0x1p-48;
+    if (std::fabs(r) < std::fabs(x) * kRounding || std::fabs(d) - std::fabs(r) <= std::fabs(d) * kRounding)
+        r = 0;
     Write(c, r);
     return 0;
 }

@@ -85,6 +85,7 @@ const std::map<std::string, std::pair<std::string, const char*>> kOwnResults = {
     {"=FACT(5.9)", {"n:120", "the argument is truncated to an integer"}},
     {"=SIGN(MOD(-1E-300,1E+300))", {"n:0", "a remainder that rounds to the whole divisor is none, and never takes "
                                             "the dividend's sign"}},
+    {"=MOD(3,0)", {"e:#VALUE!", "a divisor of 0 is refused as an argument; no remainder comes from it"}},
     {"=FACT(171)", {"e:#NUM!", "171! is beyond the range of a double"}},
     {"=MAX({1,\"9\",5})", {"n:5", "text inside an array is passed over, as in cells"}},
     {"=SUM({1,2,\"3\",TRUE})", {"n:3", "text and Booleans inside an array are passed over, as in cells"}},

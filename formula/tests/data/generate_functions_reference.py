@@ -59,7 +59,10 @@ ROUNDING = "a remainder within the dividend's own rounding is none, as the quoti
 for formula in ('=MOD(5,1E-10)*1E+10', '=MOD(1,0.1)', '=MOD(1E+300,7)', '=MOD(7,1E-300)*1E+300', '=MOD(9.9,3.3)',
                 '=MOD(-9.9,-3.3)', '=MOD(1E+20,3)'):
     CHOICES[formula] = ("libreoffice", ROUNDING)
-for formula in ('=MOD(6.000000000001,3)*1E+12', '=MOD(1.0000000000001,1)*1E+13'):
+for formula in ('=MOD(769095345417861.5,5)', '=MOD(-769095345417863.5,5)', '=MOD(769095345417863.5,-5)',
+                '=MOD(0.7,0.1)', '=MOD(3.3,1.1)'):
+    CHOICES[formula] = ("libreoffice", ROUNDING)
+for formula in ('=MOD(6.000000000001,3)*1E+12', '=MOD(1.0000000000001,1)*1E+13', '=MOD(123456789012345.6,7)'):
     CHOICES[formula] = ("libreoffice", "the remainder is what doubles give; a remainder above the dividend's rounding stays")
 DIRECT = "a Boolean given directly counts; text there that is no number is #VALUE!"
 for formula in ('=MAX("x",2)', '=MAX(TRUE,0)', '=SUM(TRUE,1)', '=SUM("x")'):
@@ -96,6 +99,9 @@ CASES = [
     '=MOD(5,1E-10)*1E+10', '=MOD(1,0.1)', '=MOD(-1,3)', '=MOD(2^52+1,3)', '=MOD(2^52+1,-3)', '=MOD(-(2^52+1),3)',
     '=MOD(6.000000000001,3)*1E+12', '=MOD(1.0000000000001,1)*1E+13', '=MOD(-5.999999999999,-3)', '=MOD(1E+300,7)',
     '=MOD(7,1E-300)*1E+300', '=MOD(9.9,3.3)', '=MOD(-9.9,-3.3)', '=MOD(1E+20,3)',
+    '=MOD(769095345417863.5,5)', '=MOD(769095345417861.5,5)', '=MOD(-769095345417863.5,5)',
+    '=MOD(769095345417863.5,-5)', '=MOD(2^50+0.5,7)', '=MOD(0.7,0.1)', '=MOD(3.3,1.1)', '=MOD(12345678901234.5,1)',
+    '=MOD(123456789012345.6,7)',
     '=CEILING(0.3,0.1)', '=FLOOR(0.3,0.1)', '=ROUND(-0.5,0)', '=ROUNDUP(1E-300,2)',
     '=MROUND(10,3)', '=MROUND(-10,-3)', '=MROUND(10,-3)', '=MROUND(5,0)', '=MROUND(7.5,5)',
     '=ODD(1.5)', '=ODD(0)', '=ODD(-2)', '=ODD(3)', '=PI()',
