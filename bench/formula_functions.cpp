@@ -1,6 +1,6 @@
 // Worksheet functions over large areas in the program's own books: a sum of
 // a million cells, SUMIF over 10,000 rows built, calculated and changed,
-// and ROW and COLUMN of whole columns and rows against 100-cell ranges.
+// COUNTIF of every key of a column, and ROW and COLUMN of whole columns and rows against 100-cell ranges.
 
 #include "bench/RealBook.h"
 
@@ -71,6 +71,35 @@ void SumIfChange(benchmark::State& state)
         state.SkipWithError("wrong SUMIF after the change");
 }
 BENCHMARK(SumIfChange)->Unit(benchmark::kMillisecond);
+
+// COUNTIF of each of 20,000 keys (1,000 distinct) in a column, summed by
+// SUMPRODUCT: the counted range and the criteria range are the keys' rows
+// or the whole column. Every shape should cost about what the keys cost,
+// not what the column's million rows would.
+void CountIfEachKey(benchmark::State& state)
+{
+    constexpr int32_t kKeys = 20000;
+    const int64_t countedRows = state.range(0), criteriaRows = state.range(1);
+    auto book = NewBook();
+    for (int32_t row = 0; row < kKeys; ++row)
+        book->SetValue(row, 0, static_cast<double>(row % 1000));
+    const std::string formula = "=SUMPRODUCT(COUNTIF(A1:A" + std::to_string(countedRows) + ",A1:A" +
+                                std::to_string(criteriaRows) + "))";
+    if (!book->SetFormula(0, 1, formula))
+        return state.SkipWithError("formula did not compile");
+    book->Open();
+    for (auto _ : state)
+        book->CalculateFull();
+    // Each key is there 20 times; a blank criteria cell counts the 20 zeros.
+    const double expected = 20.0 * kKeys + 20.0 * static_cast<double>(criteriaRows - kKeys);
+    if (book->Value(0, 1).ToDouble() != expected)
+        state.SkipWithError("wrong count");
+}
+BENCHMARK(CountIfEachKey)
+    ->Args({20000, 20000})
+    ->Args({1048576, 20000})
+    ->Args({1048576, 1048576})
+    ->Unit(benchmark::kMillisecond);
 
 // 100 cells asking ROW and COLUMN of a reference built from text, over
 // whole columns and rows (range 0) or over 100-cell ranges (range 100):

@@ -178,6 +178,7 @@ void CallElementwise(const CRegistry& registry, uint16_t id, CCallContext& c)
     // equal criteria are asked once.
     const bool remembers = detail::IsConditional(id);
     std::unordered_map<std::u16string, _st_variant> answers;
+    const _st_variant* blankAnswer = nullptr;
     std::vector<_st_variant> elements(taken.size());
     _st_variant out, element;
     std::u16string key;
@@ -188,13 +189,19 @@ void CallElementwise(const CRegistry& registry, uint16_t id, CCallContext& c)
             c.result = result;
             c.arrayMode = mode;
             key.clear();
-            bool keyed = remembers;
+            bool keyed = remembers, allBeyond = remembers;
             for (size_t t = 0; t < taken.size(); ++t) {
                 const auto row = static_cast<int32_t>(r), column = static_cast<int32_t>(k);
-                elements[t] = detail::IsBeyondStored(operands[t], row, column) ? _st_variant()
-                                                                       : ElementOf(c, *arguments[taken[t]], row, column);
+                const bool beyond = detail::IsBeyondStored(operands[t], row, column);
+                elements[t] = beyond ? _st_variant() : ElementOf(c, *arguments[taken[t]], row, column);
                 c.arguments[taken[t]] = &elements[t];
+                allBeyond = allBeyond && beyond;
                 keyed = keyed && detail::AppendElementKey(key, elements[t]);
+            }
+            // The long blank run past the stored cells shares one answer.
+            if (allBeyond && blankAnswer != nullptr) {
+                array.At(r, k) = *blankAnswer;
+                continue;
             }
             if (keyed) {
                 if (const auto found = answers.find(key); found != answers.end()) {
@@ -207,8 +214,11 @@ void CallElementwise(const CRegistry& registry, uint16_t id, CCallContext& c)
             c.result = &element;
             registry.CallById(id, c);
             array.At(r, k) = element;
-            if (keyed)
-                answers.emplace(key, element);
+            if (keyed) {
+                const auto kept = answers.emplace(key, element).first;
+                if (allBeyond)
+                    blankAnswer = &kept->second;
+            }
         }
     c.arguments = arguments;
     c.result = result;
