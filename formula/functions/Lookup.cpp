@@ -21,6 +21,7 @@
 #include "foundation/Utf.h"
 #include "foundation/VariantArray.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace FunctionFactory {
@@ -502,17 +503,20 @@ uint8_t Lookup(CCallContext& c)
     if (c.ArgumentCount() == 3) {
         // The vectors pair by position, blanks included; blank keys and
         // error keys (as 1/(A1:A9>4) gives) are passed over in the search.
+        // Only the keys that have a result are searched, so a shorter result
+        // vector gives the last key below the value among them.
         CPositionList keyList, resultList;
         if (!PositionsOf(c, 1, kAnyFunction, keyList) || !PositionsOf(c, 2, kAnyFunction, resultList))
             return 0;
+        const size_t paired = static_cast<size_t>(std::min<uint64_t>(keyList.values.size(), resultList.Count()));
         std::vector<size_t> at;
-        for (size_t k = 0; k < keyList.values.size(); ++k)
+        for (size_t k = 0; k < paired; ++k)
             if (!keyList.values[k].IsEmpty() && !keyList.values[k].IsError()) {
                 keys.push_back(keyList.values[k]);
                 at.push_back(k);
             }
         size_t hit = 0;
-        if (!OrderedSearch(keys, v, hit) || at[hit] >= resultList.Count())
+        if (!OrderedSearch(keys, v, hit))
             return NotFound(c);
         *c.result = resultList.At(at[hit]);
         return 0;

@@ -34,6 +34,8 @@ struct CResultCase {
 //   D1:D4  "apple", "banana", "apricot", "a*c"  with E1:E4  1, 2, 3, 4
 //   F1:F3  "3", " 12 ", "2024-01-31" (numbers as text)
 //   G1:G6  1, 2, 2, "x", 3, 2 (repeated keys) with H1:H6  10, 20, ..., 60
+//   I1:I5  FALSE, TRUE, 1, "b", 5 (keys of mixed kinds) with J1:J5  1, ..., 5,
+//   and the same along I8:M8 with I9:M9
 class FormulaResultsBook {
 public:
     FormulaResultsBook()
@@ -61,6 +63,13 @@ public:
         for (int32_t r = 0; r < 6; ++r) {
             set(r, 6, keys[r]);
             set(r, 7, 10.0 * (r + 1));
+        }
+        const _st_variant mixed[] = {false, true, 1.0, u"b", 5.0};
+        for (int32_t k = 0; k < 5; ++k) {
+            set(k, 8, mixed[k]);
+            set(k, 9, k + 1.0);
+            set(7, 8 + k, mixed[k]);
+            set(8, 8 + k, k + 1.0);
         }
     }
 
@@ -379,6 +388,36 @@ TEST(FormulaResults, CriteriaTakenOneAtATime)
     book.Check(kCriteriaTakenOneAtATime);
 }
 
+// Sorted lookups over keys of mixed kinds: FALSE < TRUE, Booleans rank
+// with numbers as 0 and 1, and text ranks above both; the table lookups
+// bisect, MATCH and LOOKUP scan. A result vector shorter than the keys
+// limits the keys searched to those that have a result.
+const std::vector<CResultCase> kLookupsOverMixedKinds = {
+    {"=VLOOKUP(TRUE,I1:J5,2)", "n:2"},
+    {"=VLOOKUP(FALSE,I1:J5,2)", "n:1"},
+    {"=VLOOKUP(2,I1:J5,2)", "n:3"},
+    {"=VLOOKUP(\"c\",I1:J5,2)", "n:5"},
+    {"=VLOOKUP(0.5,I1:J2,2)", "n:1"},
+    {"=VLOOKUP(TRUE,I1:J5,2,FALSE)", "n:2"},
+    {"=HLOOKUP(TRUE,I8:M9,2)", "n:2"},
+    {"=HLOOKUP(FALSE,I8:M9,2)", "n:1"},
+    {"=HLOOKUP(0.5,I8:J9,2)", "n:1"},
+    {"=MATCH(TRUE,I1:I5)", "n:2"},
+    {"=MATCH(2,I1:I5)", "n:3"},
+    {"=LOOKUP(TRUE,I1:I5,J1:J5)", "n:2"},
+    {"=LOOKUP(2,I1:I5,J1:J5)", "n:3"},
+    {"=LOOKUP(3,E1:E4,D1:D2)", "s:banana"},
+    {"=LOOKUP(2,E1:E4,D1:D2)", "s:banana"},
+    {"=LOOKUP(9,E1:E4,D1:D3)", "s:apricot"},
+    {"=LOOKUP(0,E1:E4,D1:D2)", "e:#N/A"},
+};
+
+TEST(FormulaResults, LookupsOverMixedKinds)
+{
+    FormulaResultsBook book;
+    book.Check(kLookupsOverMixedKinds);
+}
+
 TEST(FormulaResults, RangesPairByPosition)
 {
     FormulaResultsBook book;
@@ -526,6 +565,11 @@ const std::map<std::string, const char*> kDepartures = {
     {"=SUM(INDIRECT(\"Sheet1!R1C2:R2C2\",FALSE))", "the reference book's sheet is named Data"},
     {"=ADDRESS(2,3,5)", "an absolute mode outside 1 to 4 is refused"},
     {"=\"1E999\"+0", "text beyond the double range reads as no number"},
+    {"=VLOOKUP(\"c\",I1:J5,2)", "the bisection steps past \"b\" to 5, a number, which ranks below any text"},
+    {"=VLOOKUP(0.5,I1:J2,2)", "FALSE ranks as 0, below 0.5, and is the last key not above it"},
+    {"=HLOOKUP(0.5,I8:J9,2)", "FALSE ranks as 0, below 0.5, and is the last key not above it"},
+    {"=LOOKUP(3,E1:E4,D1:D2)", "only the keys that have a result are searched: the last of them below 3"},
+    {"=LOOKUP(9,E1:E4,D1:D3)", "only the keys that have a result are searched: the last of them below 9"},
 };
 
 TEST(FormulaResults, EveryCaseAgreesWithTheReferenceEngines)
@@ -547,7 +591,8 @@ TEST(FormulaResults, EveryCaseAgreesWithTheReferenceEngines)
     size_t checked = 0;
     for (const auto* table : {&kComparisonOperators, &kTextReadsAsNumbersDatesAndTimes, &kNumbersAsText,
                               &kErrorsPassOnThroughNumberLists, &kBlankAgainstEmptyText, &kExactLookupsTakeWildcards,
-                              &kArraysInsideSumproductAndArrayFormulas, &kCriteriaTakenOneAtATime, &kRangesPairByPosition, &kFunctionNamesAndRules,
+                              &kArraysInsideSumproductAndArrayFormulas, &kCriteriaTakenOneAtATime, &kLookupsOverMixedKinds,
+                              &kRangesPairByPosition, &kFunctionNamesAndRules,
                               &kR1C1TextInIndirectAndAddress}) {
         for (const CResultCase& c : *table) {
             auto found = reference.find(c.formula);

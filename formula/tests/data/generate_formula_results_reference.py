@@ -29,6 +29,10 @@ DATA = [
     ("E1", "n", "1"), ("E2", "n", "2"), ("E3", "n", "3"), ("E4", "n", "4"),
     ("F1", "s", "3"), ("F2", "s", " 12 "), ("F3", "s", "2024-01-31"),
     ("G1", "n", "1"), ("G2", "n", "2"), ("G3", "n", "2"), ("G4", "s", "x"), ("G5", "n", "3"), ("G6", "n", "2"),
+    ("I1", "b", "FALSE"), ("I2", "b", "TRUE"), ("I3", "n", "1"), ("I4", "s", "b"), ("I5", "n", "5"),
+    ("J1", "n", "1"), ("J2", "n", "2"), ("J3", "n", "3"), ("J4", "n", "4"), ("J5", "n", "5"),
+    ("I8", "b", "FALSE"), ("J8", "b", "TRUE"), ("K8", "n", "1"), ("L8", "s", "b"), ("M8", "n", "5"),
+    ("I9", "n", "1"), ("J9", "n", "2"), ("K9", "n", "3"), ("L9", "n", "4"), ("M9", "n", "5"),
     ("H1", "n", "10"), ("H2", "n", "20"), ("H3", "n", "30"), ("H4", "n", "40"), ("H5", "n", "50"), ("H6", "n", "60"),
 ]
 
@@ -38,6 +42,8 @@ LO = "libreoffice"
 GN = "gnumeric"
 CASE_BY_DEFAULT = "the other engine's new book compares texts with case by its default option"
 LO_NAMES = "gnumeric does not know the name"
+MIXED_KINDS = "FALSE ranks below TRUE and a sorted search steps over keys of other kinds by that order"
+SHORT_RESULTS = "neither engine searches only the keys that have a result; the test lists the departure"
 ONE_CRITERION_AT_A_TIME = "in array evaluation a criteria range is taken one element at a time"
 CHOICES = {
     '="a"="A"': (GN, CASE_BY_DEFAULT),
@@ -95,6 +101,16 @@ CHOICES = {
     '=SUMPRODUCT(COUNTIF(C1:C4,C1:C4))': (LO, ONE_CRITERION_AT_A_TIME),
     '=SUMPRODUCT(COUNTIF(B1:B6,E1:E4))': (LO, ONE_CRITERION_AT_A_TIME),
     '=SUMPRODUCT(SUMIF(D1:D4,D1:D4,E1:E4))': (LO, ONE_CRITERION_AT_A_TIME),
+    '=VLOOKUP(TRUE,I1:J5,2)': (GN, MIXED_KINDS),
+    '=VLOOKUP(FALSE,I1:J5,2)': (GN, MIXED_KINDS),
+    '=VLOOKUP("c",I1:J5,2)': (GN, MIXED_KINDS),
+    '=VLOOKUP(TRUE,I1:J5,2,FALSE)': (GN, MIXED_KINDS),
+    '=HLOOKUP(TRUE,I8:M9,2)': (GN, MIXED_KINDS),
+    '=HLOOKUP(FALSE,I8:M9,2)': (GN, MIXED_KINDS),
+    '=MATCH(TRUE,I1:I5)': (GN, MIXED_KINDS),
+    '=LOOKUP(TRUE,I1:I5,J1:J5)': (GN, MIXED_KINDS),
+    '=LOOKUP(3,E1:E4,D1:D2)': (GN, SHORT_RESULTS),
+    '=LOOKUP(9,E1:E4,D1:D3)': (GN, SHORT_RESULTS),
 }
 
 
