@@ -1,7 +1,7 @@
 // The lookup workloads beside the side-by-side measuring tool: 10,000 exact
 // VLOOKUPs into an unsorted 10,000-row table (build and full calculation,
-// then one changed result cell), and approximate VLOOKUPs into a sorted
-// 100,000-row table. The book is the program's own, whose lookup stamp lets
+// then one changed result cell), and approximate VLOOKUPs, MATCHes and
+// LOOKUPs into a sorted 100,000-row table. The book is the program's own, whose lookup stamp lets
 // exact lookups keep their index between edits of other cells.
 
 #include "bench/RealBook.h"
@@ -51,12 +51,52 @@ void BuildSorted(CLookupBook& book)
                             ",A$1:B$100000,2)");
 }
 
+// The same sorted keys searched by approximate MATCH and by LOOKUP with a
+// result vector, 2,000 of each: E = MATCH(x, A$1:A$100000), F = LOOKUP(x,
+// A$1:A$100000, B$1:B$100000), both the row of the last key not above x.
+constexpr int32_t kScannedLookups = 2000;
+
+std::string SpreadKey(int32_t n) { return std::to_string((int64_t{n} * 19997) % (2 * kSortedRows) + 1); }
+
+void BuildSortedMatch(CLookupBook& book)
+{
+    for (int32_t n = 1; n <= kSortedRows; ++n) {
+        book.SetValue(n - 1, 0, double(2 * n));
+        book.SetValue(n - 1, 1, double(n));
+    }
+    for (int32_t n = 1; n <= kScannedLookups; ++n)
+        book.SetFormula(n - 1, 4, "=MATCH(" + SpreadKey(n) + ",A$1:A$100000)");
+}
+
+void BuildSortedLookup(CLookupBook& book)
+{
+    for (int32_t n = 1; n <= kSortedRows; ++n) {
+        book.SetValue(n - 1, 0, double(2 * n));
+        book.SetValue(n - 1, 1, double(n));
+    }
+    for (int32_t n = 1; n <= kScannedLookups; ++n)
+        book.SetFormula(n - 1, 5, "=LOOKUP(" + SpreadKey(n) + ",A$1:A$100000,B$1:B$100000)");
+}
+
 // The value a built book must hold: C1 = VLOOKUP(31, ...) finds the key of
 // row 7788; D1 = VLOOKUP(19998, ...) the last even key not above, 19998.
 bool BuiltRight(const CLookupBook& book, bool exact)
 {
-    const _st_variant v = exact ? book.Value(0, 2) : book.Value(0, 3);
-    return v.IsNumber() && v.ToDouble() == (exact ? 7788 : 9999);
+    if (exact) {
+        const _st_variant v = book.Value(0, 2);
+        return v.IsNumber() && v.ToDouble() == 7788;
+    }
+    // E1 and F1 search for 19998 as D1 does: row 9999.
+    bool any = false;
+    for (int32_t column : {3, 4, 5}) {
+        const _st_variant found = book.Value(0, column);
+        if (found.IsEmpty())
+            continue;
+        if (!found.IsNumber() || found.ToDouble() != 9999)
+            return false;
+        any = true;
+    }
+    return any;
 }
 
 template <void (*Build)(CLookupBook&)>
@@ -99,3 +139,5 @@ void BM_ExactChangedCell(benchmark::State& state)
 BENCHMARK(BM_BuildAndCalculate<BuildExact>)->Name("BM_VlookupExactBuildAndCalculate")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExactChangedCell)->Name("BM_VlookupExactChangedCell")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildAndCalculate<BuildSorted>)->Name("BM_VlookupSortedBuildAndCalculate")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAndCalculate<BuildSortedMatch>)->Name("BM_MatchSortedBuildAndCalculate")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAndCalculate<BuildSortedLookup>)->Name("BM_LookupSortedBuildAndCalculate")->Unit(benchmark::kMillisecond);

@@ -490,6 +490,52 @@ bool OrderedSearchLine(CCallContext& c, const _st_ref& line, bool alongRow, cons
     return found && c.CanContinue();
 }
 
+// LOOKUP's vector form over two areas: the keys are read in position order
+// until the search is decided, and only the result at the hit is read, so a
+// sorted search costs the keys up to its answer, not a copy of both areas.
+// False when the vectors are not two plain areas with the keys in one row
+// or column (the lists decide then).
+bool LookupAlongAreas(CCallContext& c, const _st_variant& v)
+{
+    const _st_variant& keyArgument = ArgumentAt(c, 1);
+    const _st_variant& resultArgument = ArgumentAt(c, 2);
+    if (keyArgument.GetRef() == nullptr || resultArgument.GetRef() == nullptr || IsAreaList(keyArgument) ||
+        IsAreaList(resultArgument))
+        return false;
+    _st_ref keys, results;
+    if (!ArgumentArea(c, keyArgument, kAnyFunction, 1, keys) || !ArgumentArea(c, resultArgument, kAnyFunction, 2, results))
+        return false;
+    const _st_range& k = keys.range;
+    const _st_range& r = results.range;
+    // A line of keys is walked in position order.
+    if (Rows(k) != 1 && Columns(k) != 1)
+        return false;
+    const uint64_t keyWidth = static_cast<uint64_t>(Columns(k)), resultWidth = static_cast<uint64_t>(Columns(r));
+    // Only the keys that have a result are searched.
+    const uint64_t paired = std::min(keyWidth * static_cast<uint64_t>(Rows(k)), resultWidth * static_cast<uint64_t>(Rows(r)));
+    bool found = false;
+    uint64_t hit = 0;
+    ForEachPosition(c, keys, [&](int32_t row, int32_t column) {
+        const uint64_t at = uint64_t(row - k.first.row) * keyWidth + uint64_t(column - k.first.column);
+        if (at >= paired)
+            return false;
+        const _st_variant key = c.CellValueAt({keys.sheet, {row, column}});
+        if (!c.CanContinue())
+            return false;
+        // Blank keys and error keys are passed over.
+        return key.IsEmpty() || key.IsError() || OrderedStep(key, v, at, hit, found);
+    });
+    if (!c.CanContinue())
+        return true;
+    if (!found) {
+        NotFound(c);
+        return true;
+    }
+    *c.result = c.CellValueAt({results.sheet, {r.first.row + static_cast<int32_t>(hit / resultWidth),
+                                               r.first.column + static_cast<int32_t>(hit % resultWidth)}});
+    return true;
+}
+
 uint8_t Lookup(CCallContext& c)
 {
     if (c.ArgumentCount() < 2 || c.ArgumentCount() > 3)
@@ -501,6 +547,8 @@ uint8_t Lookup(CCallContext& c)
     }
     std::vector<_st_variant> keys, results;
     if (c.ArgumentCount() == 3) {
+        if (LookupAlongAreas(c, v))
+            return 0;
         // The vectors pair by position, blanks included; blank keys and
         // error keys (as 1/(A1:A9>4) gives) are passed over in the search.
         // Only the keys that have a result are searched, so a shorter result
