@@ -38,13 +38,19 @@ void BuildExact(CLookupBook& book)
     }
 }
 
-// A = 2n, B = n; D = VLOOKUP(odd numbers spread over the keys, A$1:B$100000, 2).
-void BuildSorted(CLookupBook& book)
+// A = 2n, B = n: the sorted table.
+void FillSortedKeys(CLookupBook& book)
 {
     for (int32_t n = 1; n <= kSortedRows; ++n) {
         book.SetValue(n - 1, 0, double(2 * n));
         book.SetValue(n - 1, 1, double(n));
     }
+}
+
+// A = 2n, B = n; D = VLOOKUP(odd numbers spread over the keys, A$1:B$100000, 2).
+void BuildSorted(CLookupBook& book)
+{
+    FillSortedKeys(book);
     for (int32_t n = 1; n <= kApproximateLookups; ++n)
         book.SetFormula(n - 1, 3,
                         "=VLOOKUP(" + std::to_string((int64_t{n} * 19997) % (2 * kSortedRows) + 1) +
@@ -60,20 +66,14 @@ std::string SpreadKey(int32_t n) { return std::to_string((int64_t{n} * 19997) % 
 
 void BuildSortedMatch(CLookupBook& book)
 {
-    for (int32_t n = 1; n <= kSortedRows; ++n) {
-        book.SetValue(n - 1, 0, double(2 * n));
-        book.SetValue(n - 1, 1, double(n));
-    }
+    FillSortedKeys(book);
     for (int32_t n = 1; n <= kScannedLookups; ++n)
         book.SetFormula(n - 1, 4, "=MATCH(" + SpreadKey(n) + ",A$1:A$100000)");
 }
 
 void BuildSortedLookup(CLookupBook& book)
 {
-    for (int32_t n = 1; n <= kSortedRows; ++n) {
-        book.SetValue(n - 1, 0, double(2 * n));
-        book.SetValue(n - 1, 1, double(n));
-    }
+    FillSortedKeys(book);
     for (int32_t n = 1; n <= kScannedLookups; ++n)
         book.SetFormula(n - 1, 5, "=LOOKUP(" + SpreadKey(n) + ",A$1:A$100000,B$1:B$100000)");
 }
