@@ -303,23 +303,27 @@ uint8_t Mod(CCallContext& c)
         return 0;
     }
     double r = x - d * std::floor(ToSignificant15(x / d));
-    // Rounding a quotient of fifteen digits or more can overshoot by a whole
-    // divisor and give the remainder the wrong sign (=MOD(1E+15,7) came out
-    // -1, =MOD(769095345417863.5,5) -1.5); there the exact remainder, moved
-    // to the divisor's sign, is the answer.
+    // A remainder of the wrong sign comes from a quotient rounded up to a
+    // whole number. Within a few units of the dividend's last place it is
+    // that rounding of a quotient that was whole, and there is none
+    // (=MOD(34964.2,0.1) is 0, not a whole divisor less a trace). Beyond
+    // that the fifteen-digit rounding overshot by a whole divisor
+    // (=MOD(1E+15,7) came out -1, =MOD(769095345417863.5,5) -1.5); there
+    // the exact remainder, moved to the divisor's sign, is the answer.
     if ((r < 0 && d > 0) || (r > 0 && d < 0)) {
-        r = std::fmod(x, d);
-        if ((r < 0) != (d < 0) && r != 0)
-            r += d;
+        if (std::fabs(r) < std::fabs(x) * 0x1p-50) {
+            r = 0;
+        } else {
+            r = std::fmod(x, d);
+            if ((r < 0) != (d < 0) && r != 0)
+                r += d;
+        }
     }
     // What is left within the dividend's own rounding (about 2^-48 of it) is
-    // none, and so is a remainder equal to the whole divisor to that
-    // precision (=MOD(0.7,0.1) is 0); a remainder above that stays, however
-    // small beside the divisor (=MOD(6.000000000001,3) is 1E-12, =MOD(7,1E+15)
-    // is 7). The test comes after the sign is mended, so that a real
-    // remainder the overshoot hid is not taken for rounding (3.5 above).
-    constexpr double kRounding = 0x1p-48;
-    if (std::fabs(r) < std::fabs(x) * kRounding || std::fabs(d) - std::fabs(r) <= std::fabs(d) * kRounding)
+    // none; a remainder above that stays, however small beside the divisor
+    // (=MOD(6.000000000001,3) is 1E-12, =MOD(7,1E+15) is 7), and so does one
+    // just short of the divisor (=MOD(-2.5E-14,11) is 11 less 2.5E-14).
+    if (std::fabs(r) < std::fabs(x) * 0x1p-48 || std::fabs(r) >= std::fabs(d))
         r = 0;
     Write(c, r);
     return 0;
