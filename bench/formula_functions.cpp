@@ -101,6 +101,23 @@ BENCHMARK(CountIfEachKey)
     ->Args({1048576, 1048576})
     ->Unit(benchmark::kMillisecond);
 
+// COUNTIF of "greater than" each of 20,000 keys: criteria that the
+// equality index cannot serve. range(0) distinct keys.
+void CountIfGreaterThanEachKey(benchmark::State& state)
+{
+    constexpr int32_t kKeys = 20000;
+    const int64_t distinct = state.range(0);
+    auto book = NewBook();
+    for (int32_t row = 0; row < kKeys; ++row)
+        book->SetValue(row, 0, static_cast<double>(row % distinct));
+    if (!book->SetFormula(0, 1, "=SUMPRODUCT(COUNTIF(A1:A1048576,\">\"&A1:A20000))"))
+        return state.SkipWithError("formula did not compile");
+    book->Open();
+    for (auto _ : state)
+        book->CalculateFull();
+}
+BENCHMARK(CountIfGreaterThanEachKey)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // 100 cells asking ROW and COLUMN of a reference built from text, over
 // whole columns and rows (range 0) or over 100-cell ranges (range 100):
 // built, opened and calculated. A cell shows the first number alone, so
