@@ -60,8 +60,8 @@ for formula in ('=MOD(5,1E-10)*1E+10', '=MOD(1,0.1)', '=MOD(1E+300,7)', '=MOD(7,
                 '=MOD(-9.9,-3.3)', '=MOD(1E+20,3)'):
     CHOICES[formula] = ("libreoffice", ROUNDING)
 for formula in ('=MOD(769095345417861.5,5)', '=MOD(-769095345417863.5,5)', '=MOD(769095345417863.5,-5)',
-                '=MOD(0.7,0.1)', '=MOD(3.3,1.1)', '=MOD(34964.2,0.1)', '=MOD(-14712.3,-0.1)', '=MOD(-184.8,0.3)',
-                '=MOD(6007851.3,1.1)', '=MOD(-1184.87,-0.001)', '=MOD(12065336.999999998,9)'):
+                '=MOD(0.7,0.1)', '=MOD(3.3,1.1)', '=MOD(34964.2,0.1)', '=MOD(-14712.3,-0.1)',
+                '=MOD(12065336.999999998,9)'):
     CHOICES[formula] = ("libreoffice", ROUNDING)
 for formula in ('=MOD(6.000000000001,3)*1E+12', '=MOD(1.0000000000001,1)*1E+13', '=MOD(123456789012345.6,7)'):
     CHOICES[formula] = ("libreoffice", "the remainder is what doubles give; a remainder above the dividend's rounding stays")
