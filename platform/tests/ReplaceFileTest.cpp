@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -169,6 +170,68 @@ TEST_F(ReplaceFileFolder, ASaveThroughALinkWritesWhereTheLinkPoints)
         EXPECT_EQ(Read(c.written), "new");
         EXPECT_EQ(Read(link), "new");
     }
+}
+
+// A save through a loop of links (a to b to a, or a link to itself) has no
+// file to write: it fails with the system's own "too many levels of
+// symbolic links", leaves every link of the loop as it was and no temporary
+// behind, instead of renaming the book over one of the links.
+TEST_F(ReplaceFileFolder, ASaveThroughALoopOfLinksIsRefused)
+{
+    fs::create_symlink("b.xlsx", folder + "/a.xlsx");
+    fs::create_symlink("a.xlsx", folder + "/b.xlsx");
+    fs::create_symlink("self.xlsx", folder + "/self.xlsx");
+    for (const char* name : {"a.xlsx", "b.xlsx", "self.xlsx"}) {
+        SCOPED_TRACE(name);
+        const int error =
+            Platform::ReplaceFileWith(folder + "/" + name, [&](int descriptor) { return WriteText(descriptor, "new"); });
+        EXPECT_EQ(error, ELOOP) << std::strerror(error);
+        EXPECT_EQ(fs::read_symlink(folder + "/a.xlsx").string(), "b.xlsx");
+        EXPECT_EQ(fs::read_symlink(folder + "/b.xlsx").string(), "a.xlsx");
+        EXPECT_EQ(fs::read_symlink(folder + "/self.xlsx").string(), "self.xlsx");
+        EXPECT_EQ(Names(), (std::set<std::string>{"a.xlsx", "b.xlsx", "self.xlsx"}));
+    }
+}
+
+// Two copies of the program save one book: the first is still writing its
+// temporary, last written long before the second save started (a big book
+// written slowly), when the second ends and cleans up. The first's
+// temporary is no killed save's: it stays, and the first save then puts
+// its file in place.
+TEST_F(ReplaceFileFolder, AnotherProcessesSaveAtWorkKeepsItsTemporary)
+{
+    const std::string target = folder + "/book.xlsx";
+    std::ofstream(target) << "old";
+    int written[2], resume[2];
+    ASSERT_EQ(::pipe(written), 0);
+    ASSERT_EQ(::pipe(resume), 0);
+    const pid_t first = ::fork();
+    if (first == 0) {
+        const int error = Platform::ReplaceFileWith(target, [&](int descriptor) {
+            const int wrote = WriteText(descriptor, "first");
+            const struct timespec hourAgo[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+            ::futimens(descriptor, hourAgo);
+            char go = 0;
+            (void)!::write(written[1], "w", 1);
+            (void)!::read(resume[0], &go, 1);
+            return wrote;
+        });
+        ::_exit(error == 0 ? 0 : 1);
+    }
+    char seen = 0;
+    ASSERT_EQ(::read(written[0], &seen, 1), 1);
+    EXPECT_EQ(Names().size(), 2u) << "the first save's temporary is there";
+    EXPECT_EQ(Platform::ReplaceFileWith(target, [&](int descriptor) { return WriteText(descriptor, "second"); }), 0);
+    EXPECT_EQ(Names().size(), 2u) << "the first save's temporary stays";
+    EXPECT_EQ(Read(target), "second");
+    (void)!::write(resume[1], "r", 1);
+    int status = -1;
+    ::waitpid(first, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first save failed";
+    EXPECT_EQ(Read(target), "first");
+    EXPECT_EQ(Names(), (std::set<std::string>{"book.xlsx"}));
+    for (const int end : {written[0], written[1], resume[0], resume[1]})
+        ::close(end);
 }
 
 } // namespace
