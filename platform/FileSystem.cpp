@@ -389,7 +389,10 @@ int ReplaceFileWith(const std::string& givenPath, const std::function<int(int de
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    FileDescriptor file(::mkstemp(temp.data()));
+    // Close-on-exec: a program started while the save writes must not keep
+    // the file, nor its lock after this process dies (the cleanup would then
+    // never take a killed save's temporary).
+    FileDescriptor file(::mkostemp(temp.data(), O_CLOEXEC));
     if (file.Get() < 0)
         return errno;
     int error = 0;

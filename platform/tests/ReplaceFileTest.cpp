@@ -234,4 +234,42 @@ TEST_F(ReplaceFileFolder, AnotherProcessesSaveAtWorkKeepsItsTemporary)
         ::close(end);
 }
 
+// A save killed while it writes, after starting a program that outlives it
+// (a program run from a macro, a helper a library starts): the program gets
+// none of the save's files, so it holds no lock on the temporary left
+// behind, and the next save removes that temporary as a killed save's.
+TEST_F(ReplaceFileFolder, AKilledSavesTemporaryIsRemovedWhileAProgramItStartedRuns)
+{
+    const std::string target = folder + "/book.xlsx";
+    std::ofstream(target) << "old";
+    int feed[2];
+    ASSERT_EQ(::pipe2(feed, O_CLOEXEC), 0);
+    const pid_t saver = ::fork();
+    if (saver == 0) {
+        Platform::ReplaceFileWith(target, [&](int descriptor) {
+            WriteText(descriptor, "half");
+            const struct timespec hourAgo[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+            ::futimens(descriptor, hourAgo);
+            if (::fork() == 0) {
+                // Runs until the test closes its end of the feed.
+                ::dup2(feed[0], 0);
+                ::execl("/bin/cat", "cat", static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            ::_exit(9); // killed before the rename
+            return 0;
+        });
+        ::_exit(1);
+    }
+    ::close(feed[0]);
+    int status = -1;
+    ::waitpid(saver, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9);
+    EXPECT_EQ(Names().size(), 2u) << "the killed save's temporary is left";
+    EXPECT_EQ(Platform::ReplaceFileWith(target, [&](int descriptor) { return WriteText(descriptor, "next"); }), 0);
+    EXPECT_EQ(Names(), (std::set<std::string>{"book.xlsx"}));
+    EXPECT_EQ(Read(target), "next");
+    ::close(feed[1]);
+}
+
 } // namespace
