@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -190,6 +191,33 @@ TEST_F(ReplaceFileFolder, ASaveThroughALoopOfLinksIsRefused)
         EXPECT_EQ(fs::read_symlink(folder + "/b.xlsx").string(), "a.xlsx");
         EXPECT_EQ(fs::read_symlink(folder + "/self.xlsx").string(), "self.xlsx");
         EXPECT_EQ(Names(), (std::set<std::string>{"a.xlsx", "b.xlsx", "self.xlsx"}));
+    }
+}
+
+// A chain as long as the system follows (40 links, relative, each in a
+// folder of its own) is no loop: the save writes the file at its end and
+// every link stays; one link more is refused as the system refuses it.
+TEST_F(ReplaceFileFolder, ALongChainOfLinksIsWrittenThroughUpToTheSystemsLimit)
+{
+    for (const int links : {40, 41}) {
+        SCOPED_TRACE(links);
+        const std::string chain = folder + "/chain" + std::to_string(links);
+        fs::create_directories(chain);
+        for (int i = 0; i < links; ++i) {
+            fs::create_directories(chain + "/" + std::to_string(i));
+            fs::create_symlink("../" + std::to_string(i + 1) + "/book.xlsx",
+                               chain + "/" + std::to_string(i) + "/book.xlsx");
+        }
+        fs::create_directories(chain + "/" + std::to_string(links));
+        const std::string end = chain + "/" + std::to_string(links) + "/book.xlsx";
+        std::ofstream(end) << "old";
+        const int error =
+            Platform::ReplaceFileWith(chain + "/0/book.xlsx", [&](int descriptor) { return WriteText(descriptor, "new"); });
+        EXPECT_EQ(error, links == 40 ? 0 : ELOOP) << std::strerror(error);
+        EXPECT_EQ(Read(end), links == 40 ? "new" : "old");
+        EXPECT_TRUE(fs::is_symlink(chain + "/0/book.xlsx"));
+        const auto entries = std::distance(fs::directory_iterator(chain + "/" + std::to_string(links)), {});
+        EXPECT_EQ(entries, 1) << "a temporary was left beside the file";
     }
 }
 
