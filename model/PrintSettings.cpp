@@ -113,6 +113,22 @@ void PageSetup::SetFitToPagesWide(std::int32_t pages)
     Changed();
 }
 
+void PageSetup::SetScale(std::int32_t percent)
+{
+    if (percent == m_scale)
+        return;
+    m_scale = percent;
+    Changed();
+}
+
+void PageSetup::SetOrder(std::int32_t order)
+{
+    if (order == m_order)
+        return;
+    m_order = order;
+    Changed();
+}
+
 void PageSetup::SetBreaks(std::vector<std::int32_t>& breaks, std::vector<std::int32_t> starts)
 {
     std::erase_if(starts, [](std::int32_t start) { return start <= 0; });

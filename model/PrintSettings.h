@@ -103,16 +103,21 @@ public:
     void SetRowBreaks(std::vector<std::int32_t> firstRows);
     void SetColumnBreaks(std::vector<std::int32_t> firstColumns);
 
-    // Percent; a plain field.
-    std::int32_t scale = 100;
-    // How the pages of a sheet cut both ways are numbered; a plain field.
+    // How the pages of a sheet cut both ways are numbered.
     enum PageOrder : std::int32_t { DownThenOver = 0, OverThenDown = 1 };
-    std::int32_t order = DownThenOver;
+    // Percent.
+    std::int32_t Scale() const { return m_scale; }
+    std::int32_t Order() const { return m_order; }
+    // Each fires PageSetup_Changed when the value changes.
+    void SetScale(std::int32_t percent);
+    void SetOrder(std::int32_t order);
 
 private:
     void Changed();
     void SetBreaks(std::vector<std::int32_t>& breaks, std::vector<std::int32_t> starts);
 
+    std::int32_t m_scale = 100;
+    std::int32_t m_order = DownThenOver;
     std::int32_t m_fitToHeight = None;
     bool m_fitToPage = false;
     std::int32_t m_fitToWidth = None;

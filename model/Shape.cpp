@@ -1,6 +1,7 @@
 #include "model/Shape.h"
 
 #include "model/Comment.h"
+#include "model/ShapeList.h"
 #include "model/Sheet.h"
 
 namespace Spreadsheet::Shapes {
@@ -46,7 +47,10 @@ Book* Shape::GetBook()
 
 void Shape::OnModified()
 {
-    if (IsModified() && m_owner)
+    // Only a shape the sheet keeps (listed, or a member of a group) is
+    // saved: a view's own aid drawn over the sheet (a validation prompt, a
+    // list's button) moves with the active cell and changes nothing.
+    if (IsModified() && m_owner && (m_group || m_owner->GetShapes().Holds(this)))
         m_owner->MarkModified(true);
 }
 

@@ -38,6 +38,9 @@ public:
     // Appends the shape and gives it the list's sheet and group.
     void Add(const SharedPtr<Shapes::Shape>& shape);
 
+    // Whether the shape is listed here (once or more).
+    bool Holds(const Shapes::Shape* shape) const { return m_listed.count(shape) != 0; }
+
     // Whether every place of the list holds a shape: then the n-th shape is
     // Item(n - 1), no walk needed.
     bool NoEmptyPlaces() const { return m_shapesHeld == Count(); }

@@ -126,6 +126,8 @@ void Sheet::SetProtection(SharedPtr<Protection::Options> options)
     Unsubscribe(m_protection.Get());
     m_protection = std::move(options);
     Subscribe(m_protection.Get());
+    // The protection is saved with the sheet.
+    MarkModified(true);
     m_sender.FireEvent(Object_Event<Sheet>(this, EventTypes::Sheet_ProtectionChanged));
 }
 
@@ -139,9 +141,10 @@ void Sheet::OnEventFired(const EventService::CEvent& event)
 {
     using namespace Shapes::EventTypes;
     const EventService::EventId id = event.GetId();
-    if (id == EventTypes::Protection_Changed || id == EventTypes::Protection_PasswordChanged)
+    if (id == EventTypes::Protection_Changed || id == EventTypes::Protection_PasswordChanged) {
+        MarkModified(true);
         m_sender.FireEvent(Object_Event<Sheet>(this, EventTypes::Sheet_ProtectionChanged));
-    else if (id == EventTypes::PageSetup_Changed || id == ShapeList_ShapeAdded || id == ShapeList_ShapeRemoved ||
+    } else if (id == EventTypes::PageSetup_Changed || id == ShapeList_ShapeAdded || id == ShapeList_ShapeRemoved ||
              id == ShapeList_OrderChanged || id == Shape_VisibleChanged) {
         // The page setup and the shapes' order are saved with the sheet.
         if (id == EventTypes::PageSetup_Changed || id == ShapeList_OrderChanged)

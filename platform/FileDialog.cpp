@@ -127,6 +127,14 @@ std::optional<std::u16string> ShowFileDialog(const FileDialogRequest& request, c
                 gtk_file_chooser_set_current_name(chooser, initial.c_str());
         }
         g_signal_connect(dialog, "notify::filter", G_CALLBACK(OnFilterChanged), nullptr);
+    } else {
+        // Given no folder, an open chooser starts in its list of recent
+        // files, where the toolkit hands the keys typed into its location
+        // bar to a widget it has not realized (a Gtk-CRITICAL each time).
+        // It starts in the current folder instead, as a save chooser does.
+        gchar* folder = g_get_current_dir();
+        gtk_file_chooser_set_current_folder(chooser, folder);
+        g_free(folder);
     }
     std::optional<std::u16string> chosen;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {

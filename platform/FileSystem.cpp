@@ -15,6 +15,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <new>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -260,11 +261,34 @@ struct timespec ReplaceTempMark(const struct stat& info, std::string_view name)
     return mark;
 }
 
+bool HasReplaceTempMark(const struct stat& info, std::string_view name)
+{
+    const struct timespec mark = ReplaceTempMark(info, name);
+    return info.st_atim.tv_sec == mark.tv_sec && info.st_atim.tv_nsec == mark.tv_nsec;
+}
+
+// Whether the temporary at `full` (seen by lstat as `seen`) is a killed
+// save's: a save holds a lock on its temporary from before it is marked
+// until it is gone, and the system lets go of the lock when the save's
+// process dies. The lock taken here shows no save is at work on it, however
+// long ago it last wrote (another copy of the program writing a big book
+// slowly); the file then opened must be the one seen, still marked.
+bool IsKilledSavesTemp(const std::string& full, std::string_view name, const struct stat& seen)
+{
+    FileDescriptor file(::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.Get() < 0 || ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    struct stat info {};
+    return ::fstat(file.Get(), &info) == 0 && info.st_dev == seen.st_dev && info.st_ino == seen.st_ino &&
+           HasReplaceTempMark(info, name);
+}
+
 // A save killed between making its temporary file and renaming it leaves
 // that file behind for good; the next save of the target removes those of
-// its own name that are older than itself and carry the mark a save gives
-// its temporary (a user's own file of such a name is left alone). Newer ones
-// may belong to a save still running in another process.
+// its own name that are older than itself, carry the mark a save gives its
+// temporary (a user's own file of such a name is left alone) and that no
+// save holds any more. Newer ones may belong to a save still starting in
+// another process.
 void RemoveStaleReplaceTemps(const std::string& path, const struct timespec& start)
 {
     const size_t slash = path.rfind('/');
@@ -277,14 +301,11 @@ void RemoveStaleReplaceTemps(const std::string& path, const struct timespec& sta
             continue;
         struct stat info {};
         const std::string full = it->path().string();
-        if (::lstat(full.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-            continue;
-        const struct timespec mark = ReplaceTempMark(info, name);
-        if (info.st_atim.tv_sec != mark.tv_sec || info.st_atim.tv_nsec != mark.tv_nsec)
+        if (::lstat(full.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !HasReplaceTempMark(info, name))
             continue;
         const bool older = info.st_mtim.tv_sec < start.tv_sec ||
                            (info.st_mtim.tv_sec == start.tv_sec && info.st_mtim.tv_nsec < start.tv_nsec);
-        if (older)
+        if (older && IsKilledSavesTemp(full, name, info))
             ::unlink(full.c_str());
     }
 }
@@ -292,24 +313,26 @@ void RemoveStaleReplaceTemps(const std::string& path, const struct timespec& sta
 // Where a save to `path` writes: through symbolic links, a link to nothing
 // (its file not made yet, or deleted) included, as other programs write
 // through them, so the link stays and names the new file. The path itself
-// when it is no link; a loop of links is left to the writes to refuse.
-std::string LinkTarget(const std::string& path)
+// when it is no link. False for a loop of links (or a chain longer than the
+// system follows): no file is at its end, and renaming onto the last link
+// read would replace a link of the loop with the book.
+bool LinkTarget(const std::string& path, std::string& at)
 {
-    std::string at = path;
-    for (int hops = 0; hops < 40; ++hops) {
+    at = path;
+    for (int hops = 0; hops <= 40; ++hops) {
         struct stat info {};
         if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-            return at;
+            return true;
         std::string target(static_cast<size_t>(PATH_MAX), '\0');
         const ssize_t length = ::readlink(at.c_str(), target.data(), target.size());
         if (length <= 0 || static_cast<size_t>(length) >= target.size())
-            return at;
+            return true;
         target.resize(static_cast<size_t>(length));
         // A relative target is read from the link's own folder.
         const size_t slash = at.rfind('/');
         at = target.front() == '/' || slash == std::string::npos ? target : at.substr(0, slash + 1) + target;
     }
-    return at;
+    return false;
 }
 
 } // namespace
@@ -342,7 +365,9 @@ int ReplaceFileWith(const std::string& givenPath, const std::function<int(int de
     struct timespec start {};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &start);
     // Through a symbolic link, replace the file it points to, not the link.
-    std::string path = LinkTarget(givenPath);
+    std::string path;
+    if (!LinkTarget(givenPath, path))
+        return ELOOP;
     if (char* real = ::realpath(path.c_str(), nullptr)) {
         path = real;
         std::free(real);
@@ -364,10 +389,17 @@ int ReplaceFileWith(const std::string& givenPath, const std::function<int(int de
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    FileDescriptor file(::mkstemp(temp.data()));
+    // Close-on-exec: a program started while the save writes must not keep
+    // the file, nor its lock after this process dies (the cleanup would then
+    // never take a killed save's temporary).
+    FileDescriptor file(::mkostemp(temp.data(), O_CLOEXEC));
     if (file.Get() < 0)
         return errno;
     int error = 0;
+    // Held while this save is at work, before it is marked: another
+    // process's cleanup never takes a marked temporary it cannot lock (on a
+    // file system that refuses locks, then none).
+    ::flock(file.Get(), LOCK_EX);
     // Marked as a save's own at once, so that if this process is killed
     // before the rename the next save may know it and remove it; the mark is
     // taken off before the file takes the target's place.

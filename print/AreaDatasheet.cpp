@@ -460,8 +460,8 @@ void CAreaDatasheet::BreakPages()
         m_scale = ad::FitPercent(widths, heights, printable, count(setup->FitToPagesWide()),
                                  count(setup->FitToPagesTall())) /
                   100.0;
-    } else if (setup && setup->scale != 100 && setup->scale > 0) {
-        m_scale = std::clamp(setup->scale, ad::kSmallestFitPercent, ad::kLargestPercent) / 100.0;
+    } else if (setup && setup->Scale() != 100 && setup->Scale() > 0) {
+        m_scale = std::clamp(setup->Scale(), ad::kSmallestFitPercent, ad::kLargestPercent) / 100.0;
     }
     if (m_scale != 1.0) {
         for (Span& column : m_columns)
@@ -570,7 +570,7 @@ void CAreaDatasheet::Compile()
     if (!m_printsNothing)
         CompileShapes(dc, m_sheet->GetShapes(), m_scale);
     const Spreadsheet::PageSetup* setup = GetPageSetup();
-    OrderPages(setup && setup->order == Spreadsheet::PageSetup::OverThenDown);
+    OrderPages(setup && setup->Order() == Spreadsheet::PageSetup::OverThenDown);
 }
 
 void CAreaDatasheet::DrawRowFills(CCmdRecordingDC& dc)

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -219,6 +220,57 @@ TEST_F(MainWindowInUse, ClosingWithARefusedFormulaInTheCellEditorEndsCleanly)
         if (program.WaitForQuestionOrExit(id, 200) == dialog)
             Key(dialog, "Return");
     }
+    EXPECT_EQ(program.WaitForExit(10000), std::optional<int>(0));
+}
+
+// The frame's own close of a changed book: a change typed into the grid
+// makes the close ask; Cancel keeps the window and the change (a second
+// close asks again), No ends the program without saving. A change a macro
+// makes asks the same; an untouched book closes without a question.
+TEST_F(MainWindowInUse, ClosingAChangedBookAsksAndCancelKeepsTheWindow)
+{
+    {
+        CRunningProgram program(BRINDLE_PROGRAM);
+        const std::string id = StartSized(program);
+        ASSERT_FALSE(id.empty()) << "no window";
+        ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+        EXPECT_EQ(program.WaitForQuestionOrExit(id, 3000), "") << "an untouched book asks nothing";
+        EXPECT_EQ(program.WaitForExit(10000), std::optional<int>(0));
+    }
+    {
+        CRunningProgram program(BRINDLE_PROGRAM);
+        const std::string id = StartSized(program);
+        ASSERT_FALSE(id.empty()) << "no window";
+        Click(id, CellSpot(5, 8));
+        Type(id, "5");
+        Key(id, "Return");
+        for (const char* answer : {"alt+c", "alt+n"}) {
+            SCOPED_TRACE(answer);
+            ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+            const std::string question = program.WaitForQuestionOrExit(id, 5000);
+            ASSERT_FALSE(question.empty()) << "the close of a changed book asks nothing";
+            Key(question, answer);
+            if (std::string(answer) == "alt+c") {
+                EXPECT_TRUE(program.WaitForOnly(id, 10000)) << "the question stays";
+                EXPECT_FALSE(program.WaitForExit(1000).has_value()) << "Cancel ended the program";
+                EXPECT_TRUE(program_gui::Viewable(id));
+            }
+        }
+        EXPECT_EQ(program.WaitForExit(10000), std::optional<int>(0));
+    }
+    CRunningProgram program(BRINDLE_PROGRAM);
+    const std::string id = StartSized(program);
+    ASSERT_FALSE(id.empty()) << "no window";
+    // The button's macro shows a message, then writes a cell.
+    Click(id, kMainHelloButton);
+    const std::string message = program.WaitForOtherWindow(id, 10000);
+    ASSERT_FALSE(message.empty()) << "no message from the button's macro";
+    Key(message, "Return");
+    ASSERT_TRUE(program.WaitForOnly(id, 10000)) << "the message stays";
+    ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+    const std::string question = program.WaitForQuestionOrExit(id, 5000);
+    ASSERT_FALSE(question.empty()) << "the close after a macro's change asks nothing";
+    Key(question, "alt+n");
     EXPECT_EQ(program.WaitForExit(10000), std::optional<int>(0));
 }
 
@@ -414,6 +466,48 @@ TEST_F(MainWindowDataFile, YesInOpensQuestionSavesTheDataFileThatOpenReadsBack)
     EXPECT_FALSE(program.Application().ActiveBook()->IsModified());
     EXPECT_EQ(Quillan::CFrames::Count(), 1u);
     EXPECT_EQ(Quillan::CFrames::Main()->AttachedWindow()->GetBook(), program.Application().ActiveBook());
+}
+
+// With files in the toolkit's list of recent ones, an open chooser given no
+// folder started in that list, and each key typed into its location bar
+// went to a widget not realized: a Gtk-CRITICAL on the console. Criticals
+// are made fatal here, so one ends the program and the open fails.
+TEST_F(MainWindowDataFile, TheOpenChooserTakesATypedPathWithoutACriticalWhenRecentFilesAreListed)
+{
+    const std::string dataHome = "/tmp/brindle-recent-" + std::to_string(getpid());
+    struct Environment {
+        explicit Environment(const std::string& dataHome)
+        {
+            std::filesystem::create_directories(dataHome);
+            ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+            ::setenv("G_DEBUG", "fatal-criticals", 1);
+        }
+        ~Environment()
+        {
+            ::unsetenv("XDG_DATA_HOME");
+            ::unsetenv("G_DEBUG");
+        }
+    } environment(dataHome);
+    const char* stamp = "2026-01-01T00:00:00Z";
+    std::ofstream(dataHome + "/recently-used.xbel")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<xbel version=\"1.0\" xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\" "
+           "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        << "<bookmark href=\"file://" << dataFile << "\" added=\"" << stamp << "\" modified=\"" << stamp
+        << "\" visited=\"" << stamp << "\"><info><metadata owner=\"http://freedesktop.org\">"
+           "<mime:mime-type type=\"application/xml\"/><bookmark:applications><bookmark:application "
+           "name=\"brindle\" exec=\"brindle %u\" modified=\""
+        << stamp << "\" count=\"1\"/></bookmark:applications></metadata></info></bookmark>\n</xbel>\n";
+    CRunningProgram program(BRINDLE_PROGRAM);
+    const std::string id = StartSized(program);
+    ASSERT_FALSE(id.empty()) << "no window";
+    Click(id, CellSpot(5, 8));
+    Type(id, "5");
+    Key(id, "Return");
+    SaveData(program, id);
+    OpenData(program, id);
+    Close(program, id);
+    std::filesystem::remove_all(dataHome);
 }
 
 // A book that fails to load after its window was made leaves no second window, and the main window keeps its

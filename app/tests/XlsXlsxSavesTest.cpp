@@ -155,6 +155,32 @@ elif kind == 'read-areas-converted':
         print(ws.title, ws.print_area)
         if ws.print_title_rows or ws.print_title_cols:
             print('titles', ws.title, ws.print_title_rows, ws.print_title_cols)
+elif kind == 'write-guarded':
+    # Sheets protected (with and without a password) and printed at a zoom
+    # and page order of their own.
+    import xlwt, openpyxl
+    book = xlwt.Workbook()
+    sheet = book.add_sheet('Locked')
+    sheet.write(0, 0, 1)
+    sheet.protect = True
+    sheet.password = 'secret'
+    sheet.print_scaling = 55
+    book.add_sheet('Open').write(0, 0, 2)
+    book.save(path + '-guarded.xls')
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = 'Locked'
+    ws['A1'] = 1
+    ws.protection.sheet = True
+    ws.protection.password = 'secret'
+    ws.page_setup.scale = 55
+    ws.page_setup.pageOrder = 'overThenDown'
+    ws2 = wb.create_sheet('Open')
+    ws2['A1'] = 2
+    ws2.protection.sheet = True
+    ws2.page_setup.fitToHeight = 2
+    ws2.sheet_properties.pageSetUpPr.fitToPage = True
+    wb.save(path + '-guarded.xlsx')
 else:
     import xlrd
     rows = xlrd.open_workbook(path, formatting_info=True).sheet_by_index(0).rowinfo_map
@@ -493,6 +519,66 @@ TEST_F(XlsXlsxSaves, EmptyRowRecordsFollowRowsDeletedAndInsertedByVba)
                            "    End With\r\n",
                            "read-rows"),
               "- 260 - - - 269 - - - 262\n");
+}
+
+} // namespace
+} // namespace AppTest
+
+namespace AppTest {
+namespace {
+
+// Books with protected sheets, a page zoom, a page order and fitting,
+// opened and each sheet looked at, ask for no save: reading what the file
+// holds is no change. A change does mark them, and VBA's Saved = True takes
+// the mark off again.
+TEST_F(XlsXlsxSaves, ABookOpenedWithProtectionAndZoomIsSavedUntilChanged)
+{
+    const std::string python = APP_TEST_PYTHON;
+    if (!MakeBooks() ||
+        !PeerTool::RunPython(python, folder, "saves", kSavesScript, "write-guarded '" + folder + "/book'"))
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    std::vector<std::string> files = {folder + "/book-guarded.xls", folder + "/book-guarded.xlsx"};
+    if (const char* more = std::getenv("BRINDLE_GUARDED_BOOKS"))
+        for (std::string list = more; !list.empty();) {
+            const std::size_t colon = list.find(':');
+            files.push_back(list.substr(0, colon));
+            list = colon == std::string::npos ? std::string() : list.substr(colon + 1);
+        }
+    const std::vector<Spreadsheet::Book*> books = StartAndOpen(
+        files, "Sub LookAtEach()\r\n"
+               "    For Each b In Workbooks\r\n"
+               "        If b.Name <> ThisWorkbook.Name Then\r\n"
+               "            b.Activate\r\n"
+               "            For Each s In b.Sheets\r\n"
+               "                s.Activate\r\n"
+               "                x = s.PageSetup.Zoom & s.EnableSelection\r\n"
+               "            Next\r\n"
+               "        End If\r\n"
+               "    Next\r\n"
+               "End Sub\r\n"
+               "Sub ChangeEach()\r\n"
+               "    For Each b In Workbooks\r\n"
+               "        If b.Name <> ThisWorkbook.Name Then b.Sheets(1).PageSetup.Zoom = 77\r\n"
+               "    Next\r\n"
+               "End Sub\r\n"
+               "Sub SaveEach()\r\n"
+               "    For Each b In Workbooks\r\n"
+               "        If b.Name <> ThisWorkbook.Name Then b.Saved = True\r\n"
+               "    Next\r\n"
+               "End Sub\r\n");
+    ASSERT_EQ(books.size(), files.size());
+    for (std::size_t i = 0; i < books.size(); ++i)
+        EXPECT_FALSE(books[i]->IsModified()) << files[i] << " opened";
+    Run(u"LookAtEach");
+    EXPECT_TRUE(messages.empty()) << Utils::ToUtf8(messages.front());
+    for (std::size_t i = 0; i < books.size(); ++i)
+        EXPECT_FALSE(books[i]->IsModified()) << files[i] << " looked at";
+    Run(u"ChangeEach");
+    for (std::size_t i = 0; i < books.size(); ++i)
+        EXPECT_TRUE(books[i]->IsModified()) << files[i] << " changed";
+    Run(u"SaveEach");
+    for (std::size_t i = 0; i < books.size(); ++i)
+        EXPECT_FALSE(books[i]->IsModified()) << files[i] << " Saved = True";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "model/ConditionalFormatItems.h"
 #include "model/Hyperlink.h"
 #include "model/PrintSettings.h"
+#include "model/ProtectionOptions.h"
 #include "model/Rows.h"
 #include "model/ValidationRules.h"
 #include "model/Datasheet.h"
@@ -113,6 +114,22 @@ TEST_F(ChangeTrackingFixture, EditsMarkTheBookModified)
         {"shape moved", [&] { shape->SetAnchor(MakeShared<Anchors::OneCell>(3, 0, 3, 0)); }},
         {"shape added", [&] { sheet->GetShapes().Add(MakeShared<Shapes::Text>()); }},
         {"shape removed", [&] { sheet->GetShapes().RemoveAt(sheet->GetShapes().Count() - 1); }},
+        {"shape hidden", [&] { shape->SetVisible(false); }},
+        {"shape shown", [&] { shape->SetVisible(true); }},
+        {"page zoom", [&] { sheet->GetPageSetup().SetScale(55); }},
+        {"page order", [&] { sheet->GetPageSetup().SetOrder(PageSetup::OverThenDown); }},
+        {"page fit tall", [&] { sheet->GetPageSetup().SetFitToPagesTall(2); }},
+        {"page fit wide", [&] { sheet->GetPageSetup().SetFitToPagesWide(3); }},
+        {"page fit", [&] { sheet->GetPageSetup().SetFitToPage(true); }},
+        {"column breaks", [&] { sheet->GetPageSetup().SetColumnBreaks({2}); }},
+        {"sheet protected", [&] {
+             auto options = MakeShared<Protection::OptionsDatasheet>();
+             options->SetFlag(Protection::On, true);
+             sheet->SetProtection(options);
+         }},
+        {"protection allows sorting", [&] { sheet->GetProtection().SetFlag(Protection::Sorting, true); }},
+        {"protection password", [&] { sheet->GetProtection().SetPasswordHash(0xCE4A); }},
+        {"sheet unprotected", [&] { sheet->GetProtection().SetFlag(Protection::On, false); }},
     };
     for (const auto& [what, edit] : edits) {
         book->SetModified(false, true);
@@ -124,6 +141,25 @@ TEST_F(ChangeTrackingFixture, EditsMarkTheBookModified)
     app->answer = Application::AnswerCancel;
     EXPECT_FALSE(book->Close()) << "closing asks, and cancelling keeps the book";
     EXPECT_EQ(app->prompts.size(), 1u);
+}
+
+// A view's own aid drawn over the sheet (a validation prompt, a list's
+// button) names the sheet as its owner but is none of its shapes: moving it
+// with the active cell, showing and hiding it leave the book saved, so a
+// close asks nothing for a book only looked at.
+TEST_F(ChangeTrackingFixture, AShapeTheSheetDoesNotKeepLeavesTheBookSaved)
+{
+    auto aid = MakeShared<Shapes::Text>();
+    aid->SetOwner(sheet);
+    book->SetModified(false, true);
+    aid->SetAnchor(MakeShared<Anchors::OneCell>(3, 100, 2, 100));
+    aid->SetVisible(false);
+    aid->SetVisible(true);
+    aid->SetAnchor(MakeShared<Anchors::OneCell>(4, 100, 2, 100));
+    EXPECT_FALSE(book->IsModified());
+    aid->SetOwner(nullptr);
+    EXPECT_TRUE(book->Close());
+    EXPECT_TRUE(app->prompts.empty());
 }
 
 // A deep clear unmarks every cell and row, wherever the grid keeps them:

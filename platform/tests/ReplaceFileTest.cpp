@@ -14,9 +14,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -169,6 +171,133 @@ TEST_F(ReplaceFileFolder, ASaveThroughALinkWritesWhereTheLinkPoints)
         EXPECT_EQ(Read(c.written), "new");
         EXPECT_EQ(Read(link), "new");
     }
+}
+
+// A save through a loop of links (a to b to a, or a link to itself) has no
+// file to write: it fails with the system's own "too many levels of
+// symbolic links", leaves every link of the loop as it was and no temporary
+// behind, instead of renaming the book over one of the links.
+TEST_F(ReplaceFileFolder, ASaveThroughALoopOfLinksIsRefused)
+{
+    fs::create_symlink("b.xlsx", folder + "/a.xlsx");
+    fs::create_symlink("a.xlsx", folder + "/b.xlsx");
+    fs::create_symlink("self.xlsx", folder + "/self.xlsx");
+    for (const char* name : {"a.xlsx", "b.xlsx", "self.xlsx"}) {
+        SCOPED_TRACE(name);
+        const int error =
+            Platform::ReplaceFileWith(folder + "/" + name, [&](int descriptor) { return WriteText(descriptor, "new"); });
+        EXPECT_EQ(error, ELOOP) << std::strerror(error);
+        EXPECT_EQ(fs::read_symlink(folder + "/a.xlsx").string(), "b.xlsx");
+        EXPECT_EQ(fs::read_symlink(folder + "/b.xlsx").string(), "a.xlsx");
+        EXPECT_EQ(fs::read_symlink(folder + "/self.xlsx").string(), "self.xlsx");
+        EXPECT_EQ(Names(), (std::set<std::string>{"a.xlsx", "b.xlsx", "self.xlsx"}));
+    }
+}
+
+// A chain as long as the system follows (40 links, relative, each in a
+// folder of its own) is no loop: the save writes the file at its end and
+// every link stays; one link more is refused as the system refuses it.
+TEST_F(ReplaceFileFolder, ALongChainOfLinksIsWrittenThroughUpToTheSystemsLimit)
+{
+    for (const int links : {40, 41}) {
+        SCOPED_TRACE(links);
+        const std::string chain = folder + "/chain" + std::to_string(links);
+        fs::create_directories(chain);
+        for (int i = 0; i < links; ++i) {
+            fs::create_directories(chain + "/" + std::to_string(i));
+            fs::create_symlink("../" + std::to_string(i + 1) + "/book.xlsx",
+                               chain + "/" + std::to_string(i) + "/book.xlsx");
+        }
+        fs::create_directories(chain + "/" + std::to_string(links));
+        const std::string end = chain + "/" + std::to_string(links) + "/book.xlsx";
+        std::ofstream(end) << "old";
+        const int error =
+            Platform::ReplaceFileWith(chain + "/0/book.xlsx", [&](int descriptor) { return WriteText(descriptor, "new"); });
+        EXPECT_EQ(error, links == 40 ? 0 : ELOOP) << std::strerror(error);
+        EXPECT_EQ(Read(end), links == 40 ? "new" : "old");
+        EXPECT_TRUE(fs::is_symlink(chain + "/0/book.xlsx"));
+        const auto entries = std::distance(fs::directory_iterator(chain + "/" + std::to_string(links)), {});
+        EXPECT_EQ(entries, 1) << "a temporary was left beside the file";
+    }
+}
+
+// Two copies of the program save one book: the first is still writing its
+// temporary, last written long before the second save started (a big book
+// written slowly), when the second ends and cleans up. The first's
+// temporary is no killed save's: it stays, and the first save then puts
+// its file in place.
+TEST_F(ReplaceFileFolder, AnotherProcessesSaveAtWorkKeepsItsTemporary)
+{
+    const std::string target = folder + "/book.xlsx";
+    std::ofstream(target) << "old";
+    int written[2], resume[2];
+    ASSERT_EQ(::pipe(written), 0);
+    ASSERT_EQ(::pipe(resume), 0);
+    const pid_t first = ::fork();
+    if (first == 0) {
+        const int error = Platform::ReplaceFileWith(target, [&](int descriptor) {
+            const int wrote = WriteText(descriptor, "first");
+            const struct timespec hourAgo[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+            ::futimens(descriptor, hourAgo);
+            char go = 0;
+            (void)!::write(written[1], "w", 1);
+            (void)!::read(resume[0], &go, 1);
+            return wrote;
+        });
+        ::_exit(error == 0 ? 0 : 1);
+    }
+    char seen = 0;
+    ASSERT_EQ(::read(written[0], &seen, 1), 1);
+    EXPECT_EQ(Names().size(), 2u) << "the first save's temporary is there";
+    EXPECT_EQ(Platform::ReplaceFileWith(target, [&](int descriptor) { return WriteText(descriptor, "second"); }), 0);
+    EXPECT_EQ(Names().size(), 2u) << "the first save's temporary stays";
+    EXPECT_EQ(Read(target), "second");
+    (void)!::write(resume[1], "r", 1);
+    int status = -1;
+    ::waitpid(first, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first save failed";
+    EXPECT_EQ(Read(target), "first");
+    EXPECT_EQ(Names(), (std::set<std::string>{"book.xlsx"}));
+    for (const int end : {written[0], written[1], resume[0], resume[1]})
+        ::close(end);
+}
+
+// A save killed while it writes, after starting a program that outlives it
+// (a program run from a macro, a helper a library starts): the program gets
+// none of the save's files, so it holds no lock on the temporary left
+// behind, and the next save removes that temporary as a killed save's.
+TEST_F(ReplaceFileFolder, AKilledSavesTemporaryIsRemovedWhileAProgramItStartedRuns)
+{
+    const std::string target = folder + "/book.xlsx";
+    std::ofstream(target) << "old";
+    int feed[2];
+    ASSERT_EQ(::pipe2(feed, O_CLOEXEC), 0);
+    const pid_t saver = ::fork();
+    if (saver == 0) {
+        Platform::ReplaceFileWith(target, [&](int descriptor) {
+            WriteText(descriptor, "half");
+            const struct timespec hourAgo[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+            ::futimens(descriptor, hourAgo);
+            if (::fork() == 0) {
+                // Runs until the test closes its end of the feed.
+                ::dup2(feed[0], 0);
+                ::execl("/bin/cat", "cat", static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            ::_exit(9); // killed before the rename
+            return 0;
+        });
+        ::_exit(1);
+    }
+    ::close(feed[0]);
+    int status = -1;
+    ::waitpid(saver, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9);
+    EXPECT_EQ(Names().size(), 2u) << "the killed save's temporary is left";
+    EXPECT_EQ(Platform::ReplaceFileWith(target, [&](int descriptor) { return WriteText(descriptor, "next"); }), 0);
+    EXPECT_EQ(Names(), (std::set<std::string>{"book.xlsx"}));
+    EXPECT_EQ(Read(target), "next");
+    ::close(feed[1]);
 }
 
 } // namespace

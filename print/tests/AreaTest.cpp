@@ -353,7 +353,7 @@ TEST_F(AreaTest, AScaleTruncatesEachColumn)
     sheet->GetColumns().SetWidth(0, 0, 1000);
     sheet->GetColumns().SetWidth(1, 1, 333);
     Put("B1", 1.0);
-    sheet->GetPageSetup().scale = 75;
+    sheet->GetPageSetup().SetScale(75);
     auto area = Compiled();
     EXPECT_EQ(area->RangeRect(_st_range::FromText("A1")).right, 750);
     const CRect b = area->RangeRect(_st_range::FromText("B1"));
@@ -378,7 +378,7 @@ TEST_F(AreaTest, PagesExistWhereSomethingIsDrawnAndCountDownThenAcrossOrAcrossTh
     auto area = Compiled();
     ASSERT_EQ(area->PageCount(), 4u) << "the empty pages between do not exist";
     EXPECT_EQ(corners(*area), (std::vector<std::pair<int, int>>{a1, a60, v2, v60})) << "down, then across";
-    sheet->GetPageSetup().order = Spreadsheet::PageSetup::OverThenDown;
+    sheet->GetPageSetup().SetOrder(Spreadsheet::PageSetup::OverThenDown);
     EXPECT_EQ(corners(*Compiled()), (std::vector<std::pair<int, int>>{a1, v2, a60, v60})) << "across, then down";
 }
 
@@ -600,7 +600,7 @@ TEST_F(AreaTest, AShapeIsDrawnByItsViewAtItsAnchor)
     EXPECT_DOUBLE_EQ(CFilledShapeView::paintedZoom, 1.0);
 
     // Scaled printouts draw shapes at their scale.
-    sheet->GetPageSetup().scale = 50;
+    sheet->GetPageSetup().SetScale(50);
     auto half = Compiled();
     EXPECT_DOUBLE_EQ(CFilledShapeView::paintedZoom, 0.5);
     CKeepingContext scaled;

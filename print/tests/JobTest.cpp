@@ -240,7 +240,7 @@ TEST_F(JobTest, AScaleOutsideTheRangePrintsAsTheNearestItTakes)
     Put(*sheet, "A1", u"first");
     Put(*sheet, "C30", u"last");
     const auto pagesAt = [&](std::int32_t scale) {
-        sheet->GetPageSetup().scale = scale;
+        sheet->GetPageSetup().SetScale(scale);
         target.pages.clear();
         Print(Spreadsheet::Print::Source::Sheet(sheet.Get()));
         std::u16string all;

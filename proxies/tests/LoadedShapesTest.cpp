@@ -76,7 +76,7 @@ TEST(ShapePrint, AButtonsCaptionAndATextBoxsTextArePrintedAtEveryScale)
     // paper's rectangles either way.
     for (const int scale : {100, 60}) {
         SCOPED_TRACE(scale);
-        sheet->GetPageSetup().scale = scale;
+        sheet->GetPageSetup().SetScale(scale);
         PrintLib::CPrinter job(std::vector<PrintLib::CPrinterInfo>{});
         job.AddSource(CstSharedPtr<PrintLib::CPrintSource>(new PrintLib::CPrintSourceSheet(sheet)));
         ASSERT_GT(job.PageCount(), 0u);

@@ -349,8 +349,8 @@ void ApplyPageSetup(Spreadsheet::Datasheet& datasheet, const CSubstream& substre
             setup.SetColumnBreaks(BreakStarts(*record, LastBiffColumn));
         else if (record->id == SetupId && record->body.size() >= 12)
             // fLeftToRight, bit 0 of the options after five 16-bit fields.
-            setup.order = record->body[10] & 1 ? Spreadsheet::PageSetup::OverThenDown
-                                               : Spreadsheet::PageSetup::DownThenOver;
+            setup.SetOrder(record->body[10] & 1 ? Spreadsheet::PageSetup::OverThenDown
+                                                : Spreadsheet::PageSetup::DownThenOver);
     }
 }
 

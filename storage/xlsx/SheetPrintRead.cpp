@@ -134,13 +134,13 @@ void Load::ReadPageSetup(const CElement& root, Spreadsheet::Sheet& sheet)
         page.SetFitToPagesTall(XlsxPages(setup, "fitToHeight"));
         page.SetFitToPagesWide(XlsxPages(setup, "fitToWidth"));
         const auto scale = Xml::ToInteger(setup.AttributeOr(NoNs, "scale", "100"));
-        page.scale = scale && *scale >= 10 && *scale <= 400 ? static_cast<int32_t>(*scale) : 100;
+        page.SetScale(scale && *scale >= 10 && *scale <= 400 ? static_cast<int32_t>(*scale) : 100);
         const auto paper = Xml::ToInteger(setup.AttributeOr(NoNs, "paperSize", "1"));
         settings.format = paper && *paper >= 0 && *paper <= 0xFFFF ? static_cast<int32_t>(*paper) : 1;
         settings.customWidth = 0;
         settings.customHeight = 0;
-        page.order = setup.AttributeOr(NoNs, "pageOrder") == "overThenDown" ? Spreadsheet::PageSetup::OverThenDown
-                                                                             : Spreadsheet::PageSetup::DownThenOver;
+        page.SetOrder(setup.AttributeOr(NoNs, "pageOrder") == "overThenDown" ? Spreadsheet::PageSetup::OverThenDown
+                                                                              : Spreadsheet::PageSetup::DownThenOver);
     }
     // The sheet's last row and column start no page after them.
     constexpr int64_t kLastRow = 1048575;

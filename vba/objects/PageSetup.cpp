@@ -88,7 +88,7 @@ bool CPageSetup::GetProperty(const std::u16string& name, _st_variant& result)
     if (PageSetupMemberIs(name, u"FitToPage")) {
         result = setup.FitToPage();
     } else if (PageSetupMemberIs(name, u"Zoom")) {
-        result = static_cast<double>(setup.scale);
+        result = static_cast<double>(setup.Scale());
     } else if (PageSetupMemberIs(name, u"PrintArea")) {
         const Spreadsheet::DefinedName* area = FindPrintArea(m_sheet->GetNames());
         result = area ? PrintAreaText(area->Value()) : std::u16string();
@@ -113,7 +113,7 @@ bool CPageSetup::SetProperty(const std::u16string& name, const _st_variant& valu
         // Printing cannot scale outside 10..400 percent.
         if (!(zoom >= 10 && zoom <= 400))
             return RaiseMemberError(u"PageSetup::Zoom: Invalid argument"), true;
-        setup.scale = static_cast<std::int32_t>(zoom);
+        setup.SetScale(static_cast<std::int32_t>(zoom));
     } else if (PageSetupMemberIs(name, u"PrintArea")) {
         if (!read.IsString() && !read.IsEmpty())
             return RaiseMemberError(u"PageSetup::PrintArea: Invalid argument"), true;

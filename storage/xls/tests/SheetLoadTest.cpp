@@ -1217,7 +1217,7 @@ TEST_F(XlsSheetLoad, PageBreaksAndThePageOrderAreReadWithinTheirRecords)
     const Spreadsheet::PageSetup& loaded = LoadSheet(Join({settings, NumberAt(0, 0, 1)})).GetPageSetup();
     EXPECT_EQ(loaded.RowBreaks(), std::vector<std::int32_t>{30});
     EXPECT_TRUE(loaded.ColumnBreaks().empty());
-    EXPECT_EQ(loaded.order, Spreadsheet::PageSetup::OverThenDown);
+    EXPECT_EQ(loaded.Order(), Spreadsheet::PageSetup::OverThenDown);
 }
 
 } // namespace

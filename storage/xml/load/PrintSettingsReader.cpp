@@ -272,11 +272,11 @@ void ReadPageSetup(Parser& parser, Spreadsheet::Sheet& sheet)
             else if (name.EqualsNoCase("fitToWidth"))
                 setup.SetFitToPagesWide(value.ToInt());
             else if (name.EqualsNoCase("scale"))
-                setup.scale = value.ToInt();
+                setup.SetScale(value.ToInt());
             else if (name.EqualsNoCase("order"))
-                setup.order = value.ToInt() == Spreadsheet::PageSetup::OverThenDown
-                                  ? Spreadsheet::PageSetup::OverThenDown
-                                  : Spreadsheet::PageSetup::DownThenOver;
+                setup.SetOrder(value.ToInt() == Spreadsheet::PageSetup::OverThenDown
+                                   ? Spreadsheet::PageSetup::OverThenDown
+                                   : Spreadsheet::PageSetup::DownThenOver);
         }
         // RowBreak and ColumnBreak: the first row (column) of a new page.
         void OnChild(Utils::CStringRef name) override

@@ -151,10 +151,10 @@ void WritePageSetup(Writer& writer, const Spreadsheet::Sheet& sheet)
         writer.WriteAttribute("fitToPage", setup.FitToPage());
         if (setup.FitToPagesWide() != Spreadsheet::PageSetup::None)
             writer.WriteAttribute("fitToWidth", setup.FitToPagesWide());
-        if (setup.scale != -1)
-            writer.WriteAttribute("scale", setup.scale);
-        if (setup.order != Spreadsheet::PageSetup::DownThenOver)
-            writer.WriteAttribute("order", setup.order);
+        if (setup.Scale() != -1)
+            writer.WriteAttribute("scale", setup.Scale());
+        if (setup.Order() != Spreadsheet::PageSetup::DownThenOver)
+            writer.WriteAttribute("order", setup.Order());
     }, [&] {
         for (const std::int32_t row : setup.RowBreaks())
             writer.WriteElement("RowBreak", [&] { writer.WriteAttribute("at", row); });

@@ -181,6 +181,12 @@ TEST_F(VbaBookChanges, EveryChangeASaveKeepsMarksTheBookChanged)
         {"row hidden", "Rows(4).Hidden = True"},
         {"column hidden", "Columns(3).Hidden = True"},
         {"page setup", "Sheet1.PageSetup.FitToPage = True"},
+        {"page zoom", "Sheet1.PageSetup.Zoom = 55"},
+        {"sheet protected", "Sheet1.Protect \"pw\""},
+        {"selection restricted", "Sheet1.EnableSelection = 1"},
+        {"sheet unprotected", "Sheet1.Unprotect \"pw\""},
+        {"shape hidden", "Sheet1.Shapes(1).Visible = False"},
+        {"shape shown", "Sheet1.Shapes(1).Visible = True"},
         {"sheet added", "Sheets.Add"},
         {"sheet deleted", "Sheets(\"Data\").Delete"},
         {"cell", "Range(\"A9\").Value = 1"},
@@ -196,7 +202,10 @@ TEST_F(VbaBookChanges, EveryChangeASaveKeepsMarksTheBookChanged)
         expected += std::string(what) + " 0 False\n";
     }
     code += "End Sub\n";
-    Load(code);
+    std::string xml = BookXml(code);
+    const std::string sheet1 = "visibility=\"521061C061D563\">";
+    xml.insert(xml.find(sheet1) + sheet1.size(), "<Shapes><Button id=\"1\" name=\"Btn\" /></Shapes>");
+    LoadXml(xml);
     EXPECT_EQ(Run("Main"), expected);
 }
 

@@ -140,6 +140,9 @@ TEST_F(VbaSheetProtection, SavedBookKeepsBitsAndVerifier)
     const std::uint32_t flags = Flags();
     const std::vector<std::uint8_t> bytes = XmlStorage::CStorage::Write(*book, false);
     const Spreadsheet::SharedPtr<Spreadsheet::Book> saved = book;
+    // Written as a save writes it: the protection changed is saved, and the
+    // close asks nothing.
+    saved->SetModified(false, true);
     LoadXml(std::string(bytes.begin(), bytes.end()));
     saved->Close();
     EXPECT_EQ(Flags(), flags);

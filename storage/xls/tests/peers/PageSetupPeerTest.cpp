@@ -106,8 +106,8 @@ TEST_F(XlsPageSetupPeers, XlwtPageBreaksLoadAsXlrdReadsThemWithThePageOrder)
         ours += XlsBreaksLine(*book->GetSheets().Item(i));
     EXPECT_EQ(ours, *expected);
     using Order = Spreadsheet::PageSetup::PageOrder;
-    EXPECT_EQ(book->GetSheets().Item(std::uint32_t{0})->GetPageSetup().order, Order::OverThenDown);
-    EXPECT_EQ(book->GetSheets().Item(std::uint32_t{2})->GetPageSetup().order, Order::DownThenOver);
+    EXPECT_EQ(book->GetSheets().Item(std::uint32_t{0})->GetPageSetup().Order(), Order::OverThenDown);
+    EXPECT_EQ(book->GetSheets().Item(std::uint32_t{2})->GetPageSetup().Order(), Order::DownThenOver);
 }
 
 } // namespace XlsTesting

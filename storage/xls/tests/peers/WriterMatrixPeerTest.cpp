@@ -273,7 +273,7 @@ TEST_F(XlsWriterMatrixPeers, EveryWritersRecordOrderLoadsAndSavesWhatXlrdReads)
         // The note, the validation, the conditional format and the chart
         // are kept, not shown: the open's message says so.
         // The sheet's own page order, not its chart's.
-        EXPECT_EQ(FirstSheet(*book).GetPageSetup().order, Spreadsheet::PageSetup::OverThenDown);
+        EXPECT_EQ(FirstSheet(*book).GetPageSetup().Order(), Spreadsheet::PageSetup::OverThenDown);
         const WbLib::CLoadNotes* notes = WbLib::LoadNotesOf(*book);
         ASSERT_NE(notes, nullptr);
         EXPECT_NE(Utils::ToUtf8(notes->Message()).find("kept for the save but neither shown nor applied"),

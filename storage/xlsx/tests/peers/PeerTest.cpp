@@ -1309,7 +1309,7 @@ std::string XlsxPeerBreaksLine(Spreadsheet::Sheet& sheet)
         return text + "]";
     };
     return Utils::ToUtf8(sheet.Name()) + " " + list(setup.RowBreaks()) + " " + list(setup.ColumnBreaks()) + " " +
-           (setup.order == Spreadsheet::PageSetup::OverThenDown ? "overThenDown" : "downThenOver") + "\n";
+           (setup.Order() == Spreadsheet::PageSetup::OverThenDown ? "overThenDown" : "downThenOver") + "\n";
 }
 
 } // namespace

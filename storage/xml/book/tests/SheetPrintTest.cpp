@@ -65,8 +65,8 @@ protected:
         sheet.GetPageSetup().SetFitToPage(true);
         sheet.GetPageSetup().SetFitToPagesWide(1);
         sheet.GetPageSetup().SetFitToPagesTall(3);
-        sheet.GetPageSetup().scale = 75;
-        sheet.GetPageSetup().order = Spreadsheet::PageSetup::OverThenDown;
+        sheet.GetPageSetup().SetScale(75);
+        sheet.GetPageSetup().SetOrder(Spreadsheet::PageSetup::OverThenDown);
         sheet.GetPageSetup().SetRowBreaks({20, 50});
         sheet.GetPageSetup().SetColumnBreaks({4});
 
@@ -189,7 +189,7 @@ TEST_F(XmlBookSheetParts, PageSetupWritesFittingOnlyWhenSetAndKeepsWhatItLeavesO
     EXPECT_EQ(SheetChild(*book, "PageSetup"), "<PageSetup fitToPage=\"0\" scale=\"100\" />");
     setup.SetFitToPagesTall(2);
     setup.SetFitToPage(true);
-    setup.scale = 80;
+    setup.SetScale(80);
     EXPECT_EQ(SheetChild(*book, "PageSetup"), "<PageSetup fitToHeight=\"2\" fitToPage=\"1\" scale=\"80\" />");
 
     auto read = LoadText(WithSheet1("<PageSetup fitToWidth=\"3\" fitToPage=\"true\" />"));
@@ -197,7 +197,7 @@ TEST_F(XmlBookSheetParts, PageSetupWritesFittingOnlyWhenSetAndKeepsWhatItLeavesO
     EXPECT_FALSE(got.FitToPage()) << "only a value starting with 1 is true";
     EXPECT_EQ(got.FitToPagesWide(), 3);
     EXPECT_EQ(got.FitToPagesTall(), Spreadsheet::PageSetup::None);
-    EXPECT_EQ(got.scale, 100);
+    EXPECT_EQ(got.Scale(), 100);
 }
 
 TEST_F(XmlBookSheetParts, PageSetupCarriesTheManualBreaksAndThePageOrder)
@@ -206,7 +206,7 @@ TEST_F(XmlBookSheetParts, PageSetupCarriesTheManualBreaksAndThePageOrder)
     Spreadsheet::PageSetup& setup = Sheet1(*book).GetPageSetup();
     setup.SetRowBreaks({50, 20});
     setup.SetColumnBreaks({4});
-    setup.order = Spreadsheet::PageSetup::OverThenDown;
+    setup.SetOrder(Spreadsheet::PageSetup::OverThenDown);
     EXPECT_EQ(SheetChild(*book, "PageSetup"), "<PageSetup fitToPage=\"0\" scale=\"100\" order=\"1\"><RowBreak at=\"20\" />"
                                               "<RowBreak at=\"50\" /><ColumnBreak at=\"4\" /></PageSetup>");
 
@@ -216,7 +216,7 @@ TEST_F(XmlBookSheetParts, PageSetupCarriesTheManualBreaksAndThePageOrder)
     const Spreadsheet::PageSetup& got = Sheet1(*read).GetPageSetup();
     EXPECT_EQ(got.RowBreaks(), std::vector<std::int32_t>{9});
     EXPECT_TRUE(got.ColumnBreaks().empty());
-    EXPECT_EQ(got.order, Spreadsheet::PageSetup::DownThenOver);
+    EXPECT_EQ(got.Order(), Spreadsheet::PageSetup::DownThenOver);
 }
 
 TEST_F(XmlBookSheetParts, HeadersAndFootersKeepTheirItemsInOrder)
@@ -408,8 +408,8 @@ TEST_F(XmlBookSheetParts, PrintedSheetSurvivesLoadAndSave)
     EXPECT_EQ(got.GetPageSettings().customHeight, 12000);
     EXPECT_EQ(got.GetPageSettings().margins.header, 250);
     EXPECT_EQ(got.GetPageSetup().FitToPagesTall(), 3);
-    EXPECT_EQ(got.GetPageSetup().scale, 75);
-    EXPECT_EQ(got.GetPageSetup().order, Spreadsheet::PageSetup::OverThenDown);
+    EXPECT_EQ(got.GetPageSetup().Scale(), 75);
+    EXPECT_EQ(got.GetPageSetup().Order(), Spreadsheet::PageSetup::OverThenDown);
     EXPECT_EQ(got.GetPageSetup().RowBreaks(), (std::vector<std::int32_t>{20, 50}));
     EXPECT_EQ(got.GetPageSetup().ColumnBreaks(), std::vector<std::int32_t>{4});
     EXPECT_FALSE(got.GetHeaders().alignWithMargins);
