@@ -476,18 +476,31 @@ const XlsmRelation* XlsmRelations::Find(std::u16string_view id) const
 // the sheets relate, so that those formulas wait for them.
 void CXlsmStgLoader::NoteLaterTables()
 {
+    std::set<std::u16string> seen;
     for (const SheetEntry& entry : sheets) {
         if (entry.part.empty() || !dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(entry.index)))
             continue;
-        XlsmRelations map;
-        ReadRelations(entry.part, map);
-        for (const auto& [id, relation] : map) {
-            if (!Xlsm::Xml::EqualsNoCase(Xlsm::Xml::Narrow(relation.typeName), "table"))
-                continue;
-            const std::u16string path = Xlsm::ResolveTarget(entry.part, relation.target);
-            const auto part = path.empty() ? nullptr : ReadFilledXmlPart(path);
-            if (const Xlsm::Xml::CElement root = part ? part->Root(Xlsm::Xml::MainNs, "table") : Xlsm::Xml::CElement())
-                laterTables.insert(Utils::ToUpper(Xlsm::Xml::Wide(root.AttributeOr(Xlsm::Xml::NoNs, "name"))));
+        // Only a look ahead: a part it cannot read is reported, or left
+        // unread, by the sheet's own load, as it was before the look.
+        try {
+            XlsmRelations map;
+            ReadRelations(entry.part, map);
+            for (const auto& [id, relation] : map) {
+                if (!Xlsm::Xml::EqualsNoCase(Xlsm::Xml::Narrow(relation.typeName), "table"))
+                    continue;
+                const std::u16string path = Xlsm::ResolveTarget(entry.part, relation.target);
+                // Each part once, however many relationships name it.
+                if (path.empty() || !seen.insert(Utils::ToUpper(path)).second)
+                    continue;
+                try {
+                    const auto part = ReadFilledXmlPart(path);
+                    if (const Xlsm::Xml::CElement root =
+                            part ? part->Root(Xlsm::Xml::MainNs, "table") : Xlsm::Xml::CElement())
+                        laterTables.insert(Utils::ToUpper(Xlsm::Xml::Wide(root.AttributeOr(Xlsm::Xml::NoNs, "name"))));
+                } catch (const Serialization::CException&) {
+                }
+            }
+        } catch (const Serialization::CException&) {
         }
     }
 }

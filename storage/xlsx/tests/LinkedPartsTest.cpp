@@ -159,6 +159,45 @@ TEST_F(XlsxLinkedParts, DamagedTablePartFailsWithThePartsName)
         << Xlsm::Xml::Narrow(messages->back());
 }
 
+// Tables' names are looked for before any sheet is read, so that formulas
+// naming a later sheet's table wait for it. That look changes nothing the
+// sheets' own load reads: a part only a relationship names (no tablePart of
+// the sheet lists it) is still left unread, whatever it holds, and the book
+// loads as it did.
+TEST_F(XlsxLinkedParts, TablePartsNoSheetListsAreLeftUnread)
+{
+    const struct {
+        const char* what;
+        std::string target, part;
+    } cases[] = {
+        {"damaged XML", "../tables/t.xml", "<table id=\"1\" name=\"x\"><tableColumns><tableColumn name/>"},
+        {"a missing part", "../tables/none.xml", ""},
+        {"the sheet itself", "sheet1.xml", ""},
+        {"a table of the same name as a defined name", "../tables/t.xml",
+         MainPart("table", " id=\"1\" name=\"Rate\" ref=\"C1:C2\"", "<tableColumns count=\"1\"><tableColumn id=\"1\" "
+                  "name=\"Q\"/></tableColumns>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Entries extra;
+        if (!c.part.empty())
+            extra.push_back({"xl/tables/t.xml", c.part});
+        auto book = Load(OneSheetBook("<sheetData><row r=\"1\"><c r=\"A1\"><v>7</v></c><c r=\"B1\"><f>A1*2+Rate</f>"
+                                      "<v>0</v></c></row></sheetData>",
+                                      LinkedRel("rId1", "table", c.target) +
+                                          LinkedRel("rId2", "table", "../tables/t.xml"),
+                                      "<sheetData/>", "<definedNames><definedName name=\"Rate\">3</definedName></definedNames>"),
+                         extra);
+        ASSERT_TRUE(book);
+        ASSERT_TRUE(Failures().empty()) << Xlsm::Xml::Narrow(Failures().front());
+        EXPECT_EQ(LinkedSheet(*book).GetTables().Count(), 0u);
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        const Spreadsheet::Cell* cell = LinkedSheet(*book).FindCell(0, 1);
+        ASSERT_TRUE(cell && cell->HasFormula());
+        EXPECT_EQ(cell->Value().ToString(), u"17");
+    }
+}
+
 TEST_F(XlsxLinkedParts, CommentsWithAuthorsAndRuns)
 {
     const std::string rels = LinkedRel("rId5", "comments", "../comments1.xml") +
