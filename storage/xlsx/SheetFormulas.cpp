@@ -244,17 +244,52 @@ bool CallsMissingNewerFunction(std::u16string_view formula)
     return false;
 }
 
+namespace {
+
+// The characters that end a name in a formula, as the formula lexer has
+// them, and those no table's name holds (a word after them is looked at).
+bool EndsName(char16_t c)
+{
+    switch (c) {
+    case u'@': case u'"': case u'!': case u'\'': case u']': case u'#':
+    case u' ': case u'\n': case u'\r': case u'\t': case u'+': case u'-': case u'*': case u'/': case u'(': case u')':
+    case u'{': case u'}': case u',': case u';': case u'=': case u'&': case u'<': case u'>': case u'^': case u':':
+    case u'[': case u'%':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether a word of the text, between the characters that end a name, is
+// one of the upper-cased words: one look-up a word, however many there are.
+bool HasWordOf(std::u16string_view text, const std::set<std::u16string>& words)
+{
+    std::u16string word;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = start;
+        while (end < text.size() && !EndsName(text[end]))
+            ++end;
+        if (end > start) {
+            word.assign(text.substr(start, end - start));
+            for (char16_t& c : word)
+                c = ::Utils::ToUpper(c);
+            if (words.contains(word))
+                return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
 bool NamesTableNotHeld(const Spreadsheet::Book& book, std::u16string_view formula,
                        const std::set<std::u16string>& laterTables)
 {
     const size_t open = formula.find(u'[');
     const bool bracketed = open != std::u16string_view::npos && open != 0;
-    bool bare = false;
-    if (!laterTables.empty()) {
-        const std::u16string upper = ::Utils::ToUpper(formula);
-        bare = std::any_of(laterTables.begin(), laterTables.end(),
-                           [&](const std::u16string& name) { return upper.find(name) != std::u16string::npos; });
-    }
+    const bool bare = !laterTables.empty() && HasWordOf(formula, laterTables);
     if (!bracketed && !bare)
         return false;
     const std::string text = Xml::Narrow(formula);
