@@ -3,7 +3,8 @@
 // number (through the whole File Open); n sheets, each with a name of its own and formulas over its cells and that name; n
 // one-column tables on one sheet, each column holding formulas over the
 // cells above; n sheets with one table each, summed by structured
-// references from a first sheet; one table of n columns, each summed
+// references from a first sheet; 100n formulas before n sheets of
+// tables; one table of n columns, each summed
 // by its name; and n tables a file gave one name, each column summing it. The load of 4n should cost under six times
 // the load of n; the "growth" counter of each run is its processor time
 // against the smallest run's.
@@ -210,6 +211,23 @@ CBookParts TablesOnSheets(int n)
     return parts;
 }
 
+// A first sheet of 100n formulas over its own cells, n of them counting a
+// table's rows by its bare name, before n sheets with one table each: the
+// names of tables still to come are looked for in every formula.
+CBookParts FormulasBeforeTables(int n)
+{
+    CBookParts parts = TablesOnSheets(n);
+    std::string rows;
+    for (int k = 0; k < 100 * n; ++k) {
+        const std::string r = std::to_string(k + 1);
+        rows += "<row r=\"" + r + "\">" + Cell("A" + r, "<v>" + r + "</v>") +
+                Cell("B" + r, "<f>A" + r + "*2+ROUND(A" + r + "/3,1)</f>") +
+                (k < n ? Cell("C" + r, "<f>ROWS(T" + r + ")</f>") : std::string()) + "</row>";
+    }
+    parts.sheets[0].sheetData = rows;
+    return parts;
+}
+
 // n one-column tables side by side on one sheet, all given one name by
 // the file (the first by place is the one meant), each column summing that
 // name's column two rows below.
@@ -284,6 +302,7 @@ SHEETS_TABLES_LOAD(SheetsWithNames, SheetsWithNames, 1000);
 SHEETS_TABLES_LOAD(TablesWithFormulas, TablesWithFormulas, 1000);
 SHEETS_TABLES_LOAD(TablesOnSheets, TablesOnSheets, 500);
 SHEETS_TABLES_LOAD(WideTable, WideTable, 4000);
+SHEETS_TABLES_LOAD(FormulasBeforeTables, FormulasBeforeTables, 250);
 SHEETS_TABLES_LOAD(TablesOfOneName, TablesOfOneName, 500);
 
 } // namespace xlsx_sheets_and_tables_bench

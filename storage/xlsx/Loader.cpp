@@ -471,8 +471,43 @@ const XlsmRelation* XlsmRelations::Find(std::u16string_view id) const
     return &m_byId.find(folded->second)->second;
 }
 
+// Each sheet's tables are read with the sheet, after the formulas of the
+// sheets before it: their names are known beforehand, from the table parts
+// the sheets relate, so that those formulas wait for them.
+void CXlsmStgLoader::NoteLaterTables()
+{
+    std::set<std::u16string> seen;
+    for (const SheetEntry& entry : sheets) {
+        if (entry.part.empty() || !dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(entry.index)))
+            continue;
+        // Only a look ahead: a part it cannot read is reported, or left
+        // unread, by the sheet's own load, as it was before the look.
+        try {
+            XlsmRelations map;
+            ReadRelations(entry.part, map);
+            for (const auto& [id, relation] : map) {
+                if (!Xlsm::Xml::EqualsNoCase(Xlsm::Xml::Narrow(relation.typeName), "table"))
+                    continue;
+                const std::u16string path = Xlsm::ResolveTarget(entry.part, relation.target);
+                // Each part once, however many relationships name it.
+                if (path.empty() || !seen.insert(Utils::ToUpper(path)).second)
+                    continue;
+                try {
+                    const auto part = ReadFilledXmlPart(path);
+                    if (const Xlsm::Xml::CElement root =
+                            part ? part->Root(Xlsm::Xml::MainNs, "table") : Xlsm::Xml::CElement())
+                        laterTables.insert(Utils::ToUpper(Xlsm::Xml::Wide(root.AttributeOr(Xlsm::Xml::NoNs, "name"))));
+                } catch (const Serialization::CException&) {
+                }
+            }
+        } catch (const Serialization::CException&) {
+        }
+    }
+}
+
 void CXlsmStgLoader::LoadSheets()
 {
+    NoteLaterTables();
     std::vector<std::pair<Spreadsheet::Sheet*, std::u16string>> codeNames;
     for (const SheetEntry& entry : sheets) {
         relations.clear();
@@ -518,13 +553,24 @@ void CXlsmStgLoader::RunDeferredFormulas()
     deferred.clear();
     for (const DeferredCell& at : deferredCells) {
         Spreadsheet::Cell* cell = at.sheet->FindCell(at.row, at.column);
-        if (!cell || cell->HasFormula() || cell->UnreadFormula().empty())
+        // An array formula waits over its range, its text with its first cell.
+        Spreadsheet::ArrayFormula* array = at.array.Get();
+        // (one the sheet let go meanwhile is left as it is).
+        if (!cell || (array ? array->Index() == Spreadsheet::ArrayFormula::NoIndex : cell->HasFormula()) ||
+            cell->UnreadFormula().empty())
             continue;
         const std::u16string text(cell->UnreadFormula());
         try {
-            cell->SetFormula(text);
+            if (array)
+                array->SetFormula(text);
+            else
+                cell->SetFormula(text);
         } catch (const Spreadsheet::Exception& refused) {
             book.GetConsole().WriteLine(refused.Message());
+        }
+        if (array && array->FormulaIndex() != Spreadsheet::ArrayFormula::NoFormula) {
+            cell->SetUnreadFormula({});
+            continue;
         }
         // Compiled, it dropped the kept text; refused, it keeps it.
         if (cell->HasFormula())

@@ -8,6 +8,7 @@
 
 #include "foundation/SharedPtr.h"
 #include "foundation/Variant.h"
+#include "model/ArrayFormulas.h"
 #include "model/Names.h"
 #include "model/RichText.h"
 #include "platform/Zip.h"
@@ -129,11 +130,13 @@ public:
         std::u16string formula;
     };
     // A cell whose formula names a table the book does not hold yet (one of
-    // a later sheet): it keeps its text and the file's value until every
-    // sheet's tables are in, then is compiled.
+    // a later sheet), or the first cell of such an array formula: it keeps
+    // its text and the file's value until every sheet's tables are in, then
+    // is compiled.
     struct DeferredCell {
         Spreadsheet::Datasheet* sheet;
         int32_t row, column;
+        Spreadsheet::SharedPtr<Spreadsheet::ArrayFormula> array = {};
     };
 
     Spreadsheet::Book& book;
@@ -148,6 +151,9 @@ public:
     std::u16string relationsPart;
     std::vector<DeferredFormula> deferred;
     std::vector<DeferredCell> deferredCells;
+    // The names (upper-cased) of the tables of the sheets not read yet: a
+    // formula naming one, bare or with items, waits for it.
+    std::set<std::u16string> laterTables;
     // The names the file spells without the prefix of the built-in name
     // their text is (a plain "Print_Area"): the file's own built-in name of
     // that text in the scope takes their place, wherever it stands.
@@ -179,6 +185,7 @@ private:
     void RefuseTwinSingleParts(const XlsmRelations& packageRelations, std::u16string_view workbookPart,
                                const XlsmRelations& bookRelations);
     void LoadSheets();
+    void NoteLaterTables();
     void LoadSheet(const SheetEntry& entry, Spreadsheet::Sheet& sheet);
     void RunDeferredFormulas();
     void LoadVbaProject(std::u16string_view part);

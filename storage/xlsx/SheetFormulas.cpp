@@ -1,5 +1,6 @@
 #include "storage/xlsx/SheetFormulas.h"
 
+#include "foundation/CharCase.h"
 #include "model/Book.h"
 #include "model/Datasheet.h"
 #include "model/Sheets.h"
@@ -243,26 +244,78 @@ bool CallsMissingNewerFunction(std::u16string_view formula)
     return false;
 }
 
-bool NamesTableNotHeld(const Spreadsheet::Book& book, std::u16string_view formula)
+namespace {
+
+// The characters that end a name in a formula, as the formula lexer has
+// them, and those no table's name holds (a word after them is looked at).
+bool EndsName(char16_t c)
+{
+    switch (c) {
+    case u'@': case u'"': case u'!': case u'\'': case u']': case u'#':
+    case u' ': case u'\n': case u'\r': case u'\t': case u'+': case u'-': case u'*': case u'/': case u'(': case u')':
+    case u'{': case u'}': case u',': case u';': case u'=': case u'&': case u'<': case u'>': case u'^': case u':':
+    case u'[': case u'%':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether a word of the text, between the characters that end a name, is
+// one of the upper-cased words: one look-up a word, however many there are.
+bool HasWordOf(std::u16string_view text, const std::set<std::u16string>& words)
+{
+    std::u16string word;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = start;
+        while (end < text.size() && !EndsName(text[end]))
+            ++end;
+        if (end > start) {
+            word.assign(text.substr(start, end - start));
+            for (char16_t& c : word)
+                c = ::Utils::ToUpper(c);
+            if (words.contains(word))
+                return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+bool NamesTableNotHeld(const Spreadsheet::Book& book, std::u16string_view formula,
+                       const std::set<std::u16string>& laterTables)
 {
     const size_t open = formula.find(u'[');
-    if (open == std::u16string_view::npos || open == 0)
+    const bool bracketed = open != std::u16string_view::npos && open != 0;
+    const bool bare = !laterTables.empty() && HasWordOf(formula, laterTables);
+    if (!bracketed && !bare)
         return false;
     const std::string text = Xml::Narrow(formula);
     std::vector<FormulaParser::CLexem> lexems;
     FormulaParser::Lex(text, nullptr, lexems);
-    for (const FormulaParser::CLexem& lexem : lexems) {
+    for (size_t i = 0; i < lexems.size(); ++i) {
+        const FormulaParser::CLexem& lexem = lexems[i];
         const std::string_view whole = lexem.text;
+        if (lexem.kind != FormulaParser::LexIdentifier || whole.empty() || whole[0] == '\'')
+            continue;
         const size_t bracket = whole.find('[');
+        // A bare word is a later sheet's table unless it calls a function.
+        if (bracket == std::string_view::npos) {
+            if (bare && !(i + 1 < lexems.size() && lexems[i + 1].Is('(')) &&
+                laterTables.contains(::Utils::ToUpper(Xml::Wide(whole))))
+                return true;
+            continue;
+        }
         // "[@Qty]" is its own cell's table; "[1]Sheet!A1" and "'[1]Sheet'!A1"
         // another book's; "Sheet1!A1" has no bracket.
-        if (lexem.kind != FormulaParser::LexIdentifier || bracket == std::string_view::npos || bracket == 0 ||
-            whole[0] == '\'' || whole.substr(0, bracket).find('!') != std::string_view::npos)
+        if (bracket == 0 || whole.substr(0, bracket).find('!') != std::string_view::npos)
             continue;
         const std::string_view name = whole.substr(0, bracket);
         bool held = false;
-        for (std::uint32_t i = 0; i < book.GetSheets().Count() && !held; ++i)
-            if (const auto* sheet = dynamic_cast<const Spreadsheet::Datasheet*>(book.GetSheets().Item(i)))
+        for (std::uint32_t k = 0; k < book.GetSheets().Count() && !held; ++k)
+            if (const auto* sheet = dynamic_cast<const Spreadsheet::Datasheet*>(book.GetSheets().Item(k)))
                 for (const auto& table : sheet->GetTables())
                     if (table && Xml::EqualsNoCase(Xml::Narrow(table->Name()), name)) {
                         held = true;

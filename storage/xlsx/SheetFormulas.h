@@ -9,6 +9,8 @@
 #include "foundation/CellRange.h"
 
 #include <cstdint>
+#include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -57,8 +59,10 @@ inline bool KeepsFileFormula(std::u16string_view formula)
 }
 
 // Whether the formula text names a table ("Sales[Qty]", "Sales[#Totals]")
-// the book does not hold yet.
-bool NamesTableNotHeld(const Spreadsheet::Book& book, std::u16string_view formula);
+// the book does not hold yet, or bare one of the later tables (names
+// upper-cased).
+bool NamesTableNotHeld(const Spreadsheet::Book& book, std::u16string_view formula,
+                       const std::set<std::u16string>& laterTables);
 
 // The formula text as it reads when copied rows down and columns right
 // (negative: up, left): each relative part of a cell, column or row

@@ -8,6 +8,7 @@
 #include "storage/xlsx/Targets.h"
 
 #include "foundation/CellRange.h"
+#include "foundation/CharCase.h"
 #include "foundation/Variant.h"
 #include "model/Datasheet.h"
 #include "model/Factory.h"
@@ -144,6 +145,7 @@ void Load::ReadTableParts(CXlsmStgLoader& loader, const CElement& worksheet, Spr
             continue;
         if (const auto part = loader.ReadFilledXmlPart(path))
             LoadTablePart(*part, *table);
+        loader.laterTables.erase(::Utils::ToUpper(table->Name()));
     }
 }
 

@@ -649,12 +649,15 @@ private:
         }
         // A table of a later sheet is read with that sheet: the formula is
         // compiled once every sheet's tables are in.
-        if ((kind.empty() || Xml::EqualsNoCase(kind, "normal")) && Load::NamesTableNotHeld(m_book, formula)) {
+        const bool array = Xml::EqualsNoCase(kind, "array");
+        const bool waits = (kind.empty() || Xml::EqualsNoCase(kind, "normal") || array || shared) && !acrossSheets &&
+                           Load::NamesTableNotHeld(m_book, formula, m_loader.laterTables);
+        if (waits && !array && !shared) {
             m_loader.deferredCells.push_back({&m_sheet, row, column});
             return formula;
         }
         try {
-            if (Xml::EqualsNoCase(kind, "array")) {
+            if (array) {
                 if (!reference)
                     return {};
                 const _st_range range = _st_range::FromText(*reference);
@@ -667,20 +670,30 @@ private:
                 if (acrossSheets)
                     WbLib::NoteLoadLoss(m_book, WbLib::UncompiledFormulaNote,
                                         WbLib::LoadNotePlace(m_sheet.Name(), row, column));
+                else if (waits)
+                    m_loader.deferredCells.push_back({&m_sheet, row, column, created});
                 else
                     created->SetFormula(formula);
                 // Refused, it stays an array of the file's values over
                 // its range, its text kept with its first cell.
                 return created->FormulaIndex() == Spreadsheet::ArrayFormula::NoFormula ? formula : std::u16string();
             } else if (shared) {
-                const std::u16string copied =
-                    SharedFormula(child, tag, cellTag, cell, formula, reference, _st_point{row, column}, acrossSheets);
+                bool copyWaits = false;
+                const std::u16string copied = SharedFormula(child, tag, cellTag, cell, formula, reference,
+                                                            _st_point{row, column}, acrossSheets, waits, copyWaits);
                 if (!copied.empty()) {
                     // The copy keeps a text of its own.
                     m_loader.budget.SpendChars(WbLib::LoadKind::Formulas, copied.size());
-                    WbLib::NoteLoadLoss(m_book, WbLib::UncompiledFormulaNote,
-                                        WbLib::LoadNotePlace(m_sheet.Name(), row, column));
+                    if (copyWaits)
+                        m_loader.deferredCells.push_back({&m_sheet, row, column});
+                    else
+                        WbLib::NoteLoadLoss(m_book, WbLib::UncompiledFormulaNote,
+                                            WbLib::LoadNotePlace(m_sheet.Name(), row, column));
                     return copied;
+                }
+                if (waits) {
+                    m_loader.deferredCells.push_back({&m_sheet, row, column});
+                    return formula;
                 }
             } else if (!formula.empty()) {
                 cell.SetFormula(formula);
@@ -706,19 +719,21 @@ private:
     // A carrier the book does not compile (or one across several sheets,
     // not compiled) keeps its text as a plain formula does; each copy then
     // keeps the text moved to its own cell, which is answered (else empty),
-    // so that every copy keeps its formula as the file has it.
+    // so that every copy keeps its formula as the file has it. A carrier
+    // that waits for a later sheet's table is not compiled yet either: it
+    // and its copies (copyWaits) wait with their texts.
     std::u16string SharedFormula(const Load::SheetDataChild& child, size_t tag, size_t cellTag, Spreadsheet::Cell& cell,
                                  const std::u16string& formula, const std::optional<std::string>& reference,
-                                 _st_point at, bool acrossSheets)
+                                 _st_point at, bool acrossSheets, bool waits, bool& copyWaits)
     {
         const auto si = Xml::ToInteger(PlainAttribute(child, tag, {tag, cellTag, kHead}, "si").value_or(std::string()));
         auto* compiled = WbLib::CCell::Of(&cell);
         if (!formula.empty()) {
-            if (!acrossSheets)
+            if (!acrossSheets && !waits)
                 cell.SetFormula(formula);
-            if (si && (acrossSheets || !compiled || !compiled->HasFormula()) &&
+            if (si && (acrossSheets || waits || !compiled || !compiled->HasFormula()) &&
                 (reference || (!m_shared.contains(*si) && !m_refusedShared.contains(*si))))
-                m_refusedShared[*si] = {formula, at};
+                m_refusedShared[*si] = {formula, at, waits};
             // A copy that repeats the text is its own carrier, not the si's.
             if (!si || !compiled || !compiled->HasFormula() || (!reference && m_shared.contains(*si)))
                 return {};
@@ -731,9 +746,11 @@ private:
             return {};
         }
         if (const auto refused = si ? m_refusedShared.find(*si) : m_refusedShared.end();
-            refused != m_refusedShared.end())
+            refused != m_refusedShared.end()) {
+            copyWaits = refused->second.waits;
             return Load::ShiftedFormula(refused->second.text, at.row - refused->second.at.row,
                                         at.column - refused->second.at.column);
+        }
         const auto found = si ? m_shared.find(*si) : m_shared.end();
         if (found == m_shared.end() || !compiled)
             return {};
@@ -900,6 +917,7 @@ private:
     struct CRefusedShared {
         std::u16string text;
         _st_point at;
+        bool waits = false;  // for a later sheet's table
     };
     std::map<int64_t, CRefusedShared> m_refusedShared;
     int32_t m_nextRow = -1;

@@ -159,6 +159,74 @@ TEST_F(XlsxLinkedParts, DamagedTablePartFailsWithThePartsName)
         << Xlsm::Xml::Narrow(messages->back());
 }
 
+// Tables' names are looked for before any sheet is read, so that formulas
+// naming a later sheet's table wait for it. That look changes nothing the
+// sheets' own load reads: a part only a relationship names (no tablePart of
+// the sheet lists it) is still left unread, whatever it holds, and the book
+// loads as it did.
+TEST_F(XlsxLinkedParts, TablePartsNoSheetListsAreLeftUnread)
+{
+    const struct {
+        const char* what;
+        std::string target, part;
+    } cases[] = {
+        {"damaged XML", "../tables/t.xml", "<table id=\"1\" name=\"x\"><tableColumns><tableColumn name/>"},
+        {"a missing part", "../tables/none.xml", ""},
+        {"the sheet itself", "sheet1.xml", ""},
+        {"a table of the same name as a defined name", "../tables/t.xml",
+         MainPart("table", " id=\"1\" name=\"Rate\" ref=\"C1:C2\"", "<tableColumns count=\"1\"><tableColumn id=\"1\" "
+                  "name=\"Q\"/></tableColumns>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Entries extra;
+        if (!c.part.empty())
+            extra.push_back({"xl/tables/t.xml", c.part});
+        auto book = Load(OneSheetBook("<sheetData><row r=\"1\"><c r=\"A1\"><v>7</v></c><c r=\"B1\"><f>A1*2+Rate</f>"
+                                      "<v>0</v></c></row></sheetData>",
+                                      LinkedRel("rId1", "table", c.target) +
+                                          LinkedRel("rId2", "table", "../tables/t.xml"),
+                                      "<sheetData/>", "<definedNames><definedName name=\"Rate\">3</definedName></definedNames>"),
+                         extra);
+        ASSERT_TRUE(book);
+        ASSERT_TRUE(Failures().empty()) << Xlsm::Xml::Narrow(Failures().front());
+        EXPECT_EQ(LinkedSheet(*book).GetTables().Count(), 0u);
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        const Spreadsheet::Cell* cell = LinkedSheet(*book).FindCell(0, 1);
+        ASSERT_TRUE(cell && cell->HasFormula());
+        EXPECT_EQ(cell->Value().ToString(), u"17");
+    }
+}
+
+// A formula naming a table of a later sheet, in any case and bare or with
+// items, gives the table's cells, not #NAME?: also when both sheets relate
+// the table's part (the second sheet lists it).
+TEST_F(XlsxLinkedParts, FormulasNamingALaterSheetsTableInAnyCaseGiveItsCells)
+{
+    const std::string table = MainPart("table", " id=\"1\" name=\"Sales\" ref=\"C1:C3\"",
+                                       "<tableColumns count=\"1\"><tableColumn id=\"1\" name=\"Qty\"/></tableColumns>");
+    const char* const formulas[] = {"ROWS(sales)", "SUM(SALES)*10", "SUM(sAlEs[qty])+100", "\"sales\"&amp;SUM(Sales)"};
+    std::string row;
+    for (size_t k = 0; k < std::size(formulas); ++k)
+        row += "<c r=\"" + std::string(1, char('A' + k)) + "1\"><f>" + formulas[k] + "</f><v>0</v></c>";
+    auto book = Load(OneSheetBook("<sheetData><row r=\"1\">" + row + "</row></sheetData>",
+                                  LinkedRel("rId1", "table", "../tables/t.xml"),
+                                  "<sheetData><row r=\"1\"><c r=\"C1\" t=\"inlineStr\"><is><t>Qty</t></is></c></row>"
+                                  "<row r=\"2\"><c r=\"C2\"><v>4</v></c></row><row r=\"3\"><c r=\"C3\"><v>5</v></c>"
+                                  "</row></sheetData><tableParts count=\"1\"><tablePart r:id=\"rId1\"/></tableParts>"),
+                     {{"xl/tables/t.xml", table},
+                      {"xl/worksheets/_rels/sheet2.xml.rels", RelsXml(LinkedRel("rId1", "table", "../tables/t.xml"))}});
+    ASSERT_TRUE(book);
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    std::string values;
+    for (int column = 0; column < static_cast<int>(std::size(formulas)); ++column) {
+        const Spreadsheet::Cell* cell = LinkedSheet(*book).FindCell(0, column);
+        ASSERT_TRUE(cell && cell->HasFormula()) << formulas[column];
+        values += (column ? " " : "") + Xlsm::Xml::Narrow(cell->Value().ToString());
+    }
+    EXPECT_EQ(values, "2 90 109 sales9");
+}
+
 TEST_F(XlsxLinkedParts, CommentsWithAuthorsAndRuns)
 {
     const std::string rels = LinkedRel("rId5", "comments", "../comments1.xml") +

@@ -284,6 +284,51 @@ front = openpyxl.load_workbook(sys.argv[1])['Front']
 print(' '.join(str(front.cell(row + 1, 1).value) for row in range(5)))
 )";
 
+// Front, then Data holding the table Sales over B2:D5 (Qty 2 3 5, Unit
+// Price 10 100 1000, Cost); Front's formulas name the table of the later
+// sheet: the array formulas {=SUM(Sales[Qty]*Sales[Unit Price])} in A1 and
+// {=Sales[Qty]*2} over B1:B3, and the shared formula SUM(Sales[Qty])+B1 over
+// C1:C3, which openpyxl writes as it saves the book again without the
+// cached values. Given a folder, LibreOffice recalculates the book and
+// Front's values are printed; else each array's text and range and the
+// shared formula's texts as openpyxl reads them.
+const char* const kLaterTableArraysBook = R"(
+import sys, subprocess, xlsxwriter, openpyxl
+source = sys.argv[1]
+cells = ['A1', 'B1', 'B2', 'B3', 'C1', 'C2', 'C3']
+if len(sys.argv) > 2:
+    folder = sys.argv[2]
+    book = xlsxwriter.Workbook(source)
+    front = book.add_worksheet('Front')
+    front.write_array_formula('A1:A1', '{=SUM(Sales[Qty]*Sales[Unit Price])}', None, 0)
+    front.write_array_formula('B1:B3', '{=Sales[Qty]*2}', None, 0)
+    data = book.add_worksheet('Data')
+    data.add_table('B2:D5', {'name': 'Sales', 'data': [[2, 10, 1], [3, 100, 2], [5, 1000, 3]],
+                             'columns': [{'header': 'Qty'}, {'header': 'Unit Price'}, {'header': 'Cost'}]})
+    book.close()
+    wb = openpyxl.load_workbook(source)
+    front = wb['Front']
+    front['C1'] = '=SUM(Sales[Qty])+B1'
+    front.formula_attributes['C1'] = {'t': 'shared', 'ref': 'C1:C3', 'si': '0'}
+    for cell in ['C2', 'C3']:
+        front[cell] = '='
+        front[cell].data_type = 'f'
+        front.formula_attributes[cell] = {'t': 'shared', 'si': '0'}
+    wb.save(source)
+    subprocess.run(['soffice', '-env:UserInstallation=file://' + folder + '/lo', '--headless', '--convert-to', 'xlsx',
+                    '--outdir', folder + '/lo-out', source], check=True, capture_output=True, timeout=240)
+    done = openpyxl.load_workbook(folder + '/lo-out/' + source.rsplit('/', 1)[1], data_only=True)['Front']
+    print(' '.join(str(done[cell].value) for cell in cells))
+else:
+    front = openpyxl.load_workbook(source)['Front']
+    def array(cell):
+        value = front[cell].value
+        if hasattr(value, 'text'):
+            return value.text + '@' + value.ref
+        return str(value) + '@' + front.formula_attributes.get(cell, {}).get('ref', '-')
+    print(' '.join([array(cell) for cell in ['A1', 'B1']] + [str(front[cell].value) for cell in ['C1', 'C2', 'C3']]))
+)";
+
 Spreadsheet::Datasheet& TableNamesSheet(Spreadsheet::Book& book, const char16_t* name)
 {
     auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(std::u16string_view(name)));
@@ -977,19 +1022,46 @@ TEST_F(XlsxNamesAndTablesPeers, ATablesBareNameAndEmptyBracketsAreItsDataBody)
         ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
         book->Calculate(true, Spreadsheet::Book::NoSheet);
         std::string values;
-        // A bare name of a later sheet's table is not yet read as the table.
-        for (int row = 0; row < (before ? 7 : 4); ++row) {
+        for (int row = 0; row < 7; ++row) {
             const Spreadsheet::Cell* cell = TableNamesSheet(*book, u"Front").FindCell(row, 0);
             ASSERT_TRUE(cell && cell->HasFormula()) << "row " << row;
             values += (row ? " " : "") + Utils::ToUtf8(cell->Value().ToString());
         }
-        EXPECT_EQ(values, before ? "6440 3 12770 3 6440 3 9" : "6440 3 12770 3");
+        EXPECT_EQ(values, "6440 3 12770 3 6440 3 9");
         const std::string target = folder + "/bare-" + order + "-saved.xlsx";
         ASSERT_EQ(Save(*book, Utils::DecodeUtf8(target)), u"");
         EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "bare", kBareTableBook, target + " read"),
                   "=SUM(Sales[[#Data]]) =ROWS(Sales[[#Data]]) =SUM(Sales[[#All]]) =ROWS(Sales[[#Data]]) =SUM(Sales) "
                   "=ROWS(Sales) =COUNT(Sales)\n");
     }
+}
+
+// Array and shared formulas naming a table of a later sheet give the
+// table's cells, as LibreOffice's recalculation reads them, not #NAME?, and
+// are saved as the file wrote them.
+TEST_F(XlsxNamesAndTablesPeers, ArrayAndSharedFormulasNamingATableOfALaterSheetGiveItsCells)
+{
+    if (const char* missing = MissingWritersOrRecalculation())
+        BRINDLE_PEER_MISSING(missing);
+    const std::string source = folder + "/later-arrays.xlsx";
+    const std::optional<std::string> recalculated =
+        PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "arrays", kLaterTableArraysBook, source + " " + folder);
+    ASSERT_TRUE(recalculated.has_value());
+    ASSERT_EQ(*recalculated, "5320 4 6 10 14 16 20\n");
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    std::string values;
+    for (const auto& [row, column] : {std::pair{0, 0}, {0, 1}, {1, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}) {
+        const Spreadsheet::Cell* cell = TableNamesSheet(*book, u"Front").FindCell(row, column);
+        values += (values.empty() ? "" : " ") + (cell ? Utils::ToUtf8(cell->Value().ToString()) : std::string("none"));
+    }
+    EXPECT_EQ(values + "\n", *recalculated);
+    const std::string target = folder + "/later-arrays-saved.xlsx";
+    ASSERT_EQ(Save(*book, Utils::DecodeUtf8(target)), u"");
+    EXPECT_EQ(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "arrays", kLaterTableArraysBook, target),
+              "=SUM(Sales[Qty]*Sales[Unit Price])@A1 =Sales[Qty]*2@B1:B3 =SUM(Sales[Qty])+B1 =SUM(Sales[Qty])+B2 "
+              "=SUM(Sales[Qty])+B3\n");
 }
 
 } // namespace XlsxTest
