@@ -148,8 +148,11 @@ void RunFor(const CFor& loop)
     }
 }
 
-void RunForEach(const CForEach& loop)
+} // namespace vba_interpreter_detail
+
+void RunForEachPasses(const Nodes::CForEach& loop, const std::function<bool()>& pass)
 {
+    using namespace vba_interpreter_detail;
     Utils::Assert(loop.ChildCount() == 3, u"For each: Invalid node structure");
     const auto* element = NodeAs<CObject>(loop.Child(0));
     Utils::Assert(loop.Child(0) != nullptr, u"For Each: Index variable is missed");
@@ -184,12 +187,23 @@ void RunForEach(const CForEach& loop)
                 return;
             }
             *variable = value;
-            RunBlock(*loop.Child(2));
+            if (!pass())
+                break;
         }
     } catch (const CExitException& exit) {
         if (!IsExitOf(exit, ExitFor))
             throw;
     }
+}
+
+namespace vba_interpreter_detail {
+
+void RunForEach(const CForEach& loop)
+{
+    RunForEachPasses(loop, [&loop] {
+        RunBlock(*loop.Child(2));
+        return true;
+    });
 }
 
 void RunDoLoop(const CDoLoop& loop)
