@@ -175,6 +175,11 @@ void RunForEachPasses(const Nodes::CForEach& loop, const std::function<bool()>& 
         return;
     }
     enumerator->Reset();
+    // The class module whose instances were found to fit the declared
+    // type: whether one does depends on its class alone, so the next of the
+    // same class (the common case, a collection of one class) is not
+    // asked again.
+    const CNode* fitting = nullptr;
     try {
         for (;;) {
             _st_variant value;
@@ -182,11 +187,19 @@ void RunForEachPasses(const Nodes::CForEach& loop, const std::function<bool()>& 
                 break;
             Engine().Step();
             // The control variable takes each object as Set would.
-            if (declared && value.Type() == VariantType::Object && !SetFitsDeclaredType(*declared, value, loop)) {
-                Raise(u"Type mismatch", &loop, 13);
-                return;
+            if (declared && value.Type() == VariantType::Object) {
+                const CVbObject* object = VbObjectOf(value);
+                const CMemberBinding* instance = object ? object->ClassMembers() : nullptr;
+                const CNode* module = instance ? instance->Module() : nullptr;
+                if (!module || module != fitting) {
+                    if (!SetFitsDeclaredType(*declared, value, loop)) {
+                        Raise(u"Type mismatch", &loop, 13);
+                        return;
+                    }
+                    fitting = module;
+                }
             }
-            *variable = value;
+            *variable = std::move(value);
             if (!pass())
                 break;
         }
