@@ -741,6 +741,34 @@ TEST_F(VbaClassInstance, AMemberSiteMetAgainKeepsToEachInstance)
     EXPECT_EQ(Run("Main"), "1.51.5 bxbx 1.51.5  bxbx \n22 bxbx 22 TrueTrue bxbx \nwwww|wwww|ww\n");
 }
 
+// For Each into a variable declared as a class takes the instances of
+// that class, item after item, and refuses the first of another class with
+// its Type mismatch, on the flat form (Pass) and the walk (PassT) alike.
+TEST_F(VbaClassInstance, ForEachRefusesAnItemOfAnotherClass)
+{
+    std::string passes;
+    for (const std::string name : {"Pass", "PassT"})
+        passes += "Sub " + name + "(c As Collection)\n" + (name == "PassT" ? "T:\n" : "") +
+                  "    Dim o As Counter\n"
+                  "    For Each o In c\n"
+                  "        Seen = Seen & o.X\n"
+                  "    Next\n"
+                  "End Sub\n";
+    LoadXml(class_test_detail::BookWithClass(
+        "Public Seen\n" + passes +
+            "Sub Main()\n"
+            "    Dim c As New Collection, a As New Counter, b As New Counter, t As New Other\n"
+            "    a.X = 1: b.X = 2\n"
+            "    c.Add a: c.Add b: c.Add a: c.Add t: c.Add b\n"
+            "    On Error Resume Next\n"
+            "    Pass c: Out.Log Seen, Err.Number: Err.Clear: Seen = \"\"\n"
+            "    PassT c: Out.Log Seen, Err.Number\n"
+            "End Sub\n",
+        "Public W, X, A(2)\n", "",
+        "<ObjectModule name=\"Other\"><Code>" + class_test_detail::XmlText("Public X\n") + "</Code></ObjectModule>"));
+    EXPECT_EQ(Run("Main"), "121 13\n121 13\n");
+}
+
 // One store site `o.X = v`, on the flat evaluator's body (Check) and the
 // tree's (CheckT), meets instances of classes holding X at other places
 // (Counter's second variable, Other's first), one whose X is a Property Let,
