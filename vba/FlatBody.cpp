@@ -466,6 +466,19 @@ private:
     CFunction* method = instance ? ClearedMethodOf(*instance, item) : nullptr;
     CFlatBody* body = method ? FlatBodyOf(*method) : nullptr;
     CEngine& engine = CEngine::Instance();
+    // A member variable read (o.V) as the tree's member read takes it at a
+    // cleared site; an object in it goes to the tree for its default member.
+    if (const _st_variant* field = instance && !method ? ClearedMemberRead(*instance, item) : nullptr;
+        field && field->Type() != VariantType::Object) {
+        engine.RefuseChangeFromCell(*target, item.name, false);
+        const bool plain = field->Type() == VariantType::Number;
+        if (plain)
+            number = field->ToDouble();
+        else
+            value = *field;
+        engine.EndIfAsked();
+        return plain;
+    }
     Spreadsheet::Book* book = nullptr;
     const CMemberBinding* callerMembers = nullptr;
     if (!body || !engine.RunningCall(book, callerMembers) || expression.argumentCount != method->parameters.size() ||
@@ -577,6 +590,47 @@ private:
     return false;
 }
 
+// An index of an Element, read without running code; false when it is no
+// plain number (the tree then takes the whole element).
+[[gnu::always_inline]] inline bool PlainIndex(const Expr& expression, const _st_variant* frame, double& number)
+{
+    return PlainNumber(expression, frame, number) || PlainOperands(expression, frame, number);
+}
+
+// The element a(i) or a(i, j) names when its variable holds an array, its
+// indexes are plain numbers and within the bounds; else null, with nothing
+// run, for the tree to take the element (and report what is wrong).
+[[gnu::always_inline]] inline _st_variant* ElementIn(const Expr& expression, _st_variant* frame)
+{
+    _st_variant::Array* array = frame[expression.slot].GetArray();
+    double row = 0;
+    if (!array || !PlainIndex(*expression.left, frame, row))
+        return nullptr;
+    double column = array->firstColumn;
+    if (expression.right && !PlainIndex(*expression.right, frame, column))
+        return nullptr;
+    return ElementWithin(*array, row, column);
+}
+
+// a(i) read as the tree reads it; an object element stands for its default
+// member's value, which the tree works out.
+[[gnu::noinline]] bool ReadElement(const Expr& expression, _st_variant* frame, double& number, _st_variant& value)
+{
+    if (const _st_variant* element = ElementIn(expression, frame)) {
+        const VariantType type = element->Type();
+        if (type == VariantType::Number) {
+            number = element->ToDouble();
+            return true;
+        }
+        if (type != VariantType::Object) {
+            value = *element;
+            return false;
+        }
+    }
+    value = EvaluatePlain(*expression.node);
+    return false;
+}
+
 // A procedure called as a statement: its result is let go as it is.
 [[gnu::noinline]] void CallStatement(const Expr& expression, _st_variant* frame)
 {
@@ -631,6 +685,7 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
         if (StackNearlyFull()) [[unlikely]]
             return OutOfStack(expression, value);
         return CallBuiltin(expression, frame, number, value);
+    case ExprOp::Element: return ReadElement(expression, frame, number, value);
     case ExprOp::Tree: break;
     }
     value = EvaluatePlain(*expression.node);
@@ -685,6 +740,28 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
         return;
     }
     StoreAssigned(target, value, *statement.node);
+}
+
+// a(i) = value: the value first, then the element (the value may have run
+// code that changed the array); a number goes into an element of a Variant
+// or Double array that holds no object or array as the typed store would
+// put it, any other store is the tree's.
+[[gnu::noinline]] void StoreElement(const Statement& statement, _st_variant* frame)
+{
+    double number = 0;
+    _st_variant value;
+    const bool isNumber = AssignedValue(*statement.expression, frame, number, value);
+    if (isNumber && statement.numberInPlace)
+        if (_st_variant* element = ElementIn(*statement.end, frame)) {
+            const VariantType held = element->Type();
+            if (held != VariantType::Object && held != VariantType::Array) {
+                *element = number;
+                return;
+            }
+        }
+    if (isNumber)
+        value = number;
+    StoreAssigned(static_cast<const CObject&>(*statement.node->Child(0)), value, *statement.node);
 }
 
 // Puts the text on the end of s; false, with s as it was, when s would
@@ -797,6 +874,17 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
     }
 }
 
+// For Each: the tree's passes, each running the body's statements.
+[[gnu::noinline]] void RunForEach(const CFlatBody& body, const Statement& loop, std::uint32_t from,
+                                  _st_variant* frame, CCallContext& context)
+{
+    RunForEachPasses(static_cast<const CForEach&>(*loop.node), [&] {
+        const bool exited = RunStatements(body, from, loop.target, frame, context);
+        context.currentStatement = loop.node;
+        return !exited;
+    });
+}
+
 // Whether the selector passes one test of a Case, compared as the tree's
 // Select compares it (no Type mismatch for an Error value: the comparison's
 // own rule).
@@ -876,11 +964,20 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
             RunFor(body, statement, at + 1, frame, context);
             at = statement.target;
             continue;
+        case StatementOp::ForEach:
+            engine.EndIfAsked();
+            RunForEach(body, statement, at + 1, frame, context);
+            at = statement.target;
+            continue;
         case StatementOp::ExitFor: engine.EndIfAsked(); return true;
         case StatementOp::Select:
             engine.EndIfAsked();
             at = ChosenArm(body, statement, frame);
             continue;
+        case StatementOp::StoreElement:
+            engine.EndIfAsked();
+            StoreElement(statement, frame);
+            break;
         case StatementOp::Tree: Execute(*statement.node); break;
         }
         at = statement.next;

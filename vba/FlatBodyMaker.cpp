@@ -132,6 +132,8 @@ public:
                 }
             } else if (const CCall* call = LinkedCallOf(path)) {
                 MakeCall(expression, *call);
+            } else if (const CCall* item = ElementOfLocal(path)) {
+                MakeElement(expression, *item);
             } else if (const CCall* member = MemberOfLocal(path)) {
                 MakeMethod(expression, static_cast<const CCall&>(*path.Child(0)).variableIndex, *member);
             } else if (const CCall* builtin = PureBuiltinCallOf(path)) {
@@ -174,12 +176,12 @@ public:
         return &expression;
     }
 
-    // An argument of a built-in: a method's result goes to it as the tree
-    // gives it (an object stays one).
+    // An argument of a built-in: a method's result or an element goes to
+    // it as the tree gives it (an object stays one).
     const Expr* MakeBuiltinArgument(const CNode& argument)
     {
         const Expr* made = MakeExpression(argument);
-        if (made->op != ExprOp::Method)
+        if (made->op != ExprOp::Method && made->op != ExprOp::Element)
             return made;
         Expr& tree = m_body.expressions.emplace_back();
         tree.node = &argument;
@@ -204,6 +206,45 @@ private:
             return false;
         const auto& item = static_cast<const CCall&>(*first);
         return !item.target && !item.enumField && !item.enumType && item.ChildCount() > 0;
+    }
+
+    // A number literal or a variable of the call, alone or in + - * of two
+    // such: an index read without running code.
+    bool IsPlainIndex(const CNode& node) const
+    {
+        if (node.Kind() == NodeKind::Value)
+            return node.Value().Type() == VariantType::Number;
+        if (node.Kind() == NodeKind::Object)
+            return static_cast<const CObject&>(node).plainVariable < m_body.slotCount;
+        return IsArithmetic(node) && (node.Child(0)->Kind() == NodeKind::Value || node.Child(0)->Kind() == NodeKind::Object) &&
+               (node.Child(1)->Kind() == NodeKind::Value || node.Child(1)->Kind() == NodeKind::Object) &&
+               IsPlainIndex(*node.Child(0)) && IsPlainIndex(*node.Child(1));
+    }
+
+    // a(i) or a(i, j) with a a variable of the call and plain indexes: the
+    // item; else null.
+    const CCall* ElementOfLocal(const CObject& path) const
+    {
+        const CNode* first = path.ChildCount() == 1 && !path.startsWithDot ? path.Child(0) : nullptr;
+        if (!first || first->Kind() != NodeKind::Call)
+            return nullptr;
+        const auto& item = static_cast<const CCall&>(*first);
+        if (item.target || item.enumField || item.enumType || item.variableIndex >= m_body.slotCount ||
+            item.ChildCount() == 0 || item.ChildCount() > 2)
+            return nullptr;
+        for (const auto& index : item.Children())
+            if (!index || !IsPlainIndex(*index))
+                return nullptr;
+        return &item;
+    }
+
+    void MakeElement(Expr& expression, const CCall& item)
+    {
+        expression.op = ExprOp::Element;
+        expression.slot = item.variableIndex;
+        expression.call = &item;
+        expression.left = MakeExpression(*item.Child(0));
+        expression.right = item.ChildCount() == 2 ? MakeExpression(*item.Child(1)) : nullptr;
     }
 
     // o.Name(args) with o a variable of the call: the item naming the
@@ -307,6 +348,9 @@ private:
             return;
         if (const auto* select = NodeAs<CSelectCase>(&node); select && MakeSelect(*select, current))
             return;
+        if (node.Kind() == NodeKind::Block && NodeAs<CForEach>(&node) &&
+            MakeForEach(static_cast<const CForEach&>(node), current))
+            return;
         Statement& statement = m_body.statements.emplace_back();
         statement.node = &node;
         statement.current = current;
@@ -332,7 +376,11 @@ private:
             return;
         const auto& path = static_cast<const CObject&>(*target);
         const CNode& source = *assign.Child(1);
-        if (path.plainVariable == InvalidIndex || path.plainVariable >= m_body.slotCount)
+        if (path.plainVariable == InvalidIndex) {
+            MakeStoreElement(statement, path, source);
+            return;
+        }
+        if (path.plainVariable >= m_body.slotCount)
             return;
         const CVariable* variable = m_scope.At(path.plainVariable);
         // Only "&" may grow a text in place: the append form, or the tree.
@@ -349,6 +397,25 @@ private:
         statement.slot = path.plainVariable;
         statement.numberInPlace = numberInPlace;
         statement.expression = value;
+    }
+
+    // a(i) = value: "&" and the other operators but + - * Mod stay the
+    // tree's, as they do for a plain variable.
+    void MakeStoreElement(Statement& statement, const CObject& target, const CNode& source)
+    {
+        const CCall* item = ElementOfLocal(target);
+        if (!item || (source.Kind() == NodeKind::BinaryOperator && !IsArithmetic(source) && !IsModulo(source)))
+            return;
+        const CVariable* variable = m_scope.At(item->variableIndex);
+        Expr& element = m_body.expressions.emplace_back();
+        element.node = &target;
+        MakeElement(element, *item);
+        // MakeExpression adds no statements: the reference still holds.
+        statement.expression = MakeExpression(source);
+        statement.end = &element;
+        statement.op = StatementOp::StoreElement;
+        statement.numberInPlace =
+            variable && (variable->typeCode == TypeVariant || variable->typeCode == TypeDouble);
     }
 
     // s = s & piece: s a plain String or Variant variable that is no
@@ -531,6 +598,29 @@ private:
         return true;
     }
 
+    // False for a malformed loop, which the tree runs (and reports).
+    bool MakeForEach(const CForEach& loop, bool current)
+    {
+        if (loop.ChildCount() != 3 || !loop.Child(0) || !loop.Child(1) || !loop.Child(2) || HasNull(*loop.Child(2)))
+            return false;
+        const auto at = static_cast<std::uint32_t>(m_body.statements.size());
+        {
+            Statement& statement = m_body.statements.emplace_back();
+            statement.op = StatementOp::ForEach;
+            statement.node = &loop;
+            statement.current = current;
+        }
+        // The passes catch an Exit For the tree throws from the body: it
+        // ends this loop, never one around it.
+        const bool outerExits = std::exchange(m_exitsLoop, false);
+        ++m_loops;
+        MakeBlock(loop.Child(2)->Children());
+        --m_loops;
+        m_exitsLoop = outerExits;
+        m_body.statements[at].target = static_cast<std::uint32_t>(m_body.statements.size());
+        return true;
+    }
+
     static bool HasNull(const CNode& block)
     {
         for (const auto& child : block.Children())
@@ -558,7 +648,9 @@ bool IsClosed(const Expr& expression, std::vector<std::uint32_t>& slots)
     case ExprOp::Number: return true;
     case ExprOp::Local: slots.push_back(expression.slot); return true;
     case ExprOp::Tree:
-    case ExprOp::Method: return false;
+    case ExprOp::Method:
+    // Its fallback is the tree's, which reads the call's context.
+    case ExprOp::Element: return false;
     case ExprOp::Call:
         if (expression.treeCall)
             return false;
@@ -582,7 +674,9 @@ bool IsClosed(const CFlatBody& body, std::vector<std::uint32_t>& slots)
     for (const Statement& statement : body.statements) {
         switch (statement.op) {
         case StatementOp::Tree:
-        case StatementOp::Append: return false;
+        case StatementOp::Append:
+        case StatementOp::StoreElement:
+        case StatementOp::ForEach: return false;
         case StatementOp::Assign:
         case StatementOp::For: slots.push_back(statement.slot); break;
         default: break;

@@ -12,7 +12,21 @@ namespace VBE::Interpreter {
 
 namespace vba_flat_detail {
 
-enum class ExprOp : std::uint8_t { Number, Local, Add, Subtract, Multiply, Modulo, Compare, Join, Call, Builtin, Tree, Method };
+enum class ExprOp : std::uint8_t {
+    Number,
+    Local,
+    Add,
+    Subtract,
+    Multiply,
+    Modulo,
+    Compare,
+    Join,
+    Call,
+    Builtin,
+    Tree,
+    Method,
+    Element
+};
 
 struct Expr;
 
@@ -46,9 +60,12 @@ struct Expr {
     // Call and Method: how many arguments are given (arguments.size()).
     std::uint32_t argumentCount = 0;
     // Local: the variable's slot; Method: the slot of the variable holding
-    // the object.
+    // the object; Element: the slot of the variable holding the array.
     std::uint32_t slot = 0;
     double number = 0;
+    // Element (a(i) or a(i, j), each index a number or a variable, or + - *
+    // of two such, which run no code): the row index, and the column index
+    // when one is given.
     const Expr* left = nullptr;
     const Expr* right = nullptr;
     const CNode* node = nullptr;
@@ -73,7 +90,26 @@ struct Expr {
 // each arm's tests in order until one holds, and the run goes on at that
 // arm's statements (or the Case Else part, or past the End Select); every
 // arm but the last ends with a jump past the End Select.
-enum class StatementOp : std::uint8_t { Branch, Jump, Assign, Append, Call, For, ExitFor, Select, Tree };
+// a(i) = value, with a(i) an Element, stores into the element in place
+// when it is there and the value goes in as it is; any other case is the
+// tree's store of the value, which reports what is wrong.
+// A For Each is followed by its body, which the tree's For Each passes run
+// (its collection, enumerator and control variable are the tree's); an Exit
+// For in that body ends the loop, whether its statement or the tree throws
+// it.
+enum class StatementOp : std::uint8_t {
+    Branch,
+    Jump,
+    Assign,
+    Append,
+    Call,
+    For,
+    ExitFor,
+    Select,
+    StoreElement,
+    ForEach,
+    Tree
+};
 
 // One test of a Case: the selector compared with a value by the code
 // (`Case Is < v` its own code, `Case v` equality), or, when `upper` is
@@ -96,11 +132,12 @@ struct Statement {
     // in the tree, its condition runs under its If).
     bool current = true;
     // Assign: a number may go straight into the slot (a Variant or Double
-    // variable that is no constant).
+    // variable that is no constant); StoreElement: into the element (an
+    // array of Variant or Double).
     bool numberInPlace = false;
     std::uint32_t slot = 0;
     // Branch: where to go when the condition fails; Jump: where to go;
-    // For: the statement after the loop's body. Assign and For: the
+    // For and ForEach: the statement after the loop's body. Assign and For: the
     // variable's slot.
     std::uint32_t target = 0;
     // Where to go once the statement has run (or, for a Branch, once its
@@ -113,7 +150,8 @@ struct Statement {
     // Branch: the condition; Assign: the value; Call: the call; For: the
     // start.
     const Expr* expression = nullptr;
-    // For: the end, and the step when it is given.
+    // For: the end, and the step when it is given. StoreElement: the
+    // element stored into (an Element; the value is the expression).
     const Expr* end = nullptr;
     const Expr* step = nullptr;
     // Append: the "&" node, and the slots of the variables the piece reads,

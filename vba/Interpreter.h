@@ -5,6 +5,8 @@
 
 #include "vba/Engine.h"
 
+#include <functional>
+
 namespace VBE::Interpreter {
 
 // Runs a procedure's body in the current context, with labels, On Error
@@ -65,6 +67,11 @@ std::size_t ParameterPosition(const Nodes::CFunction& procedure, const std::u16s
 // for the instance's class module as compiled now, at the code state of
 // now, and its book has not gone; else null.
 Nodes::CFunction* ClearedMethodOf(const CMemberBinding& instance, const Nodes::CCall& item);
+// The member variable `o.Name` (no arguments) reads on the instance when
+// the read site passed the closed-book check for the instance's class
+// module as compiled now, at the code state of now; else null (the general
+// read checks and reads).
+const _st_variant* ClearedMemberRead(const CMemberBinding& instance, const Nodes::CCall& item);
 // Built-ins that only compute a value from their arguments: they run no
 // code of the program and write no variable.
 bool IsPureBuiltin(std::uint16_t id);
@@ -76,6 +83,13 @@ bool RunsNoCode(const CNode& expression, std::vector<std::uint32_t>& slots);
 double LoopNumberOf(const _st_variant& value, const CNode& loop);
 // An object's default member value; any other value as it is.
 _st_variant DefaultMemberValue(const _st_variant& value);
+// The element (row, column) of the array, the indexes rounded as an index
+// list's are; null outside its bounds.
+_st_variant* ElementWithin(_st_variant::Array& array, double row, double column);
+// For Each over the collection the loop names: the control variable takes
+// each item as Set would, and `pass` runs the body once for each (false
+// ends the loop, as Exit For does, which may also be thrown from it).
+void RunForEachPasses(const Nodes::CForEach& loop, const std::function<bool()>& pass);
 // Stores a computed value as an assignment statement does.
 void StoreAssigned(const Nodes::CObject& target, const _st_variant& value, const CNode& statement);
 

@@ -359,6 +359,12 @@ bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCal
     return true;
 }
 
+void ClearMemberSite(const CMemberBinding& instance, const CCall& item, std::uint64_t state)
+{
+    if (!MethodOf(instance, item) && CEngine::CodeStateSerial() == state)
+        item.clearedState = state;
+}
+
 } // namespace vba_interpreter_detail
 
 using namespace vba_interpreter_detail;
@@ -373,6 +379,13 @@ bool BindArgumentInto(const CNode* node, _st_variant& slot) { return BindArgumen
 CFunction* ClearedMethodOf(const CMemberBinding& instance, const CCall& item)
 {
     return ClassCallCleared(instance, item, CEngine::CodeStateSerial()) ? item.method : nullptr;
+}
+
+const _st_variant* ClearedMemberRead(const CMemberBinding& instance, const CCall& item)
+{
+    return item.ChildCount() == 0 && ClassCallCleared(instance, item, CEngine::CodeStateSerial())
+               ? instance.MemberRead(item)
+               : nullptr;
 }
 
 std::size_t ParameterPosition(const CFunction& procedure, const std::u16string& name)

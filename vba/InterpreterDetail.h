@@ -245,6 +245,12 @@ CFunction* MethodOf(const CMemberBinding& instance, const CCall& item);
 // (CEngine::CodeStateSerial), and its book has not gone: asked again they
 // answer the same.
 bool ClassCallCleared(const CMemberBinding& instance, const CCall& item, std::uint64_t state);
+// A member variable's read or store (o.Name, no arguments) passed the
+// closed-book check at this site at the code state `state`: the site is
+// cleared for the instance's class module, as a method's call is. The name
+// has no Sub or Function there, so the clearance lets no procedure run
+// unchecked.
+void ClearMemberSite(const CMemberBinding& instance, const CCall& item, std::uint64_t state);
 // Runs a class's procedure on the instance's members with the values of
 // the call's arguments (a link for a variable passed), named ones bound by
 // name; false when the procedure was not linked for it (the instance's

@@ -5,6 +5,15 @@
 
 namespace VBE::Interpreter {
 
+_st_variant* ElementWithin(_st_variant::Array& array, double row, double column)
+{
+    const std::int64_t r = vba_interpreter_detail::ToInteger(row);
+    const std::int64_t c = vba_interpreter_detail::ToInteger(column);
+    if (r < array.firstRow || r > array.lastRow || c < array.firstColumn || c > array.lastColumn)
+        return nullptr;
+    return &array.At(static_cast<std::int32_t>(r), static_cast<std::int32_t>(c));
+}
+
 namespace vba_interpreter_detail {
 
 // ---- Values through names ----
@@ -26,10 +35,10 @@ _st_variant* ElementOf(_st_variant& arrayValue, const std::vector<_st_variant>& 
     }
     const double row = indexes.empty() ? 0 : NumberOrRaise(indexes[0], node);
     const double column = indexes.size() > 1 ? NumberOrRaise(indexes[1], node) : array->firstColumn;
-    const std::int64_t r = ToInteger(row);
-    const std::int64_t c = ToInteger(column);
-    if (indexes.size() > 2 || r < array->firstRow || r > array->lastRow || c < array->firstColumn ||
-        c > array->lastColumn) {
+    _st_variant* element = indexes.size() > 2 ? nullptr : ElementWithin(*array, row, column);
+    if (!element) {
+        const std::int64_t r = ToInteger(row);
+        const std::int64_t c = ToInteger(column);
         const std::u16string where = NumberText(static_cast<std::uint32_t>(r)) + u", " +
                                      NumberText(static_cast<std::uint32_t>(c));
         if (forWriting)
@@ -38,7 +47,7 @@ _st_variant* ElementOf(_st_variant& arrayValue, const std::vector<_st_variant>& 
             Raise(u"Index out of range:( " + where + u")", node, 51);
         return nullptr;
     }
-    return &array->At(static_cast<std::int32_t>(r), static_cast<std::int32_t>(c));
+    return element;
 }
 
 std::vector<_st_variant> EvaluateAll(const CNode& call)
@@ -165,10 +174,12 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
     else if (RefusedMember(objectValue, name, false, item))
         return {};
     // A class's member variable read without arguments, its place found
-    // once per compilation of the class at this item.
+    // once per compilation of the class at this item; the site is cleared
+    // for the next reads of this class.
     if (instance && item.ChildCount() == 0)
         if (const _st_variant* field = instance->MemberRead(item)) {
             _st_variant result(*field);
+            ClearMemberSite(*instance, item, state);
             Engine().EndIfAsked();
             return result;
         }

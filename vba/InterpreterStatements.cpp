@@ -148,8 +148,11 @@ void RunFor(const CFor& loop)
     }
 }
 
-void RunForEach(const CForEach& loop)
+} // namespace vba_interpreter_detail
+
+void RunForEachPasses(const Nodes::CForEach& loop, const std::function<bool()>& pass)
 {
+    using namespace vba_interpreter_detail;
     Utils::Assert(loop.ChildCount() == 3, u"For each: Invalid node structure");
     const auto* element = NodeAs<CObject>(loop.Child(0));
     Utils::Assert(loop.Child(0) != nullptr, u"For Each: Index variable is missed");
@@ -172,6 +175,11 @@ void RunForEach(const CForEach& loop)
         return;
     }
     enumerator->Reset();
+    // The class module whose instances were found to fit the declared
+    // type: whether one does depends on its class alone, so the next of the
+    // same class (the common case, a collection of one class) is not
+    // asked again.
+    const CNode* fitting = nullptr;
     try {
         for (;;) {
             _st_variant value;
@@ -179,17 +187,36 @@ void RunForEach(const CForEach& loop)
                 break;
             Engine().Step();
             // The control variable takes each object as Set would.
-            if (declared && value.Type() == VariantType::Object && !SetFitsDeclaredType(*declared, value, loop)) {
-                Raise(u"Type mismatch", &loop, 13);
-                return;
+            if (declared && value.Type() == VariantType::Object) {
+                const CVbObject* object = VbObjectOf(value);
+                const CMemberBinding* instance = object ? object->ClassMembers() : nullptr;
+                const CNode* module = instance ? instance->Module() : nullptr;
+                if (!module || module != fitting) {
+                    if (!SetFitsDeclaredType(*declared, value, loop)) {
+                        Raise(u"Type mismatch", &loop, 13);
+                        return;
+                    }
+                    fitting = module;
+                }
             }
-            *variable = value;
-            RunBlock(*loop.Child(2));
+            *variable = std::move(value);
+            if (!pass())
+                break;
         }
     } catch (const CExitException& exit) {
         if (!IsExitOf(exit, ExitFor))
             throw;
     }
+}
+
+namespace vba_interpreter_detail {
+
+void RunForEach(const CForEach& loop)
+{
+    RunForEachPasses(loop, [&loop] {
+        RunBlock(*loop.Child(2));
+        return true;
+    });
 }
 
 void RunDoLoop(const CDoLoop& loop)

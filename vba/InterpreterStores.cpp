@@ -422,7 +422,13 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
         Raise(u"Object expected", &node);
         return;
     }
-    if (RefusedMember(objectValue, last->name, true, node))
+    // A class's member variable store site cleared for the instance's class
+    // needs not ask the closed-book check again.
+    const CMemberBinding* instance = object->ClassMembers();
+    const std::uint64_t state = CEngine::CodeStateSerial();
+    if (instance && last->ChildCount() == 0 && ClassCallCleared(*instance, *last, state))
+        Engine().RefuseChangeFromCell(*objectValue.GetObject(), last->name, true);
+    else if (RefusedMember(objectValue, last->name, true, node))
         return;
     // o.Arr(1) = v, p.Scores(2) = v: an element of an array member variable
     // of an instance or a Type value is stored into in place.
@@ -439,6 +445,8 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
         return;
     }
     if (stored && !stored->GetArray() && last->ChildCount() == 0) {
+        if (instance)
+            ClearMemberSite(*instance, *last, state);
         StoreTyped(&declared, *stored, value, node, isSet);
         Engine().EndIfAsked();
         return;

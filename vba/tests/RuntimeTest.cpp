@@ -327,12 +327,13 @@ TEST(VbaRuntime, ZeroShowsWithoutItsSign)
 // whose label keeps it on the statement walk ("@" names the function),
 // each called by Main under On Error Resume Next and logged with the error
 // number it left ("result/number"). K logs what it is given into n; Rev
-// reverses a text by a join of its own call, and RevT on the walk.
-std::string FlatAndWalkedTrapped(const std::string& body)
+// reverses a text by a join of its own call, and RevT on the walk. Module2,
+// linked after it, holds `other`.
+std::string FlatAndWalkedTrapped(const std::string& body, const std::string& other = "")
 {
     const std::string flat = Naming(body, "F");
     const std::string walked = Naming(body, "FT");
-    CEngineFixture fixture(VbaTest::ModuleList{
+    VbaTest::ModuleList modules{
         {"Module1", "Dim n\nSub Main()\nOn Error Resume Next\nx = F()\nOut.Log x & \"/\" & Err.Number\n"
                               "Err.Clear\nx = FT()\nOut.Log x & \"/\" & Err.Number\nEnd Sub\n"
                               "Function K(v)\nn = n & v\nK = v\nEnd Function\n"
@@ -341,7 +342,10 @@ std::string FlatAndWalkedTrapped(const std::string& body)
                               "Function RevT(s As String) As String\nT:\nIf Len(s) <= 1 Then\nRevT = s\nElse\n"
                               "RevT = RevT(Mid(s, 2)) & Left(s, 1)\nEnd If\nEnd Function\n"
                               "Function F()\n" + flat + "\nEnd Function\n"
-                              "Function FT()\nT:\n" + walked + "\nEnd Function\n"}});
+                              "Function FT()\nT:\n" + walked + "\nEnd Function\n"}};
+    if (!other.empty())
+        modules.push_back({"Module2", other});
+    CEngineFixture fixture(modules);
     fixture.Run("Main");
     return fixture.Output();
 }
@@ -397,6 +401,42 @@ TEST(VbaRuntime, SelectCaseChoosesAlikeOnTheFlatFormAndTheWalk)
     };
     for (const auto& c : cases)
         EXPECT_EQ(FlatAndWalkedTrapped(c.body), Twice(c.result)) << c.body;
+}
+
+// Array elements read and stored on the flat form as on the walk: indexes
+// rounded as index lists round them, two of them, the declared type's
+// conversion, bounds refused with the walk's errors, an index that is no
+// number (a text is refused) or a variable holding no array, an element
+// holding an array, an array resized by the value before its store, and a
+// Sub given the array ByRef storing into the caller's elements (BumpF runs
+// on the flat form, BumpFT on the walk).
+TEST(VbaRuntime, ArrayElementsGoAlikeOnTheFlatFormAndTheWalk)
+{
+    const std::string other = "Sub BumpF(a() As Double, ByVal k As Long)\na(k) = a(k) + k\nEnd Sub\n"
+                              "Sub BumpFT(a() As Double, ByVal k As Long)\nT:\na(k) = a(k) + k\nEnd Sub\n"
+                              "Function Grow(v)\nReDim Preserve v(2)\nGrow = 1\nEnd Function\n";
+    const struct {
+        const char* body;
+        const char* result;
+    } cases[] = {
+        {"Dim a(1 To 3) As Double\nFor i = 1 To 3\na(i) = a(i) + i * 2\nNext\n@ = a(1) & a(2) & a(3)", "246"},
+        {"Dim a(3)\na(1.5) = 7\na(2.5) = 8\n@ = a(2) & \",\" & a(2.5) & a(1)", "8,8"},
+        {"Dim m(1 To 2, 1 To 3)\nFor i = 1 To 2\nFor j = 1 To 3\nm(i, j) = i * 10 + j\nNext\nNext\n"
+         "@ = m(2, 3) + m(1, 2) + m(i - 1, j - 2)",
+         "57"},
+        {"Dim b(2) As Integer\nb(1) = 2.5\nb(2) = 3.5\n@ = b(1) & b(2)", "24"},
+        {"Dim s(1) As String\ns(1) = 4.5\n@ = s(1) & s(0) & \"|\"", "4.5|"},
+        {"Dim a(2)\nk = 3\na(k) = 1\n@ = 5", "/95"},
+        {"Dim a(2)\nk = -1\n@ = a(k)", "/95"},
+        {"x = 5\n@ = x(1)", "/95"},
+        {"Dim a(3)\nk = \"2\"\na(k) = 4\n@ = a(2) & a(k)", "/95"},
+        {"Dim a(1)\na(1) = Array(1, 2)\na(1) = 5\n@ = a(1)", "5"},
+        {"Dim v()\nReDim v(1)\nv(1) = Grow(v)\n@ = UBound(v) & v(1)", "21"},
+        {"Dim a(1 To 3) As Double\nFor i = 1 To 6\nBump@ a, 1 + i Mod 3\nNext\n@ = a(1) & \",\" & a(2) & \",\" & a(3)",
+         "2,4,6"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FlatAndWalkedTrapped(c.body, other), Twice(c.result)) << c.body;
 }
 
 // a & b in a body the flat form runs, as the walk joins it: Null, numbers,
@@ -456,6 +496,44 @@ TEST(VbaRuntime, ForEachAsksTheHostForItemsAndRefusesArrays)
     EXPECT_EQ(test.fixture.Output(), "10\n20\n30\n");
     EXPECT_EQ(test.fixture.application->messages,
               (std::vector<std::u16string>{u"For Each: Object is missed", u"For Each: Object is missed"}));
+}
+
+// For Each passes on the flat form as on the walk (F and FT, called under
+// On Error Resume Next and logged with the error number they left): the
+// control variable keeping the last item, an Exit For of the loop, of a For
+// inside it and of a For around it, one thrown from a Do inside it, an
+// error in its body, and sums over the items; the host is asked for the
+// same items both times.
+TEST(VbaRuntime, ForEachPassesAlikeOnTheFlatFormAndTheWalk)
+{
+    const struct {
+        const char* body;
+        const char* result;
+    } cases[] = {
+        {"For Each v In Items\nr = r & v & \",\"\nNext\n@ = r & v", "10,20,30,30/0"},
+        {"For Each v In Items\nIf v = 20 Then Exit For\nr = r & v\nNext\n@ = r & \"|\" & v", "10|20/0"},
+        {"For Each v In Items\nFor i = 1 To 3\nIf i = 2 Then Exit For\nr = r & v & i\nNext\nNext\n@ = r",
+         "101201301/0"},
+        {"For i = 1 To 2\nFor Each v In Items\nIf v = 20 Then Exit For\nr = r & i & v\nNext\nNext\n@ = r & i",
+         "1102103/0"},
+        {"For Each v In Items\nDo\nIf v = 20 Then Exit For\nExit Do\nLoop\nr = r & v\nNext\n@ = r & v", "1020/0"},
+        {"For Each v In Items\nr = r & v\nx = 1 / 0\nNext\n@ = r", "/95"},
+        {"n = 0.5\nFor Each v In Items\nn = n + v\nNext\n@ = n", "60.5/0"},
+    };
+    for (const auto& c : cases) {
+        CollectionFixture test("Function F()\n" + Naming(c.body, "F") + "\nEnd Function\nFunction FT()\nT:\n" +
+                               Naming(c.body, "FT") +
+                               "\nEnd Function\nSub Main()\nOn Error Resume Next\nx = F()\n"
+                               "Out.Log x & \"/\" & Err.Number\nErr.Clear\nx = FT()\nOut.Log x & \"/\" & Err.Number\n"
+                               "End Sub\n");
+        test.fixture.Run("Main");
+        EXPECT_EQ(test.fixture.Output(), std::string(c.result) + "\n" + c.result + "\n") << c.body;
+        const std::vector<std::string>& calls = test.collection->calls;
+        const std::size_t half = calls.size() / 2;
+        EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + half),
+                  std::vector<std::string>(calls.begin() + half, calls.end()))
+            << c.body;
+    }
 }
 
 TEST(VbaRuntime, UnknownNamesAndFailingStatementsAsReported)

@@ -712,6 +712,63 @@ TEST_F(VbaClassInstance, AMemberReadSiteFollowsEachInstancesClass)
     EXPECT_EQ(Run("Later"), "kxkx fxfx kxkx \n");
 }
 
+// A read site `o.X` and a store site `o.W = ...` met again and again by
+// instances of one class, whose first use clears them for it: each read on
+// the flat evaluator's body (Check) gives what the tree's (CheckT) gives,
+// its own instance's value of every kind, also after a store; each store
+// lands in its own instance.
+TEST_F(VbaClassInstance, AMemberSiteMetAgainKeepsToEachInstance)
+{
+    LoadXml(class_test_detail::BookWithClass(
+        "Function Reads(c As Collection)\n"
+        "    Dim o, s\n"
+        "    For Each o In c\n"
+        "        s = s & Check(o) & CheckT(o) & \" \"\n"
+        "        o.W = o.W & \"w\"\n"
+        "    Next\n"
+        "    Reads = s\n"
+        "End Function\n"
+        "Sub Main()\n"
+        "    Dim c As New Collection, a As New Counter, b As New Counter, d As New Counter\n"
+        "    a.X = 1.5: b.X = \"bx\"\n"
+        "    c.Add a: c.Add b: c.Add a: c.Add d: c.Add b\n"
+        "    Out.Log Reads(c)\n"
+        "    a.X = 2: d.X = True\n"
+        "    Out.Log Reads(c)\n"
+        "    Out.Log a.W & \"|\" & b.W & \"|\" & d.W\n"
+        "End Sub\n",
+        "Public W, X, A(2)\n", class_test_detail::CheckFunctions("@ = o.X", "o")));
+    EXPECT_EQ(Run("Main"), "1.51.5 bxbx 1.51.5  bxbx \n22 bxbx 22 TrueTrue bxbx \nwwww|wwww|ww\n");
+}
+
+// For Each into a variable declared as a class takes the instances of
+// that class, item after item, and refuses the first of another class with
+// its Type mismatch, on the flat form (Pass) and the walk (PassT) alike.
+TEST_F(VbaClassInstance, ForEachRefusesAnItemOfAnotherClass)
+{
+    std::string passes;
+    for (const std::string name : {"Pass", "PassT"})
+        passes += "Sub " + name + "(c As Collection)\n" + (name == "PassT" ? "T:\n" : "") +
+                  "    Dim o As Counter\n"
+                  "    For Each o In c\n"
+                  "        Seen = Seen & o.X\n"
+                  "    Next\n"
+                  "End Sub\n";
+    LoadXml(class_test_detail::BookWithClass(
+        "Public Seen\n" + passes +
+            "Sub Main()\n"
+            "    Dim c As New Collection, a As New Counter, b As New Counter, t As New Other\n"
+            "    a.X = 1: b.X = 2\n"
+            "    c.Add a: c.Add b: c.Add a: c.Add t: c.Add b\n"
+            "    On Error Resume Next\n"
+            "    Pass c: Out.Log Seen, Err.Number: Err.Clear: Seen = \"\"\n"
+            "    PassT c: Out.Log Seen, Err.Number\n"
+            "End Sub\n",
+        "Public W, X, A(2)\n", "",
+        "<ObjectModule name=\"Other\"><Code>" + class_test_detail::XmlText("Public X\n") + "</Code></ObjectModule>"));
+    EXPECT_EQ(Run("Main"), "121 13\n121 13\n");
+}
+
 // One store site `o.X = v`, on the flat evaluator's body (Check) and the
 // tree's (CheckT), meets instances of classes holding X at other places
 // (Counter's second variable, Other's first), one whose X is a Property Let,
