@@ -472,7 +472,11 @@ TEST_F(MainWindowDataFile, YesInOpensQuestionSavesTheDataFileThatOpenReadsBack)
 // folder started in that list, and each key typed into its location bar
 // went to a widget not realized: a Gtk-CRITICAL on the console. Criticals
 // are made fatal here, so one ends the program and the open fails.
-TEST_F(MainWindowDataFile, TheOpenChooserTakesATypedPathWithoutACriticalWhenRecentFilesAreListed)
+// Apart from the other data-file tests: run before them in one process, it
+// left the in-process frame of a later one without the keys typed to it.
+class MainWindowRecentFiles : public MainWindowDataFile {};
+
+TEST_F(MainWindowRecentFiles, TheOpenChooserTakesATypedPathWithoutACriticalWhenRecentFilesAreListed)
 {
     const std::string dataHome = "/tmp/brindle-recent-" + std::to_string(getpid());
     struct Environment {
