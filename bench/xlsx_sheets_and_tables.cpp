@@ -211,9 +211,10 @@ CBookParts TablesOnSheets(int n)
     return parts;
 }
 
-// A first sheet of 100n formulas over its own cells, n of them counting a
-// table's rows by its bare name, before n sheets with one table each: the
-// names of tables still to come are looked for in every formula.
+// A first sheet of 100n formulas over its own cells, n of them spelling a
+// table's name (T1..Tn, which read as cells), before n sheets with one
+// table each: the names of tables still to come are looked for in every
+// formula.
 CBookParts FormulasBeforeTables(int n)
 {
     CBookParts parts = TablesOnSheets(n);

@@ -274,7 +274,9 @@ bool HasWordOf(std::u16string_view text, const std::set<std::u16string>& words)
             word.assign(text.substr(start, end - start));
             for (char16_t& c : word)
                 c = ::Utils::ToUpper(c);
-            if (words.contains(word))
+            // A word that reads as a cell ("T2") is the cell, whatever a
+            // table the file gave that name.
+            if (words.contains(word) && !_st_range::FromText(Xml::Narrow(word)).IsValid())
                 return true;
         }
         start = end + 1;
@@ -304,7 +306,7 @@ bool NamesTableNotHeld(const Spreadsheet::Book& book, std::u16string_view formul
         // A bare word is a later sheet's table unless it calls a function.
         if (bracket == std::string_view::npos) {
             if (bare && !(i + 1 < lexems.size() && lexems[i + 1].Is('(')) &&
-                laterTables.contains(::Utils::ToUpper(Xml::Wide(whole))))
+                laterTables.contains(::Utils::ToUpper(Xml::Wide(whole))) && !_st_range::FromText(whole).IsValid())
                 return true;
             continue;
         }
