@@ -193,7 +193,7 @@ void RunForEachPasses(const Nodes::CForEach& loop, const std::function<bool()>& 
                 const CNode* module = instance ? instance->Module() : nullptr;
                 if (!module || module != fitting) {
                     if (!SetFitsDeclaredType(*declared, value, loop)) {
-                        Raise(u"Type mismatch", &loop, 13);
+                        Raise(u"Type mismatch", &loop);
                         return;
                     }
                     fitting = module;

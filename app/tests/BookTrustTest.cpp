@@ -79,7 +79,7 @@ protected:
         ASSERT_TRUE(Start(MakeArchive({{"own.xml", XmlBook("own", R"(Private Sub Workbook_Open()
     Sheets(1).Range("B1").Value = "own open ran"
 End Sub
-)", "", R"vba(Dim Kept, KeptBook, G, HalfBefore, KeptRange, KeptRows, KeptColumns, KeptNames, KeptName, KeptShapes, KeptPageSetup, KeptWindow, KeptInterior, KeptSort, KeptLinks
+)", "", R"vba(Dim Kept, KeptBook, G, HalfBefore, KeptRange, KeptRows, KeptColumns, KeptNames, KeptName, KeptShapes, KeptPageSetup, KeptWindow, KeptInterior, KeptSort, KeptLinks, ValueBefore
 Sub Probe(name)
     On Error Resume Next
     Workbooks(name).RunAutoMacros 1
@@ -96,6 +96,8 @@ Sub Keep(name)
     Application.Run name & "!Module1.PutOne", c
     Set G = c(1)
     HalfBefore = KeptHalf(4)
+    PutValue 3: PutValue 4
+    ValueBefore = KeptValue() & KeptValue() & KeptValueT()
     With Workbooks(name).Worksheets(1)
         Set KeptRange = .Range("A1")
         Set KeptRows = .Rows(1)
@@ -133,6 +135,30 @@ End Sub
 Function KeptHalf(x)
     KeptHalf = G.Half(x)
 End Function
+' One read site and one store site of the instance's member variable, met
+' again before and after the close.
+Function KeptValue()
+    KeptValue = G.Value
+End Function
+Function KeptValueT()
+T:
+    KeptValueT = G.Value
+End Function
+Sub PutValue(x)
+    G.Value = x
+End Sub
+Sub AskKeptMember()
+    On Error Resume Next
+    Dim y
+    y = KeptValue()
+    MsgBox "member read: " & Err.Number & " " & y & " " & ValueBefore
+    Err.Clear
+    y = KeptValueT()
+    MsgBox "member read walked: " & Err.Number & " " & y
+    Err.Clear
+    PutValue 9
+    MsgBox "member write: " & Err.Number
+End Sub
 Sub AskKept()
     On Error Resume Next
     Dim y
@@ -904,6 +930,23 @@ TEST_F(BookTrust, AKeptInstancesCallSiteRefusesOnceItsBookCloses)
     messages.clear();
     CallOwn(u"AskKept", u"");
     EXPECT_EQ(messages, std::vector<std::u16string>{u"asked: -2147221080  2"});
+}
+
+// A read site and a store site of a kept instance's member variable, met
+// while the instance's book was open, refuse once the book is closed.
+TEST_F(BookTrust, AKeptInstancesMemberSitesRefuseOnceItsBookCloses)
+{
+    const std::string path = WriteHostileBook("kept-member.xml");
+    answer = 6;
+    Spreadsheet::Book* trusted = OpenByCommand(path);
+    ASSERT_NE(trusted, nullptr);
+    CallOwn(u"Keep", trusted->Name());
+    trusted->SetModified(false, true);
+    ASSERT_TRUE(trusted->Close());
+    messages.clear();
+    CallOwn(u"AskKeptMember", u"");
+    EXPECT_EQ(messages, (std::vector<std::u16string>{u"member read: -2147221080  444", u"member read walked: -2147221080 ",
+                                                     u"member write: -2147221080"}));
 }
 
 // Two books of one file (reached by two names), one let run and one

@@ -237,18 +237,18 @@ TEST(VbaRuntime, SetKeepsToTheDeclaredTypeOfVariablesAndElements)
         const char* body;
         const char* result;
     } cases[] = {
-        {"Dim a(1) As Long: On Error Resume Next: Set a(0) = Out: @ = Err.Number & TypeName(a(0))", "13Number"},
-        {"Dim n As Long: n = 4: On Error Resume Next: Set n = Out: @ = Err.Number & n", "134"},
-        {"Dim s As String: On Error Resume Next: Set s = Nothing: @ = Err.Number & Len(s)", "130"},
-        {"Dim b() As Integer: ReDim b(2): On Error Resume Next: Set b(1) = Out: @ = Err.Number", "13"},
+        {"Dim a(1) As Long: On Error Resume Next: Set a(0) = Out: @ = Err.Number & TypeName(a(0))", "95Number"},
+        {"Dim n As Long: n = 4: On Error Resume Next: Set n = Out: @ = Err.Number & n", "954"},
+        {"Dim s As String: On Error Resume Next: Set s = Nothing: @ = Err.Number & Len(s)", "950"},
+        {"Dim b() As Integer: ReDim b(2): On Error Resume Next: Set b(1) = Out: @ = Err.Number", "95"},
         {"ReDim b(2) As Integer: On Error Resume Next: Set b(1) = Out: x = Err.Number: Err.Clear: b(0) = \"x\": "
          "@ = x & \"|\" & Err.Number & \"|\" & b(0) & b(1) & b(2) & \"|\" & TypeName(b)",
-         "13|95|000|Array"},
+         "95|95|000|Array"},
         {"ReDim b(1 To 2) As Integer: b(1) = \"7\": b(2) = True: @ = TypeName(b(1)) & b(1) & b(2)", "Number7-1"},
         {"@ = Grown(5)", "String0|2"},
         {"Dim d(1) As Date, b As Boolean: On Error Resume Next: Set d(1) = Out: x = Err.Number: Err.Clear: "
          "Set b = Out: @ = x & Err.Number",
-         "1313"},
+         "9595"},
         {"Dim o(1) As Object, v(1), w: Set o(0) = Out: Set v(1) = Out: Set w = Out: Set o(0) = Nothing: "
          "@ = (o(0) Is Nothing) & (v(1) Is Out) & (w Is Out)",
          "TrueTrueTrue"},
@@ -405,11 +405,12 @@ TEST(VbaRuntime, SelectCaseChoosesAlikeOnTheFlatFormAndTheWalk)
 
 // Array elements read and stored on the flat form as on the walk: indexes
 // rounded as index lists round them, two of them, the declared type's
-// conversion, bounds refused with the walk's errors, an index that is no
-// number (a text is refused) or a variable holding no array, an element
-// holding an array, an array resized by the value before its store, and a
-// Sub given the array ByRef storing into the caller's elements (BumpF runs
-// on the flat form, BumpFT on the walk).
+// conversion, bounds refused as read (51) or written (95), a text index
+// taken as its number or refused when it is none, a variable holding no
+// array (the rows name their index j: k would store into the function K),
+// an element holding an array, an array resized by the value before its
+// store, and a Sub given the array ByRef storing into the caller's
+// elements (BumpF runs on the flat form, BumpFT on the walk).
 TEST(VbaRuntime, ArrayElementsGoAlikeOnTheFlatFormAndTheWalk)
 {
     const std::string other = "Sub BumpF(a() As Double, ByVal k As Long)\na(k) = a(k) + k\nEnd Sub\n"
@@ -426,10 +427,12 @@ TEST(VbaRuntime, ArrayElementsGoAlikeOnTheFlatFormAndTheWalk)
          "57"},
         {"Dim b(2) As Integer\nb(1) = 2.5\nb(2) = 3.5\n@ = b(1) & b(2)", "24"},
         {"Dim s(1) As String\ns(1) = 4.5\n@ = s(1) & s(0) & \"|\"", "4.5|"},
-        {"Dim a(2)\nk = 3\na(k) = 1\n@ = 5", "/95"},
-        {"Dim a(2)\nk = -1\n@ = a(k)", "/95"},
+        {"Dim a(2)\nj = 3\na(j) = 1\n@ = 5", "/95"},
+        {"Dim a(2)\nj = -1\n@ = a(j)", "/51"},
+        {"Dim a(2)\nj = 3.6\n@ = a(j - 0.1)", "/51"},
         {"x = 5\n@ = x(1)", "/95"},
-        {"Dim a(3)\nk = \"2\"\na(k) = 4\n@ = a(2) & a(k)", "/95"},
+        {"Dim a(3)\nj = \"2\"\na(j) = 4\n@ = a(2) & a(j)", "44"},
+        {"Dim a(3)\nj = \"x\"\na(j) = 4\n@ = 1", "/95"},
         {"Dim a(1)\na(1) = Array(1, 2)\na(1) = 5\n@ = a(1)", "5"},
         {"Dim v()\nReDim v(1)\nv(1) = Grow(v)\n@ = UBound(v) & v(1)", "21"},
         {"Dim a(1 To 3) As Double\nFor i = 1 To 6\nBump@ a, 1 + i Mod 3\nNext\n@ = a(1) & \",\" & a(2) & \",\" & a(3)",
