@@ -13,6 +13,11 @@ void RunBody(Nodes::CFunction& procedure);
 // A Function As a user-defined Type returns a value of its own: its empty
 // result slot gets a fresh one. Every way a body is run starts with it.
 void StartTypeResult(const Nodes::CFunction& procedure, _st_variant* frame, std::size_t count);
+// A parameter declared of a value type takes what it was given as a store
+// into a variable of that type does: converted, or refused with the store's
+// error. Every way a body is run starts with it; false, the error raised,
+// when the body must not run.
+bool ConvertTypedArguments(const Nodes::CFunction& procedure, _st_variant* frame, std::size_t count);
 void Execute(const CNode& statement);
 _st_variant Evaluate(const CNode& expression);
 // An object standing for its default member's value.

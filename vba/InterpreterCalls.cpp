@@ -188,6 +188,7 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
     const std::size_t given = call.ChildCount();
     // A surplus argument runs and is dropped: it links to nothing.
     _st_variant unused;
+    const std::uint64_t recorded = engine.ErrorsRecorded();
     for (std::size_t i = 0; i < given; ++i) {
         std::size_t position = i;
         const CNode* argument = call.Child(i);
@@ -233,10 +234,15 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
             slot = std::move(value);
         }
     }
+    std::shared_ptr<Spreadsheet::Vba::Error> argumentError;
+    if (engine.LastError() && engine.ErrorsRecorded() != recorded) [[unlikely]]
+        argumentError = engine.LastError();
     engine.ClearLastError();
     RunBody(procedure);
     TakeResult(procedure, frame, count, result);
     engine.ClearLastError();
+    if (argumentError) [[unlikely]]
+        engine.PutBackLastError(std::move(argumentError));
 }
 
 // The compiled tree of the instance's class module, told by its kind: the

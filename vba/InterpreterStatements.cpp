@@ -720,11 +720,37 @@ void StartTypeResult(const CFunction& procedure, _st_variant* frame, std::size_t
             result.SetObject(value.Get(), true);
 }
 
+bool ConvertTypedArguments(const CFunction& procedure, _st_variant* frame, std::size_t count)
+{
+    const std::size_t bound = std::min(procedure.parameters.size(), procedure.parameterIndexes.size());
+    for (std::size_t i = 0; i < bound; ++i) {
+        const std::int32_t code = procedure.parameters[i]->convertTo;
+        const std::uint32_t index = procedure.parameterIndexes[i];
+        if (code == TypeVariant || index >= count)
+            continue;
+        // A variable of the caller passed by reference stays linked as it
+        // is; Empty (left out, or never set) stays Empty as a declared
+        // variable starts.
+        _st_variant& slot = frame[index];
+        if (slot.IsAlias() || slot.IsEmpty())
+            continue;
+        const _st_variant given = slot.Type() == VariantType::Object ? DefaultMemberValue(slot) : slot;
+        _st_variant converted;
+        if (!ConvertForStore(code, given, converted, &procedure))
+            return false;
+        slot = std::move(converted);
+    }
+    return true;
+}
+
 void RunBody(CFunction& procedure)
 {
     CEngine& engine = Engine();
     CCallContext& context = Context();
     StartTypeResult(procedure, context.locals.empty() ? nullptr : &context.locals[0], context.locals.size());
+    if (procedure.convertsArguments && !context.locals.empty() &&
+        !ConvertTypedArguments(procedure, &context.locals[0], context.locals.size()))
+        return;
     if (CFlatBody* flat = FlatBodyOf(procedure); flat && RunFlatBody(procedure, *flat, context))
         return;
     engine.PushFunction(&procedure);

@@ -46,6 +46,9 @@ public:
     bool isOptional = false;
     std::u16string name;
     TypeDescriptor type;
+    // The value type what it is given is converted to (TypeVariant: none),
+    // worked out by linking.
+    std::int32_t convertTo = TypeVariant;
 };
 
 // name:=value at a call; one child, the value.
@@ -71,6 +74,9 @@ public:
     std::shared_ptr<CVariableContainer> scope;
     std::vector<std::uint32_t> parameterIndexes;
     std::uint32_t resultIndex = 0xFFFFFFFF;
+    // Some parameter is declared of a value type (Long, String...): what it
+    // is given is converted when the body starts. Set by linking.
+    bool convertsArguments = false;
     // The interpreter's flat form of the body, made on the first run after
     // linking (flatChecked); null when the body has none.
     std::shared_ptr<Interpreter::CFlatBody> flatBody;
