@@ -1313,6 +1313,12 @@ TEST_F(VbaClassInstance, QualifiedStoresSetNewBlocksAndArgumentErrors)
          "95Division by zeroNumber0 95Division by zeroNumber0"},
         {false, "On Error Resume Next: Discard 1 / 0, 2: @ = Err.Number & Err.Description",
          "95Division by zero 95Division by zero"},
+        {false, "On Error Resume Next: x = o.Twice(1 / 0): @ = Err.Number & Err.Description & x",
+         "95Division by zeroNumber0 95Division by zeroNumber0"},
+        // An error before the call is still cleared by its return.
+        {false, "On Error Resume Next: y = 1 / 0: x = TakeL(2): a = Err.Number: y = 1 / 0: x = o.Twice(2): "
+                "@ = a & Err.Number",
+         "00 00"},
     };
     for (const auto& row : cases) {
         LoadXml(class_test_detail::BindingBook(class_test_detail::CheckFunctions(row.body, "o")));
