@@ -1261,7 +1261,9 @@ TEST_F(VbaClassInstance, ArgumentsTakeTheTypeOfTheirParameters)
 {
     const class_test_detail::TypedMemberRow cases[] = {
         {false, "o.N = \"5\": a = o.N: o.N = 2.6: @ = a & \"|\" & o.N", "Number5|Number3 Number5|Number3"},
-        {false, "@ = TakeD(\"2.5\") & \"|\" & TakeL(\"7\") & \"|\" & TakeL(2.6) & \"|\" & TakeS(12) & \"|\" & TakeB(\"yes\")",
+        {false,
+         "@ = TakeD(\"2.5\") & \"|\" & TakeL(\"7\") & \"|\" & TakeL(2.6) & \"|\" & TakeS(12) & \"|\" & "
+         "TakeB(\"yes\")",
          "Number2.5|Number7|Number3|String12|BooleanTrue Number2.5|Number7|Number3|String12|BooleanTrue"},
         {false, "Dim i As Integer: i = 3: @ = TakeD(i) & TakeS(i) & RefL(\"4\") & TakeL(\"&H10\")",
          "Number3String3Number4Number16 Number3String3Number4Number16"},
