@@ -720,6 +720,27 @@ void StartTypeResult(const CFunction& procedure, _st_variant* frame, std::size_t
             result.SetObject(value.Get(), true);
 }
 
+// Whether the value is what converting it to the type would give: most
+// arguments are, and need no conversion.
+[[gnu::always_inline]] inline bool HoldsItsType(const _st_variant& value, std::int32_t code)
+{
+    switch (value.Type()) {
+    case VariantType::Number: {
+        if (code == TypeDouble || code == TypeFloat)
+            return true;
+        const double number = value.ToDouble();
+        if (code == TypeLong)
+            return number == std::trunc(number) && number >= -2147483648.0 && number <= 2147483647.0;
+        if (code == TypeInteger || code == TypeShort)
+            return number == std::trunc(number) && number >= -32768 && number <= 32767;
+        return false;
+    }
+    case VariantType::String: return code == TypeString;
+    case VariantType::Boolean: return code == TypeBoolean;
+    default: return false;
+    }
+}
+
 bool ConvertTypedArguments(const CFunction& procedure, _st_variant* frame, std::size_t count)
 {
     const std::size_t bound = std::min(procedure.parameters.size(), procedure.parameterIndexes.size());
@@ -732,7 +753,7 @@ bool ConvertTypedArguments(const CFunction& procedure, _st_variant* frame, std::
         // is; Empty (left out, or never set) stays Empty as a declared
         // variable starts.
         _st_variant& slot = frame[index];
-        if (slot.IsAlias() || slot.IsEmpty())
+        if (slot.IsAlias() || slot.IsEmpty() || HoldsItsType(slot, code))
             continue;
         const _st_variant given = slot.Type() == VariantType::Object ? DefaultMemberValue(slot) : slot;
         _st_variant converted;
