@@ -327,7 +327,7 @@ private:
     const std::size_t count = body.slotCount;
     if (body.typeResult) [[unlikely]]
         StartTypeResult(procedure, frame, count);
-    if (procedure.convertsArguments && !ConvertTypedArguments(procedure, frame, count)) [[unlikely]]
+    if (!procedure.typedParameters.empty() && !ConvertTypedArguments(procedure, frame, count)) [[unlikely]]
         return false;
     RunBody(body, *context, frame);
     bool plain = false;

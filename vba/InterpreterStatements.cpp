@@ -720,47 +720,13 @@ void StartTypeResult(const CFunction& procedure, _st_variant* frame, std::size_t
             result.SetObject(value.Get(), true);
 }
 
-// Whether the value is what converting it to the type would give: most
-// arguments are, and need no conversion.
-[[gnu::always_inline]] inline bool HoldsItsType(const _st_variant& value, std::int32_t code)
+bool ConvertTypedArgument(const CFunction& procedure, _st_variant& slot, std::int32_t code)
 {
-    switch (value.Type()) {
-    case VariantType::Number: {
-        if (code == TypeDouble || code == TypeFloat)
-            return true;
-        const double number = value.ToDouble();
-        if (code == TypeLong)
-            return number == std::trunc(number) && number >= -2147483648.0 && number <= 2147483647.0;
-        if (code == TypeInteger || code == TypeShort)
-            return number == std::trunc(number) && number >= -32768 && number <= 32767;
+    const _st_variant given = slot.Type() == VariantType::Object ? DefaultMemberValue(slot) : slot;
+    _st_variant converted;
+    if (!ConvertForStore(code, given, converted, &procedure))
         return false;
-    }
-    case VariantType::String: return code == TypeString;
-    case VariantType::Boolean: return code == TypeBoolean;
-    default: return false;
-    }
-}
-
-bool ConvertTypedArguments(const CFunction& procedure, _st_variant* frame, std::size_t count)
-{
-    const std::size_t bound = std::min(procedure.parameters.size(), procedure.parameterIndexes.size());
-    for (std::size_t i = 0; i < bound; ++i) {
-        const std::int32_t code = procedure.parameters[i]->convertTo;
-        const std::uint32_t index = procedure.parameterIndexes[i];
-        if (code == TypeVariant || index >= count)
-            continue;
-        // A variable of the caller passed by reference stays linked as it
-        // is; Empty (left out, or never set) stays Empty as a declared
-        // variable starts.
-        _st_variant& slot = frame[index];
-        if (slot.IsAlias() || slot.IsEmpty() || HoldsItsType(slot, code))
-            continue;
-        const _st_variant given = slot.Type() == VariantType::Object ? DefaultMemberValue(slot) : slot;
-        _st_variant converted;
-        if (!ConvertForStore(code, given, converted, &procedure))
-            return false;
-        slot = std::move(converted);
-    }
+    slot = std::move(converted);
     return true;
 }
 
@@ -769,7 +735,7 @@ void RunBody(CFunction& procedure)
     CEngine& engine = Engine();
     CCallContext& context = Context();
     StartTypeResult(procedure, context.locals.empty() ? nullptr : &context.locals[0], context.locals.size());
-    if (procedure.convertsArguments && !context.locals.empty() &&
+    if (!procedure.typedParameters.empty() && !context.locals.empty() &&
         !ConvertTypedArguments(procedure, &context.locals[0], context.locals.size()))
         return;
     if (CFlatBody* flat = FlatBodyOf(procedure); flat && RunFlatBody(procedure, *flat, context))

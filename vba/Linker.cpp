@@ -566,7 +566,7 @@ void Link(CModuleImpl& module, Nodes::CFunction& procedure)
     scope.NoteNames(true);
     procedure.parameterIndexes.clear();
     procedure.resultIndex = InvalidIndex;
-    procedure.convertsArguments = false;
+    procedure.typedParameters.clear();
     if (!procedure.isSub) {
         const std::uint32_t index = scope.Declare(procedure.name, procedure.resultType.typeName);
         procedure.resultIndex = index;
@@ -588,9 +588,8 @@ void Link(CModuleImpl& module, Nodes::CFunction& procedure)
         const std::int32_t code = TypeCodeOf(parameter->type.typeName);
         if (code == TypeVariant)
             variable->typeName = parameter->type.typeName;
-        const bool converts = code != TypeVariant && code != TypeObject && !parameter->type.isArray;
-        parameter->convertTo = converts ? code : TypeVariant;
-        procedure.convertsArguments = procedure.convertsArguments || converts;
+        if (code != TypeVariant && code != TypeObject && !parameter->type.isArray)
+            procedure.typedParameters.push_back({index, code});
         variable->perCall = true;
         procedure.parameterIndexes.push_back(index);
         LinkNames(module, &procedure, scope, *parameter);

@@ -46,9 +46,13 @@ public:
     bool isOptional = false;
     std::u16string name;
     TypeDescriptor type;
-    // The value type what it is given is converted to (TypeVariant: none),
-    // worked out by linking.
-    std::int32_t convertTo = TypeVariant;
+};
+
+// A parameter declared of a value type (Long, String...): the slot its
+// argument is bound to and the type code the argument is converted to.
+struct CTypedParameter {
+    std::uint32_t index;
+    std::int32_t code;
 };
 
 // name:=value at a call; one child, the value.
@@ -74,9 +78,10 @@ public:
     std::shared_ptr<CVariableContainer> scope;
     std::vector<std::uint32_t> parameterIndexes;
     std::uint32_t resultIndex = 0xFFFFFFFF;
-    // Some parameter is declared of a value type (Long, String...): what it
-    // is given is converted when the body starts. Set by linking.
-    bool convertsArguments = false;
+    // The parameters declared of a value type, whose arguments are converted
+    // when the body starts; most procedures have none, and their calls pay
+    // one test. Set by linking.
+    std::vector<CTypedParameter> typedParameters;
     // The interpreter's flat form of the body, made on the first run after
     // linking (flatChecked); null when the body has none.
     std::shared_ptr<Interpreter::CFlatBody> flatBody;
