@@ -180,7 +180,7 @@ void RunForEach(const CForEach& loop)
             Engine().Step();
             // The control variable takes each object as Set would.
             if (declared && value.Type() == VariantType::Object && !SetFitsDeclaredType(*declared, value, loop)) {
-                Raise(u"Type mismatch", &loop, 13);
+                Raise(u"Type mismatch", &loop);
                 return;
             }
             *variable = value;

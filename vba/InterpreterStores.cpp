@@ -68,7 +68,7 @@ bool SetFitsDeclaredType(const CVariable& variable, const _st_variant& value, co
 void StoreTyped(const CVariable* variable, _st_variant& slot, const _st_variant& value, const CNode& node, bool isSet)
 {
     if (isSet && variable && !SetFitsDeclaredType(*variable, value, node)) {
-        Raise(u"Type mismatch", &node, 13);
+        Raise(u"Type mismatch", &node);
         return;
     }
     _st_variant converted;
@@ -79,7 +79,7 @@ void StoreTyped(const CVariable* variable, _st_variant& slot, const _st_variant&
         if (const CTypeWrapper* held = TypeValueOf(slot)) {
             const CTypeWrapper* given = TypeValueOf(converted);
             if (!given || &given->Type() != &held->Type()) {
-                Raise(u"Type mismatch", &node, 13);
+                Raise(u"Type mismatch", &node);
                 return;
             }
             slot = CopyOfTypeValues(converted);

@@ -163,7 +163,7 @@ bool CTypeWrapper::SetProperty(const std::u16string& name, const _st_variant& va
     if (const CTypeWrapper* held = TypeValueOf(*element)) {
         const CTypeWrapper* given = TypeValueOf(value);
         if (!given || &given->Type() != &held->Type()) {
-            CEngine::Instance().RaiseError(u"Type mismatch", nullptr, 13);
+            CEngine::Instance().RaiseError(u"Type mismatch", nullptr, 95);
             return true;
         }
     }

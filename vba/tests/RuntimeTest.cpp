@@ -237,18 +237,18 @@ TEST(VbaRuntime, SetKeepsToTheDeclaredTypeOfVariablesAndElements)
         const char* body;
         const char* result;
     } cases[] = {
-        {"Dim a(1) As Long: On Error Resume Next: Set a(0) = Out: @ = Err.Number & TypeName(a(0))", "13Number"},
-        {"Dim n As Long: n = 4: On Error Resume Next: Set n = Out: @ = Err.Number & n", "134"},
-        {"Dim s As String: On Error Resume Next: Set s = Nothing: @ = Err.Number & Len(s)", "130"},
-        {"Dim b() As Integer: ReDim b(2): On Error Resume Next: Set b(1) = Out: @ = Err.Number", "13"},
+        {"Dim a(1) As Long: On Error Resume Next: Set a(0) = Out: @ = Err.Number & TypeName(a(0))", "95Number"},
+        {"Dim n As Long: n = 4: On Error Resume Next: Set n = Out: @ = Err.Number & n", "954"},
+        {"Dim s As String: On Error Resume Next: Set s = Nothing: @ = Err.Number & Len(s)", "950"},
+        {"Dim b() As Integer: ReDim b(2): On Error Resume Next: Set b(1) = Out: @ = Err.Number", "95"},
         {"ReDim b(2) As Integer: On Error Resume Next: Set b(1) = Out: x = Err.Number: Err.Clear: b(0) = \"x\": "
          "@ = x & \"|\" & Err.Number & \"|\" & b(0) & b(1) & b(2) & \"|\" & TypeName(b)",
-         "13|95|000|Array"},
+         "95|95|000|Array"},
         {"ReDim b(1 To 2) As Integer: b(1) = \"7\": b(2) = True: @ = TypeName(b(1)) & b(1) & b(2)", "Number7-1"},
         {"@ = Grown(5)", "String0|2"},
         {"Dim d(1) As Date, b As Boolean: On Error Resume Next: Set d(1) = Out: x = Err.Number: Err.Clear: "
          "Set b = Out: @ = x & Err.Number",
-         "1313"},
+         "9595"},
         {"Dim o(1) As Object, v(1), w: Set o(0) = Out: Set v(1) = Out: Set w = Out: Set o(0) = Nothing: "
          "@ = (o(0) Is Nothing) & (v(1) Is Out) & (w Is Out)",
          "TrueTrueTrue"},

@@ -463,7 +463,7 @@ TEST_F(VbaClassInstance, MembersAreReachedFromOutsideTheirModuleWhateverTheLinkO
         // class's instances and Nothing only.
         {false, "Dim c(1) As Counter, k As Counter: On Error Resume Next: Set c(0) = New Collection: x = Err.Number: "
                 "Err.Clear: Set k = Sheet1: @ = x & Err.Number & (c(0) Is Nothing) & (k Is Nothing)",
-         "1313TrueTrue 1313TrueTrue"},
+         "9595TrueTrue 9595TrueTrue"},
         {false, "Dim c(1) As Counter, v(1) As Object: Set c(1) = o: Set v(0) = c(1): Set c(1) = Nothing: "
                 "@ = (c(1) Is Nothing) & (v(0) Is o)",
          "TrueTrue TrueTrue"},
@@ -474,11 +474,11 @@ TEST_F(VbaClassInstance, MembersAreReachedFromOutsideTheirModuleWhateverTheLinkO
                 "Set w = Sheet1.Range(\"A1\"): x = x & Err.Number: Err.Clear: Set b = Sheet1: x = x & Err.Number: "
                 "Err.Clear: Set c = ThisWorkbook: @ = x & Err.Number & (c Is Nothing) & (r Is Nothing) & "
                 "(w Is Nothing) & (b Is Nothing)",
-         "1313131313TrueTrueTrueTrue 1313131313TrueTrueTrueTrue"},
+         "9595959595TrueTrueTrueTrue 9595959595TrueTrueTrueTrue"},
         {false, "Dim rs(1) As Range, ws(1) As Worksheet: On Error Resume Next: Set rs(0) = Sheet1: x = Err.Number: "
                 "Err.Clear: Set ws(1) = Sheet1.Range(\"A1\"): @ = x & Err.Number & SetInto(Sheet1.Range(\"A1\"), Sheet1) & "
                 "IsEmpty(rs(0)) & IsEmpty(ws(1))",
-         "131313TrueTrue 131313TrueTrue"},
+         "959595TrueTrue 959595TrueTrue"},
         {false, "Dim c As Collection, r As Range, w As Worksheet, b As Workbook, k(1) As Range, a As Object, v: "
                 "Set c = New Collection: Set r = Sheet1.Range(\"A1:B2\"): Set w = Worksheets(\"Data\"): "
                 "Set b = ThisWorkbook: Set k(1) = r: Set a = Sheet1: Set v = r: Set r = Nothing: "
@@ -498,7 +498,7 @@ TEST_F(VbaClassInstance, MembersAreReachedFromOutsideTheirModuleWhateverTheLinkO
                 "c.Add Sheet1.Range(\"A1\"): c.Add Sheet1: d.Add 4: d.Add \"5\": On Error Resume Next: "
                 "For Each w In c: n = n + 1: Next: x = n & Err.Number & w.Name: Err.Clear: For Each v In c: m = m + 1: "
                 "Next: For Each k In d: t = t & k: Next: @ = x & \"|\" & m & t & Err.Number",
-         "113Sheet1|3450 113Sheet1|3450"},
+         "195Sheet1|3450 195Sheet1|3450"},
         // The procedures of the book's and a sheet's own modules as members.
         {false, "ThisWorkbook.Note 4: Sheet1.Note 5: @ = ThisWorkbook.Greet(2) & Sheet1.Greet(Pool)",
          "book2sheet9 book2sheet9"},
@@ -1008,7 +1008,7 @@ TEST_F(VbaClassInstance, TypeValuesCopyOnAssignment)
          "    q.Inner = 3\n"
          "    Out.Log Err.Number\n"
          "End Sub\n");
-    EXPECT_EQ(Run("Main"), "1 2 2.5 c 10 20 9 d\n1 3 0 True True\n2 8 0\n1 5 0 7\n4\n13 4\n13\n");
+    EXPECT_EQ(Run("Main"), "1 2 2.5 c 10 20 9 d\n1 3 0 True True\n2 8 0\n1 5 0 7\n4\n95 4\n95\n");
 }
 
 } // namespace VbaObjectsTest
@@ -1058,7 +1058,7 @@ TEST_F(VbaClassInstance, AMemberOfNothingNamesTheNameThatHoldsNoObject)
 // A store into a member variable, whatever the path that reaches it (an
 // instance's member or array element, a Type value's element, With, the
 // class's own code, a late-bound Object), keeps to the member's declared
-// type as a plain variable does: Set takes only what the type holds (13),
+// type as a plain variable does: Set takes only what the type holds (95),
 // a plain store converts ("5" into a Long is 5, "abc" fails as Dim n As
 // Long takes it), and a member holding an object takes a plain store as
 // its default property.
@@ -1067,19 +1067,19 @@ TEST_F(VbaClassInstance, AStoreIntoAMemberKeepsToItsDeclaredType)
     const class_test_detail::TypedMemberRow cases[] = {
         {false, "On Error Resume Next: Set o.Rng = Sheet1: a = Err.Number: Err.Clear: "
                 "Set o.Rng = Sheet1.Range(\"A1\"): @ = a & Err.Number & o.Rng.Address",
-         "130$A$1 130$A$1"},
+         "950$A$1 950$A$1"},
         {false, "On Error Resume Next: Set o.Kid = New Collection: a = Err.Number: Err.Clear: "
                 "Set o.Kid = New Counter: @ = a & Err.Number & (o.Kid Is Nothing): Set o.Kid = Nothing",
-         "130False 130False"},
+         "950False 950False"},
         {false, "Dim p As Pair: On Error Resume Next: Set p.R = Sheet1: a = Err.Number: Err.Clear: "
                 "Set p.R = Sheet1.Range(\"B2\"): @ = a & Err.Number & p.R.Address",
-         "130$B$2 130$B$2"},
+         "950$B$2 950$B$2"},
         {false, "On Error Resume Next: Set o.Items(1) = Sheet1: a = Err.Number: Err.Clear: Set pa(0) = Sheet1: "
                 "@ = a & Err.Number & IsEmpty(o.Items(1)) & IsEmpty(pa(0))",
-         "1313TrueTrue 1313TrueTrue"},
+         "9595TrueTrue 9595TrueTrue"},
         {false, "On Error Resume Next: With o: Set .Rng = Sheet1: End With: @ = Err.Number & IsEmpty(o.Rng)",
-         "13True 13True"},
-        {true, "On Error Resume Next: Set o.Rng = Sheet1: @ = Err.Number & IsEmpty(Rng)", "13True 13True"},
+         "95True 95True"},
+        {true, "On Error Resume Next: Set o.Rng = Sheet1: @ = Err.Number & IsEmpty(Rng)", "95True 95True"},
         {false, "o.X = \"5\": a = TypeName(o.X) & o.X: On Error Resume Next: o.X = \"abc\": "
                 "@ = a & \"|\" & Err.Number & \"|\" & o.X",
          "Number5|95|5 Number5|95|5"},
@@ -1306,7 +1306,7 @@ TEST_F(VbaClassInstance, QualifiedStoresSetNewBlocksAndArgumentErrors)
         {false, "Dim v As Double, w As Long, d(1) As Double: On Error Resume Next: Set v = 5: a = Err.Number: "
                 "Err.Clear: Set w = 5: a = a & Err.Number: Err.Clear: Set d(1) = 5: a = a & Err.Number & v & w & d(1): "
                 "Err.Clear: Set pd = 2: @ = a & Err.Number & pd",
-         "131313000130 131313000130"},
+         "959595000950 959595000950"},
         {false, "With New Counter: .N = \"4\": @ = .N: End With", "Number4 Number4"},
         {false, "n = 0: For Each x In New Collection: n = n + 1: Next: With New Collection: .Add 1: .Add 2: "
                 "@ = n & .Count: End With",
