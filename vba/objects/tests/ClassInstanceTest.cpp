@@ -1245,7 +1245,14 @@ std::string BindingBook(const std::string& check)
                          "    StatL = TypeName(x) & x\n"
                          "End Function\n"
                          "Sub Discard(a, b)\n"
-                         "End Sub\n");
+                         "End Sub\n"
+                         "Function Guarded(ByVal x As Long)\n"
+                         "    On Error GoTo H\n"
+                         "    Error 7\n"
+                         "    Exit Function\n"
+                         "H:\n"
+                         "    Guarded = \"h\" & Err.Number & x\n"
+                         "End Function\n");
 }
 
 } // namespace class_test_detail
@@ -1321,6 +1328,12 @@ TEST_F(VbaClassInstance, QualifiedStoresSetNewBlocksAndArgumentErrors)
         {false, "On Error Resume Next: y = 1 / 0: x = TakeL(2): a = Err.Number: y = 1 / 0: x = o.Twice(2): "
                 "@ = a & Err.Number",
          "00 00"},
+        // The callee's handler sees its own error, not its argument's; the
+        // argument's comes back after the call, one from before the call
+        // does not.
+        {false, "On Error Resume Next: x = Guarded(1 / 0): a = Err.Number & x: Err.Clear: y = 1 / 0: "
+                "x = Guarded(3): @ = a & \"|\" & Err.Number & x",
+         "95h70|0h73 95h70|0h73"},
     };
     for (const auto& row : cases) {
         LoadXml(class_test_detail::BindingBook(class_test_detail::CheckFunctions(row.body, "o")));
