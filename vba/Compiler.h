@@ -100,6 +100,7 @@ private:
     NodePtr ParseFor();
     NodePtr ParseDo();
     NodePtr ParseWith();
+    NodePtr ParseObjectOrNew();
     NodePtr ParseExit();
     NodePtr ParseOnError();
     NodePtr ParseGoTo();
@@ -118,6 +119,7 @@ private:
     NodePtr ParsePowerOperand();
     NodePtr ParseSigned(NodePtr (CCompiler::*next)());
     NodePtr ParsePrimary();
+    NodePtr ParseNew();
     NodePtr ParseNumber();
     NodePtr ParseReference();
     NodePtr ParseItem();

@@ -240,6 +240,19 @@ VBE::NodePtr CCompiler::ParsePower()
     return left;
 }
 
+// An instance made where a value is wanted (c.Add New Item, With New
+// Item, For Each x In New Collection), as Set makes one: the class's path
+// is the child. New binds to the name alone, so New Item Is Nothing
+// compares the instance.
+VBE::NodePtr CCompiler::ParseNew()
+{
+    NextToken();
+    Require(m_token.IsNameLike(), Errors::ExpectedIdentifier);
+    auto creation = std::make_shared<CNew>();
+    creation->AddChild(ParseReference());
+    return creation;
+}
+
 VBE::NodePtr CCompiler::ParsePowerOperand() { return ParseSigned(&CCompiler::ParsePrimary); }
 
 VBE::NodePtr CCompiler::ParsePrimary()
@@ -259,16 +272,8 @@ VBE::NodePtr CCompiler::ParsePrimary()
     case Tokens::Nothing:
         NextToken();
         return std::make_shared<CValue>(_st_variant());
-    case Tokens::New: {
-        // An instance made where a value is wanted (c.Add New Item), as Set
-        // makes one: the class's path is the child. New binds to the name
-        // alone, so New Item Is Nothing compares the instance.
-        NextToken();
-        Require(m_token.IsNameLike(), Errors::ExpectedIdentifier);
-        auto creation = std::make_shared<CNew>();
-        creation->AddChild(ParseReference());
-        return creation;
-    }
+    case Tokens::New:
+        return ParseNew();
     case Tokens::ByVal:
     case Tokens::ByRef: {
         NodePtr node;

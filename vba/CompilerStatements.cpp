@@ -310,8 +310,7 @@ VBE::NodePtr CCompiler::ParseFor()
         forEach->AddChild(ParseReference());
         Require(m_token.kind == Tokens::In, Errors::ExpectedIn);
         NextToken();
-        Require(m_token.IsNameLike(), Errors::ExpectedIdentifier);
-        forEach->AddChild(ParseReference());
+        forEach->AddChild(ParseObjectOrNew());
         node = std::move(forEach);
     } else {
         Require(m_token.IsNameLike(), Errors::ExpectedIdentifier);
@@ -371,13 +370,22 @@ VBE::NodePtr CCompiler::ParseDo()
     return node;
 }
 
+// The object of a With or the collection of a For Each: a reference, or
+// an instance New makes for the statement alone.
+VBE::NodePtr CCompiler::ParseObjectOrNew()
+{
+    if (m_token.kind == Tokens::New)
+        return ParseNew();
+    Require(m_token.IsNameLike(), Errors::ExpectedIdentifier);
+    return ParseReference();
+}
+
 VBE::NodePtr CCompiler::ParseWith()
 {
     Require(m_token.kind == Tokens::With, Errors::ExpectedWith);
     NextToken();
     auto node = std::make_shared<CWith>();
-    Require(m_token.IsNameLike(), Errors::ExpectedIdentifier);
-    node->AddChild(ParseReference());
+    node->AddChild(ParseObjectOrNew());
     RequireStatementEnd();
     ParseBlock(*node);
     Require(m_token.kind == Tokens::EndWith, Errors::ExpectedEndWith);

@@ -256,9 +256,10 @@ CVariable* CEngine::GetVariable(std::uint32_t index) const
 
 void CEngine::SetLastError(const Spreadsheet::Vba::Error* error)
 {
-    if (error)
+    if (error) {
         m_lastError = std::make_shared<Spreadsheet::Vba::Error>(*error);
-    else
+        ++m_errorsRecorded;
+    } else
         m_lastError.reset();
 }
 

@@ -599,6 +599,12 @@ public:
         if (m_lastError)
             m_lastError.reset();
     }
+    // Counts the errors recorded: one recorded since a count was read was
+    // raised after it.
+    std::uint64_t ErrorsRecorded() const { return m_errorsRecorded; }
+    // An error an argument of a call raised (under Resume Next) is the
+    // caller's: the call's own clearing of the last error puts it back.
+    void PutBackLastError(std::shared_ptr<Spreadsheet::Vba::Error> error) { m_lastError = std::move(error); }
 
     // Builds the error (call stack, failing statement) and applies the On
     // Error state: throws it, jumps to the handler, or returns (resume next).
@@ -792,6 +798,7 @@ private:
     std::vector<Nodes::CFunction*> m_functions;
     COnErrorState m_onError;
     std::shared_ptr<Spreadsheet::Vba::Error> m_lastError;
+    std::uint64_t m_errorsRecorded = 0;
     void CheckSteps();
     // Ends the running code as m_asked says.
     [[noreturn, gnu::noinline, gnu::cold]] void EndAsAsked();

@@ -202,7 +202,8 @@ public:
                                      Nodes::CFunction& procedure, Spreadsheet::Book* book,
                                      const CMemberBinding* members)
         : m_engine(engine), m_frame(engine.Frames().Push(count)), m_count(count), m_own(own),
-          m_level{nullptr, &procedure, book, m_frame, count, members, nullptr, false}
+          m_level{nullptr, &procedure, book, m_frame, count, members, nullptr, false},
+          m_recorded(engine.ErrorsRecorded())
     {
     }
     [[gnu::always_inline]] ~CFlatCall() noexcept(false)
@@ -248,8 +249,17 @@ public:
             EnterMade();
         if (const COnErrorState& state = engine.OnErrorState(); state.mode != 1 || !state.label.empty()) [[unlikely]]
             SaveErrorState();
-        engine.ClearLastError();
+        if (engine.LastError()) [[unlikely]]
+            TakeArgumentError();
         return &context;
+    }
+
+    // The call returned: Err is cleared, unless an argument raised.
+    [[gnu::always_inline]] void ClearLastError()
+    {
+        m_engine.ClearLastError();
+        if (m_argumentError) [[unlikely]]
+            m_engine.PutBackLastError(std::move(m_argumentError));
     }
 
 private:
@@ -269,6 +279,14 @@ private:
         state = COnErrorState();
     }
     [[gnu::noinline]] void RestoreErrorState() noexcept { RestoreOnErrorState(m_engine.OnErrorState(), m_saved); }
+    // The call starts with Err cleared; an error its arguments raised is
+    // kept for the caller.
+    [[gnu::noinline, gnu::cold]] void TakeArgumentError()
+    {
+        if (m_engine.ErrorsRecorded() != m_recorded)
+            m_argumentError = m_engine.LastError();
+        m_engine.ClearLastError();
+    }
 
     CEngine& m_engine;
     _st_variant* const m_frame;
@@ -277,6 +295,8 @@ private:
     // Its context is set once the level is entered.
     CLightLevel m_level;
     std::optional<COnErrorState> m_saved;
+    const std::uint64_t m_recorded;
+    std::shared_ptr<Spreadsheet::Vba::Error> m_argumentError;
 };
 
 // A variable given to a ByVal parameter was bound as a link to it: the
@@ -295,7 +315,7 @@ private:
 
 // The procedure's frame is pushed and its arguments bound; runs it in its
 // level's context and takes the result.
-[[gnu::always_inline]] inline bool RunCall(CEngine& engine, CFlatCall& call, CFunction& procedure, CFlatBody& body,
+[[gnu::always_inline]] inline bool RunCall(CFlatCall& call, CFunction& procedure, CFlatBody& body,
                                            const Expr& expression, double& number, _st_variant& value)
 {
     CCallContext* context = call.Enter(body.light);
@@ -307,6 +327,8 @@ private:
     const std::size_t count = body.slotCount;
     if (body.typeResult) [[unlikely]]
         StartTypeResult(procedure, frame, count);
+    if (!procedure.typedParameters.empty() && !ConvertTypedArguments(procedure, frame, count)) [[unlikely]]
+        return false;
     RunBody(body, *context, frame);
     bool plain = false;
     if (!procedure.isSub && procedure.resultIndex < count) {
@@ -318,7 +340,7 @@ private:
             value = std::move(result);
         }
     }
-    engine.ClearLastError();
+    call.ClearLastError();
     return plain;
 }
 
@@ -433,7 +455,7 @@ private:
         if (members) [[unlikely]]
             members->Bind(*procedure->scope, callee, count);
         BindArguments(expression, *procedure, frame, callee);
-        return RunCall(engine, call, *procedure, *body, expression, number, value);
+        return RunCall(call, *procedure, *body, expression, number, value);
     }
     return false;
 }
@@ -505,7 +527,7 @@ private:
         // code-trust check is asked again, as the tree's call asks it.
         refused = item.clearedState != CEngine::CodeStateSerial() && engine.RefusesCodeOf(*method);
         if (!refused) [[likely]]
-            plain = RunCall(engine, call, *method, *body, expression, number, value);
+            plain = RunCall(call, *method, *body, expression, number, value);
     }
     engine.EndIfAsked();
     if (refused) [[unlikely]] {

@@ -15,6 +15,50 @@ void RunBody(Nodes::CFunction& procedure);
 // A Function As a user-defined Type returns a value of its own: its empty
 // result slot gets a fresh one. Every way a body is run starts with it.
 void StartTypeResult(const Nodes::CFunction& procedure, _st_variant* frame, std::size_t count);
+// A parameter declared of a value type takes what it was given as a store
+// into a variable of that type does: converted, or refused with the store's
+// error. Every way a body is run starts with it; false, the error raised,
+// when the body must not run.
+bool ConvertTypedArgument(const Nodes::CFunction& procedure, _st_variant& slot, std::int32_t code);
+// Whether the value is what converting it to the type would give: most
+// arguments are, and need no conversion.
+[[gnu::always_inline]] inline bool HoldsItsType(const _st_variant& value, std::int32_t code)
+{
+    switch (value.Type()) {
+    case VariantType::Number: {
+        if (code == TypeDouble || code == TypeFloat)
+            return true;
+        const double number = value.ToDouble();
+        if (code == TypeLong)
+            return number >= -2147483648.0 && number <= 2147483647.0 &&
+                   static_cast<double>(static_cast<std::int32_t>(number)) == number;
+        if (code == TypeInteger || code == TypeShort)
+            return number >= -32768 && number <= 32767 &&
+                   static_cast<double>(static_cast<std::int32_t>(number)) == number;
+        return false;
+    }
+    case VariantType::String: return code == TypeString;
+    case VariantType::Boolean: return code == TypeBoolean;
+    default: return false;
+    }
+}
+[[gnu::always_inline]] inline bool ConvertTypedArguments(const Nodes::CFunction& procedure, _st_variant* frame,
+                                                         std::size_t count)
+{
+    for (const Nodes::CTypedParameter& parameter : procedure.typedParameters) {
+        if (parameter.index >= count)
+            continue;
+        // A variable of the caller passed by reference stays linked as it
+        // is; Empty (left out, or never set) stays Empty as a declared
+        // variable starts.
+        _st_variant& slot = frame[parameter.index];
+        if (slot.IsAlias() || slot.IsEmpty() || HoldsItsType(slot, parameter.code))
+            continue;
+        if (!ConvertTypedArgument(procedure, slot, parameter.code))
+            return false;
+    }
+    return true;
+}
 void Execute(const CNode& statement);
 _st_variant Evaluate(const CNode& expression);
 // An object standing for its default member's value.

@@ -32,6 +32,29 @@ void LendElement(_st_variant& variable, _st_variant& element, _st_variant& slot)
     slot.SetIndirect(element);
 }
 
+// A call starts with Err cleared and clears it again when it returns;
+// an error recorded since `recorded` (one its arguments raised under Resume
+// Next) is the caller's and is put back then.
+class CCallErrors {
+public:
+    CCallErrors(CEngine& engine, std::uint64_t recorded) : m_engine(engine)
+    {
+        if (engine.LastError() && engine.ErrorsRecorded() != recorded) [[unlikely]]
+            m_argumentError = engine.LastError();
+        engine.ClearLastError();
+    }
+    void Returned()
+    {
+        m_engine.ClearLastError();
+        if (m_argumentError) [[unlikely]]
+            m_engine.PutBackLastError(std::move(m_argumentError));
+    }
+
+private:
+    CEngine& m_engine;
+    std::shared_ptr<Spreadsheet::Vba::Error> m_argumentError;
+};
+
 std::vector<Argument> ProcedureArguments(const CCall& call)
 {
     std::vector<Argument> arguments(call.ChildCount());
@@ -188,6 +211,7 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
     const std::size_t given = call.ChildCount();
     // A surplus argument runs and is dropped: it links to nothing.
     _st_variant unused;
+    const std::uint64_t recorded = engine.ErrorsRecorded();
     for (std::size_t i = 0; i < given; ++i) {
         std::size_t position = i;
         const CNode* argument = call.Child(i);
@@ -233,10 +257,10 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
             slot = std::move(value);
         }
     }
-    engine.ClearLastError();
+    CCallErrors errors(engine, recorded);
     RunBody(procedure);
     TakeResult(procedure, frame, count, result);
-    engine.ClearLastError();
+    errors.Returned();
 }
 
 // The compiled tree of the instance's class module, told by its kind: the
@@ -299,7 +323,7 @@ bool PlaceArguments(const CFunction& procedure, const CCall& item, std::uint32_t
 }
 
 bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCall& item, std::uint64_t state,
-                CCallValues& values, _st_variant& result)
+                CCallValues& values, _st_variant& result, std::uint64_t recorded)
 {
     constexpr std::size_t MaxPlacedParameters = 64;
     const std::size_t parameterCount = procedure.parameters.size();
@@ -352,10 +376,10 @@ bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCal
             slot = Evaluate(*parameter.Child(0));
         }
     }
-    engine.ClearLastError();
+    CCallErrors errors(engine, recorded);
     RunBody(procedure);
     TakeResult(procedure, frame, count, result);
-    engine.ClearLastError();
+    errors.Returned();
     return true;
 }
 

@@ -256,9 +256,10 @@ void ClearMemberSite(const CMemberBinding& instance, const CCall& item, std::uin
 // name; false when the procedure was not linked for it (the instance's
 // general call then runs it). The code-trust check runs unless the call
 // site is cleared; passed, it clears the site when the code state is still
-// `state`, the one the closed-book check saw.
+// `state`, the one the closed-book check saw. An error recorded since
+// `recorded` (the count before the values ran) is the caller's after the call.
 bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCall& item, std::uint64_t state,
-                CCallValues& values, _st_variant& result);
+                CCallValues& values, _st_variant& result, std::uint64_t recorded);
 
 // ---- Between the parts of the walk ----
 

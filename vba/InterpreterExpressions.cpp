@@ -184,6 +184,7 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
             return result;
         }
     const CLentArrays lent(Engine());
+    const std::uint64_t recorded = Engine().ErrorsRecorded();
     CCallValues values(item.ChildCount());
     for (std::size_t i = 0; i < values.size(); ++i) {
         const CNode* child = item.Child(i);
@@ -203,7 +204,7 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
     if (instance) {
         _st_variant result;
         if (CFunction* method = MethodOf(*instance, item);
-            method && CallMethod(*method, *instance, item, state, values, result)) {
+            method && CallMethod(*method, *instance, item, state, values, result, recorded)) {
             Engine().EndIfAsked();
             return result;
         }

@@ -747,11 +747,24 @@ void StartTypeResult(const CFunction& procedure, _st_variant* frame, std::size_t
             result.SetObject(value.Get(), true);
 }
 
+bool ConvertTypedArgument(const CFunction& procedure, _st_variant& slot, std::int32_t code)
+{
+    const _st_variant given = slot.Type() == VariantType::Object ? DefaultMemberValue(slot) : slot;
+    _st_variant converted;
+    if (!ConvertForStore(code, given, converted, &procedure))
+        return false;
+    slot = std::move(converted);
+    return true;
+}
+
 void RunBody(CFunction& procedure)
 {
     CEngine& engine = Engine();
     CCallContext& context = Context();
     StartTypeResult(procedure, context.locals.empty() ? nullptr : &context.locals[0], context.locals.size());
+    if (!procedure.typedParameters.empty() && !context.locals.empty() &&
+        !ConvertTypedArguments(procedure, &context.locals[0], context.locals.size()))
+        return;
     if (CFlatBody* flat = FlatBodyOf(procedure); flat && RunFlatBody(procedure, *flat, context))
         return;
     engine.PushFunction(&procedure);

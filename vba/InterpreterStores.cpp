@@ -321,8 +321,8 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
     if (target.ChildCount() == 0)
         return;
     // A number into an untyped or Double variable holding no object or
-    // array is a plain copy.
-    if (value.Type() == VariantType::Number) {
+    // array is a plain copy; Set checks what it stores.
+    if (value.Type() == VariantType::Number && !isSet) {
         if (_st_variant* local = PlainLocal(target)) {
             const CVariable* variable = VariableOf(static_cast<const CCall&>(*target.Child(0)));
             const VariantType held = local->Type();

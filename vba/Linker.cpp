@@ -566,6 +566,7 @@ void Link(CModuleImpl& module, Nodes::CFunction& procedure)
     scope.NoteNames(true);
     procedure.parameterIndexes.clear();
     procedure.resultIndex = InvalidIndex;
+    procedure.typedParameters.clear();
     if (!procedure.isSub) {
         const std::uint32_t index = scope.Declare(procedure.name, procedure.resultType.typeName);
         procedure.resultIndex = index;
@@ -584,8 +585,11 @@ void Link(CModuleImpl& module, Nodes::CFunction& procedure)
         // A parameter declared as a class or a type of the object model
         // keeps the name for Set to check; value types are converted where
         // the call binds the argument, and stores into it stay plain.
-        if (TypeCodeOf(parameter->type.typeName) == TypeVariant)
+        const std::int32_t code = TypeCodeOf(parameter->type.typeName);
+        if (code == TypeVariant)
             variable->typeName = parameter->type.typeName;
+        if (code != TypeVariant && code != TypeObject && !parameter->type.isArray)
+            procedure.typedParameters.push_back({index, code});
         variable->perCall = true;
         procedure.parameterIndexes.push_back(index);
         LinkNames(module, &procedure, scope, *parameter);

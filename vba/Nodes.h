@@ -48,6 +48,13 @@ public:
     TypeDescriptor type;
 };
 
+// A parameter declared of a value type (Long, String...): the slot its
+// argument is bound to and the type code the argument is converted to.
+struct CTypedParameter {
+    std::uint32_t index;
+    std::int32_t code;
+};
+
 // name:=value at a call; one child, the value.
 class CNamedArgument : public CNodeOf<CNamedArgument, CNode> {
 public:
@@ -71,6 +78,10 @@ public:
     std::shared_ptr<CVariableContainer> scope;
     std::vector<std::uint32_t> parameterIndexes;
     std::uint32_t resultIndex = 0xFFFFFFFF;
+    // The parameters declared of a value type, whose arguments are converted
+    // when the body starts; most procedures have none, and their calls pay
+    // one test. Set by linking.
+    std::vector<CTypedParameter> typedParameters;
     // The interpreter's flat form of the body, made on the first run after
     // linking (flatChecked); null when the body has none.
     std::shared_ptr<Interpreter::CFlatBody> flatBody;

@@ -74,8 +74,13 @@ public:
     {
         return InvokeModuleProcedure(*this, name, arguments, result);
     }
-    // Module variables are not properties; only the base's Application.
-    bool SetProperty(const std::u16string&, const _st_variant&) override { return true; }
+    // Module variables are not properties: a store into one through the
+    // module's name is refused as a read of it is, never dropped unseen.
+    bool SetProperty(const std::u16string& name, const _st_variant&) override
+    {
+        CEngine::Instance().RaiseError(u"Member '" + name + u"' not found.", nullptr, 95);
+        return true;
+    }
 };
 
 using CCodeModule = CModule<Spreadsheet::Vba::CodeModule>;

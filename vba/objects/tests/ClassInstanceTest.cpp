@@ -1247,3 +1247,156 @@ TEST_F(VbaClassInstance, EachLinkOfChangedCodeFindsItsCirclesOfConstants)
 }
 
 } // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+namespace class_test_detail {
+
+// Counter with typed property procedures and methods, Module2 with typed
+// public variables and procedures; the row's code in Check and CheckT of
+// Module1, o the instance.
+std::string BindingBook(const std::string& check)
+{
+    return BookWithClass("Sub Main()\n"
+                         "    Dim a As New Counter\n"
+                         "    Out.Log Check(a), CheckT(a)\n"
+                         "End Sub\n" +
+                             check,
+                         "Private m_n\n"
+                         "Property Let N(ByVal v As Long)\n"
+                         "    m_n = v\n"
+                         "End Property\n"
+                         "Property Get N()\n"
+                         "    N = TypeName(m_n) & m_n\n"
+                         "End Property\n"
+                         "Property Set Held(ByVal v As Object)\n"
+                         "    Set m_n = v\n"
+                         "End Property\n"
+                         "Public Function Twice(ByVal x As Double)\n"
+                         "    Twice = TypeName(x) & x * 2\n"
+                         "End Function\n"
+                         "Friend Function Whole(ByVal x As Long)\n"
+                         "    Whole = TypeName(x) & x\n"
+                         "End Function\n",
+                         "Public pn As Long, pd As Double, pa(2) As Long\n"
+                         "Public Type Pair\n"
+                         "    K As Long\n"
+                         "End Type\n"
+                         "Public pp As Pair\n"
+                         "Function TakeD(ByVal x As Double)\n"
+                         "    TakeD = TypeName(x) & x\n"
+                         "End Function\n"
+                         "Function TakeL(ByVal x As Long)\n"
+                         "    TakeL = TypeName(x) & x\n"
+                         "End Function\n"
+                         "Function TakeS(ByVal s As String)\n"
+                         "    TakeS = TypeName(s) & s\n"
+                         "End Function\n"
+                         "Function TakeB(ByVal b As Boolean)\n"
+                         "    TakeB = TypeName(b) & b\n"
+                         "End Function\n"
+                         "Function RefL(x As Long)\n"
+                         "    RefL = TypeName(x) & x\n"
+                         "End Function\n"
+                         "Static Function StatL(ByVal x As Long)\n"
+                         "    StatL = TypeName(x) & x\n"
+                         "End Function\n"
+                         "Sub Discard(a, b)\n"
+                         "End Sub\n"
+                         "Function Guarded(ByVal x As Long)\n"
+                         "    On Error GoTo H\n"
+                         "    Error 7\n"
+                         "    Exit Function\n"
+                         "H:\n"
+                         "    Guarded = \"h\" & Err.Number & x\n"
+                         "End Function\n");
+}
+
+} // namespace class_test_detail
+
+// An argument given to a parameter declared of a value type is converted
+// as a store into a variable of that type converts it, on every way a
+// procedure is called (a call, a Property Let from outside, a class's
+// method and Friend procedure, through the module's name, a Static one),
+// with the store's error when it cannot be; a variable of the caller passed
+// by reference stays as it is. Each row runs flat (Check) and on the tree
+// (CheckT).
+TEST_F(VbaClassInstance, ArgumentsTakeTheTypeOfTheirParameters)
+{
+    const class_test_detail::TypedMemberRow cases[] = {
+        {false, "o.N = \"5\": a = o.N: o.N = 2.6: @ = a & \"|\" & o.N", "Number5|Number3 Number5|Number3"},
+        {false,
+         "@ = TakeD(\"2.5\") & \"|\" & TakeL(\"7\") & \"|\" & TakeL(2.6) & \"|\" & TakeS(12) & \"|\" & "
+         "TakeB(\"yes\")",
+         "Number2.5|Number7|Number3|String12|BooleanTrue Number2.5|Number7|Number3|String12|BooleanTrue"},
+        {false, "Dim i As Integer: i = 3: @ = TakeD(i) & TakeS(i) & RefL(\"4\") & TakeL(\"&H10\")",
+         "Number3String3Number4Number16 Number3String3Number4Number16"},
+        {false, "@ = o.Twice(\"2\") & \"|\" & o.Whole(\"3\") & \"|\" & StatL(\"8\") & \"|\" & Module2.TakeL(\"9\")",
+         "Number4|Number3|Number8|Number9 Number4|Number3|Number8|Number9"},
+        {false, "Sheet1.Range(\"A1\").Value = \"4\": @ = TakeD(Sheet1.Range(\"A1\")) & TakeS(True)",
+         "Number4StringTrue Number4StringTrue"},
+        // ByRef keeps the caller's variable, whatever its type.
+        {false, "Dim d As Double: d = 2.5: v = \"6\": @ = RefL(d) & RefL(v) & TypeName(v)",
+         "Number2.5String6String Number2.5String6String"},
+        // A text that is no number is refused before the body runs.
+        {false, "On Error Resume Next: x = TakeL(\"abc\"): @ = Err.Number & Err.Description & \"|\" & IsEmpty(x)",
+         "95Type mismatch|True 95Type mismatch|True"},
+        {false, "On Error Resume Next: o.N = \"abc\": @ = Err.Number & Err.Description & \"|\" & o.N",
+         "95Type mismatch|Empty 95Type mismatch|Empty"},
+        {false, "On Error Resume Next: x = o.Whole(\"abc\"): @ = Err.Number & \"|\" & IsEmpty(x)", "95|True 95|True"},
+        {false, "On Error GoTo H: TakeL \"abc\": @ = \"no\": Exit Function\nH:\n @ = Err.Number & Err.Description",
+         "95Type mismatch 95Type mismatch"},
+    };
+    for (const auto& row : cases) {
+        LoadXml(class_test_detail::BindingBook(class_test_detail::CheckFunctions(row.body, "o")));
+        EXPECT_EQ(Run("Main"), std::string(row.logged) + "\n") << row.body;
+        VBE::ResetProject(book->GetProject());
+    }
+}
+
+// Stores and statements beside argument binding: a store through a
+// module's name into its variable is refused as a read of it is (never
+// dropped); Set of a number into a Double is refused as into a Long; With
+// and For Each take an instance New makes; an error an argument raised
+// under Resume Next is what Err holds after the call.
+TEST_F(VbaClassInstance, QualifiedStoresSetNewBlocksAndArgumentErrors)
+{
+    const class_test_detail::TypedMemberRow cases[] = {
+        {false, "On Error Resume Next: Module2.pn = 5: a = Err.Number & Err.Description: Err.Clear: "
+                "With Module2: .pn = 6: End With: @ = a & \"|\" & Err.Number & \"|\" & pn",
+         "95Member 'PN' not found.|95|0 95Member 'PN' not found.|95|0"},
+        {false, "On Error Resume Next: Module2.pa(1) = 7: @ = Err.Number & pa(1)", "950 950"},
+        {false, "pn = 4: Module2.pp.K = 1: @ = pn", "! 95 Member 'PP' not found."},
+        {false, "Dim v As Double, w As Long, d(1) As Double: On Error Resume Next: Set v = 5: a = Err.Number: "
+                "Err.Clear: Set w = 5: a = a & Err.Number: Err.Clear: Set d(1) = 5: a = a & Err.Number & v & w & d(1): "
+                "Err.Clear: Set pd = 2: @ = a & Err.Number & pd",
+         "959595000950 959595000950"},
+        {false, "With New Counter: .N = \"4\": @ = .N: End With", "Number4 Number4"},
+        {false, "n = 0: For Each x In New Collection: n = n + 1: Next: With New Collection: .Add 1: .Add 2: "
+                "@ = n & .Count: End With",
+         "02 02"},
+        {false, "On Error Resume Next: x = TakeL(1 / 0): @ = Err.Number & Err.Description & x",
+         "95Division by zeroNumber0 95Division by zeroNumber0"},
+        {false, "On Error Resume Next: Discard 1 / 0, 2: @ = Err.Number & Err.Description",
+         "95Division by zero 95Division by zero"},
+        {false, "On Error Resume Next: x = o.Twice(1 / 0): @ = Err.Number & Err.Description & x",
+         "95Division by zeroNumber0 95Division by zeroNumber0"},
+        // An error before the call is still cleared by its return.
+        {false, "On Error Resume Next: y = 1 / 0: x = TakeL(2): a = Err.Number: y = 1 / 0: x = o.Twice(2): "
+                "@ = a & Err.Number",
+         "00 00"},
+        // The callee's handler sees its own error, not its argument's; the
+        // argument's comes back after the call, one from before the call
+        // does not.
+        {false, "On Error Resume Next: x = Guarded(1 / 0): a = Err.Number & x: Err.Clear: y = 1 / 0: "
+                "x = Guarded(3): @ = a & \"|\" & Err.Number & x",
+         "95h70|0h73 95h70|0h73"},
+    };
+    for (const auto& row : cases) {
+        LoadXml(class_test_detail::BindingBook(class_test_detail::CheckFunctions(row.body, "o")));
+        EXPECT_EQ(Run("Main"), std::string(row.logged) + "\n") << row.body;
+        VBE::ResetProject(book->GetProject());
+    }
+}
+
+} // namespace VbaObjectsTest
