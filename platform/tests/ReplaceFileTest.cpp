@@ -272,6 +272,11 @@ TEST_F(ReplaceFileFolder, AKilledSavesTemporaryIsRemovedWhileAProgramItStartedRu
     std::ofstream(target) << "old";
     int feed[2];
     ASSERT_EQ(::pipe2(feed, O_CLOEXEC), 0);
+    // Its write end closes in each holder at exit or exec: end of file on
+    // the read end means the saver is gone and the program has started,
+    // so nothing but the program's own files are left open.
+    int started[2];
+    ASSERT_EQ(::pipe2(started, O_CLOEXEC), 0);
     const pid_t saver = ::fork();
     if (saver == 0) {
         Platform::ReplaceFileWith(target, [&](int descriptor) {
@@ -290,9 +295,13 @@ TEST_F(ReplaceFileFolder, AKilledSavesTemporaryIsRemovedWhileAProgramItStartedRu
         ::_exit(1);
     }
     ::close(feed[0]);
+    ::close(started[1]);
     int status = -1;
     ::waitpid(saver, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9);
+    char none;
+    ASSERT_EQ(::read(started[0], &none, 1), 0) << "the program has started";
+    ::close(started[0]);
     EXPECT_EQ(Names().size(), 2u) << "the killed save's temporary is left";
     EXPECT_EQ(Platform::ReplaceFileWith(target, [&](int descriptor) { return WriteText(descriptor, "next"); }), 0);
     EXPECT_EQ(Names(), (std::set<std::string>{"book.xlsx"}));
