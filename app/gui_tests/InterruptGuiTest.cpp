@@ -196,6 +196,12 @@ protected:
     const std::string folder = "/tmp/brindle-interrupt-gui-" + std::to_string(getpid());
 };
 
+// The cases are long (each starts the program several times), so they are
+// three suites of one fixture: each suite is a test process of its own and
+// none of them comes near the run's time limit on a loaded machine.
+class InterruptGuiCloses : public InterruptGui {};
+class InterruptGuiNested : public InterruptGui {};
+
 // A button's endless macro stops on Escape with the interrupt error, and the
 // program then takes a formula as usual: the second button's message names
 // the typed cell's value in its title.
@@ -646,7 +652,7 @@ TEST_F(InterruptGui, AModalFormsOwnProceduresUnloadingAndShowingItAgainEndCleanl
 // changed first asks its save question once, and the program ends cleanly
 // (the sanitizers' report would end it otherwise), or works on and closes
 // cleanly after a deleted sheet.
-TEST_F(InterruptGui, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
+TEST_F(InterruptGuiCloses, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
 {
     enum class Trigger { ClickCell, ClickButton, ClickSecondTab, ButtonThenCloseWindow, ButtonThenSecondButton };
     struct Case {
@@ -801,7 +807,7 @@ TEST_F(InterruptGui, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
 // The clock reads whole seconds, and OnTime sets nothing for a time that
 // has come: one second ahead of Now is already now when the second turns
 // between the two readings, so every timed procedure here is two ahead.
-TEST_F(InterruptGui, ATimedProcedureWaitsForTheRunningMacroToEnd)
+TEST_F(InterruptGuiCloses, ATimedProcedureWaitsForTheRunningMacroToEnd)
 {
     const std::string program = PackProgram(BookXml(
         "", "Sub Go()\n    Application.OnTime Now + 2 / 86400, \"Later\"\n    Do: Loop\nEnd Sub\n"
@@ -840,7 +846,7 @@ TEST_F(InterruptGui, ATimedProcedureWaitsForTheRunningMacroToEnd)
 // a modal form: the form's loop runs inside that macro, so the procedure
 // waits for the main loop with no code under way. Its message names in its
 // title what the macro wrote after the form closed: it ran after the macro.
-TEST_F(InterruptGui, ATimedProcedureWaitsForAModalFormOfTheRunningMacro)
+TEST_F(InterruptGuiCloses, ATimedProcedureWaitsForAModalFormOfTheRunningMacro)
 {
     const std::string code = "Sub Go()\n    Application.OnTime Now + 2 / 86400, \"Later\"\n    UserForm1.Show 1\n"
                              "    Sheet1.Range(\"F2\").Value = \"after\"\nEnd Sub\n"
@@ -870,7 +876,7 @@ TEST_F(InterruptGui, ATimedProcedureWaitsForAModalFormOfTheRunningMacro)
 // loop on DoEvents, and a button's macro looping on DoEvents started from
 // inside another macro's DoEvents. Escape and Ctrl+Break stop all the code
 // under way: one error, and neither loop goes on to its message.
-TEST_F(InterruptGui, TheStopKeysEndDoEventsLoopsRunningInsideOthers)
+TEST_F(InterruptGuiNested, TheStopKeysEndDoEventsLoopsRunningInsideOthers)
 {
     const std::string code = "Sub Outer()\n    Do: DoEvents: Inner: Loop\n    MsgBox \"on\", 0, \"Ran on\"\nEnd Sub\n"
                              "Sub Inner()\n    Do: DoEvents: Loop\n    MsgBox \"on\", 0, \"Ran on\"\nEnd Sub\n"
@@ -915,7 +921,7 @@ namespace {
 // that call: the call goes on alone, and what the user asked for runs, if
 // at all, once the calculation is over. The procedure's message says in
 // its title whether the cell's function is still running.
-TEST_F(InterruptGui, NothingTheUserStartsRunsInsideACellFunctionsLoop)
+TEST_F(InterruptGuiNested, NothingTheUserStartsRunsInsideACellFunctionsLoop)
 {
     const std::string code =
         "Declare Function usleep Lib \"libc.so.6\" (ByVal micros As Long) As Long\n"
@@ -1047,7 +1053,7 @@ namespace {
 // the macro was busy is dropped, as its stop checks drop it. Only the
 // macro's own DoEvents lets such input run another procedure. The
 // procedure's title says whether the first macro was still running.
-TEST_F(InterruptGui, NothingTheUserStartsRunsInsideARunningMacrosBox)
+TEST_F(InterruptGuiNested, NothingTheUserStartsRunsInsideARunningMacrosBox)
 {
     const std::string code =
         "Declare Function usleep Lib \"libc.so.6\" (ByVal micros As Long) As Long\n"
@@ -1138,7 +1144,7 @@ constexpr int kBarX = 300, kBarY = 116;
 // save question once and the program ends cleanly: the frame, its editors
 // and the bar stay alive until the boxes' loops are over (the sanitizers'
 // report would end the program otherwise).
-TEST_F(InterruptGui, AFrameClosedWithARefusedFormulaInAnEditorEndsCleanly)
+TEST_F(InterruptGuiNested, AFrameClosedWithARefusedFormulaInAnEditorEndsCleanly)
 {
     const std::string program = PackProgram(BookXml("", "", {}));
     ASSERT_FALSE(program.empty()) << "the program was not packed";
@@ -1231,7 +1237,7 @@ namespace {
 // the loop, also when that code waits in a cell function's DoEvents, in the
 // stop check of its own loop, or in its message box. The procedure's title
 // says whether the opening code was still under way.
-TEST_F(InterruptGui, ATimedProcedureSetWhileTheBookOpensWaitsForTheLoop)
+TEST_F(InterruptGuiNested, ATimedProcedureSetWhileTheBookOpensWaitsForTheLoop)
 {
     const std::string module =
         "Public Opening As Boolean\n"
@@ -1303,7 +1309,7 @@ namespace {
 // over, and the pointer moved across the sheet selects nothing more. A
 // capture the grid took after the box would drag the selection along (one
 // more SelectionChange box, and the key's box naming the dragged range).
-TEST_F(InterruptGui, AClickWhoseSelectionEventShowsABoxEndsWithTheBox)
+TEST_F(InterruptGuiNested, AClickWhoseSelectionEventShowsABoxEndsWithTheBox)
 {
     const std::string sheetCode = "Private Sub Worksheet_SelectionChange(ByVal Target As Range)\n"
                                   "    MsgBox \"s\", 0, \"Sel \" & Target.Address(False, False)\nEnd Sub\n";
@@ -1356,7 +1362,7 @@ namespace {
 // it yet. Typed into an input box, they would be its answer; the Return
 // would press a box's default button. Each window that shows is noted by
 // its title and closed.
-TEST_F(InterruptGui, KeysTypedWhileAMacroIsBusyDoNotAnswerItsWindow)
+TEST_F(InterruptGuiNested, KeysTypedWhileAMacroIsBusyDoNotAnswerItsWindow)
 {
     const std::string code = "Declare Function usleep Lib \"libc.so.6\" (ByVal micros As Long) As Long\n"
                              "Sub Asked()\n    usleep 2500000\n    r = InputBox(\"first\", \"First\", \"dflt\")\n"
