@@ -45,9 +45,49 @@ struct CCriteriaAnswer {
     std::vector<std::pair<_st_ref, CSelectedTotals>> totals;
 };
 
+// The totals of the values selected by a run of sorted entries; the place
+// of the first error in the area's order stands for the whole.
+struct CRunTotals {
+    double sum = 0;
+    uint32_t numbers = 0;
+    uint32_t errorPlace = UINT32_MAX;
+};
+
+// The totals of every run at the start (prefix[i]: the first i entries) and
+// at the end (suffix[i]: from entry i on) of one kind's sorted entries.
+struct CSideTotals {
+    std::vector<CRunTotals> prefix, suffix;
+};
+
+// The totals an area of values gives at the places of the sorted entries.
+struct COrderedTotals {
+    _st_ref values;
+    CSideTotals numbers, texts;
+};
+
+// The area's number cells and text cells each in ascending order, for the
+// comparisons "<", "<=", ">" and ">=": the values one of them meets are a
+// run at one end, found by a binary search. A place is the cell's position
+// among the area's number and text cells in row order.
+struct COrderedValues {
+    CAreaOffsets offsets;  // by place
+    std::vector<double> numbers;  // finite
+    std::vector<uint32_t> numberPlaces;
+    std::vector<_st_variant> unusualNumbers;  // infinities and NaN, tested one by one
+    std::vector<std::u16string> texts;  // lower case, the empty text included
+    std::vector<uint32_t> textPlaces;
+    std::vector<std::unique_ptr<COrderedTotals>> totals;
+};
+
+// Entries [begin, end) of the sorted numbers or texts.
+struct COrderedRun {
+    size_t begin = 0, end = 0;
+};
+
 // The stored values of an area by value. Each value is listed under its
 // ordinal: its place among the area's non-empty values in row order.
 struct CCriteriaAreaIndex {
+    std::unique_ptr<COrderedValues> ordered;  // made at the first ordered criterion
     CAreaOffsets offsets;  // by ordinal
     std::unordered_map<int64_t, CKeyOrdinals> numbers;  // by bucket; text that reads as a number too
     std::unordered_map<double, CKeyOrdinals> largeNumbers;
@@ -234,13 +274,13 @@ bool CellAtAreaOffset(const _st_ref& area, const CAreaOffset& offset, _st_addres
 
 namespace {
 
-// The answer of the area's index for the criteria, made when missing; null
-// with the answer Unavailable or Stopped in why.
-CCriteriaAnswer* CriteriaAnswerOf(CCallContext& c, const _st_ref& area, const CCriteria& criteria, EIndexAnswer& why)
+// The index of the area, made when missing; null with the answer
+// Unavailable or Stopped in why.
+CCriteriaAreaIndex* AreaIndexOf(CCallContext& c, const _st_ref& area, EIndexAnswer& why)
 {
     why = EIndexAnswer::Unavailable;
     const auto* stamped = c.BookLookupStamp();
-    if (stamped == nullptr || !criteria.IsPlainEquality() || !area.range.IsValid() || area.range.first.row < 0 ||
+    if (stamped == nullptr || !area.range.IsValid() || area.range.first.row < 0 ||
         area.range.first.column < 0 || AreaPositions(area.range) < kIndexedPositionsFrom)
         return nullptr;
     CCriteriaCache::CState& state = StateOf(stamped->CriteriaCache());
@@ -277,7 +317,20 @@ CCriteriaAnswer* CriteriaAnswerOf(CCallContext& c, const _st_ref& area, const CC
         state.shared.insert(key);
         it = state.indexes.emplace(key, std::move(index)).first;
     }
-    CCriteriaAreaIndex& index = *it->second;
+    return it->second.get();
+}
+
+// The answer of the area's index for an equality, made when missing; null
+// with the answer Unavailable or Stopped in why.
+CCriteriaAnswer* CriteriaAnswerOf(CCallContext& c, const _st_ref& area, const CCriteria& criteria, EIndexAnswer& why)
+{
+    why = EIndexAnswer::Unavailable;
+    if (!criteria.IsPlainEquality())
+        return nullptr;
+    CCriteriaAreaIndex* found = AreaIndexOf(c, area, why);
+    if (found == nullptr)
+        return nullptr;
+    CCriteriaAreaIndex& index = *found;
     const std::u16string operand = CriteriaOperandKey(criteria);
     if (const auto found = index.answers.find(operand); found != index.answers.end())
         return &found->second;
@@ -301,7 +354,174 @@ CCriteriaAnswer* CriteriaAnswerOf(CCallContext& c, const _st_ref& area, const CC
     return &answer;
 }
 
+// The area's numbers and texts in order; null when a cell could not be
+// read in this pass.
+std::unique_ptr<COrderedValues> BuildOrderedValues(CCallContext& c, const _st_ref& area)
+{
+    auto ordered = std::make_unique<COrderedValues>();
+    std::vector<std::pair<double, uint32_t>> numbers;
+    std::vector<std::pair<std::u16string, uint32_t>> texts;
+    const _st_point origin = area.range.first;
+    ForEachPosition(c, area, [&](int32_t row, int32_t column) {
+        const _st_variant value = c.CellValueAt({area.sheet, {row, column}});
+        if (!c.CanContinue())
+            return false;
+        const auto place = static_cast<uint32_t>(ordered->offsets.size());
+        if (value.IsNumber() && std::isfinite(value.ToDouble()))
+            numbers.emplace_back(value.ToDouble(), place);
+        else if (value.IsNumber())
+            ordered->unusualNumbers.push_back(value);
+        else if (value.IsString())
+            texts.emplace_back(Utils::ToLower(value.GetString()), place);
+        else
+            return true;
+        ordered->offsets.push_back({row - origin.row, column - origin.column});
+        return true;
+    });
+    if (!c.CanContinue())
+        return nullptr;
+    // Equal values keep their order in the area.
+    std::stable_sort(numbers.begin(), numbers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [x, place] : numbers) {
+        ordered->numbers.push_back(x);
+        ordered->numberPlaces.push_back(place);
+    }
+    for (auto& [text, place] : texts) {
+        ordered->texts.push_back(std::move(text));
+        ordered->textPlaces.push_back(place);
+    }
+    return ordered;
+}
+
+// The run of the ascending values on the criterion's side of the operand:
+// a run at the start for "<" and "<=", at the end for ">" and ">=".
+// before(x) holds for the values before those ">" meets, after(x) for those
+// before the ones ">=" meets; both hold for a run at the start.
+template <class Values, class Before, class After>
+COrderedRun RunOnSide(const Values& values, CCriteria::EOperator op, Before before, After after)
+{
+    const auto at = [&](auto test) {
+        return static_cast<size_t>(std::partition_point(values.begin(), values.end(), test) - values.begin());
+    };
+    switch (op) {
+    case CCriteria::Less: return {0, at(after)};
+    case CCriteria::LessEqual: return {0, at(before)};
+    case CCriteria::Greater: return {at(before), values.size()};
+    case CCriteria::GreaterEqual: return {at(after), values.size()};
+    default: return {0, 0};
+    }
+}
+
+// The run an ordered comparison meets, by the tests of CCriteria::Matches:
+// numbers within the tolerance of the operand are equal to it (x - b grows
+// with x, so the tests split the ascending numbers once), texts compare
+// without regard to case. Only the values of the operand's kind can meet it.
+COrderedRun OrderedRun(const COrderedValues& ordered, const CCriteria& criteria)
+{
+    const CCriteria::EOperator op = criteria.Operator();
+    if (criteria.Operand().IsNumber()) {
+        const double b = criteria.Operand().ToDouble();
+        if (std::isnan(b))
+            return {};
+        return RunOnSide(
+            ordered.numbers, op, [b](double x) { return x - b <= Utils::kTolerance; },
+            [b](double x) { return x - b < -Utils::kTolerance; });
+    }
+    const std::u16string text = criteria.OrderedText();
+    return RunOnSide(
+        ordered.texts, op, [&text](const std::u16string& x) { return x <= text; },
+        [&text](const std::u16string& x) { return x < text; });
+}
+
+// The ordered values of the area for a comparison; null with the answer
+// Unavailable or Stopped in why.
+COrderedValues* OrderedValuesOf(CCallContext& c, const _st_ref& area, const CCriteria& criteria, EIndexAnswer& why)
+{
+    why = EIndexAnswer::Unavailable;
+    if (!criteria.IsOrderedComparison())
+        return nullptr;
+    CCriteriaAreaIndex* index = AreaIndexOf(c, area, why);
+    if (index == nullptr)
+        return nullptr;
+    if (index->ordered == nullptr) {
+        index->ordered = BuildOrderedValues(c, area);
+        if (index->ordered == nullptr) {
+            why = EIndexAnswer::Stopped;
+            return nullptr;
+        }
+    }
+    return index->ordered.get();
+}
+
+// Totals as values are added, the sum compensated for the rounding of its
+// steps so that it hardly depends on the order of adding.
+struct CRunningTotals {
+    CRunTotals totals;
+    double sum = 0, compensation = 0;
+
+    void Add(const _st_variant& value, uint32_t place)
+    {
+        if (value.IsError()) {
+            totals.errorPlace = std::min(totals.errorPlace, place);
+        } else if (value.IsNumber()) {
+            const double x = value.ToDouble(), next = sum + x;
+            compensation += std::fabs(sum) >= std::fabs(x) ? (sum - next) + x : (x - next) + sum;
+            sum = next;
+            totals.sum = sum + compensation;
+            ++totals.numbers;
+        }
+    }
+};
+
+// The totals of the values at every run at the start and at the end of the
+// sorted entries; false when a cell could not be read in this pass.
+bool BuildSideTotals(CCallContext& c, const COrderedValues& ordered, const std::vector<uint32_t>& places,
+                     const _st_ref& values, CSideTotals& side)
+{
+    const size_t n = places.size();
+    std::vector<_st_variant> read(n);
+    for (size_t i = 0; i < n; ++i) {
+        _st_address cell;
+        if (CellAtAreaOffset(values, ordered.offsets[places[i]], cell))
+            read[i] = c.CellValueAt(cell);
+        if (!c.CanContinue())
+            return false;
+    }
+    side.prefix.assign(n + 1, CRunTotals{});
+    side.suffix.assign(n + 1, CRunTotals{});
+    CRunningTotals fromStart, fromEnd;
+    for (size_t i = 0; i < n; ++i) {
+        fromStart.Add(read[i], places[i]);
+        side.prefix[i + 1] = fromStart.totals;
+        fromEnd.Add(read[n - 1 - i], places[n - 1 - i]);
+        side.suffix[n - 1 - i] = fromEnd.totals;
+    }
+    return true;
+}
+
 } // namespace
+
+EIndexAnswer IndexedCount(CCallContext& c, const _st_ref& area, const CCriteria& criteria, double& count)
+{
+    if (criteria.IsPlainEquality()) {
+        std::shared_ptr<const CAreaOffsets> matches;
+        const EIndexAnswer answer = IndexedMatches(c, area, criteria, matches);
+        if (answer == EIndexAnswer::Answered)
+            count = static_cast<double>(matches->size());
+        return answer;
+    }
+    EIndexAnswer why = EIndexAnswer::Unavailable;
+    const COrderedValues* ordered = OrderedValuesOf(c, area, criteria, why);
+    if (ordered == nullptr)
+        return why;
+    const COrderedRun run = OrderedRun(*ordered, criteria);
+    count = static_cast<double>(run.end - run.begin);
+    if (criteria.Operand().IsNumber())
+        for (const _st_variant& x : ordered->unusualNumbers)
+            count += criteria.Matches(x) ? 1 : 0;
+    return EIndexAnswer::Answered;
+}
 
 EIndexAnswer IndexedMatches(CCallContext& c, const _st_ref& area, const CCriteria& criteria,
                             std::shared_ptr<const CAreaOffsets>& matches)
@@ -314,9 +534,54 @@ EIndexAnswer IndexedMatches(CCallContext& c, const _st_ref& area, const CCriteri
     return EIndexAnswer::Answered;
 }
 
+namespace {
+
+// The totals of values at the cells an ordered comparison selects.
+EIndexAnswer OrderedTotals(CCallContext& c, const _st_ref& area, const CCriteria& criteria, const _st_ref& values,
+                           CSelectedTotals& totals)
+{
+    EIndexAnswer why = EIndexAnswer::Unavailable;
+    COrderedValues* ordered = OrderedValuesOf(c, area, criteria, why);
+    // Infinities and NaN have no place among the sorted numbers.
+    if (ordered == nullptr || !ordered->unusualNumbers.empty())
+        return why;
+    COrderedTotals* kept = nullptr;
+    for (const auto& made : ordered->totals)
+        if (made->values == values)
+            kept = made.get();
+    if (kept == nullptr) {
+        auto made = std::make_unique<COrderedTotals>();
+        made->values = values;
+        if (!BuildSideTotals(c, *ordered, ordered->numberPlaces, values, made->numbers) ||
+            !BuildSideTotals(c, *ordered, ordered->textPlaces, values, made->texts))
+            return EIndexAnswer::Stopped;
+        kept = made.get();
+        ordered->totals.push_back(std::move(made));
+    }
+    const bool numbers = criteria.Operand().IsNumber();
+    const CSideTotals& side = numbers ? kept->numbers : kept->texts;
+    const COrderedRun run = OrderedRun(*ordered, criteria);
+    const size_t n = numbers ? ordered->numbers.size() : ordered->texts.size();
+    const CRunTotals& selected = run.begin == 0 ? side.prefix[run.end] : side.suffix[run.end == n ? run.begin : n];
+    totals = CSelectedTotals{};
+    totals.sum = selected.sum;
+    totals.numbers = selected.numbers;
+    if (selected.errorPlace != UINT32_MAX) {
+        _st_address cell;
+        if (CellAtAreaOffset(values, ordered->offsets[selected.errorPlace], cell))
+            totals.error = c.CellValueAt(cell);
+        totals.hasError = true;
+    }
+    return EIndexAnswer::Answered;
+}
+
+} // namespace
+
 EIndexAnswer IndexedTotals(CCallContext& c, const _st_ref& area, const CCriteria& criteria, const _st_ref& values,
                            CSelectedTotals& totals)
 {
+    if (criteria.IsOrderedComparison())
+        return OrderedTotals(c, area, criteria, values, totals);
     EIndexAnswer why = EIndexAnswer::Unavailable;
     CCriteriaAnswer* answer = CriteriaAnswerOf(c, area, criteria, why);
     if (answer == nullptr)
