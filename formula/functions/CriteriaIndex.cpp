@@ -6,6 +6,7 @@
 #include "formula/functions/LookupIndex.h"
 
 #include "foundation/CharCase.h"
+#include "foundation/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
