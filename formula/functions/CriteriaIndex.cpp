@@ -368,10 +368,12 @@ std::unique_ptr<COrderedValues> BuildOrderedValues(CCallContext& c, const _st_re
         if (!c.CanContinue())
             return false;
         const auto place = static_cast<uint32_t>(ordered->offsets.size());
-        if (value.IsNumber() && std::isfinite(value.ToDouble()))
-            numbers.emplace_back(value.ToDouble(), place);
-        else if (value.IsNumber())
+        if (value.IsNumber() && !std::isfinite(value.ToDouble())) {
             ordered->unusualNumbers.push_back(value);
+            return true;
+        }
+        if (value.IsNumber())
+            numbers.emplace_back(value.ToDouble(), place);
         else if (value.IsString())
             texts.emplace_back(Utils::ToLower(value.GetString()), place);
         else

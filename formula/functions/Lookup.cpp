@@ -524,8 +524,12 @@ bool LookupAlongAreas(CCallContext& c, const _st_variant& v)
         _st_address cell;
         switch (FindSortedLookup(c, LineOf(keys), LineOf(results), v, cell)) {
         case ESortedAnswer::Stopped: return true;
-        case ESortedAnswer::NotFound: NotFound(c); return true;
-        case ESortedAnswer::Found: *c.result = c.CellValueAt(cell); return true;
+        case ESortedAnswer::NotFound:
+            NotFound(c);
+            return true;
+        case ESortedAnswer::Found:
+            *c.result = c.CellValueAt(cell);
+            return true;
         case ESortedAnswer::Unavailable: break;
         }
     }
