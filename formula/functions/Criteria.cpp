@@ -276,13 +276,6 @@ bool CCriteria::IsPlainEquality() const
     }
 }
 
-bool CCriteria::IsOrderedComparison() const
-{
-    if (m_operator == Equal || m_operator == NotEqual)
-        return false;
-    return m_operand.IsNumber() || m_operand.IsString();
-}
-
 std::u16string CCriteria::OrderedText() const { return Unescape(m_pattern); }
 
 bool CCriteria::Matches(const _st_variant& value) const

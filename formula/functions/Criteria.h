@@ -33,7 +33,10 @@ public:
     // "<", "<=", ">" or ">=" with a number or a text: the values that meet
     // it are the numbers (or the texts, in their case-blind order) on one
     // side of the operand, so that an area's values in order can answer it.
-    bool IsOrderedComparison() const;
+    bool IsOrderedComparison() const
+    {
+        return m_operator != Equal && m_operator != NotEqual && (m_operand.IsNumber() || m_operand.IsString());
+    }
     EOperator Operator() const { return m_operator; }
     // The text a text operand is ordered against, in lower case.
     std::u16string OrderedText() const;

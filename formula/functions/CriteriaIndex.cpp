@@ -276,8 +276,9 @@ bool CellAtAreaOffset(const _st_ref& area, const CAreaOffset& offset, _st_addres
 namespace {
 
 // The index of the area, made when missing; null with the answer
-// Unavailable or Stopped in why.
-CCriteriaAreaIndex* AreaIndexOf(CCallContext& c, const _st_ref& area, EIndexAnswer& why)
+// Unavailable or Stopped in why. Inline: every conditional call over an
+// area asks it, and the equality path is the hot one.
+inline CCriteriaAreaIndex* AreaIndexOf(CCallContext& c, const _st_ref& area, EIndexAnswer& why)
 {
     why = EIndexAnswer::Unavailable;
     const auto* stamped = c.BookLookupStamp();
