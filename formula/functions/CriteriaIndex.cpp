@@ -46,38 +46,14 @@ struct CCriteriaAnswer {
     std::vector<std::pair<_st_ref, CSelectedTotals>> totals;
 };
 
-// The totals of the values selected by a run of sorted entries; the place
-// of the first error in the area's order stands for the whole.
-struct CRunTotals {
-    double sum = 0;
-    uint32_t numbers = 0;
-    uint32_t errorPlace = UINT32_MAX;
-};
-
-// The totals of every run at the start (prefix[i]: the first i entries) and
-// at the end (suffix[i]: from entry i on) of one kind's sorted entries.
-struct CSideTotals {
-    std::vector<CRunTotals> prefix, suffix;
-};
-
-// The totals an area of values gives at the places of the sorted entries.
-struct COrderedTotals {
-    _st_ref values;
-    CSideTotals numbers, texts;
-};
-
 // The area's number cells and text cells each in ascending order, for the
 // comparisons "<", "<=", ">" and ">=": the values one of them meets are a
-// run at one end, found by a binary search. A place is the cell's position
-// among the area's number and text cells in row order.
+// run at one end, found by a binary search. Only counts are taken this way:
+// a sum must add the selected cells in the area's order, as the scan does.
 struct COrderedValues {
-    CAreaOffsets offsets;  // by place
     std::vector<double> numbers;  // finite
-    std::vector<uint32_t> numberPlaces;
     std::vector<_st_variant> unusualNumbers;  // infinities and NaN, tested one by one
     std::vector<std::u16string> texts;  // lower case, the empty text included
-    std::vector<uint32_t> textPlaces;
-    std::vector<std::unique_ptr<COrderedTotals>> totals;
 };
 
 // Entries [begin, end) of the sorted numbers or texts.
@@ -361,40 +337,22 @@ CCriteriaAnswer* CriteriaAnswerOf(CCallContext& c, const _st_ref& area, const CC
 std::unique_ptr<COrderedValues> BuildOrderedValues(CCallContext& c, const _st_ref& area)
 {
     auto ordered = std::make_unique<COrderedValues>();
-    std::vector<std::pair<double, uint32_t>> numbers;
-    std::vector<std::pair<std::u16string, uint32_t>> texts;
-    const _st_point origin = area.range.first;
     ForEachPosition(c, area, [&](int32_t row, int32_t column) {
         const _st_variant value = c.CellValueAt({area.sheet, {row, column}});
         if (!c.CanContinue())
             return false;
-        const auto place = static_cast<uint32_t>(ordered->offsets.size());
-        if (value.IsNumber() && !std::isfinite(value.ToDouble())) {
+        if (value.IsNumber() && !std::isfinite(value.ToDouble()))
             ordered->unusualNumbers.push_back(value);
-            return true;
-        }
-        if (value.IsNumber())
-            numbers.emplace_back(value.ToDouble(), place);
+        else if (value.IsNumber())
+            ordered->numbers.push_back(value.ToDouble());
         else if (value.IsString())
-            texts.emplace_back(Utils::ToLower(value.GetString()), place);
-        else
-            return true;
-        ordered->offsets.push_back({row - origin.row, column - origin.column});
+            ordered->texts.push_back(Utils::ToLower(value.GetString()));
         return true;
     });
     if (!c.CanContinue())
         return nullptr;
-    // Equal values keep their order in the area.
-    std::stable_sort(numbers.begin(), numbers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [x, place] : numbers) {
-        ordered->numbers.push_back(x);
-        ordered->numberPlaces.push_back(place);
-    }
-    for (auto& [text, place] : texts) {
-        ordered->texts.push_back(std::move(text));
-        ordered->textPlaces.push_back(place);
-    }
+    std::sort(ordered->numbers.begin(), ordered->numbers.end());
+    std::sort(ordered->texts.begin(), ordered->texts.end());
     return ordered;
 }
 
@@ -458,52 +416,6 @@ COrderedValues* OrderedValuesOf(CCallContext& c, const _st_ref& area, const CCri
     return index->ordered.get();
 }
 
-// Totals as values are added, the sum compensated for the rounding of its
-// steps so that it hardly depends on the order of adding.
-struct CRunningTotals {
-    CRunTotals totals;
-    double sum = 0, compensation = 0;
-
-    void Add(const _st_variant& value, uint32_t place)
-    {
-        if (value.IsError()) {
-            totals.errorPlace = std::min(totals.errorPlace, place);
-        } else if (value.IsNumber()) {
-            const double x = value.ToDouble(), next = sum + x;
-            compensation += std::fabs(sum) >= std::fabs(x) ? (sum - next) + x : (x - next) + sum;
-            sum = next;
-            totals.sum = sum + compensation;
-            ++totals.numbers;
-        }
-    }
-};
-
-// The totals of the values at every run at the start and at the end of the
-// sorted entries; false when a cell could not be read in this pass.
-bool BuildSideTotals(CCallContext& c, const COrderedValues& ordered, const std::vector<uint32_t>& places,
-                     const _st_ref& values, CSideTotals& side)
-{
-    const size_t n = places.size();
-    std::vector<_st_variant> read(n);
-    for (size_t i = 0; i < n; ++i) {
-        _st_address cell;
-        if (CellAtAreaOffset(values, ordered.offsets[places[i]], cell))
-            read[i] = c.CellValueAt(cell);
-        if (!c.CanContinue())
-            return false;
-    }
-    side.prefix.assign(n + 1, CRunTotals{});
-    side.suffix.assign(n + 1, CRunTotals{});
-    CRunningTotals fromStart, fromEnd;
-    for (size_t i = 0; i < n; ++i) {
-        fromStart.Add(read[i], places[i]);
-        side.prefix[i + 1] = fromStart.totals;
-        fromEnd.Add(read[n - 1 - i], places[n - 1 - i]);
-        side.suffix[n - 1 - i] = fromEnd.totals;
-    }
-    return true;
-}
-
 } // namespace
 
 EIndexAnswer IndexedCount(CCallContext& c, const _st_ref& area, const CCriteria& criteria, double& count)
@@ -538,54 +450,9 @@ EIndexAnswer IndexedMatches(CCallContext& c, const _st_ref& area, const CCriteri
     return EIndexAnswer::Answered;
 }
 
-namespace {
-
-// The totals of values at the cells an ordered comparison selects.
-EIndexAnswer OrderedTotals(CCallContext& c, const _st_ref& area, const CCriteria& criteria, const _st_ref& values,
-                           CSelectedTotals& totals)
-{
-    EIndexAnswer why = EIndexAnswer::Unavailable;
-    COrderedValues* ordered = OrderedValuesOf(c, area, criteria, why);
-    // Infinities and NaN have no place among the sorted numbers.
-    if (ordered == nullptr || !ordered->unusualNumbers.empty())
-        return why;
-    COrderedTotals* kept = nullptr;
-    for (const auto& made : ordered->totals)
-        if (made->values == values)
-            kept = made.get();
-    if (kept == nullptr) {
-        auto made = std::make_unique<COrderedTotals>();
-        made->values = values;
-        if (!BuildSideTotals(c, *ordered, ordered->numberPlaces, values, made->numbers) ||
-            !BuildSideTotals(c, *ordered, ordered->textPlaces, values, made->texts))
-            return EIndexAnswer::Stopped;
-        kept = made.get();
-        ordered->totals.push_back(std::move(made));
-    }
-    const bool numbers = criteria.Operand().IsNumber();
-    const CSideTotals& side = numbers ? kept->numbers : kept->texts;
-    const COrderedRun run = OrderedRun(*ordered, criteria);
-    const size_t n = numbers ? ordered->numbers.size() : ordered->texts.size();
-    const CRunTotals& selected = run.begin == 0 ? side.prefix[run.end] : side.suffix[run.end == n ? run.begin : n];
-    totals = CSelectedTotals{};
-    totals.sum = selected.sum;
-    totals.numbers = selected.numbers;
-    if (selected.errorPlace != UINT32_MAX) {
-        _st_address cell;
-        if (CellAtAreaOffset(values, ordered->offsets[selected.errorPlace], cell))
-            totals.error = c.CellValueAt(cell);
-        totals.hasError = true;
-    }
-    return EIndexAnswer::Answered;
-}
-
-} // namespace
-
 EIndexAnswer IndexedTotals(CCallContext& c, const _st_ref& area, const CCriteria& criteria, const _st_ref& values,
                            CSelectedTotals& totals)
 {
-    if (criteria.IsOrderedComparison())
-        return OrderedTotals(c, area, criteria, values, totals);
     EIndexAnswer why = EIndexAnswer::Unavailable;
     CCriteriaAnswer* answer = CriteriaAnswerOf(c, area, criteria, why);
     if (answer == nullptr)

@@ -243,6 +243,35 @@ TEST_F(CriteriaIndexEdits, ComparisonsGiveTheScansValues)
     compare("full calculation");
 }
 
+// Sums over comparisons whose values cancel or sit beside a far larger
+// one: the total a formula shows must be the scan's, whether it was read
+// by the first calculation or answered later from the area's values.
+TEST_F(CriteriaIndexEdits, ComparisonSumsOfCancellingValuesAreTheScans)
+{
+    const char16_t* const values[] = {u"1E+16", u"1", u"-1E+16", u"0.1", u"0.2", u"-0.3", u"1E+300", u"1",
+                                      u"-1E+300", u"3.3", u"1E-5", u"-7.7", u"1E+16", u"-1", u"-1E+16",
+                                      u"0.7", u"123456789.123", u"-123456789", u"2.5", u"-2.5"};
+    for (int row = 0; row < 20; ++row) {
+        Type(row, 0, DecimalText(20 - row));  // keys descend: the sorted order is not the row order
+        Type(row, 1, values[row]);
+    }
+    const char16_t* const formulas[] = {
+        u"=SUMIF($A$1:$A$20,\">0\",$B$1:$B$20)",       u"=SUMIF($A$1:$A$20,\"<=20\",$B$1:$B$20)",
+        u"=SUMIFS($B$1:$B$20,$A$1:$A$20,\">=1\")",      u"=AVERAGEIF($A$1:$A$20,\"<21\",$B$1:$B$20)",
+        u"=SUMIF($A$1:$A$20,\">5\",$B$1:$B$20)",       u"=SUMIF($A$1:$A$20,\"<15\",$B$1:$B$20)",
+        u"=SUMPRODUCT(SUMIF($A$1:$A$20,\">\"&$A$1:$A$20,$B$1:$B$20))",
+        u"=SUMPRODUCT(SUMIF($A$1:$A$20,\"<=\"&$A$1:$A$20,$B$1:$B$20))",
+    };
+    for (int k = 0; k < static_cast<int>(std::size(formulas)); ++k)
+        Type(k, 4, formulas[k]);
+    ExpectSameValues("filled", 4, 8);
+    Type(1, 1, u"2");
+    ExpectSameValues("a summed value", 4, 8);
+    for (Spreadsheet::Book* book : {&indexed, &scanned})
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+    ExpectSameValues("full calculation", 4, 8);
+}
+
 // Areas of the same place on two sheets, and whole columns, which are
 // walked through their stored cells: each keeps its own keys.
 TEST_F(CriteriaIndexEdits, OtherSheetsAndWholeColumnsKeepTheirOwnKeys)
