@@ -550,6 +550,22 @@ const std::vector<CResultCase> kUnionsAndIntersections = {
     {"=SUM(B1:B6 B2:B5 B4:B6)", "n:18"},
 };
 
+// SUMIFS takes a criteria value that is not text as an equality, an error
+// too: it sums where the range holds that error. SUMIF reads its criteria
+// as text, so there the error is the answer.
+const std::vector<CResultCase> kSumifsTakesAnErrorAsAnEquality = {
+    {"=SUMIFS(B1:B6,A1:A6,A6)", "n:12"},
+    {"=SUMIFS(B1:B6,A1:A6,#DIV/0!,B1:B6,\">5\")", "n:12"},
+    {"=SUMPRODUCT(SUMIFS(B1:B6,A1:A6,A5:A6))", "n:12"},
+    {"=SUMIF(A1:A6,A6,B1:B6)", "e:#DIV/0!"},
+};
+
+TEST(FormulaResults, SumifsTakesAnErrorAsAnEquality)
+{
+    FormulaResultsBook book;
+    book.Check(kSumifsTakesAnErrorAsAnEquality);
+}
+
 TEST(FormulaResults, UnionsAndIntersections)
 {
     FormulaResultsBook book;
