@@ -28,6 +28,7 @@ enum FunctionId : uint16_t {
     FnIfNA = 607,
     FnChoose = 101,
     FnSumProduct = 240,
+    FnMmult = 247,
     FnLookup = 107,
 };
 

@@ -19,6 +19,7 @@ namespace {
 constexpr uint16_t IdIf = FunctionFactory::FnIf;
 constexpr uint16_t IdSumProduct = FunctionFactory::FnSumProduct;
 constexpr uint16_t IdLookup = FunctionFactory::FnLookup;
+constexpr uint16_t IdMmult = FunctionFactory::FnMmult;
 // A multi-cell condition larger than this is left to the IF handler.
 constexpr uint64_t MaxConditionCells = 65536;
 
@@ -45,16 +46,16 @@ struct CArraySpan {
     uint16_t call;   // the SUMPRODUCT call item
 };
 
-// The stretches of items that compute SUMPRODUCT's arguments (and LOOKUP's
-// vectors), which are evaluated as arrays. Empty when the formula calls
-// neither or its
-// items do not nest as expected.
+// The stretches of items that compute the arguments of SUMPRODUCT and
+// MMULT (and LOOKUP's vectors), which are evaluated as arrays. Empty when
+// the formula calls none of them or its items do not nest as expected.
 std::vector<CArraySpan> SumProductSpans(const CItem* items, uint16_t count)
 {
     std::vector<CArraySpan> spans;
     bool any = false;
     for (uint16_t i = 0; i < count && !any; ++i)
-        any = items[i].Kind() == ItemCall && (items[i].id == IdSumProduct || items[i].id == IdLookup);
+        any = items[i].Kind() == ItemCall &&
+              (items[i].id == IdSumProduct || items[i].id == IdMmult || items[i].id == IdLookup);
     if (!any)
         return spans;
     std::vector<uint16_t> starts;  // where each value on the stack began
@@ -75,7 +76,8 @@ std::vector<CArraySpan> SumProductSpans(const CItem* items, uint16_t count)
                 first = std::min(first, starts.back());
                 starts.pop_back();
             }
-            if (item.Kind() == ItemCall && item.id == IdSumProduct && first < i)
+            // A matrix product takes its arguments whole, as SUMPRODUCT does.
+            if (item.Kind() == ItemCall && (item.id == IdSumProduct || item.id == IdMmult) && first < i)
                 spans.push_back({first, i});
             // LOOKUP's vectors may be array expressions; the value it looks
             // up is read as usual.

@@ -134,6 +134,19 @@ bool ReadCriteria(CCallContext& c, uint32_t i, CCriteria& criteria)
     return CriteriaOfValue(c, GetValue(i, c), criteria);
 }
 
+// A criteria argument of SUMIFS: a value that is not text is an equality,
+// an error too (it matches the cells holding that error); the error the
+// reading put in the result is taken back.
+bool ReadPairCriteria(CCallContext& c, uint32_t i, CCriteria& criteria)
+{
+    const _st_variant value = GetValue(i, c);
+    if (!value.IsError())
+        return CriteriaOfValue(c, value, criteria);
+    *c.result = _st_variant();
+    criteria = CCriteria::FromValue(value, c.DateOffset());
+    return true;
+}
+
 // Adds the sum cell when it holds a number; an error there is the result.
 bool AddSumCell(CCallContext& c, const _st_variant& value, double& sum)
 {
@@ -236,7 +249,7 @@ uint8_t SumIfs(CCallContext& c)
             return 0;
         }
         CCriteria one;
-        if (!ReadCriteria(c, i + 1, one))
+        if (!ReadPairCriteria(c, i + 1, one))
             return 0;
         ranges.push_back(range);
         criteria.push_back(one);

@@ -180,10 +180,11 @@ CCriteria CCriteria::FromText(std::u16string_view text, double dateOffset)
 
 bool CriteriaOfValue(CCallContext& c, const _st_variant& value, CCriteria& criteria)
 {
+    // An error given as the criteria is the answer: the call, or the
+    // element of a criteria array, gives that error.
     if (value.IsError()) {
-        *c.result = _st_variant();
-        criteria = CCriteria::FromValue(value, c.DateOffset());
-        return true;
+        *c.result = value;
+        return false;
     }
     if (c.ResultIsError())
         return false;
@@ -274,6 +275,8 @@ bool CCriteria::IsPlainEquality() const
     default: return false;
     }
 }
+
+std::u16string CCriteria::OrderedText() const { return Unescape(m_pattern); }
 
 bool CCriteria::Matches(const _st_variant& value) const
 {

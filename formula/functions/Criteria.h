@@ -30,6 +30,16 @@ public:
     // error: the values that meet it are found by their own value, so an
     // index of an area's values can answer it.
     bool IsPlainEquality() const;
+    // "<", "<=", ">" or ">=" with a number or a text: the values that meet
+    // it are the numbers (or the texts, in their case-blind order) on one
+    // side of the operand, so that an area's values in order can answer it.
+    bool IsOrderedComparison() const
+    {
+        return m_operator != Equal && m_operator != NotEqual && (m_operand.IsNumber() || m_operand.IsString());
+    }
+    EOperator Operator() const { return m_operator; }
+    // The text a text operand is ordered against, in lower case.
+    std::u16string OrderedText() const;
     const _st_variant& Operand() const { return m_operand; }
     // The text operand in lower case.
     const std::u16string& Pattern() const { return m_pattern; }
@@ -49,9 +59,9 @@ private:
 class CCallContext;
 
 // The criteria of an argument's value as the conditional functions read it:
-// text by the criteria syntax; an error matches that error (the result the
-// reading put in place is taken back); an empty cell matches as the number
-// 0; other values by equality. False when the reading failed otherwise.
+// text by the criteria syntax; an empty cell matches as the number 0; other
+// values by equality. False when the reading failed: an error value is then
+// the result.
 bool CriteriaOfValue(CCallContext& c, const _st_variant& value, CCriteria& criteria);
 
 // Whether text matches a pattern of '*' (any run), '?' (any one unit) and

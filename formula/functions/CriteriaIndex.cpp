@@ -6,6 +6,7 @@
 #include "formula/functions/LookupIndex.h"
 
 #include "foundation/CharCase.h"
+#include "foundation/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,9 +46,25 @@ struct CCriteriaAnswer {
     std::vector<std::pair<_st_ref, CSelectedTotals>> totals;
 };
 
+// The area's number cells and text cells each in ascending order, for the
+// comparisons "<", "<=", ">" and ">=": the values one of them meets are a
+// run at one end, found by a binary search. Only counts are taken this way:
+// a sum must add the selected cells in the area's order, as the scan does.
+struct COrderedValues {
+    std::vector<double> numbers;  // finite
+    std::vector<_st_variant> unusualNumbers;  // infinities and NaN, tested one by one
+    std::vector<std::u16string> texts;  // lower case, the empty text included
+};
+
+// Entries [begin, end) of the sorted numbers or texts.
+struct COrderedRun {
+    size_t begin = 0, end = 0;
+};
+
 // The stored values of an area by value. Each value is listed under its
 // ordinal: its place among the area's non-empty values in row order.
 struct CCriteriaAreaIndex {
+    std::unique_ptr<COrderedValues> ordered;  // made at the first ordered criterion
     CAreaOffsets offsets;  // by ordinal
     std::unordered_map<int64_t, CKeyOrdinals> numbers;  // by bucket; text that reads as a number too
     std::unordered_map<double, CKeyOrdinals> largeNumbers;
@@ -234,13 +251,14 @@ bool CellAtAreaOffset(const _st_ref& area, const CAreaOffset& offset, _st_addres
 
 namespace {
 
-// The answer of the area's index for the criteria, made when missing; null
-// with the answer Unavailable or Stopped in why.
-CCriteriaAnswer* CriteriaAnswerOf(CCallContext& c, const _st_ref& area, const CCriteria& criteria, EIndexAnswer& why)
+// The index of the area, made when missing; null with the answer
+// Unavailable or Stopped in why. Inline: every conditional call over an
+// area asks it, and the equality path is the hot one.
+inline CCriteriaAreaIndex* AreaIndexOf(CCallContext& c, const _st_ref& area, EIndexAnswer& why)
 {
     why = EIndexAnswer::Unavailable;
     const auto* stamped = c.BookLookupStamp();
-    if (stamped == nullptr || !criteria.IsPlainEquality() || !area.range.IsValid() || area.range.first.row < 0 ||
+    if (stamped == nullptr || !area.range.IsValid() || area.range.first.row < 0 ||
         area.range.first.column < 0 || AreaPositions(area.range) < kIndexedPositionsFrom)
         return nullptr;
     CCriteriaCache::CState& state = StateOf(stamped->CriteriaCache());
@@ -277,7 +295,20 @@ CCriteriaAnswer* CriteriaAnswerOf(CCallContext& c, const _st_ref& area, const CC
         state.shared.insert(key);
         it = state.indexes.emplace(key, std::move(index)).first;
     }
-    CCriteriaAreaIndex& index = *it->second;
+    return it->second.get();
+}
+
+// The answer of the area's index for an equality, made when missing; null
+// with the answer Unavailable or Stopped in why.
+CCriteriaAnswer* CriteriaAnswerOf(CCallContext& c, const _st_ref& area, const CCriteria& criteria, EIndexAnswer& why)
+{
+    why = EIndexAnswer::Unavailable;
+    if (!criteria.IsPlainEquality())
+        return nullptr;
+    CCriteriaAreaIndex* found = AreaIndexOf(c, area, why);
+    if (found == nullptr)
+        return nullptr;
+    CCriteriaAreaIndex& index = *found;
     const std::u16string operand = CriteriaOperandKey(criteria);
     if (const auto found = index.answers.find(operand); found != index.answers.end())
         return &found->second;
@@ -301,7 +332,112 @@ CCriteriaAnswer* CriteriaAnswerOf(CCallContext& c, const _st_ref& area, const CC
     return &answer;
 }
 
+// The area's numbers and texts in order; null when a cell could not be
+// read in this pass.
+std::unique_ptr<COrderedValues> BuildOrderedValues(CCallContext& c, const _st_ref& area)
+{
+    auto ordered = std::make_unique<COrderedValues>();
+    ForEachPosition(c, area, [&](int32_t row, int32_t column) {
+        const _st_variant value = c.CellValueAt({area.sheet, {row, column}});
+        if (!c.CanContinue())
+            return false;
+        if (value.IsNumber() && !std::isfinite(value.ToDouble()))
+            ordered->unusualNumbers.push_back(value);
+        else if (value.IsNumber())
+            ordered->numbers.push_back(value.ToDouble());
+        else if (value.IsString())
+            ordered->texts.push_back(Utils::ToLower(value.GetString()));
+        return true;
+    });
+    if (!c.CanContinue())
+        return nullptr;
+    std::sort(ordered->numbers.begin(), ordered->numbers.end());
+    std::sort(ordered->texts.begin(), ordered->texts.end());
+    return ordered;
+}
+
+// The run of the ascending values on the criterion's side of the operand:
+// a run at the start for "<" and "<=", at the end for ">" and ">=".
+// before(x) holds for the values before those ">" meets, after(x) for those
+// before the ones ">=" meets; both hold for a run at the start.
+template <class Values, class Before, class After>
+COrderedRun RunOnSide(const Values& values, CCriteria::EOperator op, Before before, After after)
+{
+    const auto at = [&](auto test) {
+        return static_cast<size_t>(std::partition_point(values.begin(), values.end(), test) - values.begin());
+    };
+    switch (op) {
+    case CCriteria::Less: return {0, at(after)};
+    case CCriteria::LessEqual: return {0, at(before)};
+    case CCriteria::Greater: return {at(before), values.size()};
+    case CCriteria::GreaterEqual: return {at(after), values.size()};
+    default: return {0, 0};
+    }
+}
+
+// The run an ordered comparison meets, by the tests of CCriteria::Matches:
+// numbers within the tolerance of the operand are equal to it (x - b grows
+// with x, so the tests split the ascending numbers once), texts compare
+// without regard to case. Only the values of the operand's kind can meet it.
+COrderedRun OrderedRun(const COrderedValues& ordered, const CCriteria& criteria)
+{
+    const CCriteria::EOperator op = criteria.Operator();
+    if (criteria.Operand().IsNumber()) {
+        const double b = criteria.Operand().ToDouble();
+        if (std::isnan(b))
+            return {};
+        return RunOnSide(
+            ordered.numbers, op, [b](double x) { return x - b <= Utils::kTolerance; },
+            [b](double x) { return x - b < -Utils::kTolerance; });
+    }
+    const std::u16string text = criteria.OrderedText();
+    return RunOnSide(
+        ordered.texts, op, [&text](const std::u16string& x) { return x <= text; },
+        [&text](const std::u16string& x) { return x < text; });
+}
+
+// The ordered values of the area for a comparison; null with the answer
+// Unavailable or Stopped in why.
+COrderedValues* OrderedValuesOf(CCallContext& c, const _st_ref& area, const CCriteria& criteria, EIndexAnswer& why)
+{
+    why = EIndexAnswer::Unavailable;
+    if (!criteria.IsOrderedComparison())
+        return nullptr;
+    CCriteriaAreaIndex* index = AreaIndexOf(c, area, why);
+    if (index == nullptr)
+        return nullptr;
+    if (index->ordered == nullptr) {
+        index->ordered = BuildOrderedValues(c, area);
+        if (index->ordered == nullptr) {
+            why = EIndexAnswer::Stopped;
+            return nullptr;
+        }
+    }
+    return index->ordered.get();
+}
+
 } // namespace
+
+EIndexAnswer IndexedCount(CCallContext& c, const _st_ref& area, const CCriteria& criteria, double& count)
+{
+    if (criteria.IsPlainEquality()) {
+        std::shared_ptr<const CAreaOffsets> matches;
+        const EIndexAnswer answer = IndexedMatches(c, area, criteria, matches);
+        if (answer == EIndexAnswer::Answered)
+            count = static_cast<double>(matches->size());
+        return answer;
+    }
+    EIndexAnswer why = EIndexAnswer::Unavailable;
+    const COrderedValues* ordered = OrderedValuesOf(c, area, criteria, why);
+    if (ordered == nullptr)
+        return why;
+    const COrderedRun run = OrderedRun(*ordered, criteria);
+    count = static_cast<double>(run.end - run.begin);
+    if (criteria.Operand().IsNumber())
+        for (const _st_variant& x : ordered->unusualNumbers)
+            count += criteria.Matches(x) ? 1 : 0;
+    return EIndexAnswer::Answered;
+}
 
 EIndexAnswer IndexedMatches(CCallContext& c, const _st_ref& area, const CCriteria& criteria,
                             std::shared_ptr<const CAreaOffsets>& matches)

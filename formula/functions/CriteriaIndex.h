@@ -67,6 +67,11 @@ private:
 EIndexAnswer IndexedMatches(CCallContext& c, const _st_ref& area, const CCriteria& criteria,
                             std::shared_ptr<const CAreaOffsets>& matches);
 
+// The number of the area's cells that meet the criteria: an equality or a
+// comparison "<", "<=", ">", ">=" with a number or a text (answered by a
+// binary search over the area's values in order).
+EIndexAnswer IndexedCount(CCallContext& c, const _st_ref& area, const CCriteria& criteria, double& count);
+
 // The totals of the cells of values (the area's shape, from its own
 // top-left cell) at the positions where the area meets the criteria.
 EIndexAnswer IndexedTotals(CCallContext& c, const _st_ref& area, const CCriteria& criteria, const _st_ref& values,

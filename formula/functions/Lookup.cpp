@@ -434,6 +434,15 @@ uint8_t Offset(CCallContext& c)
     return 0;
 }
 
+// The cells of an area of one column (or else of one row) as a key line.
+CKeyLine LineOf(const _st_ref& area)
+{
+    const _st_range& r = area.range;
+    const bool vertical = Columns(r) == 1;
+    return {area.sheet, vertical ? r.first.column : r.first.row, vertical ? r.first.row : r.first.column,
+            vertical ? r.last.row : r.last.column, vertical};
+}
+
 // One key of LOOKUP's search: the first equal value, else the last one
 // below the value before the first one above it. False once decided.
 bool OrderedStep(const _st_variant& key, const _st_variant& v, uint64_t k, uint64_t& hit, bool& found)
@@ -490,11 +499,13 @@ bool OrderedSearchLine(CCallContext& c, const _st_ref& line, bool alongRow, cons
     return found && c.CanContinue();
 }
 
-// LOOKUP's vector form over two areas: the keys are read in position order
-// until the search is decided, and only the result at the hit is read, so a
-// sorted search costs the keys up to its answer, not a copy of both areas.
-// False when the vectors are not two plain areas with the keys in one row
-// or column (the lists decide then).
+// LOOKUP's vector form over two areas. Each vector is the list of its
+// non-empty cells, and the two lists pair by their order: a blank cell
+// takes no place in either. The keys are read in position order until the
+// search is decided and the results only up to the hit, so that a sorted
+// search costs the keys up to its answer, not a copy of both areas. False
+// when the vectors are not two plain areas with the keys in one row or
+// column (the lists decide then).
 bool LookupAlongAreas(CCallContext& c, const _st_variant& v)
 {
     const _st_variant& keyArgument = ArgumentAt(c, 1);
@@ -505,34 +516,80 @@ bool LookupAlongAreas(CCallContext& c, const _st_variant& v)
     _st_ref keys, results;
     if (!ArgumentArea(c, keyArgument, kAnyFunction, 1, keys) || !ArgumentArea(c, resultArgument, kAnyFunction, 2, results))
         return false;
-    const _st_range& k = keys.range;
-    const _st_range& r = results.range;
     // A line of keys is walked in position order.
-    if (Rows(k) != 1 && Columns(k) != 1)
+    if (Rows(keys.range) != 1 && Columns(keys.range) != 1)
         return false;
-    const uint64_t keyWidth = static_cast<uint64_t>(Columns(k)), resultWidth = static_cast<uint64_t>(Columns(r));
-    // Only the keys that have a result are searched.
-    const uint64_t paired = std::min(keyWidth * static_cast<uint64_t>(Rows(k)), resultWidth * static_cast<uint64_t>(Rows(r)));
-    bool found = false;
-    uint64_t hit = 0;
-    ForEachPosition(c, keys, [&](int32_t row, int32_t column) {
-        const uint64_t at = uint64_t(row - k.first.row) * keyWidth + uint64_t(column - k.first.column);
-        if (at >= paired)
-            return false;
-        const _st_variant key = c.CellValueAt({keys.sheet, {row, column}});
-        if (!c.CanContinue())
-            return false;
-        // Blank keys and error keys are passed over.
-        return key.IsEmpty() || key.IsError() || OrderedStep(key, v, at, hit, found);
-    });
+    // Sorted keys are bisected.
+    if (Rows(results.range) == 1 || Columns(results.range) == 1) {
+        _st_address cell;
+        switch (FindSortedLookup(c, LineOf(keys), LineOf(results), v, cell)) {
+        case ESortedAnswer::Stopped: return true;
+        case ESortedAnswer::NotFound:
+            NotFound(c);
+            return true;
+        case ESortedAnswer::Found:
+            *c.result = c.CellValueAt(cell);
+            return true;
+        case ESortedAnswer::Unavailable: break;
+        }
+    }
+    // The keys up to the limit-th non-empty one are searched.
+    const auto search = [&](uint64_t limit, uint64_t& hit) {
+        bool found = false;
+        uint64_t ordinal = 0;
+        ForEachPosition(c, keys, [&](int32_t row, int32_t column) {
+            if (ordinal >= limit)
+                return false;
+            const _st_variant key = c.CellValueAt({keys.sheet, {row, column}});
+            if (!c.CanContinue())
+                return false;
+            if (key.IsEmpty())
+                return true;
+            // Error keys take their place and are passed over.
+            if (key.IsError()) {
+                ++ordinal;
+                return true;
+            }
+            return OrderedStep(key, v, ordinal++, hit, found);
+        });
+        return found;
+    };
+    // The result at an ordinal; false when the results hold fewer values,
+    // with their number in count.
+    const auto resultAt = [&](uint64_t at, uint64_t& count, _st_variant& out) {
+        count = 0;
+        bool got = false;
+        ForEachPosition(c, results, [&](int32_t row, int32_t column) {
+            _st_variant value = c.CellValueAt({results.sheet, {row, column}});
+            if (!c.CanContinue())
+                return false;
+            if (value.IsEmpty())
+                return true;
+            if (count++ == at) {
+                out = std::move(value);
+                got = true;
+                return false;
+            }
+            return true;
+        });
+        return got;
+    };
+    uint64_t hit = 0, count = 0;
+    bool found = search(UINT64_MAX, hit);
+    _st_variant value;
+    // Fewer results than keys: only the keys that have a result are searched.
+    if (found && c.CanContinue() && !resultAt(hit, count, value) && c.CanContinue()) {
+        found = search(count, hit);
+        if (found && c.CanContinue())
+            resultAt(hit, count, value);
+    }
     if (!c.CanContinue())
         return true;
     if (!found) {
         NotFound(c);
         return true;
     }
-    *c.result = c.CellValueAt({results.sheet, {r.first.row + static_cast<int32_t>(hit / resultWidth),
-                                               r.first.column + static_cast<int32_t>(hit % resultWidth)}});
+    *c.result = std::move(value);
     return true;
 }
 
@@ -549,24 +606,25 @@ uint8_t Lookup(CCallContext& c)
     if (c.ArgumentCount() == 3) {
         if (LookupAlongAreas(c, v))
             return 0;
-        // The vectors pair by position, blanks included; blank keys and
-        // error keys (as 1/(A1:A9>4) gives) are passed over in the search.
-        // Only the keys that have a result are searched, so a shorter result
-        // vector gives the last key below the value among them.
-        CPositionList keyList, resultList;
-        if (!PositionsOf(c, 1, kAnyFunction, keyList) || !PositionsOf(c, 2, kAnyFunction, resultList))
+        // The vectors pair by their order as lists: blank cells take no
+        // place in them. Blank keys and error keys (as 1/(A1:A9>4) gives)
+        // are passed over in the search. Only the keys that have a result
+        // are searched, so a shorter result vector gives the last key below
+        // the value among them.
+        std::vector<_st_variant> keyList, resultList;
+        if (!ValuesOf(c, 1, kAnyFunction, keyList) || !ValuesOf(c, 2, kAnyFunction, resultList))
             return 0;
-        const size_t paired = static_cast<size_t>(std::min<uint64_t>(keyList.values.size(), resultList.Count()));
+        const size_t paired = std::min(keyList.size(), resultList.size());
         std::vector<size_t> at;
         for (size_t k = 0; k < paired; ++k)
-            if (!keyList.values[k].IsEmpty() && !keyList.values[k].IsError()) {
-                keys.push_back(keyList.values[k]);
+            if (!keyList[k].IsEmpty() && !keyList[k].IsError()) {
+                keys.push_back(keyList[k]);
                 at.push_back(k);
             }
         size_t hit = 0;
         if (!OrderedSearch(keys, v, hit))
             return NotFound(c);
-        *c.result = resultList.At(at[hit]);
+        *c.result = resultList[at[hit]];
         return 0;
     } else {
         _st_ref area;
@@ -659,6 +717,17 @@ uint8_t Match(CCallContext& c)
                 c.CellValueAt(vertical ? _st_address(area.sheet, {hit, line.fixed}) : _st_address(area.sheet, {line.fixed, hit}));
             if (!step(x, static_cast<uint64_t>(hit - first)))
                 return SetNumber(c, static_cast<double>(position) + 1);
+        }
+        // Sorted keys are bisected.
+        if (type == 1 && !byPattern && (Rows(r) == 1 || Columns(r) == 1)) {
+            const CKeyLine line = LineOf(area);
+            int32_t hit = 0;
+            switch (FindSortedMatch(c, line, v, hit)) {
+            case ESortedAnswer::Stopped: return 0;
+            case ESortedAnswer::NotFound: return NotFound(c);
+            case ESortedAnswer::Found: return SetNumber(c, static_cast<double>(hit - line.first) + 1);
+            case ESortedAnswer::Unavailable: break;
+            }
         }
         // Every position counts, empty ones included; only stored cells
         // are read, and an empty value matches the first position that

@@ -5,6 +5,7 @@
 
 #include "foundation/CharCase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -37,6 +38,26 @@ struct CIndex {
 
 using LookupKey = std::tuple<uint16_t, int32_t, int32_t, int32_t, bool>;
 
+// One key of a line: its row or column and its value.
+struct CLineKey {
+    int32_t at = 0;
+    _st_variant value;
+};
+
+// The non-empty cells of a line, in order, and the runs of them that the
+// approximate searches bisect when they are sorted.
+struct CSortedLine {
+    std::vector<CLineKey> cells;
+    // MATCH: the keys of each kind (numbers, texts, Booleans), as indexes
+    // into cells, and whether each run ascends with one type throughout.
+    std::vector<uint32_t> kinds[3];
+    bool kindSorted[3] = {true, true, true};
+    // LOOKUP: the keys other than errors as indexes into cells, and whether
+    // they ascend: numbers (and Booleans as numbers) before texts.
+    std::vector<uint32_t> ranked;
+    bool rankedSorted = true;
+};
+
 } // namespace
 
 class CLookupCache {
@@ -45,6 +66,8 @@ public:
     std::map<LookupKey, std::unique_ptr<CIndex>> indexes;
     // Lines searched once by walking under this stamp.
     std::set<LookupKey> walked;
+    std::map<LookupKey, std::unique_ptr<CSortedLine>> sortedLines;
+    std::set<LookupKey> walkedApproximately;
 };
 
 namespace {
@@ -172,6 +195,8 @@ bool FindExact(CCallContext& c, const CKeyLine& line, const _st_variant& value, 
     if (stamp != cache.stamp || cache.indexes.size() >= kMaxIndexes) {
         cache.indexes.clear();
         cache.walked.clear();
+        cache.sortedLines.clear();
+        cache.walkedApproximately.clear();
         cache.stamp = stamp;
     }
     const LookupKey key{line.sheet, line.fixed, line.first, line.last, line.vertical};
@@ -187,6 +212,175 @@ bool FindExact(CCallContext& c, const CKeyLine& line, const _st_variant& value, 
         it = cache.indexes.emplace(key, std::move(index)).first;
     }
     return Search(c, line, *it->second, value, hit);
+}
+
+namespace {
+
+// The kind of a key as MATCH tells kinds apart; -1 for the others.
+int MatchKind(const _st_variant& value)
+{
+    if (value.IsNumber())
+        return 0;
+    if (value.IsString())
+        return 1;
+    return value.Type() == VariantType::Boolean ? 2 : -1;
+}
+
+// LOOKUP's ranks: numbers and Booleans by their number, then texts.
+bool RankedAscending(const _st_variant& a, const _st_variant& b)
+{
+    const bool aText = a.IsString(), bText = b.IsString();
+    if (aText != bText)
+        return !aText;
+    if (aText)
+        return Utils::CompareNoCase(a.GetString(), b.GetString()) <= 0;
+    const auto number = [](const _st_variant& v) { return v.Type() == VariantType::Boolean ? (v.ToBool() ? 1.0 : 0.0) : v.ToDouble(); };
+    return number(a) <= number(b);
+}
+
+// Null when a key could not be read in this pass.
+std::unique_ptr<CSortedLine> BuildSortedLine(CCallContext& c, const CKeyLine& line)
+{
+    auto sorted = std::make_unique<CSortedLine>();
+    bool booleans = false, texts = false;
+    ForEachKey(c, line, [&](int32_t k) {
+        _st_variant key = KeyAt(c, line, k);
+        if (!c.CanContinue())
+            return false;
+        if (key.IsEmpty())
+            return true;
+        const auto index = static_cast<uint32_t>(sorted->cells.size());
+        const int kind = MatchKind(key);
+        if (kind >= 0) {
+            std::vector<uint32_t>& run = sorted->kinds[kind];
+            // One type throughout: numbers and dates compare by type first.
+            if (!run.empty()) {
+                const _st_variant& before = sorted->cells[run.back()].value;
+                if (before.Type() != key.Type() || key < before)
+                    sorted->kindSorted[kind] = false;
+            }
+            run.push_back(index);
+        }
+        if (!key.IsError()) {
+            if (!sorted->ranked.empty() && !RankedAscending(sorted->cells[sorted->ranked.back()].value, key))
+                sorted->rankedSorted = false;
+            sorted->ranked.push_back(index);
+            booleans = booleans || key.Type() == VariantType::Boolean;
+            texts = texts || key.IsString();
+        }
+        sorted->cells.push_back({k, std::move(key)});
+        return true;
+    });
+    if (!c.CanContinue())
+        return nullptr;
+    // Booleans and texts do not rank against each other.
+    if (booleans && texts)
+        sorted->rankedSorted = false;
+    return sorted;
+}
+
+// The line's sorted keys under the current stamp; null with the answer in
+// why when the line is walked instead (its first search under the stamp,
+// or no stamp) or a key is not calculated yet.
+const CSortedLine* SortedLineOf(CCallContext& c, const CKeyLine& line, ESortedAnswer& why)
+{
+    why = ESortedAnswer::Unavailable;
+    const auto* stamped = c.BookLookupStamp();
+    if (stamped == nullptr || line.last - line.first < 16)
+        return nullptr;
+    CLookupCache& cache = stamped->LookupCache();
+    const uint64_t stamp = stamped->LookupStamp();
+    if (stamp != cache.stamp || cache.sortedLines.size() >= kMaxIndexes) {
+        cache.indexes.clear();
+        cache.walked.clear();
+        cache.sortedLines.clear();
+        cache.walkedApproximately.clear();
+        cache.stamp = stamp;
+    }
+    const LookupKey key{line.sheet, line.fixed, line.first, line.last, line.vertical};
+    auto it = cache.sortedLines.find(key);
+    if (it == cache.sortedLines.end()) {
+        if (cache.walkedApproximately.size() >= kMaxWalked)
+            cache.walkedApproximately.clear();
+        if (cache.walkedApproximately.insert(key).second)
+            return nullptr;
+        std::unique_ptr<CSortedLine> sorted = BuildSortedLine(c, line);
+        if (sorted == nullptr) {
+            why = ESortedAnswer::Stopped;
+            return nullptr;
+        }
+        it = cache.sortedLines.emplace(key, std::move(sorted)).first;
+    }
+    return it->second.get();
+}
+
+// The first of the run's keys that the value is not above, as the walk
+// stops at it: equal, or not below the value. ahead(key) is whether the
+// walk goes on past the key.
+template <class Ahead>
+size_t FirstNotAhead(const CSortedLine& line, const std::vector<uint32_t>& run, size_t end, Ahead ahead)
+{
+    return static_cast<size_t>(
+        std::partition_point(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(end),
+                             [&](uint32_t index) { return ahead(line.cells[index].value); }) -
+        run.begin());
+}
+
+} // namespace
+
+ESortedAnswer FindSortedMatch(CCallContext& c, const CKeyLine& line, const _st_variant& value, int32_t& hit)
+{
+    const int kind = MatchKind(value);
+    if (kind < 0)
+        return ESortedAnswer::Unavailable;
+    ESortedAnswer why = ESortedAnswer::Unavailable;
+    const CSortedLine* sorted = SortedLineOf(c, line, why);
+    if (sorted == nullptr)
+        return why;
+    const std::vector<uint32_t>& run = sorted->kinds[kind];
+    if (!sorted->kindSorted[kind] || (!run.empty() && sorted->cells[run.front()].value.Type() != value.Type()))
+        return ESortedAnswer::Unavailable;
+    const size_t i = FirstNotAhead(*sorted, run, run.size(), [&](const _st_variant& key) { return !(key == value) && key < value; });
+    if (i < run.size() && sorted->cells[run[i]].value == value) {
+        hit = sorted->cells[run[i]].at;
+        return ESortedAnswer::Found;
+    }
+    if (i == 0)
+        return ESortedAnswer::NotFound;
+    hit = sorted->cells[run[i - 1]].at;
+    return ESortedAnswer::Found;
+}
+
+ESortedAnswer FindSortedLookup(CCallContext& c, const CKeyLine& keys, const CKeyLine& results, const _st_variant& value,
+                               _st_address& cell)
+{
+    if (value.IsError())
+        return ESortedAnswer::Unavailable;
+    ESortedAnswer why = ESortedAnswer::Unavailable;
+    const CSortedLine* sortedKeys = SortedLineOf(c, keys, why);
+    if (sortedKeys == nullptr || !sortedKeys->rankedSorted)
+        return why;
+    const CSortedLine* sortedResults = SortedLineOf(c, results, why);
+    if (sortedResults == nullptr)
+        return why;
+    // Only the keys that have a result: those whose place among the key
+    // line's non-empty cells the results reach.
+    const std::vector<uint32_t>& run = sortedKeys->ranked;
+    const size_t paired = static_cast<size_t>(
+        std::lower_bound(run.begin(), run.end(), static_cast<uint32_t>(std::min<size_t>(sortedResults->cells.size(), UINT32_MAX))) -
+        run.begin());
+    const size_t i = FirstNotAhead(*sortedKeys, run, paired,
+                                   [&](const _st_variant& key) { return !ValuesEqual(key, value) && ValueLess(key, value); });
+    size_t place = 0;
+    if (i < paired && ValuesEqual(sortedKeys->cells[run[i]].value, value))
+        place = run[i];
+    else if (i > 0)
+        place = run[i - 1];
+    else
+        return ESortedAnswer::NotFound;
+    const int32_t at = sortedResults->cells[place].at;
+    cell = results.vertical ? _st_address(results.sheet, {at, results.fixed}) : _st_address(results.sheet, {results.fixed, at});
+    return ESortedAnswer::Found;
 }
 
 ILookupStamp::ILookupStamp()

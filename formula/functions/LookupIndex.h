@@ -67,4 +67,27 @@ enum class IndexFrom { FirstSearch, SecondSearch };
 bool FindExact(CCallContext& c, const CKeyLine& line, const _st_variant& value, int32_t& hit,
                IndexFrom from = IndexFrom::FirstSearch);
 
+// Approximate searches over sorted keys. The first search of a line under
+// a stamp walks it as the search rule does; the second reads the line once,
+// notes whether its keys are sorted for each kind of value looked up, and
+// from then on a search of keys that are sorted bisects them. It finds what
+// the walk finds: the first key equal to the value, else the last one below
+// it before the first one above it.
+enum class ESortedAnswer : uint8_t {
+    Unavailable,  // walk the keys
+    Stopped,      // a key is not calculated yet in this pass
+    Found,
+    NotFound,
+};
+
+// MATCH with match type 1: keys of another kind than the value are passed
+// over. hit is the key's row (vertical) or column.
+ESortedAnswer FindSortedMatch(CCallContext& c, const CKeyLine& line, const _st_variant& value, int32_t& hit);
+
+// LOOKUP's vector form: keys and results are the lists of the lines'
+// non-empty cells, paired in order; error keys are passed over and only
+// the keys that have a result are searched. cell is the result's cell.
+ESortedAnswer FindSortedLookup(CCallContext& c, const CKeyLine& keys, const CKeyLine& results, const _st_variant& value,
+                               _st_address& cell);
+
 } // namespace FunctionFactory

@@ -160,6 +160,16 @@ EIndexAnswer IndexedPairs(CCallContext& c, uint32_t from, CIndexedPairs& pairs)
     return IndexedCandidates(c, pairs.areas, pairs.criteria, pairs.candidates, pairs.driver);
 }
 
+// The average of totals selected from the averaged area.
+uint8_t AverageOfTotals(CCallContext& c, const CSelectedTotals& totals)
+{
+    if (totals.hasError) {
+        *c.result = totals.error;
+        return 0;
+    }
+    return totals.numbers == 0 ? ErrorResult(c, ErrorDiv0) : SetNumber(c, totals.sum / totals.numbers);
+}
+
 // The average of the averaged area's numbers where all criteria hold.
 uint8_t AverageIndexed(CCallContext& c, const CIndexedPairs& pairs, const _st_ref& averaged)
 {
@@ -255,12 +265,7 @@ uint8_t AverageIf(CCallContext& c)
             CSelectedTotals totals;
             switch (IndexedTotals(c, range, criteria.front(), averaged, totals)) {
             case EIndexAnswer::Stopped: return 0;
-            case EIndexAnswer::Answered:
-                if (totals.hasError) {
-                    *c.result = totals.error;
-                    return 0;
-                }
-                return totals.numbers == 0 ? ErrorResult(c, ErrorDiv0) : SetNumber(c, totals.sum / totals.numbers);
+            case EIndexAnswer::Answered: return AverageOfTotals(c, totals);
             case EIndexAnswer::Unavailable: break;
             }
         }
@@ -367,12 +372,12 @@ uint8_t CountIf(CCallContext& c)
     std::vector<CCriteria> criteria;
     if (!GetCriteria(1, c, criteria))
         return 0;
-    // A criterion that only values meet counts the indexed matches.
+    // A criterion that only values meet is counted by the area's index.
     if (const _st_ref* area = ArgumentAt(c, 0).GetRef(); area != nullptr && area->IsArea() && area->IsValid()) {
-        std::shared_ptr<const CAreaOffsets> matches;
-        switch (IndexedMatches(c, *area, criteria.front(), matches)) {
+        double count = 0;
+        switch (IndexedCount(c, *area, criteria.front(), count)) {
         case EIndexAnswer::Stopped: return 0;
-        case EIndexAnswer::Answered: return SetNumber(c, static_cast<double>(matches->size()));
+        case EIndexAnswer::Answered: return SetNumber(c, count);
         case EIndexAnswer::Unavailable: break;
         }
     }
@@ -409,7 +414,18 @@ uint8_t CountIfs(CCallContext& c)
                 count += OtherCriteriaMatch(c, indexed.areas, indexed.criteria, indexed.driver, offset) ? 1 : 0;
             return c.CanContinue() ? SetNumber(c, count) : 0;
         }
-        case EIndexAnswer::Unavailable: break;
+        case EIndexAnswer::Unavailable:
+            // One comparison over one area is counted as COUNTIF counts it.
+            if (indexed.areas.size() == 1 && indexed.criteria.size() == 1 &&
+                indexed.criteria.front().IsOrderedComparison()) {
+                double count = 0;
+                switch (IndexedCount(c, indexed.areas.front(), indexed.criteria.front(), count)) {
+                case EIndexAnswer::Stopped: return 0;
+                case EIndexAnswer::Answered: return SetNumber(c, count);
+                case EIndexAnswer::Unavailable: break;
+                }
+            }
+            break;
         }
     }
     CPairedRanges pairs;

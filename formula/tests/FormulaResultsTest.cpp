@@ -346,7 +346,11 @@ const std::vector<CResultCase> kRangesPairByPosition = {
     {"=COUNTIFS(C1:C4,\"\",B1:B3,\">2\")", "e:#VALUE!"},
     {"=COUNTIFS(A1:A10,\"\")", "n:5"},
     {"=LOOKUP(3,E1:E4,D1:D4)", "s:apricot"},
-    {"=LOOKUP(2.5,C3:C6,B3:B6)", "n:8"},
+    // Blank cells take no place in either vector: the keys 0 and the
+    // results 6, 8, 10, 12 pair as the first of each.
+    {"=LOOKUP(2.5,C3:C6,B3:B6)", "n:6"},
+    {"=LOOKUP(3,E1:E4,C1:C4)", "n:0"},
+    {"=LOOKUP(5,J1:J5,A1:A5)", "b:TRUE"},
     {"=SLOPE(B1:B5,A1:A5)", "n:0.5"},
     {"=INTERCEPT(B1:B5,A1:A5)", "n:1.5"},
     {"=FORECAST(3,B1:B5,A1:A5)", "n:3"},
@@ -380,6 +384,26 @@ const std::vector<CResultCase> kCriteriaTakenOneAtATime = {
     {"=SUMPRODUCT(COUNTIF(B1:B6,E1:E4))", "n:2"},
     {"=SUMPRODUCT(SUMIF(D1:D4,D1:D4,E1:E4))", "n:10"},
     {"{=COUNTIF(G1:G6,G1:G6)}", "a6x1:n:1|n:3|n:3|n:1|n:1|n:3"},
+    // Comparisons over numbers, texts, Booleans, blanks and an error: each
+    // kind is ordered among its own.
+    {"=SUMPRODUCT(COUNTIF(A1:C6,\">\"&J1:J5))", "n:28"},
+    {"=SUMPRODUCT(COUNTIF(A1:C6,\"<\"&J1:J5))", "n:13"},
+    {"=SUMPRODUCT(COUNTIF(A1:C6,\">=\"&J1:J5))", "n:32"},
+    {"=SUMPRODUCT(COUNTIF(A1:C6,\"<=\"&J1:J5))", "n:17"},
+    {"=SUMPRODUCT(COUNTIFS(A1:C6,\">\"&J1:J5))", "n:28"},
+    {"=SUMPRODUCT(SUMIF(A1:C6,\">\"&J1:J5,H1:J6))", "n:110"},
+    {"=SUMPRODUCT(SUMIFS(H1:J6,A1:C6,\"<=\"&J1:J5))", "n:90"},
+    {"=SUMPRODUCT(IFERROR(AVERAGEIF(A1:C6,\"<\"&J1:J5,H1:J6),0))", "n:32"},
+    {"=SUMPRODUCT(IFERROR(AVERAGEIFS(H1:J6,A1:C6,\">=\"&J1:J5),0))", "n:43.6666666666667"},
+    // The error summed first in the area's order is the answer.
+    {"=SUMPRODUCT(ISERROR(SUMIF(H1:J6,\">\"&J1:J5,A1:C6))*1)", "n:5"},
+    // An error among the criteria is that element's answer.
+    {"=COUNTIF(A1:A6,A6)", "e:#DIV/0!"},
+    {"=SUMPRODUCT(ISERROR(COUNTIF(G1:G6,A5:A6))*1)", "n:1"},
+    {"=SUMPRODUCT(ISERROR(COUNTIFS(G1:G6,A5:A6))*1)", "n:1"},
+    {"=SUMPRODUCT(ISERROR(SUMIF(G1:G6,A5:A6,H1:H6))*1)", "n:1"},
+    // A matrix product takes its arguments as arrays.
+    {"=SUM(MMULT(COUNTIF(G1:G3,G1:G3),{1,1}))", "n:10"},
 };
 
 TEST(FormulaResults, CriteriaTakenOneAtATime)
@@ -526,6 +550,22 @@ const std::vector<CResultCase> kUnionsAndIntersections = {
     {"=SUM(B1:B6 B2:B5 B4:B6)", "n:18"},
 };
 
+// SUMIFS takes a criteria value that is not text as an equality, an error
+// too: it sums where the range holds that error. SUMIF reads its criteria
+// as text, so there the error is the answer.
+const std::vector<CResultCase> kSumifsTakesAnErrorAsAnEquality = {
+    {"=SUMIFS(B1:B6,A1:A6,A6)", "n:12"},
+    {"=SUMIFS(B1:B6,A1:A6,#DIV/0!,B1:B6,\">5\")", "n:12"},
+    {"=SUMPRODUCT(SUMIFS(B1:B6,A1:A6,A5:A6))", "n:12"},
+    {"=SUMIF(A1:A6,A6,B1:B6)", "e:#DIV/0!"},
+};
+
+TEST(FormulaResults, SumifsTakesAnErrorAsAnEquality)
+{
+    FormulaResultsBook book;
+    book.Check(kSumifsTakesAnErrorAsAnEquality);
+}
+
 TEST(FormulaResults, UnionsAndIntersections)
 {
     FormulaResultsBook book;
@@ -570,6 +610,8 @@ const std::map<std::string, const char*> kDepartures = {
     {"=HLOOKUP(0.5,I8:J9,2)", "FALSE ranks as 0, below 0.5, and is the last key not above it"},
     {"=LOOKUP(3,E1:E4,D1:D2)", "only the keys that have a result are searched: the last of them below 3"},
     {"=LOOKUP(9,E1:E4,D1:D3)", "only the keys that have a result are searched: the last of them below 9"},
+    {"=LOOKUP(2.5,C3:C6,B3:B6)", "the vectors are lists of their non-empty cells and pair in that order"},
+    {"=LOOKUP(5,J1:J5,A1:A5)", "the vectors are lists of their non-empty cells and pair in that order"},
 };
 
 TEST(FormulaResults, EveryCaseAgreesWithTheReferenceEngines)

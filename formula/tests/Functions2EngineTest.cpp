@@ -7,8 +7,11 @@
 #include "formula/functions/FunctionTable.h"
 #include "formula/functions/LookupIndex.h"
 
+#include "foundation/CharCase.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -149,6 +152,74 @@ TEST(Functions2Engine, ExactMatchesAnswerAsTheWalkOverRandomKeys)
             EXPECT_EQ(book.Value(0, row, 3), expected) << "round " << round << ", down, " << n;
             EXPECT_EQ(book.Value(0, row, 4), expected) << "round " << round << ", along, " << n;
         }
+    }
+}
+
+// Approximate MATCHes and LOOKUPs over lines of keys of every kind (near
+// numbers, dates, texts in both cases, Booleans, blanks, errors), sorted,
+// sorted but for one swap, or in no order, with a result column that has
+// blanks of its own: a book that bisects sorted lines answers every search
+// as a book without the lookup stamp does, which walks them.
+TEST(Functions2Engine, ApproximateSearchesAnswerAsTheWalk)
+{
+    const std::vector<_st_variant> pool = {
+        1.0, 2.0, 1 + 1e-7, 1 + 5e-8, 1 - 1e-7, 3.0, -7.5, 0.0, 1e11, 43831.0,
+        _st_variant(43831.0, VariantType::Date), u"abc", u"ABC", u"abd", u"b", u"", true, false,
+        _st_variant(Spreadsheet::ErrorNA), _st_variant()};
+    const std::vector<_st_variant> wanted = {0.5, 1.0, 1 + 4e-8, 2.5, 1e12, -8.0, 43831.0, u"abc", u"abcd", u"a",
+                                             u"zz", true, false};
+    // Numbers and Booleans by number, then texts; others last.
+    const auto rank = [](const _st_variant& x) -> std::pair<int, double> {
+        if (x.IsNumber())
+            return {0, x.ToDouble()};
+        if (x.Type() == VariantType::Boolean)
+            return {0, x.ToBool() ? 1.0 : 0.0};
+        return {x.IsString() ? 1 : 2, 0.0};
+    };
+    std::mt19937 random(29);
+    constexpr int32_t length = 40;
+    for (int round = 0; round < 90; ++round) {
+        std::vector<_st_variant> keys(length);
+        for (auto& key : keys)
+            key = pool[random() % (round % 2 == 0 ? 10 : pool.size())];
+        if (round % 3 != 2) {
+            std::stable_sort(keys.begin(), keys.end(), [&](const _st_variant& a, const _st_variant& b) {
+                const auto x = rank(a), y = rank(b);
+                if (x.first != y.first || x.first != 1)
+                    return x < y;
+                return Utils::CompareNoCase(a.GetString(), b.GetString()) < 0;
+            });
+            if (round % 3 == 1)
+                std::swap(keys[random() % length], keys[random() % length]);
+        }
+        CStampedBook bisecting;
+        EngineTest::CTestBook walking;
+        for (EngineTest::CTestBook* book : {static_cast<EngineTest::CTestBook*>(&bisecting), &walking}) {
+            book->loading = true;
+            for (int32_t k = 0; k < length; ++k) {
+                if (!keys[k].IsEmpty())
+                    book->SetValue(0, k, 0, keys[k]);
+                if (k % 7 != 3)
+                    book->SetValue(0, k, 1, double(k + 1));
+            }
+            for (size_t n = 0; n < wanted.size(); ++n) {
+                const auto row = static_cast<int32_t>(n);
+                book->SetValue(0, row, 2, wanted[n]);
+                const std::string c = "C" + std::to_string(row + 1);
+                ASSERT_TRUE(book->SetFormula(0, row, 3, "=MATCH(" + c + ",A1:A40)"));
+                ASSERT_TRUE(book->SetFormula(0, row, 4, "=LOOKUP(" + c + ",A1:A40,B1:B40)"));
+                ASSERT_TRUE(book->SetFormula(0, row, 5, "=LOOKUP(" + c + ",A1:A40,B1:B20)"));
+            }
+            book->loading = false;
+            book->engine->Rebuild();
+            book->engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+        }
+        for (size_t n = 0; n < wanted.size(); ++n)
+            for (int32_t column = 3; column <= 5; ++column) {
+                const auto row = static_cast<int32_t>(n);
+                EXPECT_EQ(bisecting.Value(0, row, column), walking.Value(0, row, column))
+                    << "round " << round << ", row " << row + 1 << ", column " << column + 1;
+            }
     }
 }
 

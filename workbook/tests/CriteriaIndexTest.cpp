@@ -44,6 +44,26 @@ const char16_t* const kCriteriaTexts[] = {
 };
 constexpr int kCriteriaTextRows = static_cast<int>(std::size(kCriteriaTexts));
 
+// Comparisons, which the area's numbers and texts in order answer: numbers
+// at and within the tolerance of a key, texts in both cases and outside
+// ASCII, and comparisons with a blank, a Boolean or an error, which only
+// the scan answers.
+const char16_t* const kComparisonTexts[] = {
+    u">5",     u">=5",      u"<5",  u"<=5",   u">4.99999995", u"<5.00000005", u">=5.0000002", u"<=0",    u">apple",
+    u">=APPLE", u"<apple", u"<=ÄPFEL", u"<",   u">1E+12",     u"<a*",         u">=TRUE",      u">#N/A", u"<=7",
+};
+
+// Criteria arrays of comparisons with every key of the area, in rows below
+// the keys.
+const char16_t* const kComparisonArrays[] = {
+    u"=SUMPRODUCT(COUNTIF($A$1:$A$40,\">\"&$A$1:$A$40))",
+    u"=SUMPRODUCT(COUNTIF($A$1:$A$40,\"<=\"&$A$1:$A$40))",
+    u"=SUMPRODUCT(SUMIF($A$1:$A$40,\"<\"&$A$1:$A$40,$B$1:$B$40))",
+    u"=SUMPRODUCT(COUNTIFS($A$1:$A$40,\">=\"&$A$1:$A$40))",
+    u"=SUMPRODUCT(SUMIFS($B$1:$B$40,$A$1:$A$40,\">\"&$A$1:$A$40))",
+    u"=SUMPRODUCT(IFERROR(AVERAGEIF($A$1:$A$40,\"<=\"&$A$1:$A$40,$B$1:$B$40),0))",
+};
+
 std::u16string DecimalText(int n) { return Utils::DecodeUtf8(std::to_string(n)); }
 
 } // namespace
@@ -102,7 +122,7 @@ protected:
         return std::memcmp(&x, &y, sizeof x) == 0;
     }
 
-    void Fill()
+    void Fill(const char16_t* const* criteriaTexts = kCriteriaTexts, int criteriaRows = kCriteriaTextRows)
     {
         for (int row = 0; row < kCriteriaKeyRows; ++row) {
             Type(row, 0, kCriteriaKeys[row]);
@@ -112,8 +132,8 @@ protected:
         // A text and an error among the values summed.
         Type(3, 1, u"text");
         Type(18, 1, u"=1/0");
-        for (int row = 0; row < kCriteriaTextRows; ++row) {
-            Type(row, 3, kCriteriaTexts[row]);
+        for (int row = 0; row < criteriaRows; ++row) {
+            Type(row, 3, criteriaTexts[row]);
             const std::u16string d = u"$D" + DecimalText(row + 1);
             const char16_t* const formulas[] = {
                 u"=SUMIF($A$1:$A$40,", u"=COUNTIF($A$1:$A$40,", u"=AVERAGEIF($A$1:$A$40,",
@@ -191,6 +211,65 @@ TEST_F(CriteriaIndexEdits, EveryEditGivesTheScansValues)
     for (Spreadsheet::Book* book : {&indexed, &scanned})
         book->Calculate(true, Spreadsheet::Book::NoSheet);
     compare("full calculation");
+}
+
+TEST_F(CriteriaIndexEdits, ComparisonsGiveTheScansValues)
+{
+    Fill(kComparisonTexts, static_cast<int>(std::size(kComparisonTexts)));
+    for (int k = 0; k < static_cast<int>(std::size(kComparisonArrays)); ++k)
+        Type(40 + k % 5, 4 + k / 5, kComparisonArrays[k]);
+    const int formulas = static_cast<int>(std::size(kComparisonTexts)) * 6 + static_cast<int>(std::size(kComparisonArrays));
+    const auto compare = [&](const std::string& step) { ExpectSameValues(step, 4, formulas); };
+    compare("filled");
+    const struct {
+        const char* step;
+        int row, column;
+        const char16_t* text;
+    } edits[] = {
+        {"a number key within the tolerance", 19, 0, u"5.00000009"},
+        {"a text key changes case", 2, 0, u"Apple"},
+        {"a number key becomes text", 0, 0, u"zebra"},
+        {"a key becomes an error", 6, 0, u"=1/0"},
+        {"a key is cleared", 9, 0, u""},
+        {"a summed value", 16, 1, u"100"},
+        {"a comparison changes", 1, 3, u"<=apple"},
+    };
+    for (const auto& edit : edits) {
+        Type(edit.row, edit.column, edit.text);
+        compare(edit.step);
+    }
+    for (Spreadsheet::Book* book : {&indexed, &scanned})
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+    compare("full calculation");
+}
+
+// Sums over comparisons whose values cancel or sit beside a far larger
+// one: the total a formula shows must be the scan's, whether it was read
+// by the first calculation or answered later from the area's values.
+TEST_F(CriteriaIndexEdits, ComparisonSumsOfCancellingValuesAreTheScans)
+{
+    const char16_t* const values[] = {u"1E+16", u"1", u"-1E+16", u"0.1", u"0.2", u"-0.3", u"1E+300", u"1",
+                                      u"-1E+300", u"3.3", u"1E-5", u"-7.7", u"1E+16", u"-1", u"-1E+16",
+                                      u"0.7", u"123456789.123", u"-123456789", u"2.5", u"-2.5"};
+    for (int row = 0; row < 20; ++row) {
+        Type(row, 0, DecimalText(20 - row));  // keys descend: the sorted order is not the row order
+        Type(row, 1, values[row]);
+    }
+    const char16_t* const formulas[] = {
+        u"=SUMIF($A$1:$A$20,\">0\",$B$1:$B$20)",       u"=SUMIF($A$1:$A$20,\"<=20\",$B$1:$B$20)",
+        u"=SUMIFS($B$1:$B$20,$A$1:$A$20,\">=1\")",      u"=AVERAGEIF($A$1:$A$20,\"<21\",$B$1:$B$20)",
+        u"=SUMIF($A$1:$A$20,\">5\",$B$1:$B$20)",       u"=SUMIF($A$1:$A$20,\"<15\",$B$1:$B$20)",
+        u"=SUMPRODUCT(SUMIF($A$1:$A$20,\">\"&$A$1:$A$20,$B$1:$B$20))",
+        u"=SUMPRODUCT(SUMIF($A$1:$A$20,\"<=\"&$A$1:$A$20,$B$1:$B$20))",
+    };
+    for (int k = 0; k < static_cast<int>(std::size(formulas)); ++k)
+        Type(k, 4, formulas[k]);
+    ExpectSameValues("filled", 4, 8);
+    Type(1, 1, u"2");
+    ExpectSameValues("a summed value", 4, 8);
+    for (Spreadsheet::Book* book : {&indexed, &scanned})
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+    ExpectSameValues("full calculation", 4, 8);
 }
 
 // Areas of the same place on two sheets, and whole columns, which are

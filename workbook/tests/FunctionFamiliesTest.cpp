@@ -45,7 +45,6 @@ const char* const kDirectText =
     "a number written as text given directly counts as its number, as the cached values of the books have it";
 const char* const kBlankFlow = "a blank cell among the cash flows leaves the lists unequal: #NUM!";
 const char* const kGeneralTenDigits = "General in TEXT shows at most ten digits, as a General cell does";
-const char* const kErrorCriteria = "an error criteria matches the cells holding that error";
 const char* const kXnpvCells = "XNPV takes text or a Boolean cell among its flows as #NUM!, as the cached values of "
                                "the books have it";
 const char* const kOmittedMultiple = "an omitted argument of MROUND is #N/A, as the cached values of the books have it";
@@ -64,14 +63,6 @@ const CFamilyDeparture kFamilyDepartures[] = {
     {"=TEXT(1/7*1000,\"General\")", "s:142.8571429", kGeneralTenDigits},
     {"=TEXT(PI(),\"General\")", "s:3.141592654", kGeneralTenDigits},
     {"=TEXT(1/3,\"general\")", "s:0.333333333", kGeneralTenDigits},
-    {"=COUNTIF(H1:H5,#N/A)", "n:2", kErrorCriteria},
-    {"=COUNTIF(H1:H5,NA())", "n:2", kErrorCriteria},
-    {"=COUNTIF(H1:H5,#DIV/0!)", "n:1", kErrorCriteria},
-    {"=COUNTIF(H1:H5,H2)", "n:1", kErrorCriteria},
-    {"=COUNTIF(H1:H5,A6)", "n:1", kErrorCriteria},
-    {"=SUMIF(H1:H5,#N/A,B1:B5)", "n:12", kErrorCriteria},
-    {"=AVERAGEIF(H1:H5,#N/A,B1:B5)", "n:6", kErrorCriteria},
-    {"=COUNTIFS(H1:H5,#N/A,B1:B5,\">2\")", "n:1", kErrorCriteria},
     {"=MROUND(10,)", "e:#N/A", kOmittedMultiple},
     {"=MROUND(,3)", "e:#N/A", kOmittedMultiple},
     {"=DATE(9999,13,1)", "e:#NUM!", "years end with 9999, also when the month runs past December"},
