@@ -473,11 +473,15 @@ const XlsmRelation* XlsmRelations::Find(std::u16string_view id) const
 
 // Each sheet's tables are read with the sheet, after the formulas of the
 // sheets before it: their names are known beforehand, from the table parts
-// the sheets relate, so that those formulas wait for them.
+// the sheets relate, so that those formulas wait for them. What the look
+// reads (each sheet's relationships, each table part parsed) is kept for
+// the sheets' own load, which then reads none of it again.
 void CXlsmStgLoader::NoteLaterTables()
 {
     std::set<std::u16string> seen;
-    for (const SheetEntry& entry : sheets) {
+    m_noticedSheetRelations.assign(sheets.size(), std::nullopt);
+    for (size_t position = 0; position < sheets.size(); ++position) {
+        const SheetEntry& entry = sheets[position];
         if (entry.part.empty() || !dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(entry.index)))
             continue;
         // Only a look ahead: a part it cannot read is reported, or left
@@ -493,41 +497,63 @@ void CXlsmStgLoader::NoteLaterTables()
                 if (path.empty() || !seen.insert(Utils::ToUpper(path)).second)
                     continue;
                 try {
-                    const auto part = ReadFilledXmlPart(path);
+                    auto part = ReadFilledXmlPart(path);
                     if (const Xlsm::Xml::CElement root =
-                            part ? part->Root(Xlsm::Xml::MainNs, "table") : Xlsm::Xml::CElement())
+                            part ? part->Root(Xlsm::Xml::MainNs, "table") : Xlsm::Xml::CElement()) {
                         laterTables.insert(Utils::ToUpper(Xlsm::Xml::Wide(root.AttributeOr(Xlsm::Xml::NoNs, "name"))));
+                        m_noticedTableParts.emplace(Utils::ToUpper(path), std::move(part));
+                    }
                 } catch (const Serialization::CException&) {
                 }
             }
+            m_noticedSheetRelations[position] = std::move(map);
         } catch (const Serialization::CException&) {
         }
     }
+}
+
+std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::TakeTablePart(std::u16string_view entry)
+{
+    const auto noticed = m_noticedTableParts.find(Utils::ToUpper(std::u16string(entry)));
+    if (noticed == m_noticedTableParts.end())
+        return ReadFilledXmlPart(entry);
+    std::unique_ptr<Xlsm::Xml::CPart> part = std::move(noticed->second);
+    m_noticedTableParts.erase(noticed);
+    return part;
 }
 
 void CXlsmStgLoader::LoadSheets()
 {
     NoteLaterTables();
     std::vector<std::pair<Spreadsheet::Sheet*, std::u16string>> codeNames;
-    for (const SheetEntry& entry : sheets) {
+    for (size_t position = 0; position < sheets.size(); ++position) {
         relations.clear();
-        Spreadsheet::Sheet* sheet = book.GetSheets().Item(entry.index);
+        Spreadsheet::Sheet* sheet = book.GetSheets().Item(sheets[position].index);
         if (!sheet)
             continue;
         sheetCodeName.clear();
-        LoadSheet(entry, *sheet);
+        LoadSheet(position, *sheet);
         codeNames.emplace_back(sheet, sheetCodeName);
     }
     relations.clear();
+    m_noticedTableParts.clear();
+    m_noticedSheetRelations.clear();
     for (const std::u16string& name : WbLib::ApplyCodeNames(codeNames))
         WbLib::NoteLoadLoss(book, u"Sheet code names another sheet or module has, given other names", name);
 }
 
-void CXlsmStgLoader::LoadSheet(const SheetEntry& entry, Spreadsheet::Sheet& sheet)
+void CXlsmStgLoader::LoadSheet(size_t position, Spreadsheet::Sheet& sheet)
 {
+    const SheetEntry& entry = sheets[position];
     if (entry.part.empty())
         return;
-    LoadRelations(entry.part);
+    if (std::optional<XlsmRelations>& noticed = m_noticedSheetRelations[position]) {
+        relations = std::move(*noticed);
+        relationsPart = entry.part;
+        noticed.reset();
+    } else {
+        LoadRelations(entry.part);
+    }
     if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(&sheet)) {
         Xlsm::Load::Worksheet(*this, *datasheet, entry.part);
     } else if (dynamic_cast<Spreadsheet::Chartsheet*>(&sheet)) {

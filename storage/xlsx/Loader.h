@@ -109,6 +109,9 @@ public:
     std::unique_ptr<Xlsm::Xml::CPart> ReadXmlPart(std::u16string_view entry);
     // The same, null also for an entry that holds nothing but white space.
     std::unique_ptr<Xlsm::Xml::CPart> ReadFilledXmlPart(std::u16string_view entry);
+    // A table part as ReadFilledXmlPart reads it: the one the look for
+    // later sheets' tables parsed, handed over once, or read afresh.
+    std::unique_ptr<Xlsm::Xml::CPart> TakeTablePart(std::u16string_view entry);
     // Adds the relationships of the part (from its "_rels" part) to the map.
     void ReadRelations(std::u16string_view partPath, XlsmRelations& map);
     // Replaces the relationship map with the relationships of the part.
@@ -186,12 +189,19 @@ private:
                                const XlsmRelations& bookRelations);
     void LoadSheets();
     void NoteLaterTables();
-    void LoadSheet(const SheetEntry& entry, Spreadsheet::Sheet& sheet);
+    void LoadSheet(size_t position, Spreadsheet::Sheet& sheet);
     void RunDeferredFormulas();
     void LoadVbaProject(std::u16string_view part);
 
     std::optional<Platform::ZipReader> m_zip;
     Platform::ZipLimits m_limits;
+    // The table parts the look for later sheets' tables parsed (by
+    // upper-cased path), each kept for the sheet's load that reads it, so
+    // that no part is read and parsed twice.
+    std::map<std::u16string, std::unique_ptr<Xlsm::Xml::CPart>> m_noticedTableParts;
+    // Beside each entry of sheets, the relationships of its part that look
+    // read, for the sheet's load; none where it read none.
+    std::vector<std::optional<XlsmRelations>> m_noticedSheetRelations;
 };
 
 // Puts the loader's relationships back however the reading of another

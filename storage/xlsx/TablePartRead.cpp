@@ -143,7 +143,7 @@ void Load::ReadTableParts(CXlsmStgLoader& loader, const CElement& worksheet, Spr
         const std::u16string path = ResolveTarget(loader.relationsPart, relation->target);
         if (path.empty())
             continue;
-        if (const auto part = loader.ReadFilledXmlPart(path))
+        if (const auto part = loader.TakeTablePart(path))
             LoadTablePart(*part, *table);
         loader.laterTables.erase(::Utils::ToUpper(table->Name()));
     }
