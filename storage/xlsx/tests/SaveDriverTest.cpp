@@ -8,6 +8,7 @@
 #include "model/Datasheet.h"
 #include "model/Factory.h"
 #include "model/Names.h"
+#include "model/PrintSettings.h"
 #include "model/Sheets.h"
 #include "model/vba/Module.h"
 #include "model/vba/Modules.h"
@@ -344,6 +345,31 @@ TEST_F(XlsxSave, AValueTypedOverAFormulaThatDidNotCompileIsSavedAsTheValue)
 } // namespace XlsxTest
 
 namespace XlsxTest {
+
+// The book's print scale is saved within the 10..400 a file holds (a
+// macro may set any number); the rest of the page setup stays as it was.
+TEST_F(XlsxSave, PrintScalesAreSavedWithinTheFilesRange)
+{
+    const struct {
+        int32_t set, saved;
+    } cases[] = {{1000, 400}, {5, 10}, {100, 100}, {50, 50}, {0, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        auto book = LoadEntries(OneSheetBook("<sheetData/><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" "
+                                             "bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
+                                             "<pageSetup orientation=\"landscape\" scale=\"50\"/>"));
+        Spreadsheet::Sheet* sheet = book->GetSheets().Item(uint32_t{0});
+        ASSERT_EQ(sheet->GetPageSetup().Scale(), 50);
+        sheet->GetPageSetup().SetScale(c.set);
+        const std::u16string target = PathOf("scaled" + std::to_string(c.set) + ".xlsx");
+        ASSERT_EQ(Save(*book, target), u"");
+        auto reopened = LoadFile(target);
+        ASSERT_TRUE(reopened);
+        const Spreadsheet::Sheet* saved = reopened->GetSheets().Item(uint32_t{0});
+        EXPECT_EQ(saved->GetPageSetup().Scale(), c.saved);
+        EXPECT_EQ(saved->GetPageSettings().orientation, 1);
+    }
+}
 
 // What the load opened, the save can save: a worksheet part larger than
 // the package's limit for a part read whole is read by the load a piece at
