@@ -478,7 +478,6 @@ const XlsmRelation* XlsmRelations::Find(std::u16string_view id) const
 // the sheets' own load, which then reads none of it again.
 void CXlsmStgLoader::NoteLaterTables()
 {
-    std::set<std::u16string> seen;
     m_noticedSheetRelations.assign(sheets.size(), std::nullopt);
     for (size_t position = 0; position < sheets.size(); ++position) {
         const SheetEntry& entry = sheets[position];
@@ -493,15 +492,20 @@ void CXlsmStgLoader::NoteLaterTables()
                 if (!Xlsm::Xml::EqualsNoCase(Xlsm::Xml::Narrow(relation.typeName), "table"))
                     continue;
                 const std::u16string path = Xlsm::ResolveTarget(entry.part, relation.target);
+                if (path.empty())
+                    continue;
                 // Each part once, however many relationships name it.
-                if (path.empty() || !seen.insert(Utils::ToUpper(path)).second)
+                const auto [noticed, added] = m_noticedTableParts.try_emplace(Utils::ToUpper(path));
+                if (!added)
                     continue;
                 try {
-                    auto part = ReadFilledXmlPart(path);
-                    if (const Xlsm::Xml::CElement root =
-                            part ? part->Root(Xlsm::Xml::MainNs, "table") : Xlsm::Xml::CElement()) {
-                        laterTables.insert(Utils::ToUpper(Xlsm::Xml::Wide(root.AttributeOr(Xlsm::Xml::NoNs, "name"))));
-                        m_noticedTableParts.emplace(Utils::ToUpper(path), std::move(part));
+                    TablePart table;
+                    table.part = ReadFilledXmlPart(path);
+                    table.root = table.part ? table.part->Root(Xlsm::Xml::MainNs, "table") : Xlsm::Xml::CElement();
+                    if (table.root) {
+                        laterTables.insert(
+                            Utils::ToUpper(Xlsm::Xml::Wide(table.root.AttributeOr(Xlsm::Xml::NoNs, "name"))));
+                        noticed->second = std::move(table);
                     }
                 } catch (const Serialization::CException&) {
                 }
@@ -512,14 +516,19 @@ void CXlsmStgLoader::NoteLaterTables()
     }
 }
 
-std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::TakeTablePart(std::u16string_view entry)
+CXlsmStgLoader::TablePart CXlsmStgLoader::TakeTablePart(std::u16string_view entry)
 {
-    const auto noticed = m_noticedTableParts.find(Utils::ToUpper(std::u16string(entry)));
-    if (noticed == m_noticedTableParts.end())
-        return ReadFilledXmlPart(entry);
-    std::unique_ptr<Xlsm::Xml::CPart> part = std::move(noticed->second);
-    m_noticedTableParts.erase(noticed);
-    return part;
+    TablePart table;
+    if (const auto noticed = m_noticedTableParts.find(Utils::ToUpper(entry)); noticed != m_noticedTableParts.end()) {
+        table = std::move(noticed->second);
+        m_noticedTableParts.erase(noticed);
+    }
+    if (!table.part) {
+        // Read again, so that what fails is reported here.
+        table.part = ReadFilledXmlPart(entry);
+        table.root = table.part ? table.part->Root(Xlsm::Xml::MainNs, "table") : Xlsm::Xml::CElement();
+    }
+    return table;
 }
 
 void CXlsmStgLoader::LoadSheets()

@@ -109,9 +109,14 @@ public:
     std::unique_ptr<Xlsm::Xml::CPart> ReadXmlPart(std::u16string_view entry);
     // The same, null also for an entry that holds nothing but white space.
     std::unique_ptr<Xlsm::Xml::CPart> ReadFilledXmlPart(std::u16string_view entry);
-    // A table part as ReadFilledXmlPart reads it: the one the look for
-    // later sheets' tables parsed, handed over once, or read afresh.
-    std::unique_ptr<Xlsm::Xml::CPart> TakeTablePart(std::u16string_view entry);
+    // A table part as ReadFilledXmlPart reads it, with its table element
+    // (null when it has none): the one the look for later sheets' tables
+    // parsed, handed over once, or read afresh.
+    struct TablePart {
+        std::unique_ptr<Xlsm::Xml::CPart> part;
+        Xlsm::Xml::CElement root;
+    };
+    TablePart TakeTablePart(std::u16string_view entry);
     // Adds the relationships of the part (from its "_rels" part) to the map.
     void ReadRelations(std::u16string_view partPath, XlsmRelations& map);
     // Replaces the relationship map with the relationships of the part.
@@ -195,10 +200,11 @@ private:
 
     std::optional<Platform::ZipReader> m_zip;
     Platform::ZipLimits m_limits;
-    // The table parts the look for later sheets' tables parsed (by
+    // The table parts the look for later sheets' tables read (by
     // upper-cased path), each kept for the sheet's load that reads it, so
-    // that no part is read and parsed twice.
-    std::map<std::u16string, std::unique_ptr<Xlsm::Xml::CPart>> m_noticedTableParts;
+    // that no part is read and parsed twice; a part it could not read, or
+    // that holds no table, is kept as none, and read afresh.
+    std::map<std::u16string, TablePart> m_noticedTableParts;
     // Beside each entry of sheets, the relationships of its part that look
     // read, for the sheet's load; none where it read none.
     std::vector<std::optional<XlsmRelations>> m_noticedSheetRelations;
