@@ -24,6 +24,7 @@
 #include "platform/DigestedFile.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -368,11 +369,13 @@ void CXlsmStgLoader::ReadRelations(std::u16string_view partPath, XlsmRelations& 
         return;
     using namespace Xlsm::Xml;
     for (const CElement& element : part->Root(PackageRelNs, "Relationships").Children(PackageRelNs, "Relationship")) {
+        const auto [id, type, target, targetMode] =
+            element.Attributes(NoNs, std::array<std::string_view, 4>{"Id", "Type", "Target", "TargetMode"});
         XlsmRelation relation;
-        relation.id = Wide(element.AttributeOr(NoNs, "Id"));
-        relation.type = Wide(element.AttributeOr(NoNs, "Type"));
-        relation.target = Wide(element.AttributeOr(NoNs, "Target"));
-        relation.targetMode = Wide(element.AttributeOr(NoNs, "TargetMode"));
+        relation.id = Wide(id.value_or(std::string()));
+        relation.type = Wide(type.value_or(std::string()));
+        relation.target = Wide(target.value_or(std::string()));
+        relation.targetMode = Wide(targetMode.value_or(std::string()));
         const size_t slash = relation.type.rfind(u'/');
         relation.typeName = slash == std::u16string::npos ? relation.type : relation.type.substr(slash + 1);
         relation.order = map.size();

@@ -243,19 +243,31 @@ CElement CElement::Parent() const
 
 std::optional<std::string> CElement::Attribute(std::string_view ns, std::string_view local) const
 {
+    std::optional<std::string> value;
+    ForAttributesOf(ns, &local, 1, &value);
+    return value;
+}
+
+void CElement::ForAttributesOf(std::string_view ns, const std::string_view* locals, size_t count,
+                               std::optional<std::string>* values) const
+{
     if (!m_part)
-        return std::nullopt;
+        return;
     for (const auto& [name, value] : m_part->Document()->EntryAttributes(m_entry)) {
         const auto [prefix, localName] = SplitName(name);
-        if (prefix == "xmlns" || (prefix.empty() && localName == "xmlns") || !EqualsNoCase(localName, local))
+        if (prefix == "xmlns" || (prefix.empty() && localName == "xmlns"))
             continue;
-        // An unprefixed attribute has no namespace; a prefixed one takes its
-        // binding, and an unbound prefix matches by the local name alone.
-        const std::string bound = prefix.empty() ? std::string() : Resolve(prefix);
-        if (SameNamespace(bound, ns) || (!prefix.empty() && bound.empty()))
-            return XmlLib::Parser::DecodeText(value);
+        for (size_t i = 0; i < count; ++i) {
+            if (values[i] || !EqualsNoCase(localName, locals[i]))
+                continue;
+            // An unprefixed attribute has no namespace; a prefixed one takes
+            // its binding, and an unbound prefix matches by the local name
+            // alone.
+            const std::string bound = prefix.empty() ? std::string() : Resolve(prefix);
+            if (SameNamespace(bound, ns) || (!prefix.empty() && bound.empty()))
+                values[i] = XmlLib::Parser::DecodeText(value);
+        }
     }
-    return std::nullopt;
 }
 
 std::string CElement::AttributeOr(std::string_view ns, std::string_view local, std::string_view otherwise) const
