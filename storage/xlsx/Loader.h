@@ -58,7 +58,10 @@ public:
     void clear()
     {
         m_byId.clear();
-        m_byFoldedId.clear();
+        // A fresh table, not a cleared one: clearing keeps, and zeroes, every
+        // bucket of the largest map it held (the workbook's, of every sheet),
+        // and the map is cleared once for each sheet.
+        m_byFoldedId = {};
     }
 
 private:
