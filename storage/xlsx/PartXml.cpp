@@ -241,11 +241,28 @@ CElement CElement::Parent() const
     return parent == CPart::NoParent ? CElement() : CElement(m_part, parent);
 }
 
+// Whether the attribute so named is the one asked for: an unprefixed
+// attribute has no namespace; a prefixed one takes its binding, and an
+// unbound prefix matches by the local name alone. Declarations are none.
+bool CElement::NamesAttribute(std::string_view prefix, std::string_view localName, std::string_view ns,
+                              std::string_view local) const
+{
+    if (prefix == "xmlns" || (prefix.empty() && localName == "xmlns") || !EqualsNoCase(localName, local))
+        return false;
+    const std::string bound = prefix.empty() ? std::string() : Resolve(prefix);
+    return SameNamespace(bound, ns) || (!prefix.empty() && bound.empty());
+}
+
 std::optional<std::string> CElement::Attribute(std::string_view ns, std::string_view local) const
 {
-    std::optional<std::string> value;
-    ForAttributesOf(ns, &local, 1, &value);
-    return value;
+    if (!m_part)
+        return std::nullopt;
+    for (const auto& [name, value] : m_part->Document()->EntryAttributes(m_entry)) {
+        const auto [prefix, localName] = SplitName(name);
+        if (NamesAttribute(prefix, localName, ns, local))
+            return XmlLib::Parser::DecodeText(value);
+    }
+    return std::nullopt;
 }
 
 void CElement::ForAttributesOf(std::string_view ns, const std::string_view* locals, size_t count,
@@ -255,18 +272,9 @@ void CElement::ForAttributesOf(std::string_view ns, const std::string_view* loca
         return;
     for (const auto& [name, value] : m_part->Document()->EntryAttributes(m_entry)) {
         const auto [prefix, localName] = SplitName(name);
-        if (prefix == "xmlns" || (prefix.empty() && localName == "xmlns"))
-            continue;
-        for (size_t i = 0; i < count; ++i) {
-            if (values[i] || !EqualsNoCase(localName, locals[i]))
-                continue;
-            // An unprefixed attribute has no namespace; a prefixed one takes
-            // its binding, and an unbound prefix matches by the local name
-            // alone.
-            const std::string bound = prefix.empty() ? std::string() : Resolve(prefix);
-            if (SameNamespace(bound, ns) || (!prefix.empty() && bound.empty()))
+        for (size_t i = 0; i < count; ++i)
+            if (!values[i] && NamesAttribute(prefix, localName, ns, locals[i]))
                 values[i] = XmlLib::Parser::DecodeText(value);
-        }
     }
 }
 
