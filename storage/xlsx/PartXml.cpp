@@ -106,7 +106,8 @@ bool SameNamespace(std::string_view bound, std::string_view wanted)
     return false;
 }
 
-std::pair<std::string_view, std::string_view> SplitName(std::string_view name)
+// Inlined: it is called for every attribute an element's read passes over.
+[[gnu::always_inline]] inline std::pair<std::string_view, std::string_view> SplitName(std::string_view name)
 {
     const size_t colon = name.find(':');
     if (colon == std::string_view::npos)
@@ -241,30 +242,25 @@ CElement CElement::Parent() const
     return parent == CPart::NoParent ? CElement() : CElement(m_part, parent);
 }
 
-// Whether the attribute so named is the one asked for: an unprefixed
-// attribute has no namespace; a prefixed one takes its binding, and an
-// unbound prefix matches by the local name alone. Declarations are none.
-bool CElement::NamesAttribute(std::string_view prefix, std::string_view localName, std::string_view ns,
-                              std::string_view local) const
-{
-    if (prefix == "xmlns" || (prefix.empty() && localName == "xmlns") || !EqualsNoCase(localName, local))
-        return false;
-    const std::string bound = prefix.empty() ? std::string() : Resolve(prefix);
-    return SameNamespace(bound, ns) || (!prefix.empty() && bound.empty());
-}
-
 std::optional<std::string> CElement::Attribute(std::string_view ns, std::string_view local) const
 {
     if (!m_part)
         return std::nullopt;
     for (const auto& [name, value] : m_part->Document()->EntryAttributes(m_entry)) {
         const auto [prefix, localName] = SplitName(name);
-        if (NamesAttribute(prefix, localName, ns, local))
+        if (prefix == "xmlns" || (prefix.empty() && localName == "xmlns") || !EqualsNoCase(localName, local))
+            continue;
+        // An unprefixed attribute has no namespace; a prefixed one takes its
+        // binding, and an unbound prefix matches by the local name alone.
+        const std::string bound = prefix.empty() ? std::string() : Resolve(prefix);
+        if (SameNamespace(bound, ns) || (!prefix.empty() && bound.empty()))
             return XmlLib::Parser::DecodeText(value);
     }
     return std::nullopt;
 }
 
+// Attribute's rule, over several names in one pass. (Attribute keeps its
+// own loop: a call per attribute there costs every part's load.)
 void CElement::ForAttributesOf(std::string_view ns, const std::string_view* locals, size_t count,
                                std::optional<std::string>* values) const
 {
@@ -272,9 +268,15 @@ void CElement::ForAttributesOf(std::string_view ns, const std::string_view* loca
         return;
     for (const auto& [name, value] : m_part->Document()->EntryAttributes(m_entry)) {
         const auto [prefix, localName] = SplitName(name);
-        for (size_t i = 0; i < count; ++i)
-            if (!values[i] && NamesAttribute(prefix, localName, ns, locals[i]))
+        if (prefix == "xmlns" || (prefix.empty() && localName == "xmlns"))
+            continue;
+        for (size_t i = 0; i < count; ++i) {
+            if (values[i] || !EqualsNoCase(localName, locals[i]))
+                continue;
+            const std::string bound = prefix.empty() ? std::string() : Resolve(prefix);
+            if (SameNamespace(bound, ns) || (!prefix.empty() && bound.empty()))
                 values[i] = XmlLib::Parser::DecodeText(value);
+        }
     }
 }
 

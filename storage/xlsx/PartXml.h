@@ -76,8 +76,6 @@ public:
     std::string Resolve(std::string_view prefix) const;
 
 private:
-    bool NamesAttribute(std::string_view prefix, std::string_view localName, std::string_view ns,
-                        std::string_view local) const;
     void ForAttributesOf(std::string_view ns, const std::string_view* locals, size_t count,
                          std::optional<std::string>* values) const;
 
