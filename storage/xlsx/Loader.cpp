@@ -497,8 +497,12 @@ void CXlsmStgLoader::NoteLaterTables()
                 const std::u16string path = Xlsm::ResolveTarget(entry.part, relation.target);
                 if (path.empty())
                     continue;
-                // Each part once, however many relationships name it.
-                const auto [noticed, added] = m_noticedTableParts.try_emplace(Utils::ToUpper(path));
+                // Each part once, however many relationships name it: the
+                // package's entry is the part, as the read finds it.
+                const std::optional<size_t> entryIndex = m_zip->FindIgnoringCase(Xlsm::Xml::Narrow(path));
+                if (!entryIndex)
+                    continue;
+                const auto [noticed, added] = m_noticedTableParts.try_emplace(*entryIndex);
                 if (!added)
                     continue;
                 try {
@@ -522,7 +526,9 @@ void CXlsmStgLoader::NoteLaterTables()
 CXlsmStgLoader::TablePart CXlsmStgLoader::TakeTablePart(std::u16string_view entry)
 {
     TablePart table;
-    if (const auto noticed = m_noticedTableParts.find(Utils::ToUpper(entry)); noticed != m_noticedTableParts.end()) {
+    const std::optional<size_t> entryIndex = m_zip->FindIgnoringCase(Xlsm::Xml::Narrow(entry));
+    if (const auto noticed = entryIndex ? m_noticedTableParts.find(*entryIndex) : m_noticedTableParts.end();
+        noticed != m_noticedTableParts.end()) {
         table = std::move(noticed->second);
         m_noticedTableParts.erase(noticed);
     }

@@ -203,11 +203,11 @@ private:
 
     std::optional<Platform::ZipReader> m_zip;
     Platform::ZipLimits m_limits;
-    // The table parts the look for later sheets' tables read (by
-    // upper-cased path), each kept for the sheet's load that reads it, so
+    // The table parts the look for later sheets' tables read (by the
+    // package entry the path finds), each kept for the sheet's load that reads it, so
     // that no part is read and parsed twice; a part it could not read, or
     // that holds no table, is kept as none, and read afresh.
-    std::map<std::u16string, TablePart> m_noticedTableParts;
+    std::map<size_t, TablePart> m_noticedTableParts;
     // Beside each entry of sheets, the relationships of its part that look
     // read, for the sheet's load; none where it read none.
     std::vector<std::optional<XlsmRelations>> m_noticedSheetRelations;
