@@ -371,6 +371,54 @@ TEST_F(XlsxSave, PrintScalesAreSavedWithinTheFilesRange)
     }
 }
 
+// The scale lands in the page setup of whatever shape the source has: a
+// prefixed main namespace, other attributes kept beside it, and, with no
+// page setup, a new element after the margins and before the header and
+// footer, in the source's prefix.
+TEST_F(XlsxSave, PrintScaleIsWrittenIntoTheSourcesPageSetupShape)
+{
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const std::string rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const struct {
+        const char* what;
+        std::string sheet, first, second;
+    } cases[] = {
+        {"a prefixed sheet without a page setup",
+         "<x:worksheet xmlns:x=\"" + main + "\" xmlns:r=\"" + rels + "\"><x:sheetData/>"
+         "<x:pageMargins left=\"1\" right=\"1\" top=\"1\" bottom=\"1\" header=\"0.5\" footer=\"0.5\"/>"
+         "<x:headerFooter><x:oddHeader>Head</x:oddHeader></x:headerFooter></x:worksheet>",
+         "<x:pageMargins", "<x:pageSetup"},
+        {"a prefixed page setup with other attributes",
+         "<x:worksheet xmlns:x=\"" + main + "\" xmlns:r=\"" + rels + "\"><x:sheetData/>"
+         "<x:pageSetup paperSize=\"9\" orientation=\"landscape\" usePrinterDefaults=\"0\"/>"
+         "<x:headerFooter><x:oddHeader>Head</x:oddHeader></x:headerFooter></x:worksheet>",
+         "<x:pageSetup", "<x:headerFooter"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Entries entries = OneSheetBook("<sheetData/>");
+        for (auto& entry : entries)
+            if (entry.first == "xl/worksheets/sheet1.xml")
+                entry.second = c.sheet;
+        auto book = LoadEntries(entries);
+        ASSERT_TRUE(book);
+        Spreadsheet::Sheet* sheet = book->GetSheets().Item(uint32_t{0});
+        sheet->GetPageSetup().SetScale(65);
+        const std::u16string target = PathOf("shaped.xlsx");
+        ASSERT_EQ(Save(*book, target), u"");
+        const std::string saved = ReadPackageEntries(ReadFile(target)).at("xl/worksheets/sheet1.xml");
+        EXPECT_EQ(saved.find("<pageSetup"), std::string::npos) << saved;
+        EXPECT_LT(saved.find(c.first), saved.find(c.second)) << saved;
+        EXPECT_LT(saved.find("<x:pageSetup"), saved.find("<x:headerFooter")) << saved;
+        auto reopened = LoadFile(target);
+        ASSERT_TRUE(reopened);
+        const Spreadsheet::Sheet* again = reopened->GetSheets().Item(uint32_t{0});
+        EXPECT_EQ(again->GetPageSetup().Scale(), 65);
+        if (std::string(c.what).find("other") != std::string::npos)
+            EXPECT_EQ(again->GetPageSettings().orientation, 1);
+    }
+}
+
 // What the load opened, the save can save: a worksheet part larger than
 // the package's limit for a part read whole is read by the load a piece at
 // a time, and so is it by the save, which writes every cell back.
