@@ -26,7 +26,8 @@ namespace Xlsm::Load {
 // The tableParts of the worksheet element: a table per table relationship,
 // appended to the sheet before its part is read.
 void ReadTableParts(CXlsmStgLoader& loader, const Xml::CElement& worksheet, Spreadsheet::Datasheet& sheet);
-void LoadTablePart(const Xml::CPart& part, Spreadsheet::Tables::Table& table);
+// A table part's table element (null: nothing) read into the table.
+void LoadTablePart(const Xml::CElement& root, Spreadsheet::Tables::Table& table);
 
 // Every comments relationship of the sheet (the loader's map holds the
 // sheet's relationships), in the map's order.

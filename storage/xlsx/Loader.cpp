@@ -24,6 +24,7 @@
 #include "platform/DigestedFile.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -368,11 +369,13 @@ void CXlsmStgLoader::ReadRelations(std::u16string_view partPath, XlsmRelations& 
         return;
     using namespace Xlsm::Xml;
     for (const CElement& element : part->Root(PackageRelNs, "Relationships").Children(PackageRelNs, "Relationship")) {
+        const auto [id, type, target, targetMode] =
+            element.Attributes(NoNs, std::array<std::string_view, 4>{"Id", "Type", "Target", "TargetMode"});
         XlsmRelation relation;
-        relation.id = Wide(element.AttributeOr(NoNs, "Id"));
-        relation.type = Wide(element.AttributeOr(NoNs, "Type"));
-        relation.target = Wide(element.AttributeOr(NoNs, "Target"));
-        relation.targetMode = Wide(element.AttributeOr(NoNs, "TargetMode"));
+        relation.id = Wide(id.value_or(std::string()));
+        relation.type = Wide(type.value_or(std::string()));
+        relation.target = Wide(target.value_or(std::string()));
+        relation.targetMode = Wide(targetMode.value_or(std::string()));
         const size_t slash = relation.type.rfind(u'/');
         relation.typeName = slash == std::u16string::npos ? relation.type : relation.type.substr(slash + 1);
         relation.order = map.size();
@@ -473,11 +476,14 @@ const XlsmRelation* XlsmRelations::Find(std::u16string_view id) const
 
 // Each sheet's tables are read with the sheet, after the formulas of the
 // sheets before it: their names are known beforehand, from the table parts
-// the sheets relate, so that those formulas wait for them.
+// the sheets relate, so that those formulas wait for them. What the look
+// reads (each sheet's relationships, each table part parsed) is kept for
+// the sheets' own load, which then reads none of it again.
 void CXlsmStgLoader::NoteLaterTables()
 {
-    std::set<std::u16string> seen;
-    for (const SheetEntry& entry : sheets) {
+    m_noticedSheetRelations.assign(sheets.size(), std::nullopt);
+    for (size_t position = 0; position < sheets.size(); ++position) {
+        const SheetEntry& entry = sheets[position];
         if (entry.part.empty() || !dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(entry.index)))
             continue;
         // Only a look ahead: a part it cannot read is reported, or left
@@ -489,45 +495,83 @@ void CXlsmStgLoader::NoteLaterTables()
                 if (!Xlsm::Xml::EqualsNoCase(Xlsm::Xml::Narrow(relation.typeName), "table"))
                     continue;
                 const std::u16string path = Xlsm::ResolveTarget(entry.part, relation.target);
-                // Each part once, however many relationships name it.
-                if (path.empty() || !seen.insert(Utils::ToUpper(path)).second)
+                if (path.empty())
+                    continue;
+                // Each part once, however many relationships name it: the
+                // package's entry is the part, as the read finds it.
+                const std::optional<size_t> entryIndex = m_zip->FindIgnoringCase(Xlsm::Xml::Narrow(path));
+                if (!entryIndex)
+                    continue;
+                const auto [noticed, added] = m_noticedTableParts.try_emplace(*entryIndex);
+                if (!added)
                     continue;
                 try {
-                    const auto part = ReadFilledXmlPart(path);
-                    if (const Xlsm::Xml::CElement root =
-                            part ? part->Root(Xlsm::Xml::MainNs, "table") : Xlsm::Xml::CElement())
-                        laterTables.insert(Utils::ToUpper(Xlsm::Xml::Wide(root.AttributeOr(Xlsm::Xml::NoNs, "name"))));
+                    TablePart table;
+                    table.part = ReadFilledXmlPart(path);
+                    table.root = table.part ? table.part->Root(Xlsm::Xml::MainNs, "table") : Xlsm::Xml::CElement();
+                    if (table.root) {
+                        laterTables.insert(
+                            Utils::ToUpper(Xlsm::Xml::Wide(table.root.AttributeOr(Xlsm::Xml::NoNs, "name"))));
+                        noticed->second = std::move(table);
+                    }
                 } catch (const Serialization::CException&) {
                 }
             }
+            m_noticedSheetRelations[position] = std::move(map);
         } catch (const Serialization::CException&) {
         }
     }
+}
+
+CXlsmStgLoader::TablePart CXlsmStgLoader::TakeTablePart(std::u16string_view entry)
+{
+    TablePart table;
+    const std::optional<size_t> entryIndex = m_zip->FindIgnoringCase(Xlsm::Xml::Narrow(entry));
+    if (const auto noticed = entryIndex ? m_noticedTableParts.find(*entryIndex) : m_noticedTableParts.end();
+        noticed != m_noticedTableParts.end()) {
+        table = std::move(noticed->second);
+        m_noticedTableParts.erase(noticed);
+    }
+    if (!table.part) {
+        // Read again, so that what fails is reported here.
+        table.part = ReadFilledXmlPart(entry);
+        table.root = table.part ? table.part->Root(Xlsm::Xml::MainNs, "table") : Xlsm::Xml::CElement();
+    }
+    return table;
 }
 
 void CXlsmStgLoader::LoadSheets()
 {
     NoteLaterTables();
     std::vector<std::pair<Spreadsheet::Sheet*, std::u16string>> codeNames;
-    for (const SheetEntry& entry : sheets) {
+    for (size_t position = 0; position < sheets.size(); ++position) {
         relations.clear();
-        Spreadsheet::Sheet* sheet = book.GetSheets().Item(entry.index);
+        Spreadsheet::Sheet* sheet = book.GetSheets().Item(sheets[position].index);
         if (!sheet)
             continue;
         sheetCodeName.clear();
-        LoadSheet(entry, *sheet);
+        LoadSheet(position, *sheet);
         codeNames.emplace_back(sheet, sheetCodeName);
     }
     relations.clear();
+    m_noticedTableParts.clear();
+    m_noticedSheetRelations.clear();
     for (const std::u16string& name : WbLib::ApplyCodeNames(codeNames))
         WbLib::NoteLoadLoss(book, u"Sheet code names another sheet or module has, given other names", name);
 }
 
-void CXlsmStgLoader::LoadSheet(const SheetEntry& entry, Spreadsheet::Sheet& sheet)
+void CXlsmStgLoader::LoadSheet(size_t position, Spreadsheet::Sheet& sheet)
 {
+    const SheetEntry& entry = sheets[position];
     if (entry.part.empty())
         return;
-    LoadRelations(entry.part);
+    if (std::optional<XlsmRelations>& noticed = m_noticedSheetRelations[position]) {
+        relations = std::move(*noticed);
+        relationsPart = entry.part;
+        noticed.reset();
+    } else {
+        LoadRelations(entry.part);
+    }
     if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(&sheet)) {
         Xlsm::Load::Worksheet(*this, *datasheet, entry.part);
     } else if (dynamic_cast<Spreadsheet::Chartsheet*>(&sheet)) {

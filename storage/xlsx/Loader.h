@@ -58,7 +58,10 @@ public:
     void clear()
     {
         m_byId.clear();
-        m_byFoldedId.clear();
+        // A fresh table, not a cleared one: clearing keeps, and zeroes, every
+        // bucket of the largest map it held (the workbook's, of every sheet),
+        // and the map is cleared once for each sheet.
+        m_byFoldedId = {};
     }
 
 private:
@@ -109,6 +112,14 @@ public:
     std::unique_ptr<Xlsm::Xml::CPart> ReadXmlPart(std::u16string_view entry);
     // The same, null also for an entry that holds nothing but white space.
     std::unique_ptr<Xlsm::Xml::CPart> ReadFilledXmlPart(std::u16string_view entry);
+    // A table part as ReadFilledXmlPart reads it, with its table element
+    // (null when it has none): the one the look for later sheets' tables
+    // parsed, handed over once, or read afresh.
+    struct TablePart {
+        std::unique_ptr<Xlsm::Xml::CPart> part;
+        Xlsm::Xml::CElement root;
+    };
+    TablePart TakeTablePart(std::u16string_view entry);
     // Adds the relationships of the part (from its "_rels" part) to the map.
     void ReadRelations(std::u16string_view partPath, XlsmRelations& map);
     // Replaces the relationship map with the relationships of the part.
@@ -186,12 +197,20 @@ private:
                                const XlsmRelations& bookRelations);
     void LoadSheets();
     void NoteLaterTables();
-    void LoadSheet(const SheetEntry& entry, Spreadsheet::Sheet& sheet);
+    void LoadSheet(size_t position, Spreadsheet::Sheet& sheet);
     void RunDeferredFormulas();
     void LoadVbaProject(std::u16string_view part);
 
     std::optional<Platform::ZipReader> m_zip;
     Platform::ZipLimits m_limits;
+    // The table parts the look for later sheets' tables read (by the
+    // package entry the path finds), each kept for the sheet's load that reads it, so
+    // that no part is read and parsed twice; a part it could not read, or
+    // that holds no table, is kept as none, and read afresh.
+    std::map<size_t, TablePart> m_noticedTableParts;
+    // Beside each entry of sheets, the relationships of its part that look
+    // read, for the sheet's load; none where it read none.
+    std::vector<std::optional<XlsmRelations>> m_noticedSheetRelations;
 };
 
 // Puts the loader's relationships back however the reading of another

@@ -106,7 +106,8 @@ bool SameNamespace(std::string_view bound, std::string_view wanted)
     return false;
 }
 
-std::pair<std::string_view, std::string_view> SplitName(std::string_view name)
+// Inlined: it is called for every attribute an element's read passes over.
+[[gnu::always_inline]] inline std::pair<std::string_view, std::string_view> SplitName(std::string_view name)
 {
     const size_t colon = name.find(':');
     if (colon == std::string_view::npos)
@@ -256,6 +257,27 @@ std::optional<std::string> CElement::Attribute(std::string_view ns, std::string_
             return XmlLib::Parser::DecodeText(value);
     }
     return std::nullopt;
+}
+
+// Attribute's rule, over several names in one pass. (Attribute keeps its
+// own loop: a call per attribute there costs every part's load.)
+void CElement::ForAttributesOf(std::string_view ns, const std::string_view* locals, size_t count,
+                               std::optional<std::string>* values) const
+{
+    if (!m_part)
+        return;
+    for (const auto& [name, value] : m_part->Document()->EntryAttributes(m_entry)) {
+        const auto [prefix, localName] = SplitName(name);
+        if (prefix == "xmlns" || (prefix.empty() && localName == "xmlns"))
+            continue;
+        for (size_t i = 0; i < count; ++i) {
+            if (values[i] || !EqualsNoCase(localName, locals[i]))
+                continue;
+            const std::string bound = prefix.empty() ? std::string() : Resolve(prefix);
+            if (SameNamespace(bound, ns) || (!prefix.empty() && bound.empty()))
+                values[i] = XmlLib::Parser::DecodeText(value);
+        }
+    }
 }
 
 std::string CElement::AttributeOr(std::string_view ns, std::string_view local, std::string_view otherwise) const

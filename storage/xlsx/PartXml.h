@@ -9,6 +9,7 @@
 #include "storage/xml/lib/Document.h"
 
 #include <cstdint>
+#include <array>
 #include <optional>
 #include <initializer_list>
 #include <string>
@@ -53,6 +54,16 @@ public:
     // no namespace (pass NoNs).
     std::optional<std::string> Attribute(std::string_view ns, std::string_view local) const;
     std::string AttributeOr(std::string_view ns, std::string_view local, std::string_view otherwise = {}) const;
+    // Several attributes of the namespace in one pass over the start tag,
+    // each as Attribute gives it, in the order of the names asked for.
+    template <size_t N>
+    std::array<std::optional<std::string>, N> Attributes(std::string_view ns,
+                                                         const std::array<std::string_view, N>& locals) const
+    {
+        std::array<std::optional<std::string>, N> values;
+        ForAttributesOf(ns, locals.data(), N, values.data());
+        return values;
+    }
     // A Boolean attribute without a prefix, read by ToBoolean; otherwise
     // when it is missing or says neither.
     bool BoolAttribute(std::string_view local, bool otherwise) const;
@@ -65,6 +76,8 @@ public:
     std::string Resolve(std::string_view prefix) const;
 
 private:
+    void ForAttributesOf(std::string_view ns, const std::string_view* locals, size_t count,
+                         std::optional<std::string>* values) const;
 
     const CPart* m_part = nullptr;
     uint32_t m_entry = 0;

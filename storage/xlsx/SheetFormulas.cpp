@@ -8,6 +8,7 @@
 #include "model/Expressions.h"
 #include "workbook/BookImpl.h"
 #include "workbook/FormulaOwners.h"
+#include "workbook/ReferenceParser.h"
 
 #include "formula/FunctionRegistry.h"
 #include "formula/Lexer.h"
@@ -294,6 +295,7 @@ bool NamesTableNotHeld(const Spreadsheet::Book& book, std::u16string_view formul
     const bool bare = !laterTables.empty() && HasWordOf(formula, laterTables);
     if (!bracketed && !bare)
         return false;
+    const WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(&book);
     const std::string text = Xml::Narrow(formula);
     std::vector<FormulaParser::CLexem> lexems;
     FormulaParser::Lex(text, nullptr, lexems);
@@ -314,16 +316,9 @@ bool NamesTableNotHeld(const Spreadsheet::Book& book, std::u16string_view formul
         // another book's; "Sheet1!A1" has no bracket.
         if (bracket == 0 || whole.substr(0, bracket).find('!') != std::string_view::npos)
             continue;
-        const std::string_view name = whole.substr(0, bracket);
-        bool held = false;
-        for (std::uint32_t k = 0; k < book.GetSheets().Count() && !held; ++k)
-            if (const auto* sheet = dynamic_cast<const Spreadsheet::Datasheet*>(book.GetSheets().Item(k)))
-                for (const auto& table : sheet->GetTables())
-                    if (table && Xml::EqualsNoCase(Xml::Narrow(table->Name()), name)) {
-                        held = true;
-                        break;
-                    }
-        if (!held)
+        // Held when the book's parser, which compiles the formula, finds it:
+        // one look-up, however many tables the sheets hold.
+        if (!impl || !impl->ReferenceParser().TableByName(Xml::Wide(whole.substr(0, bracket))))
             return true;
     }
     return false;

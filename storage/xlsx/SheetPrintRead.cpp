@@ -106,6 +106,12 @@ std::u16string Load::SheetCodeName(const CElement& root)
     return properties ? Xml::Wide(properties.AttributeOr(NoNs, "codeName")) : std::u16string();
 }
 
+int32_t Load::PrintScale(const CElement& pageSetup)
+{
+    const auto scale = pageSetup ? Xml::ToInteger(pageSetup.AttributeOr(NoNs, "scale", "100")) : std::nullopt;
+    return scale && *scale >= 10 && *scale <= 400 ? static_cast<int32_t>(*scale) : 100;
+}
+
 void Load::ReadPageSetup(const CElement& root, Spreadsheet::Sheet& sheet)
 {
     if (const CElement properties = root.Child(MainNs, "sheetPr")) {
@@ -133,8 +139,7 @@ void Load::ReadPageSetup(const CElement& root, Spreadsheet::Sheet& sheet)
         Spreadsheet::PageSetup& page = sheet.GetPageSetup();
         page.SetFitToPagesTall(XlsxPages(setup, "fitToHeight"));
         page.SetFitToPagesWide(XlsxPages(setup, "fitToWidth"));
-        const auto scale = Xml::ToInteger(setup.AttributeOr(NoNs, "scale", "100"));
-        page.SetScale(scale && *scale >= 10 && *scale <= 400 ? static_cast<int32_t>(*scale) : 100);
+        page.SetScale(PrintScale(setup));
         const auto paper = Xml::ToInteger(setup.AttributeOr(NoNs, "paperSize", "1"));
         settings.format = paper && *paper >= 0 && *paper <= 0xFFFF ? static_cast<int32_t>(*paper) : 1;
         settings.customWidth = 0;

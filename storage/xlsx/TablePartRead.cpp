@@ -83,9 +83,8 @@ void XlsxTableFilters(const CElement& filter, const std::string& tableRef, T::Ta
 
 } // namespace
 
-void Load::LoadTablePart(const Xml::CPart& part, T::Table& table)
+void Load::LoadTablePart(const CElement& root, T::Table& table)
 {
-    const CElement root = part.Root(MainNs, "table");
     if (!root)
         return;
     const auto id = Xml::ToInteger(root.AttributeOr(NoNs, "id"));
@@ -143,8 +142,8 @@ void Load::ReadTableParts(CXlsmStgLoader& loader, const CElement& worksheet, Spr
         const std::u16string path = ResolveTarget(loader.relationsPart, relation->target);
         if (path.empty())
             continue;
-        if (const auto part = loader.ReadFilledXmlPart(path))
-            LoadTablePart(*part, *table);
+        const CXlsmStgLoader::TablePart part = loader.TakeTablePart(path);
+        LoadTablePart(part.root, *table);
         loader.laterTables.erase(::Utils::ToUpper(table->Name()));
     }
 }

@@ -51,6 +51,9 @@ void WorksheetDocument(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet, co
 // sheetPr (but its code name), pageMargins and pageSetup of a worksheet or
 // chartsheet element.
 void ReadPageSetup(const Xml::CElement& root, Spreadsheet::Sheet& sheet);
+// The print scale in percent a pageSetup element gives (a null element:
+// none), as the load reads it: 100 when missing or outside 10..400.
+int32_t PrintScale(const Xml::CElement& pageSetup);
 // The code name sheetPr gives; empty when none.
 std::u16string SheetCodeName(const Xml::CElement& root);
 // Each text is spent from the load's budget before it is made.

@@ -17,6 +17,7 @@
 #include "model/Cell.h"
 #include "model/Columns.h"
 #include "model/Datasheet.h"
+#include "model/PrintSettings.h"
 #include "model/Exception.h"
 #include "model/Row.h"
 #include "model/Rows.h"
@@ -505,6 +506,42 @@ void XlsxWriteRowsHiddenByDefault(const CElement& worksheet, NodePtr worksheetNo
     format->Commit();
 }
 
+// The print scale is the book's, within the 10..400 a file holds.
+int32_t XlsxPrintScale(Spreadsheet::Datasheet& sheet)
+{
+    return std::clamp(sheet.GetPageSetup().Scale(), int32_t{10}, int32_t{400});
+}
+
+// Whether the source's pageSetup reads back as another print scale than
+// the book's (one a macro set, say); an equal one leaves the element as the
+// source wrote it.
+bool XlsxPrintScaleChanged(const CElement& worksheet, Spreadsheet::Datasheet& sheet)
+{
+    return Load::PrintScale(worksheet.Child(MainNs, "pageSetup")) != XlsxPrintScale(sheet);
+}
+
+void XlsxWritePrintScale(const CElement& worksheet, NodePtr worksheetNode, Spreadsheet::Datasheet& sheet)
+{
+    NodePtr setup = Xml::NodeOf(worksheet.Child(MainNs, "pageSetup"));
+    if (!setup) {
+        // After the margins, before the header and footer and every
+        // element that follows them.
+        static constexpr std::string_view kAfter[] = {
+            "headerFooter", "rowBreaks", "colBreaks", "customProperties", "cellWatches", "ignoredErrors",
+            "smartTags", "drawing", "legacyDrawing", "legacyDrawingHF", "drawingHF", "picture", "oleObjects",
+            "controls", "webPublishItems", "tableParts", "extLst"};
+        CElement before;
+        for (const CElement& child : worksheet.Children())
+            if (!before && child.Namespace() == MainNs &&
+                std::find(std::begin(kAfter), std::end(kAfter), child.LocalName()) != std::end(kAfter))
+                before = child;
+        const std::string name = XlsxChildName(worksheet, "pageSetup");
+        setup = before ? worksheetNode->InsertChild(name, Xml::NodeOf(before)) : worksheetNode->AppendChild(name);
+    }
+    setup->SetAttributeText("scale", Xml::Wide(std::to_string(XlsxPrintScale(sheet))));
+    setup->Commit();
+}
+
 } // namespace
 
 std::string Save::NumberText(double value)
@@ -658,11 +695,19 @@ void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedString
     Xml::CPart emptied(part.Document());
     worksheet = emptied.Root(MainNs, "worksheet");
     XlsxWriteColumns(worksheet, Xml::NodeOf(worksheet), sheet);
+    bool scaleChanged = false;
     {
         // The columns moved entries: the format is found afresh.
         Xml::CPart columned(part.Document());
         const CElement fresh = columned.Root(MainNs, "worksheet");
+        scaleChanged = XlsxPrintScaleChanged(fresh, sheet);
         XlsxWriteRowsHiddenByDefault(fresh, Xml::NodeOf(fresh), sheet);
+    }
+    if (scaleChanged) {
+        // So may the format have: the page setup is found afresh.
+        Xml::CPart formatted(part.Document());
+        const CElement fresh = formatted.Root(MainNs, "worksheet");
+        XlsxWritePrintScale(fresh, Xml::NodeOf(fresh), sheet);
     }
     const std::string& text = part.Document()->Text();
 

@@ -227,6 +227,31 @@ TEST_F(XlsxLinkedParts, FormulasNamingALaterSheetsTableInAnyCaseGiveItsCells)
     EXPECT_EQ(values, "2 90 109 sales9");
 }
 
+// Two table parts whose names differ in a letter's case outside ASCII are
+// two parts of the package: each sheet's table is read from its own part,
+// whichever order the sheet lists them in.
+TEST_F(XlsxLinkedParts, TablePartsWhoseNamesDifferInCaseOutsideAsciiAreEachRead)
+{
+    const auto table = [](const char* id, const char* name, const char* ref) {
+        return MainPart("table", std::string(" id=\"") + id + "\" name=\"" + name + "\" ref=\"" + ref + "\"",
+                        "<tableColumns count=\"1\"><tableColumn id=\"1\" name=\"Q\"/></tableColumns>");
+    };
+    for (const std::string listed : {"<tablePart r:id=\"rId1\"/><tablePart r:id=\"rId2\"/>",
+                                     "<tablePart r:id=\"rId2\"/><tablePart r:id=\"rId1\"/>"}) {
+        SCOPED_TRACE(listed);
+        auto book = Load(OneSheetBook("<sheetData/><tableParts count=\"2\">" + listed + "</tableParts>",
+                                      LinkedRel("rId1", "table", "../tables/\xC3\xA4.xml") +
+                                          LinkedRel("rId2", "table", "../tables/\xC3\x84.xml")),
+                         {{"xl/tables/\xC3\xA4.xml", table("1", "Small", "A1:A2")},
+                          {"xl/tables/\xC3\x84.xml", table("2", "Large", "C1:C2")}});
+        ASSERT_TRUE(book);
+        std::set<std::u16string> names;
+        for (const auto& loaded : LinkedSheet(*book).GetTables())
+            names.insert(loaded->Name());
+        EXPECT_EQ(names, (std::set<std::u16string>{u"Large", u"Small"}));
+    }
+}
+
 TEST_F(XlsxLinkedParts, CommentsWithAuthorsAndRuns)
 {
     const std::string rels = LinkedRel("rId5", "comments", "../comments1.xml") +

@@ -8,6 +8,7 @@
 #include "model/Datasheet.h"
 #include "model/Factory.h"
 #include "model/Names.h"
+#include "model/PrintSettings.h"
 #include "model/Sheets.h"
 #include "model/vba/Module.h"
 #include "model/vba/Modules.h"
@@ -344,6 +345,79 @@ TEST_F(XlsxSave, AValueTypedOverAFormulaThatDidNotCompileIsSavedAsTheValue)
 } // namespace XlsxTest
 
 namespace XlsxTest {
+
+// The book's print scale is saved within the 10..400 a file holds (a
+// macro may set any number); the rest of the page setup stays as it was.
+TEST_F(XlsxSave, PrintScalesAreSavedWithinTheFilesRange)
+{
+    const struct {
+        int32_t set, saved;
+    } cases[] = {{1000, 400}, {5, 10}, {100, 100}, {50, 50}, {0, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        auto book = LoadEntries(OneSheetBook("<sheetData/><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" "
+                                             "bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
+                                             "<pageSetup orientation=\"landscape\" scale=\"50\"/>"));
+        Spreadsheet::Sheet* sheet = book->GetSheets().Item(uint32_t{0});
+        ASSERT_EQ(sheet->GetPageSetup().Scale(), 50);
+        sheet->GetPageSetup().SetScale(c.set);
+        const std::u16string target = PathOf("scaled" + std::to_string(c.set) + ".xlsx");
+        ASSERT_EQ(Save(*book, target), u"");
+        auto reopened = LoadFile(target);
+        ASSERT_TRUE(reopened);
+        const Spreadsheet::Sheet* saved = reopened->GetSheets().Item(uint32_t{0});
+        EXPECT_EQ(saved->GetPageSetup().Scale(), c.saved);
+        EXPECT_EQ(saved->GetPageSettings().orientation, 1);
+    }
+}
+
+// The scale lands in the page setup of whatever shape the source has: a
+// prefixed main namespace, other attributes kept beside it, and, with no
+// page setup, a new element after the margins and before the header and
+// footer, in the source's prefix.
+TEST_F(XlsxSave, PrintScaleIsWrittenIntoTheSourcesPageSetupShape)
+{
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const std::string rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const struct {
+        const char* what;
+        std::string sheet, first, second;
+    } cases[] = {
+        {"a prefixed sheet without a page setup",
+         "<x:worksheet xmlns:x=\"" + main + "\" xmlns:r=\"" + rels + "\"><x:sheetData/>"
+         "<x:pageMargins left=\"1\" right=\"1\" top=\"1\" bottom=\"1\" header=\"0.5\" footer=\"0.5\"/>"
+         "<x:headerFooter><x:oddHeader>Head</x:oddHeader></x:headerFooter></x:worksheet>",
+         "<x:pageMargins", "<x:pageSetup"},
+        {"a prefixed page setup with other attributes",
+         "<x:worksheet xmlns:x=\"" + main + "\" xmlns:r=\"" + rels + "\"><x:sheetData/>"
+         "<x:pageSetup paperSize=\"9\" orientation=\"landscape\" usePrinterDefaults=\"0\"/>"
+         "<x:headerFooter><x:oddHeader>Head</x:oddHeader></x:headerFooter></x:worksheet>",
+         "<x:pageSetup", "<x:headerFooter"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Entries entries = OneSheetBook("<sheetData/>");
+        for (auto& entry : entries)
+            if (entry.first == "xl/worksheets/sheet1.xml")
+                entry.second = c.sheet;
+        auto book = LoadEntries(entries);
+        ASSERT_TRUE(book);
+        Spreadsheet::Sheet* sheet = book->GetSheets().Item(uint32_t{0});
+        sheet->GetPageSetup().SetScale(65);
+        const std::u16string target = PathOf("shaped.xlsx");
+        ASSERT_EQ(Save(*book, target), u"");
+        const std::string saved = ReadPackageEntries(ReadFile(target)).at("xl/worksheets/sheet1.xml");
+        EXPECT_EQ(saved.find("<pageSetup"), std::string::npos) << saved;
+        EXPECT_LT(saved.find(c.first), saved.find(c.second)) << saved;
+        EXPECT_LT(saved.find("<x:pageSetup"), saved.find("<x:headerFooter")) << saved;
+        auto reopened = LoadFile(target);
+        ASSERT_TRUE(reopened);
+        const Spreadsheet::Sheet* again = reopened->GetSheets().Item(uint32_t{0});
+        EXPECT_EQ(again->GetPageSetup().Scale(), 65);
+        if (std::string(c.what).find("other") != std::string::npos)
+            EXPECT_EQ(again->GetPageSettings().orientation, 1);
+    }
+}
 
 // What the load opened, the save can save: a worksheet part larger than
 // the package's limit for a part read whole is read by the load a piece at

@@ -1338,6 +1338,93 @@ TEST_F(XlsxPartPeers, OpenpyxlPageBreaksAndPageOrderLoadAsItReadsThem)
     EXPECT_EQ(ledger.FitToPagesTall(), 0);
 }
 
+namespace {
+
+// A sheet printed at 75 percent, two more of the default scale (one with
+// a header, whose element a page setup must come before), and one fitted
+// to one page wide and two tall.
+const char* const kXlsxWritePrintScales = R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Scaled'
+ws['A1'] = 1
+ws.page_setup.scale = 75
+wb.create_sheet('Kept').page_setup.scale = 90
+headed = wb.create_sheet('Headed')
+headed.oddHeader.center.text = 'Head'
+fitted = wb.create_sheet('Fitted')
+fitted.sheet_properties.pageSetUpPr.fitToPage = True
+fitted.page_setup.fitToWidth = 1
+fitted.page_setup.fitToHeight = 2
+wb.save(sys.argv[1])
+)";
+
+// Each sheet's print scale and fitting as openpyxl reads them, and the
+// worksheet elements from the margins on, in the order the part has them.
+const char* const kXlsxDescribePrintScales = R"(
+import sys, zipfile, openpyxl
+import xml.etree.ElementTree as ET
+wb = openpyxl.load_workbook(sys.argv[1])
+with zipfile.ZipFile(sys.argv[1]) as package:
+    for index, ws in enumerate(wb.worksheets):
+        fit = ws.sheet_properties.pageSetUpPr
+        root = ET.fromstring(package.read('xl/worksheets/sheet%d.xml' % (index + 1)))
+        tags = [child.tag.split('}')[1] for child in root]
+        print(ws.title, ws.page_setup.scale, bool(fit and fit.fitToPage), ws.page_setup.fitToWidth,
+              ws.page_setup.fitToHeight, ' '.join(tags[tags.index('pageMargins'):]))
+)";
+
+} // namespace
+
+// The print scale a file gives is the book's, and the book's is what the
+// save writes: one changed since the open (as a macro's PageSetup.Zoom
+// changes it) reads back so, by openpyxl and by our load, in its place
+// among the sheet's elements; those left alone keep the file's text.
+TEST_F(XlsxPartPeers, PrintScalesLoadAndTheBooksScalesSurviveOurSave)
+{
+    if (!XlsxPeerHasModule("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/print-scales.xlsx";
+    ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWritePrintScales, source));
+    ASSERT_EQ(XlsxPeerPython(folder, kXlsxDescribePrintScales, source),
+              "Scaled 75 False None None pageMargins pageSetup\n"
+              "Kept 90 False None None pageMargins pageSetup\n"
+              "Headed None False None None pageMargins headerFooter\n"
+              "Fitted None True 1 2 pageMargins pageSetup\n");
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    const auto scales = [](Spreadsheet::Book& of) {
+        std::vector<int32_t> got;
+        for (uint32_t i = 0; i < of.GetSheets().Count(); ++i)
+            got.push_back(of.GetSheets().Item(i)->GetPageSetup().Scale());
+        return got;
+    };
+    ASSERT_EQ(scales(*book), (std::vector<int32_t>{75, 90, 100, 100}));
+    ASSERT_TRUE(book->GetSheets().Item(uint32_t{3})->GetPageSetup().FitToPage());
+
+    // Scaled changes its scale, Headed and Fitted are given one; Kept keeps its own.
+    book->GetSheets().Item(uint32_t{0})->GetPageSetup().SetScale(40);
+    book->GetSheets().Item(uint32_t{2})->GetPageSetup().SetScale(60);
+    book->GetSheets().Item(uint32_t{3})->GetPageSetup().SetScale(120);
+    const std::string target = folder + "/print-scales-saved.xlsx";
+    ASSERT_EQ(Save(*book, Utils::DecodeUtf8(target)), u"");
+    EXPECT_EQ(XlsxPeerPython(folder, kXlsxDescribePrintScales, target),
+              "Scaled 40 False None None pageMargins pageSetup\n"
+              "Kept 90 False None None pageMargins pageSetup\n"
+              "Headed 60 False None None pageMargins pageSetup headerFooter\n"
+              "Fitted 120 True 1 2 pageMargins pageSetup\n");
+
+    auto reopened = LoadFile(Utils::DecodeUtf8(target));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    EXPECT_EQ(scales(*reopened), (std::vector<int32_t>{40, 90, 60, 120}));
+    const Spreadsheet::PageSetup& fitted = reopened->GetSheets().Item(uint32_t{3})->GetPageSetup();
+    EXPECT_TRUE(fitted.FitToPage());
+    EXPECT_EQ(fitted.FitToPagesWide(), 1);
+    EXPECT_EQ(fitted.FitToPagesTall(), 2);
+}
+
 // A name that reads a name defined after it in the file: gnumeric's
 // recalculation of the same book is the judge of the values.
 TEST_F(XlsxPeers, NamesReadingLaterNamesCalculateAsSsconvertDoes)
