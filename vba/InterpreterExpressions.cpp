@@ -73,11 +73,19 @@ bool RefusedMember(const _st_variant& objectValue, const std::u16string& member,
     return false;
 }
 
+// The one place every store into an object's property passes: a name the
+// object does not take is an error, not a store that did nothing.
+void WriteProperty(CVbObject& object, const std::u16string& member, const _st_variant& value, const CNode& node)
+{
+    if (!object.SetProperty(member, value))
+        Raise(u"Member '" + member + u"' not found.", &node);
+}
+
 void SetMember(const _st_variant& objectValue, CVbObject& object, const std::u16string& member,
                const _st_variant& value, const CNode& node)
 {
     if (!RefusedMember(objectValue, member, true, node))
-        object.SetProperty(member, value);
+        WriteProperty(object, member, value, node);
 }
 
 namespace {
@@ -218,7 +226,10 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
         else
             given[i] = std::move(values[i]);
     }
-    return CallMember(*object, name, given, item, 0);
+    CGivenError argumentError(Engine(), recorded);
+    _st_variant result = CallMember(*object, name, given, item, 0);
+    argumentError.Kept();
+    return result;
 }
 
 namespace {

@@ -605,6 +605,18 @@ bool AppendInPlace(const CObject& target, const CNode& expression, const CNode& 
     return true;
 }
 
+// o.P = value, .P = value: the property's procedure clears Err when it
+// starts and returns, so an error the value raised is kept across it.
+[[gnu::noinline]] void AssignMember(const CAssign& assign, const CObject& target, const CNode* source)
+{
+    CEngine& engine = Engine();
+    const std::uint64_t recorded = engine.ErrorsRecorded();
+    const _st_variant value = source ? Evaluate(*source) : _st_variant();
+    CGivenError given(engine, recorded);
+    Store(target, value, assign.isSet, assign);
+    given.Kept();
+}
+
 [[gnu::always_inline]] inline void ExecuteAssign(const CAssign& assign)
 {
     // Only paths have the Object kind.
@@ -613,6 +625,8 @@ bool AppendInPlace(const CObject& target, const CNode& expression, const CNode& 
         return;
     const auto* target = static_cast<const CObject*>(first);
     const CNode* source = assign.ChildCount() > 1 ? assign.Child(1) : nullptr;
+    if (target->ChildCount() > 1 || target->startsWithDot) [[unlikely]]
+        return AssignMember(assign, *target, source);
     if (assign.isSet || !source) {
         Store(*target, source ? Evaluate(*source) : _st_variant(), assign.isSet, assign);
         return;

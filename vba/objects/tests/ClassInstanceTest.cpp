@@ -1272,6 +1272,9 @@ std::string BindingBook(const std::string& check)
                          "Property Set Held(ByVal v As Object)\n"
                          "    Set m_n = v\n"
                          "End Property\n"
+                         "Property Get Kind()\n"
+                         "    Kind = \"c\"\n"
+                         "End Property\n"
                          "Public Function Twice(ByVal x As Double)\n"
                          "    Twice = TypeName(x) & x * 2\n"
                          "End Function\n"
@@ -1391,6 +1394,49 @@ TEST_F(VbaClassInstance, QualifiedStoresSetNewBlocksAndArgumentErrors)
         {false, "On Error Resume Next: x = Guarded(1 / 0): a = Err.Number & x: Err.Clear: y = 1 / 0: "
                 "x = Guarded(3): @ = a & \"|\" & Err.Number & x",
          "95h70|0h73 95h70|0h73"},
+        // So does one a property's value or a call through a module's name
+        // raised: the Property Let, or the procedure, clears Err as it
+        // starts and returns.
+        {false, "On Error Resume Next: o.N = 1 / 0: a = Err.Number & Err.Description & o.N: Err.Clear: "
+                "With o: .N = 2 / 0: End With: a = a & \"|\" & Err.Number: Err.Clear: x = Module2.TakeL(1 / 0): "
+                "@ = a & \"|\" & Err.Number & Err.Description & x",
+         "95Division by zeroNumber0|95|95Division by zeroNumber0 95Division by zeroNumber0|95|95Division by zeroNumber0"},
+        {false, "On Error Resume Next: y = 1 / 0: o.N = 2: a = Err.Number: y = 1 / 0: x = Module2.TakeL(2): "
+                "@ = a & Err.Number & x",
+         "00Number2 00Number2"},
+    };
+    for (const auto& row : cases) {
+        LoadXml(class_test_detail::BindingBook(class_test_detail::CheckFunctions(row.body, "o")));
+        EXPECT_EQ(Run("Main"), std::string(row.logged) + "\n") << row.body;
+        VBE::ResetProject(book->GetProject());
+    }
+}
+
+// A store into a member an object does not have is refused with the
+// member's name, as a read of it is, never dropped: on a sheet, a book, the
+// application, a range, a Collection and a class instance (where a property
+// it only reads is refused as an invalid property assignment). The members
+// each has still take their stores.
+TEST_F(VbaClassInstance, StoresIntoMembersAnObjectHasNotAreRefused)
+{
+    const class_test_detail::TypedMemberRow cases[] = {
+        {false, "On Error Resume Next: Sheet1.NoSuch = 1: a = Err.Number & Err.Description: Err.Clear: "
+                "ActiveWorkbook.Misspelt = 2: a = a & \"|\" & Err.Description: Err.Clear: Application.Nope = 3: "
+                "a = a & \"|\" & Err.Description: Err.Clear: Sheet1.Range(\"A1\").Valu = 4: "
+                "@ = a & \"|\" & Err.Description & IsEmpty(Sheet1.Range(\"A1\").Value)",
+         "95Member 'NOSUCH' not found.|Member 'MISSPELT' not found.|Member 'NOPE' not found.|Member 'VALU' not "
+         "found.True 95Member 'NOSUCH' not found.|Member 'MISSPELT' not found.|Member 'NOPE' not found.|Member "
+         "'VALU' not found.True"},
+        {false, "On Error Resume Next: o.Missing = 5: a = Err.Number & Err.Description: Err.Clear: o.Kind = 1: "
+                "a = a & \"|\" & Err.Number: Err.Clear: o.Twice = 2: a = a & \"|\" & Err.Number & o.Kind: Err.Clear: "
+                "Dim c As New Collection: c.Count = 3: @ = a & \"|\" & Err.Number & c.Count",
+         "95Member 'MISSING' not found.|450|95c|950 95Member 'MISSING' not found.|450|95c|950"},
+        {false, "Sheet1.NoSuch = 1: @ = 1", "! 95 Member 'NOSUCH' not found."},
+        {false, "Sheet1.Range(\"A1\").Value = 4: Sheet1.Visible = True: Sheet1.Name = \"Sheet1\": "
+                "ActiveWorkbook.Saved = True: Application.DisplayAlerts = True: o.N = 3: a = o.N: Set o.Held = Sheet1: "
+                "Set o.Held = Nothing: "
+                "@ = Sheet1.Range(\"A1\").Value & a & ActiveWorkbook.Saved",
+         "4Number3True 4Number3True"},
     };
     for (const auto& row : cases) {
         LoadXml(class_test_detail::BindingBook(class_test_detail::CheckFunctions(row.body, "o")));
