@@ -1306,6 +1306,15 @@ std::string BindingBook(const std::string& check)
                          "End Function\n"
                          "Sub Discard(a, b)\n"
                          "End Sub\n"
+                         "Function Keep(ByVal n As Long, ByVal s As String, m As Long)\n"
+                         "    n = \"7\": a = TypeName(n) & n: n = 2.6: s = 5: m = 2.5\n"
+                         "    Keep = a & \"|\" & n & \"|\" & TypeName(s) & s\n"
+                         "End Function\n"
+                         "Function KeepT(ByVal n As Long, ByVal s As String, m As Long)\n"
+                         "T:\n"
+                         "    n = \"7\": a = TypeName(n) & n: n = 2.6: s = 5: m = 2.5\n"
+                         "    KeepT = a & \"|\" & n & \"|\" & TypeName(s) & s\n"
+                         "End Function\n"
                          "Function Guarded(ByVal x As Long)\n"
                          "    On Error GoTo H\n"
                          "    Error 7\n"
@@ -1349,6 +1358,13 @@ TEST_F(VbaClassInstance, ArgumentsTakeTheTypeOfTheirParameters)
         {false, "On Error Resume Next: x = o.Whole(\"abc\"): @ = Err.Number & \"|\" & IsEmpty(x)", "95|True 95|True"},
         {false, "On Error GoTo H: TakeL \"abc\": @ = \"no\": Exit Function\nH:\n @ = Err.Number & Err.Description",
          "95Type mismatch 95Type mismatch"},
+        // A parameter of a value type is a variable of that type: the
+        // body's own stores into it convert, on the flat form and the tree;
+        // by reference they reach the caller's variable converted.
+        {false, "Dim w As Long, w2 As Long: v = 1: @ = Keep(1, \"a\", w) & \"|\" & KeepT(1, \"a\", w2) & \"|\" & "
+                "w & w2 & \"|\" & KeepT(1, \"a\", v) & TypeName(v) & v",
+         "Number7|3|String5|Number7|3|String5|22|Number7|3|String5Number2 "
+         "Number7|3|String5|Number7|3|String5|22|Number7|3|String5Number2"},
     };
     for (const auto& row : cases) {
         LoadXml(class_test_detail::BindingBook(class_test_detail::CheckFunctions(row.body, "o")));
