@@ -1315,6 +1315,12 @@ std::string BindingBook(const std::string& check)
                          "    n = \"7\": a = TypeName(n) & n: n = 2.6: s = 5: m = 2.5\n"
                          "    KeepT = a & \"|\" & n & \"|\" & TypeName(s) & s\n"
                          "End Function\n"
+                         "Function MadeC()\n    MadeC = New Collection\nEnd Function\n"
+                         "Function MadeCT()\nT:\n    MadeCT = New Collection\nEnd Function\n"
+                         "Function MadeR()\n    MadeR = Sheet1.Range(\"A1\")\nEnd Function\n"
+                         "Function MadeRT()\nT:\n    MadeRT = Sheet1.Range(\"A1\")\nEnd Function\n"
+                         "Function MadeS()\n    MadeS = Sheet1\nEnd Function\n"
+                         "Function MadeST()\nT:\n    MadeST = Sheet1\nEnd Function\n"
                          "Function Guarded(ByVal x As Long)\n"
                          "    On Error GoTo H\n"
                          "    Error 7\n"
@@ -1448,6 +1454,17 @@ TEST_F(VbaClassInstance, StoresIntoMembersAnObjectHasNotAreRefused)
                 "Dim c As New Collection: c.Count = 3: @ = a & \"|\" & Err.Number & c.Count",
          "95Member 'MISSING' not found.|450|95c|950 95Member 'MISSING' not found.|450|95c|950"},
         {false, "Sheet1.NoSuch = 1: @ = 1", "! 95 Member 'NOSUCH' not found."},
+        // An object given to a function's result without Set: the value of
+        // its default member where it has one that reads (a Range's Value),
+        // else the object itself, as into any Variant; alike on the flat
+        // form and the tree. Given so to a variable that already holds an
+        // object, it is a store into that object's default member, which a
+        // Collection (Item takes an index) refuses.
+        {false, "Sheet1.Range(\"A1\").Value = 4: @ = TypeName(MadeC()) & TypeName(MadeCT()) & TypeName(MadeR()) & "
+                "MadeRT() & TypeName(MadeS()) & TypeName(MadeST())",
+         "ObjectObjectNumber4WorksheetWorksheet ObjectObjectNumber4WorksheetWorksheet"},
+        {false, "On Error Resume Next: Set x = New Collection: x = MadeC(): @ = Err.Number & Err.Description & x.Count",
+         "95Member 'Item' not found.0 95Member 'Item' not found.0"},
         {false, "Sheet1.Range(\"A1\").Value = 4: Sheet1.Visible = True: Sheet1.Name = \"Sheet1\": "
                 "ActiveWorkbook.Saved = True: Application.DisplayAlerts = True: o.N = 3: a = o.N: Set o.Held = Sheet1: "
                 "Set o.Held = Nothing: "
