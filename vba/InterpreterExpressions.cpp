@@ -159,6 +159,18 @@ _st_variant CallMember(CVbObject& object, const std::u16string& name, std::vecto
     return ArgumentsNotTaken(std::move(result), name, values, item, method, hops);
 }
 
+// A member call whose arguments raised an error under Resume Next: the
+// procedure the object runs for it must not take that error from Err.
+[[gnu::noinline]] _st_variant CallMemberKeepingError(CVbObject& object, const std::u16string& name,
+                                                     std::vector<_st_variant>& values, const CCall& item,
+                                                     std::uint64_t recorded)
+{
+    CGivenError argumentError(Engine(), recorded);
+    _st_variant result = CallMember(object, name, values, item, 0);
+    argumentError.Kept();
+    return result;
+}
+
 } // namespace
 
 // A member call or property read on an object value.
@@ -226,10 +238,9 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
         else
             given[i] = std::move(values[i]);
     }
-    CGivenError argumentError(Engine(), recorded);
-    _st_variant result = CallMember(*object, name, given, item, 0);
-    argumentError.Kept();
-    return result;
+    if (Engine().ErrorsRecorded() != recorded) [[unlikely]]
+        return CallMemberKeepingError(*object, name, given, item, recorded);
+    return CallMember(*object, name, given, item, 0);
 }
 
 namespace {

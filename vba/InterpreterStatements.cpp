@@ -605,9 +605,10 @@ bool AppendInPlace(const CObject& target, const CNode& expression, const CNode& 
     return true;
 }
 
-// o.P = value, .P = value: the property's procedure clears Err when it
-// starts and returns, so an error the value raised is kept across it.
-[[gnu::noinline]] void AssignMember(const CAssign& assign, const CObject& target, const CNode* source)
+// A store into anything but a plain variable: an element, o.P, .P, a
+// built-in's object. A property's procedure clears Err when it starts and
+// returns, so an error the value raised is kept across it.
+[[gnu::noinline]] void AssignThroughPath(const CAssign& assign, const CObject& target, const CNode* source)
 {
     CEngine& engine = Engine();
     const std::uint64_t recorded = engine.ErrorsRecorded();
@@ -625,8 +626,8 @@ bool AppendInPlace(const CObject& target, const CNode& expression, const CNode& 
         return;
     const auto* target = static_cast<const CObject*>(first);
     const CNode* source = assign.ChildCount() > 1 ? assign.Child(1) : nullptr;
-    if (target->ChildCount() > 1 || target->startsWithDot) [[unlikely]]
-        return AssignMember(assign, *target, source);
+    if (target->plainVariable == InvalidIndex)
+        return AssignThroughPath(assign, *target, source);
     if (assign.isSet || !source) {
         Store(*target, source ? Evaluate(*source) : _st_variant(), assign.isSet, assign);
         return;

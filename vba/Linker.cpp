@@ -590,6 +590,7 @@ void Link(CModuleImpl& module, Nodes::CFunction& procedure)
         CVariable* variable = scope.Get(index);
         Utils::Assert(variable != nullptr, u"Argument variable was not created");
         variable->value.Clear();
+        variable->isParameter = true;
         if (code == TypeVariant)
             variable->typeName = parameter->type.typeName;
         if (valueTyped)
