@@ -513,12 +513,13 @@ template <bool Check>
     CVbObject* object = target ? Spreadsheet::Cast::To<CVbObject>(target) : nullptr;
     const CMemberBinding* instance = object ? object->ClassMembers() : nullptr;
     const CCall& item = *expression.call;
-    CFunction* method = instance ? ClearedMethodOf(*instance, item) : nullptr;
+    const bool cleared = instance && ClassSiteCleared(*instance, item);
+    CFunction* method = cleared ? item.method : nullptr;
     CFlatBody* body = method ? FlatBodyOf(*method) : nullptr;
     CEngine& engine = CEngine::Instance();
     // A member variable read (o.V) as the tree's member read takes it at a
     // cleared site; an object in it goes to the tree for its default member.
-    if (const _st_variant* field = instance && !method ? ClearedMemberRead(*instance, item) : nullptr;
+    if (const _st_variant* field = cleared && !method && item.ChildCount() == 0 ? instance->MemberRead(item) : nullptr;
         field && field->Type() != VariantType::Object) {
         engine.RefuseChangeFromCell(*target, item.name, false);
         const bool plain = field->Type() == VariantType::Number;

@@ -377,16 +377,9 @@ void CallLinkedProcedure(CFunction& procedure, const CCall& call, _st_variant& r
 
 bool BindArgumentInto(const CNode* node, _st_variant& slot) { return BindArgument(node, slot); }
 
-CFunction* ClearedMethodOf(const CMemberBinding& instance, const CCall& item)
+bool ClassSiteCleared(const CMemberBinding& instance, const CCall& item)
 {
-    return ClassCallCleared(instance, item, CEngine::CodeStateSerial()) ? item.method : nullptr;
-}
-
-const _st_variant* ClearedMemberRead(const CMemberBinding& instance, const CCall& item)
-{
-    return item.ChildCount() == 0 && ClassCallCleared(instance, item, CEngine::CodeStateSerial())
-               ? instance.MemberRead(item)
-               : nullptr;
+    return ClassCallCleared(instance, item, CEngine::CodeStateSerial());
 }
 
 std::size_t ParameterPosition(const CFunction& procedure, const std::u16string& name)
