@@ -776,10 +776,11 @@ void RunBody(CFunction& procedure)
 {
     CEngine& engine = Engine();
     CCallContext& context = Context();
-    StartTypeResult(procedure, context.locals.empty() ? nullptr : &context.locals[0], context.locals.size());
-    if (!procedure.typedParameters.empty() && !context.locals.empty() &&
-        !ConvertTypedArguments(procedure, &context.locals[0], context.locals.size()))
-        return;
+    if (procedure.startWork && !context.locals.empty()) [[unlikely]] {
+        StartTypeResult(procedure, &context.locals[0], context.locals.size());
+        if (!ConvertTypedArguments(procedure, &context.locals[0], context.locals.size()))
+            return;
+    }
     if (CFlatBody* flat = FlatBodyOf(procedure); flat && RunFlatBody(procedure, *flat, context))
         return;
     engine.PushFunction(&procedure);

@@ -567,6 +567,7 @@ void Link(CModuleImpl& module, Nodes::CFunction& procedure)
     procedure.parameterIndexes.clear();
     procedure.resultIndex = InvalidIndex;
     procedure.typedParameters.clear();
+    procedure.startWork = false;
     if (!procedure.isSub) {
         const std::uint32_t index = scope.Declare(procedure.name, procedure.resultType.typeName);
         procedure.resultIndex = index;
@@ -599,6 +600,9 @@ void Link(CModuleImpl& module, Nodes::CFunction& procedure)
         procedure.parameterIndexes.push_back(index);
         LinkNames(module, &procedure, scope, *parameter);
     }
+    procedure.startWork = !procedure.typedParameters.empty() ||
+                          (!procedure.isSub && !procedure.resultType.typeName.empty() &&
+                           TypeCodeOf(procedure.resultType.typeName) == TypeVariant);
     LinkNames(module, &procedure, scope, procedure);
 }
 

@@ -1321,6 +1321,9 @@ std::string BindingBook(const std::string& check)
                          "Function MadeRT()\nT:\n    MadeRT = Sheet1.Range(\"A1\")\nEnd Function\n"
                          "Function MadeS()\n    MadeS = Sheet1\nEnd Function\n"
                          "Function MadeST()\nT:\n    MadeST = Sheet1\nEnd Function\n"
+                         "Function LongAnd(ByVal x As Long, y)\n"
+                         "    LongAnd = TypeName(x) & x & y\n"
+                         "End Function\n"
                          "Function Guarded(ByVal x As Long)\n"
                          "    On Error GoTo H\n"
                          "    Error 7\n"
@@ -1353,6 +1356,12 @@ TEST_F(VbaClassInstance, ArgumentsTakeTheTypeOfTheirParameters)
          "Number4|Number3|Number8|Number9 Number4|Number3|Number8|Number9"},
         {false, "Sheet1.Range(\"A1\").Value = \"4\": @ = TakeD(Sheet1.Range(\"A1\")) & TakeS(True)",
          "Number4StringTrue Number4StringTrue"},
+        // Computed values, a text through an operator, a variable whose
+        // value is taken once a later argument has run, and Empty.
+        {false, "k = 3: s = \"2\": @ = TakeL(k * 1.5) & TakeS(k + 1) & TakeL(k - 0.5) & TakeL(s + 0.5)",
+         "Number4String4Number2Number2 Number4String4Number2Number2"},
+        {false, "v = \"7\": @ = LongAnd(v, TakeS(1)) & LongAnd(v, \"x\") & \"|\" & TakeL(e) & TakeD(v)",
+         "Number7String1Number7x|EmptyNumber7 Number7String1Number7x|EmptyNumber7"},
         // ByRef keeps the caller's variable, whatever its type.
         {false, "Dim d As Double: d = 2.5: v = \"6\": @ = RefL(d) & RefL(v) & TypeName(v)",
          "Number2.5String6String Number2.5String6String"},
@@ -1405,6 +1414,9 @@ TEST_F(VbaClassInstance, QualifiedStoresSetNewBlocksAndArgumentErrors)
         {false, "On Error Resume Next: Discard 1 / 0, 2: @ = Err.Number & Err.Description",
          "95Division by zero 95Division by zero"},
         {false, "On Error Resume Next: x = o.Twice(1 / 0): @ = Err.Number & Err.Description & x",
+         "95Division by zeroNumber0 95Division by zeroNumber0"},
+        // An error of the arguments after one from before the call is kept.
+        {false, "On Error Resume Next: y = 1 / 0: x = TakeL(1 / 0): @ = Err.Number & Err.Description & x",
          "95Division by zeroNumber0 95Division by zeroNumber0"},
         // An error before the call is still cleared by its return.
         {false, "On Error Resume Next: y = 1 / 0: x = TakeL(2): a = Err.Number: y = 1 / 0: x = o.Twice(2): "
