@@ -8,6 +8,8 @@
 
 #include "foundation/VariantArray.h"
 
+#include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 #include <utility>
@@ -124,34 +126,90 @@ inline void RestoreOnErrorState(COnErrorState& state, std::optional<COnErrorStat
     }
 }
 
-// Starts a call with no error handler and puts back the caller's On Error
-// state however the call ends; a caller without a handler costs no text.
-class COnErrorRestore {
+// What a call held back (see CCallAside).
+struct CCallHeld {
+    std::optional<COnErrorState> handler;
+    std::shared_ptr<Spreadsheet::Vba::Error> argumentError;
+    // Exceptions under way when the error was put aside: more at the end,
+    // and the call ends by one.
+    int exceptions = 0;
+};
+
+// What a call puts aside and gives back when it ends, both rare: the
+// caller's On Error state (the call starts with no handler), and an error
+// the call's arguments raised under Resume Next (the call starts with Err
+// cleared; that error is the caller's again once the call returns, while a
+// call that ends by an error leaves that error). The usual call holds
+// nothing and pays one test at each end.
+class CCallAside {
 public:
-    explicit COnErrorRestore(CEngine& engine) : m_engine(engine)
+    // The call starts with no handler.
+    [[gnu::always_inline]] void StartHandler(CEngine& engine)
+    {
+        if (const COnErrorState& state = engine.OnErrorState(); state.mode != 1 || !state.label.empty()) [[unlikely]]
+            SaveHandler(engine);
+    }
+    // The call starts with Err cleared; an error recorded since `recorded`
+    // (the count before its first argument that may raise ran, or
+    // NoArgumentRan) is put aside.
+    static constexpr std::uint64_t NoArgumentRan = ~std::uint64_t(0);
+    [[gnu::always_inline]] void StartErr(CEngine& engine, std::uint64_t recorded)
+    {
+        if (engine.LastError()) [[unlikely]]
+            TakeLastError(engine, recorded);
+    }
+    // The caller's handler back, and an error of the arguments when the
+    // call returned.
+    [[gnu::always_inline]] void End(CEngine& engine) noexcept
+    {
+        const COnErrorState& state = engine.OnErrorState();
+        if (m_held || state.mode != 1 || !state.label.empty()) [[unlikely]]
+            GiveBack(engine);
+    }
+
+private:
+    [[gnu::noinline, gnu::cold]] void SaveHandler(CEngine& engine)
     {
         COnErrorState& state = engine.OnErrorState();
-        if (state.mode != 1 || !state.label.empty()) {
-            m_saved.emplace(std::move(state));
-            state = COnErrorState();
-        }
+        m_held.emplace().handler.emplace(std::move(state));
+        state = COnErrorState();
     }
-    // Inline: the usual call, which set no handler and had none around it,
-    // has nothing to put back.
-    [[gnu::always_inline]] ~COnErrorRestore()
+    [[gnu::noinline, gnu::cold]] void TakeLastError(CEngine& engine, std::uint64_t recorded)
     {
-        const COnErrorState& state = m_engine.OnErrorState();
-        if (m_saved || state.mode != 1 || !state.label.empty()) [[unlikely]]
-            Restore();
+        if (recorded != NoArgumentRan && engine.ErrorsRecorded() != recorded) {
+            CCallHeld& held = m_held ? *m_held : m_held.emplace();
+            held.argumentError = engine.LastError();
+            held.exceptions = std::uncaught_exceptions();
+        }
+        engine.ClearLastError();
     }
+    [[gnu::noinline]] void GiveBack(CEngine& engine) noexcept
+    {
+        std::optional<COnErrorState> none;
+        RestoreOnErrorState(engine.OnErrorState(), m_held ? m_held->handler : none);
+        if (m_held && m_held->argumentError && std::uncaught_exceptions() <= m_held->exceptions)
+            engine.PutBackLastError(std::move(m_held->argumentError));
+    }
+
+    std::optional<CCallHeld> m_held;
+};
+
+// A call's CCallAside over the call's whole run: it starts with no
+// handler and gives back what it put aside however the call ends.
+class COnErrorRestore {
+public:
+    explicit COnErrorRestore(CEngine& engine) : m_engine(engine) { m_aside.StartHandler(engine); }
+    [[gnu::always_inline]] ~COnErrorRestore() { m_aside.End(m_engine); }
     COnErrorRestore(const COnErrorRestore&) = delete;
     COnErrorRestore& operator=(const COnErrorRestore&) = delete;
 
-private:
-    [[gnu::noinline]] void Restore() { RestoreOnErrorState(m_engine.OnErrorState(), m_saved); }
+    // The body is about to run: Err is cleared, an error recorded since
+    // `recorded` put aside.
+    void StartErr(std::uint64_t recorded) { m_aside.StartErr(m_engine, recorded); }
 
+private:
     CEngine& m_engine;
-    std::optional<COnErrorState> m_saved;
+    CCallAside m_aside;
 };
 
 } // namespace VBE::Interpreter

@@ -190,9 +190,10 @@ bool RunStatements(const CFlatBody& body, std::uint32_t at, std::uint32_t end, _
 // however the call ends: the callee's frame from the start (its arguments
 // are bound into it in the caller's context), then, once entered, its call
 // level, kept light (its context is set up and put on the engine's lists
-// only when something reads them), and the caller's On Error state put
-// aside. What is rare (the refusal past the depth limit, a caller with a
-// handler) is out of line.
+// only when something reads them), and the caller's On Error state and an
+// error the arguments raised put aside. What is rare (the refusal past the
+// depth limit, a caller with a handler, an argument's error) is out of
+// line.
 class CFlatCall {
 public:
     // With `own`, only those slots are used (the others stay empty): only
@@ -202,17 +203,14 @@ public:
                                      Nodes::CFunction& procedure, Spreadsheet::Book* book,
                                      const CMemberBinding* members)
         : m_engine(engine), m_frame(engine.Frames().Push(count)), m_count(count), m_own(own),
-          m_level{nullptr, &procedure, book, m_frame, count, members, nullptr, false},
-          m_recorded(engine.ErrorsRecorded())
+          m_level{nullptr, &procedure, book, m_frame, count, members, nullptr, false}
     {
     }
     [[gnu::always_inline]] ~CFlatCall() noexcept(false)
     {
         bool valid = true;
         if (m_level.context) [[likely]] {
-            const COnErrorState& state = m_engine.OnErrorState();
-            if (m_saved || state.mode != 1 || !state.label.empty()) [[unlikely]]
-                RestoreErrorState();
+            m_aside.End(m_engine);
             valid = m_engine.LeaveLightLevel(m_level);
             --m_engine.callDepth;
         }
@@ -224,6 +222,18 @@ public:
     CFlatCall& operator=(const CFlatCall&) = delete;
 
     _st_variant* Frame() const { return m_frame; }
+    // The call returned: Err is cleared (an error of its arguments comes
+    // back when the call ends).
+    void ClearLastError() { m_engine.ClearLastError(); }
+
+    // An argument that may raise an error is about to run: from the first
+    // one on, an error recorded is the caller's (see CCallAside).
+    // Variables and numbers, most arguments, raise none and cost nothing.
+    [[gnu::always_inline]] void ArgumentMayRaise()
+    {
+        if (m_recorded == CCallAside::NoArgumentRan)
+            m_recorded = m_engine.ErrorsRecorded();
+    }
 
     // A step of the step budget and one level of procedure calls: past the
     // limit or near the end of the real stack "Out of stack space" is
@@ -247,19 +257,9 @@ public:
             engine.EnterLightLevel(m_level);
         else
             EnterMade();
-        if (const COnErrorState& state = engine.OnErrorState(); state.mode != 1 || !state.label.empty()) [[unlikely]]
-            SaveErrorState();
-        if (engine.LastError()) [[unlikely]]
-            TakeArgumentError();
+        m_aside.StartHandler(engine);
+        m_aside.StartErr(engine, m_recorded);
         return &context;
-    }
-
-    // The call returned: Err is cleared, unless an argument raised.
-    [[gnu::always_inline]] void ClearLastError()
-    {
-        m_engine.ClearLastError();
-        if (m_argumentError) [[unlikely]]
-            m_engine.PutBackLastError(std::move(m_argumentError));
     }
 
 private:
@@ -272,21 +272,6 @@ private:
         m_engine.EnterLevel(context, *m_level.procedure);
         m_level.made = true;
     }
-    [[gnu::noinline, gnu::cold]] void SaveErrorState()
-    {
-        COnErrorState& state = m_engine.OnErrorState();
-        m_saved.emplace(std::move(state));
-        state = COnErrorState();
-    }
-    [[gnu::noinline]] void RestoreErrorState() noexcept { RestoreOnErrorState(m_engine.OnErrorState(), m_saved); }
-    // The call starts with Err cleared; an error its arguments raised is
-    // kept for the caller.
-    [[gnu::noinline, gnu::cold]] void TakeArgumentError()
-    {
-        if (m_engine.ErrorsRecorded() != m_recorded)
-            m_argumentError = m_engine.LastError();
-        m_engine.ClearLastError();
-    }
 
     CEngine& m_engine;
     _st_variant* const m_frame;
@@ -294,9 +279,10 @@ private:
     const std::vector<std::uint32_t>* const m_own;
     // Its context is set once the level is entered.
     CLightLevel m_level;
-    std::optional<COnErrorState> m_saved;
-    const std::uint64_t m_recorded;
-    std::shared_ptr<Spreadsheet::Vba::Error> m_argumentError;
+    CCallAside m_aside;
+    // The count of errors recorded when the first argument that may raise
+    // ran, or NoArgumentRan.
+    std::uint64_t m_recorded = CCallAside::NoArgumentRan;
 };
 
 // A variable given to a ByVal parameter was bound as a link to it: the
@@ -314,20 +300,22 @@ private:
 }
 
 // The procedure's frame is pushed and its arguments bound; runs it in its
-// level's context and takes the result.
-[[gnu::always_inline]] inline bool RunCall(CFlatCall& call, CFunction& procedure, CFlatBody& body,
-                                           const Expr& expression, double& number, _st_variant& value)
+// level's context and takes the result. With `takeByVal`, a ByVal
+// parameter bound as a link takes its value first; with `convert`, the
+// arguments of the parameters of value types are converted then.
+[[gnu::always_inline]] inline bool RunCall(CFlatCall& call, CFunction& procedure, CFlatBody& body, bool takeByVal,
+                                           bool convert, double& number, _st_variant& value)
 {
     CCallContext* context = call.Enter(body.light);
     if (!context) [[unlikely]]
         return false;
     _st_variant* frame = call.Frame();
-    if (expression.treeArguments)
+    if (takeByVal)
         TakeByValValues(procedure, frame);
     const std::size_t count = body.slotCount;
     if (body.typeResult) [[unlikely]]
         StartTypeResult(procedure, frame, count);
-    if (!procedure.typedParameters.empty() && !ConvertTypedArguments(procedure, frame, count)) [[unlikely]]
+    if (convert && !ConvertTypedArguments(procedure, frame, count)) [[unlikely]]
         return false;
     RunBody(body, *context, frame);
     bool plain = false;
@@ -361,9 +349,55 @@ private:
             callee[i] = start;
 }
 
+// Evaluates one argument given by position in the caller's frame into its
+// parameter's slot.
+[[gnu::always_inline]] inline void BindArgument(CFlatCall& call, const FlatArgument& argument, _st_variant* frame,
+                                                _st_variant& slot)
+{
+    if (argument.stepSlot != InvalidIndex) {
+        if (const _st_variant& local = frame[argument.stepSlot]; local.Type() == VariantType::Number) {
+            if (slot.IsAlias())
+                slot.Clear();
+            slot = local.ToDouble() + argument.step;
+            return;
+        }
+    }
+    if (argument.aliasSlot != InvalidIndex) {
+        if (argument.valueNow)
+            slot = frame[argument.aliasSlot];
+        else
+            slot.SetIndirect(frame[argument.aliasSlot]);
+        return;
+    }
+    if (!argument.flat) {
+        // Never an array element (those calls take the tree's
+        // call, which holds the array): nothing is lent here.
+        call.ArgumentMayRaise();
+        BindArgumentInto(argument.node, slot);
+        return;
+    }
+    if (slot.IsAlias())
+        slot.Clear();
+    double given = 0;
+    if (PlainOperands(*argument.flat, frame, given)) {
+        slot = given;
+        return;
+    }
+    if (argument.flat->op == ExprOp::Number) {
+        slot = argument.flat->number;
+        return;
+    }
+    call.ArgumentMayRaise();
+    if (Evaluate(*argument.flat, frame, given, slot))
+        slot = given;
+}
+
 // Evaluates the arguments of the call, every one given by position, in the
-// caller's frame, left to right, into the parameters' slots.
-[[gnu::always_inline]] inline void BindArguments(const Expr& expression, const CFunction& procedure,
+// caller's frame, left to right, into the parameters' slots. With `Check`,
+// those with a checkType are checked against it: true when one needs
+// converting.
+template <bool Check>
+[[gnu::always_inline]] inline bool BindArguments(CFlatCall& call, const Expr& expression, const CFunction& procedure,
                                                  _st_variant* frame, _st_variant* callee)
 {
     // Read once: the stores into the slots below may alias nothing here,
@@ -371,36 +405,28 @@ private:
     const FlatArgument* arguments = expression.arguments.data();
     const std::size_t count = expression.arguments.size();
     const std::uint32_t* indexes = procedure.parameterIndexes.data();
+    bool convert = false;
     for (std::size_t i = 0; i < count; ++i) {
         const FlatArgument& argument = arguments[i];
         _st_variant& slot = callee[indexes[i]];
-        if (argument.stepSlot != InvalidIndex) {
-            if (const _st_variant& local = frame[argument.stepSlot]; local.Type() == VariantType::Number) {
-                if (slot.IsAlias())
-                    slot.Clear();
-                slot = local.ToDouble() + argument.step;
-                continue;
-            }
+        BindArgument(call, argument, frame, slot);
+        if constexpr (Check) {
+            // Empty stays Empty, as a declared variable starts.
+            if (argument.checkType != TypeVariant && !HoldsItsType(slot, argument.checkType) && !slot.IsEmpty())
+                [[unlikely]] convert = true;
         }
-        if (argument.aliasSlot != InvalidIndex) {
-            if (argument.valueNow)
-                slot = frame[argument.aliasSlot];
-            else
-                slot.SetIndirect(frame[argument.aliasSlot]);
-            continue;
-        }
-        if (!argument.flat) {
-            // Never an array element (those calls take the tree's
-            // call, which holds the array): nothing is lent here.
-            BindArgumentInto(argument.node, slot);
-            continue;
-        }
-        if (slot.IsAlias())
-            slot.Clear();
-        double given = 0;
-        if (PlainOperands(*argument.flat, frame, given) || Evaluate(*argument.flat, frame, given, slot))
-            slot = given;
     }
+    return convert;
+}
+
+// A call whose arguments need more than binding: a ByVal parameter bound
+// as a link, or an argument of a parameter of a value type to check.
+[[gnu::noinline]] bool BindAndRunChecked(CFlatCall& call, const Expr& expression, CFunction& procedure,
+                                         CFlatBody& body, _st_variant* frame, _st_variant* callee, double& number,
+                                         _st_variant& value)
+{
+    const bool convert = BindArguments<true>(call, expression, procedure, frame, callee) || expression.convertTypes;
+    return RunCall(call, procedure, body, expression.treeArguments, convert, number, value);
 }
 
 // A call of a procedure with a flat body, its arguments all given; any
@@ -454,8 +480,10 @@ private:
         }
         if (members) [[unlikely]]
             members->Bind(*procedure->scope, callee, count);
-        BindArguments(expression, *procedure, frame, callee);
-        return RunCall(call, *procedure, *body, expression, number, value);
+        if (!expression.bindsPlainly) [[unlikely]]
+            return BindAndRunChecked(call, expression, *procedure, *body, frame, callee, number, value);
+        BindArguments<false>(call, expression, *procedure, frame, callee);
+        return RunCall(call, *procedure, *body, false, false, number, value);
     }
     return false;
 }
@@ -485,12 +513,13 @@ private:
     CVbObject* object = target ? Spreadsheet::Cast::To<CVbObject>(target) : nullptr;
     const CMemberBinding* instance = object ? object->ClassMembers() : nullptr;
     const CCall& item = *expression.call;
-    CFunction* method = instance ? ClearedMethodOf(*instance, item) : nullptr;
+    const bool cleared = instance && ClassSiteCleared(*instance, item);
+    CFunction* method = cleared ? item.method : nullptr;
     CFlatBody* body = method ? FlatBodyOf(*method) : nullptr;
     CEngine& engine = CEngine::Instance();
     // A member variable read (o.V) as the tree's member read takes it at a
     // cleared site; an object in it goes to the tree for its default member.
-    if (const _st_variant* field = instance && !method ? ClearedMemberRead(*instance, item) : nullptr;
+    if (const _st_variant* field = cleared && !method && item.ChildCount() == 0 ? instance->MemberRead(item) : nullptr;
         field && field->Type() != VariantType::Object) {
         engine.RefuseChangeFromCell(*target, item.name, false);
         const bool plain = field->Type() == VariantType::Number;
@@ -522,12 +551,15 @@ private:
         _st_variant* callee = call.Frame();
         StartFrame(*body, method->scope->FrameTemplate(), callee);
         instance->Bind(*method->scope, callee, count);
-        BindArguments(expression, *method, frame, callee);
+        // The method is known only now: its parameters of value types are
+        // checked once it is entered.
+        BindArguments<false>(call, expression, *method, frame, callee);
         // The arguments ran code that may have moved the code state: the
         // code-trust check is asked again, as the tree's call asks it.
         refused = item.clearedState != CEngine::CodeStateSerial() && engine.RefusesCodeOf(*method);
         if (!refused) [[likely]]
-            plain = RunCall(call, *method, *body, expression, number, value);
+            plain = RunCall(call, *method, *body, expression.treeArguments && body->byValParameters,
+                            body->typedParameters, number, value);
     }
     engine.EndIfAsked();
     if (refused) [[unlikely]] {

@@ -331,12 +331,48 @@ private:
         if (!target || expression.treeCall)
             return;
         bool quietAfter = true;
+        bool byValLater = false;
         for (std::size_t i = expression.arguments.size(); i-- > 0;) {
             FlatArgument& argument = expression.arguments[i];
-            argument.valueNow = quietAfter && argument.aliasSlot != InvalidIndex && i < target->parameters.size() &&
-                                target->parameters[i] && target->parameters[i]->byVal;
+            const bool byVal = i < target->parameters.size() && target->parameters[i] && target->parameters[i]->byVal;
+            argument.valueNow = quietAfter && argument.aliasSlot != InvalidIndex && byVal;
             quietAfter = quietAfter && (argument.aliasSlot != InvalidIndex ||
                                         (argument.flat && argument.flat->op == ExprOp::Number));
+            // A value bound now needs no second look; a link given to a
+            // ByRef parameter stays one.
+            byValLater = byValLater || (byVal && !argument.flat && !argument.valueNow);
+        }
+        expression.treeArguments = byValLater;
+        NoteTypedArguments(expression, *target);
+        expression.bindsPlainly = !expression.treeArguments && !expression.checkTypes && !expression.convertTypes;
+    }
+
+    // Where the arguments given to parameters of value types are checked:
+    // a variable passed by reference stays a link and a number literal is
+    // known now, so neither costs the call anything; a value whose kind only
+    // the run tells is checked as it is bound; anything else is checked
+    // once the procedure is entered.
+    static void NoteTypedArguments(Expr& expression, const CFunction& target)
+    {
+        for (const CTypedParameter& typed : target.typedParameters) {
+            std::size_t position = 0;
+            while (position < target.parameterIndexes.size() && target.parameterIndexes[position] != typed.index)
+                ++position;
+            if (position >= expression.arguments.size())
+                continue;
+            FlatArgument& argument = expression.arguments[position];
+            const bool byVal = target.parameters[position] && target.parameters[position]->byVal;
+            if (argument.aliasSlot != InvalidIndex && !byVal)
+                continue;
+            if (argument.flat && argument.flat->op == ExprOp::Number) {
+                if (!HoldsItsType(_st_variant(argument.flat->number), typed.code))
+                    expression.convertTypes = true;
+            } else if (argument.flat || argument.valueNow) {
+                argument.checkType = typed.code;
+                expression.checkTypes = true;
+            } else {
+                expression.convertTypes = true;
+            }
         }
     }
 
@@ -798,6 +834,9 @@ std::shared_ptr<CFlatBody> MakeFlatBody(CFunction& procedure)
     // costs its calls no lookup.
     body->typeResult = !procedure.isSub && vba_interpreter_detail::IsUserTypeName(procedure.resultType.typeName) &&
                        MakeTypeValue(procedure, procedure.resultType.typeName);
+    body->byValParameters = std::any_of(procedure.parameters.begin(), procedure.parameters.end(),
+                                        [](const auto& parameter) { return parameter && parameter->byVal; });
+    body->typedParameters = !procedure.typedParameters.empty();
     CFlatMaker maker(*body, *procedure.scope);
     maker.MakeBlock(procedure.Children());
     LinkNextStatements(*body);

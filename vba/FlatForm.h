@@ -47,16 +47,34 @@ struct FlatArgument {
     // operands' kinds.
     std::uint32_t stepSlot = InvalidIndex;
     double step = 0;
+    // The value type of the parameter when the value bound is checked
+    // against it as it is bound (a value whose kind only the run tells);
+    // TypeVariant when nothing is checked.
+    std::int32_t checkType = TypeVariant;
 };
 
 struct Expr {
     ExprOp op = ExprOp::Tree;
     // The comparison code.
     std::uint8_t code = 0;
-    // Some argument may pass an alias (a variable, or one the tree binds).
+    // Some argument may pass an alias (a variable, or one the tree binds)
+    // that a ByVal parameter takes the value of once every argument has
+    // run; for a Call, only one given to a ByVal parameter and not taken at
+    // once (valueNow).
     bool treeArguments = false;
     // The call needs what only the tree's call does (an omitted argument).
     bool treeCall = false;
+    // Call: some argument is checked against its parameter's value type as
+    // it is bound (checkType).
+    bool checkTypes = false;
+    // Call: binding is all its arguments need (no ByVal value taken later,
+    // no value type checked).
+    bool bindsPlainly = false;
+    // Call: the arguments of the parameters of value types are checked all
+    // together once the procedure is entered, as the tree's call checks
+    // them: one is a value taken only then, a tree's binding or a number
+    // literal of another type.
+    bool convertTypes = false;
     // Call and Method: how many arguments are given (arguments.size()).
     std::uint32_t argumentCount = 0;
     // Local: the variable's slot; Method: the slot of the variable holding
@@ -199,6 +217,11 @@ public:
     std::vector<std::uint32_t> frameStartSlots;
     // A Function As a user-defined Type: each call starts its result fresh.
     bool typeResult = false;
+    // Some parameter is ByVal: one bound as a link takes the value when
+    // the call starts. Some parameter is of a value type (Long, String...):
+    // its argument is checked then.
+    bool byValParameters = false;
+    bool typedParameters = false;
     // Every piece of the body is flat (no statement, expression or
     // argument the tree runs): it reads and writes no slot but its
     // parameters, its result and the variables its pieces name, listed in

@@ -106,16 +106,12 @@ std::size_t ParameterPosition(const Nodes::CFunction& procedure, const std::u16s
 {
     return caller && caller->members && caller->members->Module() == procedure.Parent() ? caller->members : nullptr;
 }
-// The Sub or Function `o.Name(...)` (item naming Name) runs on the
-// instance when the call site passed the closed-book and code-trust checks
-// for the instance's class module as compiled now, at the code state of
-// now, and its book has not gone; else null.
-Nodes::CFunction* ClearedMethodOf(const CMemberBinding& instance, const Nodes::CCall& item);
-// The member variable `o.Name` (no arguments) reads on the instance when
-// the read site passed the closed-book check for the instance's class
-// module as compiled now, at the code state of now; else null (the general
-// read checks and reads).
-const _st_variant* ClearedMemberRead(const CMemberBinding& instance, const Nodes::CCall& item);
+// Whether the site `o.Name...` (item naming Name) passed the closed-book
+// and code-trust checks for the instance's class module as compiled now,
+// at the code state of now, and its book has not gone: the Sub or Function
+// it names (item.method) runs on the instance, or the member variable it
+// names (no arguments) reads there, unchecked. One test tells both.
+bool ClassSiteCleared(const CMemberBinding& instance, const Nodes::CCall& item);
 // Built-ins that only compute a value from their arguments: they run no
 // code of the program and write no variable.
 bool IsPureBuiltin(std::uint16_t id);

@@ -32,29 +32,6 @@ void LendElement(_st_variant& variable, _st_variant& element, _st_variant& slot)
     slot.SetIndirect(element);
 }
 
-// A call starts with Err cleared and clears it again when it returns;
-// an error recorded since `recorded` (one its arguments raised under Resume
-// Next) is the caller's and is put back then.
-class CCallErrors {
-public:
-    CCallErrors(CEngine& engine, std::uint64_t recorded) : m_engine(engine)
-    {
-        if (engine.LastError() && engine.ErrorsRecorded() != recorded) [[unlikely]]
-            m_argumentError = engine.LastError();
-        engine.ClearLastError();
-    }
-    void Returned()
-    {
-        m_engine.ClearLastError();
-        if (m_argumentError) [[unlikely]]
-            m_engine.PutBackLastError(std::move(m_argumentError));
-    }
-
-private:
-    CEngine& m_engine;
-    std::shared_ptr<Spreadsheet::Vba::Error> m_argumentError;
-};
-
 std::vector<Argument> ProcedureArguments(const CCall& call)
 {
     std::vector<Argument> arguments(call.ChildCount());
@@ -257,10 +234,10 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
             slot = std::move(value);
         }
     }
-    CCallErrors errors(engine, recorded);
+    restore.StartErr(recorded);
     RunBody(procedure);
     TakeResult(procedure, frame, count, result);
-    errors.Returned();
+    engine.ClearLastError();
 }
 
 // The compiled tree of the instance's class module, told by its kind: the
@@ -376,10 +353,10 @@ bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCal
             slot = Evaluate(*parameter.Child(0));
         }
     }
-    CCallErrors errors(engine, recorded);
+    restore.StartErr(recorded);
     RunBody(procedure);
     TakeResult(procedure, frame, count, result);
-    errors.Returned();
+    engine.ClearLastError();
     return true;
 }
 
@@ -400,16 +377,9 @@ void CallLinkedProcedure(CFunction& procedure, const CCall& call, _st_variant& r
 
 bool BindArgumentInto(const CNode* node, _st_variant& slot) { return BindArgument(node, slot); }
 
-CFunction* ClearedMethodOf(const CMemberBinding& instance, const CCall& item)
+bool ClassSiteCleared(const CMemberBinding& instance, const CCall& item)
 {
-    return ClassCallCleared(instance, item, CEngine::CodeStateSerial()) ? item.method : nullptr;
-}
-
-const _st_variant* ClearedMemberRead(const CMemberBinding& instance, const CCall& item)
-{
-    return item.ChildCount() == 0 && ClassCallCleared(instance, item, CEngine::CodeStateSerial())
-               ? instance.MemberRead(item)
-               : nullptr;
+    return ClassCallCleared(instance, item, CEngine::CodeStateSerial());
 }
 
 std::size_t ParameterPosition(const CFunction& procedure, const std::u16string& name)

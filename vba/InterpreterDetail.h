@@ -75,6 +75,29 @@ inline bool RaisedSince(const std::shared_ptr<Spreadsheet::Vba::Error>& before)
     return now && now != before;
 }
 
+// An error raised under Resume Next by what a call or a store was given
+// (o.F(1 / 0), o.P = 1 / 0) is the caller's: a procedure the object runs
+// clears Err when it starts and returns, and Kept puts it back then.
+// `recorded` is the engine's count of errors before the values ran.
+class CGivenError {
+public:
+    CGivenError(CEngine& engine, std::uint64_t recorded) : m_engine(engine)
+    {
+        if (engine.LastError() && engine.ErrorsRecorded() != recorded) [[unlikely]]
+            m_error = engine.LastError();
+    }
+    // After the call returned: an error of its own stays.
+    void Kept()
+    {
+        if (m_error && !m_engine.LastError()) [[unlikely]]
+            m_engine.PutBackLastError(std::move(m_error));
+    }
+
+private:
+    CEngine& m_engine;
+    std::shared_ptr<Spreadsheet::Vba::Error> m_error;
+};
+
 // The number a value stands for in arithmetic; False when it has none.
 inline bool NumberOf(const _st_variant& value, double& number)
 {
@@ -274,6 +297,8 @@ std::vector<_st_variant> EvaluateAll(const CNode& call);
 _st_variant ArgumentsNotTaken(_st_variant result, const std::u16string& name, std::vector<_st_variant>& values,
                               const CCall& item, bool method, unsigned hops);
 bool RefusedMember(const _st_variant& objectValue, const std::u16string& member, bool write, const CNode& node);
+// Writes a property; a name the object does not take raises "not found".
+void WriteProperty(CVbObject& object, const std::u16string& member, const _st_variant& value, const CNode& node);
 // Writes a property of an object value through RefusedMember.
 void SetMember(const _st_variant& objectValue, CVbObject& object, const std::u16string& member,
                const _st_variant& value, const CNode& node);

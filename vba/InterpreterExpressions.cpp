@@ -73,11 +73,19 @@ bool RefusedMember(const _st_variant& objectValue, const std::u16string& member,
     return false;
 }
 
+// The one place every store into an object's property passes: a name the
+// object does not take is an error, not a store that did nothing.
+void WriteProperty(CVbObject& object, const std::u16string& member, const _st_variant& value, const CNode& node)
+{
+    if (!object.SetProperty(member, value))
+        Raise(u"Member '" + member + u"' not found.", &node);
+}
+
 void SetMember(const _st_variant& objectValue, CVbObject& object, const std::u16string& member,
                const _st_variant& value, const CNode& node)
 {
     if (!RefusedMember(objectValue, member, true, node))
-        object.SetProperty(member, value);
+        WriteProperty(object, member, value, node);
 }
 
 namespace {
@@ -151,6 +159,18 @@ _st_variant CallMember(CVbObject& object, const std::u16string& name, std::vecto
     return ArgumentsNotTaken(std::move(result), name, values, item, method, hops);
 }
 
+// A member call whose arguments raised an error under Resume Next: the
+// procedure the object runs for it must not take that error from Err.
+[[gnu::noinline]] _st_variant CallMemberKeepingError(CVbObject& object, const std::u16string& name,
+                                                     std::vector<_st_variant>& values, const CCall& item,
+                                                     std::uint64_t recorded)
+{
+    CGivenError argumentError(Engine(), recorded);
+    _st_variant result = CallMember(object, name, values, item, 0);
+    argumentError.Kept();
+    return result;
+}
+
 } // namespace
 
 // A member call or property read on an object value.
@@ -218,6 +238,8 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
         else
             given[i] = std::move(values[i]);
     }
+    if (Engine().ErrorsRecorded() != recorded) [[unlikely]]
+        return CallMemberKeepingError(*object, name, given, item, recorded);
     return CallMember(*object, name, given, item, 0);
 }
 

@@ -588,21 +588,32 @@ bool AppendInPlace(const CObject& target, const CNode& expression, const CNode& 
 
 // A number into a plain Variant or Double variable holding no object or
 // array; false when the store needs the general rules.
-[[gnu::always_inline]] inline bool StoreNumberInPlace(const CObject& target, double number)
+[[gnu::always_inline]] inline bool StoreNumberInPlace(std::uint32_t index, double number)
 {
-    if (target.plainVariable == InvalidIndex)
-        return false;
     CCallContext& context = Context();
-    if (target.plainVariable >= context.locals.size() || !context.scope)
+    if (index >= context.locals.size() || !context.scope)
         return false;
-    const CVariable* variable = context.scope->At(target.plainVariable);
-    _st_variant& local = context.locals[target.plainVariable];
+    const CVariable* variable = context.scope->At(index);
+    _st_variant& local = context.locals[index];
     const VariantType held = local.Type();
     if (!variable || variable->isConstant || held == VariantType::Object || held == VariantType::Array ||
         (variable->typeCode != TypeVariant && variable->typeCode != TypeDouble))
         return false;
     local = number;
     return true;
+}
+
+// A store into anything but a plain variable: an element, o.P, .P, a
+// built-in's object. A property's procedure clears Err when it starts and
+// returns, so an error the value raised is kept across it.
+[[gnu::noinline]] void AssignThroughPath(const CAssign& assign, const CObject& target, const CNode* source)
+{
+    CEngine& engine = Engine();
+    const std::uint64_t recorded = engine.ErrorsRecorded();
+    const _st_variant value = source ? Evaluate(*source) : _st_variant();
+    CGivenError given(engine, recorded);
+    Store(target, value, assign.isSet, assign);
+    given.Kept();
 }
 
 [[gnu::always_inline]] inline void ExecuteAssign(const CAssign& assign)
@@ -613,6 +624,10 @@ bool AppendInPlace(const CObject& target, const CNode& expression, const CNode& 
         return;
     const auto* target = static_cast<const CObject*>(first);
     const CNode* source = assign.ChildCount() > 1 ? assign.Child(1) : nullptr;
+    // Read once: the value's code may write anything, the index stays.
+    const std::uint32_t index = target->plainVariable;
+    if (index == InvalidIndex)
+        return AssignThroughPath(assign, *target, source);
     if (assign.isSet || !source) {
         Store(*target, source ? Evaluate(*source) : _st_variant(), assign.isSet, assign);
         return;
@@ -624,11 +639,11 @@ bool AppendInPlace(const CObject& target, const CNode& expression, const CNode& 
     double number = 0;
     _st_variant value;
     if (NumberOrValue(*source, number, value)) {
-        if (!StoreNumberInPlace(*target, number))
+        if (!StoreNumberInPlace(index, number))
             Store(*target, _st_variant(number), false, assign);
         return;
     }
-    if (value.Type() == VariantType::Number && StoreNumberInPlace(*target, value.ToDouble()))
+    if (value.Type() == VariantType::Number && StoreNumberInPlace(index, value.ToDouble()))
         return;
     Store(*target, value, false, assign);
 }
@@ -761,10 +776,11 @@ void RunBody(CFunction& procedure)
 {
     CEngine& engine = Engine();
     CCallContext& context = Context();
-    StartTypeResult(procedure, context.locals.empty() ? nullptr : &context.locals[0], context.locals.size());
-    if (!procedure.typedParameters.empty() && !context.locals.empty() &&
-        !ConvertTypedArguments(procedure, &context.locals[0], context.locals.size()))
-        return;
+    if (procedure.startWork && !context.locals.empty()) [[unlikely]] {
+        StartTypeResult(procedure, &context.locals[0], context.locals.size());
+        if (!ConvertTypedArguments(procedure, &context.locals[0], context.locals.size()))
+            return;
+    }
     if (CFlatBody* flat = FlatBodyOf(procedure); flat && RunFlatBody(procedure, *flat, context))
         return;
     engine.PushFunction(&procedure);

@@ -460,7 +460,7 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
         if (stored && last->ChildCount() == 0)
             *stored = value;
         else
-            object->SetProperty(last->name, value);
+            WriteProperty(*object, last->name, value, node);
         Engine().EndIfAsked();
         return;
     }

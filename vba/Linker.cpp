@@ -567,6 +567,7 @@ void Link(CModuleImpl& module, Nodes::CFunction& procedure)
     procedure.parameterIndexes.clear();
     procedure.resultIndex = InvalidIndex;
     procedure.typedParameters.clear();
+    procedure.startWork = false;
     if (!procedure.isSub) {
         const std::uint32_t index = scope.Declare(procedure.name, procedure.resultType.typeName);
         procedure.resultIndex = index;
@@ -578,22 +579,30 @@ void Link(CModuleImpl& module, Nodes::CFunction& procedure)
     DeclareBodyVariables(procedure, scope);
     CEngine::Instance().Host().DeclareModuleObjects(module, scope);
     for (const auto& parameter : procedure.parameters) {
-        const std::uint32_t index = scope.Declare(parameter->name, u"");
+        // A parameter declared as a class or a type of the object model
+        // keeps the name for Set to check. One of a value type is a variable
+        // of that type: the call converts what it binds (a caller's variable
+        // passed by reference stays as it is), and the body's stores into
+        // it convert, into the caller's variable too, which is of the
+        // parameter's type wherever code passes one by reference.
+        const std::int32_t code = TypeCodeOf(parameter->type.typeName);
+        const bool valueTyped = code != TypeVariant && code != TypeObject && !parameter->type.isArray;
+        const std::uint32_t index = scope.Declare(parameter->name, valueTyped ? parameter->type.typeName : u"");
         CVariable* variable = scope.Get(index);
         Utils::Assert(variable != nullptr, u"Argument variable was not created");
         variable->value.Clear();
-        // A parameter declared as a class or a type of the object model
-        // keeps the name for Set to check; value types are converted where
-        // the call binds the argument, and stores into it stay plain.
-        const std::int32_t code = TypeCodeOf(parameter->type.typeName);
+        variable->isParameter = true;
         if (code == TypeVariant)
             variable->typeName = parameter->type.typeName;
-        if (code != TypeVariant && code != TypeObject && !parameter->type.isArray)
+        if (valueTyped)
             procedure.typedParameters.push_back({index, code});
         variable->perCall = true;
         procedure.parameterIndexes.push_back(index);
         LinkNames(module, &procedure, scope, *parameter);
     }
+    procedure.startWork = !procedure.typedParameters.empty() ||
+                          (!procedure.isSub && !procedure.resultType.typeName.empty() &&
+                           TypeCodeOf(procedure.resultType.typeName) == TypeVariant);
     LinkNames(module, &procedure, scope, procedure);
 }
 

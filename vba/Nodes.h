@@ -82,6 +82,11 @@ public:
     // when the body starts; most procedures have none, and their calls pay
     // one test. Set by linking.
     std::vector<CTypedParameter> typedParameters;
+    // Its body starts with work of its own: typed parameters, or a result
+    // declared of a type that may be a user-defined Type (a fresh value).
+    // Most procedures have none, and their calls pay one test. Set by
+    // linking.
+    bool startWork = false;
     // The interpreter's flat form of the body, made on the first run after
     // linking (flatChecked); null when the body has none.
     std::shared_ptr<Interpreter::CFlatBody> flatBody;

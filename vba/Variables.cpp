@@ -119,7 +119,8 @@ const std::vector<CFrameSlot>& CVariableContainer::BuildFrameTemplate()
         }
         // A typed scalar starts from its type's empty value.
         const _st_variant& empty = vba_variables_detail::TypedEmpty(variable.typeCode);
-        slot.source = variable.isConstant || variable.isArray || empty.IsEmpty() ? &variable.value : &empty;
+        slot.source =
+            variable.isConstant || variable.isArray || variable.isParameter || empty.IsEmpty() ? &variable.value : &empty;
     }
     m_frameStale = false;
     return m_frame;

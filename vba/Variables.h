@@ -42,6 +42,9 @@ public:
     bool perCall = false;
     // An array variable; the type is its elements'.
     bool isArray = false;
+    // A parameter: its call fills its slot, which starts Empty whatever
+    // the type.
+    bool isParameter = false;
     // The procedure's code names it (found or declared while its scope was
     // linked): a call sets up the slot of a shared variable only then.
     bool named = false;

@@ -105,7 +105,7 @@ bool HasProcedures(Spreadsheet::Book& book);
 bool InvokeBookMember(Spreadsheet::Book& book, const std::u16string& name, const CArguments& arguments,
                       _st_variant& result);
 bool GetBookProperty(Spreadsheet::Book& book, const std::u16string& name, _st_variant& result);
-void SetBookProperty(Spreadsheet::Book& book, const std::u16string& name, const _st_variant& value);
+bool SetBookProperty(Spreadsheet::Book& book, const std::u16string& name, const _st_variant& value);
 // Runs Workbook_SheetActivate or Workbook_SheetDeactivate for a sheet's
 // activation event.
 void RunBookSheetEvent(Spreadsheet::Book& book, const EventService::CEvent& event);
@@ -145,8 +145,7 @@ public:
     }
     bool SetProperty(const std::u16string& name, const _st_variant& value) override
     {
-        SetBookProperty(*this, name, value);
-        return true;
+        return SetBookProperty(*this, name, value);
     }
 
     // Workbook_BeforeClose runs once per close, before anything of the
@@ -205,7 +204,7 @@ public:
     std::unique_ptr<Enumerator::CObject> Enumerator() override;
     std::u16string DefaultMember() const override { return u"Item"; }
     bool GetProperty(const std::u16string& name, _st_variant& result) override;
-    bool SetProperty(const std::u16string&, const _st_variant&) override { return true; }
+    bool SetProperty(const std::u16string&, const _st_variant&) override { return false; }
 };
 
 } // namespace VBE

@@ -254,10 +254,12 @@ bool GetBookProperty(Spreadsheet::Book& book, const std::u16string& name, _st_va
     return true;
 }
 
-void SetBookProperty(Spreadsheet::Book& book, const std::u16string& name, const _st_variant& value)
+bool SetBookProperty(Spreadsheet::Book& book, const std::u16string& name, const _st_variant& value)
 {
-    if (BookMemberIs(name, u"Saved"))
-        book.SetModified(!ResolveValue(&value, true).ToBool(), true);
+    if (!BookMemberIs(name, u"Saved"))
+        return false;
+    book.SetModified(!ResolveValue(&value, true).ToBool(), true);
+    return true;
 }
 
 void RunBookSheetEvent(Spreadsheet::Book& book, const EventService::CEvent& event)

@@ -219,8 +219,7 @@ bool CVbaClass::SetProperty(const std::u16string& name, const _st_variant& value
         member->value = value;
         return true;
     }
-    Store(name, KindPropertyLet | KindPropertySet, CArguments(), value);
-    return true;
+    return Store(name, KindPropertyLet | KindPropertySet, CArguments(), value);
 }
 
 _st_variant* CVbaClass::MemberStorage(const std::u16string& name, CVariable& declared)
@@ -249,15 +248,17 @@ void CVbaClass::SetIndexedProperty(const std::u16string& name, const CArguments&
     Store(name, isSet ? KindPropertySet : KindPropertyLet, indexes, value);
 }
 
-void CVbaClass::Store(const std::u16string& name, unsigned kinds, const CArguments& indexes,
+bool CVbaClass::Store(const std::u16string& name, unsigned kinds, const CArguments& indexes,
                       const _st_variant& value)
 {
     const Nodes::CFunction* store = m_module ? FindProcedureInModule(name, *m_module, kinds) : nullptr;
-    if (!store && !indexes.Count())
-        return;
+    // A name the class has nothing of is not its member; a property it
+    // only reads is refused as a store it cannot take.
+    if (!store && !indexes.Count() && (!m_module || !FindProcedureInModule(name, *m_module, KindPropertyGet)))
+        return false;
     if (!store || !PropertyStoreTakes(*store, indexes.Count())) {
         CEngine::Instance().RaiseError(u"Wrong number of arguments or invalid property assignment", nullptr, 450);
-        return;
+        return true;
     }
     CArguments arguments;
     for (std::size_t i = 0; i < indexes.Count(); ++i)
@@ -269,6 +270,7 @@ void CVbaClass::Store(const std::u16string& name, unsigned kinds, const CArgumen
     arguments.Add(&given);
     _st_variant ignored;
     Run(name, kinds, arguments, ignored);
+    return true;
 }
 
 Spreadsheet::SharedPtr<Spreadsheet::Object> CreateClassInstance(Spreadsheet::Book* book, const std::u16string& name)

@@ -56,7 +56,8 @@ private:
     // The store of every route: the Property Let or Set of those kinds
     // takes the indexes, Optional ones left out, and the value last; 450
     // when its parameters are not those.
-    void Store(const std::u16string& name, unsigned kinds, const CArguments& indexes, const _st_variant& value);
+    // False when the class has no member of the name to store into.
+    bool Store(const std::u16string& name, unsigned kinds, const CArguments& indexes, const _st_variant& value);
 
     Spreadsheet::SharedPtr<Spreadsheet::Object> m_moduleObject;
     CModuleImpl* m_module = nullptr;

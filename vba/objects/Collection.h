@@ -30,7 +30,7 @@ public:
     void* Cast(unsigned typeId) override;
     bool Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result) override;
     bool GetProperty(const std::u16string& name, _st_variant& result) override;
-    bool SetProperty(const std::u16string&, const _st_variant&) override { return true; }
+    bool SetProperty(const std::u16string&, const _st_variant&) override { return false; }
     std::u16string DefaultMember() const override { return u"Item"; }
     std::unique_ptr<Enumerator::CObject> Enumerator() override;
 

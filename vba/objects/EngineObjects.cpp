@@ -117,7 +117,9 @@ bool CScreenUpdating::SetProperty(const std::u16string& name, const _st_variant&
 {
     _st_variant holder;
     const _st_variant* resolved = Readers::Resolve(&value, holder);
-    if (Utils::EqualsNoCase(name, u"Value") && resolved && resolved->Type() == VariantType::Boolean)
+    if (!Utils::EqualsNoCase(name, u"Value"))
+        return false;
+    if (resolved && resolved->Type() == VariantType::Boolean)
         Spreadsheet::Application::Instance().SetScreenUpdating(resolved->ToBool());
     return true;
 }

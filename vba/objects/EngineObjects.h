@@ -12,7 +12,7 @@ class CPlainVbObject : public Spreadsheet::Object, public CVbObject {
 public:
     const void* Cast(unsigned typeId) const override;
     void* Cast(unsigned typeId) override;
-    bool SetProperty(const std::u16string&, const _st_variant&) override { return true; }
+    bool SetProperty(const std::u16string&, const _st_variant&) override { return false; }
 };
 
 // VBA.<function>: the built-in functions called as members.

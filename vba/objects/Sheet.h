@@ -61,8 +61,7 @@ public:
     }
     bool SetProperty(const std::u16string& name, const _st_variant& value) override
     {
-        SetSheetProperty(*this, name, value);
-        return true;
+        return SetSheetProperty(*this, name, value);
     }
 
     void OnActivation(bool activate) override

@@ -26,7 +26,7 @@ public:
     bool Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result) override;
     std::u16string DefaultMember() const override { return u"Item"; }
     bool GetProperty(const std::u16string& name, _st_variant& result) override;
-    bool SetProperty(const std::u16string&, const _st_variant&) override { return true; }
+    bool SetProperty(const std::u16string&, const _st_variant&) override { return false; }
     // The sheets still in the book: one deleted since leaves the collection.
     std::vector<Spreadsheet::Sheet*> Items() const;
     const Spreadsheet::BookHandle* HomeBook() const override { return &m_home; }

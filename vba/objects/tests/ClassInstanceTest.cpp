@@ -1272,6 +1272,9 @@ std::string BindingBook(const std::string& check)
                          "Property Set Held(ByVal v As Object)\n"
                          "    Set m_n = v\n"
                          "End Property\n"
+                         "Property Get Kind()\n"
+                         "    Kind = \"c\"\n"
+                         "End Property\n"
                          "Public Function Twice(ByVal x As Double)\n"
                          "    Twice = TypeName(x) & x * 2\n"
                          "End Function\n"
@@ -1303,6 +1306,24 @@ std::string BindingBook(const std::string& check)
                          "End Function\n"
                          "Sub Discard(a, b)\n"
                          "End Sub\n"
+                         "Function Keep(ByVal n As Long, ByVal s As String, m As Long)\n"
+                         "    n = \"7\": a = TypeName(n) & n: n = 2.6: s = 5: m = 2.5\n"
+                         "    Keep = a & \"|\" & n & \"|\" & TypeName(s) & s\n"
+                         "End Function\n"
+                         "Function KeepT(ByVal n As Long, ByVal s As String, m As Long)\n"
+                         "T:\n"
+                         "    n = \"7\": a = TypeName(n) & n: n = 2.6: s = 5: m = 2.5\n"
+                         "    KeepT = a & \"|\" & n & \"|\" & TypeName(s) & s\n"
+                         "End Function\n"
+                         "Function MadeC()\n    MadeC = New Collection\nEnd Function\n"
+                         "Function MadeCT()\nT:\n    MadeCT = New Collection\nEnd Function\n"
+                         "Function MadeR()\n    MadeR = Sheet1.Range(\"A1\")\nEnd Function\n"
+                         "Function MadeRT()\nT:\n    MadeRT = Sheet1.Range(\"A1\")\nEnd Function\n"
+                         "Function MadeS()\n    MadeS = Sheet1\nEnd Function\n"
+                         "Function MadeST()\nT:\n    MadeST = Sheet1\nEnd Function\n"
+                         "Function LongAnd(ByVal x As Long, y)\n"
+                         "    LongAnd = TypeName(x) & x & y\n"
+                         "End Function\n"
                          "Function Guarded(ByVal x As Long)\n"
                          "    On Error GoTo H\n"
                          "    Error 7\n"
@@ -1335,6 +1356,12 @@ TEST_F(VbaClassInstance, ArgumentsTakeTheTypeOfTheirParameters)
          "Number4|Number3|Number8|Number9 Number4|Number3|Number8|Number9"},
         {false, "Sheet1.Range(\"A1\").Value = \"4\": @ = TakeD(Sheet1.Range(\"A1\")) & TakeS(True)",
          "Number4StringTrue Number4StringTrue"},
+        // Computed values, a text through an operator, a variable whose
+        // value is taken once a later argument has run, and Empty.
+        {false, "k = 3: s = \"2\": @ = TakeL(k * 1.5) & TakeS(k + 1) & TakeL(k - 0.5) & TakeL(s + 0.5)",
+         "Number4String4Number2Number2 Number4String4Number2Number2"},
+        {false, "v = \"7\": @ = LongAnd(v, TakeS(1)) & LongAnd(v, \"x\") & \"|\" & TakeL(e) & TakeD(v)",
+         "Number7String1Number7x|EmptyNumber7 Number7String1Number7x|EmptyNumber7"},
         // ByRef keeps the caller's variable, whatever its type.
         {false, "Dim d As Double: d = 2.5: v = \"6\": @ = RefL(d) & RefL(v) & TypeName(v)",
          "Number2.5String6String Number2.5String6String"},
@@ -1346,6 +1373,13 @@ TEST_F(VbaClassInstance, ArgumentsTakeTheTypeOfTheirParameters)
         {false, "On Error Resume Next: x = o.Whole(\"abc\"): @ = Err.Number & \"|\" & IsEmpty(x)", "95|True 95|True"},
         {false, "On Error GoTo H: TakeL \"abc\": @ = \"no\": Exit Function\nH:\n @ = Err.Number & Err.Description",
          "95Type mismatch 95Type mismatch"},
+        // A parameter of a value type is a variable of that type: the
+        // body's own stores into it convert, on the flat form and the tree;
+        // by reference they reach the caller's variable converted.
+        {false, "Dim w As Long, w2 As Long: v = 1: @ = Keep(1, \"a\", w) & \"|\" & KeepT(1, \"a\", w2) & \"|\" & "
+                "w & w2 & \"|\" & KeepT(1, \"a\", v) & TypeName(v) & v",
+         "Number7|3|String5|Number7|3|String5|22|Number7|3|String5Number2 "
+         "Number7|3|String5|Number7|3|String5|22|Number7|3|String5Number2"},
     };
     for (const auto& row : cases) {
         LoadXml(class_test_detail::BindingBook(class_test_detail::CheckFunctions(row.body, "o")));
@@ -1381,6 +1415,9 @@ TEST_F(VbaClassInstance, QualifiedStoresSetNewBlocksAndArgumentErrors)
          "95Division by zero 95Division by zero"},
         {false, "On Error Resume Next: x = o.Twice(1 / 0): @ = Err.Number & Err.Description & x",
          "95Division by zeroNumber0 95Division by zeroNumber0"},
+        // An error of the arguments after one from before the call is kept.
+        {false, "On Error Resume Next: y = 1 / 0: x = TakeL(1 / 0): @ = Err.Number & Err.Description & x",
+         "95Division by zeroNumber0 95Division by zeroNumber0"},
         // An error before the call is still cleared by its return.
         {false, "On Error Resume Next: y = 1 / 0: x = TakeL(2): a = Err.Number: y = 1 / 0: x = o.Twice(2): "
                 "@ = a & Err.Number",
@@ -1391,6 +1428,60 @@ TEST_F(VbaClassInstance, QualifiedStoresSetNewBlocksAndArgumentErrors)
         {false, "On Error Resume Next: x = Guarded(1 / 0): a = Err.Number & x: Err.Clear: y = 1 / 0: "
                 "x = Guarded(3): @ = a & \"|\" & Err.Number & x",
          "95h70|0h73 95h70|0h73"},
+        // So does one a property's value or a call through a module's name
+        // raised: the Property Let, or the procedure, clears Err as it
+        // starts and returns.
+        {false, "On Error Resume Next: o.N = 1 / 0: a = Err.Number & Err.Description & o.N: Err.Clear: "
+                "With o: .N = 2 / 0: End With: a = a & \"|\" & Err.Number: Err.Clear: x = Module2.TakeL(1 / 0): "
+                "@ = a & \"|\" & Err.Number & Err.Description & x",
+         "95Division by zeroNumber0|95|95Division by zeroNumber0 95Division by zeroNumber0|95|95Division by zeroNumber0"},
+        {false, "On Error Resume Next: y = 1 / 0: o.N = 2: a = Err.Number: y = 1 / 0: x = Module2.TakeL(2): "
+                "@ = a & Err.Number & x",
+         "00Number2 00Number2"},
+    };
+    for (const auto& row : cases) {
+        LoadXml(class_test_detail::BindingBook(class_test_detail::CheckFunctions(row.body, "o")));
+        EXPECT_EQ(Run("Main"), std::string(row.logged) + "\n") << row.body;
+        VBE::ResetProject(book->GetProject());
+    }
+}
+
+// A store into a member an object does not have is refused with the
+// member's name, as a read of it is, never dropped: on a sheet, a book, the
+// application, a range, a Collection and a class instance (where a property
+// it only reads is refused as an invalid property assignment). The members
+// each has still take their stores.
+TEST_F(VbaClassInstance, StoresIntoMembersAnObjectHasNotAreRefused)
+{
+    const class_test_detail::TypedMemberRow cases[] = {
+        {false, "On Error Resume Next: Sheet1.NoSuch = 1: a = Err.Number & Err.Description: Err.Clear: "
+                "ActiveWorkbook.Misspelt = 2: a = a & \"|\" & Err.Description: Err.Clear: Application.Nope = 3: "
+                "a = a & \"|\" & Err.Description: Err.Clear: Sheet1.Range(\"A1\").Valu = 4: "
+                "@ = a & \"|\" & Err.Description & IsEmpty(Sheet1.Range(\"A1\").Value)",
+         "95Member 'NOSUCH' not found.|Member 'MISSPELT' not found.|Member 'NOPE' not found.|Member 'VALU' not "
+         "found.True 95Member 'NOSUCH' not found.|Member 'MISSPELT' not found.|Member 'NOPE' not found.|Member "
+         "'VALU' not found.True"},
+        {false, "On Error Resume Next: o.Missing = 5: a = Err.Number & Err.Description: Err.Clear: o.Kind = 1: "
+                "a = a & \"|\" & Err.Number: Err.Clear: o.Twice = 2: a = a & \"|\" & Err.Number & o.Kind: Err.Clear: "
+                "Dim c As New Collection: c.Count = 3: @ = a & \"|\" & Err.Number & c.Count",
+         "95Member 'MISSING' not found.|450|95c|950 95Member 'MISSING' not found.|450|95c|950"},
+        {false, "Sheet1.NoSuch = 1: @ = 1", "! 95 Member 'NOSUCH' not found."},
+        // An object given to a function's result without Set: the value of
+        // its default member where it has one that reads (a Range's Value),
+        // else the object itself, as into any Variant; alike on the flat
+        // form and the tree. Given so to a variable that already holds an
+        // object, it is a store into that object's default member, which a
+        // Collection (Item takes an index) refuses.
+        {false, "Sheet1.Range(\"A1\").Value = 4: @ = TypeName(MadeC()) & TypeName(MadeCT()) & TypeName(MadeR()) & "
+                "MadeRT() & TypeName(MadeS()) & TypeName(MadeST())",
+         "ObjectObjectNumber4WorksheetWorksheet ObjectObjectNumber4WorksheetWorksheet"},
+        {false, "On Error Resume Next: Set x = New Collection: x = MadeC(): @ = Err.Number & Err.Description & x.Count",
+         "95Member 'Item' not found.0 95Member 'Item' not found.0"},
+        {false, "Sheet1.Range(\"A1\").Value = 4: Sheet1.Visible = True: Sheet1.Name = \"Sheet1\": "
+                "ActiveWorkbook.Saved = True: Application.DisplayAlerts = True: o.N = 3: a = o.N: Set o.Held = Sheet1: "
+                "Set o.Held = Nothing: "
+                "@ = Sheet1.Range(\"A1\").Value & a & ActiveWorkbook.Saved",
+         "4Number3True 4Number3True"},
     };
     for (const auto& row : cases) {
         LoadXml(class_test_detail::BindingBook(class_test_detail::CheckFunctions(row.body, "o")));

@@ -2,6 +2,8 @@
 
 #include "ObjectsFixture.h"
 
+#include "vba/Engine.h"
+
 namespace VbaObjectsTest {
 
 class VbaCollection : public CObjectsFixture {};
@@ -71,6 +73,51 @@ TEST_F(VbaCollection, ErrorsAndRemovalDuringForEach)
                            "Collection::Item: Invalid index\nCollection::Item: Invalid index\n"
                            "Collection::Item: Invalid index\nCollection::Remove: Invalid index\n0 0\n");
     EXPECT_EQ(Run("Walk"), "10\n20\n40\n50\n3\n0\n");
+}
+
+// A collection changed inside its own For Each, on the flat form (Shrink,
+// Grow) and on the tree (their T twins, kept there by a label): removing
+// the item just visited, or one not visited yet, goes on with the next
+// item still present and ends; items added are visited; a loop that adds
+// an item for every one it visits never ends of itself, and the user's
+// stop ends it.
+TEST_F(VbaCollection, ChangesDuringForEachNeitherHangNorReadFreedItems)
+{
+    std::string code = "Sub Main()\n"
+                       "    Out.Log Shrink(1), ShrinkT(1), Shrink(0), ShrinkT(0), Grow(), GrowT()\n"
+                       "End Sub\n"
+                       "Sub Endless()\n"
+                       "    Set c = New Collection: c.Add 1\n"
+                       "    For Each v In c: c.Add v: Next\n"
+                       "End Sub\n";
+    for (const std::string name : {"Shrink", "ShrinkT"})
+        code += "Function " + name + "(first)\n" + (name == "ShrinkT" ? "T:\n" : "") +
+                "    Set c = New Collection\n"
+                "    For i = 1 To 4: c.Add i: Next\n"
+                "    For Each v In c\n"
+                "        If first Then c.Remove 1 Else c.Remove c.Count\n"
+                "        r = r & v & c.Count & \",\"\n"
+                "    Next\n" +
+                "    " + name + " = r & c.Count\n"
+                "End Function\n";
+    for (const std::string name : {"Grow", "GrowT"})
+        code += "Function " + name + "()\n" + (name == "GrowT" ? "T:\n" : "") +
+                "    Set c = New Collection: c.Add 1: c.Add 2\n"
+                "    For Each v In c\n"
+                "        If c.Count < 6 Then c.Add v * 10\n"
+                "        r = r & v & \",\"\n"
+                "    Next\n" +
+                "    " + name + " = r & c.Count\n"
+                "End Function\n";
+    Load(code);
+    EXPECT_EQ(Run("Main"), "13,22,31,40,0 13,22,31,40,0 13,22,2 13,22,2 1,2,10,20,100,200,6 1,2,10,20,100,200,6\n");
+    VBE::CEngine& engine = VBE::CEngine::Instance();
+    engine.SetInterruptCheck([] { return true; });
+    // A backstop, should the stop never come.
+    engine.SetStepBudget(50000000);
+    EXPECT_EQ(Run("Endless"), "! 18 User interrupt occurred\n");
+    engine.SetInterruptCheck(nullptr);
+    engine.SetStepBudget(0);
 }
 
 TEST_F(VbaCollection, ErrReadsTheLastErrorAndRaises)

@@ -130,6 +130,14 @@ bool CApplicationStandIn::GetProperty(const std::u16string& name, _st_variant& r
     return Invoke(name, VBE::CArguments(), result);
 }
 
+bool CApplicationStandIn::SetProperty(const std::u16string& name, const _st_variant& value)
+{
+    if (!Utils::EqualsNoCase(name, u"DisplayAlerts"))
+        return false;
+    displayAlerts = value.ToBool();
+    return true;
+}
+
 void CTestHost::DeclareGlobals(VBE::CModuleImpl& module, VBE::CVariableContainer& scope, Spreadsheet::Book* book)
 {
     VBE::CObjectHost::DeclareGlobals(module, scope, book);

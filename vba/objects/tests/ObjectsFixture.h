@@ -55,11 +55,13 @@ public:
 };
 
 // Stands in for the Application object until it exists: CommandBars only,
-// with its name and position lookups.
+// with its name and position lookups, and DisplayAlerts to write.
 class CApplicationStandIn : public CGlobal {
 public:
     bool Invoke(const std::u16string& name, const VBE::CArguments& arguments, _st_variant& result) override;
     bool GetProperty(const std::u16string& name, _st_variant& result) override;
+    bool SetProperty(const std::u16string& name, const _st_variant& value) override;
+    bool displayAlerts = true;
 };
 
 class CTestHost : public VBE::CObjectHost {

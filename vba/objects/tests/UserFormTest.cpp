@@ -184,6 +184,24 @@ TEST_F(UserFormTest, MemberErrorsAndMissingMembers)
     EXPECT_EQ(Run("ReadCheck"), "False\n");
 }
 
+// A store into a member a form or control has not is refused with the
+// member's name, never dropped; the members they have take their stores.
+TEST_F(UserFormTest, StoresIntoMembersAControlHasNotAreRefused)
+{
+    LoadForm("", "Sub Main()\n"
+                 "  On Error Resume Next\n"
+                 "  UserForm1.TextBox1.Valeu = 5\n"
+                 "  Out.Log Err.Number, Err.Description: Err.Clear\n"
+                 "  UserForm1.Nope = 1\n"
+                 "  Out.Log Err.Number, Err.Description: Err.Clear\n"
+                 "  UserForm1.TextBox1.Value = 5\n"
+                 "  UserForm1.OK.Caption = \"Go\"\n"
+                 "  UserForm1.Width = 200\n"
+                 "  Out.Log Err.Number, UserForm1.TextBox1.Value, UserForm1.OK.Caption, UserForm1.Width\n"
+                 "End Sub\n");
+    EXPECT_EQ(Run("Main"), "95 Member 'VALEU' not found.\n95 Member 'NOPE' not found.\n0 5 Go 200\n");
+}
+
 TEST_F(UserFormTest, ClicksAndChangesRunTheFormsProcedures)
 {
     LoadForm("Sub OK_Click(): Out.Log \"click\", Me Is UserForm1, TypeName(Me.OK): End Sub\n"
