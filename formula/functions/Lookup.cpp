@@ -606,14 +606,26 @@ uint8_t Lookup(CCallContext& c)
     if (c.ArgumentCount() == 3) {
         if (LookupAlongAreas(c, v))
             return 0;
-        // The vectors pair by their order as lists: blank cells take no
-        // place in them. Blank keys and error keys (as 1/(A1:A9>4) gives)
-        // are passed over in the search. Only the keys that have a result
-        // are searched, so a shorter result vector gives the last key below
-        // the value among them.
+        // Two vectors of cells pair by their order as lists: blank cells
+        // take no place in them. A vector computed as an array (the keys
+        // 1/(A1:A9<>"") of the last-value search) has an element for every
+        // cell it came from, blank ones too, so it pairs with the other
+        // vector by position. Blank keys and error keys are passed over in
+        // the search. Only the keys that have a result are searched, so a
+        // shorter result vector gives the last key below the value among
+        // them.
         std::vector<_st_variant> keyList, resultList;
-        if (!ValuesOf(c, 1, kAnyFunction, keyList) || !ValuesOf(c, 2, kAnyFunction, resultList))
+        const bool byPosition = ArgumentAt(c, 1).GetArray() != nullptr || ArgumentAt(c, 2).GetArray() != nullptr;
+        if (byPosition) {
+            CPositionList keyPositions, resultPositions;
+            if (!PositionsOf(c, 1, kAnyFunction, keyPositions) || !PositionsOf(c, 2, kAnyFunction, resultPositions))
+                return 0;
+            keyList = std::move(keyPositions.values);
+            for (uint64_t k = 0; k < std::min<uint64_t>(keyList.size(), resultPositions.Count()); ++k)
+                resultList.push_back(resultPositions.At(k));
+        } else if (!ValuesOf(c, 1, kAnyFunction, keyList) || !ValuesOf(c, 2, kAnyFunction, resultList)) {
             return 0;
+        }
         const size_t paired = std::min(keyList.size(), resultList.size());
         std::vector<size_t> at;
         for (size_t k = 0; k < paired; ++k)

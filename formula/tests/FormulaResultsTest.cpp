@@ -566,6 +566,22 @@ TEST(FormulaResults, SumifsTakesAnErrorAsAnEquality)
     book.Check(kSumifsTakesAnErrorAsAnEquality);
 }
 
+// The last-value search: keys computed as an array have an element for
+// every cell, blank ones too, and pair with the result cells by position,
+// so a blank among the results does not shift the answer.
+const std::vector<CResultCase> kComputedKeysPairByPosition = {
+    {"=LOOKUP(2,1/(C1:C4<>\"\"),C1:C4)", "n:0"},
+    {"=LOOKUP(2,1/(A1:A6<>\"\"),A1:A6)", "b:TRUE"},
+    {"=LOOKUP(2,1/(A1:A5<>\"\"),B1:B6)", "n:8"},
+    {"=LOOKUP(2,1/ISNUMBER(C1:C4),C1:C4)", "n:0"},
+};
+
+TEST(FormulaResults, ComputedKeysPairByPosition)
+{
+    FormulaResultsBook book;
+    book.Check(kComputedKeysPairByPosition);
+}
+
 TEST(FormulaResults, UnionsAndIntersections)
 {
     FormulaResultsBook book;
