@@ -77,8 +77,22 @@ bool RefusedMember(const _st_variant& objectValue, const std::u16string& member,
 // object does not take is an error, not a store that did nothing.
 void WriteProperty(CVbObject& object, const std::u16string& member, const _st_variant& value, const CNode& node)
 {
-    if (!object.SetProperty(member, value))
-        Raise(u"Member '" + member + u"' not found.", &node);
+    if (object.SetProperty(member, value)) [[likely]]
+        return;
+    // A member that reads as an object (a form's control by its name) takes
+    // the store into that object's default member, as a variable holding
+    // the object does: Me.TextBox1 = "" writes the text box.
+    _st_variant held;
+    if (object.GetProperty(member, held)) {
+        CVbObject* inner = VbObjectOf(held);
+        if (inner && inner != &object && !inner->DefaultMember().empty()) {
+            const std::u16string name = inner->DefaultMember();
+            if (!RefusedMember(held, name, true, node) && !inner->SetProperty(name, value))
+                Raise(u"Member '" + name + u"' not found.", &node);
+            return;
+        }
+    }
+    Raise(u"Member '" + member + u"' not found.", &node);
 }
 
 void SetMember(const _st_variant& objectValue, CVbObject& object, const std::u16string& member,

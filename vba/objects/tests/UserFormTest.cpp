@@ -202,6 +202,29 @@ TEST_F(UserFormTest, StoresIntoMembersAControlHasNotAreRefused)
     EXPECT_EQ(Run("Main"), "95 Member 'VALEU' not found.\n95 Member 'NOPE' not found.\n0 5 Go 200\n");
 }
 
+// A store into a control through the form's name, without a member of the
+// control, writes the control's default member (its text), on the flat
+// form and the tree; a control without one refuses it.
+TEST_F(UserFormTest, StoresIntoAControlByItsNameWriteItsDefaultMember)
+{
+    LoadForm("", "Sub Main()\n"
+                 "  UserForm1.TextBox1 = \"abc\"\n"
+                 "  Out.Log UserForm1.TextBox1.Text\n"
+                 "  With UserForm1: .TextBox1 = \"\": End With\n"
+                 "  Out.Log \"[\" & UserForm1.TextBox1.Text & \"]\"\n"
+                 "  On Error Resume Next\n"
+                 "  UserForm1.OK = \"x\"\n"
+                 "  Out.Log Err.Number, Err.Description, UserForm1.OK.Caption\n"
+                 "End Sub\n"
+                 "Sub MainT()\n"
+                 "T:\n"
+                 "  UserForm1.TextBox1 = \"def\"\n"
+                 "  Out.Log UserForm1.TextBox1.Text\n"
+                 "End Sub\n");
+    EXPECT_EQ(Run("Main"), "abc\n[]\n95 Member 'OK' not found. OK\n");
+    EXPECT_EQ(Run("MainT"), "def\n");
+}
+
 TEST_F(UserFormTest, ClicksAndChangesRunTheFormsProcedures)
 {
     LoadForm("Sub OK_Click(): Out.Log \"click\", Me Is UserForm1, TypeName(Me.OK): End Sub\n"
