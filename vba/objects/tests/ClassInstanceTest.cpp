@@ -1482,6 +1482,17 @@ TEST_F(VbaClassInstance, StoresIntoMembersAnObjectHasNotAreRefused)
                 "Set o.Held = Nothing: "
                 "@ = Sheet1.Range(\"A1\").Value & a & ActiveWorkbook.Saved",
          "4Number3True 4Number3True"},
+        // Every member these objects write still takes its store: a range's
+        // values, formula, row hiding and fill, a page setup, a sheet's
+        // scroll area and selection, a defined name.
+        {false, "Set r = Sheet1.Range(\"B2\"): r.Value2 = 1: r.Text = 2: r.Formula = \"=1+2\": "
+                "Sheet1.Range(\"C3\").Value = 5: Sheet1.Rows(9).Hidden = True: r.Interior.Color = 255: "
+                "r.Interior.ColorIndex = 3: Sheet1.PageSetup.Zoom = 80: Sheet1.PageSetup.FitToPage = False: "
+                "Sheet1.PageSetup.PrintArea = \"A1:B2\": Sheet1.ScrollArea = \"A1:C3\": Sheet1.EnableSelection = 0: "
+                "k = Sheet1.Range(\"Z1\").Value + 1: Sheet1.Range(\"Z1\").Value = k: ActiveWorkbook.Names.Add \"nm\" & k, \"=1\": "
+                "ActiveWorkbook.Names(\"nm\" & k).Value = \"=2\": ActiveWorkbook.Names(\"nm\" & k).Visible = True: "
+                "@ = r.Value & Sheet1.PageSetup.Zoom & Sheet1.ScrollArea",
+         "380A1:C3 380A1:C3"},
     };
     for (const auto& row : cases) {
         LoadXml(class_test_detail::BindingBook(class_test_detail::CheckFunctions(row.body, "o")));
