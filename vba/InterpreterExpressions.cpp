@@ -73,15 +73,14 @@ bool RefusedMember(const _st_variant& objectValue, const std::u16string& member,
     return false;
 }
 
-// The one place every store into an object's property passes: a name the
-// object does not take is an error, not a store that did nothing.
-void WriteProperty(CVbObject& object, const std::u16string& member, const _st_variant& value, const CNode& node)
+namespace {
+
+// A member that reads as an object (a form's control by its name) takes
+// the store into that object's default member, as a variable holding the
+// object does: Me.TextBox1 = "" writes the text box. Else it is no member.
+[[gnu::noinline]] void WriteRefusedProperty(CVbObject& object, const std::u16string& member,
+                                            const _st_variant& value, const CNode& node)
 {
-    if (object.SetProperty(member, value)) [[likely]]
-        return;
-    // A member that reads as an object (a form's control by its name) takes
-    // the store into that object's default member, as a variable holding
-    // the object does: Me.TextBox1 = "" writes the text box.
     _st_variant held;
     if (object.GetProperty(member, held)) {
         CVbObject* inner = VbObjectOf(held);
@@ -93,6 +92,16 @@ void WriteProperty(CVbObject& object, const std::u16string& member, const _st_va
         }
     }
     Raise(u"Member '" + member + u"' not found.", &node);
+}
+
+} // namespace
+
+// The one place every store into an object's property passes: a name the
+// object does not take is an error, not a store that did nothing.
+void WriteProperty(CVbObject& object, const std::u16string& member, const _st_variant& value, const CNode& node)
+{
+    if (!object.SetProperty(member, value))
+        WriteRefusedProperty(object, member, value, node);
 }
 
 void SetMember(const _st_variant& objectValue, CVbObject& object, const std::u16string& member,
