@@ -77,7 +77,9 @@ namespace {
 
 // A member that reads as an object (a form's control by its name) takes
 // the store into that object's default member, as a variable holding the
-// object does: Me.TextBox1 = "" writes the text box. Else it is no member.
+// object does: Me.TextBox1 = "" writes the text box. A store into a name
+// the object does not know is ignored, as the object model has it: books
+// set members this program has not (a status bar text) and go on.
 [[gnu::noinline]] void WriteRefusedProperty(CVbObject& object, const std::u16string& member,
                                             const _st_variant& value, const CNode& node)
 {
@@ -91,13 +93,11 @@ namespace {
             return;
         }
     }
-    Raise(u"Member '" + member + u"' not found.", &node);
 }
 
 } // namespace
 
-// The one place every store into an object's property passes: a name the
-// object does not take is an error, not a store that did nothing.
+// The one place every store into an object's property passes.
 void WriteProperty(CVbObject& object, const std::u16string& member, const _st_variant& value, const CNode& node)
 {
     if (!object.SetProperty(member, value))

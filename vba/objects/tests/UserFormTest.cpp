@@ -184,9 +184,9 @@ TEST_F(UserFormTest, MemberErrorsAndMissingMembers)
     EXPECT_EQ(Run("ReadCheck"), "False\n");
 }
 
-// A store into a member a form or control has not is refused with the
-// member's name, never dropped; the members they have take their stores.
-TEST_F(UserFormTest, StoresIntoMembersAControlHasNotAreRefused)
+// A store into a member a form or control has not is ignored, as the
+// object model has it; the members they have take their stores.
+TEST_F(UserFormTest, StoresIntoMembersAControlHasNotAreIgnored)
 {
     LoadForm("", "Sub Main()\n"
                  "  On Error Resume Next\n"
@@ -199,12 +199,12 @@ TEST_F(UserFormTest, StoresIntoMembersAControlHasNotAreRefused)
                  "  UserForm1.Width = 200\n"
                  "  Out.Log Err.Number, UserForm1.TextBox1.Value, UserForm1.OK.Caption, UserForm1.Width\n"
                  "End Sub\n");
-    EXPECT_EQ(Run("Main"), "95 Member 'VALEU' not found.\n95 Member 'NOPE' not found.\n0 5 Go 200\n");
+    EXPECT_EQ(Run("Main"), "0 \n0 \n0 5 Go 200\n");
 }
 
 // A store into a control through the form's name, without a member of the
 // control, writes the control's default member (its text), on the flat
-// form and the tree; a control without one refuses it.
+// form and the tree; a control without one takes nothing.
 TEST_F(UserFormTest, StoresIntoAControlByItsNameWriteItsDefaultMember)
 {
     LoadForm("", "Sub Main()\n"
@@ -221,7 +221,7 @@ TEST_F(UserFormTest, StoresIntoAControlByItsNameWriteItsDefaultMember)
                  "  UserForm1.TextBox1 = \"def\"\n"
                  "  Out.Log UserForm1.TextBox1.Text\n"
                  "End Sub\n");
-    EXPECT_EQ(Run("Main"), "abc\n[]\n95 Member 'OK' not found. OK\n");
+    EXPECT_EQ(Run("Main"), "abc\n[]\n0  OK\n");
     EXPECT_EQ(Run("MainT"), "def\n");
 }
 
