@@ -73,12 +73,35 @@ bool RefusedMember(const _st_variant& objectValue, const std::u16string& member,
     return false;
 }
 
-// The one place every store into an object's property passes: a name the
-// object does not take is an error, not a store that did nothing.
+namespace {
+
+// A member that reads as an object (a form's control by its name) takes
+// the store into that object's default member, as a variable holding the
+// object does: Me.TextBox1 = "" writes the text box. A store into a name
+// the object does not know is ignored, as the object model has it: books
+// set members this program has not (a status bar text) and go on.
+[[gnu::noinline]] void WriteRefusedProperty(CVbObject& object, const std::u16string& member,
+                                            const _st_variant& value, const CNode& node)
+{
+    _st_variant held;
+    if (object.GetProperty(member, held)) {
+        CVbObject* inner = VbObjectOf(held);
+        if (inner && inner != &object && !inner->DefaultMember().empty()) {
+            const std::u16string name = inner->DefaultMember();
+            if (!RefusedMember(held, name, true, node) && !inner->SetProperty(name, value))
+                Raise(u"Member '" + name + u"' not found.", &node);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+// The one place every store into an object's property passes.
 void WriteProperty(CVbObject& object, const std::u16string& member, const _st_variant& value, const CNode& node)
 {
     if (!object.SetProperty(member, value))
-        Raise(u"Member '" + member + u"' not found.", &node);
+        WriteRefusedProperty(object, member, value, node);
 }
 
 void SetMember(const _st_variant& objectValue, CVbObject& object, const std::u16string& member,

@@ -252,9 +252,9 @@ bool CVbaClass::Store(const std::u16string& name, unsigned kinds, const CArgumen
                       const _st_variant& value)
 {
     const Nodes::CFunction* store = m_module ? FindProcedureInModule(name, *m_module, kinds) : nullptr;
-    // A name the class has nothing of is not its member; a property it
-    // only reads is refused as a store it cannot take.
-    if (!store && !indexes.Count() && (!m_module || !FindProcedureInModule(name, *m_module, KindPropertyGet)))
+    // A name the class has no store for (nothing of it, or a property it
+    // only reads) takes nothing.
+    if (!store && !indexes.Count())
         return false;
     if (!store || !PropertyStoreTakes(*store, indexes.Count())) {
         CEngine::Instance().RaiseError(u"Wrong number of arguments or invalid property assignment", nullptr, 450);

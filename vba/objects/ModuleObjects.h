@@ -76,7 +76,11 @@ public:
     }
     // Module variables are not properties: a store into one through the
     // module's name is refused as a read of it is, never dropped unseen.
-    bool SetProperty(const std::u16string&, const _st_variant&) override { return false; }
+    bool SetProperty(const std::u16string& name, const _st_variant&) override
+    {
+        CEngine::Instance().RaiseError(u"Member '" + name + u"' not found.", nullptr, 95);
+        return true;
+    }
 };
 
 using CCodeModule = CModule<Spreadsheet::Vba::CodeModule>;

@@ -1446,42 +1446,51 @@ TEST_F(VbaClassInstance, QualifiedStoresSetNewBlocksAndArgumentErrors)
     }
 }
 
-// A store into a member an object does not have is refused with the
-// member's name, as a read of it is, never dropped: on a sheet, a book, the
-// application, a range, a Collection and a class instance (where a property
-// it only reads is refused as an invalid property assignment). The members
-// each has still take their stores.
-TEST_F(VbaClassInstance, StoresIntoMembersAnObjectHasNotAreRefused)
+// A store into a member an object does not have is ignored, as the object
+// model has it (books set members this program has not, a status bar text,
+// and go on): on a sheet, a book, the application, a range, a Collection and
+// a class instance (a property it only reads included). The members each
+// has still take their stores.
+TEST_F(VbaClassInstance, StoresIntoMembersAnObjectHasNotAreIgnored)
 {
     const class_test_detail::TypedMemberRow cases[] = {
         {false, "On Error Resume Next: Sheet1.NoSuch = 1: a = Err.Number & Err.Description: Err.Clear: "
                 "ActiveWorkbook.Misspelt = 2: a = a & \"|\" & Err.Description: Err.Clear: Application.Nope = 3: "
                 "a = a & \"|\" & Err.Description: Err.Clear: Sheet1.Range(\"A1\").Valu = 4: "
                 "@ = a & \"|\" & Err.Description & IsEmpty(Sheet1.Range(\"A1\").Value)",
-         "95Member 'NOSUCH' not found.|Member 'MISSPELT' not found.|Member 'NOPE' not found.|Member 'VALU' not "
-         "found.True 95Member 'NOSUCH' not found.|Member 'MISSPELT' not found.|Member 'NOPE' not found.|Member "
-         "'VALU' not found.True"},
+         "0|||True 0|||True"},
         {false, "On Error Resume Next: o.Missing = 5: a = Err.Number & Err.Description: Err.Clear: o.Kind = 1: "
                 "a = a & \"|\" & Err.Number: Err.Clear: o.Twice = 2: a = a & \"|\" & Err.Number & o.Kind: Err.Clear: "
                 "Dim c As New Collection: c.Count = 3: @ = a & \"|\" & Err.Number & c.Count",
-         "95Member 'MISSING' not found.|450|95c|950 95Member 'MISSING' not found.|450|95c|950"},
-        {false, "Sheet1.NoSuch = 1: @ = 1", "! 95 Member 'NOSUCH' not found."},
+         "0|0|0c|00 0|0|0c|00"},
+        {false, "Sheet1.NoSuch = 1: @ = 1", "1 1"},
         // An object given to a function's result without Set: the value of
         // its default member where it has one that reads (a Range's Value),
         // else the object itself, as into any Variant; alike on the flat
         // form and the tree. Given so to a variable that already holds an
         // object, it is a store into that object's default member, which a
-        // Collection (Item takes an index) refuses.
+        // Collection (Item takes an index) does not take.
         {false, "Sheet1.Range(\"A1\").Value = 4: @ = TypeName(MadeC()) & TypeName(MadeCT()) & TypeName(MadeR()) & "
                 "MadeRT() & TypeName(MadeS()) & TypeName(MadeST())",
          "ObjectObjectNumber4WorksheetWorksheet ObjectObjectNumber4WorksheetWorksheet"},
         {false, "On Error Resume Next: Set x = New Collection: x = MadeC(): @ = Err.Number & Err.Description & x.Count",
-         "95Member 'Item' not found.0 95Member 'Item' not found.0"},
+         "00 00"},
         {false, "Sheet1.Range(\"A1\").Value = 4: Sheet1.Visible = True: Sheet1.Name = \"Sheet1\": "
                 "ActiveWorkbook.Saved = True: Application.DisplayAlerts = True: o.N = 3: a = o.N: Set o.Held = Sheet1: "
                 "Set o.Held = Nothing: "
                 "@ = Sheet1.Range(\"A1\").Value & a & ActiveWorkbook.Saved",
          "4Number3True 4Number3True"},
+        // Every member these objects write still takes its store: a range's
+        // values, formula, row hiding and fill, a page setup, a sheet's
+        // scroll area and selection, a defined name.
+        {false, "Set r = Sheet1.Range(\"B2\"): r.Value2 = 1: r.Text = 2: r.Formula = \"=1+2\": "
+                "Sheet1.Range(\"C3\").Value = 5: Sheet1.Rows(9).Hidden = True: r.Interior.Color = 255: "
+                "r.Interior.ColorIndex = 3: Sheet1.PageSetup.Zoom = 80: Sheet1.PageSetup.FitToPage = False: "
+                "Sheet1.PageSetup.PrintArea = \"A1:B2\": Sheet1.ScrollArea = \"A1:C3\": Sheet1.EnableSelection = 0: "
+                "k = Sheet1.Range(\"Z1\").Value + 1: Sheet1.Range(\"Z1\").Value = k: ActiveWorkbook.Names.Add \"nm\" & k, \"=1\": "
+                "ActiveWorkbook.Names(\"nm\" & k).Value = \"=2\": ActiveWorkbook.Names(\"nm\" & k).Visible = True: "
+                "@ = r.Value & Sheet1.PageSetup.Zoom & Sheet1.ScrollArea",
+         "380A1:C3 380A1:C3"},
     };
     for (const auto& row : cases) {
         LoadXml(class_test_detail::BindingBook(class_test_detail::CheckFunctions(row.body, "o")));

@@ -184,9 +184,9 @@ TEST_F(UserFormTest, MemberErrorsAndMissingMembers)
     EXPECT_EQ(Run("ReadCheck"), "False\n");
 }
 
-// A store into a member a form or control has not is refused with the
-// member's name, never dropped; the members they have take their stores.
-TEST_F(UserFormTest, StoresIntoMembersAControlHasNotAreRefused)
+// A store into a member a form or control has not is ignored, as the
+// object model has it; the members they have take their stores.
+TEST_F(UserFormTest, StoresIntoMembersAControlHasNotAreIgnored)
 {
     LoadForm("", "Sub Main()\n"
                  "  On Error Resume Next\n"
@@ -199,7 +199,30 @@ TEST_F(UserFormTest, StoresIntoMembersAControlHasNotAreRefused)
                  "  UserForm1.Width = 200\n"
                  "  Out.Log Err.Number, UserForm1.TextBox1.Value, UserForm1.OK.Caption, UserForm1.Width\n"
                  "End Sub\n");
-    EXPECT_EQ(Run("Main"), "95 Member 'VALEU' not found.\n95 Member 'NOPE' not found.\n0 5 Go 200\n");
+    EXPECT_EQ(Run("Main"), "0 \n0 \n0 5 Go 200\n");
+}
+
+// A store into a control through the form's name, without a member of the
+// control, writes the control's default member (its text), on the flat
+// form and the tree; a control without one takes nothing.
+TEST_F(UserFormTest, StoresIntoAControlByItsNameWriteItsDefaultMember)
+{
+    LoadForm("", "Sub Main()\n"
+                 "  UserForm1.TextBox1 = \"abc\"\n"
+                 "  Out.Log UserForm1.TextBox1.Text\n"
+                 "  With UserForm1: .TextBox1 = \"\": End With\n"
+                 "  Out.Log \"[\" & UserForm1.TextBox1.Text & \"]\"\n"
+                 "  On Error Resume Next\n"
+                 "  UserForm1.OK = \"x\"\n"
+                 "  Out.Log Err.Number, Err.Description, UserForm1.OK.Caption\n"
+                 "End Sub\n"
+                 "Sub MainT()\n"
+                 "T:\n"
+                 "  UserForm1.TextBox1 = \"def\"\n"
+                 "  Out.Log UserForm1.TextBox1.Text\n"
+                 "End Sub\n");
+    EXPECT_EQ(Run("Main"), "abc\n[]\n0  OK\n");
+    EXPECT_EQ(Run("MainT"), "def\n");
 }
 
 TEST_F(UserFormTest, ClicksAndChangesRunTheFormsProcedures)
