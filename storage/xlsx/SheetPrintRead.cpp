@@ -112,15 +112,32 @@ int32_t Load::PrintScale(const CElement& pageSetup)
     return scale && *scale >= 10 && *scale <= 400 ? static_cast<int32_t>(*scale) : 100;
 }
 
+int32_t Load::PrintOrientation(const CElement& pageSetup)
+{
+    return pageSetup && pageSetup.AttributeOr(NoNs, "orientation") == "landscape" ? 1 : 0;
+}
+
+int32_t Load::PaperCode(const CElement& pageSetup)
+{
+    const auto paper = pageSetup ? Xml::ToInteger(pageSetup.AttributeOr(NoNs, "paperSize", "1")) : std::nullopt;
+    return paper && *paper >= 0 && *paper <= 0xFFFF ? static_cast<int32_t>(*paper) : 1;
+}
+
+bool Load::FitsToPage(const CElement& root)
+{
+    const CElement properties = root.Child(MainNs, "sheetPr");
+    const CElement fit = properties ? properties.Child(MainNs, "pageSetUpPr") : CElement();
+    return fit && Xml::ToBool(fit.AttributeOr(NoNs, "fitToPage"), false);
+}
+
 void Load::ReadPageSetup(const CElement& root, Spreadsheet::Sheet& sheet)
 {
     if (const CElement properties = root.Child(MainNs, "sheetPr")) {
         Spreadsheet::Color tab;
         if (const CElement color = properties.Child(MainNs, "tabColor"); color && Impl::ReadColor(color, MainNs, tab))
             sheet.SetTabColor(tab);
-        if (const CElement fit = properties.Child(MainNs, "pageSetUpPr"))
-            sheet.GetPageSetup().SetFitToPage(Xml::ToBool(fit.AttributeOr(NoNs, "fitToPage"), false));
     }
+    sheet.GetPageSetup().SetFitToPage(FitsToPage(root));
     Spreadsheet::Print::PageSettings settings = sheet.GetPageSettings();
     if (const CElement margins = root.Child(MainNs, "pageMargins")) {
         settings.margins.left = XlsxMargin(margins, "left");
@@ -131,17 +148,12 @@ void Load::ReadPageSetup(const CElement& root, Spreadsheet::Sheet& sheet)
         settings.margins.footer = XlsxMargin(margins, "footer");
     }
     if (const CElement setup = root.Child(MainNs, "pageSetup")) {
-        const std::string orientation = setup.AttributeOr(NoNs, "orientation");
-        if (orientation == "portrait")
-            settings.orientation = 0;
-        else if (orientation == "landscape")
-            settings.orientation = 1;
+        settings.orientation = PrintOrientation(setup);
         Spreadsheet::PageSetup& page = sheet.GetPageSetup();
         page.SetFitToPagesTall(XlsxPages(setup, "fitToHeight"));
         page.SetFitToPagesWide(XlsxPages(setup, "fitToWidth"));
         page.SetScale(PrintScale(setup));
-        const auto paper = Xml::ToInteger(setup.AttributeOr(NoNs, "paperSize", "1"));
-        settings.format = paper && *paper >= 0 && *paper <= 0xFFFF ? static_cast<int32_t>(*paper) : 1;
+        settings.format = PaperCode(setup);
         settings.customWidth = 0;
         settings.customHeight = 0;
         page.SetOrder(setup.AttributeOr(NoNs, "pageOrder") == "overThenDown" ? Spreadsheet::PageSetup::OverThenDown

@@ -54,6 +54,12 @@ void ReadPageSetup(const Xml::CElement& root, Spreadsheet::Sheet& sheet);
 // The print scale in percent a pageSetup element gives (a null element:
 // none), as the load reads it: 100 when missing or outside 10..400.
 int32_t PrintScale(const Xml::CElement& pageSetup);
+// As the load reads them: 1 (landscape) only where the pageSetup says so;
+// the paper code, 1 when missing or outside 0..65535; whether sheetPr's
+// pageSetUpPr fits the pages, false when missing.
+int32_t PrintOrientation(const Xml::CElement& pageSetup);
+int32_t PaperCode(const Xml::CElement& pageSetup);
+bool FitsToPage(const Xml::CElement& root);
 // The code name sheetPr gives; empty when none.
 std::u16string SheetCodeName(const Xml::CElement& root);
 // Each text is spent from the load's budget before it is made.

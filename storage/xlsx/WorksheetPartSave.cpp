@@ -512,15 +512,33 @@ int32_t XlsxPrintScale(Spreadsheet::Datasheet& sheet)
     return std::clamp(sheet.GetPageSetup().Scale(), int32_t{10}, int32_t{400});
 }
 
-// Whether the source's pageSetup reads back as another print scale than
-// the book's (one a macro set, say); an equal one leaves the element as the
-// source wrote it.
-bool XlsxPrintScaleChanged(const CElement& worksheet, Spreadsheet::Datasheet& sheet)
+// The members of the page setup a user or a macro can change whose book
+// value differs from what the source's elements read back as (a scale a
+// macro set, say); an equal one leaves the element as the source wrote it.
+struct XlsxPageSetupChanges {
+    bool scale = false;
+    bool orientation = false;
+    bool paper = false;
+    bool fitToPage = false;
+
+    bool InPageSetup() const { return scale || orientation || paper; }
+};
+
+XlsxPageSetupChanges XlsxChangedPageSetup(const CElement& worksheet, Spreadsheet::Datasheet& sheet)
 {
-    return Load::PrintScale(worksheet.Child(MainNs, "pageSetup")) != XlsxPrintScale(sheet);
+    const CElement setup = worksheet.Child(MainNs, "pageSetup");
+    const Spreadsheet::Print::PageSettings& settings = sheet.GetPageSettings();
+    XlsxPageSetupChanges changes;
+    changes.scale = Load::PrintScale(setup) != XlsxPrintScale(sheet);
+    changes.orientation = Load::PrintOrientation(setup) != (settings.orientation == 1 ? 1 : 0);
+    // A code a file cannot hold stays as the source had it.
+    changes.paper = settings.format >= 0 && settings.format <= 0xFFFF && Load::PaperCode(setup) != settings.format;
+    changes.fitToPage = Load::FitsToPage(worksheet) != sheet.GetPageSetup().FitToPage();
+    return changes;
 }
 
-void XlsxWritePrintScale(const CElement& worksheet, NodePtr worksheetNode, Spreadsheet::Datasheet& sheet)
+void XlsxWritePageSetup(const CElement& worksheet, NodePtr worksheetNode, Spreadsheet::Datasheet& sheet,
+                        const XlsxPageSetupChanges& changes)
 {
     NodePtr setup = Xml::NodeOf(worksheet.Child(MainNs, "pageSetup"));
     if (!setup) {
@@ -538,8 +556,33 @@ void XlsxWritePrintScale(const CElement& worksheet, NodePtr worksheetNode, Sprea
         const std::string name = XlsxChildName(worksheet, "pageSetup");
         setup = before ? worksheetNode->InsertChild(name, Xml::NodeOf(before)) : worksheetNode->AppendChild(name);
     }
-    setup->SetAttributeText("scale", Xml::Wide(std::to_string(XlsxPrintScale(sheet))));
+    const Spreadsheet::Print::PageSettings& settings = sheet.GetPageSettings();
+    if (changes.paper)
+        setup->SetAttributeText("paperSize", Xml::Wide(std::to_string(settings.format)));
+    if (changes.scale)
+        setup->SetAttributeText("scale", Xml::Wide(std::to_string(XlsxPrintScale(sheet))));
+    if (changes.orientation)
+        setup->SetAttributeText("orientation", settings.orientation == 1 ? u"landscape" : u"portrait");
     setup->Commit();
+}
+
+// The fit flag lives in sheetPr, the worksheet's first element, as its
+// pageSetUpPr, the last of sheetPr's elements.
+void XlsxWriteFitToPage(const CElement& worksheet, NodePtr worksheetNode, Spreadsheet::Datasheet& sheet)
+{
+    const CElement properties = worksheet.Child(MainNs, "sheetPr");
+    NodePtr propertiesNode = Xml::NodeOf(properties);
+    if (!propertiesNode) {
+        const std::vector<CElement> children = worksheet.Children();
+        const std::string name = XlsxChildName(worksheet, "sheetPr");
+        propertiesNode = children.empty() ? worksheetNode->AppendChild(name)
+                                          : worksheetNode->InsertChild(name, Xml::NodeOf(children.front()));
+    }
+    const CElement fit = properties ? properties.Child(MainNs, "pageSetUpPr") : CElement();
+    NodePtr fitNode = fit ? Xml::NodeOf(fit) : propertiesNode->AppendChild(XlsxChildName(worksheet, "pageSetUpPr"));
+    fitNode->SetAttributeText("fitToPage", sheet.GetPageSetup().FitToPage() ? u"1" : u"0");
+    fitNode->Commit();
+    propertiesNode->Commit();
 }
 
 } // namespace
@@ -695,19 +738,24 @@ void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedString
     Xml::CPart emptied(part.Document());
     worksheet = emptied.Root(MainNs, "worksheet");
     XlsxWriteColumns(worksheet, Xml::NodeOf(worksheet), sheet);
-    bool scaleChanged = false;
+    XlsxPageSetupChanges pageChanges;
     {
         // The columns moved entries: the format is found afresh.
         Xml::CPart columned(part.Document());
         const CElement fresh = columned.Root(MainNs, "worksheet");
-        scaleChanged = XlsxPrintScaleChanged(fresh, sheet);
+        pageChanges = XlsxChangedPageSetup(fresh, sheet);
         XlsxWriteRowsHiddenByDefault(fresh, Xml::NodeOf(fresh), sheet);
     }
-    if (scaleChanged) {
+    if (pageChanges.InPageSetup()) {
         // So may the format have: the page setup is found afresh.
         Xml::CPart formatted(part.Document());
         const CElement fresh = formatted.Root(MainNs, "worksheet");
-        XlsxWritePrintScale(fresh, Xml::NodeOf(fresh), sheet);
+        XlsxWritePageSetup(fresh, Xml::NodeOf(fresh), sheet, pageChanges);
+    }
+    if (pageChanges.fitToPage) {
+        Xml::CPart paged(part.Document());
+        const CElement fresh = paged.Root(MainNs, "worksheet");
+        XlsxWriteFitToPage(fresh, Xml::NodeOf(fresh), sheet);
     }
     const std::string& text = part.Document()->Text();
 

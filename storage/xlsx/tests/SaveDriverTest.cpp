@@ -419,6 +419,60 @@ TEST_F(XlsxSave, PrintScaleIsWrittenIntoTheSourcesPageSetupShape)
     }
 }
 
+// The fit flag a user or a macro changed lands in sheetPr's pageSetUpPr in
+// whatever shape the source has: no sheetPr (a new one first, in the
+// source's prefix), a sheetPr without pageSetUpPr (one after its other
+// elements) or with one (its attribute changed, its others kept).
+TEST_F(XlsxSave, TheFitFlagIsWrittenIntoTheSourcesSheetProperties)
+{
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const struct {
+        const char* what;
+        std::string sheet;
+        bool fit;
+        std::vector<std::string> inOrder;
+    } cases[] = {
+        {"a prefixed sheet without properties",
+         "<x:worksheet xmlns:x=\"" + main + "\"><x:dimension ref=\"A1\"/><x:sheetData/></x:worksheet>", true,
+         {"<x:sheetPr><x:pageSetUpPr fitToPage=\"1\"", "</x:sheetPr><x:dimension"}},
+        {"properties without the element",
+         "<worksheet xmlns=\"" + main + "\"><sheetPr codeName=\"Ledger\"><tabColor rgb=\"FF00FF00\"/>"
+         "<outlinePr summaryBelow=\"0\"/></sheetPr><sheetData/></worksheet>", true,
+         {"<sheetPr codeName=\"Ledger\">", "<outlinePr summaryBelow=\"0\"/><pageSetUpPr fitToPage=\"1\"",
+          "</sheetPr><sheetData"}},
+        {"an element fitting the pages",
+         "<worksheet xmlns=\"" + main + "\"><sheetPr><pageSetUpPr autoPageBreaks=\"0\" fitToPage=\"1\"/></sheetPr>"
+         "<sheetData/></worksheet>", false,
+         {"<sheetPr><pageSetUpPr autoPageBreaks=\"0\" fitToPage=\"0\"", "</sheetPr><sheetData"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Entries entries = OneSheetBook("<sheetData/>");
+        for (auto& entry : entries)
+            if (entry.first == "xl/worksheets/sheet1.xml")
+                entry.second = c.sheet;
+        auto book = LoadEntries(entries);
+        ASSERT_TRUE(book);
+        Spreadsheet::Sheet* sheet = book->GetSheets().Item(uint32_t{0});
+        ASSERT_NE(sheet->GetPageSetup().FitToPage(), c.fit);
+        sheet->GetPageSetup().SetFitToPage(c.fit);
+        const std::u16string target = PathOf("fitted.xlsx");
+        ASSERT_EQ(Save(*book, target), u"");
+        const std::string saved = ReadPackageEntries(ReadFile(target)).at("xl/worksheets/sheet1.xml");
+        size_t at = 0;
+        for (const std::string& piece : c.inOrder) {
+            const size_t found = saved.find(piece, at);
+            ASSERT_NE(found, std::string::npos) << piece << " in " << saved;
+            at = found + piece.size();
+        }
+        // Nothing else of the page setup changed: none is written.
+        EXPECT_EQ(saved.find("pageSetup "), std::string::npos) << saved;
+        auto reopened = LoadFile(target);
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(reopened->GetSheets().Item(uint32_t{0})->GetPageSetup().FitToPage(), c.fit);
+    }
+}
+
 // What the load opened, the save can save: a worksheet part larger than
 // the package's limit for a part read whole is read by the load a piece at
 // a time, and so is it by the save, which writes every cell back.

@@ -1425,6 +1425,106 @@ TEST_F(XlsxPartPeers, PrintScalesLoadAndTheBooksScalesSurviveOurSave)
     EXPECT_EQ(fitted.FitToPagesTall(), 2);
 }
 
+namespace {
+
+// A landscape A4 sheet fitted two pages wide and three tall, one of
+// openpyxl's defaults (no page setup, an empty pageSetUpPr), and a
+// landscape A4 sheet at 80 percent no one changes.
+const char* const kXlsxWritePageSetups = R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Wide'
+ws['A1'] = 1
+ws.page_setup.orientation = 'landscape'
+ws.page_setup.paperSize = 9
+ws.sheet_properties.pageSetUpPr.fitToPage = True
+ws.page_setup.fitToWidth = 2
+ws.page_setup.fitToHeight = 3
+wb.create_sheet('Plain')['A1'] = 2
+kept = wb.create_sheet('Kept')
+kept['A1'] = 3
+kept.page_setup.orientation = 'landscape'
+kept.page_setup.paperSize = 9
+kept.page_setup.scale = 80
+wb.save(sys.argv[1])
+)";
+
+// Each sheet's page setup as openpyxl reads it, then its sheetPr and
+// pageSetup elements as the part has them.
+const char* const kXlsxDescribePageSetups = R"(
+import re, sys, zipfile, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+with zipfile.ZipFile(sys.argv[1]) as package:
+    for index, ws in enumerate(wb.worksheets):
+        fit = ws.sheet_properties.pageSetUpPr
+        setup = ws.page_setup
+        print(ws.title, setup.orientation, setup.paperSize, setup.scale, bool(fit and fit.fitToPage),
+              setup.fitToWidth, setup.fitToHeight)
+        part = package.read('xl/worksheets/sheet%d.xml' % (index + 1)).decode()
+        print(' ', ' '.join(re.findall(r'<sheetPr.*?</sheetPr>|<pageSetup .*?/>', part)))
+)";
+
+} // namespace
+
+// The orientation and paper the print preview's bar sets (into the sheet's
+// page settings), the fit flag and scale VBA's PageSetup sets are what the
+// save writes, as openpyxl and our load read them back; a sheet left alone
+// keeps its elements' text.
+TEST_F(XlsxPartPeers, PageSetupsTheBookChangedSurviveOurSave)
+{
+    if (!XlsxPeerHasModule("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/page-setups.xlsx";
+    ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWritePageSetups, source));
+    const auto before = XlsxPeerPython(folder, kXlsxDescribePageSetups, source);
+    ASSERT_TRUE(before);
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    const auto line = [](Spreadsheet::Sheet& sheet) {
+        const Spreadsheet::PageSetup& page = sheet.GetPageSetup();
+        const Spreadsheet::Print::PageSettings& settings = sheet.GetPageSettings();
+        return Utils::ToUtf8(sheet.Name()) + " " + std::to_string(settings.orientation) + " " +
+               std::to_string(settings.format) + " " + std::to_string(page.Scale()) + " " +
+               std::to_string(page.FitToPage()) + " " + std::to_string(page.FitToPagesWide()) + " " +
+               std::to_string(page.FitToPagesTall()) + "\n";
+    };
+    const auto lines = [&line](Spreadsheet::Book& of) {
+        std::string text;
+        for (uint32_t i = 0; i < of.GetSheets().Count(); ++i)
+            text += line(*of.GetSheets().Item(i));
+        return text;
+    };
+    ASSERT_EQ(lines(*book), "Wide 1 9 100 1 2 3\nPlain 0 1 100 0 -1 -1\nKept 1 9 80 0 -1 -1\n");
+
+    const auto change = [](Spreadsheet::Sheet& sheet, int32_t orientation, int32_t paper, bool fit) {
+        Spreadsheet::Print::PageSettings settings = sheet.GetPageSettings();
+        settings.orientation = orientation;
+        settings.format = paper;
+        sheet.SetPageSettings(settings);
+        sheet.GetPageSetup().SetFitToPage(fit);
+    };
+    change(*book->GetSheets().Item(uint32_t{0}), 0, 5, false);
+    change(*book->GetSheets().Item(uint32_t{1}), 1, 8, true);
+    book->GetSheets().Item(uint32_t{1})->GetPageSetup().SetScale(70);
+    const std::string target = folder + "/page-setups-saved.xlsx";
+    ASSERT_EQ(Save(*book, Utils::DecodeUtf8(target)), u"");
+    const auto after = XlsxPeerPython(folder, kXlsxDescribePageSetups, target);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after,
+              "Wide portrait 5 None False 2 3\n"
+              "  <sheetPr><outlinePr summaryBelow=\"1\" summaryRight=\"1\"/><pageSetUpPr fitToPage=\"0\" /></sheetPr> "
+              "<pageSetup orientation=\"portrait\" paperSize=\"5\" fitToHeight=\"3\" fitToWidth=\"2\" />\n"
+              "Plain landscape 8 70 True None None\n"
+              "  <sheetPr><outlinePr summaryBelow=\"1\" summaryRight=\"1\"/><pageSetUpPr fitToPage=\"1\" /></sheetPr> "
+              "<pageSetup paperSize=\"8\" scale=\"70\" orientation=\"landscape\" />\n" +
+                  before->substr(before->find("Kept")));
+
+    auto reopened = LoadFile(Utils::DecodeUtf8(target));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    EXPECT_EQ(lines(*reopened), "Wide 0 5 100 0 2 3\nPlain 1 8 70 1 -1 -1\nKept 1 9 80 0 -1 -1\n");
+}
+
 // A name that reads a name defined after it in the file: gnumeric's
 // recalculation of the same book is the judge of the values.
 TEST_F(XlsxPeers, NamesReadingLaterNamesCalculateAsSsconvertDoes)
