@@ -3,6 +3,7 @@
 #include "storage/xls/BiffString.h"
 #include "storage/xls/BookRecords.h"
 #include "storage/xls/FormulaText.h"
+#include "storage/xls/SheetPageRecords.h"
 #include "storage/xls/SstRecords.h"
 #include "storage/xls/WorksheetGrammar.h"
 #include "storage/xls/WorksheetRecords.h"
@@ -304,7 +305,6 @@ std::uint32_t FindDimensions(const CSubstream& substream)
 // for printing.
 constexpr std::uint16_t HorizontalPageBreaksId = 0x001B;
 constexpr std::uint16_t VerticalPageBreaksId = 0x001A;
-constexpr std::uint16_t SetupId = 0x00A1;
 
 // The first field of each 6-byte break after the count: the first row
 // (column) of a new page. The count is bounded by the body.
@@ -324,7 +324,7 @@ std::vector<std::int32_t> BreakStarts(const Records::CUnknown& record, std::int3
     return starts;
 }
 
-// Manual page breaks and the page order of the sheet's own settings, which
+// Manual page breaks and the page setup of the sheet's own settings, which
 // writers put before or just after Dimensions; custom views repeat them
 // after the sheet's window.
 void ApplyPageSetup(Spreadsheet::Datasheet& datasheet, const CSubstream& substream)
@@ -347,11 +347,8 @@ void ApplyPageSetup(Spreadsheet::Datasheet& datasheet, const CSubstream& substre
             setup.SetRowBreaks(BreakStarts(*record, LastBiffRow));
         else if (record->id == VerticalPageBreaksId)
             setup.SetColumnBreaks(BreakStarts(*record, LastBiffColumn));
-        else if (record->id == SetupId && record->body.size() >= 12)
-            // fLeftToRight, bit 0 of the options after five 16-bit fields.
-            setup.SetOrder(record->body[10] & 1 ? Spreadsheet::PageSetup::OverThenDown
-                                                : Spreadsheet::PageSetup::DownThenOver);
     }
+    PageRecords::Apply(datasheet, substream);
 }
 
 } // namespace
