@@ -155,6 +155,28 @@ elif kind == 'read-areas-converted':
         print(ws.title, ws.print_area)
         if ws.print_title_rows or ws.print_title_cols:
             print('titles', ws.title, ws.print_title_rows, ws.print_title_cols)
+elif kind == 'read-setup' and path.endswith('.xls'):
+    # Each sheet's print scale (Setup) and fit flag (WsBool), from the
+    # records themselves: xlrd reads neither.
+    import struct, olefile
+    data = olefile.OleFileIO(path).openstream('Workbook').read()
+    pos, sheet, seen = 0, -1, {}
+    while pos + 4 <= len(data):
+        rid, size = struct.unpack_from('<HH', data, pos)
+        body = data[pos + 4:pos + 4 + size]
+        pos += 4 + size
+        sheet += rid == 0x0809
+        if sheet >= 1 and rid == 0x00A1:
+            seen.setdefault(sheet, {})['scale'] = struct.unpack_from('<H', body, 2)[0]
+        elif sheet >= 1 and rid == 0x0081:
+            seen.setdefault(sheet, {})['fit'] = bool(struct.unpack_from('<H', body)[0] & 0x100)
+    for sheet in sorted(seen):
+        print(sheet, seen[sheet].get('scale'), seen[sheet].get('fit'))
+elif kind == 'read-setup':
+    import openpyxl
+    for index, ws in enumerate(openpyxl.load_workbook(path).worksheets):
+        fit = ws.sheet_properties.pageSetUpPr
+        print(index + 1, ws.page_setup.scale or 100, bool(fit and fit.fitToPage))
 elif kind == 'write-guarded':
     # Sheets protected (with and without a password) and printed at a zoom
     # and page order of their own.
@@ -263,7 +285,7 @@ protected:
     // saves each through its storage to "<stem>-binary.xls" and
     // "<stem>-package.xlsx", whose print areas xlrd and openpyxl read.
     void ExpectAreasSaved(const std::string& lines, const std::vector<std::u16string>& shown, const std::string& stem,
-                          const std::array<const char*, 2>& expected)
+                          const std::array<const char*, 2>& expected, const std::string& reader = "read-areas")
     {
         const std::array<const char*, 2> stems{"binary.xls", "package.xlsx"};
         const std::array<const char16_t*, 2> storages{u".xls", u".xlsx"};
@@ -287,7 +309,7 @@ protected:
             SCOPED_TRACE(stems[i]);
             const std::string saved = folder + "/" + stem + "-" + stems[i];
             ASSERT_TRUE(StorageSave(storages[i], saved, *books[i]));
-            EXPECT_EQ(Read("read-areas", saved), expected[i]);
+            EXPECT_EQ(Read(reader, saved), expected[i]);
         }
     }
     static bool StorageSave(const char16_t* extension, const std::string& path, Spreadsheet::Book& book)
@@ -423,6 +445,22 @@ TEST_F(XlsXlsxSaves, APrintAreaSetByVbaIsSavedWithItsReference)
                      {u"A1:C5,E7:E8", u"B2:D4"}, "areas",
                      {"Data Data 0 5 0 3 Data 6 8 4 5\nMy Data My Data 1 4 1 4\n",
                       "Data ['$A$1:$C$5', '$E$7:$E$8']\nMy Data ['$B$2:$D$4']\n"});
+}
+
+// The print scale and the fit flag VBA's PageSetup sets are saved into
+// both formats, as each file's own records and elements read them; the
+// sheet VBA left alone keeps the file's. Each sheet starts at 100 percent,
+// not fitted.
+TEST_F(XlsXlsxSaves, APageZoomAndFitSetByVbaAreSaved)
+{
+    if (!MakeBooks())
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    if (Read("read-setup", folder + "/book-binary.xls") == "(failed)")
+        BRINDLE_PEER_MISSING("python3-olefile");
+    ExpectAreasSaved("    BOOK.Sheets(1).PageSetup.Zoom = 65\r\n"
+                     "    BOOK.Sheets(2).PageSetup.FitToPage = True\r\n"
+                     "    MsgBox BOOK.Sheets(1).PageSetup.Zoom & \" \" & BOOK.Sheets(2).PageSetup.FitToPage\r\n",
+                     {u"65 True"}, "setup", {"1 65 False\n2 100 True\n", "1 65 False\n2 100 True\n"}, "read-setup");
 }
 
 // Whole rows and columns as print areas and titles, and print areas added
