@@ -301,56 +301,6 @@ std::uint32_t FindDimensions(const CSubstream& substream)
     return CSubstream::None;
 }
 
-// The bodies the loader keeps as they are; the records below are read only
-// for printing.
-constexpr std::uint16_t HorizontalPageBreaksId = 0x001B;
-constexpr std::uint16_t VerticalPageBreaksId = 0x001A;
-
-// The first field of each 6-byte break after the count: the first row
-// (column) of a new page. The count is bounded by the body.
-std::vector<std::int32_t> BreakStarts(const Records::CUnknown& record, std::int32_t last)
-{
-    std::vector<std::int32_t> starts;
-    const std::vector<std::uint8_t>& body = record.body;
-    if (body.size() < 2)
-        return starts;
-    const std::size_t count = std::min<std::size_t>(body[0] | body[1] << 8, (body.size() - 2) / 6);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t* entry = body.data() + 2 + 6 * i;
-        const std::int32_t start = entry[0] | entry[1] << 8;
-        if (start <= last)
-            starts.push_back(start);
-    }
-    return starts;
-}
-
-// Manual page breaks and the page setup of the sheet's own settings, which
-// writers put before or just after Dimensions; custom views repeat them
-// after the sheet's window.
-void ApplyPageSetup(Spreadsheet::Datasheet& datasheet, const CSubstream& substream)
-{
-    Spreadsheet::PageSetup& setup = datasheet.GetPageSetup();
-    const std::uint32_t end = std::min(substream.Find(Window2), substream.Size());
-    // An embedded chart has page settings of its own: its records are not
-    // the sheet's.
-    int depth = 0;
-    for (std::uint32_t i = 0; i < end; ++i) {
-        const std::uint16_t id = substream.Item(i)->id;
-        if (i > 0 && id == Bof)
-            ++depth;
-        else if (id == Eof && depth > 0)
-            --depth;
-        const auto* record = Records::Cast<Records::CUnknown>(substream.Item(i));
-        if (!record || depth > 0)
-            continue;
-        if (record->id == HorizontalPageBreaksId)
-            setup.SetRowBreaks(BreakStarts(*record, LastBiffRow));
-        else if (record->id == VerticalPageBreaksId)
-            setup.SetColumnBreaks(BreakStarts(*record, LastBiffColumn));
-    }
-    PageRecords::Apply(datasheet, substream);
-}
-
 } // namespace
 
 bool CCellTableApplier::Begin(const CSubstream& before)
@@ -502,7 +452,7 @@ void Datasheet(CContext& context, Spreadsheet::Datasheet& datasheet, const CSubs
     NoteOlderCellRecords(context.book, datasheet, substream);
     NoteKeptObjects(context.book, datasheet, substream);
     ApplyMerges(datasheet, substream);
-    ApplyPageSetup(datasheet, substream);
+    PageRecords::Apply(datasheet, substream);
     ApplyWindows(context.book, datasheet, substream);
 }
 

@@ -25,6 +25,10 @@ constexpr std::uint16_t RightMarginId = 0x0027;
 constexpr std::uint16_t TopMarginId = 0x0028;
 constexpr std::uint16_t BottomMarginId = 0x0029;
 constexpr std::uint16_t PlsId = 0x004D;
+constexpr std::uint16_t HorizontalPageBreaksId = 0x001B;
+constexpr std::uint16_t VerticalPageBreaksId = 0x001A;
+constexpr std::int32_t LastBiffColumn = 0xFF;
+constexpr std::int32_t LastBiffRow = 0xFFFF;
 
 // WsBool's fFitToPage.
 constexpr std::uint16_t FitToPageBit = 0x0100;
@@ -69,6 +73,24 @@ void PutInches(std::vector<std::uint8_t>& body, std::size_t at, std::int32_t tho
     std::memcpy(body.data() + at, &inches, sizeof inches);
 }
 
+// The first field of each 6-byte break after the count: the first row
+// (column) of a new page. The count is bounded by the body.
+std::vector<std::int32_t> BreakStarts(const Records::CUnknown& record, std::int32_t last)
+{
+    std::vector<std::int32_t> starts;
+    const std::vector<std::uint8_t>& body = record.body;
+    if (body.size() < 2)
+        return starts;
+    const std::size_t count = std::min<std::size_t>(body[0] | body[1] << 8, (body.size() - 2) / 6);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* entry = body.data() + 2 + 6 * i;
+        const std::int32_t start = entry[0] | entry[1] << 8;
+        if (start <= last)
+            starts.push_back(start);
+    }
+    return starts;
+}
+
 // What a Setup body reads as; a body too short for its options is none.
 struct Setup {
     std::int32_t paper = 1;
@@ -109,8 +131,9 @@ bool ReadFitToPage(const Records::CUnknown* record)
     return record && record->body.size() >= 2 && (U16(record->body, 0) & FitToPageBit);
 }
 
-// The sheet's own records before its window: those of an embedded chart
-// are its own.
+// The sheet's own records before its window, where writers put them
+// (before or just after Dimensions); custom views repeat them after the
+// window, and an embedded chart's are its own.
 template <class Visit>
 void EachOwnRecord(const CSubstream& substream, Visit&& visit)
 {
@@ -254,6 +277,8 @@ void Apply(Spreadsheet::Datasheet& sheet, const CSubstream& substream)
     Spreadsheet::Print::PageSettings settings = sheet.GetPageSettings();
     const Records::CUnknown* setupRecord = nullptr;
     const Records::CUnknown* wsBool = nullptr;
+    const Records::CUnknown* rowBreaks = nullptr;
+    const Records::CUnknown* columnBreaks = nullptr;
     EachOwnRecord(substream, [&](std::uint32_t, Records::CRecord* record) {
         const auto* kept = Records::Cast<Records::CUnknown>(record);
         if (!kept)
@@ -262,6 +287,8 @@ void Apply(Spreadsheet::Datasheet& sheet, const CSubstream& substream)
         switch (kept->id) {
         case SetupId: setupRecord = setupRecord ? setupRecord : kept; break;
         case WsBoolId: wsBool = wsBool ? wsBool : kept; break;
+        case HorizontalPageBreaksId: rowBreaks = kept; break;
+        case VerticalPageBreaksId: columnBreaks = kept; break;
         case LeftMarginId: if (margin) settings.margins.left = Thousandths(kept->body, 0); break;
         case RightMarginId: if (margin) settings.margins.right = Thousandths(kept->body, 0); break;
         case TopMarginId: if (margin) settings.margins.top = Thousandths(kept->body, 0); break;
@@ -271,6 +298,10 @@ void Apply(Spreadsheet::Datasheet& sheet, const CSubstream& substream)
     });
     Spreadsheet::PageSetup& page = sheet.GetPageSetup();
     page.SetFitToPage(ReadFitToPage(wsBool));
+    if (rowBreaks)
+        page.SetRowBreaks(BreakStarts(*rowBreaks, LastBiffRow));
+    if (columnBreaks)
+        page.SetColumnBreaks(BreakStarts(*columnBreaks, LastBiffColumn));
     if (setupRecord && setupRecord->body.size() >= OptionsAt + 2) {
         const Setup setup = ReadSetup(setupRecord);
         page.SetOrder(setup.order);

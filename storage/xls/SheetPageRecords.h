@@ -1,7 +1,7 @@
 #pragma once
-// A worksheet's page setup in its SETUP, WSBOOL and margin records: what the
-// load takes from them, and the save's copies of them carrying what a user
-// or a macro changed since.
+// A worksheet's page setup in its Setup, WsBool, margin and page break
+// records: what the load takes from them, and the save's copies of them
+// carrying what a user or a macro changed since.
 
 #include "storage/xls/Substream.h"
 
@@ -12,7 +12,7 @@ class Datasheet;
 namespace Xls::PageRecords {
 
 // The sheet's own records (not an embedded chart's, not a custom view's)
-// into its page settings and page setup.
+// into its page settings and page setup, its manual breaks included.
 void Apply(Spreadsheet::Datasheet& sheet, const CSubstream& substream);
 
 // The records before the cell table, with Setup and WsBool replaced by
