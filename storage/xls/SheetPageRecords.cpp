@@ -195,6 +195,12 @@ Records::Ptr SetupCopy(const Records::CUnknown* source, const Spreadsheet::Datas
     std::vector<std::uint8_t>& body = copy->body;
     if (source) {
         body = source->body;
+        // A body cut short of its margins gets the ones the load kept.
+        if (body.size() < FooterMarginAt + 8) {
+            body.resize(SetupSize, 0);
+            PutInches(body, HeaderMarginAt, settings.margins.header);
+            PutInches(body, FooterMarginAt, settings.margins.footer);
+        }
         body.resize(std::max(body.size(), SetupSize), 0);
     } else {
         body.assign(SetupSize, 0);

@@ -212,6 +212,17 @@ TEST_F(XlsPageRecords, TheSaveWritesWhatTheBookChangedIntoTheSheetsRecords)
     EXPECT_EQ(read.GetPageSettings().format, 9);
     EXPECT_TRUE(read.GetPageSetup().FitToPage());
     EXPECT_EQ(read.GetPageSettings().margins.left, 250);
+
+    // A Setup cut short of its margin fields: the copy the save writes
+    // gives the header and footer margins the load kept, not zeros.
+    auto cut = LoadSheet(Record(SetupId, Words({9, 65, 1, 1, 1, 0x0002})));
+    FirstSheet(*cut).GetPageSetup().SetScale(50);
+    SaveAndRead(*cut, "cut.xls");
+    auto cutAgain = NewBook();
+    Xls::CStorage().Load(Utils::DecodeUtf8(folder + "/cut.xls"), *cutAgain);
+    const Spreadsheet::Print::Margins& kept = FirstSheet(*cutAgain).GetPageSettings().margins;
+    EXPECT_EQ(FirstSheet(*cutAgain).GetPageSetup().Scale(), 50);
+    EXPECT_EQ(std::make_pair(kept.header, kept.footer), std::make_pair(300, 300));
 }
 
 } // namespace
