@@ -18,7 +18,13 @@
 #include "model/MenuControlParent.h"
 #include "model/Storage.h"
 #include "model/vba/VbaError.h"
+#include "model/PrintSources.h"
+#include "model/Sheets.h"
+#include "model/vba/BarControls.h"
 #include "platform/FileDialog.h"
+#include "print/PreviewControl.h"
+#include "print/PrintBar.h"
+#include "print/Printer.h"
 #include "platform/tests/PeerTool.h"
 #include "vba/Engine.h"
 
@@ -156,8 +162,8 @@ elif kind == 'read-areas-converted':
         if ws.print_title_rows or ws.print_title_cols:
             print('titles', ws.title, ws.print_title_rows, ws.print_title_cols)
 elif kind == 'read-setup' and path.endswith('.xls'):
-    # Each sheet's print scale (Setup) and fit flag (WsBool), from the
-    # records themselves: xlrd reads neither.
+    # Each sheet's print scale, orientation and paper (Setup) and fit flag
+    # (WsBool), from the records themselves: xlrd reads neither.
     import struct, olefile
     data = olefile.OleFileIO(path).openstream('Workbook').read()
     pos, sheet, seen = 0, -1, {}
@@ -167,16 +173,22 @@ elif kind == 'read-setup' and path.endswith('.xls'):
         pos += 4 + size
         sheet += rid == 0x0809
         if sheet >= 1 and rid == 0x00A1:
-            seen.setdefault(sheet, {})['scale'] = struct.unpack_from('<H', body, 2)[0]
+            paper, scale, grbit = struct.unpack_from('<HH6xH', body)
+            landscape = not grbit & 0x46  # neither fPortrait, fNoPls nor fNoOrient
+            seen.setdefault(sheet, {}).update(scale=scale, paper=paper if not grbit & 0x4 else 1,
+                                              orientation='landscape' if landscape else 'portrait')
         elif sheet >= 1 and rid == 0x0081:
             seen.setdefault(sheet, {})['fit'] = bool(struct.unpack_from('<H', body)[0] & 0x100)
     for sheet in sorted(seen):
-        print(sheet, seen[sheet].get('scale'), seen[sheet].get('fit'))
+        got = seen[sheet]
+        print(sheet, got.get('scale'), got.get('fit'), got.get('orientation'), got.get('paper'))
 elif kind == 'read-setup':
     import openpyxl
     for index, ws in enumerate(openpyxl.load_workbook(path).worksheets):
         fit = ws.sheet_properties.pageSetUpPr
-        print(index + 1, ws.page_setup.scale or 100, bool(fit and fit.fitToPage))
+        setup = ws.page_setup
+        print(index + 1, setup.scale or 100, bool(fit and fit.fitToPage), setup.orientation or 'portrait',
+              setup.paperSize or 1)
 elif kind == 'write-guarded':
     # Sheets protected (with and without a password) and printed at a zoom
     # and page order of their own.
@@ -460,7 +472,51 @@ TEST_F(XlsXlsxSaves, APageZoomAndFitSetByVbaAreSaved)
     ExpectAreasSaved("    BOOK.Sheets(1).PageSetup.Zoom = 65\r\n"
                      "    BOOK.Sheets(2).PageSetup.FitToPage = True\r\n"
                      "    MsgBox BOOK.Sheets(1).PageSetup.Zoom & \" \" & BOOK.Sheets(2).PageSetup.FitToPage\r\n",
-                     {u"65 True"}, "setup", {"1 65 False\n2 100 True\n", "1 65 False\n2 100 True\n"}, "read-setup");
+                     {u"65 True"}, "setup",
+                     {"1 65 False portrait 9\n2 100 True portrait 9\n", "1 65 False portrait 1\n2 100 True portrait 1\n"},
+                     "read-setup");
+}
+
+// The print preview's bar turns its sheet landscape, puts it on Legal paper
+// and fits it to the page; both saves write the three, and the sheet the
+// bar did not show keeps the file's own (A4 in xlwt's book, none given in
+// openpyxl's, which reads as Letter).
+TEST_F(XlsXlsxSaves, TheOrientationPaperAndFitThePreviewBarSetAreSaved)
+{
+    if (!MakeBooks())
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    if (Read("read-setup", folder + "/book-binary.xls") == "(failed)")
+        BRINDLE_PEER_MISSING("python3-olefile");
+    const std::array<const char*, 2> stems{"binary.xls", "package.xlsx"};
+    const std::array<const char16_t*, 2> storages{u".xls", u".xlsx"};
+    const std::vector<Spreadsheet::Book*> books =
+        StartAndOpen({folder + "/book-binary.xls", folder + "/book-package.xlsx"}, "");
+    ASSERT_EQ(books.size(), stems.size());
+    const std::array<const char*, 2> expected{"1 100 True landscape 5\n2 100 False portrait 9\n",
+                                              "1 100 True landscape 5\n2 100 False portrait 1\n"};
+    for (std::size_t i = 0; i < stems.size(); ++i) {
+        SCOPED_TRACE(stems[i]);
+        auto model = Spreadsheet::MakeShared<Spreadsheet::Vba::Controls::PrintPreview>();
+        auto options = Spreadsheet::MakeShared<Spreadsheet::Print::Options>();
+        model->SetOptions(options.Get());
+        model->SetSize(12000, 14000);
+        auto source = Spreadsheet::MakeShared<Spreadsheet::Print::Source::Sheet>(books[i]->GetSheets().Item(0u));
+        model->SetSource(source.Get());
+        PrintLib::CPreviewControl preview(
+            model.Get(), CstSharedPtr<PrintLib::CPrinter>(new PrintLib::CPrinter(std::vector<PrintLib::CPrinterInfo>{{PrintLib::kPrintToFile}})));
+        preview.OnAttach();
+        PrintLib::PrintBar::CSite bar;
+        bar.SetPreview(&preview);
+        bar.SetBook(books[i]);
+        bar.Command(u"Btn.Landscape");
+        bar.OnSelectionChanged(u"Combo.Paper", 1); // Legal
+        bar.Command(u"Btn.FitToPage");
+        ASSERT_TRUE(bar.Control(u"Btn.FitToPage").pushed);
+        bar.SetPreview(nullptr);
+        const std::string saved = folder + "/bar-" + stems[i];
+        ASSERT_TRUE(StorageSave(storages[i], saved, *books[i]));
+        EXPECT_EQ(Read("read-setup", saved), expected[i]);
+    }
 }
 
 // Whole rows and columns as print areas and titles, and print areas added
