@@ -557,8 +557,13 @@ void XlsxWritePageSetup(const CElement& worksheet, NodePtr worksheetNode, Spread
         setup = before ? worksheetNode->InsertChild(name, Xml::NodeOf(before)) : worksheetNode->AppendChild(name);
     }
     const Spreadsheet::Print::PageSettings& settings = sheet.GetPageSettings();
-    if (changes.paper)
+    if (changes.paper) {
         setup->SetAttributeText("paperSize", Xml::Wide(std::to_string(settings.format)));
+        // A custom size would stand in the code's place for the readers
+        // that take it (ours does not): the chosen paper is the sheet's.
+        setup->RemoveAttribute("paperWidth");
+        setup->RemoveAttribute("paperHeight");
+    }
     if (changes.scale)
         setup->SetAttributeText("scale", Xml::Wide(std::to_string(XlsxPrintScale(sheet))));
     if (changes.orientation)

@@ -419,6 +419,32 @@ TEST_F(XlsxSave, PrintScaleIsWrittenIntoTheSourcesPageSetupShape)
     }
 }
 
+// A paper the print bar chose replaces the source's custom size, which its
+// readers would take in the code's place; a change of scale alone keeps it.
+TEST_F(XlsxSave, AChosenPaperReplacesTheSourcesCustomSize)
+{
+    for (const bool paper : {true, false}) {
+        SCOPED_TRACE(paper ? "paper" : "scale");
+        auto book = LoadEntries(OneSheetBook("<sheetData/><pageSetup paperSize=\"1\" orientation=\"landscape\" "
+                                             "paperHeight=\"200mm\" paperWidth=\"100mm\"/>"));
+        ASSERT_TRUE(book);
+        Spreadsheet::Sheet* sheet = book->GetSheets().Item(uint32_t{0});
+        if (paper) {
+            Spreadsheet::Print::PageSettings settings = sheet->GetPageSettings();
+            settings.format = 5;
+            sheet->SetPageSettings(settings);
+        } else {
+            sheet->GetPageSetup().SetScale(65);
+        }
+        const std::u16string target = PathOf("papered.xlsx");
+        ASSERT_EQ(Save(*book, target), u"");
+        const std::string saved = ReadPackageEntries(ReadFile(target)).at("xl/worksheets/sheet1.xml");
+        EXPECT_NE(saved.find(paper ? "paperSize=\"5\" orientation=\"landscape\"" : "scale=\"65\""), std::string::npos)
+            << saved;
+        EXPECT_EQ(saved.find("paperHeight=\"200mm\" paperWidth=\"100mm\"") == std::string::npos, paper) << saved;
+    }
+}
+
 // The fit flag a user or a macro changed lands in sheetPr's pageSetUpPr in
 // whatever shape the source has: no sheetPr (a new one first, in the
 // source's prefix), a sheetPr without pageSetUpPr (one after its other

@@ -550,6 +550,22 @@ void CNode::SetAttribute(std::string_view name, const _st_variant& value)
 
 void CNode::SetAttributeText(std::string_view name, std::u16string_view text) { SetAttribute(name, _st_variant(text)); }
 
+void CNode::RemoveAttribute(std::string_view name)
+{
+    NodeState& state = Parsed();
+    if (!state.document)
+        return;
+    unsigned index = 0;
+    for (const auto& attribute : state.attributes) {
+        if (attribute->name == name) {
+            state.attributes.RemoveAt(index);
+            state.modified = true;
+            return;
+        }
+        ++index;
+    }
+}
+
 int32_t CNode::AttributeAsInt(std::string_view name, int32_t defaultValue)
 {
     const _st_variant& value = Attribute(name);

@@ -181,6 +181,8 @@ public:
     std::u16string AttributeText(std::string_view name, std::u16string_view defaultText = {});
     void SetAttribute(std::string_view name, const _st_variant& value);
     void SetAttributeText(std::string_view name, std::u16string_view text);
+    // Nothing happens when the element has no such attribute.
+    void RemoveAttribute(std::string_view name);
     // A number truncated toward zero; outside the 32-bit range the smallest
     // integer; any other kind of value gives the default.
     int32_t AttributeAsInt(std::string_view name, int32_t defaultValue);
