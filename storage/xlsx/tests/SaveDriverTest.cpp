@@ -466,6 +466,9 @@ TEST_F(XlsxSave, TheFitFlagIsWrittenIntoTheSourcesSheetProperties)
          "<outlinePr summaryBelow=\"0\"/></sheetPr><sheetData/></worksheet>", true,
          {"<sheetPr codeName=\"Ledger\">", "<outlinePr summaryBelow=\"0\"/><pageSetUpPr fitToPage=\"1\"",
           "</sheetPr><sheetData"}},
+        {"empty properties",
+         "<worksheet xmlns=\"" + main + "\"><sheetPr codeName=\"Ledger\"/><sheetData/></worksheet>", true,
+         {"<sheetPr codeName=\"Ledger\"><pageSetUpPr fitToPage=\"1\"", "</sheetPr><sheetData"}},
         {"an element fitting the pages",
          "<worksheet xmlns=\"" + main + "\"><sheetPr><pageSetUpPr autoPageBreaks=\"0\" fitToPage=\"1\"/></sheetPr>"
          "<sheetData/></worksheet>", false,
