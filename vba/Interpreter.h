@@ -9,9 +9,17 @@
 
 namespace VBE::Interpreter {
 
+// Which of a call's parameters were given a value (an argument, or the
+// Optional default of one left out): bit i for the parameter at position i.
+// One left out with no default stays Empty, as a declared variable starts.
+constexpr std::uint64_t EveryParameterGiven = ~std::uint64_t(0);
+[[gnu::always_inline]] inline bool WasGiven(std::uint64_t given, std::uint32_t position)
+{
+    return position < 64 && ((given >> position) & 1) != 0;
+}
 // Runs a procedure's body in the current context, with labels, On Error
-// jumps, Resume and Exit.
-void RunBody(Nodes::CFunction& procedure);
+// jumps, Resume and Exit; `given` tells its parameters given a value.
+void RunBody(Nodes::CFunction& procedure, std::uint64_t given);
 // A Function As a user-defined Type returns a value of its own: its empty
 // result slot gets a fresh one. Every way a body is run starts with it.
 void StartTypeResult(const Nodes::CFunction& procedure, _st_variant* frame, std::size_t count);
@@ -43,16 +51,18 @@ bool ConvertTypedArgument(const Nodes::CFunction& procedure, _st_variant& slot, 
     }
 }
 [[gnu::always_inline]] inline bool ConvertTypedArguments(const Nodes::CFunction& procedure, _st_variant* frame,
-                                                         std::size_t count)
+                                                         std::size_t count, std::uint64_t given)
 {
     for (const Nodes::CTypedParameter& parameter : procedure.typedParameters) {
         if (parameter.index >= count)
             continue;
         // A variable of the caller passed by reference stays linked as it
-        // is; Empty (left out, or never set) stays Empty as a declared
-        // variable starts.
+        // is. A parameter left out stays Empty as a declared variable
+        // starts; an Empty given (Null, a variable never set) is stored as
+        // into a variable of the type: 0, "" or False.
         _st_variant& slot = frame[parameter.index];
-        if (slot.IsAlias() || slot.IsEmpty() || HoldsItsType(slot, parameter.code))
+        if (slot.IsAlias() || HoldsItsType(slot, parameter.code) ||
+            (slot.IsEmpty() && !WasGiven(given, parameter.position)))
             continue;
         if (!ConvertTypedArgument(procedure, slot, parameter.code))
             return false;

@@ -225,8 +225,10 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
         _st_variant& slot = frame[index];
         if (!(bound & (std::uint64_t(1) << i))) {
             const CArgument& parameter = *procedure.parameters[i];
-            if (parameter.ChildCount() && parameter.Child(0))
+            if (parameter.ChildCount() && parameter.Child(0)) {
                 slot = Evaluate(*parameter.Child(0));
+                bound |= std::uint64_t(1) << i;
+            }
         } else if (slot.IsAlias() && procedure.parameters[i]->byVal) {
             // ByVal takes the value once every argument has been evaluated.
             _st_variant value = slot;
@@ -235,7 +237,7 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
         }
     }
     restore.StartErr(recorded);
-    RunBody(procedure);
+    RunBody(procedure, bound);
     TakeResult(procedure, frame, count, result);
     engine.ClearLastError();
 }
@@ -335,6 +337,7 @@ bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCal
     COnErrorRestore restore(engine);
     // The values were taken before the call; a ByRef parameter stands for
     // what a value that is a link points at, a ByVal one takes a copy.
+    std::uint64_t given = 0;
     for (std::size_t i = 0; i < parameterCount; ++i) {
         const std::uint32_t index = procedure.parameterIndexes[i];
         if (index >= count)
@@ -349,12 +352,14 @@ bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCal
                 slot = value;
                 value.Clear(); // a copy taken: nothing links to what was passed
             }
+            given |= std::uint64_t(1) << i;
         } else if (parameter.ChildCount() && parameter.Child(0)) {
             slot = Evaluate(*parameter.Child(0));
+            given |= std::uint64_t(1) << i;
         }
     }
     restore.StartErr(recorded);
-    RunBody(procedure);
+    RunBody(procedure, given);
     TakeResult(procedure, frame, count, result);
     engine.ClearLastError();
     return true;
@@ -409,6 +414,7 @@ void RunCall(CFunction& procedure, CCallContext& context, std::vector<Argument>*
     };
     const bool indexed =
         context.scope == procedure.scope.get() && procedure.parameterIndexes.size() == procedure.parameters.size();
+    std::uint64_t given = 0;
     if (arguments) {
         for (std::size_t i = 0; i < procedure.parameters.size(); ++i) {
             const CArgument& parameter = *procedure.parameters[i];
@@ -423,13 +429,17 @@ void RunCall(CFunction& procedure, CCallContext& context, std::vector<Argument>*
                     *local = argument;
             } else if (parameter.ChildCount() && parameter.Child(0)) {
                 *local = Evaluate(*parameter.Child(0));
+            } else {
+                continue;
             }
+            if (i < 64)
+                given |= std::uint64_t(1) << i;
         }
     }
     engine.SetLastError(nullptr);
     if (callOnEnter)
         context.OnEnter();
-    RunBody(procedure);
+    RunBody(procedure, given);
     if (!procedure.isSub)
         if (_st_variant* value = indexed && procedure.resultIndex != InvalidIndex ? slot(procedure.resultIndex)
                                                                                    : context.Local(procedure.name))

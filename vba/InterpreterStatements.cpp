@@ -772,13 +772,13 @@ bool ConvertTypedArgument(const CFunction& procedure, _st_variant& slot, std::in
     return true;
 }
 
-void RunBody(CFunction& procedure)
+void RunBody(CFunction& procedure, std::uint64_t given)
 {
     CEngine& engine = Engine();
     CCallContext& context = Context();
     if (procedure.startWork && !context.locals.empty()) [[unlikely]] {
         StartTypeResult(procedure, &context.locals[0], context.locals.size());
-        if (!ConvertTypedArguments(procedure, &context.locals[0], context.locals.size()))
+        if (!ConvertTypedArguments(procedure, &context.locals[0], context.locals.size(), given))
             return;
     }
     if (CFlatBody* flat = FlatBodyOf(procedure); flat && RunFlatBody(procedure, *flat, context))

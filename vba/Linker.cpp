@@ -595,7 +595,8 @@ void Link(CModuleImpl& module, Nodes::CFunction& procedure)
         if (code == TypeVariant)
             variable->typeName = parameter->type.typeName;
         if (valueTyped)
-            procedure.typedParameters.push_back({index, code});
+            procedure.typedParameters.push_back(
+                {index, code, static_cast<std::uint32_t>(procedure.parameterIndexes.size())});
         variable->perCall = true;
         procedure.parameterIndexes.push_back(index);
         LinkNames(module, &procedure, scope, *parameter);

@@ -49,10 +49,12 @@ public:
 };
 
 // A parameter declared of a value type (Long, String...): the slot its
-// argument is bound to and the type code the argument is converted to.
+// argument is bound to, the type code the argument is converted to and the
+// parameter's position in the list.
 struct CTypedParameter {
     std::uint32_t index;
     std::int32_t code;
+    std::uint32_t position;
 };
 
 // name:=value at a call; one child, the value.
