@@ -57,12 +57,15 @@ bool ConvertTypedArgument(const Nodes::CFunction& procedure, _st_variant& slot, 
         if (parameter.index >= count)
             continue;
         // A variable of the caller passed by reference stays linked as it
-        // is. A parameter left out stays Empty as a declared variable
-        // starts; an Empty given (Null, a variable never set) is stored as
-        // into a variable of the type: 0, "" or False.
+        // is, unless it holds an object (a form's control, say): a variable
+        // of a value type holds its default member's value instead. A
+        // parameter left out stays Empty as a declared variable starts; an
+        // Empty given (Null, a variable never set) is stored as into a
+        // variable of the type: 0, "" or False.
         _st_variant& slot = frame[parameter.index];
-        if (slot.IsAlias() || HoldsItsType(slot, parameter.code) ||
-            (slot.IsEmpty() && !WasGiven(given, parameter.position)))
+        if (slot.IsAlias() ? slot.Type() != VariantType::Object
+                           : HoldsItsType(slot, parameter.code) ||
+                                 (slot.IsEmpty() && !WasGiven(given, parameter.position)))
             continue;
         if (!ConvertTypedArgument(procedure, slot, parameter.code))
             return false;

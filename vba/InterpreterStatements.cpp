@@ -768,6 +768,8 @@ bool ConvertTypedArgument(const CFunction& procedure, _st_variant& slot, std::in
     _st_variant converted;
     if (!ConvertForStore(code, given, converted, &procedure))
         return false;
+    if (slot.IsAlias())
+        slot.Clear(); // the value is the parameter's own: the caller's object stays
     slot = std::move(converted);
     return true;
 }
