@@ -412,9 +412,11 @@ template <bool Check>
         _st_variant& slot = callee[indexes[i]];
         BindArgument(call, argument, frame, slot);
         if constexpr (Check) {
-            // An Empty given converts as any other value does.
-            if (argument.checkType != TypeVariant && !HoldsItsType(slot, argument.checkType)) [[unlikely]]
-                convert = true;
+            // An Empty given converts as any other value does. A link is
+            // looked at once the procedure is entered: a later argument
+            // may still change what it stands for.
+            if (argument.checkType != TypeVariant && (slot.IsAlias() || !HoldsItsType(slot, argument.checkType)))
+                [[unlikely]] convert = true;
         }
     }
     return convert;

@@ -349,10 +349,11 @@ private:
 
     // Where the arguments given to parameters of value types are checked:
     // a variable of a value type passed by reference stays a link and a
-    // number literal is known now, so neither costs the call anything; a
-    // value whose kind only the run tells (a variable that may hold an
-    // object among them) is checked as it is bound; anything else is
-    // checked once the procedure is entered.
+    // number literal is known now, so neither costs the call anything; any
+    // other value is checked as it is bound, and converted once the
+    // procedure is entered when it does not hold its type; a link (a
+    // variable that may hold an object, or one a ByVal parameter takes the
+    // value of later) is checked once the procedure is entered.
     void NoteTypedArguments(Expr& expression, const CFunction& target) const
     {
         for (const CTypedParameter& typed : target.typedParameters) {
@@ -371,11 +372,9 @@ private:
             if (argument.flat && argument.flat->op == ExprOp::Number) {
                 if (!HoldsItsType(_st_variant(argument.flat->number), typed.code))
                     expression.convertTypes = true;
-            } else if (argument.flat || argument.valueNow || argument.aliasSlot != InvalidIndex) {
+            } else {
                 argument.checkType = typed.code;
                 expression.checkTypes = true;
-            } else {
-                expression.convertTypes = true;
             }
         }
     }

@@ -9,17 +9,22 @@
 
 namespace VBE::Interpreter {
 
-// Which of a call's parameters were given a value (an argument, or the
-// Optional default of one left out): bit i for the parameter at position i.
-// One left out with no default stays Empty, as a declared variable starts.
+// Which of a call's parameters were given an argument: bit i for the
+// parameter at position i. One left out stays Empty (or takes its Optional
+// default), as a declared variable starts.
 constexpr std::uint64_t EveryParameterGiven = ~std::uint64_t(0);
 [[gnu::always_inline]] inline bool WasGiven(std::uint64_t given, std::uint32_t position)
 {
     return position < 64 && ((given >> position) & 1) != 0;
 }
 // Runs a procedure's body in the current context, with labels, On Error
-// jumps, Resume and Exit; `given` tells its parameters given a value.
-void RunBody(Nodes::CFunction& procedure, std::uint64_t given);
+// jumps, Resume and Exit.
+void RunBody(Nodes::CFunction& procedure);
+// What a call of a procedure marked startWork does once its arguments are
+// bound in its frame, before the body runs: its Type result made, its
+// typed parameters converted (`given` tells those given a value). False,
+// the error raised, when the body must not run.
+bool StartCall(const Nodes::CFunction& procedure, _st_variant* frame, std::size_t count, std::uint64_t given);
 // A Function As a user-defined Type returns a value of its own: its empty
 // result slot gets a fresh one. Every way a body is run starts with it.
 void StartTypeResult(const Nodes::CFunction& procedure, _st_variant* frame, std::size_t count);
@@ -50,28 +55,11 @@ bool ConvertTypedArgument(const Nodes::CFunction& procedure, _st_variant& slot, 
     default: return false;
     }
 }
-[[gnu::always_inline]] inline bool ConvertTypedArguments(const Nodes::CFunction& procedure, _st_variant* frame,
-                                                         std::size_t count, std::uint64_t given)
-{
-    for (const Nodes::CTypedParameter& parameter : procedure.typedParameters) {
-        if (parameter.index >= count)
-            continue;
-        // A variable of the caller passed by reference stays linked as it
-        // is, unless it holds an object (a form's control, say): a variable
-        // of a value type holds its default member's value instead. A
-        // parameter left out stays Empty as a declared variable starts; an
-        // Empty given (Null, a variable never set) is stored as into a
-        // variable of the type: 0, "" or False.
-        _st_variant& slot = frame[parameter.index];
-        if (slot.IsAlias() ? slot.Type() != VariantType::Object
-                           : HoldsItsType(slot, parameter.code) ||
-                                 (slot.IsEmpty() && !WasGiven(given, parameter.position)))
-            continue;
-        if (!ConvertTypedArgument(procedure, slot, parameter.code))
-            return false;
-    }
-    return true;
-}
+// Converts what the parameters of value types were given, as
+// ConvertTypedArgument does, where it needs converting. Out of the callers'
+// way: most calls need none.
+bool ConvertTypedArguments(const Nodes::CFunction& procedure, _st_variant* frame, std::size_t count,
+                           std::uint64_t given);
 void Execute(const CNode& statement);
 _st_variant Evaluate(const CNode& expression);
 // An object standing for its default member's value.

@@ -225,10 +225,8 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
         _st_variant& slot = frame[index];
         if (!(bound & (std::uint64_t(1) << i))) {
             const CArgument& parameter = *procedure.parameters[i];
-            if (parameter.ChildCount() && parameter.Child(0)) {
+            if (parameter.ChildCount() && parameter.Child(0))
                 slot = Evaluate(*parameter.Child(0));
-                bound |= std::uint64_t(1) << i;
-            }
         } else if (slot.IsAlias() && procedure.parameters[i]->byVal) {
             // ByVal takes the value once every argument has been evaluated.
             _st_variant value = slot;
@@ -237,7 +235,8 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
         }
     }
     restore.StartErr(recorded);
-    RunBody(procedure, bound);
+    if (!procedure.startWork || StartCall(procedure, frame, count, bound))
+        RunBody(procedure);
     TakeResult(procedure, frame, count, result);
     engine.ClearLastError();
 }
@@ -355,11 +354,11 @@ bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCal
             given |= std::uint64_t(1) << i;
         } else if (parameter.ChildCount() && parameter.Child(0)) {
             slot = Evaluate(*parameter.Child(0));
-            given |= std::uint64_t(1) << i;
         }
     }
     restore.StartErr(recorded);
-    RunBody(procedure, given);
+    if (!procedure.startWork || StartCall(procedure, frame, count, given))
+        RunBody(procedure);
     TakeResult(procedure, frame, count, result);
     engine.ClearLastError();
     return true;
@@ -427,19 +426,19 @@ void RunCall(CFunction& procedure, CCallContext& context, std::vector<Argument>*
                     local->SetIndirect(argument);
                 else
                     *local = argument;
+                if (i < 64)
+                    given |= std::uint64_t(1) << i;
             } else if (parameter.ChildCount() && parameter.Child(0)) {
                 *local = Evaluate(*parameter.Child(0));
-            } else {
-                continue;
             }
-            if (i < 64)
-                given |= std::uint64_t(1) << i;
         }
     }
     engine.SetLastError(nullptr);
     if (callOnEnter)
         context.OnEnter();
-    RunBody(procedure, given);
+    if (!procedure.startWork || context.locals.empty() ||
+        StartCall(procedure, &context.locals[0], context.locals.size(), given))
+        RunBody(procedure);
     if (!procedure.isSub)
         if (_st_variant* value = indexed && procedure.resultIndex != InvalidIndex ? slot(procedure.resultIndex)
                                                                                    : context.Local(procedure.name))

@@ -89,6 +89,9 @@ public:
     // Most procedures have none, and their calls pay one test. Set by
     // linking.
     bool startWork = false;
+    // Of that work, a result declared of a type that may be a user-defined
+    // Type. Set by linking.
+    bool typeResult = false;
     // The interpreter's flat form of the body, made on the first run after
     // linking (flatChecked); null when the body has none.
     std::shared_ptr<Interpreter::CFlatBody> flatBody;

@@ -1324,6 +1324,9 @@ std::string BindingBook(const std::string& check)
                          "Function LongAnd(ByVal x As Long, y)\n"
                          "    LongAnd = TypeName(x) & x & y\n"
                          "End Function\n"
+                         "Function Restate(x)\n"
+                         "    x = \"5\" & x: Restate = \"|\"\n"
+                         "End Function\n"
                          "Function Guarded(ByVal x As Long)\n"
                          "    On Error GoTo H\n"
                          "    Error 7\n"
@@ -1363,6 +1366,9 @@ TEST_F(VbaClassInstance, ArgumentsTakeTheTypeOfTheirParameters)
          "Number4String4Number2Number2 Number4String4Number2Number2"},
         {false, "v = \"7\": @ = LongAnd(v, TakeS(1)) & LongAnd(v, \"x\") & \"|\" & TakeL(e) & TakeD(v)",
          "Number7String1Number7x|Number0Number7 Number7String1Number7x|Number0Number7"},
+        // A ByVal parameter takes the variable's value once a later
+        // argument has changed it, and converts that.
+        {false, "v = 7: @ = LongAnd(v, Restate(v)) & v", "Number57|57 Number57|57"},
         // ByRef keeps the caller's variable, whatever its type.
         {false, "Dim d As Double: d = 2.5: v = \"6\": @ = RefL(d) & RefL(v) & TypeName(v)",
          "Number2.5String6String Number2.5String6String"},
