@@ -348,7 +348,7 @@ private:
     }
 
     // Where the arguments given to parameters of value types are checked:
-    // a variable of a value type passed by reference stays a link and a
+    // a local variable of a value type passed by reference stays a link and a
     // number literal is known now, so neither costs the call anything; any
     // other value is checked as it is bound, and converted once the
     // procedure is entered when it does not hold its type; a link (a
@@ -366,7 +366,10 @@ private:
             const bool byVal = target.parameters[position] && target.parameters[position]->byVal;
             if (argument.aliasSlot != InvalidIndex && !byVal) {
                 const CVariable* variable = m_scope.At(argument.aliasSlot);
-                if (variable && variable->typeCode != TypeVariant && variable->typeCode != TypeObject)
+                // A parameter of a value type may itself be a link to a
+                // caller's variable, which can come to hold an object.
+                if (variable && !variable->isParameter && variable->typeCode != TypeVariant &&
+                    variable->typeCode != TypeObject)
                     continue;
             }
             if (argument.flat && argument.flat->op == ExprOp::Number) {

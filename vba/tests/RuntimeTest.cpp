@@ -511,6 +511,22 @@ TEST(VbaRuntime, AParamArrayAfterATypedParameterTakesOneArgument)
         EXPECT_EQ(FlatAndWalkedTrapped(c.body, other), Twice(c.result)) << c.body;
 }
 
+// A parameter of a value type given a caller's variable by reference is a
+// link to it, and what that variable holds may change while the procedure
+// runs: passed on to another typed parameter, it is looked at again there,
+// so an object it has come to hold gives its value, on both forms.
+TEST(VbaRuntime, ATypedParameterPassedOnIsCheckedForWhatItsLinkHoldsNow)
+{
+    std::string code = "Public v, vT\nSub Main()\nv = 1: vT = 1\nOut.Log A(v), AT(vT)\nEnd Sub\n"
+                       "Function B(m As Long)\nB = TypeName(m) & m\nEnd Function\n";
+    for (const std::string name : {"A", "AT"})
+        code += "Function " + name + "(n As Long)\n" + (name == "AT" ? "T:\n" : "") +
+                "Set v" + name.substr(1) + " = New Collection\n" + name + " = B(n)\nEnd Function\n";
+    CEngineFixture fixture(VbaTest::ModuleList{{"Module1", code}});
+    fixture.Run("Main");
+    EXPECT_EQ(fixture.Output(), "Number0 Number0\n");
+}
+
 TEST(VbaRuntime, ArrayBoundsFailDifferentlyForReadingAndWriting)
 {
     CEngineFixture fixture(VbaTest::ModuleList{
