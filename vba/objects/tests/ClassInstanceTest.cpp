@@ -1369,6 +1369,9 @@ TEST_F(VbaClassInstance, ArgumentsTakeTheTypeOfTheirParameters)
         // A ByVal parameter takes the variable's value once a later
         // argument has changed it, and converts that.
         {false, "v = 7: @ = LongAnd(v, Restate(v)) & v", "Number57|57 Number57|57"},
+        // An Empty given to a class's Property Let and methods by value,
+        // through the instance, converts as it does for a module's.
+        {false, "o.N = e: @ = o.N & o.Whole(e) & o.Twice(e)", "Number0Number0Number0 Number0Number0Number0"},
         // ByRef keeps the caller's variable, whatever its type.
         {false, "Dim d As Double: d = 2.5: v = \"6\": @ = RefL(d) & RefL(v) & TypeName(v)",
          "Number2.5String6String Number2.5String6String"},
