@@ -315,7 +315,8 @@ private:
     const std::size_t count = body.slotCount;
     if (body.typeResult) [[unlikely]]
         StartTypeResult(procedure, frame, count);
-    if (convert && !ConvertTypedArguments(procedure, frame, count)) [[unlikely]]
+    // A flat call gives every parameter its argument.
+    if (convert && !ConvertTypedArguments(procedure, frame, count, EveryParameterGiven)) [[unlikely]]
         return false;
     RunBody(body, *context, frame);
     bool plain = false;
@@ -411,8 +412,10 @@ template <bool Check>
         _st_variant& slot = callee[indexes[i]];
         BindArgument(call, argument, frame, slot);
         if constexpr (Check) {
-            // Empty stays Empty, as a declared variable starts.
-            if (argument.checkType != TypeVariant && !HoldsItsType(slot, argument.checkType) && !slot.IsEmpty())
+            // An Empty given converts as any other value does. A link is
+            // looked at once the procedure is entered: a later argument
+            // may still change what it stands for.
+            if (argument.checkType != TypeVariant && (slot.IsAlias() || !HoldsItsType(slot, argument.checkType)))
                 [[unlikely]] convert = true;
         }
     }

@@ -348,11 +348,13 @@ private:
     }
 
     // Where the arguments given to parameters of value types are checked:
-    // a variable passed by reference stays a link and a number literal is
-    // known now, so neither costs the call anything; a value whose kind only
-    // the run tells is checked as it is bound; anything else is checked
-    // once the procedure is entered.
-    static void NoteTypedArguments(Expr& expression, const CFunction& target)
+    // a local variable of a value type passed by reference stays a link and a
+    // number literal is known now, so neither costs the call anything; any
+    // other value is checked as it is bound, and converted once the
+    // procedure is entered when it does not hold its type; a link (a
+    // variable that may hold an object, or one a ByVal parameter takes the
+    // value of later) is checked once the procedure is entered.
+    void NoteTypedArguments(Expr& expression, const CFunction& target) const
     {
         for (const CTypedParameter& typed : target.typedParameters) {
             std::size_t position = 0;
@@ -362,16 +364,20 @@ private:
                 continue;
             FlatArgument& argument = expression.arguments[position];
             const bool byVal = target.parameters[position] && target.parameters[position]->byVal;
-            if (argument.aliasSlot != InvalidIndex && !byVal)
-                continue;
+            if (argument.aliasSlot != InvalidIndex && !byVal) {
+                const CVariable* variable = m_scope.At(argument.aliasSlot);
+                // A parameter of a value type may itself be a link to a
+                // caller's variable, which can come to hold an object.
+                if (variable && !variable->isParameter && variable->typeCode != TypeVariant &&
+                    variable->typeCode != TypeObject)
+                    continue;
+            }
             if (argument.flat && argument.flat->op == ExprOp::Number) {
                 if (!HoldsItsType(_st_variant(argument.flat->number), typed.code))
                     expression.convertTypes = true;
-            } else if (argument.flat || argument.valueNow) {
+            } else {
                 argument.checkType = typed.code;
                 expression.checkTypes = true;
-            } else {
-                expression.convertTypes = true;
             }
         }
     }

@@ -70,10 +70,9 @@ struct Expr {
     // Call: binding is all its arguments need (no ByVal value taken later,
     // no value type checked).
     bool bindsPlainly = false;
-    // Call: the arguments of the parameters of value types are checked all
-    // together once the procedure is entered, as the tree's call checks
-    // them: one is a value taken only then, a tree's binding or a number
-    // literal of another type.
+    // Call: the arguments of the parameters of value types are converted
+    // all together once the procedure is entered, as the tree's call
+    // converts them: one is a number literal of another type.
     bool convertTypes = false;
     // Call and Method: how many arguments are given (arguments.size()).
     std::uint32_t argumentCount = 0;

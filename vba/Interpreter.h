@@ -9,9 +9,22 @@
 
 namespace VBE::Interpreter {
 
+// Which of a call's parameters were given an argument: bit i for the
+// parameter at position i. One left out stays Empty (or takes its Optional
+// default), as a declared variable starts.
+constexpr std::uint64_t EveryParameterGiven = ~std::uint64_t(0);
+[[gnu::always_inline]] inline bool WasGiven(std::uint64_t given, std::uint32_t position)
+{
+    return position < 64 && ((given >> position) & 1) != 0;
+}
 // Runs a procedure's body in the current context, with labels, On Error
 // jumps, Resume and Exit.
 void RunBody(Nodes::CFunction& procedure);
+// What a call of a procedure marked startWork does once its arguments are
+// bound in its frame, before the body runs: its Type result made, its
+// typed parameters converted (`given` tells those given a value). False,
+// the error raised, when the body must not run.
+bool StartCall(const Nodes::CFunction& procedure, _st_variant* frame, std::size_t count, std::uint64_t given);
 // A Function As a user-defined Type returns a value of its own: its empty
 // result slot gets a fresh one. Every way a body is run starts with it.
 void StartTypeResult(const Nodes::CFunction& procedure, _st_variant* frame, std::size_t count);
@@ -42,23 +55,11 @@ bool ConvertTypedArgument(const Nodes::CFunction& procedure, _st_variant& slot, 
     default: return false;
     }
 }
-[[gnu::always_inline]] inline bool ConvertTypedArguments(const Nodes::CFunction& procedure, _st_variant* frame,
-                                                         std::size_t count)
-{
-    for (const Nodes::CTypedParameter& parameter : procedure.typedParameters) {
-        if (parameter.index >= count)
-            continue;
-        // A variable of the caller passed by reference stays linked as it
-        // is; Empty (left out, or never set) stays Empty as a declared
-        // variable starts.
-        _st_variant& slot = frame[parameter.index];
-        if (slot.IsAlias() || slot.IsEmpty() || HoldsItsType(slot, parameter.code))
-            continue;
-        if (!ConvertTypedArgument(procedure, slot, parameter.code))
-            return false;
-    }
-    return true;
-}
+// Converts what the parameters of value types were given, as
+// ConvertTypedArgument does, where it needs converting. Out of the callers'
+// way: most calls need none.
+bool ConvertTypedArguments(const Nodes::CFunction& procedure, _st_variant* frame, std::size_t count,
+                           std::uint64_t given);
 void Execute(const CNode& statement);
 _st_variant Evaluate(const CNode& expression);
 // An object standing for its default member's value.

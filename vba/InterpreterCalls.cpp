@@ -235,7 +235,8 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
         }
     }
     restore.StartErr(recorded);
-    RunBody(procedure);
+    if (!procedure.startWork || StartCall(procedure, frame, count, bound))
+        RunBody(procedure);
     TakeResult(procedure, frame, count, result);
     engine.ClearLastError();
 }
@@ -335,6 +336,7 @@ bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCal
     COnErrorRestore restore(engine);
     // The values were taken before the call; a ByRef parameter stands for
     // what a value that is a link points at, a ByVal one takes a copy.
+    std::uint64_t given = 0;
     for (std::size_t i = 0; i < parameterCount; ++i) {
         const std::uint32_t index = procedure.parameterIndexes[i];
         if (index >= count)
@@ -349,12 +351,14 @@ bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCal
                 slot = value;
                 value.Clear(); // a copy taken: nothing links to what was passed
             }
+            given |= std::uint64_t(1) << i;
         } else if (parameter.ChildCount() && parameter.Child(0)) {
             slot = Evaluate(*parameter.Child(0));
         }
     }
     restore.StartErr(recorded);
-    RunBody(procedure);
+    if (!procedure.startWork || StartCall(procedure, frame, count, given))
+        RunBody(procedure);
     TakeResult(procedure, frame, count, result);
     engine.ClearLastError();
     return true;
@@ -409,6 +413,7 @@ void RunCall(CFunction& procedure, CCallContext& context, std::vector<Argument>*
     };
     const bool indexed =
         context.scope == procedure.scope.get() && procedure.parameterIndexes.size() == procedure.parameters.size();
+    std::uint64_t given = 0;
     if (arguments) {
         for (std::size_t i = 0; i < procedure.parameters.size(); ++i) {
             const CArgument& parameter = *procedure.parameters[i];
@@ -421,6 +426,8 @@ void RunCall(CFunction& procedure, CCallContext& context, std::vector<Argument>*
                     local->SetIndirect(argument);
                 else
                     *local = argument;
+                if (i < 64)
+                    given |= std::uint64_t(1) << i;
             } else if (parameter.ChildCount() && parameter.Child(0)) {
                 *local = Evaluate(*parameter.Child(0));
             }
@@ -429,7 +436,9 @@ void RunCall(CFunction& procedure, CCallContext& context, std::vector<Argument>*
     engine.SetLastError(nullptr);
     if (callOnEnter)
         context.OnEnter();
-    RunBody(procedure);
+    if (!procedure.startWork || context.locals.empty() ||
+        StartCall(procedure, &context.locals[0], context.locals.size(), given))
+        RunBody(procedure);
     if (!procedure.isSub)
         if (_st_variant* value = indexed && procedure.resultIndex != InvalidIndex ? slot(procedure.resultIndex)
                                                                                    : context.Local(procedure.name))

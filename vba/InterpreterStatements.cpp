@@ -768,19 +768,51 @@ bool ConvertTypedArgument(const CFunction& procedure, _st_variant& slot, std::in
     _st_variant converted;
     if (!ConvertForStore(code, given, converted, &procedure))
         return false;
+    if (slot.IsAlias())
+        slot.Clear(); // the value is the parameter's own: the caller's object stays
     slot = std::move(converted);
     return true;
+}
+
+[[gnu::always_inline]] inline bool ConvertTyped(const CFunction& procedure, _st_variant* frame, std::size_t count,
+                                                std::uint64_t given)
+{
+    for (const CTypedParameter& parameter : procedure.typedParameters) {
+        if (parameter.index >= count)
+            continue;
+        // A variable of the caller passed by reference stays linked as it
+        // is, unless it holds an object (a form's control, say): a variable
+        // of a value type holds its default member's value instead. A
+        // parameter left out stays Empty as a declared variable starts; an
+        // Empty given (Null, a variable never set) is stored as into a
+        // variable of the type: 0, "" or False.
+        _st_variant& slot = frame[parameter.index];
+        if (slot.IsAlias() ? slot.Type() != VariantType::Object
+                           : HoldsItsType(slot, parameter.code) ||
+                                 (slot.IsEmpty() && !WasGiven(given, parameter.position)))
+            continue;
+        if (!ConvertTypedArgument(procedure, slot, parameter.code))
+            return false;
+    }
+    return true;
+}
+
+bool ConvertTypedArguments(const CFunction& procedure, _st_variant* frame, std::size_t count, std::uint64_t given)
+{
+    return ConvertTyped(procedure, frame, count, given);
+}
+
+bool StartCall(const CFunction& procedure, _st_variant* frame, std::size_t count, std::uint64_t given)
+{
+    if (procedure.typeResult)
+        StartTypeResult(procedure, frame, count);
+    return ConvertTyped(procedure, frame, count, given);
 }
 
 void RunBody(CFunction& procedure)
 {
     CEngine& engine = Engine();
     CCallContext& context = Context();
-    if (procedure.startWork && !context.locals.empty()) [[unlikely]] {
-        StartTypeResult(procedure, &context.locals[0], context.locals.size());
-        if (!ConvertTypedArguments(procedure, &context.locals[0], context.locals.size()))
-            return;
-    }
     if (CFlatBody* flat = FlatBodyOf(procedure); flat && RunFlatBody(procedure, *flat, context))
         return;
     engine.PushFunction(&procedure);

@@ -568,6 +568,7 @@ void Link(CModuleImpl& module, Nodes::CFunction& procedure)
     procedure.resultIndex = InvalidIndex;
     procedure.typedParameters.clear();
     procedure.startWork = false;
+    procedure.typeResult = false;
     if (!procedure.isSub) {
         const std::uint32_t index = scope.Declare(procedure.name, procedure.resultType.typeName);
         procedure.resultIndex = index;
@@ -595,14 +596,15 @@ void Link(CModuleImpl& module, Nodes::CFunction& procedure)
         if (code == TypeVariant)
             variable->typeName = parameter->type.typeName;
         if (valueTyped)
-            procedure.typedParameters.push_back({index, code});
+            procedure.typedParameters.push_back(
+                {index, code, static_cast<std::uint32_t>(procedure.parameterIndexes.size())});
         variable->perCall = true;
         procedure.parameterIndexes.push_back(index);
         LinkNames(module, &procedure, scope, *parameter);
     }
-    procedure.startWork = !procedure.typedParameters.empty() ||
-                          (!procedure.isSub && !procedure.resultType.typeName.empty() &&
-                           TypeCodeOf(procedure.resultType.typeName) == TypeVariant);
+    procedure.typeResult = !procedure.isSub && !procedure.resultType.typeName.empty() &&
+                           TypeCodeOf(procedure.resultType.typeName) == TypeVariant;
+    procedure.startWork = !procedure.typedParameters.empty() || procedure.typeResult;
     LinkNames(module, &procedure, scope, procedure);
 }
 

@@ -49,10 +49,12 @@ public:
 };
 
 // A parameter declared of a value type (Long, String...): the slot its
-// argument is bound to and the type code the argument is converted to.
+// argument is bound to, the type code the argument is converted to and the
+// parameter's position in the list.
 struct CTypedParameter {
     std::uint32_t index;
     std::int32_t code;
+    std::uint32_t position;
 };
 
 // name:=value at a call; one child, the value.
@@ -87,6 +89,9 @@ public:
     // Most procedures have none, and their calls pay one test. Set by
     // linking.
     bool startWork = false;
+    // Of that work, a result declared of a type that may be a user-defined
+    // Type. Set by linking.
+    bool typeResult = false;
     // The interpreter's flat form of the body, made on the first run after
     // linking (flatChecked); null when the body has none.
     std::shared_ptr<Interpreter::CFlatBody> flatBody;

@@ -462,6 +462,71 @@ TEST(VbaRuntime, JoinsGiveTheSameTextOnTheFlatFormAndTheWalk)
         EXPECT_EQ(FlatAndWalkedTrapped(c.body), Twice(c.result)) << c.body;
 }
 
+// An Empty given to a parameter of a value type (a variable never set, a
+// function giving nothing) is stored as a variable and an array element of
+// that type store it, by value and by reference, through the module's name
+// too; one left out stays Empty, as a declared variable starts, and a
+// variable passed by reference stays linked as it is.
+TEST(VbaRuntime, AnEmptyGivenToATypedParameterIsStoredAsItsType)
+{
+    const struct {
+        const char* type;
+        const char* stored;
+    } cases[] = {
+        {"Long", "Number0"},     {"Integer", "Number0"}, {"Byte", "Number0"},         {"Double", "Number0"},
+        {"Currency", "Number0"}, {"Date", "Number0"},    {"Boolean", "BooleanFalse"}, {"String", "String"},
+    };
+    for (const auto& c : cases) {
+        const std::string type = c.type;
+        const std::string other = "Function P(ByVal n As " + type + ")\nP = TypeName(n) & n\nEnd Function\n" +
+                                  "Function R(n As " + type + ")\nR = TypeName(n) & n\nEnd Function\n" +
+                                  "Function O(Optional ByVal n As " + type + ")\nO = TypeName(n) & n\nEnd Function\n" +
+                                  "Function Nul()\nEnd Function\n";
+        const std::string body = "Dim x As " + type + ", a(1) As " + type +
+                                 "\nx = e\na(1) = e\n@ = TypeName(x) & x & \"|\" & TypeName(a(1)) & a(1) & \"|\" & "
+                                 "P(e) & \"|\" & R(Nul()) & \"|\" & Module2.P(e) & \"|\" & O() & R(e) & TypeName(e)";
+        const std::string stored = c.stored;
+        EXPECT_EQ(FlatAndWalkedTrapped(body, other),
+                  Twice(stored + "|" + stored + "|" + stored + "|" + stored + "|" + stored + "|EmptyEmptyEmpty"))
+            << type;
+    }
+}
+
+// A ParamArray parameter after a typed one is an ordinary parameter: it
+// takes the one argument at its place and the arguments after it are
+// dropped, so UBound of it asks for an array the call may not give.
+TEST(VbaRuntime, AParamArrayAfterATypedParameterTakesOneArgument)
+{
+    const std::string other = "Function PA(ByVal n As Long, ParamArray r())\nPA = TypeName(n) & n & TypeName(r)\n"
+                              "End Function\nFunction Ub(n As Long, ParamArray r())\nUb = UBound(r)\nEnd Function\n";
+    const struct {
+        const char* body;
+        const char* result;
+    } cases[] = {
+        {"@ = PA(\"3\", 9, 10) & PA(2.4, Array(1, 2))", "Number3NumberNumber2Array"},
+        {"@ = Ub(1, Array(4, 5, 6), 7)", "2"},
+        {"@ = Ub(1, 2, 3)", "/95"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FlatAndWalkedTrapped(c.body, other), Twice(c.result)) << c.body;
+}
+
+// A parameter of a value type given a caller's variable by reference is a
+// link to it, and what that variable holds may change while the procedure
+// runs: passed on to another typed parameter, it is looked at again there,
+// so an object it has come to hold gives its value, on both forms.
+TEST(VbaRuntime, ATypedParameterPassedOnIsCheckedForWhatItsLinkHoldsNow)
+{
+    std::string code = "Public v, vT\nSub Main()\nv = 1: vT = 1\nOut.Log A(v), AT(vT)\nEnd Sub\n"
+                       "Function B(m As Long)\nB = TypeName(m) & m\nEnd Function\n";
+    for (const std::string name : {"A", "AT"})
+        code += "Function " + name + "(n As Long)\n" + (name == "AT" ? "T:\n" : "") +
+                "Set v" + name.substr(1) + " = New Collection\n" + name + " = B(n)\nEnd Function\n";
+    CEngineFixture fixture(VbaTest::ModuleList{{"Module1", code}});
+    fixture.Run("Main");
+    EXPECT_EQ(fixture.Output(), "Number0 Number0\n");
+}
+
 TEST(VbaRuntime, ArrayBoundsFailDifferentlyForReadingAndWriting)
 {
     CEngineFixture fixture(VbaTest::ModuleList{

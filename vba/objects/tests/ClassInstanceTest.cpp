@@ -1324,6 +1324,9 @@ std::string BindingBook(const std::string& check)
                          "Function LongAnd(ByVal x As Long, y)\n"
                          "    LongAnd = TypeName(x) & x & y\n"
                          "End Function\n"
+                         "Function Restate(x)\n"
+                         "    x = \"5\" & x: Restate = \"|\"\n"
+                         "End Function\n"
                          "Function Guarded(ByVal x As Long)\n"
                          "    On Error GoTo H\n"
                          "    Error 7\n"
@@ -1357,11 +1360,18 @@ TEST_F(VbaClassInstance, ArgumentsTakeTheTypeOfTheirParameters)
         {false, "Sheet1.Range(\"A1\").Value = \"4\": @ = TakeD(Sheet1.Range(\"A1\")) & TakeS(True)",
          "Number4StringTrue Number4StringTrue"},
         // Computed values, a text through an operator, a variable whose
-        // value is taken once a later argument has run, and Empty.
+        // value is taken once a later argument has run, and an Empty given,
+        // which a Long stores as 0.
         {false, "k = 3: s = \"2\": @ = TakeL(k * 1.5) & TakeS(k + 1) & TakeL(k - 0.5) & TakeL(s + 0.5)",
          "Number4String4Number2Number2 Number4String4Number2Number2"},
         {false, "v = \"7\": @ = LongAnd(v, TakeS(1)) & LongAnd(v, \"x\") & \"|\" & TakeL(e) & TakeD(v)",
-         "Number7String1Number7x|EmptyNumber7 Number7String1Number7x|EmptyNumber7"},
+         "Number7String1Number7x|Number0Number7 Number7String1Number7x|Number0Number7"},
+        // A ByVal parameter takes the variable's value once a later
+        // argument has changed it, and converts that.
+        {false, "v = 7: @ = LongAnd(v, Restate(v)) & v", "Number57|57 Number57|57"},
+        // An Empty given to a class's Property Let and methods by value,
+        // through the instance, converts as it does for a module's.
+        {false, "o.N = e: @ = o.N & o.Whole(e) & o.Twice(e)", "Number0Number0Number0 Number0Number0Number0"},
         // ByRef keeps the caller's variable, whatever its type.
         {false, "Dim d As Double: d = 2.5: v = \"6\": @ = RefL(d) & RefL(v) & TypeName(v)",
          "Number2.5String6String Number2.5String6String"},

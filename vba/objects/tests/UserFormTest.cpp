@@ -459,4 +459,24 @@ TEST_F(UserFormTest, FormObjectsSurviveHostileArguments)
     EXPECT_GT(errors, 0);
 }
 
+// A control given to a parameter of a value type gives its default
+// member's value, converted, by reference as by value, in the form's own
+// procedures on the flat form and the walk and through a module's name: a
+// Long holds no TextBox, and a store into it stays the callee's own.
+TEST_F(UserFormTest, AControlGivenToATypedParameterGivesItsValue)
+{
+    std::string formCode = "Sub UserForm_Initialize()\nTextBox1 = \"12\"\nOut.Log Probe(), ProbeT()\nEnd Sub\n"
+                           "Function S(n As Long)\nS = TypeName(n) & n\nEnd Function\n"
+                           "Function SV(ByVal n As Double)\nSV = TypeName(n) & n\nEnd Function\n"
+                           "Function W(n As Long)\nn = n + 1\nW = TypeName(n) & n\nEnd Function\n";
+    for (const std::string name : {"Probe", "ProbeT"})
+        formCode += "Function " + name + "()\n" + (name == "ProbeT" ? "T:\n" : "") + name +
+                    " = S(TextBox1) & SV(TextBox1) & W(TextBox1) & Module1.MS(TextBox1) & TextBox1.Text\n"
+                    "End Function\n";
+    LoadForm(formCode, "Function MS(n As Integer)\nMS = TypeName(n) & n\nEnd Function\n");
+    Form().Show(false);
+    EXPECT_EQ(Logged(), "Number12Number12Number13Number1212 Number12Number12Number13Number1212\n");
+    EXPECT_EQ(Control<VC::TextBox>("TextBox1").Text(), u"12");
+}
+
 } // namespace VbaObjectsTest
