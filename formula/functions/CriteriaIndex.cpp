@@ -46,14 +46,40 @@ struct CCriteriaAnswer {
     std::vector<std::pair<_st_ref, CSelectedTotals>> totals;
 };
 
+// The totals a run of sorted entries selects, from the first entries or
+// up to the last ones; the place of the first error in the area's order
+// stands for the whole.
+struct CRunTotals {
+    double sum = 0;
+    uint32_t numbers = 0;
+    uint32_t errorPlace = UINT32_MAX;
+};
+
+// The totals of every run at the start (prefix[i]: the first i entries) and
+// at the end (suffix[i]: from entry i on) of one kind's sorted entries.
+struct CSideTotals {
+    std::vector<CRunTotals> prefix, suffix;
+};
+
+// The totals an area of values gives over the runs of the sorted entries.
+// They are kept only where every order of adding gives the scan's sum to
+// the last bit: whole numbers whose magnitudes add up to less than 2^53,
+// so that no step of any order of adding rounds.
+struct COrderedTotals {
+    _st_ref values;
+    bool exact = false;  // else the calls scan
+    CAreaOffsets offsets;  // by place: a cell's position among the area's number and text cells in row order
+    CSideTotals numbers, texts;
+};
+
 // The area's number cells and text cells each in ascending order, for the
 // comparisons "<", "<=", ">" and ">=": the values one of them meets are a
-// run at one end, found by a binary search. Only counts are taken this way:
-// a sum must add the selected cells in the area's order, as the scan does.
+// run at one end, found by a binary search.
 struct COrderedValues {
     std::vector<double> numbers;  // finite
     std::vector<_st_variant> unusualNumbers;  // infinities and NaN, tested one by one
     std::vector<std::u16string> texts;  // lower case, the empty text included
+    std::vector<std::unique_ptr<COrderedTotals>> totals;  // by area of values, made when a sum asks
 };
 
 // Entries [begin, end) of the sorted numbers or texts.
@@ -416,6 +442,121 @@ COrderedValues* OrderedValuesOf(CCallContext& c, const _st_ref& area, const CCri
     return index->ordered.get();
 }
 
+// Whole numbers below 2^53 in magnitude add up exactly in any order as
+// long as the sum of their magnitudes stays below 2^53.
+constexpr double kExactSumsBelow = 9007199254740992.0;
+
+// The totals of the area of values over the runs of the area's sorted
+// numbers and texts; null when a cell could not be read in this pass.
+std::unique_ptr<COrderedTotals> BuildOrderedTotals(CCallContext& c, const _st_ref& area, const _st_ref& values)
+{
+    auto made = std::make_unique<COrderedTotals>();
+    made->values = values;
+    std::vector<std::pair<double, uint32_t>> numbers;
+    std::vector<std::pair<std::u16string, uint32_t>> texts;
+    const _st_point origin = area.range.first;
+    ForEachPosition(c, area, [&](int32_t row, int32_t column) {
+        const _st_variant value = c.CellValueAt({area.sheet, {row, column}});
+        if (!c.CanContinue())
+            return false;
+        const auto place = static_cast<uint32_t>(made->offsets.size());
+        if (value.IsNumber() && std::isfinite(value.ToDouble()))
+            numbers.emplace_back(value.ToDouble(), place);
+        else if (value.IsString())
+            texts.emplace_back(Utils::ToLower(value.GetString()), place);
+        else
+            return true;
+        made->offsets.push_back({row - origin.row, column - origin.column});
+        return true;
+    });
+    if (!c.CanContinue())
+        return nullptr;
+    // What the scan would add at each place: an error stops it.
+    std::vector<_st_variant> read(made->offsets.size());
+    double magnitudes = 0;
+    for (size_t place = 0; place < read.size(); ++place) {
+        _st_address cell;
+        if (CellAtAreaOffset(values, made->offsets[place], cell))
+            read[place] = c.CellValueAt(cell);
+        if (!c.CanContinue())
+            return nullptr;
+        if (read[place].IsNumber()) {
+            const double x = read[place].ToDouble();
+            if (!std::isfinite(x) || std::floor(x) != x)
+                return made;
+            magnitudes += std::fabs(x);
+        }
+    }
+    if (!(magnitudes < kExactSumsBelow))
+        return made;
+    // Sorted as the counts' values are, so that a run's entries are the same.
+    std::stable_sort(numbers.begin(), numbers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto side = [&read](const auto& sorted, CSideTotals& totals) {
+        const size_t n = sorted.size();
+        totals.prefix.assign(n + 1, CRunTotals{});
+        totals.suffix.assign(n + 1, CRunTotals{});
+        const auto add = [&read](CRunTotals& to, const CRunTotals& from, uint32_t place) {
+            to = from;
+            const _st_variant& value = read[place];
+            if (value.IsError()) {
+                to.errorPlace = std::min(to.errorPlace, place);
+            } else if (value.IsNumber()) {
+                to.sum += value.ToDouble();
+                ++to.numbers;
+            }
+        };
+        for (size_t i = 0; i < n; ++i) {
+            add(totals.prefix[i + 1], totals.prefix[i], sorted[i].second);
+            add(totals.suffix[n - 1 - i], totals.suffix[n - i], sorted[n - 1 - i].second);
+        }
+    };
+    side(numbers, made->numbers);
+    side(texts, made->texts);
+    made->exact = true;
+    return made;
+}
+
+// The totals of values at the cells an ordered comparison selects, where
+// they are exactly the scan's.
+EIndexAnswer OrderedTotals(CCallContext& c, const _st_ref& area, const CCriteria& criteria, const _st_ref& values,
+                           CSelectedTotals& totals)
+{
+    EIndexAnswer why = EIndexAnswer::Unavailable;
+    COrderedValues* ordered = OrderedValuesOf(c, area, criteria, why);
+    // Infinities and NaN have no place among the sorted numbers.
+    if (ordered == nullptr || !ordered->unusualNumbers.empty())
+        return why;
+    COrderedTotals* kept = nullptr;
+    for (const auto& made : ordered->totals)
+        if (made->values == values)
+            kept = made.get();
+    if (kept == nullptr) {
+        std::unique_ptr<COrderedTotals> made = BuildOrderedTotals(c, area, values);
+        if (made == nullptr)
+            return EIndexAnswer::Stopped;
+        kept = made.get();
+        ordered->totals.push_back(std::move(made));
+    }
+    if (!kept->exact)
+        return EIndexAnswer::Unavailable;
+    const bool numbers = criteria.Operand().IsNumber();
+    const CSideTotals& side = numbers ? kept->numbers : kept->texts;
+    // A run starts at the first entry or ends at the last.
+    const COrderedRun run = OrderedRun(*ordered, criteria);
+    const CRunTotals& selected = run.begin == 0 ? side.prefix[run.end] : side.suffix[run.begin];
+    totals = CSelectedTotals{};
+    totals.sum = selected.sum;
+    totals.numbers = selected.numbers;
+    if (selected.errorPlace != UINT32_MAX) {
+        _st_address cell;
+        if (CellAtAreaOffset(values, kept->offsets[selected.errorPlace], cell))
+            totals.error = c.CellValueAt(cell);
+        totals.hasError = true;
+    }
+    return EIndexAnswer::Answered;
+}
+
 } // namespace
 
 EIndexAnswer IndexedCount(CCallContext& c, const _st_ref& area, const CCriteria& criteria, double& count)
@@ -453,6 +594,8 @@ EIndexAnswer IndexedMatches(CCallContext& c, const _st_ref& area, const CCriteri
 EIndexAnswer IndexedTotals(CCallContext& c, const _st_ref& area, const CCriteria& criteria, const _st_ref& values,
                            CSelectedTotals& totals)
 {
+    if (criteria.IsOrderedComparison())
+        return OrderedTotals(c, area, criteria, values, totals);
     EIndexAnswer why = EIndexAnswer::Unavailable;
     CCriteriaAnswer* answer = CriteriaAnswerOf(c, area, criteria, why);
     if (answer == nullptr)

@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,55 @@ TEST_F(CriteriaIndexEdits, ComparisonSumsOfCancellingValuesAreTheScans)
     for (Spreadsheet::Book* book : {&indexed, &scanned})
         book->Calculate(true, Spreadsheet::Book::NoSheet);
     ExpectSameValues("full calculation", 4, 8);
+}
+
+// Sums and averages over comparisons in random books: keys of numbers near
+// each other and texts, summed values that are whole numbers (which the
+// area's sorted values sum), and in some rounds fractions, magnitudes whose
+// sum passes 2^53, texts that read as numbers, Booleans, errors and blanks.
+// Every formula must hold the scan's value to the last bit.
+TEST_F(CriteriaIndexEdits, ComparisonSumsOfRandomBooksAreTheScans)
+{
+    const char16_t* const keys[] = {u"1", u"2", u"3", u"2.00000005", u"-4", u"0", u"apple", u"Pear", u"", u"zz",
+                                    u"10", u"=\"7\"", u"TRUE"};
+    const char16_t* const wholeValues[] = {u"1", u"-3", u"40", u"0", u"123456789", u"-17", u"", u"2"};
+    const char16_t* const otherValues[] = {u"0.1",   u"0.7",  u"-3.3", u"1E+16",  u"-1E+16", u"9007199254740991",
+                                           u"=\"5\"", u"TRUE", u"=1/0", u"=NA()", u"text"};
+    const char16_t* const operators[] = {u">", u">=", u"<", u"<="};
+    std::mt19937 random(17);
+    constexpr int kFormulas = 8;
+    for (int round = 0; round < 24; ++round) {
+        // The formulas go while the cells are filled, so that each is
+        // calculated once the book is whole.
+        for (int k = 0; k < kFormulas; ++k)
+            Type(40 + k / 2, 4 + k % 2, u"");
+        for (int row = 0; row < 40; ++row) {
+            Type(row, 0, keys[random() % std::size(keys)]);
+            // Rounds 0, 3, 6, ... sum whole numbers only; in the others
+            // fractions and large magnitudes send the sums to the scan.
+            const bool other = round % 3 != 0 && random() % 4 == 0;
+            Type(row, 1, other ? otherValues[random() % std::size(otherValues)]
+                               : wholeValues[random() % std::size(wholeValues)]);
+        }
+        const std::u16string op = operators[round % 4];
+        const std::u16string criteria = u"\"" + op + u"\"&$A$1:$A$40";
+        const std::u16string formulas[kFormulas] = {
+            u"=SUMPRODUCT(SUMIF($A$1:$A$40," + criteria + u",$B$1:$B$40))",
+            u"=SUMPRODUCT(SUMIFS($B$1:$B$40,$A$1:$A$40," + criteria + u"))",
+            u"=SUMPRODUCT(IFERROR(AVERAGEIF($A$1:$A$40," + criteria + u",$B$1:$B$40),0))",
+            u"=SUMPRODUCT(IFERROR(AVERAGEIFS($B$1:$B$40,$A$1:$A$40," + criteria + u"),0))",
+            u"=SUMIF($A$1:$A$40,\"" + op + u"2\",$B$1:$B$40)",
+            u"=SUMIF($A$1:$A$40,\"" + op + u"b\",$B$1:$B$40)",
+            u"=AVERAGEIF($A$1:$A$40,\"" + op + u"1\",$B$1:$B$40)",
+            u"=SUMIFS($B$1:$B$40,$A$1:$A$40,\"" + op + u"0\")",
+        };
+        for (int k = 0; k < kFormulas; ++k)
+            Type(40 + k / 2, 4 + k % 2, formulas[k]);
+        const std::string step = "round " + std::to_string(round);
+        ExpectSameValues(step, 4, 4);
+        Type(static_cast<int>(random() % 40), 1, wholeValues[random() % std::size(wholeValues)]);
+        ExpectSameValues(step + ", a summed value", 4, 4);
+    }
 }
 
 // Areas of the same place on two sheets, and whole columns, which are
