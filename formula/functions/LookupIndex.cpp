@@ -49,11 +49,11 @@ struct CLineKey {
 struct CSortedLine {
     std::vector<CLineKey> cells;
     // MATCH: the keys of each kind (numbers, texts, Booleans), as indexes
-    // into cells, and whether each run ascends (descends) with one type
-    // throughout.
+    // into cells, and whether each run ascends with one type throughout;
+    // whether it descends so is found when a search asks (-1: not yet).
     std::vector<uint32_t> kinds[3];
     bool kindSorted[3] = {true, true, true};
-    bool kindDescending[3] = {true, true, true};
+    mutable int8_t kindDescending[3] = {-1, -1, -1};
     // LOOKUP: the keys other than errors as indexes into cells, and whether
     // they ascend: numbers (and Booleans as numbers) before texts.
     std::vector<uint32_t> ranked;
@@ -260,8 +260,6 @@ std::unique_ptr<CSortedLine> BuildSortedLine(CCallContext& c, const CKeyLine& li
                 const _st_variant& before = sorted->cells[run.back()].value;
                 if (before.Type() != key.Type() || key < before)
                     sorted->kindSorted[kind] = false;
-                if (before.Type() != key.Type() || before < key)
-                    sorted->kindDescending[kind] = false;
             }
             run.push_back(index);
         }
@@ -330,6 +328,23 @@ size_t FirstNotAhead(const CSortedLine& line, const std::vector<uint32_t>& run, 
         run.begin());
 }
 
+// Whether the keys of the kind descend with one type throughout.
+bool Descends(const CSortedLine& line, int kind)
+{
+    int8_t& known = line.kindDescending[kind];
+    if (known < 0) {
+        const std::vector<uint32_t>& run = line.kinds[kind];
+        known = 1;
+        for (size_t i = 1; i < run.size() && known == 1; ++i) {
+            const _st_variant& before = line.cells[run[i - 1]].value;
+            const _st_variant& key = line.cells[run[i]].value;
+            if (before.Type() != key.Type() || before < key)
+                known = 0;
+        }
+    }
+    return known == 1;
+}
+
 // LOOKUP's search over the first entries of the ranked keys: the first
 // key equal to the value, else the last one below it before the first one
 // above it. place is the key's index into the line's cells.
@@ -380,7 +395,7 @@ ESortedAnswer FindSortedMatch(CCallContext& c, const CKeyLine& line, const _st_v
     if (sorted == nullptr)
         return why;
     const std::vector<uint32_t>& run = sorted->kinds[kind];
-    const bool inOrder = descending ? sorted->kindDescending[kind] : sorted->kindSorted[kind];
+    const bool inOrder = descending ? Descends(*sorted, kind) : sorted->kindSorted[kind];
     if (!inOrder || (!run.empty() && sorted->cells[run.front()].value.Type() != value.Type()))
         return ESortedAnswer::Unavailable;
     // The walk goes on past the keys below (above) the value.
