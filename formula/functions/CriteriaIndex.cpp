@@ -2,6 +2,7 @@
 
 #include "formula/NumberReader.h"
 #include "formula/functions/Criteria.h"
+#include "formula/functions/CriteriaRunTotals.h"
 #include "formula/functions/Gather.h"
 #include "formula/functions/LookupIndex.h"
 
@@ -44,32 +45,6 @@ using CKeyOrdinals = std::vector<uint32_t>;
 struct CCriteriaAnswer {
     std::shared_ptr<const CAreaOffsets> matches;
     std::vector<std::pair<_st_ref, CSelectedTotals>> totals;
-};
-
-// The totals a run of sorted entries selects, from the first entries or
-// up to the last ones; the place of the first error in the area's order
-// stands for the whole.
-struct CRunTotals {
-    double sum = 0;
-    uint32_t numbers = 0;
-    uint32_t errorPlace = UINT32_MAX;
-};
-
-// The totals of every run at the start (prefix[i]: the first i entries) and
-// at the end (suffix[i]: from entry i on) of one kind's sorted entries.
-struct CSideTotals {
-    std::vector<CRunTotals> prefix, suffix;
-};
-
-// The totals an area of values gives over the runs of the sorted entries.
-// They are kept only where every order of adding gives the scan's sum to
-// the last bit: whole numbers whose magnitudes add up to less than 2^53,
-// so that no step of any order of adding rounds.
-struct COrderedTotals {
-    _st_ref values;
-    bool exact = false;  // else the calls scan
-    CAreaOffsets offsets;  // by place: a cell's position among the area's number and text cells in row order
-    CSideTotals numbers, texts;
 };
 
 // The area's number cells and text cells each in ascending order, for the
@@ -405,7 +380,7 @@ COrderedRun RunOnSide(const Values& values, CCriteria::EOperator op, Before befo
 // numbers within the tolerance of the operand are equal to it (x - b grows
 // with x, so the tests split the ascending numbers once), texts compare
 // without regard to case. Only the values of the operand's kind can meet it.
-COrderedRun OrderedRun(const COrderedValues& ordered, const CCriteria& criteria)
+inline COrderedRun OrderedRun(const COrderedValues& ordered, const CCriteria& criteria)
 {
     const CCriteria::EOperator op = criteria.Operator();
     if (criteria.Operand().IsNumber()) {
@@ -424,7 +399,7 @@ COrderedRun OrderedRun(const COrderedValues& ordered, const CCriteria& criteria)
 
 // The ordered values of the area for a comparison; null with the answer
 // Unavailable or Stopped in why.
-COrderedValues* OrderedValuesOf(CCallContext& c, const _st_ref& area, const CCriteria& criteria, EIndexAnswer& why)
+inline COrderedValues* OrderedValuesOf(CCallContext& c, const _st_ref& area, const CCriteria& criteria, EIndexAnswer& why)
 {
     why = EIndexAnswer::Unavailable;
     if (!criteria.IsOrderedComparison())
@@ -442,84 +417,10 @@ COrderedValues* OrderedValuesOf(CCallContext& c, const _st_ref& area, const CCri
     return index->ordered.get();
 }
 
-// Whole numbers below 2^53 in magnitude add up exactly in any order as
-// long as the sum of their magnitudes stays below 2^53.
-constexpr double kExactSumsBelow = 9007199254740992.0;
-
-// The totals of the area of values over the runs of the area's sorted
-// numbers and texts; null when a cell could not be read in this pass.
-std::unique_ptr<COrderedTotals> BuildOrderedTotals(CCallContext& c, const _st_ref& area, const _st_ref& values)
-{
-    auto made = std::make_unique<COrderedTotals>();
-    made->values = values;
-    std::vector<std::pair<double, uint32_t>> numbers;
-    std::vector<std::pair<std::u16string, uint32_t>> texts;
-    const _st_point origin = area.range.first;
-    ForEachPosition(c, area, [&](int32_t row, int32_t column) {
-        const _st_variant value = c.CellValueAt({area.sheet, {row, column}});
-        if (!c.CanContinue())
-            return false;
-        const auto place = static_cast<uint32_t>(made->offsets.size());
-        if (value.IsNumber() && std::isfinite(value.ToDouble()))
-            numbers.emplace_back(value.ToDouble(), place);
-        else if (value.IsString())
-            texts.emplace_back(Utils::ToLower(value.GetString()), place);
-        else
-            return true;
-        made->offsets.push_back({row - origin.row, column - origin.column});
-        return true;
-    });
-    if (!c.CanContinue())
-        return nullptr;
-    // What the scan would add at each place: an error stops it.
-    std::vector<_st_variant> read(made->offsets.size());
-    double magnitudes = 0;
-    for (size_t place = 0; place < read.size(); ++place) {
-        _st_address cell;
-        if (CellAtAreaOffset(values, made->offsets[place], cell))
-            read[place] = c.CellValueAt(cell);
-        if (!c.CanContinue())
-            return nullptr;
-        if (read[place].IsNumber()) {
-            const double x = read[place].ToDouble();
-            if (!std::isfinite(x) || std::floor(x) != x)
-                return made;
-            magnitudes += std::fabs(x);
-        }
-    }
-    if (!(magnitudes < kExactSumsBelow))
-        return made;
-    // Sorted as the counts' values are, so that a run's entries are the same.
-    std::stable_sort(numbers.begin(), numbers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    const auto side = [&read](const auto& sorted, CSideTotals& totals) {
-        const size_t n = sorted.size();
-        totals.prefix.assign(n + 1, CRunTotals{});
-        totals.suffix.assign(n + 1, CRunTotals{});
-        const auto add = [&read](CRunTotals& to, const CRunTotals& from, uint32_t place) {
-            to = from;
-            const _st_variant& value = read[place];
-            if (value.IsError()) {
-                to.errorPlace = std::min(to.errorPlace, place);
-            } else if (value.IsNumber()) {
-                to.sum += value.ToDouble();
-                ++to.numbers;
-            }
-        };
-        for (size_t i = 0; i < n; ++i) {
-            add(totals.prefix[i + 1], totals.prefix[i], sorted[i].second);
-            add(totals.suffix[n - 1 - i], totals.suffix[n - i], sorted[n - 1 - i].second);
-        }
-    };
-    side(numbers, made->numbers);
-    side(texts, made->texts);
-    made->exact = true;
-    return made;
-}
-
 // The totals of values at the cells an ordered comparison selects, where
-// they are exactly the scan's.
-EIndexAnswer OrderedTotals(CCallContext& c, const _st_ref& area, const CCriteria& criteria, const _st_ref& values,
+// they are exactly the scan's. Out of line: the equality path beside it
+// is the hot one.
+[[gnu::noinline]] EIndexAnswer OrderedTotals(CCallContext& c, const _st_ref& area, const CCriteria& criteria, const _st_ref& values,
                            CSelectedTotals& totals)
 {
     EIndexAnswer why = EIndexAnswer::Unavailable;
