@@ -143,6 +143,25 @@ BENCHMARK(SumIfGreaterThanEachKey)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// 5,000 SUMIFs of "greater than" each key whose summed area moves with the
+// formula (B1, B2, ... stretched to the keys' height): no two formulas sum
+// the same area.
+void SumIfGreaterThanMovingSumArea(benchmark::State& state)
+{
+    constexpr int32_t kKeys = 5000;
+    auto book = NewBook();
+    for (int32_t row = 0; row < kKeys; ++row) {
+        const std::string r = std::to_string(row + 1);
+        book->SetValue(row, 0, static_cast<double>(row % 1000));
+        book->SetValue(row, 1, static_cast<double>(row % 97));
+        book->SetFormula(row, 2, "=SUMIF($A$1:$A$5000,\">\"&A" + r + ",B" + r + ")");
+    }
+    book->Open();
+    for (auto _ : state)
+        book->CalculateFull();
+}
+BENCHMARK(SumIfGreaterThanMovingSumArea)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // 20,000 formulas B = A*2 and 20,000 COUNTIFs of "greater than" each B over
 // the column of B: the counted area is calculated in the same pass as the
 // formulas that read it.

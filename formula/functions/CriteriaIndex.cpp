@@ -37,6 +37,10 @@ constexpr double kIndexedPositionsFrom = 16;
 // Indexes kept at once, and the values in them; more are dropped together.
 constexpr size_t kMaxCriteriaIndexes = 64;
 constexpr size_t kMaxIndexedValues = size_t{4} << 20;
+// Summed areas given totals over one criteria area's sorted values, and
+// the areas remembered as asked for once.
+constexpr size_t kMaxOrderedTotals = 4;
+constexpr size_t kMaxTotalsAsked = 4096;
 
 using CKeyOrdinals = std::vector<uint32_t>;
 
@@ -47,6 +51,8 @@ struct CCriteriaAnswer {
     std::vector<std::pair<_st_ref, CSelectedTotals>> totals;
 };
 
+using CCriteriaAreaKey = std::tuple<uint16_t, int32_t, int32_t, int32_t, int32_t>;
+
 // The area's number cells and text cells each in ascending order, for the
 // comparisons "<", "<=", ">" and ">=": the values one of them meets are a
 // run at one end, found by a binary search.
@@ -54,7 +60,11 @@ struct COrderedValues {
     std::vector<double> numbers;  // finite
     std::vector<_st_variant> unusualNumbers;  // infinities and NaN, tested one by one
     std::vector<std::u16string> texts;  // lower case, the empty text included
-    std::vector<std::unique_ptr<COrderedTotals>> totals;  // by area of values, made when a sum asks
+    // Totals by area of values, made when a second sum asks for the same
+    // area: a summed area that moves with each formula (a relative
+    // reference) would otherwise keep a copy of the totals per formula.
+    std::vector<std::unique_ptr<COrderedTotals>> totals;
+    std::set<CCriteriaAreaKey> totalsAsked;
 };
 
 // Entries [begin, end) of the sorted numbers or texts.
@@ -75,8 +85,6 @@ struct CCriteriaAreaIndex {
     std::unordered_map<uint32_t, CKeyOrdinals> errors;
     std::unordered_map<std::u16string, CCriteriaAnswer> answers;  // by operand
 };
-
-using CCriteriaAreaKey = std::tuple<uint16_t, int32_t, int32_t, int32_t, int32_t>;
 
 int64_t KeyBucketOf(double x) { return static_cast<int64_t>(std::floor(x * kKeyBucketsPerUnit)); }
 
@@ -433,6 +441,14 @@ inline COrderedValues* OrderedValuesOf(CCallContext& c, const _st_ref& area, con
         if (made->values == values)
             kept = made.get();
     if (kept == nullptr) {
+        const _st_range& r = values.range;
+        const CCriteriaAreaKey key{values.sheet, r.first.row, r.first.column, r.last.row, r.last.column};
+        if (ordered->totals.size() >= kMaxOrderedTotals)
+            return EIndexAnswer::Unavailable;
+        if (ordered->totalsAsked.size() >= kMaxTotalsAsked)
+            ordered->totalsAsked.clear();
+        if (ordered->totalsAsked.insert(key).second)
+            return EIndexAnswer::Unavailable;
         std::unique_ptr<COrderedTotals> made = BuildOrderedTotals(c, area, values);
         if (made == nullptr)
             return EIndexAnswer::Stopped;
