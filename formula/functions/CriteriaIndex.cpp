@@ -37,10 +37,6 @@ constexpr double kIndexedPositionsFrom = 16;
 // Indexes kept at once, and the values in them; more are dropped together.
 constexpr size_t kMaxCriteriaIndexes = 64;
 constexpr size_t kMaxIndexedValues = size_t{4} << 20;
-// Summed areas given totals over one criteria area's sorted values, and
-// the areas remembered as asked for once.
-constexpr size_t kMaxOrderedTotals = 4;
-constexpr size_t kMaxTotalsAsked = 4096;
 
 using CKeyOrdinals = std::vector<uint32_t>;
 
@@ -51,8 +47,6 @@ struct CCriteriaAnswer {
     std::vector<std::pair<_st_ref, CSelectedTotals>> totals;
 };
 
-using CCriteriaAreaKey = std::tuple<uint16_t, int32_t, int32_t, int32_t, int32_t>;
-
 // The area's number cells and text cells each in ascending order, for the
 // comparisons "<", "<=", ">" and ">=": the values one of them meets are a
 // run at one end, found by a binary search.
@@ -60,11 +54,7 @@ struct COrderedValues {
     std::vector<double> numbers;  // finite
     std::vector<_st_variant> unusualNumbers;  // infinities and NaN, tested one by one
     std::vector<std::u16string> texts;  // lower case, the empty text included
-    // Totals by area of values, made when a second sum asks for the same
-    // area: a summed area that moves with each formula (a relative
-    // reference) would otherwise keep a copy of the totals per formula.
-    std::vector<std::unique_ptr<COrderedTotals>> totals;
-    std::set<CCriteriaAreaKey> totalsAsked;
+    COrderedTotalsKept totals;  // by area of values, made when sums ask
 };
 
 // Entries [begin, end) of the sorted numbers or texts.
@@ -85,6 +75,8 @@ struct CCriteriaAreaIndex {
     std::unordered_map<uint32_t, CKeyOrdinals> errors;
     std::unordered_map<std::u16string, CCriteriaAnswer> answers;  // by operand
 };
+
+using CCriteriaAreaKey = std::tuple<uint16_t, int32_t, int32_t, int32_t, int32_t>;
 
 int64_t KeyBucketOf(double x) { return static_cast<int64_t>(std::floor(x * kKeyBucketsPerUnit)); }
 
@@ -436,25 +428,10 @@ inline COrderedValues* OrderedValuesOf(CCallContext& c, const _st_ref& area, con
     // Infinities and NaN have no place among the sorted numbers.
     if (ordered == nullptr || !ordered->unusualNumbers.empty())
         return why;
-    COrderedTotals* kept = nullptr;
-    for (const auto& made : ordered->totals)
-        if (made->values == values)
-            kept = made.get();
-    if (kept == nullptr) {
-        const _st_range& r = values.range;
-        const CCriteriaAreaKey key{values.sheet, r.first.row, r.first.column, r.last.row, r.last.column};
-        if (ordered->totals.size() >= kMaxOrderedTotals)
-            return EIndexAnswer::Unavailable;
-        if (ordered->totalsAsked.size() >= kMaxTotalsAsked)
-            ordered->totalsAsked.clear();
-        if (ordered->totalsAsked.insert(key).second)
-            return EIndexAnswer::Unavailable;
-        std::unique_ptr<COrderedTotals> made = BuildOrderedTotals(c, area, values);
-        if (made == nullptr)
-            return EIndexAnswer::Stopped;
-        kept = made.get();
-        ordered->totals.push_back(std::move(made));
-    }
+    bool stopped = false;
+    const COrderedTotals* kept = ordered->totals.For(c, area, values, stopped);
+    if (kept == nullptr)
+        return stopped ? EIndexAnswer::Stopped : EIndexAnswer::Unavailable;
     if (!kept->exact)
         return EIndexAnswer::Unavailable;
     const bool numbers = criteria.Operand().IsNumber();

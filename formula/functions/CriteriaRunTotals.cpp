@@ -17,6 +17,9 @@ namespace {
 // Whole numbers below 2^53 in magnitude add up exactly in any order as
 // long as the sum of their magnitudes stays below 2^53.
 constexpr double kExactSumsBelow = 9007199254740992.0;
+// Summed areas given totals at once, and areas remembered as asked once.
+constexpr size_t kMaxKeptTotals = 4;
+constexpr size_t kMaxTotalsAsked = 4096;
 
 } // namespace
 
@@ -96,6 +99,30 @@ std::unique_ptr<COrderedTotals> BuildOrderedTotals(CCallContext& c, const _st_re
     side(texts, made->texts);
     made->exact = true;
     return made;
+}
+
+COrderedTotalsKept::COrderedTotalsKept() = default;
+COrderedTotalsKept::~COrderedTotalsKept() = default;
+
+COrderedTotals* COrderedTotalsKept::For(CCallContext& c, const _st_ref& area, const _st_ref& values, bool& stopped)
+{
+    stopped = false;
+    for (const auto& made : m_made)
+        if (made->values == values)
+            return made.get();
+    if (m_made.size() >= kMaxKeptTotals)
+        return nullptr;
+    if (m_asked.size() >= kMaxTotalsAsked)
+        m_asked.clear();
+    const _st_range& r = values.range;
+    if (m_asked.emplace(values.sheet, r.first.row, r.first.column, r.last.row, r.last.column).second)
+        return nullptr;
+    std::unique_ptr<COrderedTotals> made = BuildOrderedTotals(c, area, values);
+    stopped = made == nullptr;
+    if (stopped)
+        return nullptr;
+    m_made.push_back(std::move(made));
+    return m_made.back().get();
 }
 
 } // namespace FunctionFactory

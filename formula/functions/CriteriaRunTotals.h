@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <vector>
 
 namespace FunctionFactory {
@@ -45,5 +47,22 @@ struct COrderedTotals {
 // texts, each sorted as the criteria index sorts them (numbers ascending,
 // texts in lower case); null when a cell could not be read in this pass.
 std::unique_ptr<COrderedTotals> BuildOrderedTotals(CCallContext& c, const _st_ref& area, const _st_ref& values);
+
+// The totals one criteria area keeps, by summed area. They are made when a
+// second sum asks for the same summed area, for a few areas at most: a
+// summed area that moves with each formula (a relative reference) would
+// otherwise keep a copy of the totals per formula.
+class COrderedTotalsKept {
+public:
+    COrderedTotalsKept();
+    ~COrderedTotalsKept();
+    // The totals of values, kept or made now; null when the sum is to scan,
+    // with stopped set when a cell could not be read in this pass.
+    COrderedTotals* For(CCallContext& c, const _st_ref& area, const _st_ref& values, bool& stopped);
+
+private:
+    std::vector<std::unique_ptr<COrderedTotals>> m_made;
+    std::set<std::tuple<uint16_t, int32_t, int32_t, int32_t, int32_t>> m_asked;  // asked for once
+};
 
 } // namespace FunctionFactory
