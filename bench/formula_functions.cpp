@@ -118,6 +118,71 @@ void CountIfGreaterThanEachKey(benchmark::State& state)
 }
 BENCHMARK(CountIfGreaterThanEachKey)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// SUMIF of the values beside the keys "greater than" each of 20,000 keys:
+// range(0) distinct keys; range(1) 1 for whole-number values (whose sums
+// every order of adding gives exactly), 0 for values with fractions.
+void SumIfGreaterThanEachKey(benchmark::State& state)
+{
+    constexpr int32_t kKeys = 20000;
+    const int64_t distinct = state.range(0);
+    const bool whole = state.range(1) == 1;
+    auto book = NewBook();
+    for (int32_t row = 0; row < kKeys; ++row) {
+        book->SetValue(row, 0, static_cast<double>(row % distinct));
+        book->SetValue(row, 1, whole ? static_cast<double>(row % 97) : (row % 97) + 0.25);
+    }
+    if (!book->SetFormula(0, 2, "=SUMPRODUCT(SUMIF(A1:A20000,\">\"&A1:A20000,B1:B20000))"))
+        return state.SkipWithError("formula did not compile");
+    book->Open();
+    for (auto _ : state)
+        book->CalculateFull();
+}
+BENCHMARK(SumIfGreaterThanEachKey)
+    ->Args({1000, 1})
+    ->Args({20000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// 5,000 SUMIFs of "greater than" each key whose summed area moves with the
+// formula (B1, B2, ... stretched to the keys' height): no two formulas sum
+// the same area.
+void SumIfGreaterThanMovingSumArea(benchmark::State& state)
+{
+    constexpr int32_t kKeys = 5000;
+    auto book = NewBook();
+    for (int32_t row = 0; row < kKeys; ++row) {
+        const std::string r = std::to_string(row + 1);
+        book->SetValue(row, 0, static_cast<double>(row % 1000));
+        book->SetValue(row, 1, static_cast<double>(row % 97));
+        book->SetFormula(row, 2, "=SUMIF($A$1:$A$5000,\">\"&A" + r + ",B" + r + ")");
+    }
+    book->Open();
+    for (auto _ : state)
+        book->CalculateFull();
+}
+BENCHMARK(SumIfGreaterThanMovingSumArea)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 20,000 formulas B = A*2 and 20,000 COUNTIFs of "greater than" each B over
+// the column of B: the counted area is calculated in the same pass as the
+// formulas that read it.
+void CountIfGreaterThanFormulaArea(benchmark::State& state)
+{
+    constexpr int32_t kKeys = 20000;
+    auto book = NewBook();
+    for (int32_t row = 0; row < kKeys; ++row) {
+        const std::string r = std::to_string(row + 1);
+        book->SetValue(row, 0, static_cast<double>(row % 1000));
+        book->SetFormula(row, 1, "=A" + r + "*2");
+        book->SetFormula(row, 2, "=COUNTIF(B$1:B$20000,\">\"&B" + r + ")");
+    }
+    book->Open();
+    for (auto _ : state)
+        book->CalculateFull();
+    if (book->Value(0, 2).ToDouble() != 19980)
+        state.SkipWithError("wrong count");
+}
+BENCHMARK(CountIfGreaterThanFormulaArea)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // 100 cells asking ROW and COLUMN of a reference built from text, over
 // whole columns and rows (range 0) or over 100-cell ranges (range 100):
 // built, opened and calculated. A cell shows the first number alone, so

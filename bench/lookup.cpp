@@ -1,7 +1,8 @@
 // The lookup workloads beside the side-by-side measuring tool: 10,000 exact
 // VLOOKUPs into an unsorted 10,000-row table (build and full calculation,
-// then one changed result cell), and approximate VLOOKUPs, MATCHes and
-// LOOKUPs into a sorted 100,000-row table. The book is the program's own, whose lookup stamp lets
+// then one changed result cell), and approximate VLOOKUPs, MATCHes (keys
+// ascending and descending) and LOOKUPs (vectors and table) into a sorted
+// 100,000-row table. The book is the program's own, whose lookup stamp lets
 // exact lookups keep their index between edits of other cells.
 
 #include "bench/RealBook.h"
@@ -78,6 +79,24 @@ void BuildSortedLookup(CLookupBook& book)
         book.SetFormula(n - 1, 5, "=LOOKUP(" + SpreadKey(n) + ",A$1:A$100000,B$1:B$100000)");
 }
 
+// The table form of LOOKUP over the same keys: G = LOOKUP(x, A$1:B$100000).
+void BuildSortedTableLookup(CLookupBook& book)
+{
+    FillSortedKeys(book);
+    for (int32_t n = 1; n <= kScannedLookups; ++n)
+        book.SetFormula(n - 1, 6, "=LOOKUP(" + SpreadKey(n) + ",A$1:B$100000)");
+}
+
+// Keys that descend, J = 2 * (100,001 - n), searched by MATCH type -1:
+// H = MATCH(x, J$1:J$100000, -1), the row of the last key not below x.
+void BuildDescendingMatch(CLookupBook& book)
+{
+    for (int32_t n = 1; n <= kSortedRows; ++n)
+        book.SetValue(n - 1, 9, double(2 * (kSortedRows + 1 - n)));
+    for (int32_t n = 1; n <= kScannedLookups; ++n)
+        book.SetFormula(n - 1, 7, "=MATCH(" + SpreadKey(n) + ",J$1:J$100000,-1)");
+}
+
 // The value a built book must hold: C1 = VLOOKUP(31, ...) finds the key of
 // row 7788; D1 = VLOOKUP(19998, ...) the last even key not above, 19998.
 bool BuiltRight(const CLookupBook& book, bool exact)
@@ -86,13 +105,14 @@ bool BuiltRight(const CLookupBook& book, bool exact)
         const _st_variant v = book.Value(0, 2);
         return v.IsNumber() && v.ToDouble() == 7788;
     }
-    // E1 and F1 search for 19998 as D1 does: row 9999.
+    // E1, F1 and G1 search for 19998 as D1 does: row 9999; H1 finds the
+    // descending key 19998 in row 90,002.
     bool any = false;
-    for (int32_t column : {3, 4, 5}) {
+    for (int32_t column : {3, 4, 5, 6, 7}) {
         const _st_variant found = book.Value(0, column);
         if (found.IsEmpty())
             continue;
-        if (!found.IsNumber() || found.ToDouble() != 9999)
+        if (!found.IsNumber() || found.ToDouble() != (column == 7 ? 90002 : 9999))
             return false;
         any = true;
     }
@@ -141,3 +161,9 @@ BENCHMARK(BM_ExactChangedCell)->Name("BM_VlookupExactChangedCell")->Unit(benchma
 BENCHMARK(BM_BuildAndCalculate<BuildSorted>)->Name("BM_VlookupSortedBuildAndCalculate")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildAndCalculate<BuildSortedMatch>)->Name("BM_MatchSortedBuildAndCalculate")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildAndCalculate<BuildSortedLookup>)->Name("BM_LookupSortedBuildAndCalculate")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAndCalculate<BuildSortedTableLookup>)
+    ->Name("BM_LookupTableSortedBuildAndCalculate")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAndCalculate<BuildDescendingMatch>)
+    ->Name("BM_MatchDescendingBuildAndCalculate")
+    ->Unit(benchmark::kMillisecond);

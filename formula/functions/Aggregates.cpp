@@ -276,6 +276,17 @@ uint8_t SumIfs(CCallContext& c)
         return 0;
     case EIndexAnswer::Unavailable: break;
     }
+    // One comparison over one range is summed as SUMIF sums it.
+    if (ranges.size() == 1 && criteria.front().IsOrderedComparison()) {
+        CSelectedTotals totals;
+        switch (IndexedTotals(c, ranges.front(), criteria.front(), sumRange, totals)) {
+        case EIndexAnswer::Stopped: return 0;
+        case EIndexAnswer::Answered:
+            *c.result = totals.hasError ? totals.error : NumberResult(totals.sum);
+            return 0;
+        case EIndexAnswer::Unavailable: break;
+        }
+    }
     const _st_point origin = sumRange.range.first;
     if (!ForEachPosition(c, sumRange, [&](int32_t row, int32_t column) {
             for (size_t k = 0; k < ranges.size(); ++k)

@@ -2,6 +2,7 @@
 
 #include "formula/NumberReader.h"
 #include "formula/functions/Criteria.h"
+#include "formula/functions/CriteriaRunTotals.h"
 #include "formula/functions/Gather.h"
 #include "formula/functions/LookupIndex.h"
 
@@ -48,12 +49,12 @@ struct CCriteriaAnswer {
 
 // The area's number cells and text cells each in ascending order, for the
 // comparisons "<", "<=", ">" and ">=": the values one of them meets are a
-// run at one end, found by a binary search. Only counts are taken this way:
-// a sum must add the selected cells in the area's order, as the scan does.
+// run at one end, found by a binary search.
 struct COrderedValues {
     std::vector<double> numbers;  // finite
     std::vector<_st_variant> unusualNumbers;  // infinities and NaN, tested one by one
     std::vector<std::u16string> texts;  // lower case, the empty text included
+    COrderedTotalsKept totals;  // by area of values, made when sums ask
 };
 
 // Entries [begin, end) of the sorted numbers or texts.
@@ -379,7 +380,7 @@ COrderedRun RunOnSide(const Values& values, CCriteria::EOperator op, Before befo
 // numbers within the tolerance of the operand are equal to it (x - b grows
 // with x, so the tests split the ascending numbers once), texts compare
 // without regard to case. Only the values of the operand's kind can meet it.
-COrderedRun OrderedRun(const COrderedValues& ordered, const CCriteria& criteria)
+inline COrderedRun OrderedRun(const COrderedValues& ordered, const CCriteria& criteria)
 {
     const CCriteria::EOperator op = criteria.Operator();
     if (criteria.Operand().IsNumber()) {
@@ -398,7 +399,7 @@ COrderedRun OrderedRun(const COrderedValues& ordered, const CCriteria& criteria)
 
 // The ordered values of the area for a comparison; null with the answer
 // Unavailable or Stopped in why.
-COrderedValues* OrderedValuesOf(CCallContext& c, const _st_ref& area, const CCriteria& criteria, EIndexAnswer& why)
+inline COrderedValues* OrderedValuesOf(CCallContext& c, const _st_ref& area, const CCriteria& criteria, EIndexAnswer& why)
 {
     why = EIndexAnswer::Unavailable;
     if (!criteria.IsOrderedComparison())
@@ -414,6 +415,40 @@ COrderedValues* OrderedValuesOf(CCallContext& c, const _st_ref& area, const CCri
         }
     }
     return index->ordered.get();
+}
+
+// The totals of values at the cells an ordered comparison selects, where
+// they are exactly the scan's. Out of line: the equality path beside it
+// is the hot one.
+[[gnu::noinline]] EIndexAnswer OrderedTotals(CCallContext& c, const _st_ref& area, const CCriteria& criteria, const _st_ref& values,
+                           CSelectedTotals& totals)
+{
+    EIndexAnswer why = EIndexAnswer::Unavailable;
+    COrderedValues* ordered = OrderedValuesOf(c, area, criteria, why);
+    // Infinities and NaN have no place among the sorted numbers.
+    if (ordered == nullptr || !ordered->unusualNumbers.empty())
+        return why;
+    bool stopped = false;
+    const COrderedTotals* kept = ordered->totals.For(c, area, values, stopped);
+    if (kept == nullptr)
+        return stopped ? EIndexAnswer::Stopped : EIndexAnswer::Unavailable;
+    if (!kept->exact)
+        return EIndexAnswer::Unavailable;
+    const bool numbers = criteria.Operand().IsNumber();
+    const CSideTotals& side = numbers ? kept->numbers : kept->texts;
+    // A run starts at the first entry or ends at the last.
+    const COrderedRun run = OrderedRun(*ordered, criteria);
+    const CRunTotals& selected = run.begin == 0 ? side.prefix[run.end] : side.suffix[run.begin];
+    totals = CSelectedTotals{};
+    totals.sum = selected.sum;
+    totals.numbers = selected.numbers;
+    if (selected.errorPlace != UINT32_MAX) {
+        _st_address cell;
+        if (CellAtAreaOffset(values, kept->offsets[selected.errorPlace], cell))
+            totals.error = c.CellValueAt(cell);
+        totals.hasError = true;
+    }
+    return EIndexAnswer::Answered;
 }
 
 } // namespace
@@ -453,6 +488,8 @@ EIndexAnswer IndexedMatches(CCallContext& c, const _st_ref& area, const CCriteri
 EIndexAnswer IndexedTotals(CCallContext& c, const _st_ref& area, const CCriteria& criteria, const _st_ref& values,
                            CSelectedTotals& totals)
 {
+    if (criteria.IsOrderedComparison())
+        return OrderedTotals(c, area, criteria, values, totals);
     EIndexAnswer why = EIndexAnswer::Unavailable;
     CCriteriaAnswer* answer = CriteriaAnswerOf(c, area, criteria, why);
     if (answer == nullptr)

@@ -650,8 +650,16 @@ uint8_t Lookup(CCallContext& c)
         _st_ref keyLine = area;
         keyLine.range.last = alongRow ? _st_point(r.first.row, r.last.column) : _st_point(r.last.row, r.first.column);
         uint64_t hit = 0;
-        if (!OrderedSearchLine(c, keyLine, alongRow, v, hit))
-            return c.CanContinue() ? NotFound(c) : 0;
+        int32_t at = 0;
+        switch (FindSortedTableLookup(c, LineOf(keyLine), v, at)) {
+        case ESortedAnswer::Stopped: return 0;
+        case ESortedAnswer::NotFound: return NotFound(c);
+        case ESortedAnswer::Found: hit = static_cast<uint64_t>(at - (alongRow ? r.first.column : r.first.row)); break;
+        case ESortedAnswer::Unavailable:
+            if (!OrderedSearchLine(c, keyLine, alongRow, v, hit))
+                return c.CanContinue() ? NotFound(c) : 0;
+            break;
+        }
         const int32_t k = static_cast<int32_t>(hit);
         *c.result = c.CellValueAt(
             {area.sheet, alongRow ? _st_point(r.last.row, r.first.column + k) : _st_point(r.first.row + k, r.last.column)});
@@ -731,10 +739,10 @@ uint8_t Match(CCallContext& c)
                 return SetNumber(c, static_cast<double>(position) + 1);
         }
         // Sorted keys are bisected.
-        if (type == 1 && !byPattern && (Rows(r) == 1 || Columns(r) == 1)) {
+        if (type != 0 && (Rows(r) == 1 || Columns(r) == 1)) {
             const CKeyLine line = LineOf(area);
             int32_t hit = 0;
-            switch (FindSortedMatch(c, line, v, hit)) {
+            switch (FindSortedMatch(c, line, v, hit, type < 0)) {
             case ESortedAnswer::Stopped: return 0;
             case ESortedAnswer::NotFound: return NotFound(c);
             case ESortedAnswer::Found: return SetNumber(c, static_cast<double>(hit - line.first) + 1);

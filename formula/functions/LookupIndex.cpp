@@ -49,9 +49,11 @@ struct CLineKey {
 struct CSortedLine {
     std::vector<CLineKey> cells;
     // MATCH: the keys of each kind (numbers, texts, Booleans), as indexes
-    // into cells, and whether each run ascends with one type throughout.
+    // into cells, and whether each run ascends with one type throughout;
+    // whether it descends so is found when a search asks (-1: not yet).
     std::vector<uint32_t> kinds[3];
     bool kindSorted[3] = {true, true, true};
+    mutable int8_t kindDescending[3] = {-1, -1, -1};
     // LOOKUP: the keys other than errors as indexes into cells, and whether
     // they ascend: numbers (and Booleans as numbers) before texts.
     std::vector<uint32_t> ranked;
@@ -326,9 +328,64 @@ size_t FirstNotAhead(const CSortedLine& line, const std::vector<uint32_t>& run, 
         run.begin());
 }
 
+// Whether the keys of the kind descend with one type throughout.
+bool Descends(const CSortedLine& line, int kind)
+{
+    int8_t& known = line.kindDescending[kind];
+    if (known < 0) {
+        const std::vector<uint32_t>& run = line.kinds[kind];
+        known = 1;
+        for (size_t i = 1; i < run.size() && known == 1; ++i) {
+            const _st_variant& before = line.cells[run[i - 1]].value;
+            const _st_variant& key = line.cells[run[i]].value;
+            if (before.Type() != key.Type() || before < key)
+                known = 0;
+        }
+    }
+    return known == 1;
+}
+
+// LOOKUP's search over the first entries of the ranked keys: the first
+// key equal to the value, else the last one below it before the first one
+// above it. place is the key's index into the line's cells.
+bool RankedSearch(const CSortedLine& keys, size_t entries, const _st_variant& value, size_t& place)
+{
+    const std::vector<uint32_t>& run = keys.ranked;
+    const size_t i = FirstNotAhead(keys, run, entries,
+                                   [&](const _st_variant& key) { return !ValuesEqual(key, value) && ValueLess(key, value); });
+    if (i < entries && ValuesEqual(keys.cells[run[i]].value, value))
+        place = run[i];
+    else if (i > 0)
+        place = run[i - 1];
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
-ESortedAnswer FindSortedMatch(CCallContext& c, const CKeyLine& line, const _st_variant& value, int32_t& hit)
+ESortedAnswer FindSortedTableLookup(CCallContext& c, const CKeyLine& keys, const _st_variant& value, int32_t& hit)
+{
+    if (value.IsError())
+        return ESortedAnswer::Unavailable;
+    ESortedAnswer why = ESortedAnswer::Unavailable;
+    const CSortedLine* sorted = SortedLineOf(c, keys, why);
+    if (sorted == nullptr)
+        return why;
+    // The walk reads every position: an empty one or an error is a key of
+    // its own there, so only lines without them are bisected.
+    if (!sorted->rankedSorted || sorted->ranked.size() != sorted->cells.size() ||
+        sorted->cells.size() != static_cast<size_t>(keys.last - keys.first) + 1)
+        return ESortedAnswer::Unavailable;
+    size_t place = 0;
+    if (!RankedSearch(*sorted, sorted->ranked.size(), value, place))
+        return ESortedAnswer::NotFound;
+    hit = sorted->cells[place].at;
+    return ESortedAnswer::Found;
+}
+
+ESortedAnswer FindSortedMatch(CCallContext& c, const CKeyLine& line, const _st_variant& value, int32_t& hit,
+                              bool descending)
 {
     const int kind = MatchKind(value);
     if (kind < 0)
@@ -338,9 +395,13 @@ ESortedAnswer FindSortedMatch(CCallContext& c, const CKeyLine& line, const _st_v
     if (sorted == nullptr)
         return why;
     const std::vector<uint32_t>& run = sorted->kinds[kind];
-    if (!sorted->kindSorted[kind] || (!run.empty() && sorted->cells[run.front()].value.Type() != value.Type()))
+    const bool inOrder = descending ? Descends(*sorted, kind) : sorted->kindSorted[kind];
+    if (!inOrder || (!run.empty() && sorted->cells[run.front()].value.Type() != value.Type()))
         return ESortedAnswer::Unavailable;
-    const size_t i = FirstNotAhead(*sorted, run, run.size(), [&](const _st_variant& key) { return !(key == value) && key < value; });
+    // The walk goes on past the keys below (above) the value.
+    const size_t i = FirstNotAhead(*sorted, run, run.size(), [&](const _st_variant& key) {
+        return !(key == value) && (descending ? value < key : key < value);
+    });
     if (i < run.size() && sorted->cells[run[i]].value == value) {
         hit = sorted->cells[run[i]].at;
         return ESortedAnswer::Found;
@@ -369,14 +430,8 @@ ESortedAnswer FindSortedLookup(CCallContext& c, const CKeyLine& keys, const CKey
     const size_t paired = static_cast<size_t>(
         std::lower_bound(run.begin(), run.end(), static_cast<uint32_t>(std::min<size_t>(sortedResults->cells.size(), UINT32_MAX))) -
         run.begin());
-    const size_t i = FirstNotAhead(*sortedKeys, run, paired,
-                                   [&](const _st_variant& key) { return !ValuesEqual(key, value) && ValueLess(key, value); });
     size_t place = 0;
-    if (i < paired && ValuesEqual(sortedKeys->cells[run[i]].value, value))
-        place = run[i];
-    else if (i > 0)
-        place = run[i - 1];
-    else
+    if (!RankedSearch(*sortedKeys, paired, value, place))
         return ESortedAnswer::NotFound;
     const int32_t at = sortedResults->cells[place].at;
     cell = results.vertical ? _st_address(results.sheet, {at, results.fixed}) : _st_address(results.sheet, {results.fixed, at});

@@ -80,13 +80,20 @@ enum class ESortedAnswer : uint8_t {
     NotFound,
 };
 
-// MATCH with match type 1: keys of another kind than the value are passed
-// over. hit is the key's row (vertical) or column.
-ESortedAnswer FindSortedMatch(CCallContext& c, const CKeyLine& line, const _st_variant& value, int32_t& hit);
+// MATCH with match type 1, or -1 when descending (the first key equal to
+// the value, else the last one above it before the first one below it):
+// keys of another kind than the value are passed over. hit is the key's
+// row (vertical) or column.
+ESortedAnswer FindSortedMatch(CCallContext& c, const CKeyLine& line, const _st_variant& value, int32_t& hit,
+                              bool descending = false);
 
 // LOOKUP's vector form: keys and results are the lists of the lines'
 // non-empty cells, paired in order; error keys are passed over and only
 // the keys that have a result are searched. cell is the result's cell.
+// LOOKUP's array form: the keys are every position of the line, and hit
+// is the row (vertical) or column of the one the search ends at.
+ESortedAnswer FindSortedTableLookup(CCallContext& c, const CKeyLine& keys, const _st_variant& value, int32_t& hit);
+
 ESortedAnswer FindSortedLookup(CCallContext& c, const CKeyLine& keys, const CKeyLine& results, const _st_variant& value,
                                _st_address& cell);
 

@@ -302,7 +302,18 @@ uint8_t AverageIfs(CCallContext& c)
             if (SameAreaShape(averaged, indexed.areas.front()))
                 return AverageIndexed(c, indexed, averaged);
             break;
-        case EIndexAnswer::Unavailable: break;
+        case EIndexAnswer::Unavailable:
+            // One comparison over one range is averaged as AVERAGEIF averages it.
+            if (indexed.areas.size() == 1 && indexed.criteria.size() == 1 &&
+                indexed.criteria.front().IsOrderedComparison() && SameAreaShape(averaged, indexed.areas.front())) {
+                CSelectedTotals totals;
+                switch (IndexedTotals(c, indexed.areas.front(), indexed.criteria.front(), averaged, totals)) {
+                case EIndexAnswer::Stopped: return 0;
+                case EIndexAnswer::Answered: return AverageOfTotals(c, totals);
+                case EIndexAnswer::Unavailable: break;
+                }
+            }
+            break;
         }
     }
     CPairedRanges pairs;

@@ -155,11 +155,12 @@ TEST(Functions2Engine, ExactMatchesAnswerAsTheWalkOverRandomKeys)
     }
 }
 
-// Approximate MATCHes and LOOKUPs over lines of keys of every kind (near
-// numbers, dates, texts in both cases, Booleans, blanks, errors), sorted,
-// sorted but for one swap, or in no order, with a result column that has
-// blanks of its own: a book that bisects sorted lines answers every search
-// as a book without the lookup stamp does, which walks them.
+// Approximate MATCHes and LOOKUPs (of vectors and of a table) over lines of keys of every kind (near
+// numbers, dates, texts in both cases, Booleans, blanks, errors), sorted
+// ascending or descending, sorted but for one swap, or in no order, with a
+// result column that has blanks of its own: a book that bisects sorted
+// lines answers every search as a book without the lookup stamp does,
+// which walks them.
 TEST(Functions2Engine, ApproximateSearchesAnswerAsTheWalk)
 {
     const std::vector<_st_variant> pool = {
@@ -189,9 +190,19 @@ TEST(Functions2Engine, ApproximateSearchesAnswerAsTheWalk)
                     return x < y;
                 return Utils::CompareNoCase(a.GetString(), b.GetString()) < 0;
             });
+            if ((round / 3) % 2 == 1)
+                std::reverse(keys.begin(), keys.end());
             if (round % 3 == 1)
                 std::swap(keys[random() % length], keys[random() % length]);
         }
+        // A blank among sorted keys or after them, or an error among them:
+        // the table's search walks each as a key.
+        if (round % 5 == 0)
+            keys[length - 1] = _st_variant();
+        if (round % 5 == 1)
+            keys[random() % length] = _st_variant();
+        if (round % 5 == 2)
+            keys[random() % length] = _st_variant(Spreadsheet::ErrorNA);
         CStampedBook bisecting;
         EngineTest::CTestBook walking;
         for (EngineTest::CTestBook* book : {static_cast<EngineTest::CTestBook*>(&bisecting), &walking}) {
@@ -209,13 +220,15 @@ TEST(Functions2Engine, ApproximateSearchesAnswerAsTheWalk)
                 ASSERT_TRUE(book->SetFormula(0, row, 3, "=MATCH(" + c + ",A1:A40)"));
                 ASSERT_TRUE(book->SetFormula(0, row, 4, "=LOOKUP(" + c + ",A1:A40,B1:B40)"));
                 ASSERT_TRUE(book->SetFormula(0, row, 5, "=LOOKUP(" + c + ",A1:A40,B1:B20)"));
+                ASSERT_TRUE(book->SetFormula(0, row, 6, "=MATCH(" + c + ",A1:A40,-1)"));
+                ASSERT_TRUE(book->SetFormula(0, row, 7, "=LOOKUP(" + c + ",A1:B40)"));
             }
             book->loading = false;
             book->engine->Rebuild();
             book->engine->Calculate(CCalculationEngine::OptionFullRecalculation);
         }
         for (size_t n = 0; n < wanted.size(); ++n)
-            for (int32_t column = 3; column <= 5; ++column) {
+            for (int32_t column = 3; column <= 7; ++column) {
                 const auto row = static_cast<int32_t>(n);
                 EXPECT_EQ(bisecting.Value(0, row, column), walking.Value(0, row, column))
                     << "round " << round << ", row " << row + 1 << ", column " << column + 1;

@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,106 @@ TEST_F(CriteriaIndexEdits, ComparisonSumsOfCancellingValuesAreTheScans)
     for (Spreadsheet::Book* book : {&indexed, &scanned})
         book->Calculate(true, Spreadsheet::Book::NoSheet);
     ExpectSameValues("full calculation", 4, 8);
+}
+
+// Sums and averages over comparisons in random books: keys of numbers near
+// each other and texts, summed values that are whole numbers (which the
+// area's sorted values sum), and in some rounds fractions, magnitudes whose
+// sum passes 2^53, texts that read as numbers, Booleans, errors and blanks.
+// Every formula must hold the scan's value to the last bit.
+TEST_F(CriteriaIndexEdits, ComparisonSumsOfRandomBooksAreTheScans)
+{
+    const char16_t* const keys[] = {u"1", u"2", u"3", u"2.00000005", u"-4", u"0", u"apple", u"Pear", u"", u"zz",
+                                    u"10", u"=\"7\"", u"TRUE"};
+    const char16_t* const wholeValues[] = {u"1", u"-3", u"40", u"0", u"123456789", u"-17", u"", u"2"};
+    const char16_t* const otherValues[] = {u"0.1",   u"0.7",  u"-3.3", u"1E+16",  u"-1E+16", u"9007199254740991",
+                                           u"=\"5\"", u"TRUE", u"=1/0", u"=NA()", u"text"};
+    const char16_t* const operators[] = {u">", u">=", u"<", u"<="};
+    std::mt19937 random(17);
+    constexpr int kFormulas = 8;
+    for (int round = 0; round < 24; ++round) {
+        // The formulas go while the cells are filled, so that each is
+        // calculated once the book is whole.
+        for (int k = 0; k < kFormulas; ++k)
+            Type(40 + k / 2, 4 + k % 2, u"");
+        for (int row = 0; row < 40; ++row) {
+            Type(row, 0, keys[random() % std::size(keys)]);
+            // Rounds 0, 3, 6, ... sum whole numbers only; in the others
+            // fractions and large magnitudes send the sums to the scan.
+            const bool other = round % 3 != 0 && random() % 4 == 0;
+            Type(row, 1, other ? otherValues[random() % std::size(otherValues)]
+                               : wholeValues[random() % std::size(wholeValues)]);
+        }
+        const std::u16string op = operators[round % 4];
+        const std::u16string criteria = u"\"" + op + u"\"&$A$1:$A$40";
+        const std::u16string formulas[kFormulas] = {
+            u"=SUMPRODUCT(SUMIF($A$1:$A$40," + criteria + u",$B$1:$B$40))",
+            u"=SUMPRODUCT(SUMIFS($B$1:$B$40,$A$1:$A$40," + criteria + u"))",
+            u"=SUMPRODUCT(IFERROR(AVERAGEIF($A$1:$A$40," + criteria + u",$B$1:$B$40),0))",
+            u"=SUMPRODUCT(IFERROR(AVERAGEIFS($B$1:$B$40,$A$1:$A$40," + criteria + u"),0))",
+            u"=SUMIF($A$1:$A$40,\"" + op + u"2\",$B$1:$B$40)",
+            u"=SUMIF($A$1:$A$40,\"" + op + u"b\",$B$1:$B$40)",
+            u"=AVERAGEIF($A$1:$A$40,\"" + op + u"1\",$B$1:$B$40)",
+            u"=SUMIFS($B$1:$B$40,$A$1:$A$40,\"" + op + u"0\")",
+        };
+        for (int k = 0; k < kFormulas; ++k)
+            Type(40 + k / 2, 4 + k % 2, formulas[k]);
+        const std::string step = "round " + std::to_string(round);
+        ExpectSameValues(step, 4, 4);
+        Type(static_cast<int>(random() % 40), 1, wholeValues[random() % std::size(wholeValues)]);
+        ExpectSameValues(step + ", a summed value", 4, 4);
+    }
+}
+
+// Sums and averages over comparisons whose summed area lies elsewhere: one
+// cell standing for the criteria area's shape, an area below it, one of
+// another shape, whole columns, the criteria area itself. Keys include
+// dates, errors, Booleans and negative zero; values whole numbers up to
+// the 2^53 boundary, where the index must give way to the scan.
+TEST_F(CriteriaIndexEdits, ComparisonSumsOverOtherAreasAreTheScans)
+{
+    const char16_t* const keys[] = {u"1",     u"2",    u"-3",  u"=-0*1", u"3/5/2021", u"=NA()", u"TRUE", u"FALSE",
+                                    u"apple", u"Pear", u"",    u"=1/0",  u"10",       u"=\"2\"", u"44260", u"0"};
+    const char16_t* const values[] = {u"1",        u"-3",   u"=-0*1",           u"4503599627370496", u"-4503599627370495",
+                                      u"2",        u"",     u"9007199254740991", u"=1/0",            u"TRUE",
+                                      u"=\"4\"",   u"7",    u"3/5/2021",        u"-1",               u"=NA()"};
+    const char16_t* const operators[] = {u">", u">=", u"<", u"<="};
+    std::mt19937 random(29);
+    for (int round = 0; round < 24; ++round) {
+        for (int k = 0; k < 12; ++k)
+            Type(40 + k / 6, 4 + k % 6, u"");
+        // Few large values in most rounds, so that the index answers there.
+        const size_t valueChoices = round % 2 == 0 ? 3 : std::size(values);
+        for (int row = 0; row < 40; ++row) {
+            Type(row, 0, keys[random() % std::size(keys)]);
+            Type(row, 1, random() % 8 == 0 ? values[random() % std::size(values)] : values[random() % valueChoices]);
+            Type(row, 2, values[random() % valueChoices]);
+        }
+        const std::u16string op = operators[round % 4];
+        const std::u16string each = u"\"" + op + u"\"&$A$1:$A$40";
+        const std::u16string formulas[12] = {
+            u"=SUMPRODUCT(SUMIF($A$1:$A$40," + each + u",$B$1))",
+            u"=SUMPRODUCT(SUMIF($A$1:$A$40," + each + u",$B$3:$B$20))",
+            u"=SUMPRODUCT(SUMIF($A$1:$A$40," + each + u",$B$1:$C$5))",
+            u"=SUMPRODUCT(SUMIF($A:$A," + each + u",$C:$C))",
+            u"=SUMPRODUCT(SUMIF($A$1:$A$40," + each + u"))",
+            u"=SUMPRODUCT(SUMIFS($C$1:$C$40,$A$1:$A$40," + each + u"))",
+            u"=SUMPRODUCT(SUMIF($B$1:$B$40," + each + u",$C$1:$C$40))",
+            u"=AVERAGEIF($A$1:$A$40,\"" + op + u"3\",$C$1:$C$40)",
+            u"=AVERAGEIF($A$1:$A$40,\"" + op + u"-100\",$C$1:$C$40)",
+            u"=AVERAGEIFS($C$1:$C$40,$A$1:$A$40,\"" + op + u"3/5/2021\")",
+            u"=SUMPRODUCT(IFERROR(AVERAGEIF($A$1:$A$40," + each + u",$C$2),-1))",
+            u"=SUMIF($A$1:$A$40,\"" + op + u"Apple\",$C$1:$C$40)",
+        };
+        for (int k = 0; k < 12; ++k)
+            Type(40 + k / 6, 4 + k % 6, formulas[k]);
+        const std::string step = "round " + std::to_string(round);
+        ExpectSameValues(step, 4, 12);
+        Type(static_cast<int>(random() % 40), 2, values[random() % valueChoices]);
+        ExpectSameValues(step + ", a summed value", 4, 12);
+        Type(static_cast<int>(random() % 40), 0, keys[random() % std::size(keys)]);
+        ExpectSameValues(step + ", a key", 4, 12);
+    }
 }
 
 // Areas of the same place on two sheets, and whole columns, which are

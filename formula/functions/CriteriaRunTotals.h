@@ -1,0 +1,68 @@
+#pragma once
+// The totals that comparison criteria ("<", "<=", ">", ">=") select from a
+// summed area, taken over the criteria area's numbers and texts in order:
+// a comparison meets a run of them at one end, so each run's total is
+// kept once. A sum in sorted order equals the scan's, which adds in the
+// area's order, only where no step of adding rounds; elsewhere the calls
+// scan.
+
+#include "formula/CallContext.h"
+#include "formula/functions/CriteriaIndex.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <tuple>
+#include <vector>
+
+namespace FunctionFactory {
+
+// The totals a run of sorted entries selects, from the first entries or
+// up to the last ones; the place of the first error in the area's order
+// stands for the whole.
+struct CRunTotals {
+    double sum = 0;
+    uint32_t numbers = 0;
+    uint32_t errorPlace = UINT32_MAX;
+};
+
+// The totals of every run at the start (prefix[i]: the first i entries) and
+// at the end (suffix[i]: from entry i on) of one kind's sorted entries.
+struct CSideTotals {
+    std::vector<CRunTotals> prefix, suffix;
+};
+
+// The totals an area of values gives over the runs of the sorted entries.
+// They are kept only where every order of adding gives the scan's sum to
+// the last bit: whole numbers whose magnitudes add up to less than 2^53,
+// so that no step of any order of adding rounds.
+struct COrderedTotals {
+    _st_ref values;
+    bool exact = false;  // else the calls scan
+    CAreaOffsets offsets;  // by place: a cell's position among the area's number and text cells in row order
+    CSideTotals numbers, texts;
+};
+
+// The totals of values over the runs of the area's finite numbers and its
+// texts, each sorted as the criteria index sorts them (numbers ascending,
+// texts in lower case); null when a cell could not be read in this pass.
+std::unique_ptr<COrderedTotals> BuildOrderedTotals(CCallContext& c, const _st_ref& area, const _st_ref& values);
+
+// The totals one criteria area keeps, by summed area. They are made when a
+// second sum asks for the same summed area, for a few areas at most: a
+// summed area that moves with each formula (a relative reference) would
+// otherwise keep a copy of the totals per formula.
+class COrderedTotalsKept {
+public:
+    COrderedTotalsKept();
+    ~COrderedTotalsKept();
+    // The totals of values, kept or made now; null when the sum is to scan,
+    // with stopped set when a cell could not be read in this pass.
+    COrderedTotals* For(CCallContext& c, const _st_ref& area, const _st_ref& values, bool& stopped);
+
+private:
+    std::vector<std::unique_ptr<COrderedTotals>> m_made;
+    std::set<std::tuple<uint16_t, int32_t, int32_t, int32_t, int32_t>> m_asked;  // asked for once
+};
+
+} // namespace FunctionFactory
