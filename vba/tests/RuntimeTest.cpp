@@ -410,12 +410,16 @@ TEST(VbaRuntime, SelectCaseChoosesAlikeOnTheFlatFormAndTheWalk)
 // array (the rows name their index j: k would store into the function K),
 // an element holding an array, an array resized by the value before its
 // store, and a Sub given the array ByRef storing into the caller's
-// elements (BumpF runs on the flat form, BumpFT on the walk).
+// elements (BumpF runs on the flat form, BumpFT on the walk), or handing
+// to the walk the elements it does not take itself: out of bounds, a text
+// index, an element holding an array, a variable holding none.
 TEST(VbaRuntime, ArrayElementsGoAlikeOnTheFlatFormAndTheWalk)
 {
     const std::string other = "Sub BumpF(a() As Double, ByVal k As Long)\na(k) = a(k) + k\nEnd Sub\n"
                               "Sub BumpFT(a() As Double, ByVal k As Long)\nT:\na(k) = a(k) + k\nEnd Sub\n"
-                              "Function Grow(v)\nReDim Preserve v(2)\nGrow = 1\nEnd Function\n";
+                              "Function Grow(v)\nReDim Preserve v(2)\nGrow = 1\nEnd Function\n"
+                              "Sub PutF(a, ByVal k)\na(k) = k * 2\nEnd Sub\n"
+                              "Sub PutFT(a, ByVal k)\nT:\na(k) = k * 2\nEnd Sub\n";
     const struct {
         const char* body;
         const char* result;
@@ -437,6 +441,10 @@ TEST(VbaRuntime, ArrayElementsGoAlikeOnTheFlatFormAndTheWalk)
         {"Dim v()\nReDim v(1)\nv(1) = Grow(v)\n@ = UBound(v) & v(1)", "21"},
         {"Dim a(1 To 3) As Double\nFor i = 1 To 6\nBump@ a, 1 + i Mod 3\nNext\n@ = a(1) & \",\" & a(2) & \",\" & a(3)",
          "2,4,6"},
+        {"Dim a(1 To 3) As Double\nBump@ a, 2\nBump@ a, 4\n@ = a(2)", "/51"},
+        {"Dim a(2)\nPut@ a, 3\n@ = 1", "/95"},
+        {"Dim a(2)\na(1) = Array(1)\nPut@ a, 1\nPut@ a, \"2\"\n@ = a(1) & a(2)", "24"},
+        {"x = 5\nPut@ x, 1\n@ = x", "/95"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FlatAndWalkedTrapped(c.body, other), Twice(c.result)) << c.body;
