@@ -1499,4 +1499,66 @@ TEST_F(VbaClassInstance, StoresIntoMembersAnObjectHasNotAreIgnored)
     }
 }
 
+// For Each over a Collection of instances, each row run on the flat form
+// (Check) and on the tree (CheckT): members read as variables, through a
+// Property Get, stored through a Property Let and by a method; Exit For;
+// nested loops over one collection; the item just visited removed, one
+// not visited yet removed and another added, one put before the item, the outer loop's item removed
+// by the inner loop; errors raised in the body, taken by GoTo and by Resume Next; a Variant
+// control variable and a collection's default member.
+TEST_F(VbaClassInstance, ForEachOverInstancesGoesAlikeOnBothForms)
+{
+    const std::string setup = "Dim c As New Collection, o As Counter, p As Counter\n"
+                              "    For i = 1 To 4: Set o = New Counter: o.X = i: c.Add o, \"k\" & i: Next\n    ";
+    const struct {
+        const char* body;
+        const char* logged;
+    } rows[] = {
+        {"For Each o In c: r = r & o.X & o.Twice & \",\": Next: @ = r", "12,24,36,48,"},
+        {"For Each o In c: o.Twice = o.X * 4: Next: For Each o In c: r = r & o.X: Next: @ = r", "2468"},
+        {"For Each o In c: r = r & o.Bump: Next: For Each o In c: r = r & o.X: Next: @ = r", "23452345"},
+        {"For Each o In c\nIf o.X = 3 Then Exit For\nr = r & o.X\nNext\n@ = r & o.X", "123"},
+        {"For Each o In c\nFor Each p In c\nIf p.X > o.X Then Exit For\nr = r & p.X\nNext\nr = r & \"|\"\nNext\n@ = r",
+         "1|12|123|1234|"},
+        {"For Each o In c: c.Remove \"k\" & o.X: r = r & o.X & c.Count & \",\": Next: @ = r & c.Count",
+         "13,22,31,40,0"},
+        {"For Each o In c\nr = r & o.X\nIf o.X = 2 Then c.Remove \"k3\": Set p = New Counter: p.X = 9: c.Add p\nNext\n"
+         "@ = r & c.Count",
+         "12494"},
+        {"For Each o In c\nr = r & o.X\nIf o.X = 2 Then Set p = New Counter: p.X = 7: c.Add p, Before:=1\nNext\n"
+         "@ = r & c(1).X",
+         "12347"},
+        {"For Each o In c\nFor Each p In c\nIf o.X = 1 And p.X = 2 Then c.Remove \"k1\"\nNext\nr = r & o.X\nNext\n"
+         "@ = r & c.Count",
+         "12343"},
+        {"On Error GoTo h\nFor Each o In c: r = r & 10 / (o.X - 2) & \",\": Next\n@ = r\nExit Function\n"
+         "h:\n@ = r & \"e\" & Err.Number",
+         "-10,e95"},
+        {"On Error Resume Next\nFor Each o In c: r = r & 10 / (o.X - 2) & \",\": Next\n@ = r & Err.Number",
+         "-10,0,10,5,95"},
+        {"For Each v In c: r = r & v.X: Next: Set d = New Collection: d.Add c: d.Add c\n"
+         "For Each v In d: r = r & v(2).X & v.Count: Next: @ = r",
+         "12342424"},
+    };
+    const std::string classCode = "Public X As Long\n"
+                                  "Property Get Twice()\n"
+                                  "    Twice = X * 2\n"
+                                  "End Property\n"
+                                  "Property Let Twice(v)\n"
+                                  "    X = v / 2\n"
+                                  "End Property\n"
+                                  "Public Function Bump()\n"
+                                  "    X = X + 1\n"
+                                  "    Bump = X\n"
+                                  "End Function\n";
+    for (const auto& row : rows) {
+        LoadXml(class_test_detail::BookWithClass(
+            "Sub Main()\n    Out.Log Check(0), CheckT(0)\nEnd Sub\n" +
+                class_test_detail::CheckFunctions(setup + row.body, "z"),
+            classCode));
+        EXPECT_EQ(Run("Main"), std::string(row.logged) + " " + row.logged + "\n") << row.body;
+        VBE::ResetProject(book->GetProject());
+    }
+}
+
 } // namespace VbaObjectsTest
