@@ -930,6 +930,28 @@ TEST_F(VbaClassInstance, TerminateRunsAtReleaseAndItsErrorIsReportedOnce)
     EXPECT_EQ(Run("Main"), "gone\ngone\nafter gone\n! 95 Division by zero\n");
 }
 
+// Resetting the project lets go of a module's collection whose items'
+// Class_Terminate reaches it through that same variable: the code finds the
+// variable empty, never the collection being destroyed.
+TEST_F(VbaClassInstance, ResetWhileTerminateReadsTheReleasedVariable)
+{
+    LoadXml(class_test_detail::BookWithClass("Public Registry As Collection\n"
+                                             "Sub Main()\n"
+                                             "    Set Registry = New Collection\n"
+                                             "    Registry.Add New Counter\n"
+                                             "    Registry.Add New Counter\n"
+                                             "    Out.Log Registry.Count\n"
+                                             "End Sub\n",
+                                             "Private Sub Class_Terminate()\n"
+                                             "    Out.Log TypeName(Registry)\n"
+                                             "    Registry.Remove 1\n"
+                                             "End Sub\n"));
+    EXPECT_EQ(Run("Main"), "2\n");
+    host.out->lines.clear();
+    VBE::ResetProject(book->GetProject());
+    EXPECT_EQ(host.out->lines, (std::vector<std::string>{"Empty", "Empty"}));
+}
+
 // A method's object result is read for its default member once the method
 // has returned: a failing read is the caller's, at the caller's statement
 // (the second call takes the site the first one cleared).
