@@ -1583,4 +1583,53 @@ TEST_F(VbaClassInstance, ForEachOverInstancesGoesAlikeOnBothForms)
     }
 }
 
+// For Each over a Collection changed while it runs, alike on both forms:
+// the collection let go inside its own loop, an item's Class_Terminate
+// (run by a Remove in the loop) removing another item, the item just
+// visited and the one after it removed and the first put back at the end,
+// an error leaving nested loops for a handler that then removes items, an
+// inner loop removing the first item on every pass, and every item removed
+// at once.
+TEST_F(VbaClassInstance, ForEachOverACollectionChangedByItsOwnItems)
+{
+    const std::string setup = "Dim c As New Collection, o As Counter, p As Counter\n"
+                              "    For i = 1 To 4: Set o = New Counter: o.X = i: c.Add o, \"k\" & i: Next\n"
+                              "    Set p = New Counter: p.X = 200: c.Add p, \"big\": Set p = Nothing: Set g = c: tlog = \"\"\n"
+                              "    armed = True\n    ";
+    const struct {
+        const char* body;
+        const char* logged;
+    } rows[] = {
+        {"For Each o In c: Set c = Nothing: Set g = Nothing: r = r & o.X: Next: @ = r & (c Is Nothing) & tlog",
+         "1234200Truet1t2t3t4"},
+        {"For Each o In c\nIf o.X = 2 Then c.Remove \"big\"\nr = r & o.X & c.Count & \",\"\nNext\n@ = r & tlog",
+         "15,23,33,43,t200t1"},
+        {"For Each o In c\nr = r & o.X\nIf r = \"12\" Then c.Remove \"k2\": c.Remove \"k3\": c.Add o, \"k2\"\nNext\n"
+         "@ = r & c.Count & tlog",
+         "12420024t3"},
+        {"On Error GoTo h\nFor Each o In c\nFor Each p In c\nx = 1 / (p.X - 3)\nNext\nNext\nh:\nc.Remove 1\nc.Remove 1\n"
+         "For Each o In c: r = r & o.X: Next\n@ = r & tlog",
+         "34200t2t1"},
+        {"For Each o In c\nr = r & o.X\nFor Each p In c\nIf p.X = o.X Then c.Remove 1\nNext\nNext\n@ = r & c.Count & tlog",
+         "12342000t1t2t3t4"},
+        {"For Each o In c\nr = r & o.X\nDo While c.Count > 0: c.Remove 1: Loop\nNext\n@ = r & c.Count & tlog", "10t2t3t4t200"},
+    };
+    const std::string classCode = "Public X As Long\n"
+                                  "Private Sub Class_Terminate()\n"
+                                  "    tlog = tlog & \"t\" & X\n"
+                                  "    If armed And X > 100 Then\n"
+                                  "        If g.Count > 0 Then g.Remove 1\n"
+                                  "    End If\n"
+                                  "End Sub\n";
+    for (const auto& row : rows) {
+        LoadXml(class_test_detail::BookWithClass(
+            "Public g As Collection, tlog As String, armed As Boolean\nSub Main()\n    Out.Log Check(0), CheckT(0)\n"
+            "End Sub\n" +
+                class_test_detail::CheckFunctions(setup + row.body + "\narmed = False: Set g = Nothing", "z"),
+            classCode));
+        EXPECT_EQ(Run("Main"), std::string(row.logged) + " " + row.logged + "\n") << row.body;
+        VBE::ResetProject(book->GetProject());
+    }
+}
+
 } // namespace VbaObjectsTest
