@@ -683,68 +683,81 @@ private:
 // added to `slots`: a statement or an expression the tree runs, an append
 // (whose other cases the tree runs), or a call with an argument only the
 // tree binds may name any variable. A method call hands any call it does
-// not take itself to the tree whole, so it never closes a body.
-bool IsClosed(const Expr& expression, std::vector<std::uint32_t>& slots)
+// not take itself to the tree whole, so it never closes a body. With
+// `elementsFlat` an element read or store counts as flat: the tree takes
+// one only when it is out of bounds or holds what the flat form leaves
+// alone, and reads the level's context then, which makes the level.
+bool IsClosed(const Expr& expression, std::vector<std::uint32_t>& slots, bool elementsFlat)
 {
     switch (expression.op) {
     case ExprOp::Number: return true;
     case ExprOp::Local: slots.push_back(expression.slot); return true;
     case ExprOp::Tree:
-    case ExprOp::Method:
+    case ExprOp::Method: return false;
     // Its fallback is the tree's, which reads the call's context.
-    case ExprOp::Element: return false;
+    case ExprOp::Element:
+        if (!elementsFlat)
+            return false;
+        break;
     case ExprOp::Call:
         if (expression.treeCall)
             return false;
         break;
     default: break;
     }
-    if ((expression.left && !IsClosed(*expression.left, slots)) ||
-        (expression.right && !IsClosed(*expression.right, slots)))
+    if ((expression.left && !IsClosed(*expression.left, slots, elementsFlat)) ||
+        (expression.right && !IsClosed(*expression.right, slots, elementsFlat)))
         return false;
     for (const FlatArgument& argument : expression.arguments) {
         if (argument.aliasSlot != InvalidIndex)
             slots.push_back(argument.aliasSlot);
-        else if (!argument.flat || !IsClosed(*argument.flat, slots))
+        else if (!argument.flat || !IsClosed(*argument.flat, slots, elementsFlat))
             return false;
     }
     return true;
 }
 
-bool IsClosed(const CFlatBody& body, std::vector<std::uint32_t>& slots)
+bool IsClosed(const CFlatBody& body, std::vector<std::uint32_t>& slots, bool elementsFlat)
 {
     for (const Statement& statement : body.statements) {
         switch (statement.op) {
         case StatementOp::Tree:
         case StatementOp::Append:
-        case StatementOp::StoreElement:
         case StatementOp::ForEach: return false;
+        case StatementOp::StoreElement:
+            if (!elementsFlat)
+                return false;
+            break;
         case StatementOp::Assign:
         case StatementOp::For: slots.push_back(statement.slot); break;
         default: break;
         }
         for (const Expr* expression : {statement.expression, statement.end, statement.step})
-            if (expression && !IsClosed(*expression, slots))
+            if (expression && !IsClosed(*expression, slots, elementsFlat))
                 return false;
         if (statement.arms != InvalidIndex)
             for (const CaseArm& arm : body.selects[statement.arms])
                 for (const CaseTest& test : arm.tests)
                     for (const Expr* expression : {test.value, test.upper})
-                        if (expression && !IsClosed(*expression, slots))
+                        if (expression && !IsClosed(*expression, slots, elementsFlat))
                             return false;
     }
     return true;
 }
 
-// Marks the body closed when it is, with the slots a call of it starts.
+// Marks the body light and closed when it is, with the slots a call of a
+// closed one starts.
 void FindOwnSlots(const CFunction& procedure, CFlatBody& body)
 {
     std::vector<std::uint32_t> slots(procedure.parameterIndexes);
     if (!procedure.isSub && procedure.resultIndex < body.slotCount)
         slots.push_back(procedure.resultIndex);
-    if (!IsClosed(body, slots))
+    // The tree may read any slot for an element it takes: such a body is
+    // light, never closed.
+    std::vector<std::uint32_t> named;
+    body.light = IsClosed(body, named, true);
+    if (!IsClosed(body, slots, false))
         return;
-    body.light = true;
     std::sort(slots.begin(), slots.end());
     slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
     if (!slots.empty() && slots.back() >= body.slotCount)

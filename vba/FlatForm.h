@@ -228,9 +228,12 @@ public:
     // these; the frame stack keeps its free slots empty, so the others stay
     // so, and nothing the body runs can reach them.
     bool closed = false;
-    // Every piece of the body is flat, whatever slots it names: nothing it
-    // runs reads its level's context unless an error is raised, so a call
-    // of it keeps its level light.
+    // Every piece of the body is flat, whatever slots it names, or an
+    // element read or store the tree takes only when it goes wrong: nothing
+    // it runs reads its level's context unless an error is raised or such
+    // an element is handed to the tree (which makes the level then), so a
+    // call of it keeps its level light. A closed body is light; a light one
+    // need not be closed.
     bool light = false;
     std::vector<std::uint32_t> ownSlots;
     // The ownSlots whose start is no Empty (an alias, a typed local's 0):

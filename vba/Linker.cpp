@@ -691,7 +691,10 @@ void ResetProject(const Spreadsheet::Vba::Project& project)
                 if (procedure->scope)
                     procedure->scope->Clear();
             } else if (child) {
-                child->Value().Clear();
+                // Taken out before it is let go: a Class_Terminate the
+                // release runs may read this variable, and must find it
+                // empty rather than the object being destroyed.
+                const _st_variant gone = std::move(child->Value());
             }
         }
     }

@@ -5,6 +5,7 @@
 
 #include "foundation/CharCase.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace VBE {
@@ -40,18 +41,33 @@ CIndex IndexOf(const _st_variant* value)
 
 class CCollectionEnumerator : public Enumerator::CObject {
 public:
-    explicit CCollectionEnumerator(CCollection& collection) : m_collection(&collection) {}
+    explicit CCollectionEnumerator(CCollection& collection) : m_collection(&collection)
+    {
+        collection.m_walkers.push_back(this);
+    }
+    ~CCollectionEnumerator() override
+    {
+        auto& walkers = m_collection->m_walkers;
+        walkers.erase(std::find(walkers.begin(), walkers.end(), this));
+    }
+    CCollectionEnumerator(const CCollectionEnumerator&) = delete;
+    CCollectionEnumerator& operator=(const CCollectionEnumerator&) = delete;
+
     bool Next(_st_variant& element) override
     {
         const auto& entries = m_collection->Entries();
         std::size_t position = 0;
-        if (m_last) {
+        if (m_last && m_seen == m_collection->Changes()) {
+            // Nothing added or removed since the last entry: the next one
+            // follows it.
+            position = m_position + 1;
+        } else if (m_last) {
             // Follow removals to the first entry still present; that one
             // has not been visited yet.
-            std::shared_ptr<CCollection::Entry> entry = m_last;
+            const CCollection::Entry* entry = m_last;
             bool visited = true;
             while (entry && entry->removed) {
-                entry = entry->successor;
+                entry = entry->successor.get();
                 visited = false;
             }
             if (!entry)
@@ -60,22 +76,36 @@ public:
         }
         if (position >= entries.size())
             return false;
-        m_last = entries[position];
+        m_last = entries[position].get();
+        if (m_held) [[unlikely]]
+            m_held.reset();
         m_position = position;
+        m_seen = m_collection->Changes();
         element = m_last->item;
         return true;
     }
     void Reset() override
     {
         m_last = nullptr;
+        m_held.reset();
         m_position = 0;
+    }
+    // The collection is removing this entry.
+    void Removing(const std::shared_ptr<CCollection::Entry>& entry)
+    {
+        if (entry.get() == m_last)
+            m_held = entry;
     }
 
 private:
     // Held so that the loop's collection outlives the loop.
     Spreadsheet::SharedPtr<CCollection> m_collection;
-    std::shared_ptr<CCollection::Entry> m_last;
+    // The entry visited last: the collection holds it while it is present,
+    // m_held once it is removed.
+    const CCollection::Entry* m_last = nullptr;
+    std::shared_ptr<CCollection::Entry> m_held;
     std::size_t m_position = 0;
+    std::uint64_t m_seen = 0;
 };
 
 } // namespace collection_detail
@@ -172,6 +202,7 @@ void CCollection::Add(const CArguments& arguments)
     entry->item = *slots[0];
     if (entry->hasKey)
         m_keys.emplace(entry->key, entry);
+    ++m_changes;
     m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(position), std::move(entry));
 }
 
@@ -204,6 +235,9 @@ void CCollection::Remove(const CArguments& arguments)
     if (position >= m_entries.size())
         return;
     const std::shared_ptr<Entry> entry = m_entries[position];
+    for (collection_detail::CCollectionEnumerator* walker : m_walkers)
+        walker->Removing(entry);
+    ++m_changes;
     entry->removed = true;
     if (position + 1 < m_entries.size())
         entry->successor = m_entries[position + 1];

@@ -7,12 +7,17 @@
 
 #include "foundation/SharedPtr.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace VBE {
+
+namespace collection_detail {
+class CCollectionEnumerator;
+} // namespace collection_detail
 
 class CCollection : public Spreadsheet::Object, public CVbObject {
 public:
@@ -39,6 +44,9 @@ public:
     // The position of an entry still present, searching from a hint; the
     // count when it is not there.
     std::size_t PositionOf(const Entry& entry, std::size_t hint) const;
+    // Counts every Add and Remove: a For Each that saw the same count goes
+    // on at the next position without looking for its last entry.
+    std::uint64_t Changes() const { return m_changes; }
 
 private:
     void Add(const CArguments& arguments);
@@ -47,8 +55,14 @@ private:
     // The position (0-based) a Before/After argument names; count when none.
     std::size_t PositionOfIndex(const _st_variant& index, const char16_t* member) const;
 
+    friend class collection_detail::CCollectionEnumerator;
+
     std::vector<std::shared_ptr<Entry>> m_entries;
     std::unordered_map<std::u16string, std::shared_ptr<Entry>> m_keys;
+    std::uint64_t m_changes = 0;
+    // The For Each loops walking the collection now: one whose last entry
+    // is removed takes a hold on it, so that it can go on from there.
+    std::vector<collection_detail::CCollectionEnumerator*> m_walkers;
 };
 
 } // namespace VBE

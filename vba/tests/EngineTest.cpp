@@ -159,6 +159,32 @@ TEST(VbaEngine, ErrorsDeepInFlatCallsNameEveryLevel)
     }
 }
 
+// A body whose element reads and stores the walk takes only when they go
+// wrong (out of bounds here) still keeps its calls' levels light: the
+// error the walk raises in it names every level and the failing
+// statement, reaches the caller's handler, and leaves no level behind.
+TEST(VbaEngine, ElementErrorsInLightCallsNameEveryLevel)
+{
+    CEngineFixture fixture(VbaTest::ModuleList{
+        {"Module1", "Sub Bump(a() As Double, ByVal k As Long)\na(k) = a(k) + k\nEnd Sub\n"
+                    "Function Twice(a() As Double, ByVal k As Long)\nBump a, k\nBump a, k\nTwice = a(k)\nEnd Function\n"
+                    "Sub Caught()\nDim a(1 To 3) As Double\nOn Error GoTo Failed\nOut.Log Twice(a, 2)\n"
+                    "Out.Log Twice(a, 4)\nOut.Log Twice(a, 3)\nExit Sub\nFailed:\nOut.Log Err.Number\nResume Next\n"
+                    "End Sub\n"
+                    "Sub Main()\nDim a(1 To 3) As Double\nOut.Log Twice(a, 1)\nOut.Log Twice(a, 0)\nEnd Sub\n"}});
+    ASSERT_TRUE(fixture.errors.empty());
+    fixture.Run("Caught");
+    EXPECT_EQ(fixture.Output(), "4\n51\n6\n");
+    fixture.Run("Main");
+    ASSERT_EQ(fixture.application->reports.size(), 1u);
+    EXPECT_EQ(fixture.application->reports[0].callStack, (std::vector<std::u16string>{u"BUMP", u"TWICE", u"MAIN"}));
+    EXPECT_EQ(fixture.application->reports[0].statement, (std::vector<std::u16string>{u"A(K) = A(K) + K"}));
+    EXPECT_EQ(fixture.application->reports[0].number, 51);
+    EXPECT_EQ(fixture.Engine().CurrentContext(), nullptr);
+    EXPECT_TRUE(fixture.Engine().Functions().empty());
+    EXPECT_EQ(fixture.Engine().callDepth, 0u);
+}
+
 TEST(VbaEngine, CallMacroBindsByPositionAndCatchesEverything)
 {
     CEngineFixture fixture(VbaTest::ModuleList{{"Module1", "Function F(a, b)\nF = a & \"-\" & b\nEnd Function\n"

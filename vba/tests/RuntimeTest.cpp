@@ -410,12 +410,28 @@ TEST(VbaRuntime, SelectCaseChoosesAlikeOnTheFlatFormAndTheWalk)
 // array (the rows name their index j: k would store into the function K),
 // an element holding an array, an array resized by the value before its
 // store, and a Sub given the array ByRef storing into the caller's
-// elements (BumpF runs on the flat form, BumpFT on the walk).
+// elements (BumpF runs on the flat form, BumpFT on the walk), or handing
+// to the walk the elements it does not take itself: out of bounds, a text
+// index, an element holding an array, a variable holding none; the same
+// inside a recursion whose deepest call hands its element to the walk, an
+// array held in a Variant, an array resized or erased by a procedure the
+// Sub calls between its stores, and a failing call resumed by the caller.
 TEST(VbaRuntime, ArrayElementsGoAlikeOnTheFlatFormAndTheWalk)
 {
     const std::string other = "Sub BumpF(a() As Double, ByVal k As Long)\na(k) = a(k) + k\nEnd Sub\n"
                               "Sub BumpFT(a() As Double, ByVal k As Long)\nT:\na(k) = a(k) + k\nEnd Sub\n"
-                              "Function Grow(v)\nReDim Preserve v(2)\nGrow = 1\nEnd Function\n";
+                              "Function Grow(v)\nReDim Preserve v(2)\nGrow = 1\nEnd Function\n"
+                              "Sub PutF(a, ByVal k)\na(k) = k * 2\nEnd Sub\n"
+                              "Sub PutFT(a, ByVal k)\nT:\na(k) = k * 2\nEnd Sub\n"
+                              "Function SumF(a, k, z)\nIf k = 0 Then\nSumF = a(z)\nElse\nSumF = a(k) + SumF(a, k - 1, z)\n"
+                              "End If\nEnd Function\n"
+                              "Function SumFT(a, k, z)\nT:\nIf k = 0 Then\nSumFT = a(z)\nElse\nSumFT = a(k) + SumFT(a, k - 1, z)\n"
+                              "End If\nEnd Function\n"
+                              "Sub GF(a)\na(1) = 5\nGrow a\na(2) = a(1) + 1\nEnd Sub\n"
+                              "Sub GFT(a)\nT:\na(1) = 5\nGrow a\na(2) = a(1) + 1\nEnd Sub\n"
+                              "Sub EF(a)\nEraseIt a\na(1) = 1\nEnd Sub\n"
+                              "Sub EFT(a)\nT:\nEraseIt a\na(1) = 1\nEnd Sub\n"
+                              "Sub EraseIt(v)\nErase v\nEnd Sub\n";
     const struct {
         const char* body;
         const char* result;
@@ -437,6 +453,18 @@ TEST(VbaRuntime, ArrayElementsGoAlikeOnTheFlatFormAndTheWalk)
         {"Dim v()\nReDim v(1)\nv(1) = Grow(v)\n@ = UBound(v) & v(1)", "21"},
         {"Dim a(1 To 3) As Double\nFor i = 1 To 6\nBump@ a, 1 + i Mod 3\nNext\n@ = a(1) & \",\" & a(2) & \",\" & a(3)",
          "2,4,6"},
+        {"Dim a(1 To 3) As Double\nBump@ a, 2\nBump@ a, 4\n@ = a(2)", "/51"},
+        {"Dim a(2)\nPut@ a, 3\n@ = 1", "/95"},
+        {"Dim a(2)\na(1) = Array(1)\nPut@ a, 1\nPut@ a, \"2\"\n@ = a(1) & a(2)", "24"},
+        {"x = 5\nPut@ x, 1\n@ = x", "/95"},
+        {"Dim a(1 To 3)\nFor i = 1 To 3: a(i) = i: Next\n@ = Sum@(a, 3, \"1\")", "7"},
+        {"Dim a(1 To 3)\nFor i = 1 To 3: a(i) = i: Next\n@ = Sum@(a, 3, \"x\")", "/95"},
+        {"Dim a(1 To 3)\nFor i = 1 To 3: a(i) = i: Next\n@ = Sum@(a, 3, 7)", "/51"},
+        {"x = Array(1, 2, 3)\nPut@ x, \"1\"\n@ = x(1) & x(2)", "23"},
+        {"Dim w()\nReDim w(1)\nG@ w\n@ = UBound(w) & w(2)", "26"},
+        {"Dim w()\nReDim w(1)\nE@ w\n@ = 1", "/95"},
+        {"On Error GoTo h\nDim a(2)\nj = 5\nPut@ a, j\n@ = a(1) & r\nExit Function\nh:\nr = r & Err.Number\nj = 1\nResume",
+         "295"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FlatAndWalkedTrapped(c.body, other), Twice(c.result)) << c.body;

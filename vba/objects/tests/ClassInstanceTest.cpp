@@ -930,6 +930,28 @@ TEST_F(VbaClassInstance, TerminateRunsAtReleaseAndItsErrorIsReportedOnce)
     EXPECT_EQ(Run("Main"), "gone\ngone\nafter gone\n! 95 Division by zero\n");
 }
 
+// Resetting the project lets go of a module's collection whose items'
+// Class_Terminate reaches it through that same variable: the code finds the
+// variable empty, never the collection being destroyed.
+TEST_F(VbaClassInstance, ResetWhileTerminateReadsTheReleasedVariable)
+{
+    LoadXml(class_test_detail::BookWithClass("Public Registry As Collection\n"
+                                             "Sub Main()\n"
+                                             "    Set Registry = New Collection\n"
+                                             "    Registry.Add New Counter\n"
+                                             "    Registry.Add New Counter\n"
+                                             "    Out.Log Registry.Count\n"
+                                             "End Sub\n",
+                                             "Private Sub Class_Terminate()\n"
+                                             "    Out.Log TypeName(Registry)\n"
+                                             "    Registry.Remove 1\n"
+                                             "End Sub\n"));
+    EXPECT_EQ(Run("Main"), "2\n");
+    host.out->lines.clear();
+    VBE::ResetProject(book->GetProject());
+    EXPECT_EQ(host.out->lines, (std::vector<std::string>{"Empty", "Empty"}));
+}
+
 // A method's object result is read for its default member once the method
 // has returned: a failing read is the caller's, at the caller's statement
 // (the second call takes the site the first one cleared).
@@ -1505,6 +1527,117 @@ TEST_F(VbaClassInstance, StoresIntoMembersAnObjectHasNotAreIgnored)
     for (const auto& row : cases) {
         LoadXml(class_test_detail::BindingBook(class_test_detail::CheckFunctions(row.body, "o")));
         EXPECT_EQ(Run("Main"), std::string(row.logged) + "\n") << row.body;
+        VBE::ResetProject(book->GetProject());
+    }
+}
+
+// For Each over a Collection of instances, each row run on the flat form
+// (Check) and on the tree (CheckT): members read as variables, through a
+// Property Get, stored through a Property Let and by a method; Exit For;
+// nested loops over one collection; the item just visited removed, one
+// not visited yet removed and another added, one put before the item, the outer loop's item removed
+// by the inner loop; errors raised in the body, taken by GoTo and by Resume Next; a Variant
+// control variable and a collection's default member.
+TEST_F(VbaClassInstance, ForEachOverInstancesGoesAlikeOnBothForms)
+{
+    const std::string setup = "Dim c As New Collection, o As Counter, p As Counter\n"
+                              "    For i = 1 To 4: Set o = New Counter: o.X = i: c.Add o, \"k\" & i: Next\n    ";
+    const struct {
+        const char* body;
+        const char* logged;
+    } rows[] = {
+        {"For Each o In c: r = r & o.X & o.Twice & \",\": Next: @ = r", "12,24,36,48,"},
+        {"For Each o In c: o.Twice = o.X * 4: Next: For Each o In c: r = r & o.X: Next: @ = r", "2468"},
+        {"For Each o In c: r = r & o.Bump: Next: For Each o In c: r = r & o.X: Next: @ = r", "23452345"},
+        {"For Each o In c\nIf o.X = 3 Then Exit For\nr = r & o.X\nNext\n@ = r & o.X", "123"},
+        {"For Each o In c\nFor Each p In c\nIf p.X > o.X Then Exit For\nr = r & p.X\nNext\nr = r & \"|\"\nNext\n@ = r",
+         "1|12|123|1234|"},
+        {"For Each o In c: c.Remove \"k\" & o.X: r = r & o.X & c.Count & \",\": Next: @ = r & c.Count",
+         "13,22,31,40,0"},
+        {"For Each o In c\nr = r & o.X\nIf o.X = 2 Then c.Remove \"k3\": Set p = New Counter: p.X = 9: c.Add p\nNext\n"
+         "@ = r & c.Count",
+         "12494"},
+        {"For Each o In c\nr = r & o.X\nIf o.X = 2 Then Set p = New Counter: p.X = 7: c.Add p, Before:=1\nNext\n"
+         "@ = r & c(1).X",
+         "12347"},
+        {"For Each o In c\nFor Each p In c\nIf o.X = 1 And p.X = 2 Then c.Remove \"k1\"\nNext\nr = r & o.X\nNext\n"
+         "@ = r & c.Count",
+         "12343"},
+        {"On Error GoTo h\nFor Each o In c: r = r & 10 / (o.X - 2) & \",\": Next\n@ = r\nExit Function\n"
+         "h:\n@ = r & \"e\" & Err.Number",
+         "-10,e95"},
+        {"On Error Resume Next\nFor Each o In c: r = r & 10 / (o.X - 2) & \",\": Next\n@ = r & Err.Number",
+         "-10,0,10,5,95"},
+        {"For Each v In c: r = r & v.X: Next: Set d = New Collection: d.Add c: d.Add c\n"
+         "For Each v In d: r = r & v(2).X & v.Count: Next: @ = r",
+         "12342424"},
+    };
+    const std::string classCode = "Public X As Long\n"
+                                  "Property Get Twice()\n"
+                                  "    Twice = X * 2\n"
+                                  "End Property\n"
+                                  "Property Let Twice(v)\n"
+                                  "    X = v / 2\n"
+                                  "End Property\n"
+                                  "Public Function Bump()\n"
+                                  "    X = X + 1\n"
+                                  "    Bump = X\n"
+                                  "End Function\n";
+    for (const auto& row : rows) {
+        LoadXml(class_test_detail::BookWithClass(
+            "Sub Main()\n    Out.Log Check(0), CheckT(0)\nEnd Sub\n" +
+                class_test_detail::CheckFunctions(setup + row.body, "z"),
+            classCode));
+        EXPECT_EQ(Run("Main"), std::string(row.logged) + " " + row.logged + "\n") << row.body;
+        VBE::ResetProject(book->GetProject());
+    }
+}
+
+// For Each over a Collection changed while it runs, alike on both forms:
+// the collection let go inside its own loop, an item's Class_Terminate
+// (run by a Remove in the loop) removing another item, the item just
+// visited and the one after it removed and the first put back at the end,
+// an error leaving nested loops for a handler that then removes items, an
+// inner loop removing the first item on every pass, and every item removed
+// at once.
+TEST_F(VbaClassInstance, ForEachOverACollectionChangedByItsOwnItems)
+{
+    const std::string setup = "Dim c As New Collection, o As Counter, p As Counter\n"
+                              "    For i = 1 To 4: Set o = New Counter: o.X = i: c.Add o, \"k\" & i: Next\n"
+                              "    Set p = New Counter: p.X = 200: c.Add p, \"big\": Set p = Nothing: Set g = c: tlog = \"\"\n"
+                              "    armed = True\n    ";
+    const struct {
+        const char* body;
+        const char* logged;
+    } rows[] = {
+        {"For Each o In c: Set c = Nothing: Set g = Nothing: r = r & o.X: Next: @ = r & (c Is Nothing) & tlog",
+         "1234200Truet1t2t3t4"},
+        {"For Each o In c\nIf o.X = 2 Then c.Remove \"big\"\nr = r & o.X & c.Count & \",\"\nNext\n@ = r & tlog",
+         "15,23,33,43,t200t1"},
+        {"For Each o In c\nr = r & o.X\nIf r = \"12\" Then c.Remove \"k2\": c.Remove \"k3\": c.Add o, \"k2\"\nNext\n"
+         "@ = r & c.Count & tlog",
+         "12420024t3"},
+        {"On Error GoTo h\nFor Each o In c\nFor Each p In c\nx = 1 / (p.X - 3)\nNext\nNext\nh:\nc.Remove 1\nc.Remove 1\n"
+         "For Each o In c: r = r & o.X: Next\n@ = r & tlog",
+         "34200t2t1"},
+        {"For Each o In c\nr = r & o.X\nFor Each p In c\nIf p.X = o.X Then c.Remove 1\nNext\nNext\n@ = r & c.Count & tlog",
+         "12342000t1t2t3t4"},
+        {"For Each o In c\nr = r & o.X\nDo While c.Count > 0: c.Remove 1: Loop\nNext\n@ = r & c.Count & tlog", "10t2t3t4t200"},
+    };
+    const std::string classCode = "Public X As Long\n"
+                                  "Private Sub Class_Terminate()\n"
+                                  "    tlog = tlog & \"t\" & X\n"
+                                  "    If armed And X > 100 Then\n"
+                                  "        If g.Count > 0 Then g.Remove 1\n"
+                                  "    End If\n"
+                                  "End Sub\n";
+    for (const auto& row : rows) {
+        LoadXml(class_test_detail::BookWithClass(
+            "Public g As Collection, tlog As String, armed As Boolean\nSub Main()\n    Out.Log Check(0), CheckT(0)\n"
+            "End Sub\n" +
+                class_test_detail::CheckFunctions(setup + row.body + "\narmed = False: Set g = Nothing", "z"),
+            classCode));
+        EXPECT_EQ(Run("Main"), std::string(row.logged) + " " + row.logged + "\n") << row.body;
         VBE::ResetProject(book->GetProject());
     }
 }
