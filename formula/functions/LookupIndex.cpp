@@ -187,6 +187,23 @@ bool IndexedValue(const _st_variant& value)
     return (value.IsNumber() && value.ToDouble() != 0) || (value.IsString() && !value.GetString().empty());
 }
 
+namespace {
+
+// A new stamp means a value may have changed since the cache was filled; a
+// full cache starts again rather than grow without bound.
+void RenewWhenStale(CLookupCache& cache, uint64_t stamp, std::size_t held)
+{
+    if (stamp != cache.stamp || held >= kMaxIndexes) {
+        cache.indexes.clear();
+        cache.walked.clear();
+        cache.sortedLines.clear();
+        cache.walkedApproximately.clear();
+        cache.stamp = stamp;
+    }
+}
+
+} // namespace
+
 bool FindExact(CCallContext& c, const CKeyLine& line, const _st_variant& value, int32_t& hit, IndexFrom from)
 {
     const auto* stamped = c.BookLookupStamp();
@@ -194,13 +211,7 @@ bool FindExact(CCallContext& c, const CKeyLine& line, const _st_variant& value, 
         return LinearSearch(c, line, value, hit);
     CLookupCache& cache = stamped->LookupCache();
     const uint64_t stamp = stamped->LookupStamp();
-    if (stamp != cache.stamp || cache.indexes.size() >= kMaxIndexes) {
-        cache.indexes.clear();
-        cache.walked.clear();
-        cache.sortedLines.clear();
-        cache.walkedApproximately.clear();
-        cache.stamp = stamp;
-    }
+    RenewWhenStale(cache, stamp, cache.indexes.size());
     const LookupKey key{line.sheet, line.fixed, line.first, line.last, line.vertical};
     auto it = cache.indexes.find(key);
     if (it == cache.indexes.end()) {
@@ -292,13 +303,7 @@ const CSortedLine* SortedLineOf(CCallContext& c, const CKeyLine& line, ESortedAn
         return nullptr;
     CLookupCache& cache = stamped->LookupCache();
     const uint64_t stamp = stamped->LookupStamp();
-    if (stamp != cache.stamp || cache.sortedLines.size() >= kMaxIndexes) {
-        cache.indexes.clear();
-        cache.walked.clear();
-        cache.sortedLines.clear();
-        cache.walkedApproximately.clear();
-        cache.stamp = stamp;
-    }
+    RenewWhenStale(cache, stamp, cache.sortedLines.size());
     const LookupKey key{line.sheet, line.fixed, line.first, line.last, line.vertical};
     auto it = cache.sortedLines.find(key);
     if (it == cache.sortedLines.end()) {
