@@ -378,14 +378,26 @@ ESortedAnswer FindSortedTableLookup(CCallContext& c, const CKeyLine& keys, const
     if (sorted == nullptr)
         return why;
     // The walk reads every position: an empty one or an error is a key of
-    // its own there, so only lines without them are bisected.
-    if (!sorted->rankedSorted || sorted->ranked.size() != sorted->cells.size() ||
-        sorted->cells.size() != static_cast<size_t>(keys.last - keys.first) + 1)
+    // its own there, so only lines without them up to their last value are
+    // bisected. The blanks after it (a whole column's) are met only when
+    // every value is below the one looked up.
+    if (!sorted->rankedSorted || sorted->cells.empty() || sorted->ranked.size() != sorted->cells.size() ||
+        sorted->cells.size() != static_cast<size_t>(sorted->cells.back().at - keys.first) + 1)
         return ESortedAnswer::Unavailable;
     size_t place = 0;
     if (!RankedSearch(*sorted, sorted->ranked.size(), value, place))
         return ESortedAnswer::NotFound;
     hit = sorted->cells[place].at;
+    const bool pastLastValue = place + 1 == sorted->cells.size() && !ValuesEqual(sorted->cells[place].value, value);
+    if (pastLastValue && hit < keys.last) {
+        // The trailing blanks are keys alike: the walk stops at the first
+        // when it equals the value, passes them all when below it.
+        const _st_variant blank;
+        if (ValuesEqual(blank, value))
+            hit += 1;
+        else if (ValueLess(blank, value))
+            hit = keys.last;
+    }
     return ESortedAnswer::Found;
 }
 

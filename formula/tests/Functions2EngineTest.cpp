@@ -155,10 +155,11 @@ TEST(Functions2Engine, ExactMatchesAnswerAsTheWalkOverRandomKeys)
     }
 }
 
-// Approximate MATCHes and LOOKUPs (of vectors and of a table) over lines of keys of every kind (near
-// numbers, dates, texts in both cases, Booleans, blanks, errors), sorted
-// ascending or descending, sorted but for one swap, or in no order, with a
-// result column that has blanks of its own: a book that bisects sorted
+// Approximate MATCHes and LOOKUPs (of vectors and of tables, whole columns
+// among them) over lines of keys of every kind (near numbers, dates, texts
+// in both cases, Booleans, blanks, errors), sorted ascending or descending,
+// sorted but for one swap, or in no order, with a result column that has
+// blanks of its own: a book that bisects sorted
 // lines answers every search as a book without the lookup stamp does,
 // which walks them.
 TEST(Functions2Engine, ApproximateSearchesAnswerAsTheWalk)
@@ -168,7 +169,7 @@ TEST(Functions2Engine, ApproximateSearchesAnswerAsTheWalk)
         _st_variant(43831.0, VariantType::Date), u"abc", u"ABC", u"abd", u"b", u"", true, false,
         _st_variant(Spreadsheet::ErrorNA), _st_variant()};
     const std::vector<_st_variant> wanted = {0.5, 1.0, 1 + 4e-8, 2.5, 1e12, -8.0, 43831.0, u"abc", u"abcd", u"a",
-                                             u"zz", true, false};
+                                             u"zz", true, false, 0.0, u""};
     // Numbers and Booleans by number, then texts; others last.
     const auto rank = [](const _st_variant& x) -> std::pair<int, double> {
         if (x.IsNumber())
@@ -222,13 +223,16 @@ TEST(Functions2Engine, ApproximateSearchesAnswerAsTheWalk)
                 ASSERT_TRUE(book->SetFormula(0, row, 5, "=LOOKUP(" + c + ",A1:A40,B1:B20)"));
                 ASSERT_TRUE(book->SetFormula(0, row, 6, "=MATCH(" + c + ",A1:A40,-1)"));
                 ASSERT_TRUE(book->SetFormula(0, row, 7, "=LOOKUP(" + c + ",A1:B40)"));
+                // Tables reaching past the last key: blanks after it.
+                ASSERT_TRUE(book->SetFormula(0, row, 8, "=LOOKUP(" + c + ",A1:B60)"));
+                ASSERT_TRUE(book->SetFormula(0, row, 9, "=LOOKUP(" + c + ",A:B)"));
             }
             book->loading = false;
             book->engine->Rebuild();
             book->engine->Calculate(CCalculationEngine::OptionFullRecalculation);
         }
         for (size_t n = 0; n < wanted.size(); ++n)
-            for (int32_t column = 3; column <= 7; ++column) {
+            for (int32_t column = 3; column <= 9; ++column) {
                 const auto row = static_cast<int32_t>(n);
                 EXPECT_EQ(bisecting.Value(0, row, column), walking.Value(0, row, column))
                     << "round " << round << ", row " << row + 1 << ", column " << column + 1;
