@@ -29,6 +29,12 @@ constexpr size_t kMaxIndexes = 64;
 // Lines remembered as walked once; more are forgotten together (a line
 // forgotten is walked again, never searched wrongly).
 constexpr size_t kMaxWalked = 4096;
+// Sorted lists of numbers kept at once, and the numbers they may hold
+// together; more are dropped together. Lists shorter than the least kept
+// are sorted by each formula.
+constexpr size_t kMaxSortedLists = 64;
+constexpr size_t kMaxSortedNumbers = size_t{1} << 24;
+constexpr size_t kLeastSortedKept = 32;
 
 struct CIndex {
     std::unordered_map<int64_t, std::vector<int32_t>> buckets;
@@ -37,6 +43,8 @@ struct CIndex {
 };
 
 using LookupKey = std::tuple<uint16_t, int32_t, int32_t, int32_t, bool>;
+// An area of this book or a linked one: book, sheet, first and last cells.
+using AreaKey = std::tuple<uint8_t, uint16_t, int32_t, int32_t, int32_t, int32_t>;
 
 // One key of a line: its row or column and its value.
 struct CLineKey {
@@ -70,6 +78,8 @@ public:
     std::set<LookupKey> walked;
     std::map<LookupKey, std::unique_ptr<CSortedLine>> sortedLines;
     std::set<LookupKey> walkedApproximately;
+    std::map<AreaKey, std::shared_ptr<const std::vector<double>>> sortedNumbers;
+    size_t sortedNumbersHeld = 0;
 };
 
 namespace {
@@ -198,6 +208,8 @@ void RenewWhenStale(CLookupCache& cache, uint64_t stamp, std::size_t held)
         cache.walked.clear();
         cache.sortedLines.clear();
         cache.walkedApproximately.clear();
+        cache.sortedNumbers.clear();
+        cache.sortedNumbersHeld = 0;
         cache.stamp = stamp;
     }
 }
@@ -455,6 +467,34 @@ ESortedAnswer FindSortedLookup(CCallContext& c, const CKeyLine& keys, const CKey
     return ESortedAnswer::Found;
 }
 
+std::shared_ptr<const std::vector<double>> SortedNumbersOfArea(CCallContext& c, const _st_ref& area,
+                                                               CFunctionRef<bool(std::vector<double>&)> gather)
+{
+    const auto* stamped = c.BookLookupStamp();
+    CLookupCache* cache = stamped != nullptr ? &stamped->LookupCache() : nullptr;
+    const _st_range& r = area.range;
+    const AreaKey key{area.book, area.sheet, r.first.row, r.first.column, r.last.row, r.last.column};
+    if (cache != nullptr) {
+        RenewWhenStale(*cache, stamped->LookupStamp(), 0);
+        if (const auto it = cache->sortedNumbers.find(key); it != cache->sortedNumbers.end())
+            return it->second;
+    }
+    std::vector<double> numbers;
+    if (!gather(numbers))
+        return nullptr;
+    std::sort(numbers.begin(), numbers.end());
+    auto sorted = std::make_shared<const std::vector<double>>(std::move(numbers));
+    if (cache == nullptr || sorted->size() < kLeastSortedKept)
+        return sorted;
+    if (cache->sortedNumbers.size() >= kMaxSortedLists || cache->sortedNumbersHeld + sorted->size() > kMaxSortedNumbers) {
+        cache->sortedNumbers.clear();
+        cache->sortedNumbersHeld = 0;
+    }
+    cache->sortedNumbers.emplace(key, sorted);
+    cache->sortedNumbersHeld += sorted->size();
+    return sorted;
+}
+
 ILookupStamp::ILookupStamp()
     : m_lookupCache(std::make_unique<CLookupCache>()), m_criteriaCache(std::make_unique<CCriteriaCache>())
 {
@@ -465,6 +505,8 @@ ILookupStamp::~ILookupStamp() = default;
 void ILookupStamp::ClearLookupIndexes() const
 {
     m_lookupCache->indexes.clear();
+    m_lookupCache->sortedNumbers.clear();
+    m_lookupCache->sortedNumbersHeld = 0;
     m_criteriaCache->Clear();
 }
 

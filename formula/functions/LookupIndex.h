@@ -7,9 +7,11 @@
 
 #include "formula/CallContext.h"
 #include "formula/functions/CriteriaIndex.h"
+#include "formula/functions/FunctionRef.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace FunctionFactory {
 
@@ -96,5 +98,13 @@ ESortedAnswer FindSortedTableLookup(CCallContext& c, const CKeyLine& keys, const
 
 ESortedAnswer FindSortedLookup(CCallContext& c, const CKeyLine& keys, const CKeyLine& results, const _st_variant& value,
                                _st_address& cell);
+
+// The numbers of an area sorted ascending, for the functions that pick or
+// rank among them: gather reads them as the function reads its argument
+// (false when it cannot: an error, a cell not calculated yet). Under a
+// stamp the sorted list is kept, so that formulas filled down over one
+// fixed area sort it once per pass. Null when gather failed.
+std::shared_ptr<const std::vector<double>> SortedNumbersOfArea(CCallContext& c, const _st_ref& area,
+                                                               CFunctionRef<bool(std::vector<double>&)> gather);
 
 } // namespace FunctionFactory

@@ -240,6 +240,84 @@ TEST(Functions2Engine, ApproximateSearchesAnswerAsTheWalk)
     }
 }
 
+// Ranks and picks over one fixed area filled down (RANK both ways, LARGE,
+// SMALL, MEDIAN, PERCENTILE, PERCENTRANK): a book that sorts the area once
+// per pass answers every formula as a book without the lookup stamp does,
+// which sorts it in each formula; after a key changes too. Keys repeat and
+// include both zeros, texts, Booleans, blanks and, in some rounds, an error.
+TEST(Functions2Engine, RanksAndPicksOverOneAreaAnswerAsSortingEach)
+{
+    const std::vector<_st_variant> pool = {1.0, 2.0, -0.0, 0.0, 3.5, -7.25, 1e300, 2.0 + 1e-15,
+                                           _st_variant(43831.0, VariantType::Date), 0.1 + 0.2, 0.3, 12.0,
+                                           u"9", true, _st_variant()};
+    std::mt19937 random(41);
+    constexpr int32_t length = 80;
+    const std::string area = "A$1:A$" + std::to_string(length);
+    for (int round = 0; round < 12; ++round) {
+        CStampedBook sorting;
+        EngineTest::CTestBook each;
+        std::vector<_st_variant> keys(length);
+        for (auto& key : keys)
+            key = pool[random() % (round % 2 == 0 ? 8 : pool.size())];
+        if (round % 4 == 3)
+            keys[random() % length] = _st_variant(Spreadsheet::ErrorNA);
+        for (EngineTest::CTestBook* book : {static_cast<EngineTest::CTestBook*>(&sorting), &each}) {
+            book->loading = true;
+            for (int32_t k = 0; k < length; ++k) {
+                const std::string n = std::to_string(k + 1);
+                if (!keys[k].IsEmpty())
+                    book->SetValue(0, k, 0, keys[k]);
+                // A number looked up that the area may lack.
+                book->SetValue(0, k, 1, k % 3 == 0 ? 2.5 : keys[(k * 7) % length].IsNumber() ? keys[(k * 7) % length] : 1.0);
+                const std::string formulas[] = {
+                    "=RANK(A" + n + "," + area + ")",       "=RANK(B" + n + "," + area + ",1)",
+                    "=LARGE(" + area + ",ROW())",           "=SMALL(" + area + ",ROW()/2)",
+                    "=MEDIAN(" + area + ")",                "=PERCENTILE(" + area + ",ROW()/" + std::to_string(length) + ")",
+                    "=PERCENTRANK(" + area + ",B" + n + ")", "=RANK(B" + n + "," + area + ")"};
+                for (int32_t f = 0; f < static_cast<int32_t>(std::size(formulas)); ++f)
+                    ASSERT_TRUE(book->SetFormula(0, k, 3 + f, formulas[f]));
+            }
+            book->loading = false;
+            book->engine->Rebuild();
+            book->engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+        }
+        // RANK worked out here: one more than the numbers above (below) x.
+        const auto rank = [&](const _st_variant& x, bool ascending) -> _st_variant {
+            bool found = false;
+            double before = 0;
+            for (const _st_variant& key : keys) {
+                if (key.IsError())
+                    return key;
+                if (!key.IsNumber())
+                    continue;
+                found = found || key.ToDouble() == x.ToDouble();
+                before += (ascending ? key.ToDouble() < x.ToDouble() : key.ToDouble() > x.ToDouble()) ? 1 : 0;
+            }
+            return found ? _st_variant(before + 1) : _st_variant(Spreadsheet::ErrorNA);
+        };
+        const auto compare = [&](const char* step) {
+            for (int32_t k = 0; k < length; ++k) {
+                for (int32_t column = 3; column <= 10; ++column)
+                    EXPECT_EQ(sorting.Value(0, k, column), each.Value(0, k, column))
+                        << step << ", round " << round << ", row " << k + 1 << ", column " << column + 1;
+                if (keys[k].IsNumber())
+                    EXPECT_EQ(sorting.Value(0, k, 3), rank(keys[k], false)) << step << ", round " << round << ", row " << k + 1;
+                EXPECT_EQ(sorting.Value(0, k, 4), rank(sorting.Value(0, k, 1), true)) << step << ", round " << round;
+                EXPECT_EQ(sorting.Value(0, k, 10), rank(sorting.Value(0, k, 1), false)) << step << ", round " << round;
+            }
+        };
+        compare("calculated");
+        // A key becomes the largest number: every rank below it moves.
+        keys[4] = 1e301;
+        for (EngineTest::CTestBook* book : {static_cast<EngineTest::CTestBook*>(&sorting), &each})
+            book->SetValue(0, 4, 0, keys[4]);
+        ++sorting.stamp;
+        for (EngineTest::CTestBook* book : {static_cast<EngineTest::CTestBook*>(&sorting), &each})
+            book->engine->Calculate();
+        compare("a key changed");
+    }
+}
+
 // A book opened where a closed one lay, with the same stamp, finds none of
 // the closed book's indexes: they went with it.
 TEST(Functions2Engine, LookupIndexesBelongToTheirBook)
