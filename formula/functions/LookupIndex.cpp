@@ -29,12 +29,12 @@ constexpr size_t kMaxIndexes = 64;
 // Lines remembered as walked once; more are forgotten together (a line
 // forgotten is walked again, never searched wrongly).
 constexpr size_t kMaxWalked = 4096;
-// Sorted lists of numbers kept at once, and the numbers they may hold
-// together; more are dropped together. Lists shorter than the least kept
-// are sorted by each formula.
-constexpr size_t kMaxSortedLists = 64;
-constexpr size_t kMaxSortedNumbers = size_t{1} << 24;
-constexpr size_t kLeastSortedKept = 32;
+// Lists of an area's numbers kept at once, and the numbers they may hold
+// together; more are dropped together. Areas of fewer positions than the
+// least kept are worked out by each formula.
+constexpr size_t kMaxAreaLists = 64;
+constexpr size_t kMaxAreaNumbers = size_t{1} << 24;
+constexpr uint64_t kLeastAreaKept = 32;
 
 struct CIndex {
     std::unordered_map<int64_t, std::vector<int32_t>> buckets;
@@ -43,8 +43,9 @@ struct CIndex {
 };
 
 using LookupKey = std::tuple<uint16_t, int32_t, int32_t, int32_t, bool>;
-// An area of this book or a linked one: book, sheet, first and last cells.
-using AreaKey = std::tuple<uint8_t, uint16_t, int32_t, int32_t, int32_t, int32_t>;
+// What is kept of an area of this book or a linked one: the kind, book,
+// sheet, first and last cells.
+using AreaKey = std::tuple<uint8_t, uint8_t, uint16_t, int32_t, int32_t, int32_t, int32_t>;
 
 // One key of a line: its row or column and its value.
 struct CLineKey {
@@ -78,8 +79,8 @@ public:
     std::set<LookupKey> walked;
     std::map<LookupKey, std::unique_ptr<CSortedLine>> sortedLines;
     std::set<LookupKey> walkedApproximately;
-    std::map<AreaKey, std::shared_ptr<const std::vector<double>>> sortedNumbers;
-    size_t sortedNumbersHeld = 0;
+    std::map<AreaKey, std::shared_ptr<const std::vector<double>>> areaNumbers;
+    size_t areaNumbersHeld = 0;
 };
 
 namespace {
@@ -208,8 +209,8 @@ void RenewWhenStale(CLookupCache& cache, uint64_t stamp, std::size_t held)
         cache.walked.clear();
         cache.sortedLines.clear();
         cache.walkedApproximately.clear();
-        cache.sortedNumbers.clear();
-        cache.sortedNumbersHeld = 0;
+        cache.areaNumbers.clear();
+        cache.areaNumbersHeld = 0;
         cache.stamp = stamp;
     }
 }
@@ -467,32 +468,32 @@ ESortedAnswer FindSortedLookup(CCallContext& c, const CKeyLine& keys, const CKey
     return ESortedAnswer::Found;
 }
 
-std::shared_ptr<const std::vector<double>> SortedNumbersOfArea(CCallContext& c, const _st_ref& area,
-                                                               CFunctionRef<bool(std::vector<double>&)> gather)
+std::shared_ptr<const std::vector<double>> AreaNumbers(CCallContext& c, const _st_ref& area, EAreaNumbers kind,
+                                                       CFunctionRef<bool(std::vector<double>&)> make)
 {
     const auto* stamped = c.BookLookupStamp();
-    CLookupCache* cache = stamped != nullptr ? &stamped->LookupCache() : nullptr;
     const _st_range& r = area.range;
-    const AreaKey key{area.book, area.sheet, r.first.row, r.first.column, r.last.row, r.last.column};
+    const uint64_t positions = uint64_t(r.last.row - r.first.row + 1) * uint64_t(r.last.column - r.first.column + 1);
+    CLookupCache* cache = stamped != nullptr && positions >= kLeastAreaKept ? &stamped->LookupCache() : nullptr;
+    const AreaKey key{static_cast<uint8_t>(kind), area.book, area.sheet, r.first.row, r.first.column, r.last.row, r.last.column};
     if (cache != nullptr) {
         RenewWhenStale(*cache, stamped->LookupStamp(), 0);
-        if (const auto it = cache->sortedNumbers.find(key); it != cache->sortedNumbers.end())
+        if (const auto it = cache->areaNumbers.find(key); it != cache->areaNumbers.end())
             return it->second;
     }
     std::vector<double> numbers;
-    if (!gather(numbers))
+    if (!make(numbers))
         return nullptr;
-    std::sort(numbers.begin(), numbers.end());
-    auto sorted = std::make_shared<const std::vector<double>>(std::move(numbers));
-    if (cache == nullptr || sorted->size() < kLeastSortedKept)
-        return sorted;
-    if (cache->sortedNumbers.size() >= kMaxSortedLists || cache->sortedNumbersHeld + sorted->size() > kMaxSortedNumbers) {
-        cache->sortedNumbers.clear();
-        cache->sortedNumbersHeld = 0;
+    auto made = std::make_shared<const std::vector<double>>(std::move(numbers));
+    if (cache == nullptr)
+        return made;
+    if (cache->areaNumbers.size() >= kMaxAreaLists || cache->areaNumbersHeld + made->size() > kMaxAreaNumbers) {
+        cache->areaNumbers.clear();
+        cache->areaNumbersHeld = 0;
     }
-    cache->sortedNumbers.emplace(key, sorted);
-    cache->sortedNumbersHeld += sorted->size();
-    return sorted;
+    cache->areaNumbers.emplace(key, made);
+    cache->areaNumbersHeld += made->size();
+    return made;
 }
 
 ILookupStamp::ILookupStamp()
@@ -505,8 +506,8 @@ ILookupStamp::~ILookupStamp() = default;
 void ILookupStamp::ClearLookupIndexes() const
 {
     m_lookupCache->indexes.clear();
-    m_lookupCache->sortedNumbers.clear();
-    m_lookupCache->sortedNumbersHeld = 0;
+    m_lookupCache->areaNumbers.clear();
+    m_lookupCache->areaNumbersHeld = 0;
     m_criteriaCache->Clear();
 }
 

@@ -99,12 +99,15 @@ ESortedAnswer FindSortedTableLookup(CCallContext& c, const CKeyLine& keys, const
 ESortedAnswer FindSortedLookup(CCallContext& c, const CKeyLine& keys, const CKeyLine& results, const _st_variant& value,
                                _st_address& cell);
 
-// The numbers of an area sorted ascending, for the functions that pick or
-// rank among them: gather reads them as the function reads its argument
-// (false when it cannot: an error, a cell not calculated yet). Under a
-// stamp the sorted list is kept, so that formulas filled down over one
-// fixed area sort it once per pass. Null when gather failed.
-std::shared_ptr<const std::vector<double>> SortedNumbersOfArea(CCallContext& c, const _st_ref& area,
-                                                               CFunctionRef<bool(std::vector<double>&)> gather);
+// What functions work out from the numbers of one area alone: the numbers
+// sorted ascending (to pick or rank among them), or the modes.
+enum class EAreaNumbers : uint8_t { Sorted, Modes };
+
+// The numbers of the kind for an area, as make works them out from the
+// area's cells (false when it cannot: an error, a cell not calculated yet).
+// Under a stamp they are kept, so that formulas filled down over one fixed
+// area work them out once per pass. Null when make failed.
+std::shared_ptr<const std::vector<double>> AreaNumbers(CCallContext& c, const _st_ref& area, EAreaNumbers kind,
+                                                       CFunctionRef<bool(std::vector<double>&)> make);
 
 } // namespace FunctionFactory

@@ -512,27 +512,42 @@ uint8_t Forecast(CCallContext& c) { return LineFunction(c, 2); }
 uint8_t Intercept(CCallContext& c) { return LineFunction(c, 0); }
 uint8_t Slope(CCallContext& c) { return LineFunction(c, 1); }
 
+// A list of numbers worked out from an argument (sorted, or the modes).
 using SortedNumbers = std::shared_ptr<const std::vector<double>>;
 
-// The numbers of an argument (as NumbersOf reads them) sorted ascending.
-// One area's are sorted once for every formula over it in a pass.
-bool SortedNumbersOf(CCallContext& c, uint32_t index, SortedNumbers& sorted)
+// What make works out from the numbers of the argument at index (gathered
+// by make itself). For one area it is worked out once for every formula
+// over the area in a pass.
+bool NumbersOfArgument(CCallContext& c, uint32_t index, EAreaNumbers kind, CFunctionRef<bool(std::vector<double>&)> make,
+                       SortedNumbers& out)
 {
     const _st_variant& argument = ArgumentAt(c, index);
     _st_ref area;
-    const auto gather = [&](std::vector<double>& numbers) { return NumbersOf(c, index, kAnyFunction, numbers); };
     // SUBTOTAL's walk passes over hidden rows: its numbers are its own.
     if (argument.GetRef() != nullptr && !IsAreaList(argument) && dynamic_cast<CSubtotalContext*>(&c) == nullptr &&
         ArgumentArea(c, argument, kAnyFunction, static_cast<uint8_t>(index), area)) {
-        sorted = SortedNumbersOfArea(c, area, gather);
-        return sorted != nullptr;
+        out = AreaNumbers(c, area, kind, make);
+        return out != nullptr;
     }
     std::vector<double> numbers;
-    if (!gather(numbers))
+    if (!make(numbers))
         return false;
-    std::sort(numbers.begin(), numbers.end());
-    sorted = std::make_shared<const std::vector<double>>(std::move(numbers));
+    out = std::make_shared<const std::vector<double>>(std::move(numbers));
     return true;
+}
+
+// The numbers of an argument (as NumbersOf reads them) sorted ascending.
+bool SortedNumbersOf(CCallContext& c, uint32_t index, SortedNumbers& sorted)
+{
+    return NumbersOfArgument(
+        c, index, EAreaNumbers::Sorted,
+        [&](std::vector<double>& numbers) {
+            if (!NumbersOf(c, index, kAnyFunction, numbers))
+                return false;
+            std::sort(numbers.begin(), numbers.end());
+            return true;
+        },
+        sorted);
 }
 
 uint8_t OrderStatistic(CCallContext& c, bool largest)
@@ -556,17 +571,17 @@ uint8_t Small(CCallContext& c) { return OrderStatistic(c, false); }
 
 uint8_t Median(CCallContext& c)
 {
+    // One argument's numbers are worked out once per area; several are
+    // gathered by each formula.
     SortedNumbers sorted;
-    if (c.ArgumentCount() == 1 && ArgumentAt(c, 0).GetRef() != nullptr) {
-        if (!SortedNumbersOf(c, 0, sorted))
-            return 0;
-    } else {
-        std::vector<double> gathered;
+    const auto make = [&](std::vector<double>& gathered) {
         if (!CollectNumbers(c, kAnyFunction, gathered))
-            return 0;
+            return false;
         std::sort(gathered.begin(), gathered.end());
-        sorted = std::make_shared<const std::vector<double>>(std::move(gathered));
-    }
+        return true;
+    };
+    if (!NumbersOfArgument(c, c.ArgumentCount() == 1 ? 0 : UINT32_MAX, EAreaNumbers::Sorted, make, sorted))
+        return 0;
     const std::vector<double>& numbers = *sorted;
     if (numbers.empty())
         return ErrorResult(c, ErrorNum);
@@ -651,17 +666,25 @@ uint8_t VarP(CCallContext& c) { return Spread(c, false, false); }
 // appearance.
 bool Modes(CCallContext& c, std::vector<double>& modes)
 {
-    std::vector<double> v;
-    if (!CollectNumbers(c, kAnyFunction, v))
+    const auto make = [&](std::vector<double>& found) {
+        std::vector<double> v;
+        if (!CollectNumbers(c, kAnyFunction, v))
+            return false;
+        std::map<double, uint32_t> counts;
+        uint32_t best = 1;
+        for (double x : v)
+            best = std::max(best, ++counts[x]);
+        std::map<double, bool> listed;
+        for (double x : v)
+            if (counts[x] == best && best > 1 && !listed[x])
+                found.push_back(x), listed[x] = true;
+        return true;
+    };
+    // One argument's modes are worked out once per area.
+    SortedNumbers found;
+    if (!NumbersOfArgument(c, c.ArgumentCount() == 1 ? 0 : UINT32_MAX, EAreaNumbers::Modes, make, found))
         return false;
-    std::map<double, uint32_t> counts;
-    uint32_t best = 1;
-    for (double x : v)
-        best = std::max(best, ++counts[x]);
-    std::map<double, bool> listed;
-    for (double x : v)
-        if (counts[x] == best && best > 1 && !listed[x])
-            modes.push_back(x), listed[x] = true;
+    modes = *found;
     if (modes.empty()) {
         c.SetError(ErrorNA);
         return false;

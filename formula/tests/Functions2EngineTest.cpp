@@ -240,10 +240,10 @@ TEST(Functions2Engine, ApproximateSearchesAnswerAsTheWalk)
     }
 }
 
-// Ranks and picks over one fixed area filled down (RANK both ways, LARGE,
-// SMALL, MEDIAN, PERCENTILE, PERCENTRANK): a book that sorts the area once
-// per pass answers every formula as a book without the lookup stamp does,
-// which sorts it in each formula; after a key changes too. Keys repeat and
+// Ranks, picks and modes over one fixed area filled down (RANK both ways,
+// LARGE, SMALL, MEDIAN, PERCENTILE, PERCENTRANK, MODE): a book that works
+// the area out once per pass answers every formula as a book without the
+// lookup stamp does, which works it out in each formula; after a key changes too. Keys repeat and
 // include both zeros, texts, Booleans, blanks and, in some rounds, an error.
 TEST(Functions2Engine, RanksAndPicksOverOneAreaAnswerAsSortingEach)
 {
@@ -273,7 +273,8 @@ TEST(Functions2Engine, RanksAndPicksOverOneAreaAnswerAsSortingEach)
                     "=RANK(A" + n + "," + area + ")",       "=RANK(B" + n + "," + area + ",1)",
                     "=LARGE(" + area + ",ROW())",           "=SMALL(" + area + ",ROW()/2)",
                     "=MEDIAN(" + area + ")",                "=PERCENTILE(" + area + ",ROW()/" + std::to_string(length) + ")",
-                    "=PERCENTRANK(" + area + ",B" + n + ")", "=RANK(B" + n + "," + area + ")"};
+                    "=PERCENTRANK(" + area + ",B" + n + ")", "=RANK(B" + n + "," + area + ")",
+                    "=MODE(" + area + ")"};
                 for (int32_t f = 0; f < static_cast<int32_t>(std::size(formulas)); ++f)
                     ASSERT_TRUE(book->SetFormula(0, k, 3 + f, formulas[f]));
             }
@@ -297,7 +298,7 @@ TEST(Functions2Engine, RanksAndPicksOverOneAreaAnswerAsSortingEach)
         };
         const auto compare = [&](const char* step) {
             for (int32_t k = 0; k < length; ++k) {
-                for (int32_t column = 3; column <= 10; ++column)
+                for (int32_t column = 3; column <= 11; ++column)
                     EXPECT_EQ(sorting.Value(0, k, column), each.Value(0, k, column))
                         << step << ", round " << round << ", row " << k + 1 << ", column " << column + 1;
                 if (keys[k].IsNumber())
