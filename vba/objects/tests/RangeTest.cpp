@@ -190,6 +190,28 @@ TEST_F(VbaRange, AnIteratedCycleSettlesAfterEachEditItReads)
     }
 }
 
+// An iterated cycle whose member picks from an area holding the member
+// itself: each round reads the member's last value, as a book sorting the
+// area in every formula reads it, not the list made in the first round. A
+// formula over the area after the cycle reads the settled value too.
+TEST_F(VbaRange, AnIteratedCycleThroughAPickReadsEachRoundsValues)
+{
+    Load("Sub Make()\n"
+         "    For i = 1 To 39: Cells(i, 1).Value = i: Next\n"
+         "    Range(\"A40\").Formula = \"=LARGE(A1:A40,1)/2+30\"\n"
+         "    Range(\"B1\").Formula = \"=LARGE(A1:A40,1)\"\n"
+         "    Range(\"B2\").Formula = \"=RANK(39,A1:A40)\"\n"
+         "    Range(\"B3\").Formula = \"=MEDIAN(A1:A40)\"\n"
+         "End Sub\n");
+    book->GetCalculationProperties().iterate = 1;
+    EXPECT_EQ(Run("Make"), "");
+    // x = x / 2 + 30 settles near 60; the first round alone gives 49.5.
+    EXPECT_NEAR(Cell("A40").ToDouble(), 60, 0.01);
+    EXPECT_EQ(Cell("B1").ToDouble(), Cell("A40").ToDouble());
+    EXPECT_EQ(Cell("B2").ToDouble(), 2);
+    EXPECT_EQ(Cell("B3").ToDouble(), 20.5);
+}
+
 // Rows, columns and cells kept after their worksheet is deleted answer
 // with a run-time error, and reach no sheet that later takes its place.
 TEST_F(VbaRange, RowsColumnsAndCellsOfADeletedSheetRaiseErrors)
