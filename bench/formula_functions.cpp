@@ -140,6 +140,8 @@ void SumIfGreaterThanEachKey(benchmark::State& state)
 BENCHMARK(SumIfGreaterThanEachKey)
     ->Args({1000, 1})
     ->Args({20000, 1})
+    ->Args({1000, 0})
+    ->Args({20000, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -230,6 +230,9 @@ public:
         return formula.rank;
     }
     uint16_t Pass() const { return m_pass; }
+    // Grows with each formula an iterated cycle calculates: within one pass
+    // its members' values change after others have read them.
+    uint64_t IteratedCalculations() const { return m_iteratedCalculations; }
     // Grows whenever a formula joins or leaves the engine (or joins again
     // with new items): what is derived from the held formulas is stale.
     uint64_t Generation() const { return m_generation; }
@@ -448,6 +451,7 @@ private:
     bool m_checkPending = false;
     // While a cycle iterates its members read their own current values.
     bool m_iterating = false;
+    uint64_t m_iteratedCalculations = 0;
     // The formulas met in a cycle: no order of a cycle's formulas puts each
     // after what it reads, so the walk of marked formulas, which takes every
     // formula before the cursor as calculated, never takes a member so. A

@@ -157,7 +157,11 @@ void CCalculationEngine::SettleCycleMembers(const std::vector<CFormula*>& member
             for (CFormula* member : members) {
                 const _st_variant before = member->CurrentValue();
                 uint32_t pending = 0;
+                // Lists made over the member's area before its new value
+                // are stale, for the next member and after the cycle.
+                ++m_iteratedCalculations;
                 CalculateFormula(context, *member, true, pending);
+                ++m_iteratedCalculations;
                 const _st_variant after = member->CurrentValue();
                 if (before.IsNumber() && after.IsNumber())
                     largest = std::max(largest, std::fabs(after.ToDouble() - before.ToDouble()));

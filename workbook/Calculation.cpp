@@ -328,7 +328,12 @@ bool CBookImpl::CallsSubtotal(const _st_address& cell) const
     return found && found->HasFormula() && found->UsesSubtotal();
 }
 
-uint64_t CBookImpl::LookupStamp() const { return (m_edits << 16) | m_engine->Pass(); }
+// Both counts only grow: their sum moves when either does. A cycle's
+// rounds change values within a pass, so each moves the stamp too.
+uint64_t CBookImpl::LookupStamp() const
+{
+    return ((m_edits + m_engine->IteratedCalculations()) << 16) | m_engine->Pass();
+}
 
 std::u16string CBookImpl::SourcePath() const { return m_book.FullPath(); }
 bool CBookImpl::UsesDate1904() const { return m_book.UsesDate1904(); }

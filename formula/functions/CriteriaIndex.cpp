@@ -432,13 +432,13 @@ inline COrderedValues* OrderedValuesOf(CCallContext& c, const _st_ref& area, con
     const COrderedTotals* kept = ordered->totals.For(c, area, values, stopped);
     if (kept == nullptr)
         return stopped ? EIndexAnswer::Stopped : EIndexAnswer::Unavailable;
-    if (!kept->exact)
-        return EIndexAnswer::Unavailable;
     const bool numbers = criteria.Operand().IsNumber();
     const CSideTotals& side = numbers ? kept->numbers : kept->texts;
     // A run starts at the first entry or ends at the last.
     const COrderedRun run = OrderedRun(*ordered, criteria);
-    const CRunTotals& selected = run.begin == 0 ? side.prefix[run.end] : side.suffix[run.begin];
+    const CRunTotals selected = !kept->exact ? TotalsInAreaOrder(*kept, !numbers, run.begin, run.end)
+                                : run.begin == 0 ? side.prefix[run.end]
+                                                 : side.suffix[run.begin];
     totals = CSelectedTotals{};
     totals.sum = selected.sum;
     totals.numbers = selected.numbers;

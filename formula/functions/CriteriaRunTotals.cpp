@@ -47,12 +47,9 @@ std::unique_ptr<COrderedTotals> BuildOrderedTotals(CCallContext& c, const _st_re
     if (!c.CanContinue())
         return nullptr;
     // What the scan would add at each place: an error stops it.
-    struct CSummand {
-        double x = 0;
-        bool number = false, error = false;
-    };
-    std::vector<CSummand> read(made->offsets.size());
+    std::vector<CPlaceSummand> read(made->offsets.size());
     double magnitudes = 0;
+    bool whole = true;
     for (size_t place = 0; place < read.size(); ++place) {
         _st_address cell;
         if (!CellAtAreaOffset(values, made->offsets[place], cell))
@@ -64,19 +61,26 @@ std::unique_ptr<COrderedTotals> BuildOrderedTotals(CCallContext& c, const _st_re
         read[place].number = value.IsNumber();
         if (read[place].number) {
             const double x = value.ToDouble();
-            if (!std::isfinite(x) || std::floor(x) != x)
-                return made;
             read[place].x = x;
+            whole = whole && std::isfinite(x) && std::floor(x) == x;
             magnitudes += std::fabs(x);
         }
     }
-    if (!(magnitudes < kExactSumsBelow))
-        return made;
     // Sorted as the counts' values are, so that a run's entries are the same.
     std::stable_sort(numbers.begin(), numbers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) {
         return std::u16string_view(a.first) < std::u16string_view(b.first);
     });
+    if (!whole || !(magnitudes < kExactSumsBelow)) {
+        for (size_t i = 0; i < numbers.size(); ++i)
+            read[numbers[i].second].rank = static_cast<uint32_t>(i);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            read[texts[i].second].rank = static_cast<uint32_t>(i);
+            read[texts[i].second].text = true;
+        }
+        made->places = std::move(read);
+        return made;
+    }
     const auto side = [&read](const auto& sorted, CSideTotals& totals) {
         const size_t n = sorted.size();
         totals.prefix.assign(n + 1, CRunTotals{});
@@ -99,6 +103,27 @@ std::unique_ptr<COrderedTotals> BuildOrderedTotals(CCallContext& c, const _st_re
     side(texts, made->texts);
     made->exact = true;
     return made;
+}
+
+CRunTotals TotalsInAreaOrder(const COrderedTotals& totals, bool texts, size_t begin, size_t end)
+{
+    CRunTotals run;
+    const uint32_t first = static_cast<uint32_t>(begin), count = static_cast<uint32_t>(end - begin);
+    for (size_t place = 0; place < totals.places.size(); ++place) {
+        const CPlaceSummand& at = totals.places[place];
+        // Unsigned: ranks below the run wrap past its count.
+        if (at.text != texts || at.rank - first >= count)
+            continue;
+        if (at.error) {
+            run.errorPlace = static_cast<uint32_t>(place);
+            return run;
+        }
+        if (at.number) {
+            run.sum += at.x;
+            ++run.numbers;
+        }
+    }
+    return run;
 }
 
 COrderedTotalsKept::COrderedTotalsKept() = default;

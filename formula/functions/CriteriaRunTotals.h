@@ -32,16 +32,32 @@ struct CSideTotals {
     std::vector<CRunTotals> prefix, suffix;
 };
 
+// What the scan meets at one place: the place's rank among its kind's
+// sorted entries, and the summed cell there.
+struct CPlaceSummand {
+    double x = 0;
+    uint32_t rank = 0;
+    bool text = false;
+    bool number = false, error = false;
+};
+
 // The totals an area of values gives over the runs of the sorted entries.
 // They are kept only where every order of adding gives the scan's sum to
 // the last bit: whole numbers whose magnitudes add up to less than 2^53,
-// so that no step of any order of adding rounds.
+// so that no step of any order of adding rounds. Elsewhere (fractions) a
+// run's total is added place by place in the area's order, as the scan
+// adds it, from what each place holds.
 struct COrderedTotals {
     _st_ref values;
-    bool exact = false;  // else the calls scan
+    bool exact = false;  // else the totals are added from places
     CAreaOffsets offsets;  // by place: a cell's position among the area's number and text cells in row order
     CSideTotals numbers, texts;
+    std::vector<CPlaceSummand> places;  // by place, where not exact
 };
+
+// The totals of the entries ranked begin..end-1 among the numbers (or the
+// texts), added in the area's order as the scan adds them.
+CRunTotals TotalsInAreaOrder(const COrderedTotals& totals, bool texts, size_t begin, size_t end);
 
 // The totals of values over the runs of the area's finite numbers and its
 // texts, each sorted as the criteria index sorts them (numbers ascending,

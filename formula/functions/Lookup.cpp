@@ -644,6 +644,11 @@ uint8_t Lookup(CCallContext& c)
         const _st_ref* ref = table.GetRef();
         if (ref == nullptr || !ref->IsArea() || !ArgumentArea(c, table, 107, 1, area))
             return NotFound(c);
+        // Only the sheet's used range is searched: blanks past its end are
+        // no keys, so a value above every key finds the last used line, not
+        // the last line of a whole column.
+        if (!ClipToUsedRange(c, area))
+            return NotFound(c);
         // Keys along the first row or column, results along the last.
         const _st_range& r = area.range;
         const bool alongRow = Rows(r) < Columns(r);

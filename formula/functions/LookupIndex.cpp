@@ -29,6 +29,12 @@ constexpr size_t kMaxIndexes = 64;
 // Lines remembered as walked once; more are forgotten together (a line
 // forgotten is walked again, never searched wrongly).
 constexpr size_t kMaxWalked = 4096;
+// Lists of an area's numbers kept at once, and the numbers they may hold
+// together; more are dropped together. Areas of fewer positions than the
+// least kept are worked out by each formula.
+constexpr size_t kMaxAreaLists = 64;
+constexpr size_t kMaxAreaNumbers = size_t{1} << 24;
+constexpr uint64_t kLeastAreaKept = 32;
 
 struct CIndex {
     std::unordered_map<int64_t, std::vector<int32_t>> buckets;
@@ -37,6 +43,9 @@ struct CIndex {
 };
 
 using LookupKey = std::tuple<uint16_t, int32_t, int32_t, int32_t, bool>;
+// What is kept of an area of this book or a linked one: the kind, book,
+// sheet, first and last cells.
+using AreaKey = std::tuple<uint8_t, uint8_t, uint16_t, int32_t, int32_t, int32_t, int32_t>;
 
 // One key of a line: its row or column and its value.
 struct CLineKey {
@@ -70,6 +79,8 @@ public:
     std::set<LookupKey> walked;
     std::map<LookupKey, std::unique_ptr<CSortedLine>> sortedLines;
     std::set<LookupKey> walkedApproximately;
+    std::map<AreaKey, std::shared_ptr<const std::vector<double>>> areaNumbers;
+    size_t areaNumbersHeld = 0;
 };
 
 namespace {
@@ -198,6 +209,8 @@ void RenewWhenStale(CLookupCache& cache, uint64_t stamp, std::size_t held)
         cache.walked.clear();
         cache.sortedLines.clear();
         cache.walkedApproximately.clear();
+        cache.areaNumbers.clear();
+        cache.areaNumbersHeld = 0;
         cache.stamp = stamp;
     }
 }
@@ -378,14 +391,26 @@ ESortedAnswer FindSortedTableLookup(CCallContext& c, const CKeyLine& keys, const
     if (sorted == nullptr)
         return why;
     // The walk reads every position: an empty one or an error is a key of
-    // its own there, so only lines without them are bisected.
-    if (!sorted->rankedSorted || sorted->ranked.size() != sorted->cells.size() ||
-        sorted->cells.size() != static_cast<size_t>(keys.last - keys.first) + 1)
+    // its own there, so only lines without them up to their last value are
+    // bisected. The blanks after it (a whole column's) are met only when
+    // every value is below the one looked up.
+    if (!sorted->rankedSorted || sorted->cells.empty() || sorted->ranked.size() != sorted->cells.size() ||
+        sorted->cells.size() != static_cast<size_t>(sorted->cells.back().at - keys.first) + 1)
         return ESortedAnswer::Unavailable;
     size_t place = 0;
     if (!RankedSearch(*sorted, sorted->ranked.size(), value, place))
         return ESortedAnswer::NotFound;
     hit = sorted->cells[place].at;
+    const bool pastLastValue = place + 1 == sorted->cells.size() && !ValuesEqual(sorted->cells[place].value, value);
+    if (pastLastValue && hit < keys.last) {
+        // The trailing blanks are keys alike: the walk stops at the first
+        // when it equals the value, passes them all when below it.
+        const _st_variant blank;
+        if (ValuesEqual(blank, value))
+            hit += 1;
+        else if (ValueLess(blank, value))
+            hit = keys.last;
+    }
     return ESortedAnswer::Found;
 }
 
@@ -443,6 +468,34 @@ ESortedAnswer FindSortedLookup(CCallContext& c, const CKeyLine& keys, const CKey
     return ESortedAnswer::Found;
 }
 
+std::shared_ptr<const std::vector<double>> AreaNumbers(CCallContext& c, const _st_ref& area, EAreaNumbers kind,
+                                                       CFunctionRef<bool(std::vector<double>&)> make)
+{
+    const auto* stamped = c.BookLookupStamp();
+    const _st_range& r = area.range;
+    const uint64_t positions = uint64_t(r.last.row - r.first.row + 1) * uint64_t(r.last.column - r.first.column + 1);
+    CLookupCache* cache = stamped != nullptr && positions >= kLeastAreaKept ? &stamped->LookupCache() : nullptr;
+    const AreaKey key{static_cast<uint8_t>(kind), area.book, area.sheet, r.first.row, r.first.column, r.last.row, r.last.column};
+    if (cache != nullptr) {
+        RenewWhenStale(*cache, stamped->LookupStamp(), 0);
+        if (const auto it = cache->areaNumbers.find(key); it != cache->areaNumbers.end())
+            return it->second;
+    }
+    std::vector<double> numbers;
+    if (!make(numbers))
+        return nullptr;
+    auto made = std::make_shared<const std::vector<double>>(std::move(numbers));
+    if (cache == nullptr)
+        return made;
+    if (cache->areaNumbers.size() >= kMaxAreaLists || cache->areaNumbersHeld + made->size() > kMaxAreaNumbers) {
+        cache->areaNumbers.clear();
+        cache->areaNumbersHeld = 0;
+    }
+    cache->areaNumbers.emplace(key, made);
+    cache->areaNumbersHeld += made->size();
+    return made;
+}
+
 ILookupStamp::ILookupStamp()
     : m_lookupCache(std::make_unique<CLookupCache>()), m_criteriaCache(std::make_unique<CCriteriaCache>())
 {
@@ -453,6 +506,8 @@ ILookupStamp::~ILookupStamp() = default;
 void ILookupStamp::ClearLookupIndexes() const
 {
     m_lookupCache->indexes.clear();
+    m_lookupCache->areaNumbers.clear();
+    m_lookupCache->areaNumbersHeld = 0;
     m_criteriaCache->Clear();
 }
 

@@ -7,9 +7,11 @@
 
 #include "formula/CallContext.h"
 #include "formula/functions/CriteriaIndex.h"
+#include "formula/functions/FunctionRef.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace FunctionFactory {
 
@@ -96,5 +98,16 @@ ESortedAnswer FindSortedTableLookup(CCallContext& c, const CKeyLine& keys, const
 
 ESortedAnswer FindSortedLookup(CCallContext& c, const CKeyLine& keys, const CKeyLine& results, const _st_variant& value,
                                _st_address& cell);
+
+// What functions work out from the numbers of one area alone: the numbers
+// sorted ascending (to pick or rank among them), or the modes.
+enum class EAreaNumbers : uint8_t { Sorted, Modes };
+
+// The numbers of the kind for an area, as make works them out from the
+// area's cells (false when it cannot: an error, a cell not calculated yet).
+// Under a stamp they are kept, so that formulas filled down over one fixed
+// area work them out once per pass. Null when make failed.
+std::shared_ptr<const std::vector<double>> AreaNumbers(CCallContext& c, const _st_ref& area, EAreaNumbers kind,
+                                                       CFunctionRef<bool(std::vector<double>&)> make);
 
 } // namespace FunctionFactory

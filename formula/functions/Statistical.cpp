@@ -12,6 +12,7 @@
 #include "formula/functions/Elementwise.h"
 #include "formula/functions/Gather.h"
 #include "formula/functions/Handlers.h"
+#include "formula/functions/LookupIndex.h"
 
 #include "foundation/Percentile.h"
 #include "foundation/VariantArray.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 
 namespace FunctionFactory {
 
@@ -510,18 +512,56 @@ uint8_t Forecast(CCallContext& c) { return LineFunction(c, 2); }
 uint8_t Intercept(CCallContext& c) { return LineFunction(c, 0); }
 uint8_t Slope(CCallContext& c) { return LineFunction(c, 1); }
 
+// A list of numbers worked out from an argument (sorted, or the modes).
+using SortedNumbers = std::shared_ptr<const std::vector<double>>;
+
+// What make works out from the numbers of the argument at index (gathered
+// by make itself). For one area it is worked out once for every formula
+// over the area in a pass.
+bool NumbersOfArgument(CCallContext& c, uint32_t index, EAreaNumbers kind, CFunctionRef<bool(std::vector<double>&)> make,
+                       SortedNumbers& out)
+{
+    const _st_variant& argument = ArgumentAt(c, index);
+    _st_ref area;
+    // SUBTOTAL's walk passes over hidden rows: its numbers are its own.
+    if (argument.GetRef() != nullptr && !IsAreaList(argument) && dynamic_cast<CSubtotalContext*>(&c) == nullptr &&
+        ArgumentArea(c, argument, kAnyFunction, static_cast<uint8_t>(index), area)) {
+        out = AreaNumbers(c, area, kind, make);
+        return out != nullptr;
+    }
+    std::vector<double> numbers;
+    if (!make(numbers))
+        return false;
+    out = std::make_shared<const std::vector<double>>(std::move(numbers));
+    return true;
+}
+
+// The numbers of an argument (as NumbersOf reads them) sorted ascending.
+bool SortedNumbersOf(CCallContext& c, uint32_t index, SortedNumbers& sorted)
+{
+    return NumbersOfArgument(
+        c, index, EAreaNumbers::Sorted,
+        [&](std::vector<double>& numbers) {
+            if (!NumbersOf(c, index, kAnyFunction, numbers))
+                return false;
+            std::sort(numbers.begin(), numbers.end());
+            return true;
+        },
+        sorted);
+}
+
 uint8_t OrderStatistic(CCallContext& c, bool largest)
 {
     if (c.ArgumentCount() != 2)
         return ErrorResult(c, ErrorNA);
     double k;
-    std::vector<double> numbers;
-    if (!GetNumber(1, c, k) || !NumbersOf(c, 0, kAnyFunction, numbers))
+    SortedNumbers sorted;
+    if (!GetNumber(1, c, k) || !SortedNumbersOf(c, 0, sorted))
         return 0;
+    const std::vector<double>& numbers = *sorted;
     k = std::ceil(k);
     if (k < 1 || k > static_cast<double>(numbers.size()))
         return ErrorResult(c, ErrorNum);
-    std::sort(numbers.begin(), numbers.end());
     const size_t at = static_cast<size_t>(k) - 1;
     return SetNumber(c, largest ? numbers[numbers.size() - 1 - at] : numbers[at]);
 }
@@ -531,12 +571,20 @@ uint8_t Small(CCallContext& c) { return OrderStatistic(c, false); }
 
 uint8_t Median(CCallContext& c)
 {
-    std::vector<double> numbers;
-    if (!CollectNumbers(c, kAnyFunction, numbers))
+    // One argument's numbers are worked out once per area; several are
+    // gathered by each formula.
+    SortedNumbers sorted;
+    const auto make = [&](std::vector<double>& gathered) {
+        if (!CollectNumbers(c, kAnyFunction, gathered))
+            return false;
+        std::sort(gathered.begin(), gathered.end());
+        return true;
+    };
+    if (!NumbersOfArgument(c, c.ArgumentCount() == 1 ? 0 : UINT32_MAX, EAreaNumbers::Sorted, make, sorted))
         return 0;
+    const std::vector<double>& numbers = *sorted;
     if (numbers.empty())
         return ErrorResult(c, ErrorNum);
-    std::sort(numbers.begin(), numbers.end());
     const size_t n = numbers.size();
     return SetNumber(c, n % 2 ? numbers[n / 2] : (numbers[n / 2 - 1] + numbers[n / 2]) / 2);
 }
@@ -546,13 +594,12 @@ uint8_t Percentile(CCallContext& c)
     if (c.ArgumentCount() != 2)
         return ErrorResult(c, ErrorNA);
     double k;
-    std::vector<double> v;
-    if (!GetNumber(1, c, k) || !NumbersOf(c, 0, kAnyFunction, v))
+    SortedNumbers sorted;
+    if (!GetNumber(1, c, k) || !SortedNumbersOf(c, 0, sorted))
         return 0;
-    if (v.empty() || k < 0 || k > 1)
+    if (sorted->empty() || k < 0 || k > 1)
         return ErrorResult(c, ErrorNum);
-    std::sort(v.begin(), v.end());
-    return SetNumber(c, Utils::PercentileOfSorted(v, k));
+    return SetNumber(c, Utils::PercentileOfSorted(*sorted, k));
 }
 
 // Truncation to a number of decimals, forgiving the last bits of a quotient
@@ -569,12 +616,12 @@ uint8_t PercentRank(CCallContext& c)
         return ErrorResult(c, ErrorNA);
     double x;
     int32_t digits = 3;
-    std::vector<double> v;
-    if (!GetNumber(1, c, x) || !OptionalInteger(2, c, digits) || !NumbersOf(c, 0, kAnyFunction, v))
+    SortedNumbers sorted;
+    if (!GetNumber(1, c, x) || !OptionalInteger(2, c, digits) || !SortedNumbersOf(c, 0, sorted))
         return 0;
     if (digits < 1)
         return ErrorResult(c, ErrorNum);
-    std::sort(v.begin(), v.end());
+    const std::vector<double>& v = *sorted;
     // Outside its data a value has no rank.
     if (v.empty() || x < v.front() || x > v.back())
         return ErrorResult(c, ErrorNA);
@@ -619,17 +666,25 @@ uint8_t VarP(CCallContext& c) { return Spread(c, false, false); }
 // appearance.
 bool Modes(CCallContext& c, std::vector<double>& modes)
 {
-    std::vector<double> v;
-    if (!CollectNumbers(c, kAnyFunction, v))
+    const auto make = [&](std::vector<double>& found) {
+        std::vector<double> v;
+        if (!CollectNumbers(c, kAnyFunction, v))
+            return false;
+        std::map<double, uint32_t> counts;
+        uint32_t best = 1;
+        for (double x : v)
+            best = std::max(best, ++counts[x]);
+        std::map<double, bool> listed;
+        for (double x : v)
+            if (counts[x] == best && best > 1 && !listed[x])
+                found.push_back(x), listed[x] = true;
+        return true;
+    };
+    // One argument's modes are worked out once per area.
+    SortedNumbers found;
+    if (!NumbersOfArgument(c, c.ArgumentCount() == 1 ? 0 : UINT32_MAX, EAreaNumbers::Modes, make, found))
         return false;
-    std::map<double, uint32_t> counts;
-    uint32_t best = 1;
-    for (double x : v)
-        best = std::max(best, ++counts[x]);
-    std::map<double, bool> listed;
-    for (double x : v)
-        if (counts[x] == best && best > 1 && !listed[x])
-            modes.push_back(x), listed[x] = true;
+    modes = *found;
     if (modes.empty()) {
         c.SetError(ErrorNA);
         return false;
@@ -695,16 +750,19 @@ uint8_t Rank(CCallContext& c)
         return ErrorResult(c, ErrorNA);
     double x;
     int32_t order = 0;
-    std::vector<double> v;
-    if (!GetNumber(0, c, x) || !OptionalInteger(2, c, order) || !NumbersOf(c, 1, kAnyFunction, v))
+    SortedNumbers sorted;
+    if (!GetNumber(0, c, x) || !OptionalInteger(2, c, order) || !SortedNumbersOf(c, 1, sorted))
         return 0;
-    std::sort(v.begin(), v.end());
-    if (order != 0) {
-        const auto at = std::find(v.begin(), v.end(), x);
-        return at == v.end() ? ErrorResult(c, ErrorNA) : SetNumber(c, static_cast<double>(at - v.begin()) + 1);
-    }
-    const auto at = std::find(v.rbegin(), v.rend(), x);
-    return at == v.rend() ? ErrorResult(c, ErrorNA) : SetNumber(c, static_cast<double>(at - v.rbegin()) + 1);
+    // Ascending, the first equal number's place; descending, the last's
+    // counted from the end.
+    const std::vector<double>& v = *sorted;
+    const auto first = std::lower_bound(v.begin(), v.end(), x);
+    if (first == v.end() || *first != x)
+        return ErrorResult(c, ErrorNA);
+    if (order != 0)
+        return SetNumber(c, static_cast<double>(first - v.begin()) + 1);
+    const auto after = std::upper_bound(first, v.end(), x);
+    return SetNumber(c, static_cast<double>(v.end() - after) + 1);
 }
 
 const CFunctionEntry kStatisticalFunctions[] = {

@@ -155,10 +155,11 @@ TEST(Functions2Engine, ExactMatchesAnswerAsTheWalkOverRandomKeys)
     }
 }
 
-// Approximate MATCHes and LOOKUPs (of vectors and of a table) over lines of keys of every kind (near
-// numbers, dates, texts in both cases, Booleans, blanks, errors), sorted
-// ascending or descending, sorted but for one swap, or in no order, with a
-// result column that has blanks of its own: a book that bisects sorted
+// Approximate MATCHes and LOOKUPs (of vectors and of tables, whole columns
+// among them) over lines of keys of every kind (near numbers, dates, texts
+// in both cases, Booleans, blanks, errors), sorted ascending or descending,
+// sorted but for one swap, or in no order, with a result column that has
+// blanks of its own: a book that bisects sorted
 // lines answers every search as a book without the lookup stamp does,
 // which walks them.
 TEST(Functions2Engine, ApproximateSearchesAnswerAsTheWalk)
@@ -168,7 +169,7 @@ TEST(Functions2Engine, ApproximateSearchesAnswerAsTheWalk)
         _st_variant(43831.0, VariantType::Date), u"abc", u"ABC", u"abd", u"b", u"", true, false,
         _st_variant(Spreadsheet::ErrorNA), _st_variant()};
     const std::vector<_st_variant> wanted = {0.5, 1.0, 1 + 4e-8, 2.5, 1e12, -8.0, 43831.0, u"abc", u"abcd", u"a",
-                                             u"zz", true, false};
+                                             u"zz", true, false, 0.0, u""};
     // Numbers and Booleans by number, then texts; others last.
     const auto rank = [](const _st_variant& x) -> std::pair<int, double> {
         if (x.IsNumber())
@@ -222,17 +223,99 @@ TEST(Functions2Engine, ApproximateSearchesAnswerAsTheWalk)
                 ASSERT_TRUE(book->SetFormula(0, row, 5, "=LOOKUP(" + c + ",A1:A40,B1:B20)"));
                 ASSERT_TRUE(book->SetFormula(0, row, 6, "=MATCH(" + c + ",A1:A40,-1)"));
                 ASSERT_TRUE(book->SetFormula(0, row, 7, "=LOOKUP(" + c + ",A1:B40)"));
+                // Tables reaching past the last key: blanks after it.
+                ASSERT_TRUE(book->SetFormula(0, row, 8, "=LOOKUP(" + c + ",A1:B60)"));
+                ASSERT_TRUE(book->SetFormula(0, row, 9, "=LOOKUP(" + c + ",A:B)"));
             }
             book->loading = false;
             book->engine->Rebuild();
             book->engine->Calculate(CCalculationEngine::OptionFullRecalculation);
         }
         for (size_t n = 0; n < wanted.size(); ++n)
-            for (int32_t column = 3; column <= 7; ++column) {
+            for (int32_t column = 3; column <= 9; ++column) {
                 const auto row = static_cast<int32_t>(n);
                 EXPECT_EQ(bisecting.Value(0, row, column), walking.Value(0, row, column))
                     << "round " << round << ", row " << row + 1 << ", column " << column + 1;
             }
+    }
+}
+
+// Ranks, picks and modes over one fixed area filled down (RANK both ways,
+// LARGE, SMALL, MEDIAN, PERCENTILE, PERCENTRANK, MODE): a book that works
+// the area out once per pass answers every formula as a book without the
+// lookup stamp does, which works it out in each formula; after a key changes too. Keys repeat and
+// include both zeros, texts, Booleans, blanks and, in some rounds, an error.
+TEST(Functions2Engine, RanksAndPicksOverOneAreaAnswerAsSortingEach)
+{
+    const std::vector<_st_variant> pool = {1.0, 2.0, -0.0, 0.0, 3.5, -7.25, 1e300, 2.0 + 1e-15,
+                                           _st_variant(43831.0, VariantType::Date), 0.1 + 0.2, 0.3, 12.0,
+                                           u"9", true, _st_variant()};
+    std::mt19937 random(41);
+    constexpr int32_t length = 80;
+    const std::string area = "A$1:A$" + std::to_string(length);
+    for (int round = 0; round < 12; ++round) {
+        CStampedBook sorting;
+        EngineTest::CTestBook each;
+        std::vector<_st_variant> keys(length);
+        for (auto& key : keys)
+            key = pool[random() % (round % 2 == 0 ? 8 : pool.size())];
+        if (round % 4 == 3)
+            keys[random() % length] = _st_variant(Spreadsheet::ErrorNA);
+        for (EngineTest::CTestBook* book : {static_cast<EngineTest::CTestBook*>(&sorting), &each}) {
+            book->loading = true;
+            for (int32_t k = 0; k < length; ++k) {
+                const std::string n = std::to_string(k + 1);
+                if (!keys[k].IsEmpty())
+                    book->SetValue(0, k, 0, keys[k]);
+                // A number looked up that the area may lack.
+                book->SetValue(0, k, 1, k % 3 == 0 ? 2.5 : keys[(k * 7) % length].IsNumber() ? keys[(k * 7) % length] : 1.0);
+                const std::string formulas[] = {
+                    "=RANK(A" + n + "," + area + ")",       "=RANK(B" + n + "," + area + ",1)",
+                    "=LARGE(" + area + ",ROW())",           "=SMALL(" + area + ",ROW()/2)",
+                    "=MEDIAN(" + area + ")",                "=PERCENTILE(" + area + ",ROW()/" + std::to_string(length) + ")",
+                    "=PERCENTRANK(" + area + ",B" + n + ")", "=RANK(B" + n + "," + area + ")",
+                    "=MODE(" + area + ")"};
+                for (int32_t f = 0; f < static_cast<int32_t>(std::size(formulas)); ++f)
+                    ASSERT_TRUE(book->SetFormula(0, k, 3 + f, formulas[f]));
+            }
+            book->loading = false;
+            book->engine->Rebuild();
+            book->engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+        }
+        // RANK worked out here: one more than the numbers above (below) x.
+        const auto rank = [&](const _st_variant& x, bool ascending) -> _st_variant {
+            bool found = false;
+            double before = 0;
+            for (const _st_variant& key : keys) {
+                if (key.IsError())
+                    return key;
+                if (!key.IsNumber())
+                    continue;
+                found = found || key.ToDouble() == x.ToDouble();
+                before += (ascending ? key.ToDouble() < x.ToDouble() : key.ToDouble() > x.ToDouble()) ? 1 : 0;
+            }
+            return found ? _st_variant(before + 1) : _st_variant(Spreadsheet::ErrorNA);
+        };
+        const auto compare = [&](const char* step) {
+            for (int32_t k = 0; k < length; ++k) {
+                for (int32_t column = 3; column <= 11; ++column)
+                    EXPECT_EQ(sorting.Value(0, k, column), each.Value(0, k, column))
+                        << step << ", round " << round << ", row " << k + 1 << ", column " << column + 1;
+                if (keys[k].IsNumber())
+                    EXPECT_EQ(sorting.Value(0, k, 3), rank(keys[k], false)) << step << ", round " << round << ", row " << k + 1;
+                EXPECT_EQ(sorting.Value(0, k, 4), rank(sorting.Value(0, k, 1), true)) << step << ", round " << round;
+                EXPECT_EQ(sorting.Value(0, k, 10), rank(sorting.Value(0, k, 1), false)) << step << ", round " << round;
+            }
+        };
+        compare("calculated");
+        // A key becomes the largest number: every rank below it moves.
+        keys[4] = 1e301;
+        for (EngineTest::CTestBook* book : {static_cast<EngineTest::CTestBook*>(&sorting), &each})
+            book->SetValue(0, 4, 0, keys[4]);
+        ++sorting.stamp;
+        for (EngineTest::CTestBook* book : {static_cast<EngineTest::CTestBook*>(&sorting), &each})
+            book->engine->Calculate();
+        compare("a key changed");
     }
 }
 

@@ -296,7 +296,7 @@ TEST_F(CriteriaIndexEdits, ComparisonSumsOfRandomBooksAreTheScans)
         for (int row = 0; row < 40; ++row) {
             Type(row, 0, keys[random() % std::size(keys)]);
             // Rounds 0, 3, 6, ... sum whole numbers only; in the others
-            // fractions and large magnitudes send the sums to the scan.
+            // fractions and large magnitudes are added in the area's order.
             const bool other = round % 3 != 0 && random() % 4 == 0;
             Type(row, 1, other ? otherValues[random() % std::size(otherValues)]
                                : wholeValues[random() % std::size(wholeValues)]);

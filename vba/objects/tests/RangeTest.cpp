@@ -190,6 +190,60 @@ TEST_F(VbaRange, AnIteratedCycleSettlesAfterEachEditItReads)
     }
 }
 
+// An iterated cycle whose member picks from an area holding the member
+// itself: each round reads the member's last value, as a book sorting the
+// area in every formula reads it, not the list made in the first round. A
+// formula over the area after the cycle reads the settled value too.
+TEST_F(VbaRange, AnIteratedCycleThroughAPickReadsEachRoundsValues)
+{
+    Load("Sub Make()\n"
+         "    For i = 1 To 39: Cells(i, 1).Value = i: Next\n"
+         "    Range(\"A40\").Formula = \"=LARGE(A1:A40,1)/2+30\"\n"
+         "    Range(\"B1\").Formula = \"=LARGE(A1:A40,1)\"\n"
+         "    Range(\"B2\").Formula = \"=RANK(39,A1:A40)\"\n"
+         "    Range(\"B3\").Formula = \"=MEDIAN(A1:A40)\"\n"
+         "End Sub\n");
+    book->GetCalculationProperties().iterate = 1;
+    EXPECT_EQ(Run("Make"), "");
+    // x = x / 2 + 30 settles near 60; the first round alone gives 49.5.
+    EXPECT_NEAR(Cell("A40").ToDouble(), 60, 0.01);
+    EXPECT_EQ(Cell("B1").ToDouble(), Cell("A40").ToDouble());
+    EXPECT_EQ(Cell("B2").ToDouble(), 2);
+    EXPECT_EQ(Cell("B3").ToDouble(), 20.5);
+}
+
+// LOOKUP's table form searches the sheet's used range only: over whole
+// columns (and tables reaching past the last used row) a value above every
+// key finds the last used row, as over the table clipped by hand, not the
+// sheet's last row. Each value fills 25 rows, so that later formulas
+// answer through the kept sorted keys and the first through the walk.
+TEST_F(VbaRange, LookupsOfTablesPastTheUsedRangeSearchItsRowsOnly)
+{
+    Load("Sub Make()\n"
+         "    For i = 1 To 30: Cells(i, 1).Value = i * 2: Cells(i, 2).Value = 100 + i: Next\n"
+         "    Cells(31, 2).Value = 555: Cells(40, 2).Value = 777\n"
+         "    Range(\"D1:D25\").Formula = \"=LOOKUP(61,A:B)\"\n"
+         "    Range(\"E1:E25\").Formula = \"=LOOKUP(61,$A$1:$B$1000)\"\n"
+         "    Range(\"F1:F25\").Formula = \"=LOOKUP(61,$A$1:$B$40)\"\n"
+         "    Range(\"G1:G25\").Formula = \"=LOOKUP(\"\"a\"\",A:B)\"\n"
+         "    Range(\"H1:H25\").Formula = \"=LOOKUP(\"\"\"\",A:B)\"\n"
+         "    Range(\"I1:I25\").Formula = \"=LOOKUP(59,A:B)\"\n"
+         "    Range(\"J1:J25\").Formula = \"=LOOKUP(0,A:B)\"\n"
+         "End Sub\n"
+         "Sub Show()\n"
+         "    For k = 4 To 10\n"
+         "        s = CStr(Cells(1, k).Value)\n"
+         "        For r = 2 To 25\n"
+         "            If CStr(Cells(r, k).Value) <> CStr(Cells(1, k).Value) Then s = s & \" row\" & r & \"=\" & Cells(r, k).Value\n"
+         "        Next\n"
+         "        Out.Log s\n"
+         "    Next\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Make"), "");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(Run("Show"), "777\n777\n777\n777\n555\n129\n#N/A\n");
+}
+
 // Rows, columns and cells kept after their worksheet is deleted answer
 // with a run-time error, and reach no sheet that later takes its place.
 TEST_F(VbaRange, RowsColumnsAndCellsOfADeletedSheetRaiseErrors)

@@ -1,0 +1,117 @@
+// Formulas filled down a column as users write them, each over the same
+// table of range(0) rows, built, opened and calculated in full: ranks,
+// k-th values, percentiles, counts and sums by criteria, lookups exact and
+// approximate (whole columns among them), ranges that grow with the row and
+// running totals through OFFSET and INDIRECT. A pattern whose full
+// calculation grows with the square of the rows shows here as a time that
+// quadruples when the rows double.
+//
+// The table: A = (7919 n) mod 10007 (unsorted, duplicates past 10,007 rows),
+// B = n, C = n / 7 (values with fractions), D = 2n (sorted keys), E = 3n.
+
+#include "bench/RealBook.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using BenchBooks::CRealBook;
+
+struct CPattern {
+    const char* name;
+    // The formula of row n (1-based) of a table of rows rows.
+    std::string (*formula)(const std::string& n, const std::string& rows);
+};
+
+std::string Col(const char* column, const std::string& rows)
+{
+    return std::string(column) + "$1:" + column + "$" + rows;
+}
+
+const CPattern kPatterns[] = {
+    {"Rank", [](const std::string& n, const std::string& r) { return "RANK(A" + n + "," + Col("A", r) + ")"; }},
+    {"Large", [](const std::string&, const std::string& r) { return "LARGE(" + Col("A", r) + ",ROW())"; }},
+    {"Small", [](const std::string&, const std::string& r) { return "SMALL(" + Col("A", r) + ",ROW())"; }},
+    {"Percentile",
+     [](const std::string&, const std::string& r) { return "PERCENTILE(" + Col("A", r) + ",ROW()/" + r + ")"; }},
+    {"PercentRank",
+     [](const std::string& n, const std::string& r) { return "PERCENTRANK(" + Col("A", r) + ",A" + n + ")"; }},
+    {"Median", [](const std::string&, const std::string& r) { return "MEDIAN(" + Col("A", r) + ")"; }},
+    {"Mode", [](const std::string&, const std::string& r) { return "MODE(" + Col("A", r) + ")"; }},
+    {"CountIf", [](const std::string& n, const std::string& r) { return "COUNTIF(" + Col("A", r) + ",A" + n + ")"; }},
+    {"CountIfsTwoPairs",
+     [](const std::string& n, const std::string& r) {
+         return "COUNTIFS(" + Col("A", r) + ",\">\"&A" + n + "," + Col("B", r) + ",\"<\"&B" + n + ")";
+     }},
+    {"SumIfsThreePairs",
+     [](const std::string& n, const std::string& r) {
+         return "SUMIFS(" + Col("B", r) + "," + Col("A", r) + ",\">=\"&A" + n + "," + Col("B", r) + ",\">\"&B" + n +
+                "," + Col("D", r) + ",\"<>7\")";
+     }},
+    {"SumIfFractionsGreater",
+     [](const std::string& n, const std::string& r) {
+         return "SUMIF(" + Col("A", r) + ",\">\"&A" + n + "," + Col("C", r) + ")";
+     }},
+    {"SumProductEquals",
+     [](const std::string& n, const std::string& r) {
+         return "SUMPRODUCT((" + Col("A", r) + "=A" + n + ")*" + Col("B", r) + ")";
+     }},
+    {"VlookupExact",
+     [](const std::string& n, const std::string& r) { return "VLOOKUP(A" + n + ",A$1:B$" + r + ",2,FALSE)"; }},
+    {"VlookupSortedWhole", [](const std::string& n, const std::string&) { return "VLOOKUP(" + n + "*3+1,D:E,2)"; }},
+    {"MatchExactWhole", [](const std::string& n, const std::string&) { return "MATCH(A" + n + ",A:A,0)"; }},
+    {"IndexMatchWhole", [](const std::string& n, const std::string&) { return "INDEX(B:B,MATCH(A" + n + ",A:A,0))"; }},
+    {"MatchSortedWhole", [](const std::string& n, const std::string&) { return "MATCH(" + n + "*3+1,D:D)"; }},
+    {"LookupTableWhole", [](const std::string& n, const std::string&) { return "LOOKUP(" + n + "*3+1,D:E)"; }},
+    {"LookupVectorWhole", [](const std::string& n, const std::string&) { return "LOOKUP(" + n + "*3+1,D:D,E:E)"; }},
+    {"SumIfGrowing",
+     [](const std::string& n, const std::string&) { return "SUMIF(A$1:A" + n + ",A" + n + ",B$1:B" + n + ")"; }},
+    {"CountIfGrowing", [](const std::string& n, const std::string&) { return "COUNTIF(A$1:A" + n + ",A" + n + ")"; }},
+    {"OffsetRunningSum", [](const std::string&, const std::string&) -> std::string { return "SUM(OFFSET(B$1,0,0,ROW(),1))"; }},
+    {"IndirectRunningSum", [](const std::string&, const std::string&) -> std::string { return "SUM(INDIRECT(\"B1:B\"&ROW()))"; }},
+    {"StdevGrowing", [](const std::string& n, const std::string&) { return "STDEV(A$1:A" + n + ")"; }},
+    {"MedianGrowing", [](const std::string& n, const std::string&) { return "MEDIAN(A$1:A" + n + ")"; }},
+    {"Frequency",
+     [](const std::string& n, const std::string& r) { return "INDEX(FREQUENCY(" + Col("A", r) + ",A" + n + "),1)"; }},
+};
+
+void FillDown(benchmark::State& state, const CPattern& pattern)
+{
+    const int32_t rows = static_cast<int32_t>(state.range(0));
+    const std::string r = std::to_string(rows);
+    for (auto _ : state) {
+        auto book = std::make_unique<CRealBook>();
+        for (int32_t n = 1; n <= rows; ++n) {
+            book->SetValue(n - 1, 0, double((int64_t{n} * 7919) % 10007));
+            book->SetValue(n - 1, 1, double(n));
+            book->SetValue(n - 1, 2, n / 7.0);
+            book->SetValue(n - 1, 3, double(2 * n));
+            book->SetValue(n - 1, 4, double(3 * n));
+            if (!book->SetFormula(n - 1, 5, "=" + pattern.formula(std::to_string(n), r)))
+                return state.SkipWithError("formula did not compile");
+        }
+        book->Open();
+        // MODE of keys without duplicates is #N/A: a value of any kind will do.
+        if (book->Value(rows - 1, 5).IsEmpty())
+            state.SkipWithError("the last formula has no value");
+        state.PauseTiming();
+        book.reset();
+        state.ResumeTiming();
+    }
+}
+
+const bool kRegistered = [] {
+    for (const CPattern& pattern : kPatterns)
+        benchmark::RegisterBenchmark((std::string("BM_FillDown") + pattern.name).c_str(),
+                                     [&pattern](benchmark::State& state) { FillDown(state, pattern); })
+            ->Arg(2000)
+            ->Arg(20000)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    return true;
+}();
+
+} // namespace
