@@ -7,6 +7,7 @@
 #include "storage/xls/LoadDriver.h"
 #include "storage/xls/WorksheetGrammar.h"
 #include "storage/xls/RecordSaver.h"
+#include "storage/xls/SheetPageRecords.h"
 #include "storage/xls/SstRecords.h"
 #include "storage/xls/WorksheetSave.h"
 #include "model/SourceDigest.h"
@@ -42,11 +43,13 @@ Platform::BulkBytes ReadSource(const std::u16string& source, const std::u16strin
     return bytes;
 }
 
+constexpr std::uint8_t ChartSheetType = 2;
+
 // Sheet types of BoundSheet8 that the book makes no sheet for: their
 // substreams are copied, never rebuilt.
 bool IsKeptSheetType(std::uint8_t dt)
 {
-    return dt != 0 && dt != 2;
+    return dt != 0 && dt != ChartSheetType;
 }
 
 std::uint8_t SheetType(const CSheetSubstream& substream)
@@ -78,7 +81,10 @@ std::vector<CSheetSubstream> ReadSheets(CComStreamWrapper& stream, const CSubstr
             sheets[j].boundSheet = boundSheets[j];
         if (kept)
             kept->SetSheet(tabIds[j]);
-        if (IsKeptSheetType(SheetType(sheets[j])))
+        // A chart sheet's substream is copied but for its page setup: its
+        // series' cached values look like a cell table to the worksheet
+        // grammar, which would drop them.
+        if (IsKeptSheetType(SheetType(sheets[j])) || SheetType(sheets[j]) == ChartSheetType)
             Load::ReadWholeSubstream(stream, sheets[j].records);
         else
             // The old cells are written new from the book: not kept, but
@@ -183,8 +189,11 @@ void WriteWorkbook(CContext& context, const CSubstream& globals, std::vector<CSh
             CSubstream out(u"Worksheet");
             Worksheet(context, out, old->records, sheet.SheetIndex());
         } else {
-            // Chart sheets keep their substream as it was.
-            copyWhole(old->records);
+            // Chart sheets keep their substream as it was, but for the
+            // page setup a user or a macro changed.
+            CSubstream chart = old->records;
+            PageRecords::Update(chart, sheet);
+            copyWhole(chart);
         }
     }
 

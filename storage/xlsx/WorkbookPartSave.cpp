@@ -8,6 +8,7 @@
 #include "workbook/BookImpl.h"
 
 #include "model/Book.h"
+#include "model/Chartsheet.h"
 #include "model/Datasheet.h"
 #include "model/Exception.h"
 #include "model/Names.h"
@@ -114,13 +115,11 @@ void Save::DefinedNames(CRoot& root, Spreadsheet::Book& book)
 
 namespace {
 
-// Each part of cells the workbook's sheets name, with the book's sheet of
-// that place: worksheets (null when the book no longer has the sheet) and
-// macro sheets, which the book does not hold (always null). Every part
-// whose string cells index the shared table is so visited, since a save
-// rewrites the table.
+// Each sheet part the workbook's sheets name, with its relationship's type
+// name ("worksheet", "chartsheet", ...) and the index the book's sheet of
+// that place has (0 for none).
 template <class Visit>
-void XlsxEachWorksheetPart(CRoot& root, Spreadsheet::Book& book, Visit&& visit)
+void XlsxEachSheetPart(CRoot& root, Visit&& visit)
 {
     const std::u16string path = Save::WorkbookPath(root);
     CDataFile& part = XlsxWorkbookPart(root, path);
@@ -138,16 +137,27 @@ void XlsxEachWorksheetPart(CRoot& root, Spreadsheet::Book& book, Visit&& visit)
             continue;
         const std::u16string& type = found->second.type;
         const std::string kind = Xml::Narrow(type.substr(type.rfind(u'/') + 1));
+        if (CDataFile* sheetPart = AsDataFile(Utils::FindItem(root, ResolveTarget(path, found->second.target))))
+            visit(*sheetPart, kind, indexes[i]);
+    }
+}
+
+// Each part of cells the workbook's sheets name, with the book's sheet of
+// that place: worksheets (null when the book no longer has the sheet) and
+// macro sheets, which the book does not hold (always null). Every part
+// whose string cells index the shared table is so visited, since a save
+// rewrites the table.
+template <class Visit>
+void XlsxEachWorksheetPart(CRoot& root, Spreadsheet::Book& book, Visit&& visit)
+{
+    XlsxEachSheetPart(root, [&](CDataFile& sheetPart, const std::string& kind, uint16_t index) {
         const bool worksheet = Xml::EqualsNoCase(kind, "worksheet");
         if (!worksheet && !Xml::EqualsNoCase(kind, "xlMacrosheet") && !Xml::EqualsNoCase(kind, "xlIntlMacrosheet"))
-            continue;
-        CDataFile* sheetPart = AsDataFile(Utils::FindItem(root, ResolveTarget(path, found->second.target)));
-        auto* sheet = !worksheet || indexes[i] == 0
-                          ? nullptr
-                          : dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(indexes[i]));
-        if (sheetPart)
-            visit(*sheetPart, sheet);
-    }
+            return;
+        auto* sheet = !worksheet || index == 0 ? nullptr
+                                               : dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(index));
+        visit(sheetPart, sheet);
+    });
 }
 
 } // namespace
@@ -190,6 +200,12 @@ void Save::Sheets(CRoot& root, const SpreadsheetExtractors::CSharedStrings& stri
             Worksheet(sheetPart, strings, *sheet, MoveSourceSheetParts(root, sheetPart, *sheet));
         else if (sourceStrings)
             LeftWorksheet(sheetPart, *sourceStrings);
+    });
+    XlsxEachSheetPart(root, [&](CDataFile& sheetPart, const std::string& kind, uint16_t index) {
+        if (!Xml::EqualsNoCase(kind, "chartsheet") || index == 0)
+            return;
+        if (const auto* sheet = dynamic_cast<const Spreadsheet::Chartsheet*>(book.GetSheets().Item(index)))
+            Chartsheet(sheetPart, *sheet);
     });
 }
 
