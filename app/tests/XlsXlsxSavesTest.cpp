@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace AppTest {
@@ -189,6 +190,64 @@ elif kind == 'read-setup':
         setup = ws.page_setup
         print(index + 1, setup.scale or 100, bool(fit and fit.fitToPage), setup.orientation or 'portrait',
               setup.paperSize or 1)
+elif kind == 'write-chartsheets':
+    # A worksheet and two chart sheets over it: Shown with no page setup,
+    # Other on A4.
+    import openpyxl
+    from openpyxl.chart import BarChart, Reference
+    from openpyxl.worksheet.page import PrintPageSetup
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = 'Data'
+    for r in range(1, 5):
+        ws.cell(row=r, column=1, value=r)
+    for title in ('Shown', 'Other'):
+        chart = BarChart()
+        chart.add_data(Reference(ws, min_col=1, min_row=1, max_row=4))
+        wb.create_chartsheet(title).add_chart(chart)
+    wb['Other'].pageSetup = PrintPageSetup(paperSize=9)
+    wb.save(path + '-charts.xlsx')
+elif kind in ('read-charts', 'digest-charts') and path.endswith('.xls'):
+    # Each chart sheet's orientation and paper as its Setup record reads;
+    # or a digest of the last chart sheet's substream.
+    import hashlib, struct, olefile
+    data = olefile.OleFileIO(path).openstream('Workbook').read()
+    pos, depth, names, charts = 0, 0, [], []
+    while pos + 4 <= len(data):
+        rid, size = struct.unpack_from('<HH', data, pos)
+        body = data[pos + 4:pos + 4 + size]
+        if rid == 0x0085:
+            names.append((body[5], body[8:].decode('latin-1')))
+        elif rid == 0x0809:
+            depth += 1
+            if depth == 1 and struct.unpack_from('<H', body, 2)[0] == 0x20:
+                charts.append({'start': pos})
+        elif rid == 0x000A:
+            depth -= 1
+            if depth == 0 and charts and 'end' not in charts[-1]:
+                charts[-1]['end'] = pos + 4 + size
+        elif rid == 0x00A1 and depth == 1 and charts and 'end' not in charts[-1]:
+            paper, grbit = struct.unpack_from('<H8xH', body)
+            charts[-1]['setup'] = ('landscape' if not grbit & 0x46 else 'portrait', paper if not grbit & 0x4 else 1)
+        pos += 4 + size
+    if kind == 'digest-charts':
+        print(hashlib.md5(data[charts[-1]['start']:charts[-1]['end']]).hexdigest())
+        sys.exit(0)
+    for title, chart in zip([name for dt, name in names if dt == 2], charts):
+        print(title, *chart.get('setup', ('none',)))
+elif kind in ('read-charts', 'digest-charts'):
+    # Each chart sheet's orientation and paper as openpyxl reads them, and
+    # the elements of its part in order; or a digest of the last one's part.
+    import hashlib, re, zipfile, openpyxl
+    if kind == 'digest-charts':
+        part = sorted(n for n in zipfile.ZipFile(path).namelist() if n.startswith('xl/chartsheets/sheet'))[-1]
+        print(hashlib.md5(zipfile.ZipFile(path).read(part)).hexdigest())
+        sys.exit(0)
+    for index, sheet in enumerate(openpyxl.load_workbook(path).chartsheets):
+        setup = sheet.pageSetup
+        text = zipfile.ZipFile(path).read('xl/chartsheets/sheet%d.xml' % (index + 1)).decode()
+        print(sheet.title, (setup and setup.orientation) or 'portrait', (setup and setup.paperSize) or 1,
+              ' '.join(re.findall(r'<(?:\w+:)?(\w+)[ />]', text)[1:]))
 elif kind == 'write-guarded':
     # Sheets protected (with and without a password) and printed at a zoom
     # and page order of their own.
@@ -323,6 +382,26 @@ protected:
             ASSERT_TRUE(StorageSave(storages[i], saved, *books[i]));
             EXPECT_EQ(Read(reader, saved), expected[i]);
         }
+    }
+    // The print preview of the book's sheet at that tab, with its bar, on
+    // which press clicks.
+    static void OnPreviewBar(Spreadsheet::Book& book, std::uint32_t tab,
+                             const std::function<void(PrintLib::PrintBar::CSite&)>& press)
+    {
+        auto model = Spreadsheet::MakeShared<Spreadsheet::Vba::Controls::PrintPreview>();
+        auto options = Spreadsheet::MakeShared<Spreadsheet::Print::Options>();
+        model->SetOptions(options.Get());
+        model->SetSize(12000, 14000);
+        auto source = Spreadsheet::MakeShared<Spreadsheet::Print::Source::Sheet>(book.GetSheets().Item(tab));
+        model->SetSource(source.Get());
+        PrintLib::CPreviewControl preview(
+            model.Get(), CstSharedPtr<PrintLib::CPrinter>(new PrintLib::CPrinter(std::vector<PrintLib::CPrinterInfo>{{PrintLib::kPrintToFile}})));
+        preview.OnAttach();
+        PrintLib::PrintBar::CSite bar;
+        bar.SetPreview(&preview);
+        bar.SetBook(&book);
+        press(bar);
+        bar.SetPreview(nullptr);
     }
     static bool StorageSave(const char16_t* extension, const std::string& path, Spreadsheet::Book& book)
     {
@@ -496,26 +575,73 @@ TEST_F(XlsXlsxSaves, TheOrientationPaperAndFitThePreviewBarSetAreSaved)
                                               "1 100 True landscape 5\n2 100 False portrait 1\n"};
     for (std::size_t i = 0; i < stems.size(); ++i) {
         SCOPED_TRACE(stems[i]);
-        auto model = Spreadsheet::MakeShared<Spreadsheet::Vba::Controls::PrintPreview>();
-        auto options = Spreadsheet::MakeShared<Spreadsheet::Print::Options>();
-        model->SetOptions(options.Get());
-        model->SetSize(12000, 14000);
-        auto source = Spreadsheet::MakeShared<Spreadsheet::Print::Source::Sheet>(books[i]->GetSheets().Item(0u));
-        model->SetSource(source.Get());
-        PrintLib::CPreviewControl preview(
-            model.Get(), CstSharedPtr<PrintLib::CPrinter>(new PrintLib::CPrinter(std::vector<PrintLib::CPrinterInfo>{{PrintLib::kPrintToFile}})));
-        preview.OnAttach();
-        PrintLib::PrintBar::CSite bar;
-        bar.SetPreview(&preview);
-        bar.SetBook(books[i]);
-        bar.Command(u"Btn.Landscape");
-        bar.OnSelectionChanged(u"Combo.Paper", 1); // Legal
-        bar.Command(u"Btn.FitToPage");
-        ASSERT_TRUE(bar.Control(u"Btn.FitToPage").pushed);
-        bar.SetPreview(nullptr);
+        OnPreviewBar(*books[i], 0, [](PrintLib::PrintBar::CSite& bar) {
+            bar.Command(u"Btn.Landscape");
+            bar.OnSelectionChanged(u"Combo.Paper", 1); // Legal
+            bar.Command(u"Btn.FitToPage");
+            EXPECT_TRUE(bar.Control(u"Btn.FitToPage").pushed);
+        });
         const std::string saved = folder + "/bar-" + stems[i];
         ASSERT_TRUE(StorageSave(storages[i], saved, *books[i]));
         EXPECT_EQ(Read("read-setup", saved), expected[i]);
+    }
+}
+
+// The print preview's bar turns a chart sheet landscape and puts it on
+// Legal paper: both saves write the two into the chart sheet's own page
+// setup (openpyxl's part had none: a pageSetup before the drawing; the
+// .xls substream's Setup said its paper and orientation were not to be
+// used), and the saved books opened again read them. The chart sheet the
+// bar did not show keeps its part and substream byte for byte.
+TEST_F(XlsXlsxSaves, TheOrientationAndPaperThePreviewBarSetOnAChartSheetAreSaved)
+{
+    if (!MakeBooks() || !PeerTool::RunPython(APP_TEST_PYTHON, folder, "saves", kSavesScript,
+                                             "write-chartsheets '" + folder + "/book'"))
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    const char* data = std::getenv("BRINDLE_TEST_DATA");
+    std::filesystem::copy_file(std::string(data ? data : ".") +
+                                   "/../../../storage/xls/tests/data/fixtures/two-chart-sheets.xls",
+                               folder + "/book-charts.xls");
+    if (Read("read-charts", folder + "/book-charts.xls") == "(failed)")
+        BRINDLE_PEER_MISSING("python3-olefile");
+    struct Case {
+        const char* stem;
+        const char16_t* storage;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"charts.xls", u".xls", "Graph1 landscape 5\nGraph2 portrait 1\n"},
+        {"charts.xlsx", u".xlsx",
+         "Shown landscape 5 sheetViews sheetView pageSetup drawing\nOther portrait 9 sheetViews sheetView pageSetup "
+         "drawing\n"},
+    };
+    std::string reopen = "Sub Reopen()\r\n";
+    for (const Case& c : cases)
+        reopen += "    Workbooks.Open \"" + folder + "/bar-" + c.stem + "\"\r\n";
+    reopen += "End Sub\r\n";
+    const std::vector<Spreadsheet::Book*> books =
+        StartAndOpen({folder + "/book-charts.xls", folder + "/book-charts.xlsx"}, reopen);
+    ASSERT_EQ(books.size(), std::size(cases));
+    for (std::size_t i = 0; i < books.size(); ++i) {
+        SCOPED_TRACE(cases[i].stem);
+        OnPreviewBar(*books[i], 1, [](PrintLib::PrintBar::CSite& bar) {
+            bar.Command(u"Btn.Landscape");
+            bar.OnSelectionChanged(u"Combo.Paper", 1); // Legal
+        });
+        const std::string original = folder + "/book-" + cases[i].stem, saved = folder + "/bar-" + cases[i].stem;
+        ASSERT_TRUE(StorageSave(cases[i].storage, saved, *books[i]));
+        EXPECT_EQ(Read("read-charts", saved), cases[i].expected);
+        EXPECT_EQ(Read("digest-charts", saved), Read("digest-charts", original));
+    }
+    Run(u"Reopen");
+    Spreadsheet::Books& open = Spreadsheet::Application::Instance().GetBooks();
+    ASSERT_EQ(open.Count(), 1 + 2 * std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].stem);
+        const Spreadsheet::Print::PageSettings& settings =
+            open.Item(static_cast<unsigned>(3 + i))->GetSheets().Item(1u)->GetPageSettings();
+        EXPECT_EQ(settings.orientation, 1);
+        EXPECT_EQ(settings.format, 5);
     }
 }
 
