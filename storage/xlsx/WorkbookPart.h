@@ -32,6 +32,9 @@ std::vector<uint16_t> SheetIndexes(const std::vector<Xml::CElement>& sheetElemen
 namespace Load {
 void Workbook(CXlsmStgLoader& loader, const std::string& text);
 void Sheet(CXlsmStgLoader& loader, const Xml::CElement& sheet, uint16_t index);
+// The visibility a `sheet` element's state gives, as the load reads it: 1
+// for "hidden", 2 for "veryHidden" (either in any letter case), else 0.
+uint8_t SheetVisibility(const Xml::CElement& sheet);
 void DefinedNames(CXlsmStgLoader& loader, const Xml::CElement& definedNames);
 void DefinedName(CXlsmStgLoader& loader, const Xml::CElement& definedName);
 void WorkbookView(Spreadsheet::Book& book, const Xml::CElement& workbookView);

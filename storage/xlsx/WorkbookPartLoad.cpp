@@ -146,6 +146,12 @@ static std::u16string XlsxUnusedSheetName(CXlsmStgLoader& loader, const std::u16
     }
 }
 
+uint8_t Load::SheetVisibility(const CElement& sheet)
+{
+    const std::string state = sheet.AttributeOr(NoNs, "state");
+    return Xml::EqualsNoCase(state, "hidden") ? 1 : Xml::EqualsNoCase(state, "veryHidden") ? 2 : 0;
+}
+
 void Load::Sheet(CXlsmStgLoader& loader, const CElement& element, uint16_t index)
 {
     Spreadsheet::Book& book = loader.book;
@@ -153,8 +159,7 @@ void Load::Sheet(CXlsmStgLoader& loader, const CElement& element, uint16_t index
     const std::u16string id = Xml::Wide(element.AttributeOr(RelNs, "id"));
     const XlsmRelation* relation = loader.FindRelation(id);
     const std::u16string type = relation ? relation->typeName : u"<unavilable>";
-    const std::string state = element.AttributeOr(NoNs, "state");
-    const uint8_t visibility = Xml::EqualsNoCase(state, "hidden") ? 1 : Xml::EqualsNoCase(state, "veryHidden") ? 2 : 0;
+    const uint8_t visibility = SheetVisibility(element);
 
     if (index == 0) {
         book.GetConsole().WriteLine(u"Sheet '" + name + u"' is not loaded: every sheet index is taken");

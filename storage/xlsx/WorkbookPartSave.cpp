@@ -173,24 +173,37 @@ void Save::Sheets(CRoot& root, const SpreadsheetExtractors::CSharedStrings& stri
                   const std::vector<std::u16string>* sourceStrings)
 {
     // Sheets renamed since the open go by their names now, as the cells'
-    // formulas and the copied texts name them.
+    // formulas and the copied texts name them; sheets hidden or shown since
+    // take their visibility now. An element whose name and state read as
+    // the sheet's are left as the source wrote them.
     {
         CDataFile& part = XlsxWorkbookPart(root, WorkbookPath(root));
         const Xml::CPart parsed(part.Document());
         const std::vector<CElement> sheets =
             parsed.Root(MainNs, "workbook").Child(MainNs, "sheets").Children(MainNs, "sheet");
         const std::vector<uint16_t> indexes = SheetIndexes(sheets);
-        bool renamed = false;
+        bool changed = false;
         for (size_t i = 0; i < sheets.size(); ++i) {
             const Spreadsheet::Sheet* sheet = indexes[i] == 0 ? nullptr : book.GetSheets().Item(indexes[i]);
-            if (!sheet || Xml::Wide(sheets[i].AttributeOr(NoNs, "name")) == sheet->Name())
+            if (!sheet)
+                continue;
+            const bool renamed = Xml::Wide(sheets[i].AttributeOr(NoNs, "name")) != sheet->Name();
+            // Any visibility but shown and very hidden hides the sheet.
+            const uint8_t visibility = sheet->Visibility() == 0 || sheet->Visibility() == 2 ? sheet->Visibility() : 1;
+            const bool shown = Load::SheetVisibility(sheets[i]) != visibility;
+            if (!renamed && !shown)
                 continue;
             NodePtr node = Xml::NodeOf(sheets[i]);
-            node->SetAttributeText("name", sheet->Name());
+            if (renamed)
+                node->SetAttributeText("name", sheet->Name());
+            if (shown)
+                node->SetAttributeText("state", visibility == 2   ? u"veryHidden"
+                                                : visibility == 1 ? u"hidden"
+                                                                  : u"visible");
             node->Commit();
-            renamed = true;
+            changed = true;
         }
-        if (renamed)
+        if (changed)
             part.Document()->Text();
     }
     MoveSourceChartFormulas(root, book);
