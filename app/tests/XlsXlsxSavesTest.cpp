@@ -248,6 +248,14 @@ elif kind in ('read-charts', 'digest-charts'):
         text = zipfile.ZipFile(path).read('xl/chartsheets/sheet%d.xml' % (index + 1)).decode()
         print(sheet.title, (setup and setup.orientation) or 'portrait', (setup and setup.paperSize) or 1,
               ' '.join(re.findall(r'<(?:\w+:)?(\w+)[ />]', text)[1:]))
+elif kind == 'read-states' and path.endswith('.xls'):
+    import xlrd
+    for sheet in xlrd.open_workbook(path, on_demand=True).sheets():
+        print(sheet.name, ('visible', 'hidden', 'veryHidden')[sheet.visibility])
+elif kind == 'read-states':
+    import openpyxl
+    for sheet in openpyxl.load_workbook(path).worksheets:
+        print(sheet.title, sheet.sheet_state)
 elif kind == 'write-guarded':
     # Sheets protected (with and without a password) and printed at a zoom
     # and page order of their own.
@@ -642,6 +650,45 @@ TEST_F(XlsXlsxSaves, TheOrientationAndPaperThePreviewBarSetOnAChartSheetAreSaved
             open.Item(static_cast<unsigned>(3 + i))->GetSheets().Item(1u)->GetPageSettings();
         EXPECT_EQ(settings.orientation, 1);
         EXPECT_EQ(settings.format, 5);
+    }
+}
+
+// A sheet VBA makes very hidden is saved so into both formats, and the
+// sheet left alone stays visible; the saved copies opened and the sheet
+// shown again, it is saved visible.
+TEST_F(XlsXlsxSaves, ASheetHiddenAndShownByVbaIsSavedSo)
+{
+    if (!MakeBooks())
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    const std::array<const char*, 2> stems{"binary.xls", "package.xlsx"};
+    const std::array<const char16_t*, 2> storages{u".xls", u".xlsx"};
+    std::string macros = "Sub Hide()\r\n";
+    for (const char* stem : stems)
+        macros += "    Workbooks(\"book-" + std::string(stem) + "\").Sheets(2).Visible = 2\r\n";
+    macros += "End Sub\r\nSub Show()\r\n";
+    for (const char* stem : stems)
+        macros += "    Workbooks.Open \"" + folder + "/hidden-" + stem + "\"\r\n    Workbooks(\"hidden-" + stem +
+                  "\").Sheets(2).Visible = True\r\n";
+    macros += "End Sub\r\n";
+    const std::vector<Spreadsheet::Book*> books =
+        StartAndOpen({folder + "/book-binary.xls", folder + "/book-package.xlsx"}, macros);
+    ASSERT_EQ(books.size(), stems.size());
+    Run(u"Hide");
+    for (std::size_t i = 0; i < stems.size(); ++i) {
+        SCOPED_TRACE(stems[i]);
+        const std::string saved = folder + "/hidden-" + stems[i];
+        ASSERT_TRUE(StorageSave(storages[i], saved, *books[i]));
+        EXPECT_EQ(Read("read-states", saved), "Data visible\nMy Data veryHidden\n");
+    }
+    Run(u"Show");
+    EXPECT_EQ(messages, std::vector<std::u16string>{});
+    Spreadsheet::Books& open = Spreadsheet::Application::Instance().GetBooks();
+    ASSERT_EQ(open.Count(), 1 + 2 * stems.size());
+    for (std::size_t i = 0; i < stems.size(); ++i) {
+        SCOPED_TRACE(stems[i]);
+        const std::string saved = folder + "/shown-" + stems[i];
+        ASSERT_TRUE(StorageSave(storages[i], saved, *open.Item(static_cast<unsigned>(3 + i))));
+        EXPECT_EQ(Read("read-states", saved), "Data visible\nMy Data visible\n");
     }
 }
 
