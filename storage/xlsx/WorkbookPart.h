@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CXlsmStgLoader;
@@ -39,6 +40,9 @@ void DefinedNames(CXlsmStgLoader& loader, const Xml::CElement& definedNames);
 void DefinedName(CXlsmStgLoader& loader, const Xml::CElement& definedName);
 void WorkbookView(Spreadsheet::Book& book, const Xml::CElement& workbookView);
 void CalcPr(Spreadsheet::Book& book, const Xml::CElement& calcPr);
+// The calculation mode a calcMode text gives, as the load reads it: manual
+// for "manual" (in any letter case), else automatic, a new book's mode.
+int32_t CalcMode(std::string_view calcMode);
 // The workbook's code name (workbookPr's codeName, as localized programs
 // write it) names the book's document module, so the project's module of
 // that name loads as the book's; empty keeps "ThisWorkbook".
@@ -59,6 +63,9 @@ void Sheets(CRoot& root, const SpreadsheetExtractors::CSharedStrings& strings, S
 bool LeavesWorksheets(CRoot& root, Spreadsheet::Book& book);
 // The application properties' sheet titles by the sheets' names now.
 void AppProperties(CRoot& root, Spreadsheet::Book& book);
+// The book's calculation mode into calcPr, where it differs from what the
+// source's calcMode reads as (a calcPr added in its place when none).
+void CalcMode(CRoot& root, Spreadsheet::Book& book);
 } // namespace Save
 
 } // namespace Xlsm

@@ -288,6 +288,12 @@ void Load::WorkbookView(Spreadsheet::Book& book, const CElement& element)
     window->SetDisplayVerticalScrollBar(Xml::ToBool(element.AttributeOr(NoNs, "showVerticalScroll"), true));
 }
 
+int32_t Load::CalcMode(std::string_view calcMode)
+{
+    return Xml::EqualsNoCase(calcMode, "manual") ? Spreadsheet::CalculationProperties::Manual
+                                                 : Spreadsheet::CalculationProperties::Automatic;
+}
+
 void Load::CalcPr(Spreadsheet::Book& book, const CElement& element)
 {
     Spreadsheet::CalculationProperties& calc = book.GetCalculationProperties();
@@ -304,12 +310,9 @@ void Load::CalcPr(Spreadsheet::Book& book, const CElement& element)
             flag(calc.calcCompleted);
         else if (Xml::EqualsNoCase(name, "calcId"))
             count(calc.calcId);
-        else if (Xml::EqualsNoCase(name, "calcMode")) {
-            if (Xml::EqualsNoCase(value, "auto"))
-                calc.SetCalculation(Spreadsheet::CalculationProperties::Automatic);
-            else if (Xml::EqualsNoCase(value, "manual"))
-                calc.SetCalculation(Spreadsheet::CalculationProperties::Manual);
-        } else if (Xml::EqualsNoCase(name, "calcOnSave"))
+        else if (Xml::EqualsNoCase(name, "calcMode"))
+            calc.SetCalculation(CalcMode(value));
+        else if (Xml::EqualsNoCase(name, "calcOnSave"))
             flag(calc.calcOnSave);
         else if (Xml::EqualsNoCase(name, "concurrentCalc"))
             flag(calc.concurrentCalc);

@@ -113,6 +113,37 @@ void Save::DefinedNames(CRoot& root, Spreadsheet::Book& book)
     part.Document()->Text();  // commits every edit
 }
 
+void Save::CalcMode(CRoot& root, Spreadsheet::Book& book)
+{
+    CDataFile& part = XlsxWorkbookPart(root, WorkbookPath(root));
+    {
+        const Xml::CPart parsed(part.Document());
+        const CElement workbook = parsed.Root(MainNs, "workbook");
+        if (!workbook)
+            return;
+        const int32_t mode = book.GetCalculationProperties().Calculation();
+        const CElement calcPr = workbook.Child(MainNs, "calcPr");
+        if (Load::CalcMode(calcPr.AttributeOr(NoNs, "calcMode")) == mode)
+            return;
+        NodePtr node = Xml::NodeOf(calcPr);
+        if (!node) {
+            // calcPr is the first of the elements that follow definedNames.
+            const std::string prefix(workbook.Prefix());
+            const std::string name = prefix.empty() ? "calcPr" : prefix + ":calcPr";
+            CElement before;
+            for (const CElement& child : workbook.Children())
+                for (std::string_view later : kAfterDefinedNames)
+                    if (!before && child.Is(MainNs, later))
+                        before = child;
+            node = before ? Xml::NodeOf(workbook)->InsertChild(name, Xml::NodeOf(before))
+                          : Xml::NodeOf(workbook)->AppendChild(name);
+        }
+        node->SetAttributeText("calcMode", mode == Spreadsheet::CalculationProperties::Manual ? u"manual" : u"auto");
+        node->Commit();
+    }
+    part.Document()->Text();
+}
+
 namespace {
 
 // Each sheet part the workbook's sheets name, with its relationship's type
