@@ -248,6 +248,9 @@ elif kind in ('read-charts', 'digest-charts'):
         text = zipfile.ZipFile(path).read('xl/chartsheets/sheet%d.xml' % (index + 1)).decode()
         print(sheet.title, (setup and setup.orientation) or 'portrait', (setup and setup.paperSize) or 1,
               ' '.join(re.findall(r'<(?:\w+:)?(\w+)[ />]', text)[1:]))
+elif kind == 'read-calc':
+    import openpyxl
+    print(openpyxl.load_workbook(path).calculation.calcMode)
 elif kind == 'read-states' and path.endswith('.xls'):
     import xlrd
     for sheet in xlrd.open_workbook(path, on_demand=True).sheets():
@@ -690,6 +693,32 @@ TEST_F(XlsXlsxSaves, ASheetHiddenAndShownByVbaIsSavedSo)
         ASSERT_TRUE(StorageSave(storages[i], saved, *open.Item(static_cast<unsigned>(3 + i))));
         EXPECT_EQ(Read("read-states", saved), "Data visible\nMy Data visible\n");
     }
+}
+
+// The calculation mode VBA sets is saved into an .xlsx book (openpyxl's
+// has no calcMode, which reads as automatic): manual; the saved copy
+// opened and set back to automatic, saved so.
+TEST_F(XlsXlsxSaves, TheCalculationModeSetByVbaIsSavedIntoAnXlsxBook)
+{
+    if (!MakeBooks())
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    const std::string manual = folder + "/manual.xlsx", automatic = folder + "/automatic.xlsx";
+    const std::vector<Spreadsheet::Book*> books = StartAndOpen(
+        {folder + "/book-package.xlsx"},
+        "Sub Manual()\r\n    Application.Calculation = xlCalculationManual\r\nEnd Sub\r\n"
+        "Sub Automatic()\r\n    Workbooks.Open \"" + manual +
+            "\"\r\n    Application.Calculation = xlCalculationAutomatic\r\nEnd Sub\r\n");
+    ASSERT_EQ(books.size(), 1u);
+    ASSERT_EQ(Read("read-calc", folder + "/book-package.xlsx"), "None\n");
+    Run(u"Manual");
+    ASSERT_TRUE(StorageSave(u".xlsx", manual, *books[0]));
+    EXPECT_EQ(Read("read-calc", manual), "manual\n");
+    Run(u"Automatic");
+    EXPECT_EQ(messages, std::vector<std::u16string>{});
+    Spreadsheet::Books& open = Spreadsheet::Application::Instance().GetBooks();
+    ASSERT_EQ(open.Count(), 3u);
+    ASSERT_TRUE(StorageSave(u".xlsx", automatic, *open.Item(2u)));
+    EXPECT_EQ(Read("read-calc", automatic), "auto\n");
 }
 
 // Whole rows and columns as print areas and titles, and print areas added
