@@ -251,6 +251,19 @@ elif kind in ('read-charts', 'digest-charts'):
 elif kind == 'read-calc':
     import openpyxl
     print(openpyxl.load_workbook(path).calculation.calcMode)
+elif kind == 'write-calc-spelled':
+    # The book's calcPr with its calcMode spelled `CALCMODE-SPELLING` says.
+    import re, zipfile
+    source, spelling = path.split('|')
+    with zipfile.ZipFile(source) as zin, zipfile.ZipFile(source + '-' + spelling.split('=')[0] + '.xlsx', 'w') as zout:
+        for item in zin.infolist():
+            data = zin.read(item.filename)
+            if item.filename == 'xl/workbook.xml':
+                data = re.sub(rb'<calcPr ', b'<calcPr ' + spelling.encode() + b' ', data)
+            zout.writestr(item, data)
+elif kind == 'read-calc-attributes':
+    import re, zipfile
+    print(' '.join(re.findall(r'calcMode="[^"]*"', zipfile.ZipFile(path).read('xl/workbook.xml').decode(), re.I)))
 elif kind == 'read-states' and path.endswith('.xls'):
     import xlrd
     for sheet in xlrd.open_workbook(path, on_demand=True).sheets():
@@ -719,6 +732,45 @@ TEST_F(XlsXlsxSaves, TheCalculationModeSetByVbaIsSavedIntoAnXlsxBook)
     ASSERT_EQ(open.Count(), 3u);
     ASSERT_TRUE(StorageSave(u".xlsx", automatic, *open.Item(2u)));
     EXPECT_EQ(Read("read-calc", automatic), "auto\n");
+}
+
+// A calcMode spelled in another letter case is the one the load reads: a
+// book left alone keeps it as it was, and the mode VBA sets replaces its
+// value rather than going into a second attribute the load would not read.
+TEST_F(XlsXlsxSaves, TheCalculationModeIsSavedIntoTheSourcesCalcModeAsSpelled)
+{
+    if (!MakeBooks())
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    struct Case {
+        const char* spelling;
+        const char* kept;
+        const char* changed;
+    };
+    const std::array<Case, 2> cases = {Case{"CalcMode=\"manual\"", "CalcMode=\"manual\"", "CalcMode=\"auto\""},
+                                       Case{"calcMode=\"MANUAL\"", "calcMode=\"MANUAL\"", "calcMode=\"auto\""}};
+    std::vector<std::string> sources;
+    for (const Case& c : cases) {
+        const std::string package = folder + "/book-package.xlsx";
+        ASSERT_NE(Read("write-calc-spelled", package + "|" + c.spelling), "(failed)");
+        sources.push_back(package + "-" + std::string(c.spelling).substr(0, 8) + ".xlsx");
+    }
+    const std::vector<Spreadsheet::Book*> books = StartAndOpen(
+        sources, "Sub Automatic()\r\n    Application.Calculation = xlCalculationAutomatic\r\nEnd Sub\r\n");
+    ASSERT_EQ(books.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].spelling);
+        EXPECT_EQ(books[i]->GetCalculationProperties().Calculation(), Spreadsheet::CalculationProperties::Manual);
+        const std::string kept = folder + "/kept" + std::to_string(i) + ".xlsx";
+        ASSERT_TRUE(StorageSave(u".xlsx", kept, *books[i]));
+        EXPECT_EQ(Read("read-calc-attributes", kept), std::string(cases[i].kept) + "\n");
+    }
+    Run(u"Automatic");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].spelling);
+        const std::string changed = folder + "/changed" + std::to_string(i) + ".xlsx";
+        ASSERT_TRUE(StorageSave(u".xlsx", changed, *books[i]));
+        EXPECT_EQ(Read("read-calc-attributes", changed), std::string(cases[i].changed) + "\n");
+    }
 }
 
 // Whole rows and columns as print areas and titles, and print areas added

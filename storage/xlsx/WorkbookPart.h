@@ -40,9 +40,12 @@ void DefinedNames(CXlsmStgLoader& loader, const Xml::CElement& definedNames);
 void DefinedName(CXlsmStgLoader& loader, const Xml::CElement& definedName);
 void WorkbookView(Spreadsheet::Book& book, const Xml::CElement& workbookView);
 void CalcPr(Spreadsheet::Book& book, const Xml::CElement& calcPr);
-// The calculation mode a calcMode text gives, as the load reads it: manual
-// for "manual" (in any letter case), else automatic, a new book's mode.
-int32_t CalcMode(std::string_view calcMode);
+// The calculation mode a calcPr gives, as the load reads it: its calcMode
+// attribute (the name in any letter case, the last one written) gives
+// manual for "manual" and automatic for "auto" (either in any letter case);
+// any other value, or none, leaves `mode` as it was. `attribute` gets the
+// name as the source spelled it, if any.
+int32_t CalcMode(const Xml::CElement& calcPr, int32_t mode, std::string* attribute = nullptr);
 // The workbook's code name (workbookPr's codeName, as localized programs
 // write it) names the book's document module, so the project's module of
 // that name loads as the book's; empty keeps "ThisWorkbook".

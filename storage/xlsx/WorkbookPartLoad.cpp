@@ -288,15 +288,25 @@ void Load::WorkbookView(Spreadsheet::Book& book, const CElement& element)
     window->SetDisplayVerticalScrollBar(Xml::ToBool(element.AttributeOr(NoNs, "showVerticalScroll"), true));
 }
 
-int32_t Load::CalcMode(std::string_view calcMode)
+int32_t Load::CalcMode(const CElement& calcPr, int32_t mode, std::string* attribute)
 {
-    return Xml::EqualsNoCase(calcMode, "manual") ? Spreadsheet::CalculationProperties::Manual
-                                                 : Spreadsheet::CalculationProperties::Automatic;
+    for (const auto& [qualified, value] : calcPr.Attributes()) {
+        if (!Xml::EqualsNoCase(qualified, "calcMode"))
+            continue;
+        if (attribute)
+            *attribute = qualified;
+        if (Xml::EqualsNoCase(value, "auto"))
+            mode = Spreadsheet::CalculationProperties::Automatic;
+        else if (Xml::EqualsNoCase(value, "manual"))
+            mode = Spreadsheet::CalculationProperties::Manual;
+    }
+    return mode;
 }
 
 void Load::CalcPr(Spreadsheet::Book& book, const CElement& element)
 {
     Spreadsheet::CalculationProperties& calc = book.GetCalculationProperties();
+    calc.SetCalculation(CalcMode(element, calc.Calculation()));
     for (const auto& [qualified, value] : element.Attributes()) {
         const std::string_view name = qualified;
         const auto flag = [&, value = std::string_view(value)](uint8_t& field) {
@@ -310,8 +320,6 @@ void Load::CalcPr(Spreadsheet::Book& book, const CElement& element)
             flag(calc.calcCompleted);
         else if (Xml::EqualsNoCase(name, "calcId"))
             count(calc.calcId);
-        else if (Xml::EqualsNoCase(name, "calcMode"))
-            calc.SetCalculation(CalcMode(value));
         else if (Xml::EqualsNoCase(name, "calcOnSave"))
             flag(calc.calcOnSave);
         else if (Xml::EqualsNoCase(name, "concurrentCalc"))

@@ -122,9 +122,16 @@ void Save::CalcMode(CRoot& root, Spreadsheet::Book& book)
         if (!workbook)
             return;
         const int32_t mode = book.GetCalculationProperties().Calculation();
-        const CElement calcPr = workbook.Child(MainNs, "calcPr");
-        if (Load::CalcMode(calcPr.AttributeOr(NoNs, "calcMode")) == mode)
+        // The load reads every calcPr in turn, from a new book's mode; the
+        // last one decides, and takes the change.
+        const std::vector<CElement> calcPrs = workbook.Children(MainNs, "calcPr");
+        int32_t source = Spreadsheet::CalculationProperties::Automatic;
+        std::string attribute = "calcMode";
+        for (const CElement& each : calcPrs)
+            source = Load::CalcMode(each, source, &attribute);
+        if (source == mode)
             return;
+        const CElement calcPr = calcPrs.empty() ? CElement() : calcPrs.back();
         NodePtr node = Xml::NodeOf(calcPr);
         if (!node) {
             // calcPr is the first of the elements that follow definedNames.
@@ -138,7 +145,7 @@ void Save::CalcMode(CRoot& root, Spreadsheet::Book& book)
             node = before ? Xml::NodeOf(workbook)->InsertChild(name, Xml::NodeOf(before))
                           : Xml::NodeOf(workbook)->AppendChild(name);
         }
-        node->SetAttributeText("calcMode", mode == Spreadsheet::CalculationProperties::Manual ? u"manual" : u"auto");
+        node->SetAttributeText(attribute, mode == Spreadsheet::CalculationProperties::Manual ? u"manual" : u"auto");
         node->Commit();
     }
     part.Document()->Text();
