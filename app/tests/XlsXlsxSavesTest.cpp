@@ -248,6 +248,42 @@ elif kind in ('read-charts', 'digest-charts'):
         text = zipfile.ZipFile(path).read('xl/chartsheets/sheet%d.xml' % (index + 1)).decode()
         print(sheet.title, (setup and setup.orientation) or 'portrait', (setup and setup.paperSize) or 1,
               ' '.join(re.findall(r'<(?:\w+:)?(\w+)[ />]', text)[1:]))
+elif kind == 'read-series':
+    # Each chart sheet's series references (BRAI records' first token), by
+    # the name of the sheet their ExternSheet entry gives, in tab order;
+    # the active tab and the tabs whose window says selected.
+    import struct, olefile
+    data = olefile.OleFileIO(path).openstream('Workbook').read()
+    pos, depth, names, xtis, charts, active, selected = 0, 0, [], [], [], None, []
+    while pos + 4 <= len(data):
+        rid, size = struct.unpack_from('<HH', data, pos)
+        body = data[pos + 4:pos + 4 + size]
+        if rid == 0x0085:
+            names.append((body[5], body[8:].decode('latin-1')))
+        elif rid == 0x0017:
+            xtis = [struct.unpack_from('<HhH', body, 2 + 6 * i) for i in range(struct.unpack_from('<H', body)[0])]
+        elif rid == 0x003D and active is None:
+            active = struct.unpack_from('<H', body, 10)[0]
+        elif rid == 0x0809:
+            depth += 1
+            if depth == 1 and struct.unpack_from('<H', body, 2)[0] != 0x0005:
+                charts.append([])
+        elif rid == 0x000A:
+            depth -= 1
+        elif rid == 0x023E and depth == 1 and struct.unpack_from('<H', body)[0] & 0x0200:
+            selected.append(len(charts) - 1)
+        elif rid == 0x1051 and depth == 1 and body[1] == 2 and size > 9:
+            ptg = body[8] & 0x1F | 0x20
+            if ptg in (0x3A, 0x3B):
+                itab = xtis[struct.unpack_from('<H', body, 9)[0]][1]
+                charts[-1].append(names[itab][1] if 0 <= itab < len(names) else '?')
+            else:
+                charts[-1].append('#REF!')
+        pos += 4 + size
+    for (dt, title), refs in zip(names, charts):
+        if dt == 2:
+            print(title, ', '.join(refs))
+    print('active', active, 'selected', *selected)
 elif kind == 'read-calc':
     import openpyxl
     print(openpyxl.load_workbook(path).calculation.calcMode)
@@ -667,6 +703,39 @@ TEST_F(XlsXlsxSaves, TheOrientationAndPaperThePreviewBarSetOnAChartSheetAreSaved
         EXPECT_EQ(settings.orientation, 1);
         EXPECT_EQ(settings.format, 5);
     }
+}
+
+// The series of a chart sheet whose substream the .xls save copies reach
+// their data through the book's sheet table: they follow their sheet
+// renamed, and show it deleted as an error reference rather than another
+// sheet's cells. The book's window keeps its active chart sheet, now a
+// tab nearer the front.
+TEST_F(XlsXlsxSaves, AnXlsChartSheetsSeriesAndWindowFollowTheirSheetsRenamedAndDeleted)
+{
+    if (!MakeBooks())
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    const char* data = std::getenv("BRINDLE_TEST_DATA");
+    std::filesystem::copy_file(std::string(data ? data : ".") +
+                                   "/../../../storage/xls/tests/data/fixtures/two-chart-sheets.xls",
+                               folder + "/charts.xls");
+    const std::string source = Read("read-series", folder + "/charts.xls");
+    if (source == "(failed)")
+        BRINDLE_PEER_MISSING("python3-olefile");
+    ASSERT_EQ(source, "Graph1 auto_1, auto_1, auto_1\nGraph2 auto_1, auto_1, auto_1, auto_1\nactive 2 selected 2\n");
+    const std::vector<Spreadsheet::Book*> books =
+        StartAndOpen({folder + "/charts.xls"},
+                     "Sub RenameData()\r\n    Workbooks(\"charts.xls\").Sheets(\"auto_1\").Name = \"Data\"\r\nEnd Sub\r\n"
+                     "Sub DeleteData()\r\n    Application.DisplayAlerts = False\r\n"
+                     "    Workbooks(\"charts.xls\").Sheets(\"Data\").Delete\r\nEnd Sub\r\n");
+    ASSERT_EQ(books.size(), 1u);
+    Run(u"RenameData");
+    EXPECT_EQ(messages, std::vector<std::u16string>{});
+    ASSERT_TRUE(StorageSave(u".xls", folder + "/renamed.xls", *books[0]));
+    EXPECT_EQ(Read("read-series", folder + "/renamed.xls"), "Graph1 Data, Data, Data\nGraph2 Data, Data, Data, Data\nactive 2 selected 2\n");
+    Run(u"DeleteData");
+    EXPECT_EQ(messages, std::vector<std::u16string>{});
+    ASSERT_TRUE(StorageSave(u".xls", folder + "/deleted.xls", *books[0]));
+    EXPECT_EQ(Read("read-series", folder + "/deleted.xls"), "Graph1 #REF!, #REF!, #REF!\nGraph2 #REF!, #REF!, #REF!, #REF!\nactive 1 selected 1\n");
 }
 
 // A sheet VBA makes very hidden is saved so into both formats, and the

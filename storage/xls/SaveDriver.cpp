@@ -122,6 +122,26 @@ std::vector<CSheetEntry> PlanSheets(const Spreadsheet::Book& book, const std::ve
     return list;
 }
 
+// The windows name their active and first shown tabs by place: they go on
+// naming the same sheets after sheets were deleted or moved since (the
+// nearest place left standing in for a sheet gone), never a place past
+// the last sheet.
+void RenumberWindowTabs(const CSubstream& newGlobals, const CSubstream& globals, const std::vector<CSheetEntry>& list)
+{
+    const std::vector<std::uint16_t> oldTabs = Load::SheetTabIds(globals);
+    const auto place = [&](std::uint16_t itab) {
+        for (std::size_t j = 0; itab < oldTabs.size() && j < list.size(); ++j)
+            if (list[j].tabId == oldTabs[itab])
+                return static_cast<std::uint16_t>(j);
+        return static_cast<std::uint16_t>(std::min<std::size_t>(itab, list.size() - 1));
+    };
+    for (std::uint32_t i = 0; i < newGlobals.Size(); ++i)
+        if (auto* window = const_cast<Records::CWindow1*>(Records::Cast<Records::CWindow1>(newGlobals.Item(i)))) {
+            window->itabCur = place(window->itabCur);
+            window->itabFirst = place(window->itabFirst);
+        }
+}
+
 } // namespace
 
 void WriteWorkbook(CContext& context, const CSubstream& globals, std::vector<CSheetSubstream>& sheets)
@@ -134,6 +154,7 @@ void WriteWorkbook(CContext& context, const CSubstream& globals, std::vector<CSh
         context.sheetRanges = context.keptFormulas->SheetRanges(&context.linkSheetRanges, &context.keptBookEntry);
     CSubstream newGlobals(u"Globals");
     Globals(context, globals, newGlobals);
+    RenumberWindowTabs(newGlobals, globals, context.sheetList);
     // Every sheet's kept charts, validations and objects, written as they
     // were, reach their cells and names through the new sheet table from
     // here on (before the table is written: it may gain the whole book's
