@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace AppTest {
@@ -189,6 +190,124 @@ elif kind == 'read-setup':
         setup = ws.page_setup
         print(index + 1, setup.scale or 100, bool(fit and fit.fitToPage), setup.orientation or 'portrait',
               setup.paperSize or 1)
+elif kind == 'write-chartsheets':
+    # A worksheet and two chart sheets over it: Shown with no page setup,
+    # Other on A4.
+    import openpyxl
+    from openpyxl.chart import BarChart, Reference
+    from openpyxl.worksheet.page import PrintPageSetup
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = 'Data'
+    for r in range(1, 5):
+        ws.cell(row=r, column=1, value=r)
+    for title in ('Shown', 'Other'):
+        chart = BarChart()
+        chart.add_data(Reference(ws, min_col=1, min_row=1, max_row=4))
+        wb.create_chartsheet(title).add_chart(chart)
+    wb['Other'].pageSetup = PrintPageSetup(paperSize=9)
+    wb.save(path + '-charts.xlsx')
+elif kind in ('read-charts', 'digest-charts') and path.endswith('.xls'):
+    # Each chart sheet's orientation and paper as its Setup record reads;
+    # or a digest of the last chart sheet's substream.
+    import hashlib, struct, olefile
+    data = olefile.OleFileIO(path).openstream('Workbook').read()
+    pos, depth, names, charts = 0, 0, [], []
+    while pos + 4 <= len(data):
+        rid, size = struct.unpack_from('<HH', data, pos)
+        body = data[pos + 4:pos + 4 + size]
+        if rid == 0x0085:
+            names.append((body[5], body[8:].decode('latin-1')))
+        elif rid == 0x0809:
+            depth += 1
+            if depth == 1 and struct.unpack_from('<H', body, 2)[0] == 0x20:
+                charts.append({'start': pos})
+        elif rid == 0x000A:
+            depth -= 1
+            if depth == 0 and charts and 'end' not in charts[-1]:
+                charts[-1]['end'] = pos + 4 + size
+        elif rid == 0x00A1 and depth == 1 and charts and 'end' not in charts[-1]:
+            paper, grbit = struct.unpack_from('<H8xH', body)
+            charts[-1]['setup'] = ('landscape' if not grbit & 0x46 else 'portrait', paper if not grbit & 0x4 else 1)
+        pos += 4 + size
+    if kind == 'digest-charts':
+        print(hashlib.md5(data[charts[-1]['start']:charts[-1]['end']]).hexdigest())
+        sys.exit(0)
+    for title, chart in zip([name for dt, name in names if dt == 2], charts):
+        print(title, *chart.get('setup', ('none',)))
+elif kind in ('read-charts', 'digest-charts'):
+    # Each chart sheet's orientation and paper as openpyxl reads them, and
+    # the elements of its part in order; or a digest of the last one's part.
+    import hashlib, re, zipfile, openpyxl
+    if kind == 'digest-charts':
+        part = sorted(n for n in zipfile.ZipFile(path).namelist() if n.startswith('xl/chartsheets/sheet'))[-1]
+        print(hashlib.md5(zipfile.ZipFile(path).read(part)).hexdigest())
+        sys.exit(0)
+    for index, sheet in enumerate(openpyxl.load_workbook(path).chartsheets):
+        setup = sheet.pageSetup
+        text = zipfile.ZipFile(path).read('xl/chartsheets/sheet%d.xml' % (index + 1)).decode()
+        print(sheet.title, (setup and setup.orientation) or 'portrait', (setup and setup.paperSize) or 1,
+              ' '.join(re.findall(r'<(?:\w+:)?(\w+)[ />]', text)[1:]))
+elif kind == 'read-series':
+    # Each chart sheet's series references (BRAI records' first token), by
+    # the name of the sheet their ExternSheet entry gives, in tab order;
+    # the active tab and the tabs whose window says selected.
+    import struct, olefile
+    data = olefile.OleFileIO(path).openstream('Workbook').read()
+    pos, depth, names, xtis, charts, active, selected = 0, 0, [], [], [], None, []
+    while pos + 4 <= len(data):
+        rid, size = struct.unpack_from('<HH', data, pos)
+        body = data[pos + 4:pos + 4 + size]
+        if rid == 0x0085:
+            names.append((body[5], body[8:].decode('latin-1')))
+        elif rid == 0x0017:
+            xtis = [struct.unpack_from('<HhH', body, 2 + 6 * i) for i in range(struct.unpack_from('<H', body)[0])]
+        elif rid == 0x003D and active is None:
+            active = struct.unpack_from('<H', body, 10)[0]
+        elif rid == 0x0809:
+            depth += 1
+            if depth == 1 and struct.unpack_from('<H', body, 2)[0] != 0x0005:
+                charts.append([])
+        elif rid == 0x000A:
+            depth -= 1
+        elif rid == 0x023E and depth == 1 and struct.unpack_from('<H', body)[0] & 0x0200:
+            selected.append(len(charts) - 1)
+        elif rid == 0x1051 and depth == 1 and body[1] == 2 and size > 9:
+            ptg = body[8] & 0x1F | 0x20
+            if ptg in (0x3A, 0x3B):
+                itab = xtis[struct.unpack_from('<H', body, 9)[0]][1]
+                charts[-1].append(names[itab][1] if 0 <= itab < len(names) else '?')
+            else:
+                charts[-1].append('#REF!')
+        pos += 4 + size
+    for (dt, title), refs in zip(names, charts):
+        if dt == 2:
+            print(title, ', '.join(refs))
+    print('active', active, 'selected', *selected)
+elif kind == 'read-calc':
+    import openpyxl
+    print(openpyxl.load_workbook(path).calculation.calcMode)
+elif kind == 'write-calc-spelled':
+    # The book's calcPr with its calcMode spelled `CALCMODE-SPELLING` says.
+    import re, zipfile
+    source, spelling = path.split('|')
+    with zipfile.ZipFile(source) as zin, zipfile.ZipFile(source + '-' + spelling.split('=')[0] + '.xlsx', 'w') as zout:
+        for item in zin.infolist():
+            data = zin.read(item.filename)
+            if item.filename == 'xl/workbook.xml':
+                data = re.sub(rb'<calcPr ', b'<calcPr ' + spelling.encode() + b' ', data)
+            zout.writestr(item, data)
+elif kind == 'read-calc-attributes':
+    import re, zipfile
+    print(' '.join(re.findall(r'calcMode="[^"]*"', zipfile.ZipFile(path).read('xl/workbook.xml').decode(), re.I)))
+elif kind == 'read-states' and path.endswith('.xls'):
+    import xlrd
+    for sheet in xlrd.open_workbook(path, on_demand=True).sheets():
+        print(sheet.name, ('visible', 'hidden', 'veryHidden')[sheet.visibility])
+elif kind == 'read-states':
+    import openpyxl
+    for sheet in openpyxl.load_workbook(path).worksheets:
+        print(sheet.title, sheet.sheet_state)
 elif kind == 'write-guarded':
     # Sheets protected (with and without a password) and printed at a zoom
     # and page order of their own.
@@ -323,6 +442,26 @@ protected:
             ASSERT_TRUE(StorageSave(storages[i], saved, *books[i]));
             EXPECT_EQ(Read(reader, saved), expected[i]);
         }
+    }
+    // The print preview of the book's sheet at that tab, with its bar, on
+    // which press clicks.
+    static void OnPreviewBar(Spreadsheet::Book& book, std::uint32_t tab,
+                             const std::function<void(PrintLib::PrintBar::CSite&)>& press)
+    {
+        auto model = Spreadsheet::MakeShared<Spreadsheet::Vba::Controls::PrintPreview>();
+        auto options = Spreadsheet::MakeShared<Spreadsheet::Print::Options>();
+        model->SetOptions(options.Get());
+        model->SetSize(12000, 14000);
+        auto source = Spreadsheet::MakeShared<Spreadsheet::Print::Source::Sheet>(book.GetSheets().Item(tab));
+        model->SetSource(source.Get());
+        PrintLib::CPreviewControl preview(
+            model.Get(), CstSharedPtr<PrintLib::CPrinter>(new PrintLib::CPrinter(std::vector<PrintLib::CPrinterInfo>{{PrintLib::kPrintToFile}})));
+        preview.OnAttach();
+        PrintLib::PrintBar::CSite bar;
+        bar.SetPreview(&preview);
+        bar.SetBook(&book);
+        press(bar);
+        bar.SetPreview(nullptr);
     }
     static bool StorageSave(const char16_t* extension, const std::string& path, Spreadsheet::Book& book)
     {
@@ -496,26 +635,210 @@ TEST_F(XlsXlsxSaves, TheOrientationPaperAndFitThePreviewBarSetAreSaved)
                                               "1 100 True landscape 5\n2 100 False portrait 1\n"};
     for (std::size_t i = 0; i < stems.size(); ++i) {
         SCOPED_TRACE(stems[i]);
-        auto model = Spreadsheet::MakeShared<Spreadsheet::Vba::Controls::PrintPreview>();
-        auto options = Spreadsheet::MakeShared<Spreadsheet::Print::Options>();
-        model->SetOptions(options.Get());
-        model->SetSize(12000, 14000);
-        auto source = Spreadsheet::MakeShared<Spreadsheet::Print::Source::Sheet>(books[i]->GetSheets().Item(0u));
-        model->SetSource(source.Get());
-        PrintLib::CPreviewControl preview(
-            model.Get(), CstSharedPtr<PrintLib::CPrinter>(new PrintLib::CPrinter(std::vector<PrintLib::CPrinterInfo>{{PrintLib::kPrintToFile}})));
-        preview.OnAttach();
-        PrintLib::PrintBar::CSite bar;
-        bar.SetPreview(&preview);
-        bar.SetBook(books[i]);
-        bar.Command(u"Btn.Landscape");
-        bar.OnSelectionChanged(u"Combo.Paper", 1); // Legal
-        bar.Command(u"Btn.FitToPage");
-        ASSERT_TRUE(bar.Control(u"Btn.FitToPage").pushed);
-        bar.SetPreview(nullptr);
+        OnPreviewBar(*books[i], 0, [](PrintLib::PrintBar::CSite& bar) {
+            bar.Command(u"Btn.Landscape");
+            bar.OnSelectionChanged(u"Combo.Paper", 1); // Legal
+            bar.Command(u"Btn.FitToPage");
+            EXPECT_TRUE(bar.Control(u"Btn.FitToPage").pushed);
+        });
         const std::string saved = folder + "/bar-" + stems[i];
         ASSERT_TRUE(StorageSave(storages[i], saved, *books[i]));
         EXPECT_EQ(Read("read-setup", saved), expected[i]);
+    }
+}
+
+// The print preview's bar turns a chart sheet landscape and puts it on
+// Legal paper: both saves write the two into the chart sheet's own page
+// setup (openpyxl's part had none: a pageSetup before the drawing; the
+// .xls substream's Setup said its paper and orientation were not to be
+// used), and the saved books opened again read them. The chart sheet the
+// bar did not show keeps its part and substream byte for byte.
+TEST_F(XlsXlsxSaves, TheOrientationAndPaperThePreviewBarSetOnAChartSheetAreSaved)
+{
+    if (!MakeBooks() || !PeerTool::RunPython(APP_TEST_PYTHON, folder, "saves", kSavesScript,
+                                             "write-chartsheets '" + folder + "/book'"))
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    const char* data = std::getenv("BRINDLE_TEST_DATA");
+    std::filesystem::copy_file(std::string(data ? data : ".") +
+                                   "/../../../storage/xls/tests/data/fixtures/two-chart-sheets.xls",
+                               folder + "/book-charts.xls");
+    if (Read("read-charts", folder + "/book-charts.xls") == "(failed)")
+        BRINDLE_PEER_MISSING("python3-olefile");
+    struct Case {
+        const char* stem;
+        const char16_t* storage;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"charts.xls", u".xls", "Graph1 landscape 5\nGraph2 portrait 1\n"},
+        {"charts.xlsx", u".xlsx",
+         "Shown landscape 5 sheetViews sheetView pageSetup drawing\nOther portrait 9 sheetViews sheetView pageSetup "
+         "drawing\n"},
+    };
+    std::string reopen = "Sub Reopen()\r\n";
+    for (const Case& c : cases)
+        reopen += "    Workbooks.Open \"" + folder + "/bar-" + c.stem + "\"\r\n";
+    reopen += "End Sub\r\n";
+    const std::vector<Spreadsheet::Book*> books =
+        StartAndOpen({folder + "/book-charts.xls", folder + "/book-charts.xlsx"}, reopen);
+    ASSERT_EQ(books.size(), std::size(cases));
+    for (std::size_t i = 0; i < books.size(); ++i) {
+        SCOPED_TRACE(cases[i].stem);
+        OnPreviewBar(*books[i], 1, [](PrintLib::PrintBar::CSite& bar) {
+            bar.Command(u"Btn.Landscape");
+            bar.OnSelectionChanged(u"Combo.Paper", 1); // Legal
+        });
+        const std::string original = folder + "/book-" + cases[i].stem, saved = folder + "/bar-" + cases[i].stem;
+        ASSERT_TRUE(StorageSave(cases[i].storage, saved, *books[i]));
+        EXPECT_EQ(Read("read-charts", saved), cases[i].expected);
+        EXPECT_EQ(Read("digest-charts", saved), Read("digest-charts", original));
+    }
+    Run(u"Reopen");
+    Spreadsheet::Books& open = Spreadsheet::Application::Instance().GetBooks();
+    ASSERT_EQ(open.Count(), 1 + 2 * std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].stem);
+        const Spreadsheet::Print::PageSettings& settings =
+            open.Item(static_cast<unsigned>(3 + i))->GetSheets().Item(1u)->GetPageSettings();
+        EXPECT_EQ(settings.orientation, 1);
+        EXPECT_EQ(settings.format, 5);
+    }
+}
+
+// The series of a chart sheet whose substream the .xls save copies reach
+// their data through the book's sheet table: they follow their sheet
+// renamed, and show it deleted as an error reference rather than another
+// sheet's cells. The book's window keeps its active chart sheet, now a
+// tab nearer the front.
+TEST_F(XlsXlsxSaves, AnXlsChartSheetsSeriesAndWindowFollowTheirSheetsRenamedAndDeleted)
+{
+    if (!MakeBooks())
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    const char* data = std::getenv("BRINDLE_TEST_DATA");
+    std::filesystem::copy_file(std::string(data ? data : ".") +
+                                   "/../../../storage/xls/tests/data/fixtures/two-chart-sheets.xls",
+                               folder + "/charts.xls");
+    const std::string source = Read("read-series", folder + "/charts.xls");
+    if (source == "(failed)")
+        BRINDLE_PEER_MISSING("python3-olefile");
+    ASSERT_EQ(source, "Graph1 auto_1, auto_1, auto_1\nGraph2 auto_1, auto_1, auto_1, auto_1\nactive 2 selected 2\n");
+    const std::vector<Spreadsheet::Book*> books =
+        StartAndOpen({folder + "/charts.xls"},
+                     "Sub RenameData()\r\n    Workbooks(\"charts.xls\").Sheets(\"auto_1\").Name = \"Data\"\r\nEnd Sub\r\n"
+                     "Sub DeleteData()\r\n    Application.DisplayAlerts = False\r\n"
+                     "    Workbooks(\"charts.xls\").Sheets(\"Data\").Delete\r\nEnd Sub\r\n");
+    ASSERT_EQ(books.size(), 1u);
+    Run(u"RenameData");
+    EXPECT_EQ(messages, std::vector<std::u16string>{});
+    ASSERT_TRUE(StorageSave(u".xls", folder + "/renamed.xls", *books[0]));
+    EXPECT_EQ(Read("read-series", folder + "/renamed.xls"), "Graph1 Data, Data, Data\nGraph2 Data, Data, Data, Data\nactive 2 selected 2\n");
+    Run(u"DeleteData");
+    EXPECT_EQ(messages, std::vector<std::u16string>{});
+    ASSERT_TRUE(StorageSave(u".xls", folder + "/deleted.xls", *books[0]));
+    EXPECT_EQ(Read("read-series", folder + "/deleted.xls"), "Graph1 #REF!, #REF!, #REF!\nGraph2 #REF!, #REF!, #REF!, #REF!\nactive 1 selected 1\n");
+}
+
+// A sheet VBA makes very hidden is saved so into both formats, and the
+// sheet left alone stays visible; the saved copies opened and the sheet
+// shown again, it is saved visible.
+TEST_F(XlsXlsxSaves, ASheetHiddenAndShownByVbaIsSavedSo)
+{
+    if (!MakeBooks())
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    const std::array<const char*, 2> stems{"binary.xls", "package.xlsx"};
+    const std::array<const char16_t*, 2> storages{u".xls", u".xlsx"};
+    std::string macros = "Sub Hide()\r\n";
+    for (const char* stem : stems)
+        macros += "    Workbooks(\"book-" + std::string(stem) + "\").Sheets(2).Visible = 2\r\n";
+    macros += "End Sub\r\nSub Show()\r\n";
+    for (const char* stem : stems)
+        macros += "    Workbooks.Open \"" + folder + "/hidden-" + stem + "\"\r\n    Workbooks(\"hidden-" + stem +
+                  "\").Sheets(2).Visible = True\r\n";
+    macros += "End Sub\r\n";
+    const std::vector<Spreadsheet::Book*> books =
+        StartAndOpen({folder + "/book-binary.xls", folder + "/book-package.xlsx"}, macros);
+    ASSERT_EQ(books.size(), stems.size());
+    Run(u"Hide");
+    for (std::size_t i = 0; i < stems.size(); ++i) {
+        SCOPED_TRACE(stems[i]);
+        const std::string saved = folder + "/hidden-" + stems[i];
+        ASSERT_TRUE(StorageSave(storages[i], saved, *books[i]));
+        EXPECT_EQ(Read("read-states", saved), "Data visible\nMy Data veryHidden\n");
+    }
+    Run(u"Show");
+    EXPECT_EQ(messages, std::vector<std::u16string>{});
+    Spreadsheet::Books& open = Spreadsheet::Application::Instance().GetBooks();
+    ASSERT_EQ(open.Count(), 1 + 2 * stems.size());
+    for (std::size_t i = 0; i < stems.size(); ++i) {
+        SCOPED_TRACE(stems[i]);
+        const std::string saved = folder + "/shown-" + stems[i];
+        ASSERT_TRUE(StorageSave(storages[i], saved, *open.Item(static_cast<unsigned>(3 + i))));
+        EXPECT_EQ(Read("read-states", saved), "Data visible\nMy Data visible\n");
+    }
+}
+
+// The calculation mode VBA sets is saved into an .xlsx book (openpyxl's
+// has no calcMode, which reads as automatic): manual; the saved copy
+// opened and set back to automatic, saved so.
+TEST_F(XlsXlsxSaves, TheCalculationModeSetByVbaIsSavedIntoAnXlsxBook)
+{
+    if (!MakeBooks())
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    const std::string manual = folder + "/manual.xlsx", automatic = folder + "/automatic.xlsx";
+    const std::vector<Spreadsheet::Book*> books = StartAndOpen(
+        {folder + "/book-package.xlsx"},
+        "Sub Manual()\r\n    Application.Calculation = xlCalculationManual\r\nEnd Sub\r\n"
+        "Sub Automatic()\r\n    Workbooks.Open \"" + manual +
+            "\"\r\n    Application.Calculation = xlCalculationAutomatic\r\nEnd Sub\r\n");
+    ASSERT_EQ(books.size(), 1u);
+    ASSERT_EQ(Read("read-calc", folder + "/book-package.xlsx"), "None\n");
+    Run(u"Manual");
+    ASSERT_TRUE(StorageSave(u".xlsx", manual, *books[0]));
+    EXPECT_EQ(Read("read-calc", manual), "manual\n");
+    Run(u"Automatic");
+    EXPECT_EQ(messages, std::vector<std::u16string>{});
+    Spreadsheet::Books& open = Spreadsheet::Application::Instance().GetBooks();
+    ASSERT_EQ(open.Count(), 3u);
+    ASSERT_TRUE(StorageSave(u".xlsx", automatic, *open.Item(2u)));
+    EXPECT_EQ(Read("read-calc", automatic), "auto\n");
+}
+
+// A calcMode spelled in another letter case is the one the load reads: a
+// book left alone keeps it as it was, and the mode VBA sets replaces its
+// value rather than going into a second attribute the load would not read.
+TEST_F(XlsXlsxSaves, TheCalculationModeIsSavedIntoTheSourcesCalcModeAsSpelled)
+{
+    if (!MakeBooks())
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    struct Case {
+        const char* spelling;
+        const char* kept;
+        const char* changed;
+    };
+    const std::array<Case, 2> cases = {Case{"CalcMode=\"manual\"", "CalcMode=\"manual\"", "CalcMode=\"auto\""},
+                                       Case{"calcMode=\"MANUAL\"", "calcMode=\"MANUAL\"", "calcMode=\"auto\""}};
+    std::vector<std::string> sources;
+    for (const Case& c : cases) {
+        const std::string package = folder + "/book-package.xlsx";
+        ASSERT_NE(Read("write-calc-spelled", package + "|" + c.spelling), "(failed)");
+        sources.push_back(package + "-" + std::string(c.spelling).substr(0, 8) + ".xlsx");
+    }
+    const std::vector<Spreadsheet::Book*> books = StartAndOpen(
+        sources, "Sub Automatic()\r\n    Application.Calculation = xlCalculationAutomatic\r\nEnd Sub\r\n");
+    ASSERT_EQ(books.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].spelling);
+        EXPECT_EQ(books[i]->GetCalculationProperties().Calculation(), Spreadsheet::CalculationProperties::Manual);
+        const std::string kept = folder + "/kept" + std::to_string(i) + ".xlsx";
+        ASSERT_TRUE(StorageSave(u".xlsx", kept, *books[i]));
+        EXPECT_EQ(Read("read-calc-attributes", kept), std::string(cases[i].kept) + "\n");
+    }
+    Run(u"Automatic");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].spelling);
+        const std::string changed = folder + "/changed" + std::to_string(i) + ".xlsx";
+        ASSERT_TRUE(StorageSave(u".xlsx", changed, *books[i]));
+        EXPECT_EQ(Read("read-calc-attributes", changed), std::string(cases[i].changed) + "\n");
     }
 }
 

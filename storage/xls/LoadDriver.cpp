@@ -7,6 +7,7 @@
 #include "storage/xls/GlobalsIds.h"
 #include "storage/xls/LoadContext.h"
 #include "storage/xls/SheetLoader.h"
+#include "storage/xls/SheetPageRecords.h"
 #include "storage/xls/SstRecords.h"
 #include "storage/xls/StyleImport.h"
 #include "storage/xls/WorksheetGrammar.h"
@@ -249,8 +250,28 @@ std::vector<std::uint32_t> SubstreamStarts(CComStreamWrapper& stream, const CSub
 
 namespace {
 
+// A chart sheet's page setup from its substream's own records. A substream
+// too damaged to read keeps the defaults, as one skipped did.
+void LoadChartsheetSubstream(CComStreamWrapper& stream, Spreadsheet::Sheet& sheet)
+{
+    const std::uint32_t start = stream.Tell();
+    CSubstream records(u"Chart");
+    try {
+        ReadWholeSubstream(stream, records);
+    } catch (const Exceptions::CException&) {
+        stream.Seek(start);
+        SkipSubstream(stream);
+        return;
+    }
+    PageRecords::Apply(sheet, records);
+}
+
 void LoadSubstream(CContext& context, CComStreamWrapper& stream, Spreadsheet::Sheet* sheet)
 {
+    if (sheet && sheet->SheetKind() == Spreadsheet::Chartsheet::ChartsheetKind) {
+        LoadChartsheetSubstream(stream, *sheet);
+        return;
+    }
     if (!sheet || sheet->SheetKind() != Spreadsheet::Sheet::DatasheetKind) {
         SkipSubstream(stream);
         return;

@@ -7,6 +7,7 @@
 #include "storage/xls/LoadDriver.h"
 #include "storage/xls/WorksheetGrammar.h"
 #include "storage/xls/RecordSaver.h"
+#include "storage/xls/SheetPageRecords.h"
 #include "storage/xls/SstRecords.h"
 #include "storage/xls/WorksheetSave.h"
 #include "model/SourceDigest.h"
@@ -42,11 +43,13 @@ Platform::BulkBytes ReadSource(const std::u16string& source, const std::u16strin
     return bytes;
 }
 
+constexpr std::uint8_t ChartSheetType = 2;
+
 // Sheet types of BoundSheet8 that the book makes no sheet for: their
 // substreams are copied, never rebuilt.
 bool IsKeptSheetType(std::uint8_t dt)
 {
-    return dt != 0 && dt != 2;
+    return dt != 0 && dt != ChartSheetType;
 }
 
 std::uint8_t SheetType(const CSheetSubstream& substream)
@@ -78,7 +81,10 @@ std::vector<CSheetSubstream> ReadSheets(CComStreamWrapper& stream, const CSubstr
             sheets[j].boundSheet = boundSheets[j];
         if (kept)
             kept->SetSheet(tabIds[j]);
-        if (IsKeptSheetType(SheetType(sheets[j])))
+        // A chart sheet's substream is copied but for its page setup: its
+        // series' cached values look like a cell table to the worksheet
+        // grammar, which would drop them.
+        if (IsKeptSheetType(SheetType(sheets[j])) || SheetType(sheets[j]) == ChartSheetType)
             Load::ReadWholeSubstream(stream, sheets[j].records);
         else
             // The old cells are written new from the book: not kept, but
@@ -116,6 +122,26 @@ std::vector<CSheetEntry> PlanSheets(const Spreadsheet::Book& book, const std::ve
     return list;
 }
 
+// The windows name their active and first shown tabs by place: they go on
+// naming the same sheets after sheets were deleted or moved since (the
+// nearest place left standing in for a sheet gone), never a place past
+// the last sheet.
+void RenumberWindowTabs(const CSubstream& newGlobals, const CSubstream& globals, const std::vector<CSheetEntry>& list)
+{
+    const std::vector<std::uint16_t> oldTabs = Load::SheetTabIds(globals);
+    const auto place = [&](std::uint16_t itab) {
+        for (std::size_t j = 0; itab < oldTabs.size() && j < list.size(); ++j)
+            if (list[j].tabId == oldTabs[itab])
+                return static_cast<std::uint16_t>(j);
+        return static_cast<std::uint16_t>(std::min<std::size_t>(itab, list.size() - 1));
+    };
+    for (std::uint32_t i = 0; i < newGlobals.Size(); ++i)
+        if (auto* window = const_cast<Records::CWindow1*>(Records::Cast<Records::CWindow1>(newGlobals.Item(i)))) {
+            window->itabCur = place(window->itabCur);
+            window->itabFirst = place(window->itabFirst);
+        }
+}
+
 } // namespace
 
 void WriteWorkbook(CContext& context, const CSubstream& globals, std::vector<CSheetSubstream>& sheets)
@@ -128,6 +154,7 @@ void WriteWorkbook(CContext& context, const CSubstream& globals, std::vector<CSh
         context.sheetRanges = context.keptFormulas->SheetRanges(&context.linkSheetRanges, &context.keptBookEntry);
     CSubstream newGlobals(u"Globals");
     Globals(context, globals, newGlobals);
+    RenumberWindowTabs(newGlobals, globals, context.sheetList);
     // Every sheet's kept charts, validations and objects, written as they
     // were, reach their cells and names through the new sheet table from
     // here on (before the table is written: it may gain the whole book's
@@ -183,8 +210,11 @@ void WriteWorkbook(CContext& context, const CSubstream& globals, std::vector<CSh
             CSubstream out(u"Worksheet");
             Worksheet(context, out, old->records, sheet.SheetIndex());
         } else {
-            // Chart sheets keep their substream as it was.
-            copyWhole(old->records);
+            // Chart sheets keep their substream as it was, but for the
+            // page setup a user or a macro changed.
+            CSubstream chart = old->records;
+            PageRecords::Update(chart, sheet);
+            copyWhole(chart);
         }
     }
 

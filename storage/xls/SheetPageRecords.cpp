@@ -1,6 +1,7 @@
 #include "storage/xls/SheetPageRecords.h"
 
 #include "model/Datasheet.h"
+#include "model/Sheet.h"
 #include "model/PrintSettings.h"
 
 #include <algorithm>
@@ -173,7 +174,7 @@ OwnRecords FindOwnRecords(const CSubstream& substream)
     return found;
 }
 
-std::int32_t BookScale(const Spreadsheet::Datasheet& sheet)
+std::int32_t BookScale(const Spreadsheet::Sheet& sheet)
 {
     return std::clamp(sheet.GetPageSetup().Scale(), std::int32_t{10}, std::int32_t{400});
 }
@@ -186,7 +187,7 @@ bool PaperFits(std::int32_t paper)
 
 // The Setup record the file had, or a new one of the sheet's other
 // settings, with the sheet's paper, scale and orientation.
-Records::Ptr SetupCopy(const Records::CUnknown* source, const Spreadsheet::Datasheet& sheet)
+Records::Ptr SetupCopy(const Records::CUnknown* source, const Spreadsheet::Sheet& sheet)
 {
     auto* copy = new Records::CUnknown(SetupId);
     Records::Ptr held(copy);
@@ -231,7 +232,7 @@ Records::Ptr SetupCopy(const Records::CUnknown* source, const Spreadsheet::Datas
 
 // The WsBool record the file had (or the usual flags) with the sheet's fit
 // flag.
-Records::Ptr WsBoolCopy(const Records::CUnknown* source, const Spreadsheet::Datasheet& sheet)
+Records::Ptr WsBoolCopy(const Records::CUnknown* source, const Spreadsheet::Sheet& sheet)
 {
     auto* copy = new Records::CUnknown(WsBoolId);
     Records::Ptr held(copy);
@@ -251,9 +252,10 @@ bool IsOneOf(std::uint16_t id, std::initializer_list<std::uint16_t> ids)
 }
 
 // The records a sheet's settings are kept in front of: the protection,
-// columns, scenarios, sort and filter and Dimensions.
-constexpr std::initializer_list<std::uint16_t> LaterGroups = {0x0012, 0x00DD, 0x0063, 0x0013, 0x0055, 0x007D,
-                                                              0x00AE, 0x0090, 0x009B, 0x0874, 0x009D, DimensionsId};
+// columns, scenarios, sort and filter and Dimensions; in a chart sheet,
+// PrintSize.
+constexpr std::initializer_list<std::uint16_t> LaterGroups = {0x0012, 0x00DD, 0x0063, 0x0013, 0x0055, 0x007D, 0x00AE,
+                                                              0x0090, 0x009B, 0x0874, 0x009D, DimensionsId, 0x0033};
 
 // Where a new record goes among the sheet's own records: after the last
 // of the ids it follows (and its Continue records), else before the first
@@ -278,7 +280,7 @@ std::uint32_t PlaceFor(const CSubstream& records, std::initializer_list<std::uin
 
 } // namespace
 
-void Apply(Spreadsheet::Datasheet& sheet, const CSubstream& substream)
+void Apply(Spreadsheet::Sheet& sheet, const CSubstream& substream)
 {
     Spreadsheet::Print::PageSettings settings = sheet.GetPageSettings();
     const Records::CUnknown* setupRecord = nullptr;
@@ -326,14 +328,15 @@ void Apply(Spreadsheet::Datasheet& sheet, const CSubstream& substream)
     sheet.SetPageSettings(settings);
 }
 
-void Update(CSubstream& records, Spreadsheet::Datasheet& sheet)
+void Update(CSubstream& records, const Spreadsheet::Sheet& sheet)
 {
     const OwnRecords own = FindOwnRecords(records);
     const Setup read = ReadSetup(own.setup);
     const Spreadsheet::Print::PageSettings& settings = sheet.GetPageSettings();
     const bool setupChanged = read.scale != BookScale(sheet) || read.orientation != (settings.orientation == 1 ? 1 : 0) ||
                               (PaperFits(settings.format) && read.paper != settings.format);
-    const bool fitChanged = ReadFitToPage(own.wsBool) != sheet.GetPageSetup().FitToPage();
+    const bool fitChanged = sheet.SheetKind() == Spreadsheet::Sheet::DatasheetKind &&
+                            ReadFitToPage(own.wsBool) != sheet.GetPageSetup().FitToPage();
     if (!setupChanged && !fitChanged)
         return;
     // Each new record's place is found before either is added.

@@ -105,6 +105,7 @@ void Save::Book(const std::u16string& target, Spreadsheet::Book& book, const Pla
     CRoot root;
     Load::ReadPackage(std::move(bytes), source, root, limits);
     DefinedNames(root, book);
+    CalcMode(root, book);
     Styles(root, book);
     const std::vector<std::u16string> sourceStrings =
         LeavesWorksheets(root, book) ? SourceStrings(root) : std::vector<std::u16string>();

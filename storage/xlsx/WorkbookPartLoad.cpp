@@ -146,6 +146,12 @@ static std::u16string XlsxUnusedSheetName(CXlsmStgLoader& loader, const std::u16
     }
 }
 
+uint8_t Load::SheetVisibility(const CElement& sheet)
+{
+    const std::string state = sheet.AttributeOr(NoNs, "state");
+    return Xml::EqualsNoCase(state, "hidden") ? 1 : Xml::EqualsNoCase(state, "veryHidden") ? 2 : 0;
+}
+
 void Load::Sheet(CXlsmStgLoader& loader, const CElement& element, uint16_t index)
 {
     Spreadsheet::Book& book = loader.book;
@@ -153,8 +159,7 @@ void Load::Sheet(CXlsmStgLoader& loader, const CElement& element, uint16_t index
     const std::u16string id = Xml::Wide(element.AttributeOr(RelNs, "id"));
     const XlsmRelation* relation = loader.FindRelation(id);
     const std::u16string type = relation ? relation->typeName : u"<unavilable>";
-    const std::string state = element.AttributeOr(NoNs, "state");
-    const uint8_t visibility = Xml::EqualsNoCase(state, "hidden") ? 1 : Xml::EqualsNoCase(state, "veryHidden") ? 2 : 0;
+    const uint8_t visibility = SheetVisibility(element);
 
     if (index == 0) {
         book.GetConsole().WriteLine(u"Sheet '" + name + u"' is not loaded: every sheet index is taken");
@@ -283,9 +288,25 @@ void Load::WorkbookView(Spreadsheet::Book& book, const CElement& element)
     window->SetDisplayVerticalScrollBar(Xml::ToBool(element.AttributeOr(NoNs, "showVerticalScroll"), true));
 }
 
+int32_t Load::CalcMode(const CElement& calcPr, int32_t mode, std::string* attribute)
+{
+    for (const auto& [qualified, value] : calcPr.Attributes()) {
+        if (!Xml::EqualsNoCase(qualified, "calcMode"))
+            continue;
+        if (attribute)
+            *attribute = qualified;
+        if (Xml::EqualsNoCase(value, "auto"))
+            mode = Spreadsheet::CalculationProperties::Automatic;
+        else if (Xml::EqualsNoCase(value, "manual"))
+            mode = Spreadsheet::CalculationProperties::Manual;
+    }
+    return mode;
+}
+
 void Load::CalcPr(Spreadsheet::Book& book, const CElement& element)
 {
     Spreadsheet::CalculationProperties& calc = book.GetCalculationProperties();
+    calc.SetCalculation(CalcMode(element, calc.Calculation()));
     for (const auto& [qualified, value] : element.Attributes()) {
         const std::string_view name = qualified;
         const auto flag = [&, value = std::string_view(value)](uint8_t& field) {
@@ -299,12 +320,7 @@ void Load::CalcPr(Spreadsheet::Book& book, const CElement& element)
             flag(calc.calcCompleted);
         else if (Xml::EqualsNoCase(name, "calcId"))
             count(calc.calcId);
-        else if (Xml::EqualsNoCase(name, "calcMode")) {
-            if (Xml::EqualsNoCase(value, "auto"))
-                calc.SetCalculation(Spreadsheet::CalculationProperties::Automatic);
-            else if (Xml::EqualsNoCase(value, "manual"))
-                calc.SetCalculation(Spreadsheet::CalculationProperties::Manual);
-        } else if (Xml::EqualsNoCase(name, "calcOnSave"))
+        else if (Xml::EqualsNoCase(name, "calcOnSave"))
             flag(calc.calcOnSave);
         else if (Xml::EqualsNoCase(name, "concurrentCalc"))
             flag(calc.concurrentCalc);

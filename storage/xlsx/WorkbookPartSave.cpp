@@ -8,6 +8,7 @@
 #include "workbook/BookImpl.h"
 
 #include "model/Book.h"
+#include "model/Chartsheet.h"
 #include "model/Datasheet.h"
 #include "model/Exception.h"
 #include "model/Names.h"
@@ -112,15 +113,51 @@ void Save::DefinedNames(CRoot& root, Spreadsheet::Book& book)
     part.Document()->Text();  // commits every edit
 }
 
+void Save::CalcMode(CRoot& root, Spreadsheet::Book& book)
+{
+    CDataFile& part = XlsxWorkbookPart(root, WorkbookPath(root));
+    {
+        const Xml::CPart parsed(part.Document());
+        const CElement workbook = parsed.Root(MainNs, "workbook");
+        if (!workbook)
+            return;
+        const int32_t mode = book.GetCalculationProperties().Calculation();
+        // The load reads every calcPr in turn, from a new book's mode; the
+        // last one decides, and takes the change.
+        const std::vector<CElement> calcPrs = workbook.Children(MainNs, "calcPr");
+        int32_t source = Spreadsheet::CalculationProperties::Automatic;
+        std::string attribute = "calcMode";
+        for (const CElement& each : calcPrs)
+            source = Load::CalcMode(each, source, &attribute);
+        if (source == mode)
+            return;
+        const CElement calcPr = calcPrs.empty() ? CElement() : calcPrs.back();
+        NodePtr node = Xml::NodeOf(calcPr);
+        if (!node) {
+            // calcPr is the first of the elements that follow definedNames.
+            const std::string prefix(workbook.Prefix());
+            const std::string name = prefix.empty() ? "calcPr" : prefix + ":calcPr";
+            CElement before;
+            for (const CElement& child : workbook.Children())
+                for (std::string_view later : kAfterDefinedNames)
+                    if (!before && child.Is(MainNs, later))
+                        before = child;
+            node = before ? Xml::NodeOf(workbook)->InsertChild(name, Xml::NodeOf(before))
+                          : Xml::NodeOf(workbook)->AppendChild(name);
+        }
+        node->SetAttributeText(attribute, mode == Spreadsheet::CalculationProperties::Manual ? u"manual" : u"auto");
+        node->Commit();
+    }
+    part.Document()->Text();
+}
+
 namespace {
 
-// Each part of cells the workbook's sheets name, with the book's sheet of
-// that place: worksheets (null when the book no longer has the sheet) and
-// macro sheets, which the book does not hold (always null). Every part
-// whose string cells index the shared table is so visited, since a save
-// rewrites the table.
+// Each sheet part the workbook's sheets name, with its relationship's type
+// name ("worksheet", "chartsheet", ...) and the index the book's sheet of
+// that place has (0 for none).
 template <class Visit>
-void XlsxEachWorksheetPart(CRoot& root, Spreadsheet::Book& book, Visit&& visit)
+void XlsxEachSheetPart(CRoot& root, Visit&& visit)
 {
     const std::u16string path = Save::WorkbookPath(root);
     CDataFile& part = XlsxWorkbookPart(root, path);
@@ -138,16 +175,27 @@ void XlsxEachWorksheetPart(CRoot& root, Spreadsheet::Book& book, Visit&& visit)
             continue;
         const std::u16string& type = found->second.type;
         const std::string kind = Xml::Narrow(type.substr(type.rfind(u'/') + 1));
+        if (CDataFile* sheetPart = AsDataFile(Utils::FindItem(root, ResolveTarget(path, found->second.target))))
+            visit(*sheetPart, kind, indexes[i]);
+    }
+}
+
+// Each part of cells the workbook's sheets name, with the book's sheet of
+// that place: worksheets (null when the book no longer has the sheet) and
+// macro sheets, which the book does not hold (always null). Every part
+// whose string cells index the shared table is so visited, since a save
+// rewrites the table.
+template <class Visit>
+void XlsxEachWorksheetPart(CRoot& root, Spreadsheet::Book& book, Visit&& visit)
+{
+    XlsxEachSheetPart(root, [&](CDataFile& sheetPart, const std::string& kind, uint16_t index) {
         const bool worksheet = Xml::EqualsNoCase(kind, "worksheet");
         if (!worksheet && !Xml::EqualsNoCase(kind, "xlMacrosheet") && !Xml::EqualsNoCase(kind, "xlIntlMacrosheet"))
-            continue;
-        CDataFile* sheetPart = AsDataFile(Utils::FindItem(root, ResolveTarget(path, found->second.target)));
-        auto* sheet = !worksheet || indexes[i] == 0
-                          ? nullptr
-                          : dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(indexes[i]));
-        if (sheetPart)
-            visit(*sheetPart, sheet);
-    }
+            return;
+        auto* sheet = !worksheet || index == 0 ? nullptr
+                                               : dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(index));
+        visit(sheetPart, sheet);
+    });
 }
 
 } // namespace
@@ -163,24 +211,37 @@ void Save::Sheets(CRoot& root, const SpreadsheetExtractors::CSharedStrings& stri
                   const std::vector<std::u16string>* sourceStrings)
 {
     // Sheets renamed since the open go by their names now, as the cells'
-    // formulas and the copied texts name them.
+    // formulas and the copied texts name them; sheets hidden or shown since
+    // take their visibility now. An element whose name and state read as
+    // the sheet's are left as the source wrote them.
     {
         CDataFile& part = XlsxWorkbookPart(root, WorkbookPath(root));
         const Xml::CPart parsed(part.Document());
         const std::vector<CElement> sheets =
             parsed.Root(MainNs, "workbook").Child(MainNs, "sheets").Children(MainNs, "sheet");
         const std::vector<uint16_t> indexes = SheetIndexes(sheets);
-        bool renamed = false;
+        bool changed = false;
         for (size_t i = 0; i < sheets.size(); ++i) {
             const Spreadsheet::Sheet* sheet = indexes[i] == 0 ? nullptr : book.GetSheets().Item(indexes[i]);
-            if (!sheet || Xml::Wide(sheets[i].AttributeOr(NoNs, "name")) == sheet->Name())
+            if (!sheet)
+                continue;
+            const bool renamed = Xml::Wide(sheets[i].AttributeOr(NoNs, "name")) != sheet->Name();
+            // Any visibility but shown and very hidden hides the sheet.
+            const uint8_t visibility = sheet->Visibility() == 0 || sheet->Visibility() == 2 ? sheet->Visibility() : 1;
+            const bool shown = Load::SheetVisibility(sheets[i]) != visibility;
+            if (!renamed && !shown)
                 continue;
             NodePtr node = Xml::NodeOf(sheets[i]);
-            node->SetAttributeText("name", sheet->Name());
+            if (renamed)
+                node->SetAttributeText("name", sheet->Name());
+            if (shown)
+                node->SetAttributeText("state", visibility == 2   ? u"veryHidden"
+                                                : visibility == 1 ? u"hidden"
+                                                                  : u"visible");
             node->Commit();
-            renamed = true;
+            changed = true;
         }
-        if (renamed)
+        if (changed)
             part.Document()->Text();
     }
     MoveSourceChartFormulas(root, book);
@@ -190,6 +251,12 @@ void Save::Sheets(CRoot& root, const SpreadsheetExtractors::CSharedStrings& stri
             Worksheet(sheetPart, strings, *sheet, MoveSourceSheetParts(root, sheetPart, *sheet));
         else if (sourceStrings)
             LeftWorksheet(sheetPart, *sourceStrings);
+    });
+    XlsxEachSheetPart(root, [&](CDataFile& sheetPart, const std::string& kind, uint16_t index) {
+        if (!Xml::EqualsNoCase(kind, "chartsheet") || index == 0)
+            return;
+        if (const auto* sheet = dynamic_cast<const Spreadsheet::Chartsheet*>(book.GetSheets().Item(index)))
+            Chartsheet(sheetPart, *sheet);
     });
 }
 

@@ -76,6 +76,10 @@ std::vector<std::u16string> SourceStrings(CRoot& root);
 // A worksheet part the book no longer has: its t="s" cells become inline
 // strings with their source texts.
 void LeftWorksheet(CDataFile& part, const std::vector<std::u16string>& sourceStrings);
+// A chartsheet part the book still has: the orientation and paper a user
+// or a macro changed written into its pageSetup (the chartsheet's schema
+// holds no scale nor fit flag); an unchanged part keeps its bytes.
+void Chartsheet(CDataFile& part, const Spreadsheet::Sheet& sheet);
 // Column widths and row heights as the shortest texts that read back as
 // the same model sizes.
 std::string ColumnWidthText(int32_t width);

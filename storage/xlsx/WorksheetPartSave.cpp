@@ -20,6 +20,7 @@
 #include "model/PrintSettings.h"
 #include "model/Exception.h"
 #include "model/Row.h"
+#include "model/Sheet.h"
 #include "model/Rows.h"
 #include "model/SharedFormulas.h"
 #include "workbook/BookImpl.h"
@@ -27,6 +28,7 @@
 
 #include <charconv>
 #include <functional>
+#include <initializer_list>
 #include <cmath>
 #include <algorithm>
 #include <map>
@@ -507,10 +509,30 @@ void XlsxWriteRowsHiddenByDefault(const CElement& worksheet, NodePtr worksheetNo
 }
 
 // The print scale is the book's, within the 10..400 a file holds.
-int32_t XlsxPrintScale(Spreadsheet::Datasheet& sheet)
+int32_t XlsxPrintScale(const Spreadsheet::Sheet& sheet)
 {
     return std::clamp(sheet.GetPageSetup().Scale(), int32_t{10}, int32_t{400});
 }
+
+// What a sheet element's schema holds of the page setup: the elements that
+// follow pageSetup, and whether it has a scale and a fit flag (a
+// chartsheet's has neither: its chart fills the page).
+struct XlsxSheetSchema {
+    std::initializer_list<std::string_view> afterPageSetup;
+    bool scaleAndFit = true;
+};
+
+// After the margins, before the header and footer and every element that
+// follows them.
+const XlsxSheetSchema kWorksheetSchema{
+    {"headerFooter", "rowBreaks", "colBreaks", "customProperties", "cellWatches", "ignoredErrors", "smartTags",
+     "drawing", "legacyDrawing", "legacyDrawingHF", "drawingHF", "picture", "oleObjects", "controls",
+     "webPublishItems", "tableParts", "extLst"},
+    true};
+const XlsxSheetSchema kChartsheetSchema{
+    {"headerFooter", "drawing", "legacyDrawing", "legacyDrawingHF", "drawingHF", "picture", "webPublishItems",
+     "extLst"},
+    false};
 
 // The members of the page setup a user or a macro can change whose book
 // value differs from what the source's elements read back as (a scale a
@@ -524,37 +546,35 @@ struct XlsxPageSetupChanges {
     bool InPageSetup() const { return scale || orientation || paper; }
 };
 
-XlsxPageSetupChanges XlsxChangedPageSetup(const CElement& worksheet, Spreadsheet::Datasheet& sheet)
+XlsxPageSetupChanges XlsxChangedPageSetup(const CElement& root, const Spreadsheet::Sheet& sheet,
+                                          const XlsxSheetSchema& schema)
 {
-    const CElement setup = worksheet.Child(MainNs, "pageSetup");
+    const CElement setup = root.Child(MainNs, "pageSetup");
     const Spreadsheet::Print::PageSettings& settings = sheet.GetPageSettings();
     XlsxPageSetupChanges changes;
-    changes.scale = Load::PrintScale(setup) != XlsxPrintScale(sheet);
     changes.orientation = Load::PrintOrientation(setup) != (settings.orientation == 1 ? 1 : 0);
     // A code a file cannot hold stays as the source had it.
     changes.paper = settings.format >= 0 && settings.format <= 0xFFFF && Load::PaperCode(setup) != settings.format;
-    changes.fitToPage = Load::FitsToPage(worksheet) != sheet.GetPageSetup().FitToPage();
+    if (schema.scaleAndFit) {
+        changes.scale = Load::PrintScale(setup) != XlsxPrintScale(sheet);
+        changes.fitToPage = Load::FitsToPage(root) != sheet.GetPageSetup().FitToPage();
+    }
     return changes;
 }
 
-void XlsxWritePageSetup(const CElement& worksheet, NodePtr worksheetNode, Spreadsheet::Datasheet& sheet,
-                        const XlsxPageSetupChanges& changes)
+void XlsxWritePageSetup(const CElement& root, NodePtr rootNode, const Spreadsheet::Sheet& sheet,
+                        const XlsxPageSetupChanges& changes, const XlsxSheetSchema& schema)
 {
-    NodePtr setup = Xml::NodeOf(worksheet.Child(MainNs, "pageSetup"));
+    NodePtr setup = Xml::NodeOf(root.Child(MainNs, "pageSetup"));
     if (!setup) {
-        // After the margins, before the header and footer and every
-        // element that follows them.
-        static constexpr std::string_view kAfter[] = {
-            "headerFooter", "rowBreaks", "colBreaks", "customProperties", "cellWatches", "ignoredErrors",
-            "smartTags", "drawing", "legacyDrawing", "legacyDrawingHF", "drawingHF", "picture", "oleObjects",
-            "controls", "webPublishItems", "tableParts", "extLst"};
         CElement before;
-        for (const CElement& child : worksheet.Children())
+        for (const CElement& child : root.Children())
             if (!before && child.Namespace() == MainNs &&
-                std::find(std::begin(kAfter), std::end(kAfter), child.LocalName()) != std::end(kAfter))
+                std::find(schema.afterPageSetup.begin(), schema.afterPageSetup.end(), child.LocalName()) !=
+                    schema.afterPageSetup.end())
                 before = child;
-        const std::string name = XlsxChildName(worksheet, "pageSetup");
-        setup = before ? worksheetNode->InsertChild(name, Xml::NodeOf(before)) : worksheetNode->AppendChild(name);
+        const std::string name = XlsxChildName(root, "pageSetup");
+        setup = before ? rootNode->InsertChild(name, Xml::NodeOf(before)) : rootNode->AppendChild(name);
     }
     const Spreadsheet::Print::PageSettings& settings = sheet.GetPageSettings();
     if (changes.paper) {
@@ -692,6 +712,23 @@ void Save::LeftWorksheet(CDataFile& part, const std::vector<std::u16string>& sou
         part.Document()->Text();
 }
 
+void Save::Chartsheet(CDataFile& part, const Spreadsheet::Sheet& sheet)
+{
+    if (!part.Document())
+        return;
+    {
+        const Xml::CPart parsed(part.Document());
+        const CElement root = parsed.Root(MainNs, "chartsheet");
+        if (!root)
+            return;
+        const XlsxPageSetupChanges changes = XlsxChangedPageSetup(root, sheet, kChartsheetSchema);
+        if (!changes.InPageSetup())
+            return;
+        XlsxWritePageSetup(root, Xml::NodeOf(root), sheet, changes, kChartsheetSchema);
+    }
+    part.Document()->Text();
+}
+
 void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Datasheet& sheet,
                      const std::set<std::u16string>& droppedTables)
 {
@@ -748,14 +785,14 @@ void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedString
         // The columns moved entries: the format is found afresh.
         Xml::CPart columned(part.Document());
         const CElement fresh = columned.Root(MainNs, "worksheet");
-        pageChanges = XlsxChangedPageSetup(fresh, sheet);
+        pageChanges = XlsxChangedPageSetup(fresh, sheet, kWorksheetSchema);
         XlsxWriteRowsHiddenByDefault(fresh, Xml::NodeOf(fresh), sheet);
     }
     if (pageChanges.InPageSetup()) {
         // So may the format have: the page setup is found afresh.
         Xml::CPart formatted(part.Document());
         const CElement fresh = formatted.Root(MainNs, "worksheet");
-        XlsxWritePageSetup(fresh, Xml::NodeOf(fresh), sheet, pageChanges);
+        XlsxWritePageSetup(fresh, Xml::NodeOf(fresh), sheet, pageChanges, kWorksheetSchema);
     }
     if (pageChanges.fitToPage) {
         Xml::CPart paged(part.Document());
