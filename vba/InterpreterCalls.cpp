@@ -184,7 +184,7 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
     StartFrame(procedure, slots, frame, members);
     // Arguments are evaluated in the caller's context, left to right; a
     // named one binds to the parameter of its name.
-    std::uint64_t bound = 0;
+    CGivenParameters bound;
     const std::size_t given = call.ChildCount();
     // A surplus argument runs and is dropped: it links to nothing.
     _st_variant unused;
@@ -194,7 +194,7 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
         const CNode* argument = call.Child(i);
         if (const auto* named = NodeAs<CNamedArgument>(argument)) {
             position = ParameterNamed(procedure, named->name);
-            if (position >= parameterCount || (bound & (std::uint64_t(1) << position))) {
+            if (position >= parameterCount || bound.Has(position)) {
                 Raise(u"Named argument '" + named->name + u"' not found", argument, 448);
                 return;
             }
@@ -203,7 +203,7 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
         const std::uint32_t index = position < parameterCount ? procedure.parameterIndexes[position] : InvalidIndex;
         if (index < count) {
             if (BindArgument(argument, frame[index]))
-                bound |= std::uint64_t(1) << position;
+                bound.Note(position);
         } else {
             BindArgument(call.Child(i), unused);
             unused.Clear();
@@ -223,7 +223,7 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
         if (index >= count)
             continue;
         _st_variant& slot = frame[index];
-        if (!(bound & (std::uint64_t(1) << i))) {
+        if (!bound.Has(i)) {
             const CArgument& parameter = *procedure.parameters[i];
             if (parameter.ChildCount() && parameter.Child(0))
                 slot = Evaluate(*parameter.Child(0));
@@ -336,7 +336,7 @@ bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCal
     COnErrorRestore restore(engine);
     // The values were taken before the call; a ByRef parameter stands for
     // what a value that is a link points at, a ByVal one takes a copy.
-    std::uint64_t given = 0;
+    CGivenParameters given;
     for (std::size_t i = 0; i < parameterCount; ++i) {
         const std::uint32_t index = procedure.parameterIndexes[i];
         if (index >= count)
@@ -351,7 +351,7 @@ bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCal
                 slot = value;
                 value.Clear(); // a copy taken: nothing links to what was passed
             }
-            given |= std::uint64_t(1) << i;
+            given.Note(i);
         } else if (parameter.ChildCount() && parameter.Child(0)) {
             slot = Evaluate(*parameter.Child(0));
         }
@@ -413,7 +413,7 @@ void RunCall(CFunction& procedure, CCallContext& context, std::vector<Argument>*
     };
     const bool indexed =
         context.scope == procedure.scope.get() && procedure.parameterIndexes.size() == procedure.parameters.size();
-    std::uint64_t given = 0;
+    CGivenParameters given;
     if (arguments) {
         for (std::size_t i = 0; i < procedure.parameters.size(); ++i) {
             const CArgument& parameter = *procedure.parameters[i];
@@ -426,8 +426,7 @@ void RunCall(CFunction& procedure, CCallContext& context, std::vector<Argument>*
                     local->SetIndirect(argument);
                 else
                     *local = argument;
-                if (i < 64)
-                    given |= std::uint64_t(1) << i;
+                given.Note(i);
             } else if (parameter.ChildCount() && parameter.Child(0)) {
                 *local = Evaluate(*parameter.Child(0));
             }

@@ -952,6 +952,89 @@ TEST_F(VbaClassInstance, ResetWhileTerminateReadsTheReleasedVariable)
     EXPECT_EQ(host.out->lines, (std::vector<std::string>{"Empty", "Empty"}));
 }
 
+// Every release that ends an instance (Set to Nothing, a Set the
+// Class_Terminate itself makes, an array over an array of instances, an
+// element set to Nothing, a ReDim that drops elements, an array replaced, a
+// Collection's Remove or its own release, a member set to Nothing, a local at
+// the procedure's exit) leaves the variable holding its new value before the
+// terminate code runs: that code reads the new value, never the instance
+// being destroyed, and what it stores stays. On both forms.
+TEST_F(VbaClassInstance, TerminateFindsTheReleasingVariableAlreadyNew)
+{
+    const struct {
+        const char* probe; // Probe(n) in the terminate code of the instance with X = n
+        const char* body;
+        const char* logged;
+    } rows[] = {
+        {"Probe = TypeName(g)", "Set g = New Counter\nSet g = Nothing\n@ = tlog & TypeName(g)", "t0EmptyEmpty"},
+        {"If n = 1 Then Set g = New Counter: g.X = 2", "Set g = New Counter: g.X = 1\nSet g = Nothing\n@ = tlog & g.X",
+         "t12"},
+        {"Probe = a(0)", "a = Array(New Counter)\na = Array(5)\n@ = tlog & a(0)", "t055"},
+        {"Probe = TypeName(a(1))", "ReDim a(2)\nSet a(1) = New Counter\nSet a(1) = Nothing\n@ = tlog", "t0Empty"},
+        {"Probe = UBound(a)", "ReDim a(3)\nSet a(3) = New Counter\nReDim a(1)\n@ = tlog & UBound(a)", "t011"},
+        {"Probe = UBound(a)", "ReDim a(3)\nSet a(0) = New Counter\na = Array(1, 2)\n@ = tlog", "t01"},
+        {"Probe = c.Count",
+         "Set c = New Collection\nc.Add New Counter, \"k\"\nc.Add 5\nc.Remove \"k\"\n@ = tlog & c.Count", "t011"},
+        {"Probe = TypeName(c)", "Set c = New Collection\nc.Add New Counter\nSet c = Nothing\n@ = tlog", "t0Empty"},
+        {"If n = 2 Then Probe = TypeName(g.Kid)",
+         "Set g = New Counter: g.X = 1\nSet g.Kid = New Counter: g.Kid.X = 2\nSet g.Kid = Nothing\n@ = tlog",
+         "t2Empty"},
+        {"Probe = n", "Hold\n@ = tlog", "t33"},
+    };
+    const std::string classCode = "Public X As Long, Kid\n"
+                                  "Private Sub Class_Terminate()\n"
+                                  "    tlog = tlog & \"t\" & X & Probe(X)\n"
+                                  "End Sub\n";
+    for (const auto& row : rows) {
+        LoadXml(class_test_detail::BookWithClass(
+            "Public g, a, c As Collection, tlog As String\nSub Main()\n    Out.Log Check(0), CheckT(0)\nEnd Sub\n"
+            "Sub Hold()\n    Dim o As New Counter\n    o.X = 3\nEnd Sub\n"
+            "Function Probe(n)\n    " +
+                std::string(row.probe) + "\nEnd Function\n" +
+                class_test_detail::CheckFunctions(std::string("tlog = \"\"\n") + row.body +
+                                                      "\nSet g = Nothing: Set c = Nothing",
+                                                  "z"),
+            classCode));
+        EXPECT_EQ(Run("Main"), std::string(row.logged) + " " + row.logged + "\n") << row.body;
+        VBE::ResetProject(book->GetProject());
+    }
+}
+
+// An error handler that lets go of an instance keeps its Err: the
+// Class_Terminate the release runs (which meets and resumes an error of its
+// own) is no call the handler made. A procedure the handler calls clears
+// Err when it returns, as every call does. On both forms.
+TEST_F(VbaClassInstance, AnInstanceReleasedInAHandlerLeavesItsErrAlone)
+{
+    const struct {
+        const char* release;
+        const char* logged;
+    } rows[] = {
+        {"c.Remove \"k\"", "95 Division by zero t"},
+        {"Set g = Nothing", "95 Division by zero t"},
+        {"Set a(0) = Nothing", "95 Division by zero t"},
+        {"Quiet", "0  "},
+    };
+    const std::string classCode = "Private Sub Class_Terminate()\n"
+                                  "    tlog = tlog & \"t\"\n"
+                                  "    On Error Resume Next\n"
+                                  "    Error 7\n"
+                                  "End Sub\n";
+    for (const auto& row : rows) {
+        const std::string body = std::string("Set c = New Collection: c.Add New Counter, \"k\"\n"
+                                             "Set g = New Counter: ReDim a(0): Set a(0) = New Counter\n"
+                                             "tlog = \"\"\nOn Error GoTo h\nx = 1 / 0\nExit Function\nh:\n") +
+                                 row.release + "\n@ = Err.Number & \" \" & Err.Description & \" \" & tlog";
+        LoadXml(class_test_detail::BookWithClass(
+            "Public g, a, c As Collection, tlog As String\nSub Main()\n    Out.Log Check(0)\n    Out.Log CheckT(0)\n"
+            "End Sub\nSub Quiet()\nEnd Sub\n" +
+                class_test_detail::CheckFunctions(body, "z"),
+            classCode));
+        EXPECT_EQ(Run("Main"), std::string(row.logged) + "\n" + row.logged + "\n") << row.release;
+        VBE::ResetProject(book->GetProject());
+    }
+}
+
 // A method's object result is read for its default member once the method
 // has returned: a failing read is the caller's, at the caller's statement
 // (the second call takes the site the first one cleared).
@@ -1365,8 +1448,8 @@ std::string BindingBook(const std::string& check)
 // procedure is called (a call, a Property Let from outside, a class's
 // method and Friend procedure, through the module's name, a Static one),
 // with the store's error when it cannot be; a variable of the caller passed
-// by reference stays as it is. Each row runs flat (Check) and on the tree
-// (CheckT).
+// by reference holding a value of the parameter's type stays linked. Each
+// row runs flat (Check) and on the tree (CheckT).
 TEST_F(VbaClassInstance, ArgumentsTakeTheTypeOfTheirParameters)
 {
     const class_test_detail::TypedMemberRow cases[] = {
@@ -1394,9 +1477,10 @@ TEST_F(VbaClassInstance, ArgumentsTakeTheTypeOfTheirParameters)
         // An Empty given to a class's Property Let and methods by value,
         // through the instance, converts as it does for a module's.
         {false, "o.N = e: @ = o.N & o.Whole(e) & o.Twice(e)", "Number0Number0Number0 Number0Number0Number0"},
-        // ByRef keeps the caller's variable, whatever its type.
+        // ByRef keeps the caller's variable while it holds a value of the
+        // parameter's type; another is passed as a converted copy.
         {false, "Dim d As Double: d = 2.5: v = \"6\": @ = RefL(d) & RefL(v) & TypeName(v)",
-         "Number2.5String6String Number2.5String6String"},
+         "Number2Number6String Number2Number6String"},
         // A text that is no number is refused before the body runs.
         {false, "On Error Resume Next: x = TakeL(\"abc\"): @ = Err.Number & Err.Description & \"|\" & IsEmpty(x)",
          "95Type mismatch|True 95Type mismatch|True"},
