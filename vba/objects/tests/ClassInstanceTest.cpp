@@ -1252,6 +1252,10 @@ TEST_F(VbaClassInstance, AStoreIntoAMemberKeepsToItsDeclaredType)
                 "@ = TypeName(o.X) & TypeName(o.Name)",
          "NumberString NumberString"},
         {true, "o.X = \"4\": @ = TypeName(X) & X", "Number4 Number4"},
+        // A store out of the member's range changes nothing, from outside
+        // the instance and from its own code.
+        {false, "o.X = 5: On Error Resume Next: o.X = 3E+10: @ = o.X & \"/\" & Err.Number", "5/6 5/6"},
+        {true, "X = 5: On Error Resume Next: X = 3E+10: @ = X & \"/\" & Err.Number", "5/6 5/6"},
         {false, "Set o.Rng = Sheet1.Range(\"C3\"): o.Rng = 6: @ = Sheet1.Range(\"C3\").Value & o.Rng.Address",
          "6$C$3 6$C$3"},
     };
