@@ -81,6 +81,10 @@ std::size_t PartEnd(std::string_view bytes, std::size_t end)
     return end;
 }
 
+// Out of line, so that releasing a string or an object (most releases)
+// saves no registers for the element loop of an array.
+[[gnu::noinline]] void DeleteArray(_st_variant::Array* array) noexcept { delete array; }
+
 } // namespace
 
 _st_variant _st_variant::FromUtf8(std::string_view bytes) { return FromUtf8(bytes, nullptr, nullptr); }
@@ -260,7 +264,7 @@ void _st_variant::ReleasePayload(VariantType type, Payload payload) noexcept
         if (payload.array->Lent())
             payload.array->m_lending.dropped = true;
         else
-            delete payload.array;
+            DeleteArray(payload.array);
         break;
     case VariantType::Object:
         if (payload.object)
@@ -303,7 +307,13 @@ void _st_variant::TakeFrom(_st_variant& source) noexcept
     const Payload payload = source.m_payload;
     source.m_type = VariantType::Empty;
     source.m_payload.number = 0;
-    Replace(type, payload);
+    // Most moves go into a value that owns nothing: no call then.
+    if (OwnsPayload()) {
+        Replace(type, payload);
+        return;
+    }
+    m_type = type;
+    m_payload = payload;
 }
 
 _st_variant& _st_variant::operator=(const _st_variant& other)
@@ -366,7 +376,13 @@ _st_variant& _st_variant::operator=(std::u16string_view text)
     // The text may be this value's own string.
     Payload block;
     block.string = StringBlock::Make(text);
-    Target().Replace(VariantType::String, block);
+    _st_variant& target = Target();
+    if (target.OwnsPayload()) {
+        target.Replace(VariantType::String, block);
+        return *this;
+    }
+    target.m_type = VariantType::String;
+    target.m_payload = block;
     return *this;
 }
 
