@@ -159,8 +159,6 @@ std::size_t ParameterNamed(const CFunction& procedure, const std::u16string& nam
 
 void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
 {
-    // Omitted arguments are told apart by one bit each.
-    constexpr std::size_t MaxBoundParameters = 64;
     const std::size_t parameterCount = procedure.parameters.size();
     if (parameterCount == 0 && call.ChildCount() > 0 && NodeAs<CPropertyGet>(&procedure)) [[unlikely]] {
         ReadPropertyWithArguments(procedure, call, result);
@@ -169,7 +167,7 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
     CEngine& engine = Engine();
     const CLentArrays lent(engine);
     if (procedure.Kind() == NodeKind::ImportedFunction || !procedure.scope ||
-        procedure.parameterIndexes.size() != parameterCount || parameterCount > MaxBoundParameters) {
+        procedure.parameterIndexes.size() != parameterCount) {
         std::vector<Argument> arguments = ProcedureArguments(call);
         CallProcedure(procedure, arguments, result, &call);
         return;

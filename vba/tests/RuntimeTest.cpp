@@ -272,8 +272,14 @@ TEST(VbaRuntime, ParametersPastTheSixtyFourthAreBoundAsTheFirstOnes)
         const char* result;
     } cases[] = {
         {"@ = Many(1, e, e, " + middle + "e, e)", "Number0String|Number0String"},
-        {"@ = Many(1, , e, " + middle + ", e)", "Number0String|Number0String"},
+        // One left out stays Empty, as in a short list.
+        {"@ = Many(1, , e, " + middle + ", e)", "EmptyString|EmptyString"},
         {"@ = Many(1, 7, \"s\", " + middle + "8, \"t\")", "Number7String|Number8String"},
+        // Named arguments bind by name there too, and an unknown name is
+        // refused, as in a shorter list.
+        {"@ = Many(1, q66:=\"t\", q65:=\"8\", p64:=9)", "EmptyEmpty|Number8String"},
+        {"On Error Resume Next: x = Many(1, zz:=2): @ = Err.Number & Err.Description",
+         "448Named argument 'zz' not found"},
     };
     for (const auto& c : cases) {
         const Ran ran = FlatAndWalked(c.body, "", other);
