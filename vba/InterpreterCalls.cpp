@@ -301,12 +301,10 @@ bool PlaceArguments(const CFunction& procedure, const CCall& item, std::uint32_t
 bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCall& item, std::uint64_t state,
                 CCallValues& values, _st_variant& result, std::uint64_t recorded)
 {
-    constexpr std::size_t MaxPlacedParameters = 64;
     const std::size_t parameterCount = procedure.parameters.size();
     CEngine& engine = Engine();
     CCallContext* caller = engine.CurrentContext();
-    if (!caller || !procedure.scope || procedure.parameterIndexes.size() != parameterCount ||
-        parameterCount > MaxPlacedParameters)
+    if (!caller || !procedure.scope || procedure.parameterIndexes.size() != parameterCount)
         return false;
     // Cleared for the procedure MethodOf holds (a new compilation uncleared
     // it) at the code state of now: the arguments changed nothing.
@@ -316,7 +314,15 @@ bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCal
         if (CEngine::CodeStateSerial() == state)
             item.clearedState = state;
     }
-    std::uint32_t taken[MaxPlacedParameters];
+    // A long parameter list places its arguments off the stack.
+    constexpr std::size_t PlacedOnStack = 64;
+    std::uint32_t placed[PlacedOnStack];
+    std::vector<std::uint32_t> placedLong;
+    std::uint32_t* taken = placed;
+    if (parameterCount > PlacedOnStack) [[unlikely]] {
+        placedLong.resize(parameterCount);
+        taken = placedLong.data();
+    }
     if (!PlaceArguments(procedure, item, taken))
         return true;
     const std::vector<CFrameSlot>& slots = procedure.scope->FrameTemplate();

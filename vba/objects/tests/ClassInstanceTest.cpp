@@ -1035,6 +1035,38 @@ TEST_F(VbaClassInstance, AnInstanceReleasedInAHandlerLeavesItsErrAlone)
     }
 }
 
+// A class's method of more than 64 parameters binds its arguments as a
+// shorter one does: named ones by name (an unknown name refused), one left
+// out staying Empty, an Empty given to a typed one converted. On both forms.
+TEST_F(VbaClassInstance, AMethodPastTheSixtyFourthParameterBindsAsAShortOne)
+{
+    std::string parameters;
+    for (int i = 1; i <= 64; ++i)
+        parameters += "p" + std::to_string(i) + ", ";
+    const std::string classCode = "Function Many(" + parameters +
+                                  "ByVal q65 As Long, Optional ByVal q66 As String = \"d\")\n"
+                                  "    Many = TypeName(p2) & p2 & \"|\" & TypeName(q65) & q65 & \"|\" & q66\n"
+                                  "End Function\n";
+    const struct {
+        const char* body;
+        const char* logged;
+    } rows[] = {
+        {"@ = o.Many(1, 2)", "Number2|Empty|d"},
+        {"@ = o.Many(1, q66:=\"s\", q65:=\"8\")", "Empty|Number8|s"},
+        {"Dim e: @ = o.Many(1, q65:=e)", "Empty|Number0|d"},
+        {"On Error Resume Next: x = o.Many(1, zz:=2): @ = Err.Number & Err.Description",
+         "448Named argument 'zz' not found"},
+    };
+    for (const auto& row : rows) {
+        LoadXml(class_test_detail::BookWithClass(
+            "Sub Main()\n    Out.Log Check(), CheckT()\nEnd Sub\n" +
+                class_test_detail::CheckFunctions(std::string("Dim o As New Counter\n") + row.body, ""),
+            classCode));
+        EXPECT_EQ(Run("Main"), std::string(row.logged) + " " + row.logged + "\n") << row.body;
+        VBE::ResetProject(book->GetProject());
+    }
+}
+
 // A method's object result is read for its default member once the method
 // has returned: a failing read is the caller's, at the caller's statement
 // (the second call takes the site the first one cleared).
