@@ -980,6 +980,16 @@ TEST_F(VbaClassInstance, TerminateFindsTheReleasingVariableAlreadyNew)
          "Set g = New Counter: g.X = 1\nSet g.Kid = New Counter: g.Kid.X = 2\nSet g.Kid = Nothing\n@ = tlog",
          "t2Empty"},
         {"Probe = n", "Hold\n@ = tlog", "t33"},
+        // The loop variable of a For Each moving on, a variable let go
+        // through a ByRef parameter, a variable of the class's own type.
+        {"If n = 1 Then Set g = New Counter: g.X = 7",
+         "Set c = New Collection: c.Add New Counter: c(1).X = 1: c.Add New Counter: c(2).X = 2\n"
+         "For Each g In c\nIf g.X = 1 Then c.Remove 1\nNext\n@ = tlog & g.X",
+         "t17"},
+        {"If n = 1 Then Set g = New Counter: g.X = 7", "Set g = New Counter: g.X = 1\nDrop g\n@ = tlog & g.X",
+         "t17"},
+        {"If n = 1 Then Set w = New Counter: w.X = 7", "Set w = New Counter: w.X = 1\nSet w = Nothing\n@ = tlog & w.X",
+         "t17"},
     };
     const std::string classCode = "Public X As Long, Kid\n"
                                   "Private Sub Class_Terminate()\n"
@@ -987,12 +997,13 @@ TEST_F(VbaClassInstance, TerminateFindsTheReleasingVariableAlreadyNew)
                                   "End Sub\n";
     for (const auto& row : rows) {
         LoadXml(class_test_detail::BookWithClass(
-            "Public g, a, c As Collection, tlog As String\nSub Main()\n    Out.Log Check(0), CheckT(0)\nEnd Sub\n"
-            "Sub Hold()\n    Dim o As New Counter\n    o.X = 3\nEnd Sub\n"
+            "Public g, a, c As Collection, tlog As String, w As Counter\nSub Main()\n    Out.Log Check(0), CheckT(0)\n"
+            "End Sub\nSub Hold()\n    Dim o As New Counter\n    o.X = 3\nEnd Sub\n"
+            "Sub Drop(v)\n    Set v = Nothing\nEnd Sub\n"
             "Function Probe(n)\n    " +
                 std::string(row.probe) + "\nEnd Function\n" +
                 class_test_detail::CheckFunctions(std::string("tlog = \"\"\n") + row.body +
-                                                      "\nSet g = Nothing: Set c = Nothing",
+                                                      "\nSet g = Nothing: Set c = Nothing: Set w = Nothing",
                                                   "z"),
             classCode));
         EXPECT_EQ(Run("Main"), std::string(row.logged) + " " + row.logged + "\n") << row.body;
