@@ -81,6 +81,10 @@ std::size_t PartEnd(std::string_view bytes, std::size_t end)
     return end;
 }
 
+// Out of line, so that releasing a string or an object (most releases)
+// saves no registers for the element loop of an array.
+[[gnu::noinline]] void DeleteArray(_st_variant::Array* array) noexcept { delete array; }
+
 } // namespace
 
 _st_variant _st_variant::FromUtf8(std::string_view bytes) { return FromUtf8(bytes, nullptr, nullptr); }
@@ -236,24 +240,35 @@ _st_variant _st_variant::Error(uint32_t code) noexcept
 }
 
 
-void _st_variant::FreePayload() noexcept
+void _st_variant::Replace(VariantType type, Payload payload) noexcept
 {
-    switch (m_type) {
+    const bool owned = OwnsPayload();
+    const VariantType oldType = m_type;
+    const Payload old = m_payload;
+    m_type = type;
+    m_payload = payload;
+    if (owned)
+        ReleasePayload(oldType, old);
+}
+
+void _st_variant::ReleasePayload(VariantType type, Payload payload) noexcept
+{
+    switch (type) {
     case VariantType::String:
-        StringBlock::Free(m_payload.string);
+        StringBlock::Free(payload.string);
         break;
     case VariantType::Reference:
-        delete m_payload.ref;
+        delete payload.ref;
         break;
     case VariantType::Array:
-        if (m_payload.array->Lent())
-            m_payload.array->m_lending.dropped = true;
+        if (payload.array->Lent())
+            payload.array->m_lending.dropped = true;
         else
-            delete m_payload.array;
+            DeleteArray(payload.array);
         break;
     case VariantType::Object:
-        if (m_payload.object)
-            m_payload.object->Release();
+        if (payload.object)
+            payload.object->Release();
         break;
     default:
         break;
@@ -288,11 +303,17 @@ void _st_variant::CopyFrom(const _st_variant& source)
 
 void _st_variant::TakeFrom(_st_variant& source) noexcept
 {
-    Clear();
-    m_type = source.m_type;
-    m_payload = source.m_payload;
+    const VariantType type = source.m_type;
+    const Payload payload = source.m_payload;
     source.m_type = VariantType::Empty;
     source.m_payload.number = 0;
+    // Most moves go into a value that owns nothing: no call then.
+    if (OwnsPayload()) {
+        Replace(type, payload);
+        return;
+    }
+    m_type = type;
+    m_payload = payload;
 }
 
 _st_variant& _st_variant::operator=(const _st_variant& other)
@@ -337,10 +358,10 @@ _st_variant& _st_variant::operator=(_st_variant&& other)
 
 _st_variant& _st_variant::operator=(bool value)
 {
-    _st_variant& target = Target();
-    target.Clear();
-    target.m_type = VariantType::Boolean;
-    target.m_payload.boolean = value;
+    Payload boolean;
+    boolean.number = 0;
+    boolean.boolean = value;
+    Target().Replace(VariantType::Boolean, boolean);
     return *this;
 }
 
@@ -353,11 +374,15 @@ _st_variant& _st_variant::operator=(Spreadsheet::ErrorCode code)
 _st_variant& _st_variant::operator=(std::u16string_view text)
 {
     // The text may be this value's own string.
-    const StringBlock* block = StringBlock::Make(text);
+    Payload block;
+    block.string = StringBlock::Make(text);
     _st_variant& target = Target();
-    target.Clear();
+    if (target.OwnsPayload()) {
+        target.Replace(VariantType::String, block);
+        return *this;
+    }
     target.m_type = VariantType::String;
-    target.m_payload.string = block;
+    target.m_payload = block;
     return *this;
 }
 
@@ -368,27 +393,27 @@ _st_variant& _st_variant::operator=(const _st_ref& ref)
         *target.m_payload.ref = ref;
         return *this;
     }
-    _st_ref* copy = new _st_ref(ref);
-    target.Clear();
-    target.m_type = VariantType::Reference;
-    target.m_payload.ref = copy;
+    Payload copy;
+    copy.ref = new _st_ref(ref);
+    target.Replace(VariantType::Reference, copy);
     return *this;
 }
 
 void _st_variant::SetError(uint32_t code) noexcept
 {
-    Clear();
-    m_type = VariantType::Error;
-    m_payload.error = code;
+    Payload error;
+    error.number = 0;
+    error.error = code;
+    Replace(VariantType::Error, error);
 }
 
 void _st_variant::SetObject(Spreadsheet::Object* object, bool addRef)
 {
     if (object && addRef)
         object->AddRef();
-    Clear();
-    m_type = VariantType::Object;
-    m_payload.object = object;
+    Payload held;
+    held.object = object;
+    Replace(VariantType::Object, held);
 }
 
 _st_variant::Array& _st_variant::SetArray(uint32_t rows, uint32_t columns)
@@ -403,9 +428,9 @@ _st_variant::Array& _st_variant::SetArray(uint32_t rows, uint32_t columns)
         delete array;
         throw;
     }
-    Clear();
-    m_type = VariantType::Array;
-    m_payload.array = array;
+    Payload made;
+    made.array = array;
+    Replace(VariantType::Array, made);
     return *array;
 }
 

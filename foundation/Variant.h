@@ -95,8 +95,12 @@ public:
     [[gnu::always_inline]] _st_variant& operator=(double value)
     {
         _st_variant& target = Target();
-        if (target.OwnsPayload())
-            target.FreePayload();
+        if (target.OwnsPayload()) [[unlikely]] {
+            Payload number;
+            number.number = value;
+            target.Replace(VariantType::Number, number);
+            return *this;
+        }
         target.m_type = VariantType::Number;
         target.m_payload.number = value;
         return *this;
@@ -132,18 +136,26 @@ public:
         _st_variant& final = target.Target();
         if (&final == this) [[unlikely]]
             RefuseSelfAlias();
-        if (OwnsPayload())
-            FreePayload();
+        Payload link;
+        link.alias = &final;
+        if (OwnsPayload()) [[unlikely]] {
+            Replace(VariantType::Alias, link);
+            return;
+        }
         m_type = VariantType::Alias;
-        m_payload.alias = &final;
+        m_payload = link;
     }
     // Frees the payload and leaves an empty value; an alias only drops its link.
     void Clear() noexcept
     {
-        if (OwnsPayload())
-            FreePayload();
+        Payload zero;
+        zero.number = 0;
+        if (OwnsPayload()) [[unlikely]] {
+            Replace(VariantType::Empty, zero);
+            return;
+        }
         m_type = VariantType::Empty;
-        m_payload.number = 0;
+        m_payload = zero;
     }
 
     // Reading follows an alias; Type is never Alias.
@@ -230,8 +242,13 @@ private:
     _st_variant& Target() noexcept { return m_type == VariantType::Alias ? *m_payload.alias : *this; }
     void CopyFrom(const _st_variant& source);
     [[noreturn]] static void RefuseSelfAlias();
-    // Frees what an owning payload holds; the tag is left to the caller.
-    void FreePayload() noexcept;
+    // Gives this value its new tag and payload first and only then lets the
+    // old payload go. Releasing an object may run program code (a class's
+    // terminate handler) that reads or writes this very value: it must find
+    // the value whole and already new, and what it stores must stay.
+    void Replace(VariantType type, Payload payload) noexcept;
+    // Frees what an owning payload held; no value holds it any more.
+    static void ReleasePayload(VariantType type, Payload payload) noexcept;
     // ToDouble of the values that are no number or date.
     double ConvertToDouble() const noexcept;
     // Numbers, Booleans, errors, dates and Empty own nothing: copies and

@@ -316,7 +316,7 @@ private:
     if (body.typeResult) [[unlikely]]
         StartTypeResult(procedure, frame, count);
     // A flat call gives every parameter its argument.
-    if (convert && !ConvertTypedArguments(procedure, frame, count, EveryParameterGiven)) [[unlikely]]
+    if (convert && !ConvertTypedArguments(procedure, frame, count, CGivenParameters::Every())) [[unlikely]]
         return false;
     RunBody(body, *context, frame);
     bool plain = false;

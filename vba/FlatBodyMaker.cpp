@@ -348,7 +348,8 @@ private:
     }
 
     // Where the arguments given to parameters of value types are checked:
-    // a local variable of a value type passed by reference stays a link and a
+    // a local variable of the parameter's type passed by reference stays a
+    // link and a
     // number literal is known now, so neither costs the call anything; any
     // other value is checked as it is bound, and converted once the
     // procedure is entered when it does not hold its type; a link (a
@@ -367,9 +368,9 @@ private:
             if (argument.aliasSlot != InvalidIndex && !byVal) {
                 const CVariable* variable = m_scope.At(argument.aliasSlot);
                 // A parameter of a value type may itself be a link to a
-                // caller's variable, which can come to hold an object.
-                if (variable && !variable->isParameter && variable->typeCode != TypeVariant &&
-                    variable->typeCode != TypeObject)
+                // caller's variable, which can come to hold an object; a
+                // variable of another type may hold what needs converting.
+                if (variable && !variable->isParameter && variable->typeCode == typed.code)
                     continue;
             }
             if (argument.flat && argument.flat->op == ExprOp::Number) {

@@ -5,18 +5,53 @@
 
 #include "vba/Engine.h"
 
+#include <cmath>
 #include <functional>
+#include <vector>
 
 namespace VBE::Interpreter {
 
-// Which of a call's parameters were given an argument: bit i for the
-// parameter at position i. One left out stays Empty (or takes its Optional
-// default), as a declared variable starts.
-constexpr std::uint64_t EveryParameterGiven = ~std::uint64_t(0);
-[[gnu::always_inline]] inline bool WasGiven(std::uint64_t given, std::uint32_t position)
-{
-    return position < 64 && ((given >> position) & 1) != 0;
-}
+// Which of a call's parameters were given an argument, at any position. One
+// left out stays Empty (or takes its Optional default), as a declared
+// variable starts. Calls of up to 64 parameters keep it in one word.
+class CGivenParameters {
+public:
+    // Every parameter given (a call that binds them all by position).
+    static const CGivenParameters& Every()
+    {
+        static const CGivenParameters every = [] {
+            CGivenParameters given;
+            given.m_every = true;
+            return given;
+        }();
+        return every;
+    }
+    void Note(std::size_t position)
+    {
+        if (position < 64)
+            m_first |= std::uint64_t(1) << position;
+        else if (!Has(position))
+            m_later.push_back(position);
+    }
+    [[gnu::always_inline]] bool Has(std::size_t position) const
+    {
+        if (position < 64)
+            return m_every || ((m_first >> position) & 1) != 0;
+        return m_every || HasLater(position);
+    }
+
+private:
+    bool HasLater(std::size_t position) const
+    {
+        for (const std::size_t later : m_later)
+            if (later == position)
+                return true;
+        return false;
+    }
+    std::uint64_t m_first = 0;
+    std::vector<std::size_t> m_later; // positions from 64 on
+    bool m_every = false;
+};
 // Runs a procedure's body in the current context, with labels, On Error
 // jumps, Resume and Exit.
 void RunBody(Nodes::CFunction& procedure);
@@ -24,7 +59,8 @@ void RunBody(Nodes::CFunction& procedure);
 // bound in its frame, before the body runs: its Type result made, its
 // typed parameters converted (`given` tells those given a value). False,
 // the error raised, when the body must not run.
-bool StartCall(const Nodes::CFunction& procedure, _st_variant* frame, std::size_t count, std::uint64_t given);
+bool StartCall(const Nodes::CFunction& procedure, _st_variant* frame, std::size_t count,
+               const CGivenParameters& given);
 // A Function As a user-defined Type returns a value of its own: its empty
 // result slot gets a fresh one. Every way a body is run starts with it.
 void StartTypeResult(const Nodes::CFunction& procedure, _st_variant* frame, std::size_t count);
@@ -39,7 +75,7 @@ bool ConvertTypedArgument(const Nodes::CFunction& procedure, _st_variant& slot, 
 {
     switch (value.Type()) {
     case VariantType::Number: {
-        if (code == TypeDouble || code == TypeFloat)
+        if (code == TypeDouble || code == TypeFloat || code == TypeDate)
             return true;
         const double number = value.ToDouble();
         if (code == TypeLong)
@@ -48,8 +84,13 @@ bool ConvertTypedArgument(const Nodes::CFunction& procedure, _st_variant& slot, 
         if (code == TypeInteger || code == TypeShort)
             return number >= -32768 && number <= 32767 &&
                    static_cast<double>(static_cast<std::int32_t>(number)) == number;
+        if (code == TypeByte)
+            return number >= 0 && number <= 255 && static_cast<double>(static_cast<std::int32_t>(number)) == number;
+        if (code == TypeCurrency)
+            return std::fabs(number) <= 922337203685477.5807 && std::nearbyint(number * 10000.0) / 10000.0 == number;
         return false;
     }
+    case VariantType::Date: return code == TypeDate;
     case VariantType::String: return code == TypeString;
     case VariantType::Boolean: return code == TypeBoolean;
     default: return false;
@@ -59,7 +100,7 @@ bool ConvertTypedArgument(const Nodes::CFunction& procedure, _st_variant& slot, 
 // ConvertTypedArgument does, where it needs converting. Out of the callers'
 // way: most calls need none.
 bool ConvertTypedArguments(const Nodes::CFunction& procedure, _st_variant* frame, std::size_t count,
-                           std::uint64_t given);
+                           const CGivenParameters& given);
 void Execute(const CNode& statement);
 _st_variant Evaluate(const CNode& expression);
 // An object standing for its default member's value.

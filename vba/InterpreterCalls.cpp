@@ -159,8 +159,6 @@ std::size_t ParameterNamed(const CFunction& procedure, const std::u16string& nam
 
 void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
 {
-    // Omitted arguments are told apart by one bit each.
-    constexpr std::size_t MaxBoundParameters = 64;
     const std::size_t parameterCount = procedure.parameters.size();
     if (parameterCount == 0 && call.ChildCount() > 0 && NodeAs<CPropertyGet>(&procedure)) [[unlikely]] {
         ReadPropertyWithArguments(procedure, call, result);
@@ -169,7 +167,7 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
     CEngine& engine = Engine();
     const CLentArrays lent(engine);
     if (procedure.Kind() == NodeKind::ImportedFunction || !procedure.scope ||
-        procedure.parameterIndexes.size() != parameterCount || parameterCount > MaxBoundParameters) {
+        procedure.parameterIndexes.size() != parameterCount) {
         std::vector<Argument> arguments = ProcedureArguments(call);
         CallProcedure(procedure, arguments, result, &call);
         return;
@@ -184,7 +182,7 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
     StartFrame(procedure, slots, frame, members);
     // Arguments are evaluated in the caller's context, left to right; a
     // named one binds to the parameter of its name.
-    std::uint64_t bound = 0;
+    CGivenParameters bound;
     const std::size_t given = call.ChildCount();
     // A surplus argument runs and is dropped: it links to nothing.
     _st_variant unused;
@@ -194,7 +192,7 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
         const CNode* argument = call.Child(i);
         if (const auto* named = NodeAs<CNamedArgument>(argument)) {
             position = ParameterNamed(procedure, named->name);
-            if (position >= parameterCount || (bound & (std::uint64_t(1) << position))) {
+            if (position >= parameterCount || bound.Has(position)) {
                 Raise(u"Named argument '" + named->name + u"' not found", argument, 448);
                 return;
             }
@@ -203,7 +201,7 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
         const std::uint32_t index = position < parameterCount ? procedure.parameterIndexes[position] : InvalidIndex;
         if (index < count) {
             if (BindArgument(argument, frame[index]))
-                bound |= std::uint64_t(1) << position;
+                bound.Note(position);
         } else {
             BindArgument(call.Child(i), unused);
             unused.Clear();
@@ -223,7 +221,7 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
         if (index >= count)
             continue;
         _st_variant& slot = frame[index];
-        if (!(bound & (std::uint64_t(1) << i))) {
+        if (!bound.Has(i)) {
             const CArgument& parameter = *procedure.parameters[i];
             if (parameter.ChildCount() && parameter.Child(0))
                 slot = Evaluate(*parameter.Child(0));
@@ -303,12 +301,10 @@ bool PlaceArguments(const CFunction& procedure, const CCall& item, std::uint32_t
 bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCall& item, std::uint64_t state,
                 CCallValues& values, _st_variant& result, std::uint64_t recorded)
 {
-    constexpr std::size_t MaxPlacedParameters = 64;
     const std::size_t parameterCount = procedure.parameters.size();
     CEngine& engine = Engine();
     CCallContext* caller = engine.CurrentContext();
-    if (!caller || !procedure.scope || procedure.parameterIndexes.size() != parameterCount ||
-        parameterCount > MaxPlacedParameters)
+    if (!caller || !procedure.scope || procedure.parameterIndexes.size() != parameterCount)
         return false;
     // Cleared for the procedure MethodOf holds (a new compilation uncleared
     // it) at the code state of now: the arguments changed nothing.
@@ -318,7 +314,15 @@ bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCal
         if (CEngine::CodeStateSerial() == state)
             item.clearedState = state;
     }
-    std::uint32_t taken[MaxPlacedParameters];
+    // A long parameter list places its arguments off the stack.
+    constexpr std::size_t PlacedOnStack = 64;
+    std::uint32_t placed[PlacedOnStack];
+    std::vector<std::uint32_t> placedLong;
+    std::uint32_t* taken = placed;
+    if (parameterCount > PlacedOnStack) [[unlikely]] {
+        placedLong.resize(parameterCount);
+        taken = placedLong.data();
+    }
     if (!PlaceArguments(procedure, item, taken))
         return true;
     const std::vector<CFrameSlot>& slots = procedure.scope->FrameTemplate();
@@ -336,7 +340,7 @@ bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCal
     COnErrorRestore restore(engine);
     // The values were taken before the call; a ByRef parameter stands for
     // what a value that is a link points at, a ByVal one takes a copy.
-    std::uint64_t given = 0;
+    CGivenParameters given;
     for (std::size_t i = 0; i < parameterCount; ++i) {
         const std::uint32_t index = procedure.parameterIndexes[i];
         if (index >= count)
@@ -351,7 +355,7 @@ bool CallMethod(CFunction& procedure, const CMemberBinding& instance, const CCal
                 slot = value;
                 value.Clear(); // a copy taken: nothing links to what was passed
             }
-            given |= std::uint64_t(1) << i;
+            given.Note(i);
         } else if (parameter.ChildCount() && parameter.Child(0)) {
             slot = Evaluate(*parameter.Child(0));
         }
@@ -413,7 +417,7 @@ void RunCall(CFunction& procedure, CCallContext& context, std::vector<Argument>*
     };
     const bool indexed =
         context.scope == procedure.scope.get() && procedure.parameterIndexes.size() == procedure.parameters.size();
-    std::uint64_t given = 0;
+    CGivenParameters given;
     if (arguments) {
         for (std::size_t i = 0; i < procedure.parameters.size(); ++i) {
             const CArgument& parameter = *procedure.parameters[i];
@@ -426,8 +430,7 @@ void RunCall(CFunction& procedure, CCallContext& context, std::vector<Argument>*
                     local->SetIndirect(argument);
                 else
                     *local = argument;
-                if (i < 64)
-                    given |= std::uint64_t(1) << i;
+                given.Note(i);
             } else if (parameter.ChildCount() && parameter.Child(0)) {
                 *local = Evaluate(*parameter.Child(0));
             }

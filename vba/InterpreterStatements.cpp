@@ -769,27 +769,29 @@ bool ConvertTypedArgument(const CFunction& procedure, _st_variant& slot, std::in
     if (!ConvertForStore(code, given, converted, &procedure))
         return false;
     if (slot.IsAlias())
-        slot.Clear(); // the value is the parameter's own: the caller's object stays
+        slot.Clear(); // the value is the parameter's own: the caller's variable stays
     slot = std::move(converted);
     return true;
 }
 
 [[gnu::always_inline]] inline bool ConvertTyped(const CFunction& procedure, _st_variant* frame, std::size_t count,
-                                                std::uint64_t given)
+                                                const CGivenParameters& given)
 {
     for (const CTypedParameter& parameter : procedure.typedParameters) {
         if (parameter.index >= count)
             continue;
-        // A variable of the caller passed by reference stays linked as it
-        // is, unless it holds an object (a form's control, say): a variable
-        // of a value type holds its default member's value instead. A
-        // parameter left out stays Empty as a declared variable starts; an
-        // Empty given (Null, a variable never set) is stored as into a
-        // variable of the type: 0, "" or False.
+        // A variable of the caller passed by reference stays linked while
+        // it holds a value of the parameter's type (or Empty, as a typed
+        // variable starts). Holding another (a text in a Variant given to a
+        // Long, an object such as a form's control) it passes a converted
+        // copy, and the procedure's stores stay its own. A parameter left
+        // out stays Empty as a declared variable starts; an Empty given
+        // (Null, a variable never set) is stored as into a variable of the
+        // type: 0, "" or False.
         _st_variant& slot = frame[parameter.index];
-        if (slot.IsAlias() ? slot.Type() != VariantType::Object
+        if (slot.IsAlias() ? slot.IsEmpty() || HoldsItsType(slot, parameter.code)
                            : HoldsItsType(slot, parameter.code) ||
-                                 (slot.IsEmpty() && !WasGiven(given, parameter.position)))
+                                 (slot.IsEmpty() && !given.Has(parameter.position)))
             continue;
         if (!ConvertTypedArgument(procedure, slot, parameter.code))
             return false;
@@ -797,12 +799,13 @@ bool ConvertTypedArgument(const CFunction& procedure, _st_variant& slot, std::in
     return true;
 }
 
-bool ConvertTypedArguments(const CFunction& procedure, _st_variant* frame, std::size_t count, std::uint64_t given)
+bool ConvertTypedArguments(const CFunction& procedure, _st_variant* frame, std::size_t count,
+                           const CGivenParameters& given)
 {
     return ConvertTyped(procedure, frame, count, given);
 }
 
-bool StartCall(const CFunction& procedure, _st_variant* frame, std::size_t count, std::uint64_t given)
+bool StartCall(const CFunction& procedure, _st_variant* frame, std::size_t count, const CGivenParameters& given)
 {
     if (procedure.typeResult)
         StartTypeResult(procedure, frame, count);

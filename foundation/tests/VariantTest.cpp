@@ -370,3 +370,73 @@ TEST(Variant, ObjectsHoldOneReference)
     owner = 1.0;
     EXPECT_EQ(destroyed, 1);
 }
+
+namespace {
+
+// An object whose destruction runs code that looks at the value that held
+// it and then stores into it, as a class's terminate handler may.
+class Watcher : public Spreadsheet::Object {
+public:
+    Watcher(_st_variant& watched, VariantType& seen) : m_watched(watched), m_seen(seen) {}
+    ~Watcher() override
+    {
+        m_seen = m_watched.Type();
+        m_watched = u"stored by the release";
+    }
+
+private:
+    _st_variant& m_watched;
+    VariantType& m_seen;
+};
+
+} // namespace
+
+// Every way a value lets go of what it held puts its new value in place
+// first: the release finds the value whole and already new (never the
+// payload being freed), and what the release stores stays. The old value is
+// the object itself or an array holding it.
+TEST(Variant, AReleaseSeesTheNewValueAndItsStoreStays)
+{
+    _st_variant other(u"other text");
+    _st_variant number(7.0);
+    const struct {
+        const char* route;
+        void (*replace)(_st_variant& v, _st_variant& other, _st_variant& number);
+        VariantType seen;
+    } routes[] = {
+        {"Clear", [](_st_variant& v, _st_variant&, _st_variant&) { v.Clear(); }, VariantType::Empty},
+        {"number", [](_st_variant& v, _st_variant&, _st_variant&) { v = 2.0; }, VariantType::Number},
+        {"Boolean", [](_st_variant& v, _st_variant&, _st_variant&) { v = true; }, VariantType::Boolean},
+        {"error code", [](_st_variant& v, _st_variant&, _st_variant&) { v = Spreadsheet::ErrorNA; },
+         VariantType::Error},
+        {"text", [](_st_variant& v, _st_variant&, _st_variant&) { v = u"new"; }, VariantType::String},
+        {"reference", [](_st_variant& v, _st_variant&, _st_variant&) { v = _st_ref(0, 1, 1); },
+         VariantType::Reference},
+        {"copy", [](_st_variant& v, _st_variant& other, _st_variant&) { v = other; }, VariantType::String},
+        {"move", [](_st_variant& v, _st_variant& other, _st_variant&) { v = std::move(other); },
+         VariantType::String},
+        {"SetError", [](_st_variant& v, _st_variant&, _st_variant&) { v.SetError(7); }, VariantType::Error},
+        {"SetObject", [](_st_variant& v, _st_variant&, _st_variant&) { v.SetObject(nullptr, false); },
+         VariantType::Object},
+        {"SetArray", [](_st_variant& v, _st_variant&, _st_variant&) { v.SetArray(1, 1); }, VariantType::Array},
+        // The link reads and writes through to the number.
+        {"SetIndirect", [](_st_variant& v, _st_variant&, _st_variant& number) { v.SetIndirect(number); },
+         VariantType::Number},
+    };
+    for (const auto& route : routes) {
+        for (const bool inArray : {false, true}) {
+            other = u"other text";
+            number = 7.0;
+            _st_variant v;
+            VariantType seen = VariantType::Alias;
+            auto* watcher = new Watcher(v, seen);
+            if (inArray)
+                v.SetArray(2, 1).At(1, 0).SetObject(watcher, false);
+            else
+                v.SetObject(watcher, false);
+            route.replace(v, other, number);
+            EXPECT_EQ(seen, route.seen) << route.route << (inArray ? " over an array" : "");
+            EXPECT_EQ(v.GetString(), u"stored by the release") << route.route << (inArray ? " over an array" : "");
+        }
+    }
+}

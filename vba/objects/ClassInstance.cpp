@@ -66,7 +66,11 @@ CVbaClass::~CVbaClass()
     const Spreadsheet::Book* book = m_module ? m_module->Book() : nullptr;
     if (m_module && engine.enabled && !m_module->BookGone() && CBookVba::CodeAllowedIn(book) &&
         !(book && engine.Host().ClosesBook(*book))) {
+        // The release is no call the running code made: the code's On Error
+        // state and its Err (a handler's error, say) are still its own after
+        // the terminate code ran, which clears Err as any procedure does.
         const COnErrorState saved = engine.OnErrorState();
+        std::shared_ptr<Spreadsheet::Vba::Error> lastError = engine.LastError();
         try {
             engine.OnErrorState() = COnErrorState();
             _st_variant ignored;
@@ -78,6 +82,7 @@ CVbaClass::~CVbaClass()
         } catch (...) {
         }
         engine.OnErrorState() = saved;
+        engine.PutBackLastError(std::move(lastError));
     }
 }
 

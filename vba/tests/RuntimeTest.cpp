@@ -208,6 +208,116 @@ TEST(VbaRuntime, ModuleConstantsAreEvaluatedByWhatTheyName)
     }
 }
 
+// A store that fails (out of the type's range, or a text that is no value
+// of it) changes nothing: under Resume Next the variable keeps what it held,
+// for every declared type, an element of a typed array, a typed parameter
+// and a member of a user-defined Type, on both forms.
+TEST(VbaRuntime, AFailedTypedStoreKeepsTheOldValue)
+{
+    const struct {
+        const char* body;
+        const char* result;
+    } cases[] = {
+        {"Dim x As Integer: x = 5: x = 40000: @ = x & \"/\" & Err.Number", "5/6"},
+        {"Dim x As Integer: x = 5: x = \"abc\": @ = x & \"/\" & Err.Number", "5/95"},
+        {"Dim x As Long: x = 5: x = 3E+10: @ = x & \"/\" & Err.Number", "5/6"},
+        {"Dim x As Byte: x = 5: x = 300: @ = x & \"/\" & Err.Number", "5/6"},
+        {"Dim x As Byte: x = 5: x = -1: @ = x & \"/\" & Err.Number", "5/6"},
+        {"Dim x As Boolean: x = True: x = \"maybe\": @ = x & \"/\" & Err.Number", "True/95"},
+        {"Dim x As Date: x = 2: x = \"abc\": @ = x & \"/\" & Err.Number", "2/95"},
+        {"Dim x As Date: x = 2: x = True: @ = x & \"/\" & Err.Number", "2/95"},
+        {"Dim x As Currency: x = 5: x = 1E+20: @ = x & \"/\" & Err.Number", "5/6"},
+        {"Dim x As Double: x = 5: x = \"abc\": @ = x & \"/\" & Err.Number", "5/95"},
+        {"Dim x As Single: x = 5: x = \"abc\": @ = x & \"/\" & Err.Number", "5/95"},
+        {"Dim a(1) As Integer: a(1) = 5: a(1) = 40000: @ = a(1) & \"/\" & Err.Number", "5/6"},
+        {"Dim a(1) As Long: a(1) = 5: a(1) = \"abc\": @ = a(1) & \"/\" & Err.Number", "5/95"},
+        {"@ = Keep(5)", "5/6"},
+        {"m = 5: m = 40000: @ = m & \"/\" & Err.Number", "5/6"},
+        {"m = 5: m = \"abc\": @ = m & \"/\" & Err.Number", "5/95"},
+        {"ma(0) = 5: ma(0) = 40000: @ = ma(0) & \"/\" & Err.Number", "5/6"},
+        {"@ = KeepV(5)", "5/95"},
+        {"Dim p As Pair: p.n = 5: p.n = 40000: @ = p.n & \"/\" & Err.Number", "5/6"},
+    };
+    const std::string other = "Public Type Pair\nn As Integer\nEnd Type\n"
+                              "Function Keep(p As Integer)\nOn Error Resume Next\np = 40000\n"
+                              "Keep = p & \"/\" & Err.Number\nEnd Function\n"
+                              "Function KeepV(ByVal p As Integer)\nOn Error Resume Next\np = \"abc\"\n"
+                              "KeepV = p & \"/\" & Err.Number\nEnd Function\n";
+    for (const auto& c : cases) {
+        const Ran ran = FlatAndWalked(std::string("On Error Resume Next\n") + c.body,
+                                      "Dim m As Integer, ma(1) As Integer", other);
+        EXPECT_EQ(ran.output, std::string(c.result) + " " + c.result + "\n") << c.body;
+    }
+}
+
+// Which parameters were given an argument is known at every position, past
+// the 64th too: an Empty given to a typed parameter converts as a store
+// does there as it does at the first positions, and one left out starts
+// there as it does at the first positions. On both forms.
+TEST(VbaRuntime, ParametersPastTheSixtyFourthAreBoundAsTheFirstOnes)
+{
+    std::string parameters = "p1, ByVal q2 As Long, ByVal q3 As String, ";
+    for (int i = 4; i <= 64; ++i)
+        parameters += "p" + std::to_string(i) + ", ";
+    const std::string other = "Function Many(" + parameters +
+                              "ByVal q65 As Long, ByVal q66 As String)\n"
+                              "Many = TypeName(q2) & q2 & TypeName(q3) & \"|\" & TypeName(q65) & q65 & TypeName(q66)\n"
+                              "End Function\n";
+    // The arguments at positions 4 to 64.
+    std::string middle;
+    for (int i = 4; i <= 64; ++i)
+        middle += std::to_string(i) + ", ";
+    const struct {
+        std::string body;
+        const char* result;
+    } cases[] = {
+        {"@ = Many(1, e, e, " + middle + "e, e)", "Number0String|Number0String"},
+        // One left out stays Empty, as in a short list.
+        {"@ = Many(1, , e, " + middle + ", e)", "EmptyString|EmptyString"},
+        {"@ = Many(1, 7, \"s\", " + middle + "8, \"t\")", "Number7String|Number8String"},
+        // Named arguments bind by name there too, and an unknown name is
+        // refused, as in a shorter list.
+        {"@ = Many(1, q66:=\"t\", q65:=\"8\", p64:=9)", "EmptyEmpty|Number8String"},
+        {"On Error Resume Next: x = Many(1, zz:=2): @ = Err.Number & Err.Description",
+         "448Named argument 'zz' not found"},
+    };
+    for (const auto& c : cases) {
+        const Ran ran = FlatAndWalked(c.body, "", other);
+        EXPECT_EQ(ran.output, std::string(c.result) + " " + c.result + "\n") << c.body;
+    }
+}
+
+// A variable passed by reference to a parameter of a value type stays
+// linked while it holds a value of that type (or Empty): the procedure's
+// stores reach it. Holding another (a text in a Variant given to a Long, a
+// Double with a fraction, a number given to a String) it passes a converted
+// copy, the procedure works on the copy and the caller's variable keeps its
+// value; one that cannot convert is refused with the store's error before
+// the body runs. On both forms.
+TEST(VbaRuntime, AByRefTypedParameterLinksOnlyAValueOfItsType)
+{
+    const struct {
+        const char* body;
+        const char* result;
+    } cases[] = {
+        {"Dim n As Long: n = 12: @ = Up(n) & \"|\" & n", "Number13|13"},
+        {"v = 12: @ = Up(v) & \"|\" & TypeName(v) & v", "Number13|Number13"},
+        {"v = \"12\": @ = Up(v) & \"|\" & TypeName(v) & v", "Number13|String12"},
+        {"Dim d As Double: d = 2.5: @ = Up(d) & \"|\" & d", "Number3|2.5"},
+        {"Dim n As Long: n = 5: @ = Bang(n) & \"|\" & TypeName(n) & n", "String5!|Number5"},
+        {"Dim t As String: t = \"5\": @ = Bang(t) & \"|\" & t", "String5!|5!"},
+        {"Dim n As Long: @ = Up(n) & \"|\" & n", "Number1|1"},
+        {"On Error Resume Next\nv = \"abc\": x = Up(v): @ = Err.Number & Err.Description & \"|\" & IsEmpty(x) & v",
+         "95Type mismatch|Trueabc"},
+    };
+    const std::string other = "Function Up(ByRef s As Long)\ns = s + 1\nUp = TypeName(s) & s\nEnd Function\n"
+                              "Function Bang(t As String)\nt = t & \"!\"\nBang = TypeName(t) & t\nEnd Function\n";
+    for (const auto& c : cases) {
+        const Ran ran = FlatAndWalked(c.body, "", other);
+        EXPECT_EQ(ran.output, std::string(c.result) + " " + c.result + "\n") << c.body;
+    }
+}
+
 // Constants each naming the next, declared last first (C0 = C1 + 1, C1 =
 // C2 + 1, ...), nest one evaluation per link of the chain: a chain longer
 // than calls may nest stops with "Out of stack space" rather than

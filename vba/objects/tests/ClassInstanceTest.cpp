@@ -952,6 +952,132 @@ TEST_F(VbaClassInstance, ResetWhileTerminateReadsTheReleasedVariable)
     EXPECT_EQ(host.out->lines, (std::vector<std::string>{"Empty", "Empty"}));
 }
 
+// Every release that ends an instance (Set to Nothing, a Set the
+// Class_Terminate itself makes, an array over an array of instances, an
+// element set to Nothing, a ReDim that drops elements, an array replaced, a
+// Collection's Remove or its own release, a member set to Nothing, a local at
+// the procedure's exit) leaves the variable holding its new value before the
+// terminate code runs: that code reads the new value, never the instance
+// being destroyed, and what it stores stays. On both forms.
+TEST_F(VbaClassInstance, TerminateFindsTheReleasingVariableAlreadyNew)
+{
+    const struct {
+        const char* probe; // Probe(n) in the terminate code of the instance with X = n
+        const char* body;
+        const char* logged;
+    } rows[] = {
+        {"Probe = TypeName(g)", "Set g = New Counter\nSet g = Nothing\n@ = tlog & TypeName(g)", "t0EmptyEmpty"},
+        {"If n = 1 Then Set g = New Counter: g.X = 2", "Set g = New Counter: g.X = 1\nSet g = Nothing\n@ = tlog & g.X",
+         "t12"},
+        {"Probe = a(0)", "a = Array(New Counter)\na = Array(5)\n@ = tlog & a(0)", "t055"},
+        {"Probe = TypeName(a(1))", "ReDim a(2)\nSet a(1) = New Counter\nSet a(1) = Nothing\n@ = tlog", "t0Empty"},
+        {"Probe = UBound(a)", "ReDim a(3)\nSet a(3) = New Counter\nReDim a(1)\n@ = tlog & UBound(a)", "t011"},
+        {"Probe = UBound(a)", "ReDim a(3)\nSet a(0) = New Counter\na = Array(1, 2)\n@ = tlog", "t01"},
+        {"Probe = c.Count",
+         "Set c = New Collection\nc.Add New Counter, \"k\"\nc.Add 5\nc.Remove \"k\"\n@ = tlog & c.Count", "t011"},
+        {"Probe = TypeName(c)", "Set c = New Collection\nc.Add New Counter\nSet c = Nothing\n@ = tlog", "t0Empty"},
+        {"If n = 2 Then Probe = TypeName(g.Kid)",
+         "Set g = New Counter: g.X = 1\nSet g.Kid = New Counter: g.Kid.X = 2\nSet g.Kid = Nothing\n@ = tlog",
+         "t2Empty"},
+        {"Probe = n", "Hold\n@ = tlog", "t33"},
+        // The loop variable of a For Each moving on, a variable let go
+        // through a ByRef parameter, a variable of the class's own type.
+        {"If n = 1 Then Set g = New Counter: g.X = 7",
+         "Set c = New Collection: c.Add New Counter: c(1).X = 1: c.Add New Counter: c(2).X = 2\n"
+         "For Each g In c\nIf g.X = 1 Then c.Remove 1\nNext\n@ = tlog & g.X",
+         "t17"},
+        {"If n = 1 Then Set g = New Counter: g.X = 7", "Set g = New Counter: g.X = 1\nDrop g\n@ = tlog & g.X",
+         "t17"},
+        {"If n = 1 Then Set w = New Counter: w.X = 7", "Set w = New Counter: w.X = 1\nSet w = Nothing\n@ = tlog & w.X",
+         "t17"},
+    };
+    const std::string classCode = "Public X As Long, Kid\n"
+                                  "Private Sub Class_Terminate()\n"
+                                  "    tlog = tlog & \"t\" & X & Probe(X)\n"
+                                  "End Sub\n";
+    for (const auto& row : rows) {
+        LoadXml(class_test_detail::BookWithClass(
+            "Public g, a, c As Collection, tlog As String, w As Counter\nSub Main()\n    Out.Log Check(0), CheckT(0)\n"
+            "End Sub\nSub Hold()\n    Dim o As New Counter\n    o.X = 3\nEnd Sub\n"
+            "Sub Drop(v)\n    Set v = Nothing\nEnd Sub\n"
+            "Function Probe(n)\n    " +
+                std::string(row.probe) + "\nEnd Function\n" +
+                class_test_detail::CheckFunctions(std::string("tlog = \"\"\n") + row.body +
+                                                      "\nSet g = Nothing: Set c = Nothing: Set w = Nothing",
+                                                  "z"),
+            classCode));
+        EXPECT_EQ(Run("Main"), std::string(row.logged) + " " + row.logged + "\n") << row.body;
+        VBE::ResetProject(book->GetProject());
+    }
+}
+
+// An error handler that lets go of an instance keeps its Err: the
+// Class_Terminate the release runs (which meets and resumes an error of its
+// own) is no call the handler made. A procedure the handler calls clears
+// Err when it returns, as every call does. On both forms.
+TEST_F(VbaClassInstance, AnInstanceReleasedInAHandlerLeavesItsErrAlone)
+{
+    const struct {
+        const char* release;
+        const char* logged;
+    } rows[] = {
+        {"c.Remove \"k\"", "95 Division by zero t"},
+        {"Set g = Nothing", "95 Division by zero t"},
+        {"Set a(0) = Nothing", "95 Division by zero t"},
+        {"Quiet", "0  "},
+    };
+    const std::string classCode = "Private Sub Class_Terminate()\n"
+                                  "    tlog = tlog & \"t\"\n"
+                                  "    On Error Resume Next\n"
+                                  "    Error 7\n"
+                                  "End Sub\n";
+    for (const auto& row : rows) {
+        const std::string body = std::string("Set c = New Collection: c.Add New Counter, \"k\"\n"
+                                             "Set g = New Counter: ReDim a(0): Set a(0) = New Counter\n"
+                                             "tlog = \"\"\nOn Error GoTo h\nx = 1 / 0\nExit Function\nh:\n") +
+                                 row.release + "\n@ = Err.Number & \" \" & Err.Description & \" \" & tlog";
+        LoadXml(class_test_detail::BookWithClass(
+            "Public g, a, c As Collection, tlog As String\nSub Main()\n    Out.Log Check(0)\n    Out.Log CheckT(0)\n"
+            "End Sub\nSub Quiet()\nEnd Sub\n" +
+                class_test_detail::CheckFunctions(body, "z"),
+            classCode));
+        EXPECT_EQ(Run("Main"), std::string(row.logged) + "\n" + row.logged + "\n") << row.release;
+        VBE::ResetProject(book->GetProject());
+    }
+}
+
+// A class's method of more than 64 parameters binds its arguments as a
+// shorter one does: named ones by name (an unknown name refused), one left
+// out staying Empty, an Empty given to a typed one converted. On both forms.
+TEST_F(VbaClassInstance, AMethodPastTheSixtyFourthParameterBindsAsAShortOne)
+{
+    std::string parameters;
+    for (int i = 1; i <= 64; ++i)
+        parameters += "p" + std::to_string(i) + ", ";
+    const std::string classCode = "Function Many(" + parameters +
+                                  "ByVal q65 As Long, Optional ByVal q66 As String = \"d\")\n"
+                                  "    Many = TypeName(p2) & p2 & \"|\" & TypeName(q65) & q65 & \"|\" & q66\n"
+                                  "End Function\n";
+    const struct {
+        const char* body;
+        const char* logged;
+    } rows[] = {
+        {"@ = o.Many(1, 2)", "Number2|Empty|d"},
+        {"@ = o.Many(1, q66:=\"s\", q65:=\"8\")", "Empty|Number8|s"},
+        {"Dim e: @ = o.Many(1, q65:=e)", "Empty|Number0|d"},
+        {"On Error Resume Next: x = o.Many(1, zz:=2): @ = Err.Number & Err.Description",
+         "448Named argument 'zz' not found"},
+    };
+    for (const auto& row : rows) {
+        LoadXml(class_test_detail::BookWithClass(
+            "Sub Main()\n    Out.Log Check(), CheckT()\nEnd Sub\n" +
+                class_test_detail::CheckFunctions(std::string("Dim o As New Counter\n") + row.body, ""),
+            classCode));
+        EXPECT_EQ(Run("Main"), std::string(row.logged) + " " + row.logged + "\n") << row.body;
+        VBE::ResetProject(book->GetProject());
+    }
+}
+
 // A method's object result is read for its default member once the method
 // has returned: a failing read is the caller's, at the caller's statement
 // (the second call takes the site the first one cleared).
@@ -1169,6 +1295,10 @@ TEST_F(VbaClassInstance, AStoreIntoAMemberKeepsToItsDeclaredType)
                 "@ = TypeName(o.X) & TypeName(o.Name)",
          "NumberString NumberString"},
         {true, "o.X = \"4\": @ = TypeName(X) & X", "Number4 Number4"},
+        // A store out of the member's range changes nothing, from outside
+        // the instance and from its own code.
+        {false, "o.X = 5: On Error Resume Next: o.X = 3E+10: @ = o.X & \"/\" & Err.Number", "5/6 5/6"},
+        {true, "X = 5: On Error Resume Next: X = 3E+10: @ = X & \"/\" & Err.Number", "5/6 5/6"},
         {false, "Set o.Rng = Sheet1.Range(\"C3\"): o.Rng = 6: @ = Sheet1.Range(\"C3\").Value & o.Rng.Address",
          "6$C$3 6$C$3"},
     };
@@ -1365,8 +1495,8 @@ std::string BindingBook(const std::string& check)
 // procedure is called (a call, a Property Let from outside, a class's
 // method and Friend procedure, through the module's name, a Static one),
 // with the store's error when it cannot be; a variable of the caller passed
-// by reference stays as it is. Each row runs flat (Check) and on the tree
-// (CheckT).
+// by reference holding a value of the parameter's type stays linked. Each
+// row runs flat (Check) and on the tree (CheckT).
 TEST_F(VbaClassInstance, ArgumentsTakeTheTypeOfTheirParameters)
 {
     const class_test_detail::TypedMemberRow cases[] = {
@@ -1394,9 +1524,10 @@ TEST_F(VbaClassInstance, ArgumentsTakeTheTypeOfTheirParameters)
         // An Empty given to a class's Property Let and methods by value,
         // through the instance, converts as it does for a module's.
         {false, "o.N = e: @ = o.N & o.Whole(e) & o.Twice(e)", "Number0Number0Number0 Number0Number0Number0"},
-        // ByRef keeps the caller's variable, whatever its type.
+        // ByRef keeps the caller's variable while it holds a value of the
+        // parameter's type; another is passed as a converted copy.
         {false, "Dim d As Double: d = 2.5: v = \"6\": @ = RefL(d) & RefL(v) & TypeName(v)",
-         "Number2.5String6String Number2.5String6String"},
+         "Number2Number6String Number2Number6String"},
         // A text that is no number is refused before the body runs.
         {false, "On Error Resume Next: x = TakeL(\"abc\"): @ = Err.Number & Err.Description & \"|\" & IsEmpty(x)",
          "95Type mismatch|True 95Type mismatch|True"},
