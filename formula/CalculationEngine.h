@@ -11,6 +11,7 @@
 #include "formula/DependentMap.h"
 #include "formula/Formula.h"
 #include "formula/FormulaPositions.h"
+#include "formula/LevelGrid.h"
 #include "formula/LazyArguments.h"
 #include "formula/NameReaders.h"
 #include "formula/PlainArithmetic.h"
@@ -313,6 +314,32 @@ private:
                     ForEachFormulaInRange(p.range, visit);
             }
     }
+    // As ForEachPrecedentFormula, but an area on a sheet goes to onArea
+    // whole, for the level grid to answer once; its wider formulas (array
+    // and shared ones), which the grid does not keep, still go to onFormula.
+    template <class OnFormula, class OnArea>
+    void ForEachPrecedentPart(const CFormula& formula, OnFormula&& onFormula, OnArea&& onArea)
+    {
+        for (const CalculationEngine::CPrecedentArray* array : {&formula.staticPrecedents, &DynamicPrecedents(formula)})
+            for (const CalculationEngine::CPrecedent& p : *array) {
+                if (p.kind == CalculationEngine::CPrecedent::KindFormula) {
+                    onFormula(*p.formula);
+                } else if (p.kind == CalculationEngine::CPrecedent::KindRange) {
+                    const _st_ref& range = m_ranges.At(p.range);
+                    if (range.IsArea() && range.range.IsValid()) {
+                        onArea(range);
+                        ForEachWideFormulaIn(range, onFormula);
+                    } else {
+                        ForEachFormulaInRange(p.range, onFormula);
+                    }
+                }
+            }
+    }
+    // The grid of this building of the order, built on first use; the
+    // formulas before position levelledBefore have their levels.
+    CalculationEngine::CLevelGrid& LevelGrid(uint32_t levelledBefore);
+    // The wider formulas of ForEachFormulaIn alone.
+    void ForEachWideFormulaIn(const _st_ref& area, const std::function<void(CFormula&)>& visit);
     // The name's formula, or the held formulas inside the area.
     void ForEachFormulaInRange(uint32_t range, const std::function<void(CFormula&)>& visit);
     // The held formulas of the cells inside an area.
@@ -516,6 +543,8 @@ private:
     // Positions of the held formulas; built on first use after a rebuild.
     CalculationEngine::CFormulaPositions m_positions;
     bool m_positionsBuilt = false;
+    // The held formulas by place while a rebuild orders and levels them.
+    CalculationEngine::CLevelGrid m_levelGrid;
     // Ranges a formula's new value marked during the walk, with the cursor
     // at that moment: formulas before it that read the range were passed.
     std::unordered_map<uint32_t, uint32_t> m_lateMarks;

@@ -40,7 +40,15 @@ public:
                 if (it->formula)
                     visit(it->row, column->first, it->formula);
         }
-        for (const Wide& wide : sheet.wide) {
+        ForEachWideIn(area, visitWide);
+    }
+    // The wider formulas of ForEachIn alone.
+    template <class VisitWide>
+    void ForEachWideIn(const _st_ref& area, VisitWide&& visitWide) const
+    {
+        if (area.sheet >= m_sheets.size())
+            return;
+        for (const Wide& wide : m_sheets[area.sheet].wide) {
             if (!wide.formula || !wide.extent.IsArea() || !area.Overlaps(wide.extent))
                 continue;
             _st_ref overlap = area;
