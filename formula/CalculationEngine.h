@@ -314,9 +314,10 @@ private:
                     ForEachFormulaInRange(p.range, visit);
             }
     }
-    // As ForEachPrecedentFormula, but an area on a sheet goes to onArea
-    // whole, for the level grid to answer once; its wider formulas (array
-    // and shared ones), which the grid does not keep, still go to onFormula.
+    // As ForEachPrecedentFormula, but an area on a sheet that holds cell
+    // formulas goes to onArea whole, for the level grid to answer once; its
+    // wider formulas (array and shared ones), which the grid does not keep,
+    // still go to onFormula.
     template <class OnFormula, class OnArea>
     void ForEachPrecedentPart(const CFormula& formula, OnFormula&& onFormula, OnArea&& onArea)
     {
@@ -327,7 +328,10 @@ private:
                 } else if (p.kind == CalculationEngine::CPrecedent::KindRange) {
                     const _st_ref& range = m_ranges.At(p.range);
                     if (range.IsArea() && range.range.IsValid()) {
-                        onArea(range);
+                        if (!m_positionsBuilt)
+                            RebuildPositions();
+                        if (m_positions.AnyCellFormulaIn(range))
+                            onArea(range);
                         ForEachWideFormulaIn(range, onFormula);
                     } else {
                         ForEachFormulaInRange(p.range, onFormula);
@@ -338,8 +342,20 @@ private:
     // The grid of this building of the order, built on first use; the
     // formulas before position levelledBefore have their levels.
     CalculationEngine::CLevelGrid& LevelGrid(uint32_t levelledBefore);
-    // The wider formulas of ForEachFormulaIn alone.
-    void ForEachWideFormulaIn(const _st_ref& area, const std::function<void(CFormula&)>& visit);
+    // The wider formulas of ForEachFormulaIn alone. A template: most
+    // sheets have none, and a reader pays only the look at the list.
+    template <class Visit>
+    void ForEachWideFormulaIn(const _st_ref& area, Visit&& visit)
+    {
+        if (!m_positionsBuilt)
+            RebuildPositions();
+        m_positions.ForEachWideIn(area, [&](CFormula* candidate, const _st_ref& overlap) {
+            m_book.ForEachCellIn(overlap, [&](CalculationEngine::ICell& cell) {
+                if (m_book.CellFormula(cell) == candidate)
+                    visit(*candidate);
+            });
+        });
+    }
     // The name's formula, or the held formulas inside the area.
     void ForEachFormulaInRange(uint32_t range, const std::function<void(CFormula&)>& visit);
     // The held formulas of the cells inside an area.

@@ -546,18 +546,6 @@ void CCalculationEngine::ForEachFormulaIn(const _st_ref& area, const std::functi
         });
 }
 
-void CCalculationEngine::ForEachWideFormulaIn(const _st_ref& area, const std::function<void(CFormula&)>& visit)
-{
-    if (!m_positionsBuilt)
-        RebuildPositions();
-    m_positions.ForEachWideIn(area, [&](CFormula* candidate, const _st_ref& overlap) {
-        m_book.ForEachCellIn(overlap, [&](CalculationEngine::ICell& cell) {
-            if (m_book.CellFormula(cell) == candidate)
-                visit(*candidate);
-        });
-    });
-}
-
 CalculationEngine::CLevelGrid& CCalculationEngine::LevelGrid(uint32_t levelledBefore)
 {
     if (!m_levelGrid.Built())

@@ -49,11 +49,22 @@ void CLevelGrid::Build(std::span<CFormula* const> order, uint32_t levelledBefore
         if (holds(*formula, origin.sheet, at.row, at.column))
             places.push_back({origin.sheet, at.column, at.row, k});
     }
-    // Filled row by row, a book's formulas come by row: sorted by column
-    // then row, with the order kept among a cell's stale entries.
-    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
-        return std::tie(a.sheet, a.column, a.row, a.position) < std::tie(b.sheet, b.column, b.row, b.position);
-    });
+    // By sheet and column, then by row, with the order kept among a cell's
+    // stale entries. Filled row by row, a book's formulas come by row: a
+    // column's already come sorted, so they are put together by column
+    // first, keeping the order, and only a column out of order is sorted.
+    const auto byColumn = [](const Place& a, const Place& b) {
+        return std::tie(a.sheet, a.column) < std::tie(b.sheet, b.column);
+    };
+    if (!std::is_sorted(places.begin(), places.end(), byColumn))
+        std::stable_sort(places.begin(), places.end(), byColumn);
+    const auto byRow = [](const Place& a, const Place& b) { return a.row < b.row; };
+    for (auto first = places.begin(); first != places.end();) {
+        const auto last = std::find_if(first, places.end(), [&](const Place& p) { return byColumn(*first, p); });
+        if (!std::is_sorted(first, last, byRow))
+            std::stable_sort(first, last, byRow);
+        first = last;
+    }
     const uint32_t count = static_cast<uint32_t>(places.size());
     m_rows.resize(count);
     m_positions.resize(count);

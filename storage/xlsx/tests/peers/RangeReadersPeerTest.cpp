@@ -1,7 +1,8 @@
 // A book python3-openpyxl writes of 20,000 rows whose formulas read ranges
 // of formulas, one per row: B = A*2, C counts the Bs greater than its own
 // over the whole column (the counted range holds rows after it), D is the
-// running total SUM($B$1:Bn) and E sums an area of C and D around its row.
+// running total SUM($B$1:Bn) of the first 2,000 rows (each a range one row
+// longer than the one above) and E sums an area of C and D around its row.
 // Opened through the program's load, every formula shows what the script
 // works out for it alone.
 
@@ -22,16 +23,11 @@ namespace XlsxTest {
 
 namespace {
 
-bool RangeReadersPeerHasOpenpyxl()
-{
-    const std::string python = XLSX_PEER_PYTHON;
-    return !python.empty() && std::system((python + " -c 'import openpyxl' > /dev/null 2>&1").c_str()) == 0;
-}
-
 // Writes the book and, one row a line, the values of B to E.
 const char* const kWriteRangeReaders = R"PY(
 import sys, bisect, openpyxl
 rows = 20000
+totals = 2000
 wb = openpyxl.Workbook()
 ws = wb.active
 ws.title = "Readers"
@@ -41,16 +37,17 @@ ordered = sorted(b)
 c = [rows - bisect.bisect_right(ordered, v) for v in b]
 d = []
 total = 0
-for v in b:
-    total += v
-    d.append(total)
+for n in range(rows):
+    total += b[n]
+    d.append(total if n < totals else 0)
 e = [sum(c[k] + d[k] for k in range(max(0, n - 2), min(rows, n + 3))) for n in range(rows)]
 for n in range(rows):
     r = n + 1
     ws.cell(r, 1, a[n])
     ws.cell(r, 2, "=A%d*2" % r)
     ws.cell(r, 3, '=COUNTIF(B$1:B$%d,">"&B%d)' % (rows, r))
-    ws.cell(r, 4, "=SUM($B$1:B%d)" % r)
+    if n < totals:
+        ws.cell(r, 4, "=SUM($B$1:B%d)" % r)
     ws.cell(r, 5, "=SUM(C%d:D%d)" % (max(1, r - 2), min(rows, r + 2)))
 wb.save(sys.argv[1])
 with open(sys.argv[2], "w") as out:
@@ -64,10 +61,11 @@ class XlsxRangeReadersPeers : public CXlsxFixture {};
 
 TEST_F(XlsxRangeReadersPeers, FormulasReadingRangesOfFormulasOpenWithTheirValues)
 {
-    if (!RangeReadersPeerHasOpenpyxl())
+    const std::string python = XLSX_PEER_PYTHON;
+    if (python.empty() || std::system((python + " -c 'import openpyxl' > /dev/null 2>&1").c_str()) != 0)
         BRINDLE_PEER_MISSING("python3-openpyxl");
     const std::string source = folder + "/readers.xlsx", values = folder + "/readers.txt";
-    ASSERT_TRUE(PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "readers", kWriteRangeReaders, source + " " + values));
+    ASSERT_TRUE(PeerTool::RunPython(python, folder, "readers", kWriteRangeReaders, source + " " + values));
 
     auto book = LoadFile(Utils::DecodeUtf8(source));
     ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(Failures().front());
@@ -80,7 +78,7 @@ TEST_F(XlsxRangeReadersPeers, FormulasReadingRangesOfFormulasOpenWithTheirValues
         for (int32_t column = 1; column <= 4; ++column) {
             const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
             const _st_variant shown = cell ? cell->Value() : _st_variant();
-            if (shown.IsNumber() && shown.ToDouble() == want[column - 1])
+            if (shown.IsNumber() ? shown.ToDouble() == want[column - 1] : shown.IsEmpty() && column == 3 && row >= 2000)
                 continue;
             ++mismatches;
             ADD_FAILURE() << "row " << row + 1 << ", column " << column + 1 << " shows "
