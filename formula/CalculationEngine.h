@@ -300,7 +300,7 @@ private:
     void BuildInitialOrder();
     // The level of the formula at rank k when it comes after every formula
     // it reads; see Recalculate.cpp.
-    inline bool LevelIfOrdered(uint32_t k);
+    [[gnu::always_inline]] inline bool LevelIfOrdered(uint32_t k);
     // The formulas among the precedents, and those inside range precedents.
     // A template: it runs for every formula when the order is built.
     template <class Visit>
@@ -318,8 +318,9 @@ private:
     // formulas goes to onArea whole, for the level grid to answer once; its
     // wider formulas (array and shared ones), which the grid does not keep,
     // still go to onFormula.
+    // Inlined: it runs for every formula of a rebuild.
     template <class OnFormula, class OnArea>
-    void ForEachPrecedentPart(const CFormula& formula, OnFormula&& onFormula, OnArea&& onArea)
+    [[gnu::always_inline]] void ForEachPrecedentPart(const CFormula& formula, OnFormula&& onFormula, OnArea&& onArea)
     {
         for (const CalculationEngine::CPrecedentArray* array : {&formula.staticPrecedents, &DynamicPrecedents(formula)})
             for (const CalculationEngine::CPrecedent& p : *array) {
