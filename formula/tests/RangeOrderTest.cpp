@@ -9,6 +9,7 @@
 
 #include "formula/tests/EngineTestBook.h"
 
+#include "foundation/Utf.h"
 #include "foundation/Variant.h"
 
 #include <gtest/gtest.h>
@@ -195,5 +196,183 @@ TEST(RangeOrderTest, RandomBooksOfRangeReadersCalculateAndOrderAsWorkedOut)
         const std::vector<std::vector<double>> edited = SweptValues(placed, inputs);
         for (const CPlaced& p : placed)
             EXPECT_EQ(book.Value(0, p.row, p.column).ToDouble(), edited[p.row][p.column]) << where << ", edited: " << Name(p);
+    }
+}
+
+namespace {
+
+// Books over two sheets: each formula sums areas of B:D on either sheet,
+// whole columns among them, some entered as one-cell array formulas. In an
+// acyclic book a formula reads only cells placed before its own (by sheet,
+// column, row); otherwise it may read anything, its own cell too.
+constexpr int32_t kMixedRows = 12;
+
+struct CMixedArea {
+    uint16_t sheet;
+    int32_t firstRow, lastRow, firstColumn, lastColumn;  // lastRow -1: far past the formulas
+};
+
+struct CMixed {
+    uint16_t sheet;
+    int32_t row, column;
+    std::vector<CMixedArea> reads;
+    int constant;
+    bool array;
+};
+
+using CMixedGrid = std::vector<std::vector<std::vector<double>>>;
+
+int32_t LastRow(const CMixedArea& a) { return a.lastRow < 0 ? kMixedRows + 3 : a.lastRow; }
+
+bool Before(const CMixedArea& a, const CMixed& reader)
+{
+    const auto key = [](uint16_t s, int32_t c, int32_t r) { return (int64_t(s) << 40) | (int64_t(c) << 20) | r; };
+    return key(a.sheet, a.lastColumn, LastRow(a)) < key(reader.sheet, reader.column, reader.row) ||
+           a.lastColumn == 0;
+}
+
+std::string Text(const CMixed& m)
+{
+    std::string text = m.array ? "{=" : "=";
+    for (const CMixedArea& a : m.reads) {
+        const std::string sheet = a.sheet == m.sheet ? "" : std::string(a.sheet == 0 ? "Sheet1!" : "Sheet2!");
+        const std::string first(1, char('A' + a.firstColumn)), last(1, char('A' + a.lastColumn));
+        // The test book reads no A:A: a column far past the formulas.
+        text += "SUM(" + sheet + first + std::to_string(a.firstRow + 1) + ":" + last +
+                (a.lastRow < 0 ? "200" : std::to_string(a.lastRow + 1)) +
+                (m.array ? "*1" : "") + ")+";
+    }
+    return text + std::to_string(m.constant) + (m.array ? "}" : "");
+}
+
+CMixed RandomMixed(std::mt19937& random, uint16_t sheet, int32_t row, int32_t column, bool acyclic)
+{
+    const auto next = [&](unsigned n) { return int32_t(random() % n); };
+    CMixed m{sheet, row, column, {}, next(5), next(4) == 0};
+    const int32_t count = 1 + next(2);
+    while (int32_t(m.reads.size()) < count) {
+        CMixedArea a{uint16_t(next(2)), 0, -1, 0, 0};
+        a.firstColumn = next(4);
+        a.lastColumn = std::min(3, a.firstColumn + next(2));
+        if (next(4) != 0) {
+            a.firstRow = next(kMixedRows);
+            a.lastRow = std::min(kMixedRows - 1, a.firstRow + next(kMixedRows));
+        }
+        if (!acyclic || Before(a, m))
+            m.reads.push_back(a);
+    }
+    return m;
+}
+
+double MixedValue(const CMixed& m, const CMixedGrid& grid)
+{
+    double value = m.constant;
+    for (const CMixedArea& a : m.reads)
+        for (int32_t r = a.firstRow; r <= std::min(LastRow(a), kMixedRows - 1); ++r)
+            for (int32_t c = a.firstColumn; c <= a.lastColumn; ++c)
+                value += grid[a.sheet][r][c];
+    return value;
+}
+
+// The engine's own rule for levels, worked out by visiting every cell:
+// one above the highest level among the formulas read that come earlier.
+void ExpectLevelsByTheRule(const CTestBook& book, const std::vector<CMixed>& formulas, const std::string& where)
+{
+    for (const CMixed& m : formulas) {
+        const CFormula* formula = book.FormulaAt(m.sheet, m.row, m.column);
+        ASSERT_NE(formula, nullptr) << where;
+        uint32_t level = 0;
+        for (const CMixedArea& a : m.reads)
+            for (int32_t r = a.firstRow; r <= LastRow(a); ++r)
+                for (int32_t c = a.firstColumn; c <= a.lastColumn; ++c) {
+                    const CFormula* read = book.FormulaAt(a.sheet, r, c);
+                    if (read != nullptr && read != formula && read->rank < formula->rank)
+                        level = std::max(level, read->level + 1);
+                }
+        EXPECT_EQ(formula->level, level) << where << ": " << Text(m) << " in sheet " << m.sheet << " row " << m.row
+                                         << " column " << m.column;
+    }
+}
+
+} // namespace
+
+// Formulas put in, taken out and replaced between rebuilds of an ordered
+// engine, over two sheets, whole columns, array formulas and cycles through
+// ranges: every rebuild's levels follow the rule, and acyclic books
+// calculate what plain sweeps work out.
+TEST(RangeOrderTest, EditedBooksOverSheetsKeepTheLevelRuleAndTheirValues)
+{
+    for (unsigned seed = 0; seed < 40; ++seed) {
+        std::mt19937 random(seed + 1000);
+        const bool acyclic = seed % 3 != 2;
+        CTestBook book;
+        book.loading = true;
+        std::vector<double> inputs;
+        for (uint16_t s = 0; s < 2; ++s)
+            for (int32_t r = 0; r < kMixedRows; ++r) {
+                inputs.push_back(double(random() % 7));
+                book.SetValue(s, r, 0, inputs.back());
+            }
+        std::vector<CMixed> formulas;
+        for (uint16_t s = 0; s < 2; ++s)
+            for (int32_t c = 1; c <= 3; ++c)
+                for (int32_t r = 0; r < kMixedRows; ++r)
+                    if (random() % 3 != 0)
+                        formulas.push_back(RandomMixed(random, s, r, c, acyclic));
+        std::vector<CMixed> added = formulas;
+        if (seed % 2 == 0)
+            std::shuffle(added.begin(), added.end(), random);
+        for (const CMixed& m : added)
+            ASSERT_TRUE(book.SetFormula(m.sheet, m.row, m.column, Text(m))) << Text(m);
+        book.loading = false;
+
+        for (int round = 0; round < 4; ++round) {
+            const std::string where = "seed " + std::to_string(seed) + ", round " + std::to_string(round);
+            book.engine->Rebuild();
+            ExpectLevelsByTheRule(book, formulas, where);
+            book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+            if (acyclic) {
+                CMixedGrid grid(2, std::vector<std::vector<double>>(kMixedRows, std::vector<double>(4, 0)));
+                for (uint16_t s = 0; s < 2; ++s)
+                    for (int32_t r = 0; r < kMixedRows; ++r)
+                        grid[s][r][0] = inputs[s * kMixedRows + r];
+                for (bool changed = true; changed;) {
+                    changed = false;
+                    for (const CMixed& m : formulas) {
+                        const double value = MixedValue(m, grid);
+                        changed = changed || value != grid[m.sheet][m.row][m.column];
+                        grid[m.sheet][m.row][m.column] = value;
+                    }
+                }
+                for (const CMixed& m : formulas) {
+                    const _st_variant shown = book.Value(m.sheet, m.row, m.column);
+                    EXPECT_TRUE(shown.IsNumber() && shown.ToDouble() == grid[m.sheet][m.row][m.column])
+                        << where << ": " << Text(m) << " in sheet " << m.sheet << " row " << m.row << " gives "
+                        << Utils::ToUtf8(shown.ToString()) << ", not " << grid[m.sheet][m.row][m.column];
+                }
+            }
+            // Some formulas go, some are replaced, some new ones come in
+            // cells that held none: the ordered engine's ranks are off.
+            for (size_t k = 0; k < formulas.size();) {
+                if (random() % 6 == 0) {
+                    book.SetValue(formulas[k].sheet, formulas[k].row, formulas[k].column, _st_variant());
+                    formulas.erase(formulas.begin() + k);
+                    continue;
+                }
+                if (random() % 6 == 0) {
+                    formulas[k] = RandomMixed(random, formulas[k].sheet, formulas[k].row, formulas[k].column, acyclic);
+                    ASSERT_TRUE(book.SetFormula(formulas[k].sheet, formulas[k].row, formulas[k].column,
+                                                Text(formulas[k])));
+                }
+                ++k;
+            }
+            for (uint16_t s = 0; s < 2; ++s)
+                for (int32_t c = 1; c <= 3; ++c)
+                    for (int32_t r = 0; r < kMixedRows; ++r)
+                        if (book.FormulaAt(s, r, c) == nullptr && random() % 5 == 0) {
+                            formulas.push_back(RandomMixed(random, s, r, c, acyclic));
+                            ASSERT_TRUE(book.SetFormula(s, r, c, Text(formulas.back())));
+                        }
+        }
     }
 }
