@@ -185,6 +185,53 @@ void CountIfGreaterThanFormulaArea(benchmark::State& state)
 }
 BENCHMARK(CountIfGreaterThanFormulaArea)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The open of a book whose formulas read a range of formulas, one per row:
+// the cells filled as a load fills them, the order built and the first
+// calculation; the texts are made before the timer.
+void OpenOfRangeReaders(benchmark::State& state, const BenchBooks::CContents& contents, int32_t checkRow,
+                        double checkValue)
+{
+    std::unique_ptr<CRealBook> book;
+    for (auto _ : state) {
+        book = NewBook();
+        contents.FillInto(*book);
+        book->Open();
+    }
+    if (book->Value(checkRow, 2).ToDouble() != checkValue)
+        state.SkipWithError("wrong value");
+}
+
+// The book of CountIfGreaterThanFormulaArea, opened.
+void CountIfGreaterThanFormulaAreaOpen(benchmark::State& state)
+{
+    constexpr int32_t kKeys = 20000;
+    BenchBooks::CContents cells;
+    for (int32_t row = 0; row < kKeys; ++row) {
+        const std::string r = std::to_string(row + 1);
+        cells.Value(row, 0, static_cast<double>(row % 1000));
+        cells.Formula(row, 1, "=A" + r + "*2");
+        cells.Formula(row, 2, "=COUNTIF(B$1:B$20000,\">\"&B" + r + ")");
+    }
+    OpenOfRangeReaders(state, cells, 0, 19980);
+}
+BENCHMARK(CountIfGreaterThanFormulaAreaOpen)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 20,000 rows of B = A*2 and the running total C = SUM($B$1:Bn), opened:
+// every total reads a range one row longer than the one above.
+void RunningTotalOpen(benchmark::State& state)
+{
+    constexpr int32_t kRows = 20000;
+    BenchBooks::CContents cells;
+    for (int32_t row = 0; row < kRows; ++row) {
+        const std::string r = std::to_string(row + 1);
+        cells.Value(row, 0, 1.0);
+        cells.Formula(row, 1, "=A" + r + "*2");
+        cells.Formula(row, 2, "=SUM($B$1:B" + r + ")");
+    }
+    OpenOfRangeReaders(state, cells, kRows - 1, 2.0 * kRows);
+}
+BENCHMARK(RunningTotalOpen)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // 100 cells asking ROW and COLUMN of a reference built from text, over
 // whole columns and rows (range 0) or over 100-cell ranges (range 100):
 // built, opened and calculated. A cell shows the first number alone, so

@@ -11,6 +11,7 @@
 #include "formula/DependentMap.h"
 #include "formula/Formula.h"
 #include "formula/FormulaPositions.h"
+#include "formula/LevelGrid.h"
 #include "formula/LazyArguments.h"
 #include "formula/NameReaders.h"
 #include "formula/PlainArithmetic.h"
@@ -302,7 +303,7 @@ private:
     void BuildInitialOrder();
     // The level of the formula at rank k when it comes after every formula
     // it reads; see Recalculate.cpp.
-    inline bool LevelIfOrdered(uint32_t k);
+    [[gnu::always_inline]] inline bool LevelIfOrdered(uint32_t k);
     // The formulas among the precedents, and those inside range precedents.
     // A template: it runs for every formula when the order is built.
     template <class Visit>
@@ -315,6 +316,49 @@ private:
                 else if (p.kind == CalculationEngine::CPrecedent::KindRange)
                     ForEachFormulaInRange(p.range, visit);
             }
+    }
+    // As ForEachPrecedentFormula, but an area on a sheet that holds cell
+    // formulas goes to onArea whole, for the level grid to answer once; its
+    // wider formulas (array and shared ones), which the grid does not keep,
+    // still go to onFormula.
+    // Inlined: it runs for every formula of a rebuild.
+    template <class OnFormula, class OnArea>
+    [[gnu::always_inline]] void ForEachPrecedentPart(const CFormula& formula, OnFormula&& onFormula, OnArea&& onArea)
+    {
+        for (const CalculationEngine::CPrecedentArray* array : {&formula.staticPrecedents, &DynamicPrecedents(formula)})
+            for (const CalculationEngine::CPrecedent& p : *array) {
+                if (p.kind == CalculationEngine::CPrecedent::KindFormula) {
+                    onFormula(*p.formula);
+                } else if (p.kind == CalculationEngine::CPrecedent::KindRange) {
+                    const _st_ref& range = m_ranges.At(p.range);
+                    if (range.IsArea() && range.range.IsValid()) {
+                        if (!m_positionsBuilt)
+                            RebuildPositions();
+                        if (m_positions.AnyCellFormulaIn(range))
+                            onArea(range);
+                        ForEachWideFormulaIn(range, onFormula);
+                    } else {
+                        ForEachFormulaInRange(p.range, onFormula);
+                    }
+                }
+            }
+    }
+    // The grid of this building of the order, built on first use; the
+    // formulas before position levelledBefore have their levels.
+    CalculationEngine::CLevelGrid& LevelGrid(uint32_t levelledBefore);
+    // The wider formulas of ForEachFormulaIn alone. A template: most
+    // sheets have none, and a reader pays only the look at the list.
+    template <class Visit>
+    void ForEachWideFormulaIn(const _st_ref& area, Visit&& visit)
+    {
+        if (!m_positionsBuilt)
+            RebuildPositions();
+        m_positions.ForEachWideIn(area, [&](CFormula* candidate, const _st_ref& overlap) {
+            m_book.ForEachCellIn(overlap, [&](CalculationEngine::ICell& cell) {
+                if (m_book.CellFormula(cell) == candidate)
+                    visit(*candidate);
+            });
+        });
     }
     // The name's formula, or the held formulas inside the area.
     void ForEachFormulaInRange(uint32_t range, const std::function<void(CFormula&)>& visit);
@@ -520,6 +564,8 @@ private:
     // Positions of the held formulas; built on first use after a rebuild.
     CalculationEngine::CFormulaPositions m_positions;
     bool m_positionsBuilt = false;
+    // The held formulas by place while a rebuild orders and levels them.
+    CalculationEngine::CLevelGrid m_levelGrid;
     // Ranges a formula's new value marked during the walk, with the cursor
     // at that moment: formulas before it that read the range were passed.
     std::unordered_map<uint32_t, uint32_t> m_lateMarks;

@@ -546,6 +546,17 @@ void CCalculationEngine::ForEachFormulaIn(const _st_ref& area, const std::functi
         });
 }
 
+CalculationEngine::CLevelGrid& CCalculationEngine::LevelGrid(uint32_t levelledBefore)
+{
+    if (!m_levelGrid.Built())
+        m_levelGrid.Build(std::span<CFormula* const>(m_formulas.data(), m_formulas.size()), levelledBefore,
+                          [&](const CFormula& formula, uint16_t sheet, int32_t row, int32_t column) {
+                              const CalculationEngine::ICell* cell = m_book.CellAt(sheet, row, column);
+                              return cell != nullptr && m_book.CellFormula(*cell) == &formula;
+                          });
+    return m_levelGrid;
+}
+
 void CCalculationEngine::ForEachFormulaInRange(uint32_t index, const std::function<void(CFormula&)>& visit)
 {
     const _st_ref& range = m_ranges.At(index);
@@ -557,14 +568,21 @@ void CCalculationEngine::ForEachFormulaInRange(uint32_t index, const std::functi
     }
 }
 
+// Called along the order: the formulas before this one have their levels,
+// which the grid keeps as they come.
 uint32_t CCalculationEngine::ComputeLevel(CFormula& formula)
 {
     uint32_t level = 0;
-    ForEachPrecedentFormula(formula, [&](CFormula& precedent) {
-        if (&precedent != &formula && precedent.rank != Utils::Invalid<uint32_t> && precedent.rank < formula.rank &&
-            precedent.level != Utils::Invalid<uint32_t>)
-            level = std::max(level, precedent.level + 1);
-    });
+    ForEachPrecedentPart(
+        formula,
+        [&](CFormula& precedent) {
+            if (&precedent != &formula && precedent.rank != Utils::Invalid<uint32_t> && precedent.rank < formula.rank &&
+                precedent.level != Utils::Invalid<uint32_t>)
+                level = std::max(level, precedent.level + 1);
+        },
+        [&](const _st_ref& area) { level = std::max(level, LevelGrid(formula.rank).LevelAbove(area)); });
     formula.level = level;
+    if (m_levelGrid.Built())
+        m_levelGrid.SetLevel(formula.rank, formula, level);
     return level;
 }

@@ -40,7 +40,32 @@ public:
                 if (it->formula)
                     visit(it->row, column->first, it->formula);
         }
-        for (const Wide& wide : sheet.wide) {
+        ForEachWideIn(area, visitWide);
+    }
+    // Whether an entry of a cell formula (maybe stale) lies inside the
+    // area: an area of values alone is answered by a look at its columns.
+    bool AnyCellFormulaIn(const _st_ref& area) const
+    {
+        if (area.sheet >= m_sheets.size())
+            return false;
+        const SheetPositions& sheet = m_sheets[area.sheet];
+        const _st_range& r = area.range;
+        for (auto column = sheet.columns.lower_bound(r.first.column);
+             column != sheet.columns.end() && column->first <= r.last.column; ++column) {
+            const std::vector<Entry>& rows = column->second.rows;
+            const auto it = LowerBound(rows, r.first.row);
+            if (it != rows.end() && it->row <= r.last.row)
+                return true;
+        }
+        return false;
+    }
+    // The wider formulas of ForEachIn alone.
+    template <class VisitWide>
+    void ForEachWideIn(const _st_ref& area, VisitWide&& visitWide) const
+    {
+        if (area.sheet >= m_sheets.size())
+            return;
+        for (const Wide& wide : m_sheets[area.sheet].wide) {
             if (!wide.formula || !wide.extent.IsArea() || !area.Overlaps(wide.extent))
                 continue;
             _st_ref overlap = area;

@@ -260,19 +260,30 @@ inline bool CCalculationEngine::LevelIfOrdered(uint32_t k)
     CFormula& formula = *m_formulas[k];
     bool ordered = true;
     uint32_t level = 0;
-    ForEachPrecedentFormula(formula, [&](CFormula& precedent) {
-        if (&precedent == &formula)
-            return;
-        if (precedent.rank < n && m_formulas[precedent.rank] == &precedent && precedent.rank > k)
-            ordered = false;
-        // As ComputeLevel counts it.
-        if (precedent.rank != Utils::Invalid<uint32_t> && precedent.rank < formula.rank &&
-            precedent.level != Utils::Invalid<uint32_t>)
-            level = std::max(level, precedent.level + 1);
-    });
+    ForEachPrecedentPart(
+        formula,
+        [&](CFormula& precedent) {
+            if (&precedent == &formula)
+                return;
+            if (precedent.rank < n && m_formulas[precedent.rank] == &precedent && precedent.rank > k)
+                ordered = false;
+            // As ComputeLevel counts it.
+            if (precedent.rank != Utils::Invalid<uint32_t> && precedent.rank < formula.rank &&
+                precedent.level != Utils::Invalid<uint32_t>)
+                level = std::max(level, precedent.level + 1);
+        },
+        [&](const _st_ref& area) {
+            CalculationEngine::CLevelGrid& grid = LevelGrid(k);
+            const uint32_t last = grid.LastPosition(area);
+            if (last != Utils::Invalid<uint32_t> && last > k)
+                ordered = false;
+            level = std::max(level, grid.LevelAbove(area));
+        });
     if (!ordered)
         return false;
     formula.level = level;
+    if (m_levelGrid.Built())
+        m_levelGrid.SetLevel(k, formula, level);
     return true;
 }
 
@@ -306,6 +317,7 @@ void CCalculationEngine::Rebuild(bool keepLoadedValues)
             m_formulas[k]->rank = k;
     bool ranked = true;
     m_positionsBuilt = false;
+    m_levelGrid.Clear();
     InvalidateDependents();
     // Every formula collects its precedents again below.
     m_cellReadersUnsettled = false;
@@ -344,6 +356,7 @@ void CCalculationEngine::Rebuild(bool keepLoadedValues)
     }
     if (m_ordered && !ranked) {
         // A rank was off: levels taken with it are taken again.
+        m_levelGrid.Clear();
         byLevel = true;
         lastLevel = 0;
         highest = 0;
@@ -363,6 +376,7 @@ void CCalculationEngine::Rebuild(bool keepLoadedValues)
                     reordered;
     // The scratch array held the order before; a big book keeps no copy.
     Utils::HugeVector<CFormula*>().swap(m_orderScratch);
+    m_levelGrid.Clear();
     if (reordered)
         Renumber();
     m_ordered = true;
@@ -418,17 +432,29 @@ void CCalculationEngine::Renumber()
 
 // Orders the formulas so that each comes after the formulas it needs: a
 // depth-first walk with an explicit stack, numbering each formula once
-// everything it needs is numbered.
+// everything it needs is numbered. A range read is one need, which enters
+// the formulas inside it one by one as the walk comes back to it, each
+// found by the grid past those already entered: the walk costs the formulas
+// and the ranges, not the formulas of every range once per reader.
 void CCalculationEngine::BuildInitialOrder()
 {
     const size_t n = m_formulas.size();
     std::vector<uint8_t> state(n, Unvisited);
+    CalculationEngine::CLevelGrid& grid = LevelGrid(0);
+    grid.ResetEntered();
     // Built in the scratch array, which keeps the old order's room for the
     // sort by level that follows.
     Utils::HugeVector<CFormula*>& order = m_orderScratch;
     order.clear();
     order.reserve(n);
-    std::vector<uint32_t> needs;
+    // A formula's rank, or an area on a sheet with the column its search
+    // got to.
+    struct Need {
+        const _st_ref* area;
+        uint32_t rank;
+        uint32_t column;
+    };
+    std::vector<Need> needs;
     struct Frame {
         uint32_t rank;
         size_t begin;
@@ -438,11 +464,13 @@ void CCalculationEngine::BuildInitialOrder()
     std::vector<Frame> frames;
     auto enter = [&](uint32_t rank) {
         state[rank] = OnStack;
+        grid.Enter(rank);
         const size_t begin = needs.size();
-        ForEachPrecedentFormula(*m_formulas[rank], [&](CFormula& precedent) {
+        const auto need = [&](CFormula& precedent) {
             if (precedent.rank < n && m_formulas[precedent.rank] == &precedent && precedent.rank != rank)
-                needs.push_back(precedent.rank);
-        });
+                needs.push_back({nullptr, precedent.rank, 0});
+        };
+        ForEachPrecedentPart(*m_formulas[rank], need, [&](const _st_ref& area) { needs.push_back({&area, 0, 0}); });
         frames.push_back({rank, begin, begin, needs.size()});
     };
     for (uint32_t root = 0; root < n; ++root) {
@@ -452,9 +480,18 @@ void CCalculationEngine::BuildInitialOrder()
         while (!frames.empty()) {
             Frame& top = frames.back();
             if (top.next < top.end) {
-                const uint32_t next = needs[top.next++];
+                Need& need = needs[top.next];
+                uint32_t next = need.rank;
+                if (need.area == nullptr)
+                    ++top.next;
+                else if ((next = grid.NextNotEntered(*need.area, need.column)) == Utils::Invalid<uint32_t>)
+                    ++top.next;
+                if (next == Utils::Invalid<uint32_t>)
+                    continue;
                 if (state[next] == Unvisited)
                     enter(next);
+                else
+                    grid.Enter(next);  // never found again
                 continue;
             }
             state[top.rank] = Visited;
@@ -465,6 +502,8 @@ void CCalculationEngine::BuildInitialOrder()
     }
     m_formulas.swap(order);
     Renumber();
+    // The grid held the places of the order before.
+    m_levelGrid.Clear();
     for (CFormula* formula : m_formulas)
         formula->level = Utils::Invalid<uint32_t>;
 }
