@@ -660,7 +660,7 @@ TEST_F(XlsXlsxSaves, TheOrientationAndPaperThePreviewBarSetOnAChartSheetAreSaved
         BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
     const char* data = std::getenv("BRINDLE_TEST_DATA");
     std::filesystem::copy_file(std::string(data ? data : ".") +
-                                   "/../../../storage/xls/tests/data/fixtures/two-chart-sheets.xls",
+                                   "/../../../storage/xls/tests/data/chart-sheets/two-chart-sheets.xls",
                                folder + "/book-charts.xls");
     if (Read("read-charts", folder + "/book-charts.xls") == "(failed)")
         BRINDLE_PEER_MISSING("python3-olefile");
@@ -716,7 +716,7 @@ TEST_F(XlsXlsxSaves, AnXlsChartSheetsSeriesAndWindowFollowTheirSheetsRenamedAndD
         BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
     const char* data = std::getenv("BRINDLE_TEST_DATA");
     std::filesystem::copy_file(std::string(data ? data : ".") +
-                                   "/../../../storage/xls/tests/data/fixtures/two-chart-sheets.xls",
+                                   "/../../../storage/xls/tests/data/chart-sheets/two-chart-sheets.xls",
                                folder + "/charts.xls");
     const std::string source = Read("read-series", folder + "/charts.xls");
     if (source == "(failed)")
