@@ -19,6 +19,8 @@
 #include "model/Storage.h"
 #include "model/vba/VbaError.h"
 #include "model/PrintSources.h"
+#include "model/ProtectionOptions.h"
+#include "model/Sheet.h"
 #include "model/Sheets.h"
 #include "model/vba/BarControls.h"
 #include "platform/FileDialog.h"
@@ -334,6 +336,40 @@ elif kind == 'write-guarded':
     ws2.page_setup.fitToHeight = 2
     ws2.sheet_properties.pageSetUpPr.fitToPage = True
     wb.save(path + '-guarded.xlsx')
+elif kind == 'write-protected':
+    # Guarded: protected with a password (and a newer-scheme hash beside
+    # it), formatting cells allowed; Plain: not protected; Kept: protected
+    # with a password, left alone by the macros.
+    import openpyxl
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = 'Guarded'
+    ws.protection.sheet = True
+    ws.protection.password = 'secret'
+    ws.protection.formatCells = False
+    ws.protection.algorithmName = 'SHA-512'
+    ws.protection.hashValue = 'AAAA'
+    ws.protection.saltValue = 'BBBB'
+    ws.protection.spinCount = 100000
+    wb.create_sheet('Plain')['A1'] = 1
+    kept = wb.create_sheet('Kept')
+    kept.protection.sheet = True
+    kept.protection.password = 'kept'
+    kept.protection.insertRows = False
+    wb.save(path + '-protected.xlsx')
+elif kind == 'read-protection':
+    # Each sheet's protection as openpyxl reads it (the password checked
+    # against the legacy verifiers of the texts the macros use), then each
+    # part's sheetProtection element as written.
+    import re, zipfile, openpyxl
+    from openpyxl.utils.protection import hash_password
+    words = {hash_password(w): w for w in ('secret', 'newpass', 'kept')}
+    for ws in openpyxl.load_workbook(path).worksheets:
+        p = ws.protection
+        print(ws.title, p.sheet, words.get(p.password, p.password), p.formatCells, p.insertRows, p.hashValue)
+    with zipfile.ZipFile(path) as z:
+        for name in sorted(n for n in z.namelist() if n.startswith('xl/worksheets/sheet')):
+            print(name, ''.join(re.findall(r'<sheetProtection[^>]*>', z.read(name).decode())))
 else:
     import xlrd
     rows = xlrd.open_workbook(path, formatting_info=True).sheet_by_index(0).rowinfo_map
@@ -775,6 +811,61 @@ TEST_F(XlsXlsxSaves, ASheetHiddenAndShownByVbaIsSavedSo)
         ASSERT_TRUE(StorageSave(storages[i], saved, *open.Item(static_cast<unsigned>(3 + i))));
         EXPECT_EQ(Read("read-states", saved), "Data visible\nMy Data visible\n");
     }
+}
+
+// A sheet VBA protects (with a password and formatting cells allowed) and
+// one it unprotects are saved so into an .xlsx book, read back by openpyxl
+// and by our own load (whose Unprotect takes the new password and refuses
+// another); the unprotected sheet keeps none of its passwords, and the sheet
+// left alone keeps its element as the source wrote it.
+TEST_F(XlsXlsxSaves, ASheetProtectedAndUnprotectedByVbaIsSavedSoIntoAnXlsxBook)
+{
+    if (!MakeBooks() ||
+        !PeerTool::RunPython(APP_TEST_PYTHON, folder, "saves", kSavesScript, "write-protected '" + folder + "/book'"))
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    const std::string source = folder + "/book-protected.xlsx", saved = folder + "/protected.xlsx";
+    const std::string reopened = "Workbooks(\"protected.xlsx\").Sheets(\"Plain\")";
+    const std::vector<Spreadsheet::Book*> books = StartAndOpen(
+        {source},
+        "Sub Guard()\r\n"
+        "    Workbooks(\"book-protected.xlsx\").Sheets(\"Plain\").Protect Password:=\"newpass\", "
+        "AllowFormattingCells:=True\r\n"
+        "    Workbooks(\"book-protected.xlsx\").Sheets(\"Guarded\").Unprotect \"secret\"\r\n"
+        "End Sub\r\n"
+        "Sub Reopen()\r\n    Workbooks.Open \"" + saved + "\"\r\nEnd Sub\r\n"
+        "Sub Wrong()\r\n    " + reopened + ".Unprotect \"secret\"\r\nEnd Sub\r\n"
+        "Sub Right()\r\n    " + reopened + ".Unprotect \"newpass\"\r\nEnd Sub\r\n");
+    ASSERT_EQ(books.size(), 1u);
+    const std::string before = Read("read-protection", source);
+    Run(u"Guard");
+    ASSERT_EQ(messages, std::vector<std::u16string>{});
+    const std::uint32_t plainBits = books[0]->GetSheets().Item(1u)->GetProtection().Flags();
+    ASSERT_TRUE(StorageSave(u".xlsx", saved, *books[0]));
+    const std::string after = Read("read-protection", saved);
+    EXPECT_EQ(after.substr(0, after.find("xl/")),
+              "Guarded False None False True None\n"
+              "Plain True newpass True False None\n"
+              "Kept True kept True False None\n");
+    // The element of the sheet left alone, byte for byte.
+    const auto keptElement = [](const std::string& text) { return text.substr(text.find("xl/worksheets/sheet3.xml")); };
+    EXPECT_EQ(keptElement(after), keptElement(before));
+    EXPECT_EQ(after.find("hashValue"), std::string::npos) << after;
+
+    Run(u"Reopen");
+    Spreadsheet::Books& open = Spreadsheet::Application::Instance().GetBooks();
+    ASSERT_EQ(open.Count(), 3u);
+    Spreadsheet::Book& copy = *open.Item(2u);
+    // The bits a file holds read back as the macro set them.
+    EXPECT_EQ(copy.GetSheets().Item(1u)->GetProtection().Flags() & 0x3BFEE, plainBits & 0x3BFEE);
+    EXPECT_FALSE(copy.GetSheets().Item(0u)->GetProtection().HasFlag(Spreadsheet::Protection::On));
+    Run(u"Wrong");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(u"Unprotect method failed"), std::u16string::npos) << Utils::ToUtf8(messages[0]);
+    EXPECT_TRUE(copy.GetSheets().Item(1u)->GetProtection().HasFlag(Spreadsheet::Protection::On));
+    messages.clear();
+    Run(u"Right");
+    EXPECT_EQ(messages, std::vector<std::u16string>{});
+    EXPECT_FALSE(copy.GetSheets().Item(1u)->GetProtection().HasFlag(Spreadsheet::Protection::On));
 }
 
 // The calculation mode VBA sets is saved into an .xlsx book (openpyxl's
