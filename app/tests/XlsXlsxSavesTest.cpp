@@ -869,7 +869,7 @@ TEST_F(XlsXlsxSaves, ASheetProtectedAndUnprotectedByVbaIsSavedSo)
     const Case cases[] = {
         {"xlsx", u".xlsx",
          "Guarded False None False True None\n"
-         "Plain True newpass True False None\n"
+         "Plain True newpass False True None\n"
          "Kept True kept True False None\n",
          "xl/worksheets/sheet3.xml", 0x3BFEE},
         {"xls", u".xls",
@@ -897,6 +897,16 @@ TEST_F(XlsXlsxSaves, ASheetProtectedAndUnprotectedByVbaIsSavedSo)
                       "\"\r\nEnd Sub\r\n";
     const std::vector<Spreadsheet::Book*> books = StartAndOpen(sources, macros);
     ASSERT_EQ(books.size(), std::size(cases));
+    // The file's formatCells, insertRows… say what is locked; the options
+    // hold what is allowed: Guarded allows formatting cells, Kept inserting
+    // rows, and neither allows the other.
+    const auto allows = [&](unsigned sheet, std::uint32_t bit) {
+        return books[0]->GetSheets().Item(sheet)->GetProtection().HasFlag(bit);
+    };
+    EXPECT_TRUE(allows(0u, 0x20));
+    EXPECT_FALSE(allows(0u, 0x200));
+    EXPECT_TRUE(allows(2u, 0x200));
+    EXPECT_FALSE(allows(2u, 0x20));
     std::vector<std::string> before;
     for (const std::string& source : sources)
         before.push_back(Read("read-protection", source));

@@ -75,7 +75,14 @@ void ReadSheetProtection(const Xml::CElement& root, Spreadsheet::Sheet& sheet);
 // none), and the attributes that set its permission bits: the load and the
 // save map them alike, so a saved sheet reads back with the bits it had.
 Spreadsheet::SharedPtr<Spreadsheet::Protection::OptionsDatasheet> SheetProtectionOf(const Xml::CElement& element);
-const std::vector<std::pair<std::string_view, uint32_t>>& SheetProtectionBits();
+struct SheetProtectionBit {
+    std::string_view attribute;
+    uint32_t bit;
+    // The file's attribute says the action is locked (true, the default)
+    // where the bit says it is allowed.
+    bool locks;
+};
+const std::vector<SheetProtectionBit>& SheetProtectionBits();
 } // namespace Load
 
 namespace Save {

@@ -632,8 +632,8 @@ bool XlsxChangedProtection(const CElement& worksheet, const Spreadsheet::Sheet& 
         source = Spreadsheet::MakeShared<Spreadsheet::Protection::OptionsDatasheet>();
     const Spreadsheet::Protection::Options& book = sheet.GetProtection();
     uint32_t mask = 0;
-    for (const auto& [name, bit] : Load::SheetProtectionBits())
-        mask |= bit;
+    for (const Load::SheetProtectionBit& entry : Load::SheetProtectionBits())
+        mask |= entry.bit;
     return (book.Flags() & mask) != (source->Flags() & mask) || !XlsxSamePassword(book, *source);
 }
 
@@ -674,11 +674,12 @@ void XlsxWriteSheetProtection(const CElement& worksheet, NodePtr worksheetNode, 
         std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(book.PasswordHash()));
         node->SetAttributeText("password", Xml::Wide(hex));
     }
-    for (const auto& [name, bit] : Load::SheetProtectionBits()) {
-        if (bit == Spreadsheet::Protection::On && !on)
-            node->RemoveAttribute(std::string(name));
+    for (const Load::SheetProtectionBit& entry : Load::SheetProtectionBits()) {
+        const std::string name(entry.attribute);
+        if (entry.bit == Spreadsheet::Protection::On && !on)
+            node->RemoveAttribute(name);
         else
-            node->SetAttributeText(std::string(name), book.HasFlag(bit) ? u"1" : u"0");
+            node->SetAttributeText(name, book.HasFlag(entry.bit) != entry.locks ? u"1" : u"0");
     }
     node->Commit();
 }
