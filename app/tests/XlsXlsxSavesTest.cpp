@@ -19,6 +19,8 @@
 #include "model/Storage.h"
 #include "model/vba/VbaError.h"
 #include "model/PrintSources.h"
+#include "model/ProtectionOptions.h"
+#include "model/Sheet.h"
 #include "model/Sheets.h"
 #include "model/vba/BarControls.h"
 #include "platform/FileDialog.h"
@@ -334,6 +336,76 @@ elif kind == 'write-guarded':
     ws2.page_setup.fitToHeight = 2
     ws2.sheet_properties.pageSetUpPr.fitToPage = True
     wb.save(path + '-guarded.xlsx')
+elif kind == 'write-protected':
+    # Guarded: protected with a password (and a newer-scheme hash beside
+    # it), formatting cells allowed; Plain: not protected; Kept: protected
+    # with a password, left alone by the macros.
+    import openpyxl
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = 'Guarded'
+    ws.protection.sheet = True
+    ws.protection.password = 'secret'
+    ws.protection.formatCells = False
+    ws.protection.algorithmName = 'SHA-512'
+    ws.protection.hashValue = 'AAAA'
+    ws.protection.saltValue = 'BBBB'
+    ws.protection.spinCount = 100000
+    wb.create_sheet('Plain')['A1'] = 1
+    kept = wb.create_sheet('Kept')
+    kept.protection.sheet = True
+    kept.protection.password = 'kept'
+    kept.protection.insertRows = False
+    wb.save(path + '-protected.xlsx')
+    import xlwt
+    book = xlwt.Workbook()
+    sheet = book.add_sheet('Guarded')
+    sheet.protect = True
+    sheet.password = 'secret'
+    book.add_sheet('Plain').write(0, 0, 1)
+    sheet = book.add_sheet('Kept')
+    sheet.protect = True
+    sheet.password = 'kept'
+    book.save(path + '-protected.xls')
+elif kind == 'read-protection' and path.endswith('.xls'):
+    # Each worksheet's Protect, Password (as the text whose verifier it is),
+    # ObjProtect and ScenarioProtect records, from the records themselves
+    # (xlrd reads none); then each sheet's protection records as written.
+    import struct, olefile
+    from openpyxl.utils.protection import hash_password
+    words = {int(hash_password(w), 16): w for w in ('secret', 'newpass', 'kept')}
+    data = olefile.OleFileIO(path).openstream('Workbook').read()
+    pos, sheet, names, seen = 0, -1, [], {}
+    while pos + 4 <= len(data):
+        rid, size = struct.unpack_from('<HH', data, pos)
+        body = data[pos + 4:pos + 4 + size]
+        pos += 4 + size
+        if rid == 0x0085:
+            names.append(body[8:].decode('latin-1'))
+        sheet += rid == 0x0809
+        if sheet >= 1 and rid in (0x0012, 0x0013, 0x0063, 0x00DD):
+            got = seen.setdefault(sheet, {'raw': ''})
+            got[rid] = struct.unpack_from('<H', body)[0]
+            got['raw'] += '%04x:%s ' % (rid, body.hex())
+    for sheet in range(1, len(names) + 1):
+        got = seen.get(sheet, {'raw': ''})
+        print(names[sheet - 1], bool(got.get(0x0012)), words.get(got.get(0x0013, 0)), bool(got.get(0x0063)),
+              bool(got.get(0x00DD)))
+    for sheet in range(1, len(names) + 1):
+        print('xl/', names[sheet - 1], seen.get(sheet, {'raw': ''})['raw'])
+elif kind == 'read-protection':
+    # Each sheet's protection as openpyxl reads it (the password checked
+    # against the legacy verifiers of the texts the macros use), then each
+    # part's sheetProtection element as written.
+    import re, zipfile, openpyxl
+    from openpyxl.utils.protection import hash_password
+    words = {hash_password(w): w for w in ('secret', 'newpass', 'kept')}
+    for ws in openpyxl.load_workbook(path).worksheets:
+        p = ws.protection
+        print(ws.title, p.sheet, words.get(p.password, p.password), p.formatCells, p.insertRows, p.hashValue)
+    with zipfile.ZipFile(path) as z:
+        for name in sorted(n for n in z.namelist() if n.startswith('xl/worksheets/sheet')):
+            print(name, ''.join(re.findall(r'<sheetProtection[^>]*>', z.read(name).decode())))
 else:
     import xlrd
     rows = xlrd.open_workbook(path, formatting_info=True).sheet_by_index(0).rowinfo_map
@@ -774,6 +846,105 @@ TEST_F(XlsXlsxSaves, ASheetHiddenAndShownByVbaIsSavedSo)
         const std::string saved = folder + "/shown-" + stems[i];
         ASSERT_TRUE(StorageSave(storages[i], saved, *open.Item(static_cast<unsigned>(3 + i))));
         EXPECT_EQ(Read("read-states", saved), "Data visible\nMy Data visible\n");
+    }
+}
+
+// A sheet VBA protects (with a password and formatting cells allowed) and
+// one it unprotects are saved so into both formats, read back by the peers
+// and by our own load (whose Unprotect takes the new password and refuses
+// another); the unprotected sheet keeps none of its passwords, and the sheet
+// left alone keeps its element (its records) as the source wrote it.
+TEST_F(XlsXlsxSaves, ASheetProtectedAndUnprotectedByVbaIsSavedSo)
+{
+    if (!MakeBooks() ||
+        !PeerTool::RunPython(APP_TEST_PYTHON, folder, "saves", kSavesScript, "write-protected '" + folder + "/book'"))
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    struct Case {
+        const char* extension;
+        const char16_t* storage;
+        const char* expected;  // each sheet's protection as the peer reads it
+        const char* kept;      // where the peer's text of the sheet left alone starts
+        std::uint32_t heldBits;  // the option bits the format holds
+    };
+    const Case cases[] = {
+        {"xlsx", u".xlsx",
+         "Guarded False None False True None\n"
+         "Plain True newpass False True None\n"
+         "Kept True kept True False None\n",
+         "xl/worksheets/sheet3.xml", 0x3BFEE},
+        {"xls", u".xls",
+         "Guarded False None False False\n"
+         "Plain True newpass True True\n"
+         "Kept True kept False False\n",
+         "xl/ Kept", 0xE},
+    };
+    std::vector<std::string> sources;
+    std::string macros = "Sub Guard()\r\n";
+    for (const Case& c : cases) {
+        const std::string book = "Workbooks(\"book-protected." + std::string(c.extension) + "\")";
+        sources.push_back(folder + "/book-protected." + c.extension);
+        macros += "    " + book + ".Sheets(\"Plain\").Protect Password:=\"newpass\", AllowFormattingCells:=True\r\n"
+                  "    " + book + ".Sheets(\"Guarded\").Unprotect \"secret\"\r\n";
+    }
+    macros += "End Sub\r\nSub Reopen()\r\n";
+    for (const Case& c : cases)
+        macros += "    Workbooks.Open \"" + folder + "/protected." + c.extension + "\"\r\n";
+    macros += "End Sub\r\n";
+    for (const Case& c : cases)
+        for (const char* word : {"Wrong", "Right"})
+            macros += "Sub " + std::string(word) + c.extension + "()\r\n    Workbooks(\"protected." + c.extension +
+                      "\").Sheets(\"Plain\").Unprotect \"" + (word[0] == 'W' ? "secret" : "newpass") +
+                      "\"\r\nEnd Sub\r\n";
+    const std::vector<Spreadsheet::Book*> books = StartAndOpen(sources, macros);
+    ASSERT_EQ(books.size(), std::size(cases));
+    // The file's formatCells, insertRows… say what is locked; the options
+    // hold what is allowed: Guarded allows formatting cells, Kept inserting
+    // rows, and neither allows the other.
+    const auto allows = [&](unsigned sheet, std::uint32_t bit) {
+        return books[0]->GetSheets().Item(sheet)->GetProtection().HasFlag(bit);
+    };
+    EXPECT_TRUE(allows(0u, 0x20));
+    EXPECT_FALSE(allows(0u, 0x200));
+    EXPECT_TRUE(allows(2u, 0x200));
+    EXPECT_FALSE(allows(2u, 0x20));
+    std::vector<std::string> before;
+    for (const std::string& source : sources)
+        before.push_back(Read("read-protection", source));
+    Run(u"Guard");
+    ASSERT_EQ(messages, std::vector<std::u16string>{});
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].extension);
+        const std::string saved = folder + "/protected." + cases[i].extension;
+        ASSERT_TRUE(StorageSave(cases[i].storage, saved, *books[i]));
+        const std::string after = Read("read-protection", saved);
+        EXPECT_EQ(after.substr(0, after.find("xl/")), cases[i].expected);
+        // The sheet left alone, byte for byte.
+        const auto kept = [&](const std::string& text) { return text.substr(std::min(text.find(cases[i].kept), text.size())); };
+        EXPECT_EQ(kept(after), kept(before[i]));
+        EXPECT_EQ(after.find("hashValue"), std::string::npos) << after;
+    }
+
+    Run(u"Reopen");
+    Spreadsheet::Books& open = Spreadsheet::Application::Instance().GetBooks();
+    ASSERT_EQ(open.Count(), 1 + 2 * std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].extension);
+        const Case& c = cases[i];
+        Spreadsheet::Book& copy = *open.Item(static_cast<unsigned>(1 + std::size(cases) + i));
+        const Spreadsheet::Protection::Options& plain = books[i]->GetSheets().Item(1u)->GetProtection();
+        // The bits the file holds read back as the macro set them.
+        EXPECT_EQ(copy.GetSheets().Item(1u)->GetProtection().Flags() & c.heldBits, plain.Flags() & c.heldBits);
+        EXPECT_FALSE(copy.GetSheets().Item(0u)->GetProtection().HasFlag(Spreadsheet::Protection::On));
+        EXPECT_TRUE(copy.GetSheets().Item(2u)->GetProtection().HasFlag(Spreadsheet::Protection::On));
+        messages.clear();
+        Run(Utils::DecodeUtf8(std::string("Wrong") + c.extension).c_str());
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find(u"Unprotect method failed"), std::u16string::npos) << Utils::ToUtf8(messages[0]);
+        EXPECT_TRUE(copy.GetSheets().Item(1u)->GetProtection().HasFlag(Spreadsheet::Protection::On));
+        messages.clear();
+        Run(Utils::DecodeUtf8(std::string("Right") + c.extension).c_str());
+        EXPECT_EQ(messages, std::vector<std::u16string>{});
+        EXPECT_FALSE(copy.GetSheets().Item(1u)->GetProtection().HasFlag(Spreadsheet::Protection::On));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "storage/xls/BookRecords.h"
 #include "storage/xls/FormulaText.h"
 #include "storage/xls/SheetPageRecords.h"
+#include "storage/xls/SheetProtectionRecords.h"
 #include "storage/xls/SstRecords.h"
 #include "storage/xls/WorksheetGrammar.h"
 #include "storage/xls/WorksheetRecords.h"
@@ -453,6 +454,7 @@ void Datasheet(CContext& context, Spreadsheet::Datasheet& datasheet, const CSubs
     NoteKeptObjects(context.book, datasheet, substream);
     ApplyMerges(datasheet, substream);
     PageRecords::Apply(datasheet, substream);
+    ProtectionRecords::Apply(datasheet, substream);
     ApplyWindows(context.book, datasheet, substream);
 }
 

@@ -14,10 +14,7 @@ namespace Xls::PageRecords {
 
 namespace {
 
-constexpr std::uint16_t BofId = 0x0809;
-constexpr std::uint16_t EofId = 0x000A;
 constexpr std::uint16_t ContinueId = 0x003C;
-constexpr std::uint16_t Window2Id = 0x023E;
 constexpr std::uint16_t DimensionsId = 0x0200;
 constexpr std::uint16_t WsBoolId = 0x0081;
 constexpr std::uint16_t SetupId = 0x00A1;
@@ -132,25 +129,6 @@ bool ReadFitToPage(const Records::CUnknown* record)
     return record && record->body.size() >= 2 && (U16(record->body, 0) & FitToPageBit);
 }
 
-// The sheet's own records before its window, where writers put them
-// (before or just after Dimensions); custom views repeat them after the
-// window, and an embedded chart's are its own.
-template <class Visit>
-void EachOwnRecord(const CSubstream& substream, Visit&& visit)
-{
-    const std::uint32_t end = std::min(substream.Find(Window2Id), substream.Size());
-    int depth = 0;
-    for (std::uint32_t i = 0; i < end; ++i) {
-        const std::uint16_t id = substream.Item(i)->id;
-        if (i > 0 && id == BofId)
-            ++depth;
-        else if (id == EofId && depth > 0)
-            --depth;
-        else if (depth == 0)
-            visit(i, substream.Item(i));
-    }
-}
-
 struct OwnRecords {
     std::uint32_t setupAt = CSubstream::None;
     std::uint32_t wsBoolAt = CSubstream::None;
@@ -246,20 +224,14 @@ Records::Ptr WsBoolCopy(const Records::CUnknown* source, const Spreadsheet::Shee
     return held;
 }
 
-bool IsOneOf(std::uint16_t id, std::initializer_list<std::uint16_t> ids)
-{
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
-
 // The records a sheet's settings are kept in front of: the protection,
 // columns, scenarios, sort and filter and Dimensions; in a chart sheet,
 // PrintSize.
 constexpr std::initializer_list<std::uint16_t> LaterGroups = {0x0012, 0x00DD, 0x0063, 0x0013, 0x0055, 0x007D, 0x00AE,
                                                               0x0090, 0x009B, 0x0874, 0x009D, DimensionsId, 0x0033};
 
-// Where a new record goes among the sheet's own records: after the last
-// of the ids it follows (and its Continue records), else before the first
-// of the ids it precedes, else at the end.
+} // namespace
+
 std::uint32_t PlaceFor(const CSubstream& records, std::initializer_list<std::uint16_t> follows,
                        std::initializer_list<std::uint16_t> precedes)
 {
@@ -277,8 +249,6 @@ std::uint32_t PlaceFor(const CSubstream& records, std::initializer_list<std::uin
         return after;
     return before != CSubstream::None ? before : records.Size();
 }
-
-} // namespace
 
 void Apply(Spreadsheet::Sheet& sheet, const CSubstream& substream)
 {

@@ -6,11 +6,46 @@
 
 #include "storage/xls/Substream.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+
 namespace Spreadsheet {
 class Sheet;
 }
 
 namespace Xls::PageRecords {
+
+// The sheet's own records before its window, where writers put them
+// (before or just after Dimensions); custom views repeat them after the
+// window, and an embedded chart's are its own.
+template <class Visit>
+void EachOwnRecord(const CSubstream& substream, Visit&& visit)
+{
+    constexpr std::uint16_t BofId = 0x0809, EofId = 0x000A, Window2Id = 0x023E;
+    const std::uint32_t end = std::min(substream.Find(Window2Id), substream.Size());
+    int depth = 0;
+    for (std::uint32_t i = 0; i < end; ++i) {
+        const std::uint16_t id = substream.Item(i)->id;
+        if (i > 0 && id == BofId)
+            ++depth;
+        else if (id == EofId && depth > 0)
+            --depth;
+        else if (depth == 0)
+            visit(i, substream.Item(i));
+    }
+}
+
+inline bool IsOneOf(std::uint16_t id, std::initializer_list<std::uint16_t> ids)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// Where a new record goes among the sheet's own records: after the last
+// of the ids it follows (and its Continue records), else before the first
+// of the ids it precedes, else at the end.
+std::uint32_t PlaceFor(const CSubstream& records, std::initializer_list<std::uint16_t> follows,
+                       std::initializer_list<std::uint16_t> precedes);
 
 // The sheet's own records (not an embedded chart's, not a custom view's)
 // into its page settings and page setup, its manual breaks included.

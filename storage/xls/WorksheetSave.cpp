@@ -5,6 +5,7 @@
 #include "storage/xls/GlobalsRewrite.h"
 #include "storage/xls/RecordSaver.h"
 #include "storage/xls/SheetPageRecords.h"
+#include "storage/xls/SheetProtectionRecords.h"
 #include "storage/xls/StreamWrapper.h"
 #include "storage/xls/WorksheetGrammar.h"
 #include "storage/xls/WorksheetRecords.h"
@@ -348,6 +349,7 @@ CCellTablePlan BuildWorksheet(CContext& context, CSubstream& out, const CSubstre
     // The page setup a user or a macro changed goes into the sheet's own
     // records; the Index found above is kept as the same object.
     PageRecords::Update(out, *sheet);
+    ProtectionRecords::Update(out, *sheet);
 
     // The cell table in blocks of up to 32 rows that need something,
     // written when the writer comes here.

@@ -282,11 +282,27 @@ void Load::ReadHeaderFooter(const CElement& root, Spreadsheet::Sheet& sheet, WbL
     headers.oddHeader = parse("oddHeader");
 }
 
-void Load::ReadSheetProtection(const CElement& root, Spreadsheet::Sheet& sheet)
+const std::vector<Load::SheetProtectionBit>& Load::SheetProtectionBits()
 {
-    const CElement element = root.Child(MainNs, "sheetProtection");
+    // formatCells … pivotTables say an action is locked on the protected
+    // sheet (missing: locked); the options hold the allowed actions.
+    static const std::vector<SheetProtectionBit> kBits = {
+        {"objects", 0x2, false},           {"sheet", 0x4, false},
+        {"scenarios", 0x8, false},         {"formatCells", 0x20, true},
+        {"formatColumns", 0x40, true},     {"formatRows", 0x80, true},
+        {"insertColumns", 0x100, true},    {"insertRows", 0x200, true},
+        {"insertHyperlinks", 0x400, true}, {"deleteColumns", 0x800, true},
+        {"deleteRows", 0x1000, true},      {"sort", 0x2000, true},
+        {"pivotTables", 0x8000, true},     {"selectLockedCells", 0x10000, false},
+        {"selectUnlockedCells", 0x20000, false},
+    };
+    return kBits;
+}
+
+Spreadsheet::SharedPtr<Spreadsheet::Protection::OptionsDatasheet> Load::SheetProtectionOf(const CElement& element)
+{
     if (!element)
-        return;
+        return {};
     auto options = Spreadsheet::MakeShared<Spreadsheet::Protection::OptionsDatasheet>();
     const std::string password = element.AttributeOr(NoNs, "password");
     if (!password.empty()) {
@@ -304,18 +320,18 @@ void Load::ReadSheetProtection(const CElement& root, Spreadsheet::Sheet& sheet)
     options->saltValue = Xml::Wide(element.AttributeOr(NoNs, "saltValue"));
     const auto spin = Xml::ToInteger(element.AttributeOr(NoNs, "spinCount"));
     options->spinCount = spin && *spin > 0 && *spin <= 0xFFFFFFFFLL ? static_cast<uint32_t>(*spin) : 0;
-    static constexpr std::pair<std::string_view, uint32_t> kBits[] = {
-        {"objects", 0x2},          {"sheet", 0x4},           {"scenarios", 0x8},         {"formatCells", 0x20},
-        {"formatColumns", 0x40},   {"formatRows", 0x80},     {"insertColumns", 0x100},   {"insertRows", 0x200},
-        {"insertHyperlinks", 0x400}, {"deleteColumns", 0x800}, {"deleteRows", 0x1000},   {"sort", 0x2000},
-        {"pivotTables", 0x8000},   {"selectLockedCells", 0x10000}, {"selectUnlockedCells", 0x20000},
-    };
-    for (const auto& [name, bit] : kBits) {
-        const std::string value = element.AttributeOr(NoNs, name);
+    for (const SheetProtectionBit& entry : SheetProtectionBits()) {
+        const std::string value = element.AttributeOr(NoNs, entry.attribute);
         const bool on = Xml::ToBool(value, Xml::ToInteger(value).value_or(0) != 0);
-        options->SetFlag(bit, on);
+        options->SetFlag(entry.bit, entry.locks ? !value.empty() && !on : on);
     }
-    sheet.SetProtection(options);
+    return options;
+}
+
+void Load::ReadSheetProtection(const CElement& root, Spreadsheet::Sheet& sheet)
+{
+    if (auto options = SheetProtectionOf(root.Child(MainNs, "sheetProtection")))
+        sheet.SetProtection(options);
 }
 
 } // namespace Xlsm

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class CXlsmStgLoader;
@@ -28,6 +29,9 @@ class Datasheet;
 class Sheet;
 namespace Print::Header {
 class Header;
+}
+namespace Protection {
+class OptionsDatasheet;
 }
 } // namespace Spreadsheet
 
@@ -67,6 +71,18 @@ void ReadHeaderFooter(const Xml::CElement& root, Spreadsheet::Sheet& sheet, WbLi
 // The header or footer codes of one text; null for an empty text.
 Spreadsheet::SharedPtr<Spreadsheet::Print::Header::Header> ParseHeaderText(std::u16string_view text);
 void ReadSheetProtection(const Xml::CElement& root, Spreadsheet::Sheet& sheet);
+// The options a sheetProtection element reads as (null where there is
+// none), and the attributes that set its permission bits: the load and the
+// save map them alike, so a saved sheet reads back with the bits it had.
+Spreadsheet::SharedPtr<Spreadsheet::Protection::OptionsDatasheet> SheetProtectionOf(const Xml::CElement& element);
+struct SheetProtectionBit {
+    std::string_view attribute;
+    uint32_t bit;
+    // The file's attribute says the action is locked (true, the default)
+    // where the bit says it is allowed.
+    bool locks;
+};
+const std::vector<SheetProtectionBit>& SheetProtectionBits();
 } // namespace Load
 
 namespace Save {

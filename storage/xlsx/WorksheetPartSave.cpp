@@ -18,6 +18,7 @@
 #include "model/Columns.h"
 #include "model/Datasheet.h"
 #include "model/PrintSettings.h"
+#include "model/ProtectionOptions.h"
 #include "model/Exception.h"
 #include "model/Row.h"
 #include "model/Sheet.h"
@@ -27,6 +28,7 @@
 #include "workbook/extractors/SharedStrings.h"
 
 #include <charconv>
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <cmath>
@@ -610,6 +612,78 @@ void XlsxWriteFitToPage(const CElement& worksheet, NodePtr worksheetNode, Spread
     propertiesNode->Commit();
 }
 
+// The attributes of the newer password scheme: a hash the program cannot
+// check must not stay beside a password it replaced.
+constexpr std::string_view kSheetHashAttributes[] = {"algorithmName", "hashValue", "saltValue", "spinCount"};
+
+bool XlsxSamePassword(const Spreadsheet::Protection::Options& book, const Spreadsheet::Protection::Options& source)
+{
+    return book.PasswordHash() == source.PasswordHash() && book.AlgorithmName() == source.AlgorithmName() &&
+           book.hashValue == source.hashValue && book.saltValue == source.saltValue;
+}
+
+// Whether the sheet's protection differs from what the source's
+// sheetProtection reads as (a sheet without one reads as fresh options):
+// the permission bits a file holds and the password.
+bool XlsxChangedProtection(const CElement& worksheet, const Spreadsheet::Sheet& sheet)
+{
+    auto source = Load::SheetProtectionOf(worksheet.Child(MainNs, "sheetProtection"));
+    if (!source)
+        source = Spreadsheet::MakeShared<Spreadsheet::Protection::OptionsDatasheet>();
+    const Spreadsheet::Protection::Options& book = sheet.GetProtection();
+    uint32_t mask = 0;
+    for (const Load::SheetProtectionBit& entry : Load::SheetProtectionBits())
+        mask |= entry.bit;
+    return (book.Flags() & mask) != (source->Flags() & mask) || !XlsxSamePassword(book, *source);
+}
+
+// Rewrites (or adds, in its place after sheetData and sheetCalcPr) the
+// sheetProtection element from the sheet's options; attributes the load
+// does not read (autoFilter) stay as the source had them.
+void XlsxWriteSheetProtection(const CElement& worksheet, NodePtr worksheetNode, const Spreadsheet::Sheet& sheet)
+{
+    static constexpr std::string_view kAfter[] = {
+        "protectedRanges", "scenarios", "autoFilter", "sortState", "dataConsolidate", "customSheetViews",
+        "mergeCells", "phoneticPr", "conditionalFormatting", "dataValidations", "hyperlinks", "printOptions",
+        "pageMargins", "pageSetup", "headerFooter", "rowBreaks", "colBreaks", "customProperties", "cellWatches",
+        "ignoredErrors", "smartTags", "drawing", "legacyDrawing", "legacyDrawingHF", "drawingHF", "picture",
+        "oleObjects", "controls", "webPublishItems", "tableParts", "extLst"};
+    const CElement element = worksheet.Child(MainNs, "sheetProtection");
+    auto source = Load::SheetProtectionOf(element);
+    NodePtr node = Xml::NodeOf(element);
+    if (!node) {
+        CElement before;
+        for (const CElement& child : worksheet.Children())
+            if (!before && child.Namespace() == MainNs &&
+                std::find(std::begin(kAfter), std::end(kAfter), child.LocalName()) != std::end(kAfter))
+                before = child;
+        const std::string name = XlsxChildName(worksheet, "sheetProtection");
+        node = before ? worksheetNode->InsertChild(name, Xml::NodeOf(before)) : worksheetNode->AppendChild(name);
+    }
+    const Spreadsheet::Protection::Options& book = sheet.GetProtection();
+    const bool on = book.HasFlag(Spreadsheet::Protection::On);
+    // An unprotected sheet holds no password; a changed one replaces all
+    // of the source's.
+    if (!on || !source || !XlsxSamePassword(book, *source)) {
+        node->RemoveAttribute("password");
+        for (const std::string_view name : kSheetHashAttributes)
+            node->RemoveAttribute(std::string(name));
+    }
+    if (on && book.PasswordHash() != 0 && (!source || !XlsxSamePassword(book, *source))) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(book.PasswordHash()));
+        node->SetAttributeText("password", Xml::Wide(hex));
+    }
+    for (const Load::SheetProtectionBit& entry : Load::SheetProtectionBits()) {
+        const std::string name(entry.attribute);
+        if (entry.bit == Spreadsheet::Protection::On && !on)
+            node->RemoveAttribute(name);
+        else
+            node->SetAttributeText(name, book.HasFlag(entry.bit) != entry.locks ? u"1" : u"0");
+    }
+    node->Commit();
+}
+
 } // namespace
 
 std::string Save::NumberText(double value)
@@ -781,12 +855,19 @@ void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedString
     worksheet = emptied.Root(MainNs, "worksheet");
     XlsxWriteColumns(worksheet, Xml::NodeOf(worksheet), sheet);
     XlsxPageSetupChanges pageChanges;
+    bool protectionChanged = false;
     {
         // The columns moved entries: the format is found afresh.
         Xml::CPart columned(part.Document());
         const CElement fresh = columned.Root(MainNs, "worksheet");
         pageChanges = XlsxChangedPageSetup(fresh, sheet, kWorksheetSchema);
+        protectionChanged = XlsxChangedProtection(fresh, sheet);
         XlsxWriteRowsHiddenByDefault(fresh, Xml::NodeOf(fresh), sheet);
+    }
+    if (protectionChanged) {
+        Xml::CPart guarded(part.Document());
+        const CElement fresh = guarded.Root(MainNs, "worksheet");
+        XlsxWriteSheetProtection(fresh, Xml::NodeOf(fresh), sheet);
     }
     if (pageChanges.InPageSetup()) {
         // So may the format have: the page setup is found afresh.

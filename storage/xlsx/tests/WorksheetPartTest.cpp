@@ -9,6 +9,7 @@
 #include "storage/xml/book/tests/XmlBookTestSupport.h"
 
 #include "foundation/Cast.h"
+#include "foundation/Checksum.h"
 #include "foundation/ErrorCode.h"
 #include "foundation/Units.h"
 #include "foundation/Utf.h"
@@ -289,6 +290,74 @@ TEST_F(XlsxWorksheet, SheetProtection)
     const uint32_t table = 0x2 | 0x4 | 0x8 | 0x20 | 0x40 | 0x80 | 0x100 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 |
                            0x8000 | 0x10000 | 0x20000;
     EXPECT_EQ(options->Flags() & table, 0x4u | 0x2u);
+}
+
+// The save leaves a sheetProtection the sheet still reads as alone, in any
+// spelling and with a newer-scheme hash beside it; a changed protection is
+// written in its schema place with the part's own prefix and reads back so.
+TEST_F(XlsxWorksheet, SheetProtectionIsWrittenOnlyWhereItChanged)
+{
+    namespace P = Spreadsheet::Protection;
+    const std::string spelled = "<sheetProtection sheet=\"true\" objects=\"true\" password=\"cbeb\" "
+                                "algorithmName=\"SHA-512\" hashValue=\"aGFzaA==\" saltValue=\"c2FsdA==\" "
+                                "spinCount=\"100000\" formatCells=\"false\" autoFilter=\"0\"/>";
+    const std::string prefixed = "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                 "<x:sheetData/><x:mergeCells count=\"1\"><x:mergeCell ref=\"A1:B2\"/></x:mergeCells>"
+                                 "<x:pageMargins left=\"1\" right=\"1\" top=\"1\" bottom=\"1\" header=\"0\" footer=\"0\"/>"
+                                 "</x:worksheet>";
+    enum Change { None, Protect, Unprotect };
+    struct Case {
+        const char* name;
+        std::string worksheet;  // the whole part, or the children of a plain one
+        Change change;
+        std::vector<std::string> written;  // in this order in the saved part
+        std::vector<std::string> absent;
+        bool protectedAgain;
+        std::uint16_t verifier;
+    };
+    const Case cases[] = {
+        {"untouched", "<sheetData/>" + spelled, None, {spelled}, {}, true, 0xCBEB},
+        {"unprotected", "<sheetData/>" + spelled, Unprotect, {"<sheetProtection ", " autoFilter=\"0\""},
+         {" sheet=", "password", "hashValue", "saltValue", "algorithmName", "spinCount"}, false, 0},
+        {"protected anew", "<sheetData/>" + spelled, Protect, {"<sheetProtection ", " password=\"CC1A\""},
+         {"hashValue", "saltValue", "algorithmName", "spinCount"}, true, 0xCC1A},
+        {"prefixed", prefixed, Protect,
+         {"<x:sheetData", "<x:sheetProtection ", " password=\"CC1A\"", "<x:mergeCells"}, {"<sheetProtection"}, true,
+         0xCC1A},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entries entries = OneSheetBook(c.worksheet.starts_with("<x:") ? "" : c.worksheet);
+        for (auto& entry : entries)
+            if (entry.first == "xl/worksheets/sheet1.xml" && c.worksheet.starts_with("<x:"))
+                entry.second = c.worksheet;
+        auto book = LoadEntries(entries);
+        ASSERT_TRUE(book);
+        Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+        if (c.change != None) {
+            auto options = Spreadsheet::MakeShared<P::OptionsDatasheet>();
+            options->SetFlag(P::On, c.change == Protect);
+            options->SetPasswordHash(c.change == Protect ? Utils::PasswordVerifier("abc") : 0);
+            sheet.SetProtection(options);
+        }
+        const std::uint32_t bits = sheet.GetProtection().Flags() & ~(P::Contents | P::Filtering);
+        const std::string name = std::string(c.name) + ".xlsx";
+        const std::string part = SaveEntries(*book, name)["xl/worksheets/sheet1.xml"];
+        std::size_t at = 0;
+        for (const std::string& text : c.written) {
+            const std::size_t found = part.find(text, at);
+            EXPECT_NE(found, std::string::npos) << text << " in " << part;
+            at = found == std::string::npos ? at : found;
+        }
+        for (const std::string& text : c.absent)
+            EXPECT_EQ(part.find(text), std::string::npos) << text << " in " << part;
+        auto again = LoadFile(PathOf(name));
+        ASSERT_TRUE(again);
+        const P::Options& read = FirstSheet(*again).GetProtection();
+        EXPECT_EQ(read.HasFlag(P::On), c.protectedAgain);
+        EXPECT_EQ(read.PasswordHash(), c.verifier);
+        EXPECT_EQ(read.Flags() & ~(P::Contents | P::Filtering), bits);
+    }
 }
 
 TEST_F(XlsxWorksheet, SizesAndNumbersAreWrittenToReadBackTheSame)
