@@ -323,7 +323,10 @@ Spreadsheet::SharedPtr<Spreadsheet::Protection::OptionsDatasheet> Load::SheetPro
     for (const SheetProtectionBit& entry : SheetProtectionBits()) {
         const std::string value = element.AttributeOr(NoNs, entry.attribute);
         const bool on = Xml::ToBool(value, Xml::ToInteger(value).value_or(0) != 0);
-        options->SetFlag(entry.bit, entry.locks ? !value.empty() && !on : on);
+        // An action is allowed only where the file says plainly it is not
+        // locked: a value no reader agrees on keeps the lock.
+        const bool unlocked = Xml::ToBoolean(value) == false || Xml::ToInteger(value) == 0;
+        options->SetFlag(entry.bit, entry.locks ? unlocked : on);
     }
     return options;
 }

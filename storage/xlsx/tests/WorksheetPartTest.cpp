@@ -292,6 +292,23 @@ TEST_F(XlsxWorksheet, SheetProtection)
     EXPECT_EQ(options->Flags() & table, 0x4u | 0x2u);
 }
 
+// formatCells, insertRows, sort… say an action is locked (and are locked
+// when missing); the options hold the actions allowed. A value that is not
+// plainly false keeps the lock.
+TEST_F(XlsxWorksheet, SheetProtectionActionsAreLockedUnlessTheFileSaysOtherwise)
+{
+    auto book = LoadSheet("<sheetData/><sheetProtection sheet=\"1\" formatCells=\"0\" insertRows=\"false\" "
+                          "sort=\"1\" deleteRows=\"abc\" formatRows=\" \"/>");
+    ASSERT_TRUE(book);
+    const auto& options = FirstSheet(*book).GetProtection();
+    EXPECT_TRUE(options.HasFlag(0x20)) << "formatCells=0: formatting cells allowed";
+    EXPECT_TRUE(options.HasFlag(0x200)) << "insertRows=false: inserting rows allowed";
+    EXPECT_FALSE(options.HasFlag(0x2000)) << "sort=1: sorting locked";
+    EXPECT_FALSE(options.HasFlag(0x1000)) << "deleteRows=abc: deleting rows stays locked";
+    EXPECT_FALSE(options.HasFlag(0x80)) << "an empty formatRows: formatting rows stays locked";
+    EXPECT_FALSE(options.HasFlag(0x40)) << "formatColumns missing: locked";
+}
+
 // The save leaves a sheetProtection the sheet still reads as alone, in any
 // spelling and with a newer-scheme hash beside it; a changed protection is
 // written in its schema place with the part's own prefix and reads back so.
