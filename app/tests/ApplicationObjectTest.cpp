@@ -139,6 +139,36 @@ End Sub
     EXPECT_TRUE(Spreadsheet::Application::Instance().EnableEvents());
 }
 
+// The common clean-up loop deletes the sheet it stands on: the loop goes on
+// with the next sheet still in the book, and one deleted ahead of it is
+// passed over, never visited after its deletion.
+TEST_F(ApplicationObject, ForEachOverWorksheetsGoesOnPastTheSheetsItsBodyDeletes)
+{
+    Open(R"vba(Sub AllButFirst()
+    Dim ws, n
+    Worksheets.Add: Worksheets.Add: Worksheets.Add
+    For Each ws In Worksheets
+        n = n + 1
+        If ws.Name <> "Sheet1" Then ws.Delete
+    Next
+    MsgBox n & " " & Worksheets.Count & " " & Worksheets(1).Name
+End Sub
+Sub LastAhead()
+    Dim ws, n
+    Worksheets.Add: Worksheets.Add
+    For Each ws In Worksheets
+        n = n + 1
+        If n = 1 Then Worksheets(Worksheets.Count).Delete
+    Next
+    MsgBox n & " " & Worksheets.Count
+End Sub
+)vba");
+    Run(u"AllButFirst");
+    EXPECT_EQ(messages, std::vector<std::u16string>{u"4 1 Sheet1"});
+    Run(u"LastAhead");
+    EXPECT_EQ(messages, std::vector<std::u16string>{u"2 2"});
+}
+
 TEST_F(ApplicationObject, OnKeyAssignsAndRemovesKeysOfTheActiveBooksProject)
 {
     Open(R"vba(Sub Assign()

@@ -2,6 +2,8 @@
 
 #include "vba/objects/Range.h"
 
+#include <algorithm>
+
 #include "foundation/CharCase.h"
 #include "model/Application.h"
 #include "model/Book.h"
@@ -31,6 +33,37 @@ std::vector<Spreadsheet::Sheet*> CSheets::Items() const
             living.push_back(sheet.Get());
     return living;
 }
+
+namespace {
+
+class CSheetsEnumerator : public Enumerator::CObject {
+public:
+    explicit CSheetsEnumerator(const CSheets& sheets) : m_sheets(sheets) {}
+
+    bool Next(_st_variant& element) override
+    {
+        // Read afresh at each step: the body may have deleted any sheet.
+        const std::vector<Spreadsheet::Sheet*> living = m_sheets.Items();
+        for (; m_position < m_sheets.Listed().size(); ++m_position) {
+            Spreadsheet::Sheet* sheet = m_sheets.Listed()[m_position].Get();
+            if (std::find(living.begin(), living.end(), sheet) == living.end())
+                continue;
+            ++m_position;
+            element.SetObject(sheet, true);
+            return true;
+        }
+        return false;
+    }
+    void Reset() override { m_position = 0; }
+
+private:
+    const CSheets& m_sheets;
+    std::size_t m_position = 0;
+};
+
+} // namespace
+
+std::unique_ptr<Enumerator::CObject> CSheets::Enumerator() { return std::make_unique<CSheetsEnumerator>(*this); }
 
 const void* CSheets::Cast(unsigned typeId) const
 {

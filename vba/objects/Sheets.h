@@ -8,6 +8,7 @@
 #include "foundation/SharedPtr.h"
 #include "model/BookHandle.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,17 @@ public:
     void* Cast(unsigned typeId) override;
     bool Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result) override;
     std::u16string DefaultMember() const override { return u"Item"; }
+    // Visits the listed sheets in order, passing over those deleted since
+    // the loop began: a body that deletes its own sheet (or another) goes on
+    // with the next one still in the book.
+    std::unique_ptr<Enumerator::CObject> Enumerator() override;
     bool GetProperty(const std::u16string& name, _st_variant& result) override;
     bool SetProperty(const std::u16string&, const _st_variant&) override { return false; }
     // The sheets still in the book: one deleted since leaves the collection.
     std::vector<Spreadsheet::Sheet*> Items() const;
     const Spreadsheet::BookHandle* HomeBook() const override { return &m_home; }
+    // Every sheet the creator listed, deleted ones included.
+    const std::vector<Spreadsheet::SharedPtr<Spreadsheet::Sheet>>& Listed() const { return m_sheets; }
 
 private:
     Spreadsheet::SharedPtr<Spreadsheet::Book> m_book;
