@@ -138,6 +138,39 @@ void CShapeObjects::Delete(const CArguments& arguments)
     Fill();
 }
 
+std::unique_ptr<Enumerator::CObject> CShapeObjects::Enumerator()
+{
+    class CShapeWalk : public Enumerator::CObject {
+    public:
+        CShapeWalk(Spreadsheet::Sheet& sheet, std::vector<Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape>> shapes,
+                   const Spreadsheet::BookHandle& home)
+            : m_sheet(&sheet), m_shapes(std::move(shapes)), m_home(home)
+        {
+        }
+        bool Next(_st_variant& element) override
+        {
+            if (m_home.Gone())
+                return false;
+            while (m_next < m_shapes.size()) {
+                Spreadsheet::Shapes::Shape* shape = m_shapes[m_next++].Get();
+                if (m_sheet->GetShapes().Holds(shape)) {
+                    element.SetObject(shape, true);
+                    return true;
+                }
+            }
+            return false;
+        }
+        void Reset() override { m_next = 0; }
+
+    private:
+        Spreadsheet::SharedPtr<Spreadsheet::Sheet> m_sheet;
+        std::vector<Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape>> m_shapes;
+        Spreadsheet::BookHandle m_home;
+        std::size_t m_next = 0;
+    };
+    return std::make_unique<CShapeWalk>(*m_sheet, m_shapes, m_home);
+}
+
 void CShapeObjects::ItemOfSheet(const CArguments& arguments, _st_variant& result) const
 {
     result.Clear();

@@ -14,6 +14,7 @@
 #include "model/Shape.h"
 #include "model/Sheet.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ public:
 
     bool Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result) override;
     std::u16string DefaultMember() const override { return u"Item"; }
+    // Visits the shapes held when the loop began, passing over those the
+    // body has removed from the sheet since: a body that deletes through
+    // this collection (which refills it) neither skips a shape nor stops
+    // on an index past the end.
+    std::unique_ptr<Enumerator::CObject> Enumerator() override;
     bool GetProperty(const std::u16string& name, _st_variant& result) override;
     bool SetProperty(const std::u16string&, const _st_variant&) override { return true; }
 
