@@ -169,10 +169,15 @@ std::unique_ptr<Enumerator::CObject> CNames::Enumerator()
         }
         bool Next(_st_variant& element) override
         {
-            if (m_next >= m_names.size())
-                return false;
-            element = NameObject(*m_names[m_next++]);
-            return true;
+            // A name the body has deleted since has no owner: passed over.
+            while (m_next < m_names.size()) {
+                Spreadsheet::DefinedName& name = *m_names[m_next++];
+                if (!name.Owner())
+                    continue;
+                element = NameObject(name);
+                return true;
+            }
+            return false;
         }
         void Reset() override { m_next = 0; }
 

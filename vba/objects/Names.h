@@ -28,7 +28,8 @@ public:
     const void* Cast(unsigned typeId) const override;
     void* Cast(unsigned typeId) override;
     bool Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result) override;
-    // The names as they are when the loop starts.
+    // The names as they are when the loop starts, passing over those
+    // deleted since.
     std::unique_ptr<Enumerator::CObject> Enumerator() override;
     std::u16string DefaultMember() const override { return u"ITEM"; }
     bool SetProperty(const std::u16string&, const _st_variant&) override { return true; }
