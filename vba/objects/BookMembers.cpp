@@ -391,7 +391,8 @@ bool CBooks::Invoke(const std::u16string& name, const CArguments& arguments, _st
 
 std::unique_ptr<Enumerator::CObject> CBooks::Enumerator()
 {
-    // The open books as they are when the loop starts.
+    // The open books as they are when the loop starts, passing over those
+    // closed since.
     class CBookWalk : public Enumerator::CObject {
     public:
         CBookWalk()
@@ -403,10 +404,16 @@ std::unique_ptr<Enumerator::CObject> CBooks::Enumerator()
         }
         bool Next(_st_variant& element) override
         {
-            if (m_next >= m_books.size())
-                return false;
-            element.SetObject(m_books[m_next++].Get(), true);
-            return true;
+            // A book the body has closed since is passed over.
+            const Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
+            while (m_next < m_books.size()) {
+                Spreadsheet::Book* book = m_books[m_next++].Get();
+                if (books.IndexOf(book) == Utils::Invalid<unsigned>)
+                    continue;
+                element.SetObject(book, true);
+                return true;
+            }
+            return false;
         }
         void Reset() override { m_next = 0; }
 

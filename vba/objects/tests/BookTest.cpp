@@ -157,6 +157,30 @@ TEST_F(VbaBookOpen, ASheetHeldPastItsBooksCloseBelongsToNoBook)
                                 refused + refused + refused + "-2147221080 Empty\n");
 }
 
+// A loop over Workbooks whose body closes a book ahead of it goes on with
+// the books still open: the closed one is not visited.
+TEST_F(VbaBookOpen, ForEachOverWorkbooksPassesOverABookItsBodyCloses)
+{
+    const std::string first = WriteBookFile("brindle-vba-loop-first.xml");
+    const std::string second = WriteBookFile("brindle-vba-loop-second.xml");
+    Load("Sub Main()\n"
+         "    Set a = Workbooks.Open(\"" + first + "\")\n"
+         "    Set b = Workbooks.Open(\"" + second + "\")\n"
+         "    For Each w In Workbooks\n"
+         "        n = n + 1\n"
+         "        Out.Log w Is ThisWorkbook, w Is a, w Is b\n"
+         "        If n = 1 Then b.Close\n"
+         "    Next\n"
+         "    Out.Log n\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "True False False\n"
+                           "False True False\n"
+                           "2\n");
+    for (unsigned i = app->GetBooks().Count(); i-- > 0;)
+        if (app->GetBooks().Item(i).Get() != book.Get())
+            app->GetBooks().Item(i)->Close();
+}
+
 } // namespace VbaObjectsTest
 
 namespace VbaObjectsTest {
