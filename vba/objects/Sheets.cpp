@@ -2,8 +2,6 @@
 
 #include "vba/objects/Range.h"
 
-#include <algorithm>
-
 #include "foundation/CharCase.h"
 #include "model/Application.h"
 #include "model/Book.h"
@@ -22,14 +20,16 @@ CSheets::CSheets(Spreadsheet::Book& book, const std::vector<Spreadsheet::Sheet*>
 {
 }
 
+bool CSheets::InBook(const Spreadsheet::Sheet& sheet) const
+{
+    return !m_home.Gone() && m_book->GetSheets().IndexOf(&sheet) != Utils::Invalid<std::uint32_t>;
+}
+
 std::vector<Spreadsheet::Sheet*> CSheets::Items() const
 {
     std::vector<Spreadsheet::Sheet*> living;
-    if (m_home.Gone())
-        return living;
-    const Spreadsheet::Sheets& now = m_book->GetSheets();
     for (const auto& sheet : m_sheets)
-        if (now.IndexOf(sheet.Get()) != Utils::Invalid<std::uint32_t>)
+        if (sheet && InBook(*sheet))
             living.push_back(sheet.Get());
     return living;
 }
@@ -42,13 +42,11 @@ public:
 
     bool Next(_st_variant& element) override
     {
-        // Read afresh at each step: the body may have deleted any sheet.
-        const std::vector<Spreadsheet::Sheet*> living = m_sheets.Items();
-        for (; m_position < m_sheets.Listed().size(); ++m_position) {
-            Spreadsheet::Sheet* sheet = m_sheets.Listed()[m_position].Get();
-            if (std::find(living.begin(), living.end(), sheet) == living.end())
+        // Asked afresh at each step: the body may have deleted any sheet.
+        while (m_position < m_sheets.Listed().size()) {
+            Spreadsheet::Sheet* sheet = m_sheets.Listed()[m_position++].Get();
+            if (!sheet || !m_sheets.InBook(*sheet))
                 continue;
-            ++m_position;
             element.SetObject(sheet, true);
             return true;
         }

@@ -34,6 +34,8 @@ public:
     bool SetProperty(const std::u16string&, const _st_variant&) override { return false; }
     // The sheets still in the book: one deleted since leaves the collection.
     std::vector<Spreadsheet::Sheet*> Items() const;
+    // Whether the sheet is still in the collection's book.
+    bool InBook(const Spreadsheet::Sheet& sheet) const;
     const Spreadsheet::BookHandle* HomeBook() const override { return &m_home; }
     // Every sheet the creator listed, deleted ones included.
     const std::vector<Spreadsheet::SharedPtr<Spreadsheet::Sheet>>& Listed() const { return m_sheets; }
