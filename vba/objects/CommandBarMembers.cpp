@@ -105,34 +105,32 @@ void AddControl(Controls& controls, const CArguments& arguments, _st_variant& re
 
 class CControlsEnumerator : public Enumerator::CObject {
 public:
-    explicit CControlsEnumerator(Controls& controls) : m_controls(&controls) {}
+    explicit CControlsEnumerator(Controls& controls) : m_controls(&controls)
+    {
+        for (unsigned i = 0; i < controls.Count(); ++i)
+            m_listed.push_back(controls.Item(i));
+    }
 
     bool Next(_st_variant& element) override
     {
-        // After the last visited control, or where it stood when the loop
-        // body deleted it.
-        if (m_last) {
-            const unsigned index = m_controls->IndexOf(m_last.Get());
-            if (index != Utils::Invalid<unsigned>)
-                m_position = index + 1;
+        // The controls listed when the loop began, passing over those the
+        // body has deleted since (the one it stood on, or any other).
+        while (m_next < m_listed.size()) {
+            Control* control = m_listed[m_next++].Get();
+            if (!control || m_controls->IndexOf(control) == Utils::Invalid<unsigned>)
+                continue;
+            element = _st_variant();
+            SetControlResult(control, element);
+            return true;
         }
-        if (m_position >= m_controls->Count())
-            return false;
-        m_last = m_controls->Item(m_position);
-        element = _st_variant();
-        SetControlResult(m_last.Get(), element);
-        return true;
+        return false;
     }
-    void Reset() override
-    {
-        m_last = nullptr;
-        m_position = 0;
-    }
+    void Reset() override { m_next = 0; }
 
 private:
     Spreadsheet::SharedPtr<Controls> m_controls;
-    Spreadsheet::SharedPtr<Control> m_last;
-    unsigned m_position = 0;
+    std::vector<Spreadsheet::SharedPtr<Control>> m_listed;
+    std::size_t m_next = 0;
 };
 
 } // namespace command_bar_detail
