@@ -455,6 +455,17 @@ elif kind == 'read-protection' and path.endswith('.xls'):
               bool(got.get(0x00DD)), got.get(0x0867))
     for sheet in range(1, len(names) + 1):
         print('xl/', names[sheet - 1], seen.get(sheet, {'raw': ''})['raw'])
+elif kind == 'convert-xls':
+    # The .xlsx as LibreOffice writes it into an .xls beside it.
+    import os, shutil, subprocess
+    soffice = shutil.which('soffice') or shutil.which('libreoffice')
+    if not soffice:
+        print('no soffice')
+        sys.exit(0)
+    folder = os.path.dirname(path)
+    subprocess.run([soffice, '--headless', '-env:UserInstallation=file://' + os.path.join(folder, 'profile'),
+                    '--convert-to', 'xls', '--outdir', folder, path], check=True, capture_output=True)
+    print(path[:-5] + '.xls')
 elif kind == 'read-protection-converted':
     # LibreOffice's reading of the .xls: converted to .xlsx, each sheet's
     # protection as openpyxl reads it.
@@ -1031,6 +1042,49 @@ TEST_F(XlsXlsxSaves, ASheetProtectedAndUnprotectedByVbaIsSavedSo)
         EXPECT_EQ(messages, std::vector<std::u16string>{});
         EXPECT_FALSE(copy.GetSheets().Item(1u)->GetProtection().HasFlag(Spreadsheet::Protection::On));
     }
+}
+
+// The .xls LibreOffice writes gives every sheet a protection feature
+// header: a protected sheet's says what it allows (Guarded formatting
+// cells, Kept inserting rows), an unprotected one's has all flags clear,
+// which prevents nothing on a sheet that is not protected. A sheet VBA
+// protects anew gets its header rewritten; the others keep their bytes.
+TEST_F(XlsXlsxSaves, TheActionsAProtectedXlsSheetAllowsAreReadAndSaved)
+{
+    if (!MakeBooks() ||
+        !PeerTool::RunPython(APP_TEST_PYTHON, folder, "saves", kSavesScript, "write-protected '" + folder + "/book'"))
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    const std::string source = Read("convert-xls", folder + "/book-protected.xlsx");
+    if (source == "no soffice\n" || source == "(failed)")
+        BRINDLE_PEER_MISSING("LibreOffice");
+    const std::string converted = source.substr(0, source.size() - 1);
+    const std::vector<Spreadsheet::Book*> books = StartAndOpen(
+        {converted}, "Sub Guard()\r\n    Workbooks(\"book-protected.xls\").Sheets(\"Guarded\").Protect "
+                     "Password:=\"secret\", AllowInsertingRows:=True\r\nEnd Sub\r\n");
+    ASSERT_EQ(books.size(), 1u);
+    namespace P = Spreadsheet::Protection;
+    struct Case {
+        unsigned sheet;
+        bool on;
+        std::uint32_t allowed;  // of formatting cells, inserting rows and the selection bits
+    };
+    for (const Case& c : {Case{0, true, P::FormattingCells}, Case{1, false, 0}, Case{2, true, P::InsertingRows}}) {
+        SCOPED_TRACE(c.sheet);
+        const P::Options& options = books[0]->GetSheets().Item(c.sheet)->GetProtection();
+        EXPECT_EQ(options.HasFlag(P::On), c.on);
+        EXPECT_EQ(options.Flags() & (P::FormattingCells | P::InsertingRows | P::SelectingLockedCells |
+                                     P::SelectingUnlockedCells),
+                  c.allowed);
+    }
+    Run(u"Guard");
+    ASSERT_EQ(messages, std::vector<std::u16string>{});
+    const std::string saved = folder + "/guarded-again.xls";
+    ASSERT_TRUE(StorageSave(u".xls", saved, *books[0]));
+    const std::string before = Read("read-protection", converted), after = Read("read-protection", saved);
+    EXPECT_EQ(after.substr(0, after.find("xl/")), "Guarded True secret True True 0x4443\n"
+                                                   "Plain False None False False 0x0\n"
+                                                   "Kept True kept True True 0x4443\n");
+    EXPECT_EQ(after.substr(after.find("xl/ Plain")), before.substr(before.find("xl/ Plain")));
 }
 
 // Sheets protected by the newer password scheme alone, as openpyxl writes

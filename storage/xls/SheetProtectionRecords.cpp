@@ -77,20 +77,6 @@ std::uint32_t FindFeature(const CSubstream& substream)
     return CSubstream::None;
 }
 
-// The option bits a header's flags give; without one, those of fresh
-// options: no action allowed, selecting not prevented.
-std::uint32_t FeatureOptions(const CSubstream& substream)
-{
-    const std::uint32_t at = FindFeature(substream);
-    if (at == CSubstream::None)
-        return 0;
-    const std::uint32_t flags = ReadU32(Records::Cast<Records::CUnknown>(substream.Item(at))->body, FeatFlagsAt);
-    std::uint32_t options = 0;
-    for (const FeatureBit& entry : FeatureBits)
-        options |= ((flags & entry.feature) != 0) != entry.prevents ? entry.option : 0;
-    return options;
-}
-
 struct Held {
     std::uint32_t first = CSubstream::None;  // the first of the records, if any
     std::uint32_t flags = 0;
@@ -129,6 +115,22 @@ Spreadsheet::SharedPtr<P::OptionsDatasheet> OptionsOf(const Held& held)
     return options;
 }
 
+// The option bits a protected sheet's header gives; without one, or on
+// a sheet the records leave unprotected (some writers give every sheet a
+// header of cleared flags), those of fresh options: no action allowed,
+// selecting not prevented.
+std::uint32_t FeatureOptions(const CSubstream& substream)
+{
+    const std::uint32_t at = FindFeature(substream);
+    if (at == CSubstream::None || (ReadHeld(substream).flags & P::On) == 0)
+        return 0;
+    const std::uint32_t flags = ReadU32(Records::Cast<Records::CUnknown>(substream.Item(at))->body, FeatFlagsAt);
+    std::uint32_t options = 0;
+    for (const FeatureBit& entry : FeatureBits)
+        options |= ((flags & entry.feature) != 0) != entry.prevents ? entry.option : 0;
+    return options;
+}
+
 Records::Ptr Record(std::uint16_t id, std::uint32_t value)
 {
     auto* record = new Records::CUnknown(id);
@@ -142,7 +144,7 @@ Records::Ptr Record(std::uint16_t id, std::uint32_t value)
 void Apply(Spreadsheet::Sheet& sheet, const CSubstream& substream)
 {
     const Held held = ReadHeld(substream);
-    if (held.first == CSubstream::None && FindFeature(substream) == CSubstream::None)
+    if (held.first == CSubstream::None)
         return;
     auto options = OptionsOf(held);
     options->SetFlags((options->Flags() & ~FeatureOptionBits()) | FeatureOptions(substream));
@@ -151,8 +153,11 @@ void Apply(Spreadsheet::Sheet& sheet, const CSubstream& substream)
 
 void UpdateAllowed(CSubstream& records, const Spreadsheet::Sheet& sheet, std::uint32_t from)
 {
-    const std::uint32_t allowed = sheet.GetProtection().Flags() & FeatureOptionBits();
-    if (allowed == FeatureOptions(records))
+    // Compared with what the records as saved read as: their protection
+    // records already carry the sheet's.
+    const P::Options& options = sheet.GetProtection();
+    const std::uint32_t allowed = options.Flags() & FeatureOptionBits();
+    if (!options.HasFlag(P::On) || allowed == FeatureOptions(records))
         return;
     std::uint32_t flags = 0x3;  // objects and scenarios, as writers give them
     const std::uint32_t old = FindFeature(records);

@@ -13,9 +13,9 @@ class Sheet;
 
 namespace Xls::ProtectionRecords {
 
-// The sheet's own protection records and protection feature header (the
-// actions allowed while protected) into its protection options; a sheet
-// with none keeps the options it has.
+// The sheet's own protection records and, when they say protected, its
+// protection feature header (the actions allowed) into its protection
+// options; a sheet without the records keeps the options it has.
 void Apply(Spreadsheet::Sheet& sheet, const CSubstream& substream);
 
 // The records before the cell table, with the protection records rewritten
@@ -25,11 +25,12 @@ void Apply(Spreadsheet::Sheet& sheet, const CSubstream& substream);
 // so an untouched sheet's bytes go out unchanged.
 void Update(CSubstream& records, const Spreadsheet::Sheet& sheet);
 
-// The whole sheet's records, with the protection feature header rewritten
-// in its place (or added, at from or later, before the table features,
-// header and footer records and the end) where the actions the sheet
-// allows while protected differ from what it reads as (a sheet without
-// one: none but selecting).
+// The whole sheet's records, their protection records already updated,
+// with the protection feature header rewritten in its place (or added, at
+// from or later, before the table features, header and footer records and
+// the end) where the actions a protected sheet allows differ from what the
+// records read as (without a header: none but selecting). The header of an
+// unprotected sheet is neither read nor written.
 void UpdateAllowed(CSubstream& records, const Spreadsheet::Sheet& sheet, std::uint32_t from);
 
 } // namespace Xls::ProtectionRecords
