@@ -78,6 +78,19 @@ const char* const kSavesScript = R"py(
 import sys
 kind, path = sys.argv[1], sys.argv[2]
 
+def converted(path, form):
+    # The book as LibreOffice converts it to that form, into a folder
+    # beside it; None without LibreOffice.
+    import os, shutil, subprocess
+    soffice = shutil.which('soffice') or shutil.which('libreoffice')
+    if not soffice:
+        return None
+    folder = os.path.dirname(path)
+    subprocess.run([soffice, '--headless', '-env:UserInstallation=file://' + os.path.join(folder, 'profile'),
+                    '--convert-to', form, '--outdir', os.path.join(folder, 'converted'), path],
+                   check=True, capture_output=True)
+    return os.path.join(folder, 'converted', os.path.splitext(os.path.basename(path))[0] + '.' + form)
+
 def salted(protection, algorithm, password, spin):
     # The newer password scheme: the salted UTF-16LE password hashed, then
     # rehashed spin times with each round's little-endian index.
@@ -165,17 +178,12 @@ elif kind == 'read-areas':
             print('titles', ws.title, ws.print_title_rows, ws.print_title_cols)
 elif kind == 'read-areas-converted':
     # LibreOffice's reading: the .xls converted to .xlsx, read by openpyxl.
-    import os, shutil, subprocess, openpyxl
-    soffice = shutil.which('soffice') or shutil.which('libreoffice')
-    if not soffice:
+    import openpyxl
+    xlsx = converted(path, 'xlsx')
+    if not xlsx:
         print('no soffice')
         sys.exit(0)
-    folder = os.path.dirname(path)
-    subprocess.run([soffice, '--headless', '-env:UserInstallation=file://' + os.path.join(folder, 'profile'),
-                    '--convert-to', 'xlsx', '--outdir', os.path.join(folder, 'converted'), path],
-                   check=True, capture_output=True)
-    converted = os.path.join(folder, 'converted', os.path.basename(path)[:-4] + '.xlsx')
-    for ws in openpyxl.load_workbook(converted).worksheets:
+    for ws in openpyxl.load_workbook(xlsx).worksheets:
         print(ws.title, ws.print_area)
         if ws.print_title_rows or ws.print_title_cols:
             print('titles', ws.title, ws.print_title_rows, ws.print_title_cols)
@@ -456,30 +464,17 @@ elif kind == 'read-protection' and path.endswith('.xls'):
     for sheet in range(1, len(names) + 1):
         print('xl/', names[sheet - 1], seen.get(sheet, {'raw': ''})['raw'])
 elif kind == 'convert-xls':
-    # The .xlsx as LibreOffice writes it into an .xls beside it.
-    import os, shutil, subprocess
-    soffice = shutil.which('soffice') or shutil.which('libreoffice')
-    if not soffice:
-        print('no soffice')
-        sys.exit(0)
-    folder = os.path.dirname(path)
-    subprocess.run([soffice, '--headless', '-env:UserInstallation=file://' + os.path.join(folder, 'profile'),
-                    '--convert-to', 'xls', '--outdir', folder, path], check=True, capture_output=True)
-    print(path[:-5] + '.xls')
+    # The .xlsx as LibreOffice writes it into an .xls.
+    print(converted(path, 'xls') or 'no soffice')
 elif kind == 'read-protection-converted':
     # LibreOffice's reading of the .xls: converted to .xlsx, each sheet's
     # protection as openpyxl reads it.
-    import os, shutil, subprocess, openpyxl
-    soffice = shutil.which('soffice') or shutil.which('libreoffice')
-    if not soffice:
+    import openpyxl
+    xlsx = converted(path, 'xlsx')
+    if not xlsx:
         print('no soffice')
         sys.exit(0)
-    folder = os.path.dirname(path)
-    subprocess.run([soffice, '--headless', '-env:UserInstallation=file://' + os.path.join(folder, 'profile'),
-                    '--convert-to', 'xlsx', '--outdir', os.path.join(folder, 'converted'), path],
-                   check=True, capture_output=True)
-    converted = os.path.join(folder, 'converted', os.path.basename(path)[:-4] + '.xlsx')
-    for ws in openpyxl.load_workbook(converted).worksheets:
+    for ws in openpyxl.load_workbook(xlsx).worksheets:
         p = ws.protection
         print(ws.title, p.sheet, p.formatCells, p.insertRows, p.autoFilter)
 elif kind == 'read-protection':

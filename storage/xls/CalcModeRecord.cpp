@@ -66,16 +66,9 @@ void Update(CSubstream& records, Spreadsheet::Book& book)
             : PageRecords::PlaceFor(records, {0x020B},
                                     {0x000C, 0x000F, 0x0011, 0x0010, 0x005F, 0x002A, 0x002B, 0x0082, 0x0080, 0x0225,
                                      0x0081});
-    CSubstream rebuilt(records.Name());
-    for (std::uint32_t i = 0; i <= records.Size(); ++i) {
-        if (i == at)
-            rebuilt.Append(std::move(owned));
-        if (i == records.Size())
-            break;
-        if (i != old)
-            rebuilt.Append(records.Shared(i));
-    }
-    records = std::move(rebuilt);
+    std::vector<Records::Ptr> added;
+    added.push_back(std::move(owned));
+    PageRecords::Rebuild(records, at, std::move(added), [old](std::uint32_t i) { return i == old; });
 }
 
 } // namespace Xls::CalcModeRecord

@@ -192,16 +192,9 @@ void UpdateAllowed(CSubstream& records, const Spreadsheet::Sheet& sheet, std::ui
         if (at == CSubstream::None)
             at = records.Size();
     }
-    CSubstream rebuilt(records.Name());
-    for (std::uint32_t i = 0; i <= records.Size(); ++i) {
-        if (i == at)
-            rebuilt.Append(std::move(owned));
-        if (i == records.Size())
-            break;
-        if (i != old)
-            rebuilt.Append(records.Shared(i));
-    }
-    records = std::move(rebuilt);
+    std::vector<Records::Ptr> added;
+    added.push_back(std::move(owned));
+    PageRecords::Rebuild(records, at, std::move(added), [old](std::uint32_t i) { return i == old; });
 }
 
 void Update(CSubstream& records, const Spreadsheet::Sheet& sheet)
@@ -235,17 +228,7 @@ void Update(CSubstream& records, const Spreadsheet::Sheet& sheet)
     PageRecords::EachOwnRecord(records, [&](std::uint32_t i, Records::CRecord* record) {
         old[i] = PageRecords::IsOneOf(record->id, {ProtectId, ScenarioProtectId, ObjProtectId, PasswordId});
     });
-    CSubstream rebuilt(records.Name());
-    for (std::uint32_t i = 0; i <= records.Size(); ++i) {
-        if (i == at)
-            for (Records::Ptr& record : group)
-                rebuilt.Append(std::move(record));
-        if (i == records.Size())
-            break;
-        if (!old[i])
-            rebuilt.Append(records.Shared(i));
-    }
-    records = std::move(rebuilt);
+    PageRecords::Rebuild(records, at, std::move(group), [&old](std::uint32_t i) { return old[i]; });
 }
 
 } // namespace Xls::ProtectionRecords
