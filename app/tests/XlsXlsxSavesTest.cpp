@@ -1132,6 +1132,38 @@ TEST_F(XlsXlsxSaves, ASheetProtectedByTheNewerPasswordSchemeAloneNeedsItsPasswor
                                           "book True SHA-512 True\n");
 }
 
+// Saved into the program's own book format (the menu's Save As to .xml), a
+// sheet protected by the newer scheme alone keeps its password: the copy
+// refuses Unprotect without it and opens with it.
+TEST_F(XlsXlsxSaves, ASheetProtectedByTheNewerSchemeKeepsItsPasswordInTheBookFormat)
+{
+    if (!MakeBooks() ||
+        !PeerTool::RunPython(APP_TEST_PYTHON, folder, "saves", kSavesScript, "write-hashed '" + folder + "/book'"))
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    const std::string copy = folder + "/hashed.xml";
+    const std::vector<Spreadsheet::Book*> books =
+        StartAndOpen({folder + "/book-hashed.xlsx"},
+                     "Sub Reopen()\r\n    Workbooks.Open \"" + copy + "\"\r\nEnd Sub\r\n"
+                     "Sub Bare()\r\n    Workbooks(\"hashed.xml\").Sheets(1).Unprotect\r\nEnd Sub\r\n"
+                     "Sub Right()\r\n    Workbooks(\"hashed.xml\").Sheets(1).Unprotect \"secret\"\r\nEnd Sub\r\n");
+    ASSERT_EQ(books.size(), 1u);
+    ASSERT_TRUE(StorageSave(u".xml", copy, *books[0]));
+    Run(u"Reopen");
+    Spreadsheet::Books& open = Spreadsheet::Application::Instance().GetBooks();
+    ASSERT_EQ(open.Count(), 3u);
+    const Spreadsheet::Sheet& sheet = *open.Item(2u)->GetSheets().Item(0u);
+    ASSERT_TRUE(sheet.GetProtection().HasFlag(Spreadsheet::Protection::On));
+    messages.clear();
+    Run(u"Bare");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(u"Unprotect method failed."), std::u16string::npos) << Utils::ToUtf8(messages[0]);
+    EXPECT_TRUE(sheet.GetProtection().HasFlag(Spreadsheet::Protection::On));
+    messages.clear();
+    Run(u"Right");
+    EXPECT_EQ(messages, std::vector<std::u16string>{});
+    EXPECT_FALSE(sheet.GetProtection().HasFlag(Spreadsheet::Protection::On));
+}
+
 // The calculation mode VBA sets is saved into an .xlsx book (openpyxl's
 // has no calcMode, which reads as automatic): manual; the saved copy
 // opened and set back to automatic, saved so.
