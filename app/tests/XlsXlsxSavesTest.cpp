@@ -1192,7 +1192,9 @@ TEST_F(XlsXlsxSaves, TheCalculationModeSetByVbaIsSavedIntoAnXlsxBook)
 
 // The calculation mode of an .xls book is in each worksheet's CalcMode
 // record: a book xlwt wrote manual opens manual and saves so untouched; the
-// mode VBA sets goes into every worksheet's record, and the copy opens so.
+// mode VBA sets goes into every worksheet's record, and the copy opens so,
+// but for automatic except tables, which opens automatic (the program's
+// semi-automatic mode would not recalculate the book at all).
 TEST_F(XlsXlsxSaves, TheCalculationModeOfAnXlsBookIsReadAndSaved)
 {
     if (!MakeBooks() ||
@@ -1206,7 +1208,7 @@ TEST_F(XlsXlsxSaves, TheCalculationModeOfAnXlsBookIsReadAndSaved)
         const char* records;
     };
     const Case cases[] = {{"Automatic", "xlCalculationAutomatic", Mode::Automatic, "1 1\n"},
-                          {"Semiautomatic", "2", 2, "65535 65535\n"},
+                          {"Semiautomatic", "2", Mode::Automatic, "65535 65535\n"},
                           {"Manual", "xlCalculationManual", Mode::Manual, "0 0\n"}};
     std::string macros;
     for (const Case& c : cases)

@@ -39,10 +39,12 @@ std::int32_t ModeOf(const CSubstream& substream, std::int32_t mode)
     if (!record || record->body.size() < 2)
         return mode;
     const std::uint16_t value = static_cast<std::uint16_t>(record->body[0] | record->body[1] << 8);
+    // Automatic except tables leaves the mode as it was, as the package
+    // format's autoNoTable does: read as the program's semi-automatic mode,
+    // which recalculates nothing by itself, the book would stop updating.
     switch (value) {
     case 0: return Mode::Manual;
     case 1: return Mode::Automatic;
-    case SemiAutomaticValue: return SemiAutomatic;
     default: return mode;
     }
 }

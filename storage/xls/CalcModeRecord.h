@@ -13,9 +13,9 @@ class Book;
 
 namespace Xls::CalcModeRecord {
 
-// The mode the sheet's own CalcMode record gives: 0 manual, 1 automatic,
-// 0xFFFF automatic except tables; any other value, a short body or no
-// record leaves the mode it is given.
+// The mode the sheet's own CalcMode record gives: 0 manual, 1 automatic;
+// any other value (0xFFFF, automatic except tables, too), a short body or
+// no record leaves the mode it is given.
 std::int32_t ModeOf(const CSubstream& substream, std::int32_t mode);
 
 // The records before the cell table, with CalcMode replaced by a copy
