@@ -476,7 +476,7 @@ elif kind == 'read-protection-converted':
         sys.exit(0)
     for ws in openpyxl.load_workbook(xlsx).worksheets:
         p = ws.protection
-        print(ws.title, p.sheet, p.formatCells, p.insertRows, p.autoFilter)
+        print(ws.title, p.sheet, p.formatCells, p.insertRows, p.autoFilter, p.objects, p.scenarios)
 elif kind == 'read-protection':
     # Each sheet's protection as openpyxl reads it (the password checked
     # against the legacy verifiers of the texts the macros use), then each
@@ -959,7 +959,7 @@ TEST_F(XlsXlsxSaves, ASheetProtectedAndUnprotectedByVbaIsSavedSo)
          "xl/worksheets/sheet3.xml", 0x3FFEE},
         {"xls", u".xls",
          "Guarded False None False False None\n"
-         "Plain True newpass True True 0x5407\n"
+         "Plain True newpass True True 0x5404\n"
          "Kept True kept False False None\n",
          "xl/ Kept", 0x3FFEE},
     };
@@ -1010,10 +1010,13 @@ TEST_F(XlsXlsxSaves, ASheetProtectedAndUnprotectedByVbaIsSavedSo)
         EXPECT_EQ(kept(after), kept(before[i]));
         EXPECT_EQ(after.find("hashValue"), std::string::npos) << after;
     }
-    // LibreOffice reads the allowed actions the .xls save wrote.
+    // LibreOffice reads the allowed actions the .xls save wrote, and Plain's
+    // objects and scenarios locked (it takes them from the feature header's
+    // bits over the ObjProtect and ScenarioProtect records).
     const std::string converted = Read("read-protection-converted", folder + "/protected.xls");
     if (converted != "no soffice\n")
-        EXPECT_EQ(converted, "Guarded False True True True\nPlain True False True False\nKept True True True True\n");
+        EXPECT_EQ(converted, "Guarded False True True True False False\nPlain True False True False True True\n"
+                             "Kept True True True True True True\n");
 
     Run(u"Reopen");
     Spreadsheet::Books& open = Spreadsheet::Application::Instance().GetBooks();
@@ -1043,7 +1046,9 @@ TEST_F(XlsXlsxSaves, ASheetProtectedAndUnprotectedByVbaIsSavedSo)
 // header: a protected sheet's says what it allows (Guarded formatting
 // cells, Kept inserting rows), an unprotected one's has all flags clear,
 // which prevents nothing on a sheet that is not protected. A sheet VBA
-// protects anew gets its header rewritten; the others keep their bytes.
+// protects anew gets its header rewritten, its objects and scenarios bits
+// (set: editable) cleared as its records now lock them; the others keep
+// their bytes.
 TEST_F(XlsXlsxSaves, TheActionsAProtectedXlsSheetAllowsAreReadAndSaved)
 {
     if (!MakeBooks() ||
@@ -1055,7 +1060,9 @@ TEST_F(XlsXlsxSaves, TheActionsAProtectedXlsSheetAllowsAreReadAndSaved)
     const std::string converted = source.substr(0, source.size() - 1);
     const std::vector<Spreadsheet::Book*> books = StartAndOpen(
         {converted}, "Sub Guard()\r\n    Workbooks(\"book-protected.xls\").Sheets(\"Guarded\").Protect "
-                     "Password:=\"secret\", AllowInsertingRows:=True\r\nEnd Sub\r\n");
+                     "Password:=\"secret\", AllowInsertingRows:=True\r\nEnd Sub\r\n"
+                     "Sub Scenarios()\r\n    Workbooks(\"book-protected.xls\").Sheets(\"Kept\").Protect "
+                     "Password:=\"kept\", AllowInsertingRows:=True, Scenarios:=False\r\nEnd Sub\r\n");
     ASSERT_EQ(books.size(), 1u);
     namespace P = Spreadsheet::Protection;
     struct Case {
@@ -1076,10 +1083,19 @@ TEST_F(XlsXlsxSaves, TheActionsAProtectedXlsSheetAllowsAreReadAndSaved)
     const std::string saved = folder + "/guarded-again.xls";
     ASSERT_TRUE(StorageSave(u".xls", saved, *books[0]));
     const std::string before = Read("read-protection", converted), after = Read("read-protection", saved);
-    EXPECT_EQ(after.substr(0, after.find("xl/")), "Guarded True secret True True 0x4443\n"
+    EXPECT_EQ(after.substr(0, after.find("xl/")), "Guarded True secret True True 0x4440\n"
                                                    "Plain False None False False 0x0\n"
                                                    "Kept True kept True True 0x4443\n");
     EXPECT_EQ(after.substr(after.find("xl/ Plain")), before.substr(before.find("xl/ Plain")));
+
+    // The same actions allowed, but scenarios no longer locked: the header's
+    // scenarios bit follows the rewritten records.
+    Run(u"Scenarios");
+    ASSERT_EQ(messages, std::vector<std::u16string>{});
+    ASSERT_TRUE(StorageSave(u".xls", saved, *books[0]));
+    const std::string scenarios = Read("read-protection", saved);
+    EXPECT_EQ(scenarios.substr(scenarios.find("Kept"), scenarios.find("xl/") - scenarios.find("Kept")),
+              "Kept True kept True False 0x4442\n");
 }
 
 // Sheets protected by the newer password scheme alone, as openpyxl writes

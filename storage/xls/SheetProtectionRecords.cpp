@@ -151,18 +151,27 @@ void Apply(Spreadsheet::Sheet& sheet, const CSubstream& substream)
     sheet.SetProtection(options);
 }
 
-void UpdateAllowed(CSubstream& records, const Spreadsheet::Sheet& sheet, std::uint32_t from)
+void UpdateAllowed(CSubstream& records, const Spreadsheet::Sheet& sheet, std::uint32_t from, bool recordsChanged)
 {
     // Compared with what the records as saved read as: their protection
     // records already carry the sheet's.
     const P::Options& options = sheet.GetProtection();
-    const std::uint32_t allowed = options.Flags() & FeatureOptionBits();
-    if (!options.HasFlag(P::On) || allowed == FeatureOptions(records))
+    if (!options.HasFlag(P::On))
         return;
-    std::uint32_t flags = 0x3;  // objects and scenarios, as writers give them
+    const std::uint32_t allowed = options.Flags() & FeatureOptionBits();
+    // Bits 0 and 1 say objects and scenarios may be edited; readers take
+    // them over the ObjProtect and ScenarioProtect records, so a header
+    // left saying so would undo the protection those records now carry.
+    const std::uint32_t editable =
+        (options.HasFlag(P::DrawingObjects) ? 0 : 0x1) | (options.HasFlag(P::Scenarios) ? 0 : 0x2);
     const std::uint32_t old = FindFeature(records);
-    if (old != CSubstream::None)
-        flags = ReadU32(Records::Cast<Records::CUnknown>(records.Item(old))->body, FeatFlagsAt) & 0x3;
+    const std::uint32_t oldFlags =
+        old == CSubstream::None ? 0 : ReadU32(Records::Cast<Records::CUnknown>(records.Item(old))->body, FeatFlagsAt);
+    const bool editableChanged = recordsChanged && old != CSubstream::None && (oldFlags & 0x3) != editable;
+    if (allowed == FeatureOptions(records) && !editableChanged)
+        return;
+    // Bits past the actions stay as they were.
+    std::uint32_t flags = (oldFlags & ~0x7FFFu) | editable;
     for (const FeatureBit& entry : FeatureBits)
         flags |= ((allowed & entry.option) != 0) != entry.prevents ? entry.feature : 0;
     auto* record = new Records::CUnknown(FeatHdrId);
@@ -197,13 +206,13 @@ void UpdateAllowed(CSubstream& records, const Spreadsheet::Sheet& sheet, std::ui
     PageRecords::Rebuild(records, at, std::move(added), [old](std::uint32_t i) { return i == old; });
 }
 
-void Update(CSubstream& records, const Spreadsheet::Sheet& sheet)
+bool Update(CSubstream& records, const Spreadsheet::Sheet& sheet)
 {
     const Held held = ReadHeld(records);
     const P::Options& book = sheet.GetProtection();
     const auto source = OptionsOf(held);
     if ((book.Flags() & HeldBits) == (source->Flags() & HeldBits) && book.PasswordHash() == source->PasswordHash())
-        return;
+        return false;
     // The new group, in the order the records keep; a sheet back to fresh
     // options needs none.
     std::vector<Records::Ptr> group;
@@ -229,6 +238,7 @@ void Update(CSubstream& records, const Spreadsheet::Sheet& sheet)
         old[i] = PageRecords::IsOneOf(record->id, {ProtectId, ScenarioProtectId, ObjProtectId, PasswordId});
     });
     PageRecords::Rebuild(records, at, std::move(group), [&old](std::uint32_t i) { return old[i]; });
+    return true;
 }
 
 } // namespace Xls::ProtectionRecords
