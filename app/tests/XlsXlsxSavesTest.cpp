@@ -77,6 +77,34 @@ std::string SavesFileBytes(const std::string& path)
 const char* const kSavesScript = R"py(
 import sys
 kind, path = sys.argv[1], sys.argv[2]
+
+def converted(path, form):
+    # The book as LibreOffice converts it to that form, into a folder
+    # beside it; None without LibreOffice.
+    import os, shutil, subprocess
+    soffice = shutil.which('soffice') or shutil.which('libreoffice')
+    if not soffice:
+        return None
+    folder = os.path.dirname(path)
+    subprocess.run([soffice, '--headless', '-env:UserInstallation=file://' + os.path.join(folder, 'profile'),
+                    '--convert-to', form, '--outdir', os.path.join(folder, 'converted'), path],
+                   check=True, capture_output=True)
+    return os.path.join(folder, 'converted', os.path.splitext(os.path.basename(path))[0] + '.' + form)
+
+def salted(protection, algorithm, password, spin):
+    # The newer password scheme: the salted UTF-16LE password hashed, then
+    # rehashed spin times with each round's little-endian index.
+    import base64, hashlib, os
+    salt = os.urandom(16)
+    digest = lambda data: hashlib.new(algorithm.replace('-', '').lower().replace('whirlpool', 'sha256'), data).digest()
+    value = digest(salt + password.encode('utf-16-le'))
+    for i in range(spin):
+        value = digest(value + i.to_bytes(4, 'little'))
+    got = (algorithm, base64.b64encode(value).decode(), base64.b64encode(salt).decode(), spin)
+    if protection is not None:
+        protection.sheet = True
+        protection.algorithmName, protection.hashValue, protection.saltValue, protection.spinCount = got
+    return got
 if kind == 'write':
     import xlwt, openpyxl
     book = xlwt.Workbook()
@@ -150,17 +178,12 @@ elif kind == 'read-areas':
             print('titles', ws.title, ws.print_title_rows, ws.print_title_cols)
 elif kind == 'read-areas-converted':
     # LibreOffice's reading: the .xls converted to .xlsx, read by openpyxl.
-    import os, shutil, subprocess, openpyxl
-    soffice = shutil.which('soffice') or shutil.which('libreoffice')
-    if not soffice:
+    import openpyxl
+    xlsx = converted(path, 'xlsx')
+    if not xlsx:
         print('no soffice')
         sys.exit(0)
-    folder = os.path.dirname(path)
-    subprocess.run([soffice, '--headless', '-env:UserInstallation=file://' + os.path.join(folder, 'profile'),
-                    '--convert-to', 'xlsx', '--outdir', os.path.join(folder, 'converted'), path],
-                   check=True, capture_output=True)
-    converted = os.path.join(folder, 'converted', os.path.basename(path)[:-4] + '.xlsx')
-    for ws in openpyxl.load_workbook(converted).worksheets:
+    for ws in openpyxl.load_workbook(xlsx).worksheets:
         print(ws.title, ws.print_area)
         if ws.print_title_rows or ws.print_title_cols:
             print('titles', ws.title, ws.print_title_rows, ws.print_title_cols)
@@ -286,6 +309,28 @@ elif kind == 'read-series':
         if dt == 2:
             print(title, ', '.join(refs))
     print('active', active, 'selected', *selected)
+elif kind == 'write-calc-xls':
+    # Both worksheets' CalcMode manual, as xlwt writes it.
+    import xlwt
+    book = xlwt.Workbook()
+    for title in ('Data', 'Other'):
+        sheet = book.add_sheet(title)
+        sheet.calc_mode = 0
+        sheet.write(0, 0, 1)
+    book.save(path + '-manual.xls')
+elif kind == 'read-calc-xls':
+    # Each worksheet's CalcMode value, from the records themselves (xlrd
+    # reads none): 0 manual, 1 automatic, 65535 automatic except tables.
+    import struct, olefile
+    data = olefile.OleFileIO(path).openstream('Workbook').read()
+    pos, sheet, modes = 0, -1, []
+    while pos + 4 <= len(data):
+        rid, size = struct.unpack_from('<HH', data, pos)
+        sheet += rid == 0x0809
+        if sheet >= 1 and rid == 0x000D:
+            modes.append(str(struct.unpack_from('<H', data, pos + 4)[0]))
+        pos += 4 + size
+    print(' '.join(modes))
 elif kind == 'read-calc':
     import openpyxl
     print(openpyxl.load_workbook(path).calculation.calcMode)
@@ -336,6 +381,31 @@ elif kind == 'write-guarded':
     ws2.page_setup.fitToHeight = 2
     ws2.sheet_properties.pageSetUpPr.fitToPage = True
     wb.save(path + '-guarded.xlsx')
+elif kind == 'write-hashed':
+    # Protected by the newer scheme alone (no legacy password): Hashed with
+    # SHA-512 and the password secret, Sha1 with SHA-1 and the password
+    # other, Unknown with an algorithm no reader knows; the book's structure
+    # locked the same way.
+    import openpyxl
+    from openpyxl.workbook.protection import WorkbookProtection
+    wb = openpyxl.Workbook()
+    wb.active.title = 'Hashed'
+    salted(wb.active.protection, 'SHA-512', 'secret', 100000)
+    salted(wb.create_sheet('Sha1').protection, 'SHA-1', 'other', 10)
+    salted(wb.create_sheet('Unknown').protection, 'WHIRLPOOL', 'secret', 10)
+    wb.security = WorkbookProtection(lockStructure=True)
+    for name, value in zip(('workbookAlgorithmName', 'workbookHashValue', 'workbookSaltValue', 'workbookSpinCount'),
+                           salted(None, 'SHA-512', 'book', 100000)):
+        setattr(wb.security, name, value)
+    wb.save(path + '-hashed.xlsx')
+elif kind == 'read-hashed':
+    # Each sheet's protection as openpyxl reads it, and the book's.
+    import openpyxl
+    wb = openpyxl.load_workbook(path)
+    for ws in wb.worksheets:
+        p = ws.protection
+        print(ws.title, p.sheet, p.password, p.algorithmName, bool(p.hashValue))
+    print('book', wb.security.lockStructure, wb.security.workbookAlgorithmName, bool(wb.security.workbookHashValue))
 elif kind == 'write-protected':
     # Guarded: protected with a password (and a newer-scheme hash beside
     # it), formatting cells allowed; Plain: not protected; Kept: protected
@@ -347,10 +417,7 @@ elif kind == 'write-protected':
     ws.protection.sheet = True
     ws.protection.password = 'secret'
     ws.protection.formatCells = False
-    ws.protection.algorithmName = 'SHA-512'
-    ws.protection.hashValue = 'AAAA'
-    ws.protection.saltValue = 'BBBB'
-    ws.protection.spinCount = 100000
+    salted(ws.protection, 'SHA-512', 'secret', 1000)
     wb.create_sheet('Plain')['A1'] = 1
     kept = wb.create_sheet('Kept')
     kept.protection.sheet = True
@@ -383,16 +450,33 @@ elif kind == 'read-protection' and path.endswith('.xls'):
         if rid == 0x0085:
             names.append(body[8:].decode('latin-1'))
         sheet += rid == 0x0809
-        if sheet >= 1 and rid in (0x0012, 0x0013, 0x0063, 0x00DD):
+        if sheet >= 1 and rid in (0x0012, 0x0013, 0x0063, 0x00DD, 0x0867):
             got = seen.setdefault(sheet, {'raw': ''})
-            got[rid] = struct.unpack_from('<H', body)[0]
+            if rid == 0x0867 and struct.unpack_from('<H', body, 12)[0] == 2:
+                got[rid] = '%#x' % struct.unpack_from('<I', body, 19)[0]
+            elif rid != 0x0867:
+                got[rid] = struct.unpack_from('<H', body)[0]
             got['raw'] += '%04x:%s ' % (rid, body.hex())
     for sheet in range(1, len(names) + 1):
         got = seen.get(sheet, {'raw': ''})
         print(names[sheet - 1], bool(got.get(0x0012)), words.get(got.get(0x0013, 0)), bool(got.get(0x0063)),
-              bool(got.get(0x00DD)))
+              bool(got.get(0x00DD)), got.get(0x0867))
     for sheet in range(1, len(names) + 1):
         print('xl/', names[sheet - 1], seen.get(sheet, {'raw': ''})['raw'])
+elif kind == 'convert-xls':
+    # The .xlsx as LibreOffice writes it into an .xls.
+    print(converted(path, 'xls') or 'no soffice')
+elif kind == 'read-protection-converted':
+    # LibreOffice's reading of the .xls: converted to .xlsx, each sheet's
+    # protection as openpyxl reads it.
+    import openpyxl
+    xlsx = converted(path, 'xlsx')
+    if not xlsx:
+        print('no soffice')
+        sys.exit(0)
+    for ws in openpyxl.load_workbook(xlsx).worksheets:
+        p = ws.protection
+        print(ws.title, p.sheet, p.formatCells, p.insertRows, p.autoFilter, p.objects, p.scenarios)
 elif kind == 'read-protection':
     # Each sheet's protection as openpyxl reads it (the password checked
     # against the legacy verifiers of the texts the macros use), then each
@@ -402,7 +486,8 @@ elif kind == 'read-protection':
     words = {hash_password(w): w for w in ('secret', 'newpass', 'kept')}
     for ws in openpyxl.load_workbook(path).worksheets:
         p = ws.protection
-        print(ws.title, p.sheet, words.get(p.password, p.password), p.formatCells, p.insertRows, p.hashValue)
+        print(ws.title, p.sheet, words.get(p.password, p.password), p.formatCells, p.insertRows, p.hashValue,
+              p.autoFilter)
     with zipfile.ZipFile(path) as z:
         for name in sorted(n for n in z.namelist() if n.startswith('xl/worksheets/sheet')):
             print(name, ''.join(re.findall(r'<sheetProtection[^>]*>', z.read(name).decode())))
@@ -868,22 +953,24 @@ TEST_F(XlsXlsxSaves, ASheetProtectedAndUnprotectedByVbaIsSavedSo)
     };
     const Case cases[] = {
         {"xlsx", u".xlsx",
-         "Guarded False None False True None\n"
-         "Plain True newpass False True None\n"
-         "Kept True kept True False None\n",
-         "xl/worksheets/sheet3.xml", 0x3BFEE},
+         "Guarded False None False True None True\n"
+         "Plain True newpass False True None False\n"
+         "Kept True kept True False None True\n",
+         "xl/worksheets/sheet3.xml", 0x3FFEE},
         {"xls", u".xls",
-         "Guarded False None False False\n"
-         "Plain True newpass True True\n"
-         "Kept True kept False False\n",
-         "xl/ Kept", 0xE},
+         "Guarded False None False False None\n"
+         "Plain True newpass True True 0x5404\n"
+         "Kept True kept False False None\n",
+         "xl/ Kept", 0x3FFEE},
     };
     std::vector<std::string> sources;
     std::string macros = "Sub Guard()\r\n";
     for (const Case& c : cases) {
         const std::string book = "Workbooks(\"book-protected." + std::string(c.extension) + "\")";
         sources.push_back(folder + "/book-protected." + c.extension);
-        macros += "    " + book + ".Sheets(\"Plain\").Protect Password:=\"newpass\", AllowFormattingCells:=True\r\n"
+        macros += "    " + book +
+                  ".Sheets(\"Plain\").Protect Password:=\"newpass\", AllowFormattingCells:=True, "
+                  "AllowFiltering:=True\r\n"
                   "    " + book + ".Sheets(\"Guarded\").Unprotect \"secret\"\r\n";
     }
     macros += "End Sub\r\nSub Reopen()\r\n";
@@ -923,6 +1010,13 @@ TEST_F(XlsXlsxSaves, ASheetProtectedAndUnprotectedByVbaIsSavedSo)
         EXPECT_EQ(kept(after), kept(before[i]));
         EXPECT_EQ(after.find("hashValue"), std::string::npos) << after;
     }
+    // LibreOffice reads the allowed actions the .xls save wrote, and Plain's
+    // objects and scenarios locked (it takes them from the feature header's
+    // bits over the ObjProtect and ScenarioProtect records).
+    const std::string converted = Read("read-protection-converted", folder + "/protected.xls");
+    if (converted != "no soffice\n")
+        EXPECT_EQ(converted, "Guarded False True True True False False\nPlain True False True False True True\n"
+                             "Kept True True True True True True\n");
 
     Run(u"Reopen");
     Spreadsheet::Books& open = Spreadsheet::Application::Instance().GetBooks();
@@ -946,6 +1040,144 @@ TEST_F(XlsXlsxSaves, ASheetProtectedAndUnprotectedByVbaIsSavedSo)
         EXPECT_EQ(messages, std::vector<std::u16string>{});
         EXPECT_FALSE(copy.GetSheets().Item(1u)->GetProtection().HasFlag(Spreadsheet::Protection::On));
     }
+}
+
+// The .xls LibreOffice writes gives every sheet a protection feature
+// header: a protected sheet's says what it allows (Guarded formatting
+// cells, Kept inserting rows), an unprotected one's has all flags clear,
+// which prevents nothing on a sheet that is not protected. A sheet VBA
+// protects anew gets its header rewritten, its objects and scenarios bits
+// (set: editable) cleared as its records now lock them; the others keep
+// their bytes.
+TEST_F(XlsXlsxSaves, TheActionsAProtectedXlsSheetAllowsAreReadAndSaved)
+{
+    if (!MakeBooks() ||
+        !PeerTool::RunPython(APP_TEST_PYTHON, folder, "saves", kSavesScript, "write-protected '" + folder + "/book'"))
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    const std::string source = Read("convert-xls", folder + "/book-protected.xlsx");
+    if (source == "no soffice\n" || source == "(failed)")
+        BRINDLE_PEER_MISSING("LibreOffice");
+    const std::string converted = source.substr(0, source.size() - 1);
+    const std::vector<Spreadsheet::Book*> books = StartAndOpen(
+        {converted}, "Sub Guard()\r\n    Workbooks(\"book-protected.xls\").Sheets(\"Guarded\").Protect "
+                     "Password:=\"secret\", AllowInsertingRows:=True\r\nEnd Sub\r\n"
+                     "Sub Scenarios()\r\n    Workbooks(\"book-protected.xls\").Sheets(\"Kept\").Protect "
+                     "Password:=\"kept\", AllowInsertingRows:=True, Scenarios:=False\r\nEnd Sub\r\n");
+    ASSERT_EQ(books.size(), 1u);
+    namespace P = Spreadsheet::Protection;
+    struct Case {
+        unsigned sheet;
+        bool on;
+        std::uint32_t allowed;  // of formatting cells, inserting rows and the selection bits
+    };
+    for (const Case& c : {Case{0, true, P::FormattingCells}, Case{1, false, 0}, Case{2, true, P::InsertingRows}}) {
+        SCOPED_TRACE(c.sheet);
+        const P::Options& options = books[0]->GetSheets().Item(c.sheet)->GetProtection();
+        EXPECT_EQ(options.HasFlag(P::On), c.on);
+        EXPECT_EQ(options.Flags() & (P::FormattingCells | P::InsertingRows | P::SelectingLockedCells |
+                                     P::SelectingUnlockedCells),
+                  c.allowed);
+    }
+    Run(u"Guard");
+    ASSERT_EQ(messages, std::vector<std::u16string>{});
+    const std::string saved = folder + "/guarded-again.xls";
+    ASSERT_TRUE(StorageSave(u".xls", saved, *books[0]));
+    const std::string before = Read("read-protection", converted), after = Read("read-protection", saved);
+    EXPECT_EQ(after.substr(0, after.find("xl/")), "Guarded True secret True True 0x4440\n"
+                                                   "Plain False None False False 0x0\n"
+                                                   "Kept True kept True True 0x4443\n");
+    EXPECT_EQ(after.substr(after.find("xl/ Plain")), before.substr(before.find("xl/ Plain")));
+
+    // The same actions allowed, but scenarios no longer locked: the header's
+    // scenarios bit follows the rewritten records.
+    Run(u"Scenarios");
+    ASSERT_EQ(messages, std::vector<std::u16string>{});
+    ASSERT_TRUE(StorageSave(u".xls", saved, *books[0]));
+    const std::string scenarios = Read("read-protection", saved);
+    EXPECT_EQ(scenarios.substr(scenarios.find("Kept"), scenarios.find("xl/") - scenarios.find("Kept")),
+              "Kept True kept True False 0x4442\n");
+}
+
+// Sheets protected by the newer password scheme alone, as openpyxl writes
+// them, have no legacy verifier: VBA's Unprotect without their password or
+// with a wrong one fails as a wrong legacy password does, one whose
+// algorithm is unknown refuses even its password, and the right one
+// unprotects. The save writes so; the book's own structure lock, which no
+// route takes off, stays as the file had it.
+TEST_F(XlsXlsxSaves, ASheetProtectedByTheNewerPasswordSchemeAloneNeedsItsPassword)
+{
+    if (!MakeBooks() ||
+        !PeerTool::RunPython(APP_TEST_PYTHON, folder, "saves", kSavesScript, "write-hashed '" + folder + "/book'"))
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    struct Attempt {
+        unsigned sheet;
+        const char* argument;
+        bool opens;
+    };
+    const Attempt attempts[] = {
+        {0, "", false},           {0, " \"\"", false},      {0, " \"Secret\"", false}, {0, " \"secret\"", true},
+        {1, " \"secret\"", false}, {1, " \"other\"", true}, {2, "", false},            {2, " \"secret\"", false},
+    };
+    const std::string book = "Workbooks(\"book-hashed.xlsx\")";
+    std::string macros = "Sub BookUnprotect()\r\n    " + book + ".Unprotect \"book\"\r\nEnd Sub\r\n";
+    for (std::size_t i = 0; i < std::size(attempts); ++i)
+        macros += "Sub Attempt" + std::to_string(i) + "()\r\n    " + book + ".Sheets(" +
+                  std::to_string(attempts[i].sheet + 1) + ").Unprotect" + attempts[i].argument + "\r\nEnd Sub\r\n";
+    const std::vector<Spreadsheet::Book*> books = StartAndOpen({folder + "/book-hashed.xlsx"}, macros);
+    ASSERT_EQ(books.size(), 1u);
+    for (std::size_t i = 0; i < std::size(attempts); ++i) {
+        const Attempt& attempt = attempts[i];
+        SCOPED_TRACE(std::to_string(attempt.sheet) + attempt.argument);
+        messages.clear();
+        Run(Utils::DecodeUtf8("Attempt" + std::to_string(i)).c_str());
+        if (attempt.opens) {
+            EXPECT_EQ(messages, std::vector<std::u16string>{});
+        } else {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_NE(messages[0].find(u"Unprotect method failed."), std::u16string::npos) << Utils::ToUtf8(messages[0]);
+        }
+        EXPECT_EQ(books[0]->GetSheets().Item(attempt.sheet)->GetProtection().HasFlag(Spreadsheet::Protection::On),
+                  !attempt.opens);
+    }
+    Run(u"BookUnprotect");
+    const std::string saved = folder + "/hashed.xlsx";
+    ASSERT_TRUE(StorageSave(u".xlsx", saved, *books[0]));
+    EXPECT_EQ(Read("read-hashed", saved), "Hashed False None None False\n"
+                                          "Sha1 False None None False\n"
+                                          "Unknown True None WHIRLPOOL True\n"
+                                          "book True SHA-512 True\n");
+}
+
+// Saved into the program's own book format (the menu's Save As to .xml), a
+// sheet protected by the newer scheme alone keeps its password: the copy
+// refuses Unprotect without it and opens with it.
+TEST_F(XlsXlsxSaves, ASheetProtectedByTheNewerSchemeKeepsItsPasswordInTheBookFormat)
+{
+    if (!MakeBooks() ||
+        !PeerTool::RunPython(APP_TEST_PYTHON, folder, "saves", kSavesScript, "write-hashed '" + folder + "/book'"))
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    const std::string copy = folder + "/hashed.xml";
+    const std::vector<Spreadsheet::Book*> books =
+        StartAndOpen({folder + "/book-hashed.xlsx"},
+                     "Sub Reopen()\r\n    Workbooks.Open \"" + copy + "\"\r\nEnd Sub\r\n"
+                     "Sub Bare()\r\n    Workbooks(\"hashed.xml\").Sheets(1).Unprotect\r\nEnd Sub\r\n"
+                     "Sub Right()\r\n    Workbooks(\"hashed.xml\").Sheets(1).Unprotect \"secret\"\r\nEnd Sub\r\n");
+    ASSERT_EQ(books.size(), 1u);
+    ASSERT_TRUE(StorageSave(u".xml", copy, *books[0]));
+    Run(u"Reopen");
+    Spreadsheet::Books& open = Spreadsheet::Application::Instance().GetBooks();
+    ASSERT_EQ(open.Count(), 3u);
+    const Spreadsheet::Sheet& sheet = *open.Item(2u)->GetSheets().Item(0u);
+    ASSERT_TRUE(sheet.GetProtection().HasFlag(Spreadsheet::Protection::On));
+    messages.clear();
+    Run(u"Bare");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(u"Unprotect method failed."), std::u16string::npos) << Utils::ToUtf8(messages[0]);
+    EXPECT_TRUE(sheet.GetProtection().HasFlag(Spreadsheet::Protection::On));
+    messages.clear();
+    Run(u"Right");
+    EXPECT_EQ(messages, std::vector<std::u16string>{});
+    EXPECT_FALSE(sheet.GetProtection().HasFlag(Spreadsheet::Protection::On));
 }
 
 // The calculation mode VBA sets is saved into an .xlsx book (openpyxl's
@@ -972,6 +1204,54 @@ TEST_F(XlsXlsxSaves, TheCalculationModeSetByVbaIsSavedIntoAnXlsxBook)
     ASSERT_EQ(open.Count(), 3u);
     ASSERT_TRUE(StorageSave(u".xlsx", automatic, *open.Item(2u)));
     EXPECT_EQ(Read("read-calc", automatic), "auto\n");
+}
+
+// The calculation mode of an .xls book is in each worksheet's CalcMode
+// record: a book xlwt wrote manual opens manual and saves so untouched; the
+// mode VBA sets goes into every worksheet's record, and the copy opens so,
+// but for automatic except tables, which opens automatic (the program's
+// semi-automatic mode would not recalculate the book at all).
+TEST_F(XlsXlsxSaves, TheCalculationModeOfAnXlsBookIsReadAndSaved)
+{
+    if (!MakeBooks() ||
+        !PeerTool::RunPython(APP_TEST_PYTHON, folder, "saves", kSavesScript, "write-calc-xls '" + folder + "/book'"))
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    using Mode = Spreadsheet::CalculationProperties;
+    struct Case {
+        const char* name;
+        const char* value;  // as VBA gives it
+        std::int32_t mode;
+        const char* records;
+    };
+    const Case cases[] = {{"Automatic", "xlCalculationAutomatic", Mode::Automatic, "1 1\n"},
+                          {"Semiautomatic", "2", Mode::Automatic, "65535 65535\n"},
+                          {"Manual", "xlCalculationManual", Mode::Manual, "0 0\n"}};
+    std::string macros;
+    for (const Case& c : cases)
+        macros += "Sub Set" + std::string(c.name) + "()\r\n    Application.Calculation = " + c.value +
+                  "\r\nEnd Sub\r\nSub Open" + c.name + "()\r\n    Workbooks.Open \"" + folder + "/" + c.name +
+                  ".xls\"\r\nEnd Sub\r\n";
+    const std::string source = folder + "/book-manual.xls";
+    const std::vector<Spreadsheet::Book*> books = StartAndOpen({source}, macros);
+    ASSERT_EQ(books.size(), 1u);
+    ASSERT_EQ(Read("read-calc-xls", source), "0 0\n");
+    EXPECT_EQ(books[0]->GetCalculationProperties().Calculation(), Mode::Manual);
+    const std::string kept = folder + "/kept.xls";
+    ASSERT_TRUE(StorageSave(u".xls", kept, *books[0]));
+    EXPECT_EQ(Read("read-calc-xls", kept), "0 0\n");
+    Spreadsheet::Books& open = Spreadsheet::Application::Instance().GetBooks();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run(Utils::DecodeUtf8(std::string("Set") + c.name).c_str());
+        const std::string saved = folder + "/" + c.name + ".xls";
+        ASSERT_TRUE(StorageSave(u".xls", saved, *books[0]));
+        EXPECT_EQ(Read("read-calc-xls", saved), c.records);
+        const unsigned count = open.Count();
+        Run(Utils::DecodeUtf8(std::string("Open") + c.name).c_str());
+        ASSERT_EQ(open.Count(), count + 1);
+        EXPECT_EQ(open.Item(count)->GetCalculationProperties().Calculation(), c.mode);
+    }
+    EXPECT_EQ(messages, std::vector<std::u16string>{});
 }
 
 // A calcMode spelled in another letter case is the one the load reads: a

@@ -2,6 +2,7 @@
 
 #include "storage/xls/BiffString.h"
 #include "storage/xls/BookRecords.h"
+#include "storage/xls/CalcModeRecord.h"
 #include "storage/xls/FormulaText.h"
 #include "storage/xls/SheetPageRecords.h"
 #include "storage/xls/SheetProtectionRecords.h"
@@ -408,13 +409,15 @@ std::int32_t ColumnWidth(std::uint16_t coldx)
     return Utils::ColumnWidthToHiEnglish(coldx / 256.0);
 }
 
-// A worksheet's calculation settings say whether the book iterates its
-// cycles (ITERATION), how often (CALCCOUNT) and to what change (DELTA); a
-// body too short for its field leaves the setting as it was.
-void ApplyIteration(Spreadsheet::Book& book, const CSubstream& substream)
+// A worksheet's calculation settings say whether the book calculates by
+// itself (CALCMODE), whether it iterates its cycles (ITERATION), how often
+// (CALCCOUNT) and to what change (DELTA); a body too short for its field
+// leaves the setting as it was.
+void ApplyCalculation(Spreadsheet::Book& book, const CSubstream& substream)
 {
     constexpr std::uint16_t IterationId = 0x0011, CalcCountId = 0x000C, DeltaId = 0x0010;
     Spreadsheet::CalculationProperties& calculation = book.GetCalculationProperties();
+    calculation.SetCalculation(CalcModeRecord::ModeOf(substream, calculation.Calculation()));
     const auto body = [&](std::uint16_t id, size_t size) -> const std::uint8_t* {
         const auto* record = Records::Cast<Records::CUnknown>(substream.Item(substream.Find(id)));
         return record != nullptr && record->body.size() >= size ? record->body.data() : nullptr;
@@ -433,7 +436,7 @@ void ApplyIteration(Spreadsheet::Book& book, const CSubstream& substream)
 
 void Datasheet(CContext& context, Spreadsheet::Datasheet& datasheet, const CSubstream& substream, bool cellsApplied)
 {
-    ApplyIteration(context.book, substream);
+    ApplyCalculation(context.book, substream);
     if (!cellsApplied) {
         ApplyColumnsAndHeight(datasheet, substream);
         // Readers need no Dimensions record: without one the table starts

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 namespace Spreadsheet {
 class Sheet;
@@ -46,6 +47,24 @@ inline bool IsOneOf(std::uint16_t id, std::initializer_list<std::uint16_t> ids)
 // of the ids it precedes, else at the end.
 std::uint32_t PlaceFor(const CSubstream& records, std::initializer_list<std::uint16_t> follows,
                        std::initializer_list<std::uint16_t> precedes);
+
+// The records without those drop names (by index), and the added ones put
+// in before the record that was at `at` (at the end for Size()).
+template <class Drop>
+void Rebuild(CSubstream& records, std::uint32_t at, std::vector<Records::Ptr> added, Drop&& drop)
+{
+    CSubstream rebuilt(records.Name());
+    for (std::uint32_t i = 0; i <= records.Size(); ++i) {
+        if (i == at)
+            for (Records::Ptr& record : added)
+                rebuilt.Append(std::move(record));
+        if (i == records.Size())
+            break;
+        if (!drop(i))
+            rebuilt.Append(records.Shared(i));
+    }
+    records = std::move(rebuilt);
+}
 
 // The sheet's own records (not an embedded chart's, not a custom view's)
 // into its page settings and page setup, its manual breaks included.

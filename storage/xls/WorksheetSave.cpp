@@ -1,6 +1,7 @@
 #include "storage/xls/WorksheetSave.h"
 
 #include "storage/xls/BookRecords.h"
+#include "storage/xls/CalcModeRecord.h"
 #include "storage/xls/CellTableSave.h"
 #include "storage/xls/GlobalsRewrite.h"
 #include "storage/xls/RecordSaver.h"
@@ -349,7 +350,8 @@ CCellTablePlan BuildWorksheet(CContext& context, CSubstream& out, const CSubstre
     // The page setup a user or a macro changed goes into the sheet's own
     // records; the Index found above is kept as the same object.
     PageRecords::Update(out, *sheet);
-    ProtectionRecords::Update(out, *sheet);
+    const bool protectionChanged = ProtectionRecords::Update(out, *sheet);
+    CalcModeRecord::Update(out, *context.book);
 
     // The cell table in blocks of up to 32 rows that need something,
     // written when the writer comes here.
@@ -409,6 +411,8 @@ CCellTablePlan BuildWorksheet(CContext& context, CSubstream& out, const CSubstre
         if (i < rest.size())
             out.Append(rest[i]);
     }
+    // After the cell table's place, so that place stays where it is.
+    ProtectionRecords::UpdateAllowed(out, *sheet, table.at, protectionChanged);
     index->rgibRw.assign(blocks, 0);
     return table;
 }

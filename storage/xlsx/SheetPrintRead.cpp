@@ -284,7 +284,7 @@ void Load::ReadHeaderFooter(const CElement& root, Spreadsheet::Sheet& sheet, WbL
 
 const std::vector<Load::SheetProtectionBit>& Load::SheetProtectionBits()
 {
-    // formatCells … pivotTables say an action is locked on the protected
+    // formatCells … autoFilter, pivotTables say an action is locked on the protected
     // sheet (missing: locked); the options hold the allowed actions.
     static const std::vector<SheetProtectionBit> kBits = {
         {"objects", 0x2, false},           {"sheet", 0x4, false},
@@ -293,7 +293,8 @@ const std::vector<Load::SheetProtectionBit>& Load::SheetProtectionBits()
         {"insertColumns", 0x100, true},    {"insertRows", 0x200, true},
         {"insertHyperlinks", 0x400, true}, {"deleteColumns", 0x800, true},
         {"deleteRows", 0x1000, true},      {"sort", 0x2000, true},
-        {"pivotTables", 0x8000, true},     {"selectLockedCells", 0x10000, false},
+        {"autoFilter", 0x4000, true},      {"pivotTables", 0x8000, true},
+        {"selectLockedCells", 0x10000, false},
         {"selectUnlockedCells", 0x20000, false},
     };
     return kBits;

@@ -639,7 +639,7 @@ bool XlsxChangedProtection(const CElement& worksheet, const Spreadsheet::Sheet& 
 
 // Rewrites (or adds, in its place after sheetData and sheetCalcPr) the
 // sheetProtection element from the sheet's options; attributes the load
-// does not read (autoFilter) stay as the source had them.
+// does not read stay as the source had them.
 void XlsxWriteSheetProtection(const CElement& worksheet, NodePtr worksheetNode, const Spreadsheet::Sheet& sheet)
 {
     static constexpr std::string_view kAfter[] = {

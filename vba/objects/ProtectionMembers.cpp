@@ -11,6 +11,7 @@
 #include "model/ClipboardModel.h"
 #include "model/Datasheet.h"
 #include "model/ProtectionOptions.h"
+#include "platform/IteratedPasswordHash.h"
 
 #include <cmath>
 
@@ -85,20 +86,42 @@ void ProtectSheet(Spreadsheet::Sheet& sheet, const CArguments& arguments)
     EndClipboardSource();
 }
 
+// A sheet protected by the package format's newer scheme alone has the
+// verifier 0 and its password only in the salted hash.
+bool HasPassword(const P::Options& options) { return options.PasswordHash() != 0 || !options.hashValue.empty(); }
+
+// The password opens the options only when it matches every hash they hold:
+// the verifier and, where the file gave one, the salted hash (which an
+// algorithm this program does not know never matches). The verifier alone
+// is easily forged, so a matching verifier does not stand in for the hash.
+bool PasswordOpens(const P::Options& options, std::u16string_view password)
+{
+    std::uint16_t verifier = 0;
+    if (!SheetPasswordVerifier(password, verifier))
+        return false;
+    if (options.hashValue.empty())
+        return verifier == options.PasswordHash();
+    return (options.PasswordHash() == 0 || verifier == options.PasswordHash()) &&
+           Platform::MatchesIteratedHash(password, options.AlgorithmName(), options.hashValue, options.saltValue,
+                                         options.spinCount);
+}
+
 void UnprotectSheet(Spreadsheet::Sheet& sheet, const CArguments& arguments)
 {
     P::Options& options = sheet.GetProtection();
-    if (arguments.Count() == 0 && options.PasswordHash() == 0) {
+    if (arguments.Count() == 0 && !HasPassword(options)) {
         RemoveProtectionOptions(sheet);
     } else if (options.HasFlag(P::On)) {
-        // A missing password is the empty text, which matches no verifier.
+        // A missing password is the empty text, which matches no password.
         const _st_variant* given = arguments.Value(0);
-        std::uint16_t verifier = 0;
-        const bool fits = SheetPasswordVerifier(given && given->IsString() ? given->GetString() : u"", verifier);
-        if (!fits || verifier != options.PasswordHash())
+        if (!PasswordOpens(options, given && given->IsString() ? given->GetString() : u""))
             return RaiseProtectionError(sheet, u"Unprotect method failed.");
         options.SetFlag(P::On, false);
         options.SetPasswordHash(0);
+        options.SetAlgorithmName({});
+        options.hashValue.clear();
+        options.saltValue.clear();
+        options.spinCount = 0;
     }
     EndClipboardSource();
 }

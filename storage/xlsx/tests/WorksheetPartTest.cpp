@@ -288,7 +288,7 @@ TEST_F(XlsxWorksheet, SheetProtection)
     EXPECT_EQ(options->saltValue, u"c2FsdA==");
     EXPECT_EQ(options->spinCount, 100000u);
     const uint32_t table = 0x2 | 0x4 | 0x8 | 0x20 | 0x40 | 0x80 | 0x100 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 |
-                           0x8000 | 0x10000 | 0x20000;
+                           0x4000 | 0x8000 | 0x10000 | 0x20000;
     EXPECT_EQ(options->Flags() & table, 0x4u | 0x2u);
 }
 
@@ -298,7 +298,7 @@ TEST_F(XlsxWorksheet, SheetProtection)
 TEST_F(XlsxWorksheet, SheetProtectionActionsAreLockedUnlessTheFileSaysOtherwise)
 {
     auto book = LoadSheet("<sheetData/><sheetProtection sheet=\"1\" formatCells=\"0\" insertRows=\"false\" "
-                          "sort=\"1\" deleteRows=\"abc\" formatRows=\" \"/>");
+                          "sort=\"1\" deleteRows=\"abc\" formatRows=\" \" autoFilter=\"0\"/>");
     ASSERT_TRUE(book);
     const auto& options = FirstSheet(*book).GetProtection();
     EXPECT_TRUE(options.HasFlag(0x20)) << "formatCells=0: formatting cells allowed";
@@ -307,6 +307,7 @@ TEST_F(XlsxWorksheet, SheetProtectionActionsAreLockedUnlessTheFileSaysOtherwise)
     EXPECT_FALSE(options.HasFlag(0x1000)) << "deleteRows=abc: deleting rows stays locked";
     EXPECT_FALSE(options.HasFlag(0x80)) << "an empty formatRows: formatting rows stays locked";
     EXPECT_FALSE(options.HasFlag(0x40)) << "formatColumns missing: locked";
+    EXPECT_TRUE(options.HasFlag(0x4000)) << "autoFilter=0: filtering allowed";
 }
 
 // The save leaves a sheetProtection the sheet still reads as alone, in any
@@ -334,7 +335,7 @@ TEST_F(XlsxWorksheet, SheetProtectionIsWrittenOnlyWhereItChanged)
     };
     const Case cases[] = {
         {"untouched", "<sheetData/>" + spelled, None, {spelled}, {}, true, 0xCBEB},
-        {"unprotected", "<sheetData/>" + spelled, Unprotect, {"<sheetProtection ", " autoFilter=\"0\""},
+        {"unprotected", "<sheetData/>" + spelled, Unprotect, {"<sheetProtection ", " autoFilter=\"1\""},
          {" sheet=", "password", "hashValue", "saltValue", "algorithmName", "spinCount"}, false, 0},
         {"protected anew", "<sheetData/>" + spelled, Protect, {"<sheetProtection ", " password=\"CC1A\""},
          {"hashValue", "saltValue", "algorithmName", "spinCount"}, true, 0xCC1A},
@@ -357,7 +358,7 @@ TEST_F(XlsxWorksheet, SheetProtectionIsWrittenOnlyWhereItChanged)
             options->SetPasswordHash(c.change == Protect ? Utils::PasswordVerifier("abc") : 0);
             sheet.SetProtection(options);
         }
-        const std::uint32_t bits = sheet.GetProtection().Flags() & ~(P::Contents | P::Filtering);
+        const std::uint32_t bits = sheet.GetProtection().Flags() & ~P::Contents;
         const std::string name = std::string(c.name) + ".xlsx";
         const std::string part = SaveEntries(*book, name)["xl/worksheets/sheet1.xml"];
         std::size_t at = 0;
@@ -373,7 +374,7 @@ TEST_F(XlsxWorksheet, SheetProtectionIsWrittenOnlyWhereItChanged)
         const P::Options& read = FirstSheet(*again).GetProtection();
         EXPECT_EQ(read.HasFlag(P::On), c.protectedAgain);
         EXPECT_EQ(read.PasswordHash(), c.verifier);
-        EXPECT_EQ(read.Flags() & ~(P::Contents | P::Filtering), bits);
+        EXPECT_EQ(read.Flags() & ~P::Contents, bits);
     }
 }
 

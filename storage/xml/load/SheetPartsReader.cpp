@@ -35,6 +35,12 @@ public:
                     options.SetFlags(static_cast<std::uint32_t>(value.ToInt()));
                 else if (attribute.EqualsNoCase("password"))
                     options.SetPasswordHash(value.ToUShort());
+                else if (attribute.EqualsNoCase("hashValue"))
+                    options.hashValue = value.ToWide();
+                else if (attribute.EqualsNoCase("saltValue"))
+                    options.saltValue = value.ToWide();
+                else if (attribute.EqualsNoCase("spinCount"))
+                    options.spinCount = static_cast<std::uint32_t>(value.ToInt());
             }
             Spreadsheet::Protection::Options& options;
         } reader(m_parser, *options);

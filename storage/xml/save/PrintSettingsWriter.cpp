@@ -8,6 +8,8 @@
 #include "model/ProtectionOptions.h"
 #include "model/Sheet.h"
 
+#include <string>
+
 namespace XmlStorage::Save::Impl {
 
 namespace Headers {
@@ -107,6 +109,13 @@ private:
                 m_writer.WriteAttribute("algorithmName", options.AlgorithmName());
             m_writer.WriteAttribute("flags", static_cast<std::int32_t>(options.Flags()));
             m_writer.WriteAttribute("password", options.PasswordHash());
+            // A password kept only as the package format's salted hash
+            // would otherwise be lost, and the sheet unprotect without it.
+            if (!options.hashValue.empty()) {
+                m_writer.WriteAttribute("hashValue", options.hashValue);
+                m_writer.WriteAttribute("saltValue", options.saltValue);
+                m_writer.WriteAttribute("spinCount", std::to_string(options.spinCount).c_str());
+            }
         });
     }
 

@@ -319,6 +319,14 @@ TEST_F(XmlBookSheetParts, ProtectionElementAlwaysReplacesTheOptions)
     EXPECT_EQ(Sheet1(*copy).GetProtection().Flags(), 15u);
     EXPECT_EQ(Sheet1(*copy).GetProtection().PasswordHash(), 0xCE4B);
     EXPECT_EQ(Sheet1(*copy).GetProtection().AlgorithmName(), u"SHA-512");
+    EXPECT_EQ(Save(*book).find("hashValue"), std::string::npos) << "no salted hash, no attributes";
+    options.hashValue = u"A6HpqEVGCo7LPcaOnLBIlkidWu8=";
+    options.saltValue = u"AAECAwQFBgcICQoLDA0ODw==";
+    options.spinCount = 100000;
+    auto hashed = LoadText(Save(*book));
+    EXPECT_EQ(Sheet1(*hashed).GetProtection().hashValue, options.hashValue) << "the password's only record";
+    EXPECT_EQ(Sheet1(*hashed).GetProtection().saltValue, options.saltValue);
+    EXPECT_EQ(Sheet1(*hashed).GetProtection().spinCount, 100000u);
 
     auto unprotected = LoadText(WithSheet1("<Protection />"));
     EXPECT_FALSE(Sheet1(*unprotected).GetProtection().HasFlag(Spreadsheet::Protection::On));
