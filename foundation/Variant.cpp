@@ -240,17 +240,6 @@ _st_variant _st_variant::Error(uint32_t code) noexcept
 }
 
 
-void _st_variant::Replace(VariantType type, Payload payload) noexcept
-{
-    const bool owned = OwnsPayload();
-    const VariantType oldType = m_type;
-    const Payload old = m_payload;
-    m_type = type;
-    m_payload = payload;
-    if (owned)
-        ReleasePayload(oldType, old);
-}
-
 void _st_variant::ReleasePayload(VariantType type, Payload payload) noexcept
 {
     switch (type) {

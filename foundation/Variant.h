@@ -245,8 +245,19 @@ private:
     // Gives this value its new tag and payload first and only then lets the
     // old payload go. Releasing an object may run program code (a class's
     // terminate handler) that reads or writes this very value: it must find
-    // the value whole and already new, and what it stores must stay.
-    void Replace(VariantType type, Payload payload) noexcept;
+    // the value whole and already new, and what it stores must stay. Inline:
+    // the callers have mostly tested the old tag already, and the compilers
+    // fold that test into this one; only the release itself is a call.
+    void Replace(VariantType type, Payload payload) noexcept
+    {
+        const VariantType oldType = m_type;
+        const Payload old = m_payload;
+        const bool owned = OwnsPayload();
+        m_type = type;
+        m_payload = payload;
+        if (owned)
+            ReleasePayload(oldType, old);
+    }
     // Frees what an owning payload held; no value holds it any more.
     static void ReleasePayload(VariantType type, Payload payload) noexcept;
     // ToDouble of the values that are no number or date.
