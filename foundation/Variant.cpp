@@ -240,35 +240,28 @@ _st_variant _st_variant::Error(uint32_t code) noexcept
 }
 
 
-void _st_variant::Replace(VariantType type, Payload payload) noexcept
+void _st_variant::ReplaceOwned(VariantType type, Payload payload) noexcept
 {
-    const bool owned = OwnsPayload();
     const VariantType oldType = m_type;
     const Payload old = m_payload;
     m_type = type;
     m_payload = payload;
-    if (owned)
-        ReleasePayload(oldType, old);
-}
-
-void _st_variant::ReleasePayload(VariantType type, Payload payload) noexcept
-{
-    switch (type) {
+    switch (oldType) {
     case VariantType::String:
-        StringBlock::Free(payload.string);
+        StringBlock::Free(old.string);
         break;
     case VariantType::Reference:
-        delete payload.ref;
+        delete old.ref;
         break;
     case VariantType::Array:
-        if (payload.array->Lent())
-            payload.array->m_lending.dropped = true;
+        if (old.array->Lent())
+            old.array->m_lending.dropped = true;
         else
-            DeleteArray(payload.array);
+            DeleteArray(old.array);
         break;
     case VariantType::Object:
-        if (payload.object)
-            payload.object->Release();
+        if (old.object)
+            old.object->Release();
         break;
     default:
         break;
@@ -309,7 +302,7 @@ void _st_variant::TakeFrom(_st_variant& source) noexcept
     source.m_payload.number = 0;
     // Most moves go into a value that owns nothing: no call then.
     if (OwnsPayload()) {
-        Replace(type, payload);
+        ReplaceOwned(type, payload);
         return;
     }
     m_type = type;
@@ -378,7 +371,7 @@ _st_variant& _st_variant::operator=(std::u16string_view text)
     block.string = StringBlock::Make(text);
     _st_variant& target = Target();
     if (target.OwnsPayload()) {
-        target.Replace(VariantType::String, block);
+        target.ReplaceOwned(VariantType::String, block);
         return *this;
     }
     target.m_type = VariantType::String;

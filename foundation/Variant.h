@@ -98,7 +98,7 @@ public:
         if (target.OwnsPayload()) [[unlikely]] {
             Payload number;
             number.number = value;
-            target.Replace(VariantType::Number, number);
+            target.ReplaceOwned(VariantType::Number, number);
             return *this;
         }
         target.m_type = VariantType::Number;
@@ -139,7 +139,7 @@ public:
         Payload link;
         link.alias = &final;
         if (OwnsPayload()) [[unlikely]] {
-            Replace(VariantType::Alias, link);
+            ReplaceOwned(VariantType::Alias, link);
             return;
         }
         m_type = VariantType::Alias;
@@ -151,7 +151,7 @@ public:
         Payload zero;
         zero.number = 0;
         if (OwnsPayload()) [[unlikely]] {
-            Replace(VariantType::Empty, zero);
+            ReplaceOwned(VariantType::Empty, zero);
             return;
         }
         m_type = VariantType::Empty;
@@ -245,10 +245,21 @@ private:
     // Gives this value its new tag and payload first and only then lets the
     // old payload go. Releasing an object may run program code (a class's
     // terminate handler) that reads or writes this very value: it must find
-    // the value whole and already new, and what it stores must stay.
-    void Replace(VariantType type, Payload payload) noexcept;
-    // Frees what an owning payload held; no value holds it any more.
-    static void ReleasePayload(VariantType type, Payload payload) noexcept;
+    // the value whole and already new, and what it stores must stay. A value
+    // owning nothing takes the new one inline.
+    void Replace(VariantType type, Payload payload) noexcept
+    {
+        if (OwnsPayload()) [[unlikely]] {
+            ReplaceOwned(type, payload);
+            return;
+        }
+        m_type = type;
+        m_payload = payload;
+    }
+    // Replace for a value that owns its payload, out of line: the inline
+    // stores that tested the tag already call it without a second test, and
+    // stay short where nothing is released.
+    void ReplaceOwned(VariantType type, Payload payload) noexcept;
     // ToDouble of the values that are no number or date.
     double ConvertToDouble() const noexcept;
     // Numbers, Booleans, errors, dates and Empty own nothing: copies and

@@ -990,6 +990,10 @@ TEST_F(VbaClassInstance, TerminateFindsTheReleasingVariableAlreadyNew)
          "t17"},
         {"If n = 1 Then Set w = New Counter: w.X = 7", "Set w = New Counter: w.X = 1\nSet w = Nothing\n@ = tlog & w.X",
          "t17"},
+        // A For counter put over an instance, in the variable itself and
+        // through a ByRef parameter.
+        {"Probe = TypeName(g) & g", "Set g = New Counter\nFor g = 4 To 4\nNext\n@ = tlog & g", "t0Number45"},
+        {"Probe = TypeName(g) & g", "Set g = New Counter\nCountOn g\n@ = tlog & g", "t0Number45"},
     };
     const std::string classCode = "Public X As Long, Kid\n"
                                   "Private Sub Class_Terminate()\n"
@@ -999,7 +1003,7 @@ TEST_F(VbaClassInstance, TerminateFindsTheReleasingVariableAlreadyNew)
         LoadXml(class_test_detail::BookWithClass(
             "Public g, a, c As Collection, tlog As String, w As Counter\nSub Main()\n    Out.Log Check(0), CheckT(0)\n"
             "End Sub\nSub Hold()\n    Dim o As New Counter\n    o.X = 3\nEnd Sub\n"
-            "Sub Drop(v)\n    Set v = Nothing\nEnd Sub\n"
+            "Sub Drop(v)\n    Set v = Nothing\nEnd Sub\nSub CountOn(v)\n    For v = 4 To 4\n    Next\nEnd Sub\n"
             "Function Probe(n)\n    " +
                 std::string(row.probe) + "\nEnd Function\n" +
                 class_test_detail::CheckFunctions(std::string("tlog = \"\"\n") + row.body +
