@@ -15,6 +15,9 @@
 #include "model/ShapeList.h"
 #include "model/Sheets.h"
 #include "platform/HeadlessWindow.h"
+#include "tools/FindAndReplace.h"
+#include "tools/FindDialog.h"
+#include "tools/tests/DialogTestSupport.h"
 #include "vba/Engine.h"
 
 #include <functional>
@@ -540,6 +543,45 @@ TEST_F(HandlersHold, GeneratedGridKeysWithHandlersDeletingWhatTheyWorkOn)
         default: window.LButtonDown({200, 200}); window.LButtonUp({200, 200}); break;
         }
     }
+    messages.clear();
+    Run(u"Report");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_GT(std::stoi(Utils::ToUtf8(messages[0])), 0) << "the event procedures ran";
+}
+
+// The find and replace dialog finds, replaces and replaces all over cells
+// whose selection procedures and cell function delete the sheet, rows,
+// columns or names being searched, clear, copy or paste: the procedures
+// ran, and nothing freed is used (the sanitizers).
+TEST_F(HandlersHold, FindAndReplaceWithHandlersDeletingWhatItWorksOn)
+{
+    dialog_test::CScriptedWindows windows;
+    Open(std::string(kDisrupt) +
+             "Sub Report()\n    MsgBox Runs\nEnd Sub\nSub Reset()\n    Depth = 0\nEnd Sub\n"
+             "Sub Seed()\n    On Error Resume Next\n    ActiveSheet.Range(\"A1:C6\").Value = 1\n"
+             "    ActiveSheet.Range(\"D1:D6\").Formula = \"=U(A1)+1\"\nEnd Sub\n",
+         Handlers(), Handlers(), BookHandlers());
+    std::mt19937 random(5);
+    for (int i = 0; i < 200 && Spreadsheet::Application::Instance().GetBooks().Count() > 0; ++i) {
+        Run(u"Reset");
+        if (i % 4 == 0)
+            Run(u"Seed");
+        if (!frame->FindAndReplace())
+            window.KeyDown('H', Platform::HeadlessKeys{true, false});
+        ASSERT_NE(frame->FindAndReplace(), nullptr);
+        auto& site = *frame->FindAndReplace()->Site();
+        const bool forth = random() % 2 != 0;
+        site.FindBox().SetText(forth ? u"1" : u"2");
+        site.ReplaceBox().SetText(forth ? u"2" : u"1");
+        switch (random() % 3) {
+        case 0: site.FindNext(); break;
+        case 1: site.Replace(); break;
+        default: site.ReplaceAll(); break;
+        }
+    }
+    // The dialog's stand-in window goes before the windows it came from.
+    for (dialog_test::CScriptedWindow* made : std::vector<dialog_test::CScriptedWindow*>(windows.made))
+        made->Close();
     messages.clear();
     Run(u"Report");
     ASSERT_EQ(messages.size(), 1u);
