@@ -201,7 +201,18 @@ TEST_F(HandlersHold, GeneratedOperationsWithHandlersDeletingWhatTheyWorkOn)
 // while the cell's change is under way; its macro, which deletes the cell's
 // sheet, its row or the control itself, or writes the cells again, runs
 // once that change is over, after the macro that made it.
-class HandlersHoldProgram : public CStartedProgram {};
+class HandlersHoldProgram : public CStartedProgram {
+protected:
+    // Starts a program of its own on a book made of these parts.
+    bool StartOwn(Quillan::CQuillanApp& program, const std::string& code, const std::string& shapes,
+                  const std::string& cells = "")
+    {
+        program.SetProgramPath(WriteProgram(
+            AddResources(MinimalElf(), WithTrailer(MakeArchive({{"book.xml", HandlersBook(code, "", "", "", shapes, cells)}})))
+                .bytes));
+        return program.InitInstance();
+    }
+};
 
 TEST_F(HandlersHoldProgram, ABoundSheetControlsMacroRunsAfterTheChangeOfItsCell)
 {
@@ -236,10 +247,7 @@ TEST_F(HandlersHoldProgram, ABoundSheetControlsMacroRunsAfterTheChangeOfItsCell)
             const std::string cells =
                 "<c c=\"1\" r=\"0\" v=\"1\" /><c c=\"1\" r=\"1\" v=\"2\" /><c c=\"1\" r=\"2\" v=\"3\" />";
             Quillan::CQuillanApp program;
-            program.SetProgramPath(WriteProgram(
-                AddResources(MinimalElf(), WithTrailer(MakeArchive({{"book.xml", HandlersBook(code, "", "", "", shapes, cells)}})))
-                    .bytes));
-            ASSERT_TRUE(program.InitInstance());
+            ASSERT_TRUE(StartOwn(program, code, shapes, cells));
             VBE::CEngine::Instance().RunMacro(u"Go", Spreadsheet::Application::Instance().GetBooks().Item(0).Get(),
                                               false);
             // The macro ended first; what the control's procedure did
@@ -472,10 +480,7 @@ TEST_F(HandlersHoldProgram, ForEachBodiesAndHeldObjectsOutliveWhatTheyDelete)
         const std::string code = "Sub Other()\nEnd Sub\nSub Go()\n    On Error Resume Next\n    " + lines +
                                  "\n    MsgBox \"done\"\nEnd Sub\n";
         Quillan::CQuillanApp program;
-        program.SetProgramPath(WriteProgram(
-            AddResources(MinimalElf(), WithTrailer(MakeArchive({{"book.xml", HandlersBook(code, "", "", "", shapes)}})))
-                .bytes));
-        ASSERT_TRUE(program.InitInstance());
+        ASSERT_TRUE(StartOwn(program, code, shapes));
         std::vector<std::u16string> reported;
         dynamic_cast<Quillan::CApplication&>(Spreadsheet::Application::Instance()).showErrorReport =
             [&reported](const Spreadsheet::Vba::Error& error) { reported.push_back(error.message); };
@@ -628,10 +633,7 @@ TEST_F(HandlersHoldProgram, AButtonsMacroThatDeletesItsButtonGoesOn)
         messages.clear();
         const std::string code = std::string("Sub Go()\n    ") + c.body + "\n    MsgBox \"after\"\nEnd Sub\n";
         Quillan::CQuillanApp program;
-        program.SetProgramPath(WriteProgram(
-            AddResources(MinimalElf(), WithTrailer(MakeArchive({{"book.xml", HandlersBook(code, "", "", "", shapes)}})))
-                .bytes));
-        ASSERT_TRUE(program.InitInstance());
+        ASSERT_TRUE(StartOwn(program, code, shapes));
         Spreadsheet::Book* opened = Spreadsheet::Application::Instance().GetBooks().Item(0).Get();
         Spreadsheet::ShapeList& list = opened->GetSheets().Item(std::uint32_t{0})->GetShapes();
         ASSERT_EQ(list.Count(), 1u);

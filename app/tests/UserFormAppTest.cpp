@@ -91,6 +91,7 @@ protected:
         book = Spreadsheet::Application::Instance().GetBooks().Item(0).Get();
         messages.clear();
         Run(u"Open1");
+        booksAfterRun = Spreadsheet::Application::Instance().GetBooks().Count();
         program.ExitInstance();
         book = nullptr;
         windows.made.clear();
@@ -98,6 +99,8 @@ protected:
 
     dialog_test::CScriptedWindows windows;
     Spreadsheet::Book* book = nullptr;
+    // The books still open when Open1 returned, before the program ended.
+    unsigned booksAfterRun = 0;
 };
 
 TEST_F(UserFormApp, ClicksAndTypingThroughTheFormHostRunTheFormsProcedures)
@@ -501,20 +504,10 @@ TEST_F(UserFormApp, AModalFormsProcedureClosingTheBookOrUnloadingTheFormEndsClea
                     "\n    Runs = Runs + 1\n    If Runs &gt; 1 Then Exit Sub\n    MsgBox \"event\"\n    " + act.act +
                     "\nEnd Sub\n",
                 "Sub Open1(): UserForm1.Show 1: MsgBox \"after\": End Sub\n");
-            Quillan::CQuillanApp program;
-            program.SetProgramPath(
-                WriteProgram(AddResources(MinimalElf(), WithTrailer(MakeArchive({{"book.xml", xml}}))).bytes));
-            ASSERT_TRUE(program.InitInstance());
-            book = Spreadsheet::Application::Instance().GetBooks().Item(0).Get();
-            messages.clear();
-            Run(u"Open1");
-            const unsigned open = Spreadsheet::Application::Instance().GetBooks().Count();
-            program.ExitInstance();
-            book = nullptr;
-            windows.made.clear();
+            RunOpen1InItsOwnProgram(xml);
             ASSERT_FALSE(messages.empty());
             EXPECT_EQ(messages[0], u"event");
-            EXPECT_EQ(open, act.closes ? 0u : 1u);
+            EXPECT_EQ(booksAfterRun, act.closes ? 0u : 1u);
             EXPECT_EQ(messages.back(), act.closes ? u"event" : u"after");
         }
     Stop();
