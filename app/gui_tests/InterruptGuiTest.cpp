@@ -646,12 +646,12 @@ TEST_F(InterruptGui, AModalFormsOwnProceduresUnloadingAndShowingItAgainEndCleanl
 }
 
 // Code run by an event, a button, a DoEvents loop or a timer closes the book,
-// quits, closes the window or deletes a sheet while the operation that ran
-// it (a click's selection, a sheet's activation, a button's click, a nested
-// loop) still holds what goes: the change waits for the main loop, the book
-// changed first asks its save question once, and the program ends cleanly
-// (the sanitizers' report would end it otherwise), or works on and closes
-// cleanly after a deleted sheet.
+// quits, closes the window, deletes a sheet or the clicked button while the
+// operation that ran it (a click's selection, a sheet's activation, a
+// button's click, a nested loop) still holds what goes: the change waits for
+// the main loop, the book changed first asks its save question once, and the
+// program ends cleanly (the sanitizers' report would end it otherwise), or
+// works on and closes cleanly after a deleted sheet or button.
 TEST_F(InterruptGuiCloses, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
 {
     enum class Trigger { ClickCell, ClickButton, ClickSecondTab, ButtonThenCloseWindow, ButtonThenSecondButton };
@@ -695,6 +695,10 @@ TEST_F(InterruptGuiCloses, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoo
         {"button close", "", "", go("ThisWorkbook.Close\n    MsgBox \"after\", 0, \"Ran on\""), Trigger::ClickButton,
          true},
         {"button deletes its sheet", "", "Sub Unused()\nEnd Sub\n", go("Sheet1.Delete"), Trigger::ClickButton, false},
+        {"button deletes itself", "", "", go("ActiveSheet.Shapes.Delete \"Go\""), Trigger::ClickButton, false},
+        {"button deletes itself and quits", "", "",
+         go("ActiveSheet.Shapes.Delete \"Go\"\n    Application.Quit\n    MsgBox \"after\", 0, \"Ran on\""),
+         Trigger::ClickButton, true},
         {"DoEvents loop, window closed", "", "", go("Do: DoEvents: Loop"), Trigger::ButtonThenCloseWindow, true},
         {"Wait a day ahead, window closed", "", "", go("Application.Wait Now + 1\n    MsgBox \"after\", 0, \"Ran on\""),
          Trigger::ButtonThenCloseWindow, true},
