@@ -337,6 +337,44 @@ TEST_F(HandlersHold, ATimedProcedureDueWhileTheUsersStopIsHeldRunsOnceItIsLetGo)
     services.startTimer = [](unsigned, std::function<void()>) { return 0u; };
 }
 
+// The stop keys read while no code runs (just before a box or a file
+// dialog of the program's own) stop nothing: the stop is let go once the
+// program is idle, so a timed procedure due meanwhile runs after it, and a
+// macro the user starts afterwards runs unstopped and unreported.
+TEST_F(HandlersHold, AStopAskedWhileNoCodeRunsIsLetGoOnceIdle)
+{
+    Open("Sub Go()\n    Application.OnTime Now + 2 / 86400, \"Later\"\nEnd Sub\n"
+         "Sub Later()\n    MsgBox \"later ran\"\nEnd Sub\n"
+         "Sub Again()\n    MsgBox \"again ran\"\nEnd Sub\n",
+         "", "", "");
+    auto& services = static_cast<Quillan::CApplication&>(Spreadsheet::Application::Instance());
+    std::function<void()> timer;
+    services.startTimer = [&timer](unsigned, std::function<void()> callback) {
+        timer = std::move(callback);
+        return 1u;
+    };
+    services.stopTimer = [](unsigned) {};
+    VBE::CEngine& engine = VBE::CEngine::Instance();
+    std::vector<std::function<void()>> releases;
+    engine.SetWhenIdle([&releases](std::function<void()> release) { releases.push_back(std::move(release)); });
+    Run(u"Go");
+    ASSERT_TRUE(timer) << "no procedure was set";
+    EXPECT_TRUE(releases.empty());
+    // What the check before a program's own box does on reading Escape.
+    engine.RequestStop();
+    ASSERT_EQ(releases.size(), 1u) << "nothing would ever let the stop go";
+    std::exchange(timer, nullptr)();
+    EXPECT_TRUE(messages.empty()) << "the procedure ran under the stop";
+    releases[0]();
+    ASSERT_TRUE(timer) << "the procedure was dropped";
+    std::exchange(timer, nullptr)();
+    Run(u"Again");
+    EXPECT_EQ(messages, (std::vector<std::u16string>{u"later ran", u"again ran"}));
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    engine.SetWhenIdle(nullptr);
+    services.startTimer = [](unsigned, std::function<void()>) { return 0u; };
+}
+
 // A cell's function tries to delete, clear, sort, close, quit or calculate
 // again while a store recalculates it (a block written, a formula, a clear,
 // rows deleted or inserted, Replace, a copy pasted, a cut, a calculation of
