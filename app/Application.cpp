@@ -381,9 +381,12 @@ void CApplication::TimerDue()
         return;
     // Inside a stop check, a message box or a modal window the code under
     // way waits for the user: the procedure runs once the program is idle
-    // again, or in the running code's own DoEvents.
+    // again, or in the running code's own DoEvents. A stop the user asked
+    // for holds until the program is idle too: a procedure started before
+    // its release would end at once, unrun and gone.
     const VBE::CEngine& engine = VBE::CEngine::Instance();
-    if (!m_codeEvents.TimedCodeMayRun(engine.CurrentContext() != nullptr || engine.CellCallRunning())) {
+    if (engine.EndAsked() ||
+        !m_codeEvents.TimedCodeMayRun(engine.CurrentContext() != nullptr || engine.CellCallRunning())) {
         constexpr unsigned LookAgainMs = 50;
         m_timer = startTimer(LookAgainMs, [this] { TimerDue(); });
         return;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace WinLib {
 
@@ -110,9 +111,6 @@ private:
 
     int ShowWindow(bool modal)
     {
-        // A dialog replaced earlier may have been the one whose handler
-        // called us; by now that handler has returned.
-        m_retired.reset();
         if (Quillan::RunningCodeEnds())
             return 0;
         Platform::RealWindow* window = m_dialog->DialogWindow();
@@ -132,7 +130,7 @@ private:
             // closes once that returns and the object lives until then.
             window->Hide();
             window->PostClose();
-            m_retired = std::move(m_dialog);
+            Retire(std::move(m_dialog));
             m_dialog = NewDialog();
         }
         m_dialog->SetOwnLoopDepth(Platform::LoopDepth() + 1);
@@ -140,8 +138,23 @@ private:
         return 0;
     }
 
+    // A replaced dialog may be running the handler that called Show, or its
+    // own modal loop under this one (a modal form's Activate or button
+    // showing it again), however deep the shows nest: it goes at the safe
+    // point, once every loop and handler has returned, or with the form.
+    void Retire(std::unique_ptr<CFormDlg> dialog)
+    {
+        m_retired->push_back(std::move(dialog));
+        Spreadsheet::Application::Instance().Defer(
+            [retired = std::weak_ptr<std::vector<std::unique_ptr<CFormDlg>>>(m_retired)] {
+                if (const auto dialogs = retired.lock())
+                    dialogs->clear();
+            });
+    }
+
     std::unique_ptr<CFormDlg> m_dialog;
-    std::unique_ptr<CFormDlg> m_retired;
+    std::shared_ptr<std::vector<std::unique_ptr<CFormDlg>>> m_retired =
+        std::make_shared<std::vector<std::unique_ptr<CFormDlg>>>();
 };
 
 } // namespace WinLib

@@ -370,6 +370,12 @@ void CEngine::RequestStop()
 {
     m_asked.stop = true;
     m_nextCheck.store(0, std::memory_order_relaxed);
+    // Asked while no code runs (the stop keys read just before a box or a
+    // file dialog of the program's own): no run's end will ask for its
+    // release, so it is asked now; held until then, it would stop the next
+    // macro the user starts and keep a timed procedure waiting for good.
+    if (m_whenIdle && !CurrentContext())
+        m_whenIdle([this] { ReleaseStop(); });
 }
 
 void CEngine::SetInterruptCheck(std::function<bool()> check)

@@ -645,13 +645,57 @@ TEST_F(InterruptGui, AModalFormsOwnProceduresUnloadingAndShowingItAgainEndCleanl
     EXPECT_EQ(running.WaitForExit(10000), std::optional<int>(0));
 }
 
+// A modal form shows itself again, modal, from its own Activate or its
+// button without unloading first: each show replaces the dialog whose loop
+// (and handler) still runs beneath the new one, twice over. The replaced
+// dialogs outlive their loops; one OK unloads the form, the macro that
+// showed it goes on once, and the program ends cleanly (the sanitizers'
+// report would end it otherwise).
+TEST_F(InterruptGui, AModalFormShowingItselfAgainFromItsOwnProceduresEndsCleanly)
+{
+    const std::string code = "Public Shown As Integer\n"
+                             "Sub Modal()\n    UserForm1.Show 1\n    MsgBox \"after\", 0, \"Ran on \" & Shown\nEnd Sub\n";
+    const std::string again = "    Shown = Shown + 1\n    If Shown < 3 Then UserForm1.Show 1\n";
+    for (const bool fromActivate : {true, false}) {
+        SCOPED_TRACE(fromActivate ? "from Activate" : "from OK");
+        const std::string formCode =
+            (fromActivate ? "Sub UserForm_Activate()\n" + again + "End Sub\nSub OK_Click()\n    Unload Me\nEnd Sub\n"
+                          : "Sub OK_Click()\n" + again + "    Unload Me\nEnd Sub\n");
+        const std::string program =
+            PackProgram(BookXml("", code, {{"Modal", "Modal"}}, OkFormXml(),
+                                "<ObjectModule name=\"UserForm1\"><Code>" + XmlText(formCode) +
+                                    "</Code><Owner class=\"form\" name=\"UserForm1\" /></ObjectModule>"));
+        ASSERT_FALSE(program.empty()) << "the program was not packed";
+        CRunningProgram running(program);
+        const std::string id = Start(running);
+        ASSERT_FALSE(id.empty()) << "no window";
+        ClickButton(id, 0);
+        // OK spans 0.1 to 1.1 inch across and 0.1 to 0.5 inch down; each
+        // click goes to the form shown last.
+        std::string after;
+        for (int click = 0; click < 4 && after.empty(); ++click) {
+            const std::string form = WaitForTitle("Order", 5000);
+            ASSERT_FALSE(form.empty()) << "no form; shown:" << Titles(running);
+            Pause(500);
+            Shell(program_gui::PointerTo(form, 30, 25) + " click 1");
+            after = WaitForTitle("Ran on 3", 2000);
+        }
+        ASSERT_FALSE(after.empty()) << "the macro that showed the form did not go on; shown:" << Titles(running);
+        EXPECT_TRUE(WaitForTitle("Order", 100).empty()) << "a form stays";
+        Key(after, "Return");
+        ASSERT_TRUE(running.WaitForOnly(id, 10000));
+        ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+        EXPECT_EQ(running.WaitForExit(10000), std::optional<int>(0));
+    }
+}
+
 // Code run by an event, a button, a DoEvents loop or a timer closes the book,
-// quits, closes the window or deletes a sheet while the operation that ran
-// it (a click's selection, a sheet's activation, a button's click, a nested
-// loop) still holds what goes: the change waits for the main loop, the book
-// changed first asks its save question once, and the program ends cleanly
-// (the sanitizers' report would end it otherwise), or works on and closes
-// cleanly after a deleted sheet.
+// quits, closes the window, deletes a sheet or the clicked button while the
+// operation that ran it (a click's selection, a sheet's activation, a
+// button's click, a nested loop) still holds what goes: the change waits for
+// the main loop, the book changed first asks its save question once, and the
+// program ends cleanly (the sanitizers' report would end it otherwise), or
+// works on and closes cleanly after a deleted sheet or button.
 TEST_F(InterruptGuiCloses, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
 {
     enum class Trigger { ClickCell, ClickButton, ClickSecondTab, ButtonThenCloseWindow, ButtonThenSecondButton };
@@ -695,6 +739,10 @@ TEST_F(InterruptGuiCloses, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoo
         {"button close", "", "", go("ThisWorkbook.Close\n    MsgBox \"after\", 0, \"Ran on\""), Trigger::ClickButton,
          true},
         {"button deletes its sheet", "", "Sub Unused()\nEnd Sub\n", go("Sheet1.Delete"), Trigger::ClickButton, false},
+        {"button deletes itself", "", "", go("ActiveSheet.Shapes.Delete \"Go\""), Trigger::ClickButton, false},
+        {"button deletes itself and quits", "", "",
+         go("ActiveSheet.Shapes.Delete \"Go\"\n    Application.Quit\n    MsgBox \"after\", 0, \"Ran on\""),
+         Trigger::ClickButton, true},
         {"DoEvents loop, window closed", "", "", go("Do: DoEvents: Loop"), Trigger::ButtonThenCloseWindow, true},
         {"Wait a day ahead, window closed", "", "", go("Application.Wait Now + 1\n    MsgBox \"after\", 0, \"Ran on\""),
          Trigger::ButtonThenCloseWindow, true},

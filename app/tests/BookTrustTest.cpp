@@ -719,6 +719,39 @@ TEST_F(BookTrust, AQuitInTheOpenProcedureWaitsForTheOpenCommandToReturn)
     own->SetModified(false, true);
 }
 
+// A book whose Workbook_Open closes it, its window, or deletes its sheets
+// first, opened by the open command with its code allowed: the command goes
+// on with the book it opened, the book closes once the command has returned,
+// and none of the open procedure's code runs after the close.
+TEST_F(BookTrust, ACloseInTheOpenProcedureWaitsForTheOpenCommandToReturn)
+{
+    Platform::SetMessageScript([this](const Platform::MessageRequest& request) {
+        messages.push_back(request.text);
+        if (request.text.starts_with(kQuestion))
+            return 6;
+        return request.text.find(u"was changed") != std::u16string::npos ? 7 : 1;
+    });
+    const char* const insides[] = {"ThisWorkbook.Close", "ActiveWindow.Close", "Workbooks(ThisWorkbook.Name).Close",
+                                   "Sheets.Add\n    Sheets(Sheets.Count).Delete\n    ThisWorkbook.Close",
+                                   "Set w = ThisWorkbook.Worksheets(1)\n    ThisWorkbook.Close\n    w.Range(\"A1\").Value = 1"};
+    for (const char* inside : insides) {
+        SCOPED_TRACE(inside);
+        const std::string path = folder + "/closing-at-open.xml";
+        std::ofstream(path) << XmlBook("data",
+                                       std::string("Private Sub Workbook_Open()\n    ") + inside +
+                                           "\n    MsgBox \"ran on\"\nEnd Sub\n",
+                                       "", "");
+        messages.clear();
+        reports.clear();
+        const unsigned before = application->GetBooks().Count();
+        EXPECT_EQ(OpenByCommand(path), nullptr) << "the opened book outlived its close";
+        EXPECT_EQ(application->GetBooks().Count(), before);
+        EXPECT_EQ(application->ActiveBook(), own);
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), u"ran on"), 0);
+        EXPECT_EQ(reports, std::vector<std::u16string>{});
+    }
+}
+
 // A book closed by code while a sheet's activation is under way stays until
 // the activation has ended, and starts none of its code meanwhile: a run of
 // its macro by name is refused with the reason, and the book then closes.

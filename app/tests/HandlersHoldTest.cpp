@@ -11,11 +11,19 @@
 #include "model/Application.h"
 #include "model/Book.h"
 #include "model/ClipboardModel.h"
+#include "model/Shape.h"
+#include "model/ShapeList.h"
 #include "model/Sheets.h"
 #include "platform/HeadlessWindow.h"
+#include "tools/FindAndReplace.h"
+#include "tools/FindDialog.h"
+#include "tools/tests/DialogTestSupport.h"
 #include "vba/Engine.h"
 
+#include <functional>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace AppTest {
 namespace {
@@ -193,7 +201,18 @@ TEST_F(HandlersHold, GeneratedOperationsWithHandlersDeletingWhatTheyWorkOn)
 // while the cell's change is under way; its macro, which deletes the cell's
 // sheet, its row or the control itself, or writes the cells again, runs
 // once that change is over, after the macro that made it.
-class HandlersHoldProgram : public CStartedProgram {};
+class HandlersHoldProgram : public CStartedProgram {
+protected:
+    // Starts a program of its own on a book made of these parts.
+    bool StartOwn(Quillan::CQuillanApp& program, const std::string& code, const std::string& shapes,
+                  const std::string& cells = "")
+    {
+        program.SetProgramPath(WriteProgram(
+            AddResources(MinimalElf(), WithTrailer(MakeArchive({{"book.xml", HandlersBook(code, "", "", "", shapes, cells)}})))
+                .bytes));
+        return program.InitInstance();
+    }
+};
 
 TEST_F(HandlersHoldProgram, ABoundSheetControlsMacroRunsAfterTheChangeOfItsCell)
 {
@@ -228,10 +247,7 @@ TEST_F(HandlersHoldProgram, ABoundSheetControlsMacroRunsAfterTheChangeOfItsCell)
             const std::string cells =
                 "<c c=\"1\" r=\"0\" v=\"1\" /><c c=\"1\" r=\"1\" v=\"2\" /><c c=\"1\" r=\"2\" v=\"3\" />";
             Quillan::CQuillanApp program;
-            program.SetProgramPath(WriteProgram(
-                AddResources(MinimalElf(), WithTrailer(MakeArchive({{"book.xml", HandlersBook(code, "", "", "", shapes, cells)}})))
-                    .bytes));
-            ASSERT_TRUE(program.InitInstance());
+            ASSERT_TRUE(StartOwn(program, code, shapes, cells));
             VBE::CEngine::Instance().RunMacro(u"Go", Spreadsheet::Application::Instance().GetBooks().Item(0).Get(),
                                               false);
             // The macro ended first; what the control's procedure did
@@ -282,6 +298,393 @@ TEST_F(HandlersHold, ActivateProceduresThatActivateEachOtherEndOutOfStack)
     EXPECT_EQ(reports, std::vector<std::string>{"28 Out of stack space"});
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_GT(std::stoi(Utils::ToUtf8(messages[0])), 10) << "they ran many times over before the stack ran out";
+}
+
+
+// A procedure set to run later falls due after the user's stop ended the
+// macro that set it but before the program is idle again, where the stop,
+// held for the whole action, is let go: it waits for that release and then
+// runs, rather than starting under the stop and ending unrun.
+TEST_F(HandlersHold, ATimedProcedureDueWhileTheUsersStopIsHeldRunsOnceItIsLetGo)
+{
+    Open("Sub Go()\n    Application.OnTime Now + 2 / 86400, \"Later\"\n    Do: Loop\nEnd Sub\n"
+         "Sub Later()\n    MsgBox \"later ran\"\nEnd Sub\n",
+         "", "", "");
+    auto& services = static_cast<Quillan::CApplication&>(Spreadsheet::Application::Instance());
+    std::function<void()> timer;
+    services.startTimer = [&timer](unsigned, std::function<void()> callback) {
+        timer = std::move(callback);
+        return 1u;
+    };
+    services.stopTimer = [](unsigned) {};
+    VBE::CEngine& engine = VBE::CEngine::Instance();
+    // The program's loop lets the stop go once it is idle; here the test does.
+    std::vector<std::function<void()>> releases;
+    engine.SetWhenIdle([&releases](std::function<void()> release) { releases.push_back(std::move(release)); });
+    engine.SetInterruptCheck([] { return true; });
+    Run(u"Go");
+    engine.SetInterruptCheck(nullptr);
+    ASSERT_TRUE(timer) << "no procedure was set";
+    ASSERT_EQ(releases.size(), 1u);
+    std::exchange(timer, nullptr)();
+    EXPECT_TRUE(messages.empty()) << "the procedure ran under the stop";
+    releases[0]();
+    EXPECT_EQ(reports, std::vector<std::string>{"18 User interrupt occurred"});
+    ASSERT_TRUE(timer) << "the procedure was dropped";
+    std::exchange(timer, nullptr)();
+    EXPECT_EQ(messages, std::vector<std::u16string>{u"later ran"});
+    engine.SetWhenIdle(nullptr);
+    services.startTimer = [](unsigned, std::function<void()>) { return 0u; };
+}
+
+// The stop keys read while no code runs (just before a box or a file
+// dialog of the program's own) stop nothing: the stop is let go once the
+// program is idle, so a timed procedure due meanwhile runs after it, and a
+// macro the user starts afterwards runs unstopped and unreported.
+TEST_F(HandlersHold, AStopAskedWhileNoCodeRunsIsLetGoOnceIdle)
+{
+    Open("Sub Go()\n    Application.OnTime Now + 2 / 86400, \"Later\"\nEnd Sub\n"
+         "Sub Later()\n    MsgBox \"later ran\"\nEnd Sub\n"
+         "Sub Again()\n    MsgBox \"again ran\"\nEnd Sub\n",
+         "", "", "");
+    auto& services = static_cast<Quillan::CApplication&>(Spreadsheet::Application::Instance());
+    std::function<void()> timer;
+    services.startTimer = [&timer](unsigned, std::function<void()> callback) {
+        timer = std::move(callback);
+        return 1u;
+    };
+    services.stopTimer = [](unsigned) {};
+    VBE::CEngine& engine = VBE::CEngine::Instance();
+    std::vector<std::function<void()>> releases;
+    engine.SetWhenIdle([&releases](std::function<void()> release) { releases.push_back(std::move(release)); });
+    Run(u"Go");
+    ASSERT_TRUE(timer) << "no procedure was set";
+    EXPECT_TRUE(releases.empty());
+    // What the check before a program's own box does on reading Escape.
+    engine.RequestStop();
+    ASSERT_EQ(releases.size(), 1u) << "nothing would ever let the stop go";
+    std::exchange(timer, nullptr)();
+    EXPECT_TRUE(messages.empty()) << "the procedure ran under the stop";
+    releases[0]();
+    ASSERT_TRUE(timer) << "the procedure was dropped";
+    std::exchange(timer, nullptr)();
+    Run(u"Again");
+    EXPECT_EQ(messages, (std::vector<std::u16string>{u"later ran", u"again ran"}));
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    engine.SetWhenIdle(nullptr);
+    services.startTimer = [](unsigned, std::function<void()>) { return 0u; };
+}
+
+// A cell's function tries to delete, clear, sort, close, quit or calculate
+// again while a store recalculates it (a block written, a formula, a clear,
+// rows deleted or inserted, Replace, a copy pasted, a cut, a calculation of
+// the sheet or of everything): the change is refused, and the book, its
+// sheets and its shape are whole afterwards (the sanitizers would end the
+// test at a cell or sheet used after it went).
+TEST_F(HandlersHold, ACellFunctionsChangesAreRefusedWhicheverStoreRecalculatesIt)
+{
+    const std::vector<std::string> attempts = {
+        "Worksheets(\"Sheet1\").Delete",
+        "Worksheets(\"Sheet1\").Rows(1).Delete",
+        "Worksheets(\"Sheet1\").Columns(3).Delete",
+        "Worksheets(\"Sheet1\").Range(\"A1:C5\").ClearContents",
+        "Worksheets(\"Sheet1\").Shapes.Delete \"Btn\"",
+        "ThisWorkbook.Close",
+        "Application.Quit",
+        "ActiveWindow.Close",
+        "Worksheets.Add",
+        "Worksheets(\"Sheet1\").Range(\"A1\").Value = 9",
+        "Worksheets(\"Sheet1\").Range(\"C1\").Formula = \"=U(A2)\"",
+        "Worksheets(\"Sheet1\").Range(\"A1:A3\").Copy: Worksheets(\"Sheet1\").Paste",
+        "Worksheets(\"Sheet1\").Range(\"A1:B2\").Cut Worksheets(\"Sheet1\").Range(\"E5\")",
+        "Application.Calculate",
+        "Application.CalculateFull",
+        "Application.Volatile",
+        "Worksheets(\"Sheet1\").Calculate",
+        "DoEvents",
+        "MsgBox \"in\"",
+        "x = InputBox(\"in\")",
+    };
+    const std::vector<std::string> stores = {
+        "S.Range(\"A1:B1\").Value = Array(5, 6)",
+        "S.Range(\"A1\").Formula = \"=2+3\"",
+        "S.Range(\"A1:A2\").ClearContents",
+        "S.Range(\"A1:A5\").Replace \"1\", \"7\"",
+        "S.Range(\"A1:A2\").Copy: S.Range(\"A3\").PasteSpecial",
+        "S.Range(\"A1:A2\").Copy S.Range(\"A3\")",
+        "S.Range(\"A1:A2\").Cut S.Range(\"A4\")",
+        "S.Rows(1).Delete",
+        "S.Rows(2).Insert",
+        "S.Columns(1).Insert",
+        "S.Calculate",
+        "Application.Calculate",
+        "Application.CalculateFull",
+    };
+    std::string code = "Public Attempt As Integer\nFunction U(x)\n    Select Case Attempt\n";
+    for (std::size_t a = 0; a < attempts.size(); ++a)
+        code += "    Case " + std::to_string(a + 1) + ": " + attempts[a] + "\n";
+    code += "    End Select\n    U = 1\nEnd Function\n"
+            "Sub Seed()\n    Attempt = 0\n    Set S = Worksheets(\"Sheet1\")\n"
+            "    S.Range(\"A1:A5\").Value = 3\n    S.Range(\"A1\").Value = 1\n"
+            "    S.Range(\"C1:C3\").Formula = \"=U(A1)\"\nEnd Sub\n"
+            "Sub Store(n)\n    Set S = Worksheets(\"Sheet1\")\n    Select Case n\n";
+    for (std::size_t r = 0; r < stores.size(); ++r)
+        code += "    Case " + std::to_string(r) + ": " + stores[r] + "\n";
+    code += "    End Select\nEnd Sub\n";
+    for (std::size_t a = 0; a < attempts.size(); ++a)
+        for (std::size_t r = 0; r < stores.size(); ++r)
+            code += "Sub G" + std::to_string(a + 1) + "_" + std::to_string(r) + "()\n    Seed\n    Attempt = " +
+                    std::to_string(a + 1) + "\n    Store " + std::to_string(r) + "\n    Attempt = 0\nEnd Sub\n";
+    const std::string shapes =
+        "<Button id=\"100\" name=\"Btn\" macro=\"Seed\"><Anchor><Absolute x=\"100\" y=\"100\" cx=\"1100\" cy=\"300\" />"
+        "</Anchor><Text><Block><Div text=\"Go\" /></Block></Text></Button>";
+    Open(code, "", "", "", shapes);
+    for (std::size_t a = 0; a < attempts.size(); ++a)
+        for (std::size_t r = 0; r < stores.size(); ++r) {
+            SCOPED_TRACE(attempts[a] + " / " + stores[r]);
+            Run(Utils::DecodeUtf8("G" + std::to_string(a + 1) + "_" + std::to_string(r)).c_str());
+            ASSERT_EQ(Spreadsheet::Application::Instance().GetBooks().Count(), 1u);
+            ASSERT_NE(book->ActiveWindow(), nullptr);
+            ASSERT_EQ(book->GetSheets().Count(), 2u);
+            EXPECT_EQ(book->GetSheets().Item(std::uint32_t{0})->Name(), u"Sheet1");
+            EXPECT_EQ(book->GetSheets().Item(std::uint32_t{0})->GetShapes().Count(), 1u);
+        }
+}
+
+// Sheets, shapes, cells, names, collections and arrays deleted, added or
+// let go by the body of a For Each over them, or by the macro holding one
+// of them: the macro ends at its own end or with an error, its book closed
+// only where it closed it, and nothing freed is read (the sanitizers).
+TEST_F(HandlersHoldProgram, ForEachBodiesAndHeldObjectsOutliveWhatTheyDelete)
+{
+    const struct {
+        const char* body;
+        bool closes;
+    } cases[] = {
+        {"For Each ws In Worksheets: ws.Delete: Next", false},
+        {"For Each ws In Worksheets: Worksheets(\"Sheet1\").Delete: x = ws.Name: Next", false},
+        {"For Each ws In Worksheets: n = n + 1: If n < 20 Then Worksheets.Add\n    Next", false},
+        {"For Each ws In Worksheets: Worksheets(Worksheets.Count).Delete: Next", false},
+        {"For Each sh In Worksheets(\"Sheet1\").Shapes: Worksheets(\"Sheet1\").Shapes.Delete sh.Name: x = sh.Name: Next",
+         false},
+        {"For Each sh In Worksheets(\"Sheet1\").Shapes: Worksheets(\"Sheet1\").Shapes.Delete: x = sh.Name: Next", false},
+        {"For Each co In Worksheets(\"Sheet1\").ChartObjects: co.Delete: Next", false},
+        {"For Each c In Worksheets(\"Sheet1\").Range(\"A1:A10\").Cells: c.EntireRow.Delete: x = c.Address: Next", false},
+        {"For Each r In Worksheets(\"Sheet1\").Range(\"A1:A10\").Rows: r.EntireRow.Delete: Next", false},
+        {"For Each a In Worksheets(\"Sheet1\").Range(\"A1:A2,C1:C2\").Areas: a.EntireColumn.Delete: Next", false},
+        {"For Each c In Worksheets(\"Sheet1\").Range(\"A1:C3\"): Worksheets(\"Sheet1\").Rows(1).Insert: Next", false},
+        {"Worksheets(\"Sheet1\").Range(\"A1:C3\").Value = 1\n    For Each c In Worksheets(\"Sheet1\").UsedRange: "
+         "Worksheets(\"Sheet1\").Range(\"A1:C3\").Clear: x = c.Value: Next",
+         false},
+        {"For Each c In Worksheets(\"Sheet1\").Range(\"A1:A5\"): Worksheets(\"Sheet1\").Delete: c.Value = 1: Next", false},
+        {"ThisWorkbook.Names.Add \"a1\", \"=1\": ThisWorkbook.Names.Add \"a2\", \"=2\"\n"
+         "    For Each nm In ThisWorkbook.Names: nm.Delete: x = nm.Name: Next",
+         false},
+        {"ThisWorkbook.Names.Add \"a1\", \"=1\"\n    For Each nm In ThisWorkbook.Names: n = n + 1: "
+         "If n < 20 Then ThisWorkbook.Names.Add \"x\" & n, \"=1\"\n    Next",
+         false},
+        {"Set col = New Collection: col.Add 1: col.Add 2: col.Add 3\n    For Each v In col: col.Remove 1: Next", false},
+        {"Set col = New Collection: col.Add 1: col.Add 2\n    For Each v In col: n = n + 1: If n < 20 Then col.Add n\n"
+         "    Next",
+         false},
+        {"Set col = New Collection: col.Add Worksheets(\"Data\"): Worksheets(\"Data\").Delete: x = col(1).Name", false},
+        {"Dim arr(): ReDim arr(3)\n    For Each v In arr: ReDim Preserve arr(100): Next", false},
+        {"Dim arr(): ReDim arr(3)\n    For Each v In arr: Erase arr: Next", false},
+        {"Dim arr(): ReDim arr(3)\n    For Each v In arr: ReDim arr(0): Next", false},
+        {"Set r = Worksheets(\"Data\").Range(\"A1\"): Worksheets(\"Data\").Delete: r.Value = 5: x = r.Worksheet.Name",
+         false},
+        {"Set r = Worksheets(\"Sheet1\").Range(\"A1:A3\"): Worksheets(\"Sheet1\").Rows(\"1:5\").Delete: r.Value = 3",
+         false},
+        {"Set sh = Worksheets(\"Sheet1\").Shapes(1): Worksheets(\"Sheet1\").Shapes.Delete: sh.Left = 5: x = sh.Name",
+         false},
+        {"Set ws = Worksheets(\"Data\"): ws.Delete: ws.Range(\"A1\").Value = 1: x = ws.Name: ws.Activate", false},
+        {"Set nm = ThisWorkbook.Names.Add(\"q\", \"=1\"): nm.Delete: x = nm.Name: nm.RefersTo = \"=2\"", false},
+        {"For Each ws In Worksheets: ThisWorkbook.Close: x = ws.Name: Next", true},
+        {"For Each ws In Worksheets: Application.Quit: x = ws.Name: Next", true},
+        {"Set ws = Worksheets(\"Data\"): ThisWorkbook.Close: x = ws.Name: ws.Range(\"A1\").Value = 2", true},
+        {"Set w = ActiveWindow: ThisWorkbook.Close: x = w.Caption", true},
+        {"Set b = ThisWorkbook: b.Close: x = b.Name: b.Worksheets(1).Range(\"A1\").Value = 1", true},
+    };
+    const std::string shapes =
+        "<Button id=\"100\" name=\"Btn\" macro=\"Other\"><Anchor><Absolute x=\"100\" y=\"100\" cx=\"1100\" cy=\"300\" />"
+        "</Anchor><Text><Block><Div text=\"Go\" /></Block></Text></Button>"
+        "<Button id=\"101\" name=\"Btn2\" macro=\"Other\"><Anchor><Absolute x=\"100\" y=\"500\" cx=\"1100\" cy=\"300\" />"
+        "</Anchor><Text><Block><Div text=\"Go\" /></Block></Text></Button>";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        std::string lines = c.body;
+        for (std::size_t at; (at = lines.find(": ")) != std::string::npos;)
+            lines.replace(at, 2, "\n    ");
+        const std::string code = "Sub Other()\nEnd Sub\nSub Go()\n    On Error Resume Next\n    " + lines +
+                                 "\n    MsgBox \"done\"\nEnd Sub\n";
+        Quillan::CQuillanApp program;
+        ASSERT_TRUE(StartOwn(program, code, shapes));
+        std::vector<std::u16string> reported;
+        dynamic_cast<Quillan::CApplication&>(Spreadsheet::Application::Instance()).showErrorReport =
+            [&reported](const Spreadsheet::Vba::Error& error) { reported.push_back(error.message); };
+        messages.clear();
+        VBE::CEngine::Instance().RunMacro(u"Go", Spreadsheet::Application::Instance().GetBooks().Item(0).Get(), false);
+        const Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
+        if (c.closes) {
+            EXPECT_EQ(books.Count(), 0u);
+            EXPECT_EQ(messages, std::vector<std::u16string>{}) << "the macro ran on after its book went";
+        } else {
+            ASSERT_EQ(books.Count(), 1u);
+            EXPECT_GE(books.Item(0)->GetSheets().Count(), 1u);
+            // Its end, or an error the loop itself raised.
+            EXPECT_EQ(messages.size() + reported.size(), 1u);
+        }
+        program.ExitInstance();
+    }
+    Stop();
+}
+
+// Keys typed into the grid (entries, a formula calling the function, the
+// Delete key, copy, cut and paste, undo and redo, fills, moves and
+// selections, sheets changed, a recalculation, clicks) whose selection and
+// activation procedures and cell function delete the sheet, rows, columns
+// or names being worked on, clear, copy or paste: the procedures ran, and
+// nothing freed is used (the sanitizers).
+TEST_F(HandlersHold, GeneratedGridKeysWithHandlersDeletingWhatTheyWorkOn)
+{
+    Open(std::string(kDisrupt) + "Sub Report()\n    MsgBox Runs\nEnd Sub\nSub Reset()\n    Depth = 0\nEnd Sub\n",
+         Handlers(), Handlers(), BookHandlers());
+    std::mt19937 random(11);
+    const auto type = [this](std::u16string_view text) {
+        for (char16_t c : text) {
+            const unsigned key = c >= u'0' && c <= u'9' ? unsigned(c) : 0xBA; // punctuation: an OEM key
+            window.KeyDown(key);
+            window.Char(c);
+            window.KeyUp(key);
+        }
+    };
+    constexpr unsigned Enter = 13, Tab = 9, Delete = 0x2E, Up = 0x26, Right = 0x27, Down = 0x28, PageUp = 0x21,
+                       PageDown = 0x22, F9 = 0x78;
+    const Platform::HeadlessKeys ctrl{true, false}, shift{false, true};
+    for (int i = 0; i < 600 && Spreadsheet::Application::Instance().GetBooks().Count() > 0; ++i) {
+        Run(u"Reset");
+        switch (random() % 20) {
+        case 0: type(u"5"); window.KeyDown(Enter); break;
+        case 1: type(u"=U(A1)+1"); window.KeyDown(Enter); break;
+        case 2: window.KeyDown(Delete); break;
+        case 3: window.KeyDown('C', ctrl); break;
+        case 4: window.KeyDown('V', ctrl); break;
+        case 5: window.KeyDown('X', ctrl); break;
+        case 6: window.KeyDown('Z', ctrl); break;
+        case 7: window.KeyDown('Y', ctrl); break;
+        case 8: window.KeyDown('D', ctrl); break;
+        case 9: window.KeyDown('R', ctrl); break;
+        case 10: window.KeyDown(Down); break;
+        case 11: window.KeyDown(Down, shift); break;
+        case 12: window.KeyDown(Right, shift); break;
+        case 13: window.KeyDown(Up); break;
+        case 14: window.KeyDown(PageDown, ctrl); break;
+        case 15: window.KeyDown(PageUp, ctrl); break;
+        case 16: window.KeyDown(F9); break;
+        case 17: window.KeyDown(Tab); break;
+        case 18: type(u"12"); window.KeyDown(Tab); break;
+        default: window.LButtonDown({200, 200}); window.LButtonUp({200, 200}); break;
+        }
+    }
+    messages.clear();
+    Run(u"Report");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_GT(std::stoi(Utils::ToUtf8(messages[0])), 0) << "the event procedures ran";
+}
+
+// The find and replace dialog finds, replaces and replaces all over cells
+// whose selection procedures and cell function delete the sheet, rows,
+// columns or names being searched, clear, copy or paste: the procedures
+// ran, and nothing freed is used (the sanitizers).
+TEST_F(HandlersHold, FindAndReplaceWithHandlersDeletingWhatItWorksOn)
+{
+    dialog_test::CScriptedWindows windows;
+    Open(std::string(kDisrupt) +
+             "Sub Report()\n    MsgBox Runs\nEnd Sub\nSub Reset()\n    Depth = 0\nEnd Sub\n"
+             "Sub Seed()\n    On Error Resume Next\n    ActiveSheet.Range(\"A1:C6\").Value = 1\n"
+             "    ActiveSheet.Range(\"D1:D6\").Formula = \"=U(A1)+1\"\nEnd Sub\n",
+         Handlers(), Handlers(), BookHandlers());
+    std::mt19937 random(5);
+    for (int i = 0; i < 200 && Spreadsheet::Application::Instance().GetBooks().Count() > 0; ++i) {
+        Run(u"Reset");
+        if (i % 4 == 0)
+            Run(u"Seed");
+        if (!frame->FindAndReplace())
+            window.KeyDown('H', Platform::HeadlessKeys{true, false});
+        ASSERT_NE(frame->FindAndReplace(), nullptr);
+        auto& site = *frame->FindAndReplace()->Site();
+        const bool forth = random() % 2 != 0;
+        site.FindBox().SetText(forth ? u"1" : u"2");
+        site.ReplaceBox().SetText(forth ? u"2" : u"1");
+        switch (random() % 3) {
+        case 0: site.FindNext(); break;
+        case 1: site.Replace(); break;
+        default: site.ReplaceAll(); break;
+        }
+    }
+    // The dialog's stand-in window goes before the windows it came from.
+    for (dialog_test::CScriptedWindow* made : std::vector<dialog_test::CScriptedWindow*>(windows.made))
+        made->Close();
+    messages.clear();
+    Run(u"Report");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_GT(std::stoi(Utils::ToUtf8(messages[0])), 0) << "the event procedures ran";
+}
+
+// A selection procedure that selects another cell runs itself again without
+// end: it ends with the dialect's out-of-stack error, having run many times.
+TEST_F(HandlersHold, ASelectionProcedureThatSelectsAgainEndsOutOfStack)
+{
+    Open("Public N As Long\nSub Main()\n    Worksheets(\"Sheet1\").Range(\"C3\").Select\nEnd Sub\n"
+         "Sub Report()\n    MsgBox N\nEnd Sub\n",
+         "Private Sub Worksheet_SelectionChange(ByVal Target As Range)\n    N = N + 1\n    Target.Offset(1, 0).Select\n"
+         "End Sub\n",
+         "", "");
+    Run(u"Main");
+    Run(u"Report");
+    EXPECT_EQ(reports, std::vector<std::string>{"28 Out of stack space"});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_GT(std::stoi(Utils::ToUtf8(messages[0])), 10);
+}
+
+// A button's macro deletes the button whose click runs it, then goes on,
+// closes the book or quits: the click's handling outlives its shape, the
+// macro runs to its end, and the close asks its question.
+TEST_F(HandlersHoldProgram, AButtonsMacroThatDeletesItsButtonGoesOn)
+{
+    const std::u16string question = u"was changed. Do you want to save the changes?";
+    const struct {
+        const char* body;
+        bool closes;
+    } cases[] = {
+        {"ActiveSheet.Shapes.Delete \"Btn\"", false},
+        {"ActiveSheet.Shapes.Delete \"Btn\": DoEvents: x = ActiveSheet.Shapes.Count", false},
+        {"ActiveSheet.Rows(\"1:40\").Delete", false},
+        {"ActiveSheet.Shapes.Delete \"Btn\": ThisWorkbook.Close", true},
+        {"ActiveSheet.Shapes.Delete \"Btn\": Application.Quit", true},
+    };
+    const std::string shapes =
+        "<Button id=\"100\" name=\"Btn\" macro=\"Go\"><Anchor><Absolute x=\"100\" y=\"100\" cx=\"1100\" cy=\"300\" />"
+        "</Anchor><Text><Block><Div text=\"Go\" /></Block></Text></Button>";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        messages.clear();
+        const std::string code = std::string("Sub Go()\n    ") + c.body + "\n    MsgBox \"after\"\nEnd Sub\n";
+        Quillan::CQuillanApp program;
+        ASSERT_TRUE(StartOwn(program, code, shapes));
+        Spreadsheet::Book* opened = Spreadsheet::Application::Instance().GetBooks().Item(0).Get();
+        Spreadsheet::ShapeList& list = opened->GetSheets().Item(std::uint32_t{0})->GetShapes();
+        ASSERT_EQ(list.Count(), 1u);
+        list.Item(0)->Click();
+        if (c.closes) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_NE(messages[0].find(question), std::u16string::npos);
+        } else {
+            EXPECT_EQ(messages, std::vector<std::u16string>{u"after"});
+        }
+        program.ExitInstance();
+    }
+    Stop();
 }
 
 } // namespace

@@ -91,6 +91,7 @@ protected:
         book = Spreadsheet::Application::Instance().GetBooks().Item(0).Get();
         messages.clear();
         Run(u"Open1");
+        booksAfterRun = Spreadsheet::Application::Instance().GetBooks().Count();
         program.ExitInstance();
         book = nullptr;
         windows.made.clear();
@@ -98,6 +99,8 @@ protected:
 
     dialog_test::CScriptedWindows windows;
     Spreadsheet::Book* book = nullptr;
+    // The books still open when Open1 returned, before the program ended.
+    unsigned booksAfterRun = 0;
 };
 
 TEST_F(UserFormApp, ClicksAndTypingThroughTheFormHostRunTheFormsProcedures)
@@ -457,3 +460,57 @@ TEST_F(UserFormApp, EveryControlsOwnEventUnloadingOrShowingItsModalFormAgainLeav
         }
     Stop();
 }
+
+namespace {
+
+// A modal form's procedure (its Initialize, a button's click) closes the
+// book, its window or the program, deletes a sheet, or unloads the form
+// while its Show is under way: the form, its window and the book
+// go once the code has ended, the code that showed the form does not go on
+// after its book went, and it does after the rest.
+TEST_F(UserFormApp, AModalFormsProcedureClosingTheBookOrUnloadingTheFormEndsCleanly)
+{
+    const char* const events[] = {"OK_Click()", "UserForm_Initialize()"};
+    const struct {
+        const char* act;
+        bool closes;
+    } acts[] = {
+        {"ThisWorkbook.Close", true},
+        {"Application.Quit", true},
+        {"ActiveWindow.Close", true},
+        {"ThisWorkbook.Close: Me.Caption = \"x\"", true},
+        {"Worksheets(1).Delete", false},
+        {"Unload Me", false},
+        {"Me.Hide: Unload Me", false},
+        {"Unload Me: OK.Caption = \"x\"", false},
+    };
+    // The user clicks OK twice, then closes the form.
+    windows.modalScript = [](dialog_test::CScriptedWindow& window) {
+        Platform::HeadlessWindow& w = window.Headless();
+        for (int click = 0; click < 2 && w.HasHandle(); ++click) {
+            w.LButtonDown({20, 10});
+            if (w.HasHandle())
+                w.LButtonUp({20, 10});
+        }
+        if (w.HasHandle())
+            window.RequestClose();
+    };
+    for (const char* event : events)
+        for (const auto& act : acts) {
+            SCOPED_TRACE(std::string(event) + " / " + act.act);
+            const std::string xml = UserFormBook(
+                "", "<Button name=\"OK\" caption=\"OK\" left=\"0\" top=\"0\" width=\"1000\" height=\"400\" />",
+                std::string("Public Runs As Integer\nSub ") + event +
+                    "\n    Runs = Runs + 1\n    If Runs &gt; 1 Then Exit Sub\n    MsgBox \"event\"\n    " + act.act +
+                    "\nEnd Sub\n",
+                "Sub Open1(): UserForm1.Show 1: MsgBox \"after\": End Sub\n");
+            RunOpen1InItsOwnProgram(xml);
+            ASSERT_FALSE(messages.empty());
+            EXPECT_EQ(messages[0], u"event");
+            EXPECT_EQ(booksAfterRun, act.closes ? 0u : 1u);
+            EXPECT_EQ(messages.back(), act.closes ? u"event" : u"after");
+        }
+    Stop();
+}
+
+} // namespace
