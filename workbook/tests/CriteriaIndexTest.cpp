@@ -322,6 +322,58 @@ TEST_F(CriteriaIndexEdits, ComparisonSumsOfRandomBooksAreTheScans)
     }
 }
 
+// Several criteria, comparisons among them, filled down so that each row
+// compares with its own keys: the index walks the run of the comparison
+// that selects the fewest and tests the others by their ranks (an equality
+// by its cell). Keys of every kind, summed values with fractions and large
+// magnitudes whose order of adding shows, whole columns; after each round a
+// key and a summed value change. Every formula holds the scan's value.
+TEST_F(CriteriaIndexEdits, SeveralComparisonsOfRandomBooksAreTheScans)
+{
+    const char16_t* const keys[] = {u"1",    u"2",    u"3",  u"2.00000005", u"-4",   u"0",    u"apple", u"Pear",
+                                    u"",     u"zz",   u"10", u"=\"7\"",     u"TRUE", u"=NA()", u"3/5/2021", u"APPLE"};
+    const char16_t* const values[] = {u"1",     u"0.1",    u"0.7", u"-3.3", u"1E+16", u"-1E+16", u"40", u"",
+                                      u"=\"5\"", u"TRUE", u"=1/0", u"2",    u"0.2"};
+    const char16_t* const operators[] = {u">", u">=", u"<", u"<="};
+    std::mt19937 random(53);
+    for (int round = 0; round < 8; ++round) {
+        for (int row = 0; row < 40; ++row)
+            for (int column = 4; column < 10; ++column)
+                Type(row, column, u"");
+        // Errors among the summed values in a few rounds only, so that most
+        // sums come to a number.
+        const size_t valueChoices = round % 4 == 3 ? std::size(values) : std::size(values) - 3;
+        for (int row = 0; row < 40; ++row) {
+            for (int column : {0, 1, 3})
+                Type(row, column, keys[random() % std::size(keys)]);
+            Type(row, 2, values[random() % valueChoices]);
+        }
+        const std::u16string a = operators[round % 4], b = operators[(round / 4) % 4], d = operators[(round + 1) % 4];
+        for (int row = 0; row < 40; ++row) {
+            const std::u16string n = DecimalText(row + 1);
+            const std::u16string formulas[] = {
+                u"=COUNTIFS($A$1:$A$40,\"" + a + u"\"&A" + n + u",$B$1:$B$40,\"" + b + u"\"&B" + n + u")",
+                u"=SUMIFS($C$1:$C$40,$A$1:$A$40,\"" + a + u"\"&A" + n + u",$B$1:$B$40,\"" + b + u"\"&B" + n +
+                    u",$D$1:$D$40,\"" + d + u"\"&D" + n + u")",
+                u"=IFERROR(AVERAGEIFS($C$1:$C$40,$A$1:$A$40,\"" + b + u"\"&A" + n + u",$D$1:$D$40,\"<>\"&D" + n +
+                    u"),-1)",
+                u"=SUMIFS($C$1:$C$40,$A$1:$A$40,A" + n + u",$B$1:$B$40,\"" + a + u"\"&B" + n + u")",
+                u"=COUNTIFS($D$1:$D$40,\"" + d + u"\"&D" + n + u",$B$1:$B$40,\"" + a + u"b\",$A$1:$A$40,\"" + b +
+                    u"2\")",
+                u"=SUMIFS($C:$C,$A:$A,\"" + a + u"\"&A" + n + u",$D:$D,\"" + b + u"\"&D" + n + u")",
+            };
+            for (int k = 0; k < 6; ++k)
+                Type(row, 4 + k, formulas[k]);
+        }
+        const std::string step = "round " + std::to_string(round);
+        ExpectSameValues(step, 4, 240);
+        Type(static_cast<int>(random() % 40), 2, values[random() % valueChoices]);
+        ExpectSameValues(step + ", a summed value", 4, 240);
+        Type(static_cast<int>(random() % 40), 1, keys[random() % std::size(keys)]);
+        ExpectSameValues(step + ", a key", 4, 240);
+    }
+}
+
 // Sums and averages over comparisons whose summed area lies elsewhere: one
 // cell standing for the criteria area's shape, an area below it, one of
 // another shape, whole columns, the criteria area itself. Keys include
