@@ -79,7 +79,10 @@ struct COrderedRun {
 // The stored values of an area by value. Each value is listed under its
 // ordinal: its place among the area's non-empty values in row order.
 struct CCriteriaAreaIndex {
-    std::unique_ptr<COrderedValues> ordered;  // made at the first ordered criterion
+    // Made at the first ordered criterion; shared with the calls that hold
+    // several areas' values at once, as building another index may drop
+    // every index kept.
+    std::shared_ptr<COrderedValues> ordered;
     CAreaOffsets offsets;  // by ordinal
     std::unordered_map<int64_t, CKeyOrdinals> numbers;  // by bucket; text that reads as a number too
     std::unordered_map<double, CKeyOrdinals> largeNumbers;
@@ -449,7 +452,8 @@ inline COrderedRun OrderedRun(const COrderedValues& ordered, const CCriteria& cr
 
 // The ordered values of the area for a comparison; null with the answer
 // Unavailable or Stopped in why.
-inline COrderedValues* OrderedValuesOf(CCallContext& c, const _st_ref& area, const CCriteria& criteria, EIndexAnswer& why)
+inline COrderedValues* OrderedValuesOf(CCallContext& c, const _st_ref& area, const CCriteria& criteria, EIndexAnswer& why,
+                                       std::shared_ptr<const COrderedValues>* keep = nullptr)
 {
     why = EIndexAnswer::Unavailable;
     if (!criteria.IsOrderedComparison())
@@ -464,6 +468,8 @@ inline COrderedValues* OrderedValuesOf(CCallContext& c, const _st_ref& area, con
             return nullptr;
         }
     }
+    if (keep != nullptr)
+        *keep = index->ordered;
     return index->ordered.get();
 }
 
@@ -579,7 +585,7 @@ namespace {
 // positions, or a comparison's run among its area's sorted values.
 struct CIndexedCriterion {
     std::shared_ptr<const CAreaOffsets> matches;
-    const COrderedValues* ordered = nullptr;
+    std::shared_ptr<const COrderedValues> ordered;
     COrderedRun run;
     bool numbers = false;  // the run is among the numbers, else the texts
 
@@ -593,11 +599,12 @@ EIndexAnswer IndexCriterion(CCallContext& c, const _st_ref& area, const CCriteri
     if (!criteria.IsOrderedComparison())
         return IndexedMatches(c, area, criteria, out.matches);
     EIndexAnswer why = EIndexAnswer::Unavailable;
-    const COrderedValues* ordered = OrderedValuesOf(c, area, criteria, why);
+    const COrderedValues* ordered = OrderedValuesOf(c, area, criteria, why, &out.ordered);
     // Infinities and NaN have no place among the sorted numbers.
-    if (ordered == nullptr || !ordered->unusualNumbers.empty())
+    if (ordered == nullptr || !ordered->unusualNumbers.empty()) {
+        out.ordered.reset();
         return why;
-    out.ordered = ordered;
+    }
     out.run = OrderedRun(*ordered, criteria);
     out.numbers = criteria.Operand().IsNumber();
     return EIndexAnswer::Answered;

@@ -374,6 +374,34 @@ TEST_F(CriteriaIndexEdits, SeveralComparisonsOfRandomBooksAreTheScans)
     }
 }
 
+// More criteria areas than the indexes kept at once: each row's formulas
+// compare over their own pair of areas, so that building one pair's index
+// drops every index kept while the other pair's values are in use.
+TEST_F(CriteriaIndexEdits, ComparisonsOverMoreAreasThanKeptAreTheScans)
+{
+    const char16_t* const keys[] = {u"1", u"2", u"3", u"apple", u"", u"-4", u"0.5", u"Pear"};
+    std::mt19937 random(71);
+    for (int row = 0; row < 60; ++row) {
+        Type(row, 0, keys[random() % std::size(keys)]);
+        Type(row, 1, keys[random() % std::size(keys)]);
+        Type(row, 2, DecimalText(static_cast<int>(random() % 9)));
+    }
+    for (int row = 0; row < 40; ++row) {
+        const std::u16string first = DecimalText(row + 1), last = DecimalText(row + 20), n = DecimalText(row + 1);
+        const std::u16string a = u"$A$" + first + u":$A$" + last, b = u"$B$" + first + u":$B$" + last;
+        Type(row, 4, u"=COUNTIFS(" + a + u",\">\"&A" + n + u"," + b + u",\"<=\"&B" + n + u")");
+        Type(row, 5, u"=SUMIFS($C$" + first + u":$C$" + last + u"," + b + u",\">=\"&B" + n + u"," + a + u",\"<\"&A" +
+                         n + u")");
+    }
+    ExpectSameValues("filled", 4, 80);
+    // One pass calculates every formula under one stamp.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (Spreadsheet::Book* book : {&indexed, &scanned})
+            book->Calculate(true, Spreadsheet::Book::NoSheet);
+        ExpectSameValues("full calculation", 4, 80);
+    }
+}
+
 // Sums and averages over comparisons whose summed area lies elsewhere: one
 // cell standing for the criteria area's shape, an area below it, one of
 // another shape, whole columns, the criteria area itself. Keys include
