@@ -374,6 +374,56 @@ TEST_F(CriteriaIndexEdits, SeveralComparisonsOfRandomBooksAreTheScans)
     }
 }
 
+// Several criteria over areas two columns wide, at different places, the
+// same area in two pairs, wildcards, "<>" and blanks beside comparisons,
+// whole columns of both kinds (sparse, walked through the cell; full enough
+// to keep ranks), and sums of fractions: every formula holds the scan's
+// value, after edits too.
+TEST_F(CriteriaIndexEdits, SeveralCriteriaOverAreasOfEveryShapeAreTheScans)
+{
+    const char16_t* const keys[] = {u"1",  u"2",  u"3",   u"0.5",   u"-4", u"apple", u"Apple", u"ap*", u"",
+                                    u"zz", u"10", u"=\"2\"", u"FALSE", u"=NA()", u"0.1",  u"0.7",  u"-3.3"};
+    const char16_t* const operators[] = {u">", u">=", u"<", u"<=", u"<>", u""};
+    std::mt19937 random(97);
+    for (int round = 0; round < 12; ++round) {
+        for (int row = 0; row < 40; ++row)
+            for (int column = 4; column < 10; ++column)
+                Type(row, column, u"");
+        for (int row = 0; row < 40; ++row)
+            for (int column = 0; column < 4; ++column)
+                Type(row, column, keys[random() % std::size(keys)]);
+        const auto op = [&] { return std::u16string(operators[random() % std::size(operators)]); };
+        for (int row = 0; row < 40; ++row) {
+            const std::u16string n = DecimalText(row + 1), a = op(), b = op(), d = op();
+            const std::u16string formulas[] = {
+                // Two columns wide: the sums go row by row across both.
+                u"=SUMIFS($C$1:$D$40,$A$1:$B$40,\">\"&A" + n + u",$B$1:$C$40,\"" + b + u"\"&C" + n + u")",
+                // The same area in two pairs, and areas at other places.
+                u"=COUNTIFS($A$1:$A$40,\">=\"&A" + n + u",$A$1:$A$40,\"" + a + u"\"&B" + n + u",$B$2:$B$41,\"" + d +
+                    u"\"&D" + n + u")",
+                u"=SUMIFS($D$3:$D$40,$A$1:$A$38,\"<\"&A" + n + u",$B$2:$B$39,\"a*\",$C$1:$C$38,\"<>\"&C" + n + u")",
+                u"=IFERROR(AVERAGEIFS($C$1:$D$20,$A$21:$B$40,\"" + a + u"\"&A" + n + u",$A$1:$B$20,\"" + b +
+                    u"\"&D" + n + u"),-1)",
+                // Whole columns: A and C sparse below, so walked by cell.
+                u"=SUMIFS($D:$D,$A:$A,\"" + a + u"\"&A" + n + u",$C:$C,\"" + b + u"\"&C" + n + u",$B:$B,\"<>\")",
+                u"=COUNTIFS($A$1:$B$40,\"<=\"&B" + n + u",$C$1:$D$40,\">\"&D" + n + u",$A$1:$B$40,\">\"&A" + n +
+                    u")",
+            };
+            for (int k = 0; k < 6; ++k)
+                Type(row, 4 + k, formulas[k]);
+        }
+        const std::string step = "round " + std::to_string(round);
+        ExpectSameValues(step, 4, 240);
+        for (int edit = 0; edit < 3; ++edit) {
+            Type(static_cast<int>(random() % 40), static_cast<int>(random() % 4), keys[random() % std::size(keys)]);
+            ExpectSameValues(step + ", edit " + std::to_string(edit), 4, 240);
+        }
+        for (Spreadsheet::Book* book : {&indexed, &scanned})
+            book->Calculate(true, Spreadsheet::Book::NoSheet);
+        ExpectSameValues(step + ", full calculation", 4, 240);
+    }
+}
+
 // More criteria areas than the indexes kept at once: each row's formulas
 // compare over their own pair of areas, so that building one pair's index
 // drops every index kept while the other pair's values are in use.
