@@ -612,7 +612,7 @@ void CCalculationEngine::AdvancePass()
 
 bool CCalculationEngine::NeedsAnotherRound() const
 {
-    if (m_lateMarks.empty())
+    if (m_lateMarked.empty())
         return false;
     for (const CFormula* formula : m_formulas) {
         if (!formula)
@@ -621,12 +621,18 @@ bool CCalculationEngine::NeedsAnotherRound() const
             for (const CPrecedent& p : *precedents) {
                 if (p.kind != CPrecedent::KindRange)
                     continue;
-                const auto found = m_lateMarks.find(p.range);
-                if (found != m_lateMarks.end() && formula->rank < found->second)
+                if (p.range < m_lateMarks.size() && formula->rank < m_lateMarks[p.range])
                     return true;
             }
     }
     return false;
+}
+
+void CCalculationEngine::ClearLateMarks()
+{
+    for (const uint32_t range : m_lateMarked)
+        m_lateMarks[range] = 0;
+    m_lateMarked.clear();
 }
 
 bool CCalculationEngine::EvaluateOffset(CFormula& formula, int32_t rows, int32_t columns)
@@ -671,13 +677,13 @@ bool CCalculationEngine::Calculate(uint16_t options, uint16_t sheet)
         // finding the changed formula pending moves it in front.
         for (int round = 0; round < MaxExtraRounds; ++round) {
             const bool again = NeedsAnotherRound();
-            m_lateMarks.clear();
+            ClearLateMarks();
             if (!again)
                 break;
             AdvancePass();
             Recalculate(static_cast<uint32_t>(m_formulas.size() - 1));
         }
-        m_lateMarks.clear();
+        ClearLateMarks();
         m_changedOutsideWalk.clear();
         m_options = 0;
         m_sheetFilter = Utils::Invalid<uint16_t>;

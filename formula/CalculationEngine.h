@@ -568,7 +568,11 @@ private:
     CalculationEngine::CLevelGrid m_levelGrid;
     // Ranges a formula's new value marked during the walk, with the cursor
     // at that moment: formulas before it that read the range were passed.
-    std::unordered_map<uint32_t, uint32_t> m_lateMarks;
+    // By range index (0: none), with the indexes set: a cell inside many
+    // ranges (a running total's) marks each at the cost of a store.
+    std::vector<uint32_t> m_lateMarks;
+    std::vector<uint32_t> m_lateMarked;
+    void ClearLateMarks();
     std::vector<CalculationEngine::ICell*> m_changedCells;
     std::vector<_st_ref>* m_changedExtents = nullptr;
     // Scratch storage of CollectPrecedents, kept to spare allocations.

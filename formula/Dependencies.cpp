@@ -501,7 +501,11 @@ void CCalculationEngine::MarkCellDependents(const _st_origin& origin)
         QueueRangeDependents(index);
         // The marked walk queues the readers before the cursor instead.
         if (m_cursor != Utils::Invalid<uint32_t> && !m_walkingMarked) {
+            if (index >= m_lateMarks.size())
+                m_lateMarks.resize(std::max<size_t>(index + 1, m_ranges.Size()), 0);
             uint32_t& marker = m_lateMarks[index];
+            if (marker == 0 && m_cursor != 0)
+                m_lateMarked.push_back(index);
             marker = std::max(marker, m_cursor);
         }
     });

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -55,7 +56,20 @@ struct COrderedValues {
     std::vector<_st_variant> unusualNumbers;  // infinities and NaN, tested one by one
     std::vector<std::u16string> texts;  // lower case, the empty text included
     COrderedTotalsKept totals;  // by area of values, made when sums ask
+    // Where each sorted entry stands in the area, for criteria over several
+    // areas, which walk one comparison's run and test the others by rank.
+    CAreaOffsets numberOffsets, textOffsets;
+    // By position (row by row): the entry's place among the sorted numbers,
+    // or among the texts with kTextRank added; kUnranked for any other
+    // value. Empty for areas too large to keep one per position.
+    std::vector<uint32_t> rankAt;
+    int32_t width = 0;
 };
+
+constexpr uint32_t kTextRank = 0x80000000u;
+constexpr uint32_t kUnranked = UINT32_MAX;
+// Positions of the largest area whose ranks are kept by position.
+constexpr double kRankedPositionsUpTo = double(1 << 21);
 
 // Entries [begin, end) of the sorted numbers or texts.
 struct COrderedRun {
@@ -65,7 +79,10 @@ struct COrderedRun {
 // The stored values of an area by value. Each value is listed under its
 // ordinal: its place among the area's non-empty values in row order.
 struct CCriteriaAreaIndex {
-    std::unique_ptr<COrderedValues> ordered;  // made at the first ordered criterion
+    // Made at the first ordered criterion; shared with the calls that hold
+    // several areas' values at once, as building another index may drop
+    // every index kept.
+    std::shared_ptr<COrderedValues> ordered;
     CAreaOffsets offsets;  // by ordinal
     std::unordered_map<int64_t, CKeyOrdinals> numbers;  // by bucket; text that reads as a number too
     std::unordered_map<double, CKeyOrdinals> largeNumbers;
@@ -335,25 +352,61 @@ CCriteriaAnswer* CriteriaAnswerOf(CCallContext& c, const _st_ref& area, const CC
 
 // The area's numbers and texts in order; null when a cell could not be
 // read in this pass.
+// Sorts values ascending, carrying each one's offset along and setting its
+// rank at its position.
+template <class Value>
+void SortWithOffsets(std::vector<Value>& values, CAreaOffsets& offsets, COrderedValues& ordered, uint32_t rankBase)
+{
+    std::vector<uint32_t> order(values.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return values[a] < values[b]; });
+    std::vector<Value> sorted;
+    sorted.reserve(values.size());
+    CAreaOffsets sortedOffsets;
+    sortedOffsets.reserve(values.size());
+    for (uint32_t rank = 0; rank < order.size(); ++rank) {
+        sorted.push_back(std::move(values[order[rank]]));
+        const CAreaOffset offset = offsets[order[rank]];
+        sortedOffsets.push_back(offset);
+        if (!ordered.rankAt.empty())
+            ordered.rankAt[size_t(offset.row) * size_t(ordered.width) + size_t(offset.column)] = rankBase + rank;
+    }
+    values = std::move(sorted);
+    offsets = std::move(sortedOffsets);
+}
+
 std::unique_ptr<COrderedValues> BuildOrderedValues(CCallContext& c, const _st_ref& area)
 {
     auto ordered = std::make_unique<COrderedValues>();
+    const _st_point origin = area.range.first;
+    ordered->width = area.range.last.column - origin.column + 1;
     ForEachPosition(c, area, [&](int32_t row, int32_t column) {
         const _st_variant value = c.CellValueAt({area.sheet, {row, column}});
         if (!c.CanContinue())
             return false;
-        if (value.IsNumber() && !std::isfinite(value.ToDouble()))
+        const CAreaOffset offset{row - origin.row, column - origin.column};
+        if (value.IsNumber() && !std::isfinite(value.ToDouble())) {
             ordered->unusualNumbers.push_back(value);
-        else if (value.IsNumber())
+        } else if (value.IsNumber()) {
             ordered->numbers.push_back(value.ToDouble());
-        else if (value.IsString())
+            ordered->numberOffsets.push_back(offset);
+        } else if (value.IsString()) {
             ordered->texts.push_back(Utils::ToLower(value.GetString()));
+            ordered->textOffsets.push_back(offset);
+        }
         return true;
     });
     if (!c.CanContinue())
         return nullptr;
-    std::sort(ordered->numbers.begin(), ordered->numbers.end());
-    std::sort(ordered->texts.begin(), ordered->texts.end());
+    // Ranks by position for areas mostly filled (a whole column holding a
+    // few thousand values is walked through its stored cells).
+    const double entries = double(ordered->numbers.size() + ordered->texts.size());
+    const double positions = AreaPositions(area.range);
+    if (positions <= kRankedPositionsUpTo && positions <= std::max(double(1 << 16), 8 * entries))
+        ordered->rankAt.assign(static_cast<size_t>(positions), kUnranked);
+    SortWithOffsets(ordered->numbers, ordered->numberOffsets, *ordered, 0);
+    SortWithOffsets(ordered->texts, ordered->textOffsets, *ordered, kTextRank);
     return ordered;
 }
 
@@ -399,7 +452,8 @@ inline COrderedRun OrderedRun(const COrderedValues& ordered, const CCriteria& cr
 
 // The ordered values of the area for a comparison; null with the answer
 // Unavailable or Stopped in why.
-inline COrderedValues* OrderedValuesOf(CCallContext& c, const _st_ref& area, const CCriteria& criteria, EIndexAnswer& why)
+inline COrderedValues* OrderedValuesOf(CCallContext& c, const _st_ref& area, const CCriteria& criteria, EIndexAnswer& why,
+                                       std::shared_ptr<const COrderedValues>* keep = nullptr)
 {
     why = EIndexAnswer::Unavailable;
     if (!criteria.IsOrderedComparison())
@@ -414,6 +468,8 @@ inline COrderedValues* OrderedValuesOf(CCallContext& c, const _st_ref& area, con
             return nullptr;
         }
     }
+    if (keep != nullptr)
+        *keep = index->ordered;
     return index->ordered.get();
 }
 
@@ -523,29 +579,149 @@ EIndexAnswer IndexedTotals(CCallContext& c, const _st_ref& area, const CCriteria
     return EIndexAnswer::Answered;
 }
 
+namespace {
+
+// One criterion of several as the index answers it: an equality's verified
+// positions, or a comparison's run among its area's sorted values.
+struct CIndexedCriterion {
+    std::shared_ptr<const CAreaOffsets> matches;
+    std::shared_ptr<const COrderedValues> ordered;
+    COrderedRun run;
+    bool numbers = false;  // the run is among the numbers, else the texts
+
+    size_t Size() const { return matches != nullptr ? matches->size() : run.end - run.begin; }
+};
+
+// The index's answer for one of several criteria; Unavailable leaves it to
+// the cells.
+EIndexAnswer IndexCriterion(CCallContext& c, const _st_ref& area, const CCriteria& criteria, CIndexedCriterion& out)
+{
+    if (!criteria.IsOrderedComparison())
+        return IndexedMatches(c, area, criteria, out.matches);
+    EIndexAnswer why = EIndexAnswer::Unavailable;
+    const COrderedValues* ordered = OrderedValuesOf(c, area, criteria, why, &out.ordered);
+    // Infinities and NaN have no place among the sorted numbers.
+    if (ordered == nullptr || !ordered->unusualNumbers.empty()) {
+        out.ordered.reset();
+        return why;
+    }
+    out.run = OrderedRun(*ordered, criteria);
+    out.numbers = criteria.Operand().IsNumber();
+    return EIndexAnswer::Answered;
+}
+
+// Whether a comparison's run holds the value at the offset, by its rank;
+// null when its ranks are not kept by position.
+inline std::optional<bool> RunHolds(const CIndexedCriterion& one, const CAreaOffset& offset)
+{
+    const COrderedValues& ordered = *one.ordered;
+    if (ordered.rankAt.empty())
+        return std::nullopt;
+    const uint32_t rank = ordered.rankAt[size_t(offset.row) * size_t(ordered.width) + size_t(offset.column)];
+    if (rank == kUnranked || ((rank & kTextRank) == 0) != one.numbers)
+        return false;
+    const uint32_t place = rank & ~kTextRank;
+    return place >= one.run.begin && place < one.run.end;
+}
+
+} // namespace
+
 EIndexAnswer IndexedCandidates(CCallContext& c, const std::vector<_st_ref>& areas,
                                const std::vector<CCriteria>& criteria, std::shared_ptr<const CAreaOffsets>& candidates,
                                size_t& driver)
 {
     candidates.reset();
-    for (size_t k = 0; k < areas.size() && k < criteria.size(); ++k) {
-        std::shared_ptr<const CAreaOffsets> matches;
-        const EIndexAnswer answer = IndexedMatches(c, areas[k], criteria[k], matches);
+    const size_t n = std::min(areas.size(), criteria.size());
+    // One comparison alone is counted and summed from its run's totals.
+    if (n < 2) {
+        if (n == 0)
+            return EIndexAnswer::Unavailable;
+        const EIndexAnswer answer = IndexedMatches(c, areas.front(), criteria.front(), candidates);
+        driver = 0;
+        return answer;
+    }
+    std::vector<CIndexedCriterion> indexed(n);
+    std::vector<bool> answered(n, false);
+    bool anyRun = false;
+    size_t best = SIZE_MAX;
+    for (size_t k = 0; k < n; ++k) {
+        const EIndexAnswer answer = IndexCriterion(c, areas[k], criteria[k], indexed[k]);
         if (answer == EIndexAnswer::Stopped)
             return answer;
-        if (answer == EIndexAnswer::Answered && (candidates == nullptr || matches->size() < candidates->size())) {
-            candidates = std::move(matches);
-            driver = k;
-            if (candidates->empty())
-                break;
+        if (answer != EIndexAnswer::Answered)
+            continue;
+        answered[k] = true;
+        anyRun = anyRun || indexed[k].ordered != nullptr;
+        if (best == SIZE_MAX || indexed[k].Size() < indexed[best].Size())
+            best = k;
+    }
+    if (best == SIZE_MAX)
+        return EIndexAnswer::Unavailable;
+    driver = best;
+    if (!anyRun) {
+        candidates = indexed[best].matches;
+        return EIndexAnswer::Answered;
+    }
+    // The driver's positions, each tested against the other criteria: by
+    // rank where a run answers, else by the cell as the scan tests it.
+    const auto othersHold = [&](const CAreaOffset& offset) {
+        for (size_t k = 0; k < n; ++k) {
+            if (k == best)
+                continue;
+            if (answered[k] && indexed[k].ordered != nullptr) {
+                if (const std::optional<bool> holds = RunHolds(indexed[k], offset)) {
+                    if (!*holds)
+                        return false;
+                    continue;
+                }
+            }
+            _st_address cell;
+            if (!criteria[k].Matches(CellAtAreaOffset(areas[k], offset, cell) ? c.CellValueAt(cell) : _st_variant()))
+                return false;
+        }
+        return true;
+    };
+    auto met = std::make_shared<CAreaOffsets>();
+    const CIndexedCriterion& first = indexed[best];
+    if (first.matches != nullptr) {
+        for (const CAreaOffset& offset : *first.matches)
+            if (othersHold(offset))
+                met->push_back(offset);
+    } else {
+        const CAreaOffsets& offsets = first.numbers ? first.ordered->numberOffsets : first.ordered->textOffsets;
+        for (size_t i = first.run.begin; i < first.run.end; ++i)
+            if (othersHold(offsets[i]))
+                met->push_back(offsets[i]);
+        // Row by row, as the scan meets them: many are put in place by a
+        // mark per position, few sorted.
+        const COrderedValues& ordered = *first.ordered;
+        if (!ordered.rankAt.empty() && met->size() * 16 >= ordered.rankAt.size()) {
+            std::vector<uint8_t> holds(ordered.rankAt.size(), 0);
+            for (const CAreaOffset& offset : *met)
+                holds[size_t(offset.row) * size_t(ordered.width) + size_t(offset.column)] = 1;
+            met->clear();
+            for (size_t at = 0; at < holds.size(); ++at)
+                if (holds[at] != 0)
+                    met->push_back({static_cast<int32_t>(at / size_t(ordered.width)),
+                                    static_cast<int32_t>(at % size_t(ordered.width))});
+        } else {
+            std::sort(met->begin(), met->end(), [](const CAreaOffset& a, const CAreaOffset& b) {
+                return a.row != b.row ? a.row < b.row : a.column < b.column;
+            });
         }
     }
-    return candidates != nullptr ? EIndexAnswer::Answered : EIndexAnswer::Unavailable;
+    if (!c.CanContinue())
+        return EIndexAnswer::Stopped;
+    candidates = std::move(met);
+    driver = kAllCriteriaMet;
+    return EIndexAnswer::Answered;
 }
 
 bool OtherCriteriaMatch(CCallContext& c, const std::vector<_st_ref>& areas, const std::vector<CCriteria>& criteria,
                         size_t driver, const CAreaOffset& offset)
 {
+    if (driver == kAllCriteriaMet)
+        return true;
     for (size_t k = 0; k < areas.size() && k < criteria.size(); ++k) {
         if (k == driver)
             continue;

@@ -78,8 +78,12 @@ EIndexAnswer IndexedTotals(CCallContext& c, const _st_ref& area, const CCriteria
                            CSelectedTotals& totals);
 
 // For criteria over several areas of one shape, all of which must hold: the
-// positions of the criterion that selects the fewest, as candidates; which
-// one it was is set in driver, and the other criteria remain to be tested.
+// positions of the criterion that selects the fewest, as candidates, in
+// row order; which one it was is set in driver, and the other criteria
+// remain to be tested. Where a comparison takes part, the candidates are
+// the positions where every criterion holds, and driver is kAllCriteriaMet.
+constexpr size_t kAllCriteriaMet = SIZE_MAX;
+
 EIndexAnswer IndexedCandidates(CCallContext& c, const std::vector<_st_ref>& areas,
                                const std::vector<CCriteria>& criteria, std::shared_ptr<const CAreaOffsets>& candidates,
                                size_t& driver);

@@ -100,8 +100,9 @@ ESortedAnswer FindSortedLookup(CCallContext& c, const CKeyLine& keys, const CKey
                                _st_address& cell);
 
 // What functions work out from the numbers of one area alone: the numbers
-// sorted ascending (to pick or rank among them), or the modes.
-enum class EAreaNumbers : uint8_t { Sorted, Modes };
+// sorted ascending (to pick or rank among them), the modes, or FREQUENCY's
+// data sorted (its gathering passes errors over, where the others fail).
+enum class EAreaNumbers : uint8_t { Sorted, Modes, FrequencyData };
 
 // The numbers of the kind for an area, as make works them out from the
 // area's cells (false when it cannot: an error, a cell not calculated yet).

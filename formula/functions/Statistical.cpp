@@ -713,26 +713,48 @@ uint8_t ModeMult(CCallContext& c)
     return 0;
 }
 
+// Ascending, NaN after every other number.
+bool FrequencyOrder(double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); }
+
 uint8_t Frequency(CCallContext& c)
 {
     if (c.ArgumentCount() != 2)
         return ErrorResult(c, ErrorNA);
-    std::vector<double> data, bins;
-    for (uint32_t i = 0; i < 2; ++i) {
-        std::vector<double>& out = i == 0 ? data : bins;
+    // The data's numbers, errors among them passed over; sorted, they are
+    // kept for every formula over the same area in a pass.
+    const auto numbersOf = [&c](uint32_t i, std::vector<double>& out) {
         const bool go = VisitArgument(c, i, kAnyFunction, [&](const _st_variant& v, EValueOrigin) {
             if (v.IsNumber())
                 out.push_back(v.ToDouble());
             return true;
         });
-        if (!go || c.ResultIsError())
-            return 0;
-    }
+        return go && !c.ResultIsError();
+    };
+    SortedNumbers sorted;
+    const auto make = [&](std::vector<double>& data) {
+        if (!numbersOf(0, data))
+            return false;
+        std::sort(data.begin(), data.end(), FrequencyOrder);
+        return true;
+    };
+    std::vector<double> bins;
+    if (!NumbersOfArgument(c, 0, EAreaNumbers::FrequencyData, make, sorted) || !numbersOf(1, bins))
+        return 0;
     std::sort(bins.begin(), bins.end());
     bins.erase(std::unique(bins.begin(), bins.end()), bins.end());
+    // Each number counts at the first bin not below it (NaN, below none
+    // and above none, at the first); the rest after the last bin.
+    const std::vector<double>& data = *sorted;
+    const auto numbersEnd = std::partition_point(data.begin(), data.end(), [](double x) { return !std::isnan(x); });
     std::vector<double> counts(bins.size() + 1, 0);
-    for (double x : data)
-        ++counts[static_cast<size_t>(std::lower_bound(bins.begin(), bins.end(), x) - bins.begin())];
+    auto from = data.begin();
+    for (size_t i = 0; i < bins.size(); ++i) {
+        const auto to = std::upper_bound(from, numbersEnd, bins[i]);
+        counts[i] = static_cast<double>(to - from);
+        from = to;
+    }
+    counts.back() = static_cast<double>(numbersEnd - from);
+    counts.front() += static_cast<double>(data.end() - numbersEnd);
     if (bins.empty())
         return SetNumber(c, counts.front());
     // One row per bin, as the counts sit beside a column of bins.

@@ -241,7 +241,7 @@ TEST(Functions2Engine, ApproximateSearchesAnswerAsTheWalk)
 }
 
 // Ranks, picks and modes over one fixed area filled down (RANK both ways,
-// LARGE, SMALL, MEDIAN, PERCENTILE, PERCENTRANK, MODE): a book that works
+// LARGE, SMALL, MEDIAN, PERCENTILE, PERCENTRANK, MODE, FREQUENCY): a book that works
 // the area out once per pass answers every formula as a book without the
 // lookup stamp does, which works it out in each formula; after a key changes too. Keys repeat and
 // include both zeros, texts, Booleans, blanks and, in some rounds, an error.
@@ -274,7 +274,10 @@ TEST(Functions2Engine, RanksAndPicksOverOneAreaAnswerAsSortingEach)
                     "=LARGE(" + area + ",ROW())",           "=SMALL(" + area + ",ROW()/2)",
                     "=MEDIAN(" + area + ")",                "=PERCENTILE(" + area + ",ROW()/" + std::to_string(length) + ")",
                     "=PERCENTRANK(" + area + ",B" + n + ")", "=RANK(B" + n + "," + area + ")",
-                    "=MODE(" + area + ")"};
+                    "=MODE(" + area + ")",
+                    // FREQUENCY passes the area's errors over where the others fail.
+                    "=INDEX(FREQUENCY(" + area + ",B" + n + "),1)",
+                    "=INDEX(FREQUENCY(" + area + ",B$1:B$4),MOD(ROW(),5)+1)"};
                 for (int32_t f = 0; f < static_cast<int32_t>(std::size(formulas)); ++f)
                     ASSERT_TRUE(book->SetFormula(0, k, 3 + f, formulas[f]));
             }
@@ -296,15 +299,23 @@ TEST(Functions2Engine, RanksAndPicksOverOneAreaAnswerAsSortingEach)
             }
             return found ? _st_variant(before + 1) : _st_variant(Spreadsheet::ErrorNA);
         };
+        // FREQUENCY's first bin counted here: the numbers not above it.
+        const auto atMost = [&](const _st_variant& bin) {
+            double count = 0;
+            for (const _st_variant& key : keys)
+                count += key.IsNumber() && key.ToDouble() <= bin.ToDouble() ? 1 : 0;
+            return _st_variant(count);
+        };
         const auto compare = [&](const char* step) {
             for (int32_t k = 0; k < length; ++k) {
-                for (int32_t column = 3; column <= 11; ++column)
+                for (int32_t column = 3; column <= 13; ++column)
                     EXPECT_EQ(sorting.Value(0, k, column), each.Value(0, k, column))
                         << step << ", round " << round << ", row " << k + 1 << ", column " << column + 1;
                 if (keys[k].IsNumber())
                     EXPECT_EQ(sorting.Value(0, k, 3), rank(keys[k], false)) << step << ", round " << round << ", row " << k + 1;
                 EXPECT_EQ(sorting.Value(0, k, 4), rank(sorting.Value(0, k, 1), true)) << step << ", round " << round;
                 EXPECT_EQ(sorting.Value(0, k, 10), rank(sorting.Value(0, k, 1), false)) << step << ", round " << round;
+                EXPECT_EQ(sorting.Value(0, k, 12), atMost(sorting.Value(0, k, 1))) << step << ", round " << round;
             }
         };
         compare("calculated");

@@ -322,6 +322,136 @@ TEST_F(CriteriaIndexEdits, ComparisonSumsOfRandomBooksAreTheScans)
     }
 }
 
+// Several criteria, comparisons among them, filled down so that each row
+// compares with its own keys: the index walks the run of the comparison
+// that selects the fewest and tests the others by their ranks (an equality
+// by its cell). Keys of every kind, summed values with fractions and large
+// magnitudes whose order of adding shows, whole columns; after each round a
+// key and a summed value change. Every formula holds the scan's value.
+TEST_F(CriteriaIndexEdits, SeveralComparisonsOfRandomBooksAreTheScans)
+{
+    const char16_t* const keys[] = {u"1",    u"2",    u"3",  u"2.00000005", u"-4",   u"0",    u"apple", u"Pear",
+                                    u"",     u"zz",   u"10", u"=\"7\"",     u"TRUE", u"=NA()", u"3/5/2021", u"APPLE"};
+    const char16_t* const values[] = {u"1",     u"0.1",    u"0.7", u"-3.3", u"1E+16", u"-1E+16", u"40", u"",
+                                      u"=\"5\"", u"TRUE", u"=1/0", u"2",    u"0.2"};
+    const char16_t* const operators[] = {u">", u">=", u"<", u"<="};
+    std::mt19937 random(53);
+    for (int round = 0; round < 8; ++round) {
+        for (int row = 0; row < 40; ++row)
+            for (int column = 4; column < 10; ++column)
+                Type(row, column, u"");
+        // Errors among the summed values in a few rounds only, so that most
+        // sums come to a number.
+        const size_t valueChoices = round % 4 == 3 ? std::size(values) : std::size(values) - 3;
+        for (int row = 0; row < 40; ++row) {
+            for (int column : {0, 1, 3})
+                Type(row, column, keys[random() % std::size(keys)]);
+            Type(row, 2, values[random() % valueChoices]);
+        }
+        const std::u16string a = operators[round % 4], b = operators[(round / 4) % 4], d = operators[(round + 1) % 4];
+        for (int row = 0; row < 40; ++row) {
+            const std::u16string n = DecimalText(row + 1);
+            const std::u16string formulas[] = {
+                u"=COUNTIFS($A$1:$A$40,\"" + a + u"\"&A" + n + u",$B$1:$B$40,\"" + b + u"\"&B" + n + u")",
+                u"=SUMIFS($C$1:$C$40,$A$1:$A$40,\"" + a + u"\"&A" + n + u",$B$1:$B$40,\"" + b + u"\"&B" + n +
+                    u",$D$1:$D$40,\"" + d + u"\"&D" + n + u")",
+                u"=IFERROR(AVERAGEIFS($C$1:$C$40,$A$1:$A$40,\"" + b + u"\"&A" + n + u",$D$1:$D$40,\"<>\"&D" + n +
+                    u"),-1)",
+                u"=SUMIFS($C$1:$C$40,$A$1:$A$40,A" + n + u",$B$1:$B$40,\"" + a + u"\"&B" + n + u")",
+                u"=COUNTIFS($D$1:$D$40,\"" + d + u"\"&D" + n + u",$B$1:$B$40,\"" + a + u"b\",$A$1:$A$40,\"" + b +
+                    u"2\")",
+                u"=SUMIFS($C:$C,$A:$A,\"" + a + u"\"&A" + n + u",$D:$D,\"" + b + u"\"&D" + n + u")",
+            };
+            for (int k = 0; k < 6; ++k)
+                Type(row, 4 + k, formulas[k]);
+        }
+        const std::string step = "round " + std::to_string(round);
+        ExpectSameValues(step, 4, 240);
+        Type(static_cast<int>(random() % 40), 2, values[random() % valueChoices]);
+        ExpectSameValues(step + ", a summed value", 4, 240);
+        Type(static_cast<int>(random() % 40), 1, keys[random() % std::size(keys)]);
+        ExpectSameValues(step + ", a key", 4, 240);
+    }
+}
+
+// Several criteria over areas two columns wide, at different places, the
+// same area in two pairs, wildcards, "<>" and blanks beside comparisons,
+// whole columns of both kinds (sparse, walked through the cell; full enough
+// to keep ranks), and sums of fractions: every formula holds the scan's
+// value, after edits too.
+TEST_F(CriteriaIndexEdits, SeveralCriteriaOverAreasOfEveryShapeAreTheScans)
+{
+    const char16_t* const keys[] = {u"1",  u"2",  u"3",   u"0.5",   u"-4", u"apple", u"Apple", u"ap*", u"",
+                                    u"zz", u"10", u"=\"2\"", u"FALSE", u"=NA()", u"0.1",  u"0.7",  u"-3.3"};
+    const char16_t* const operators[] = {u">", u">=", u"<", u"<=", u"<>", u""};
+    std::mt19937 random(97);
+    for (int round = 0; round < 12; ++round) {
+        for (int row = 0; row < 40; ++row)
+            for (int column = 4; column < 10; ++column)
+                Type(row, column, u"");
+        for (int row = 0; row < 40; ++row)
+            for (int column = 0; column < 4; ++column)
+                Type(row, column, keys[random() % std::size(keys)]);
+        const auto op = [&] { return std::u16string(operators[random() % std::size(operators)]); };
+        for (int row = 0; row < 40; ++row) {
+            const std::u16string n = DecimalText(row + 1), a = op(), b = op(), d = op();
+            const std::u16string formulas[] = {
+                // Two columns wide: the sums go row by row across both.
+                u"=SUMIFS($C$1:$D$40,$A$1:$B$40,\">\"&A" + n + u",$B$1:$C$40,\"" + b + u"\"&C" + n + u")",
+                // The same area in two pairs, and areas at other places.
+                u"=COUNTIFS($A$1:$A$40,\">=\"&A" + n + u",$A$1:$A$40,\"" + a + u"\"&B" + n + u",$B$2:$B$41,\"" + d +
+                    u"\"&D" + n + u")",
+                u"=SUMIFS($D$3:$D$40,$A$1:$A$38,\"<\"&A" + n + u",$B$2:$B$39,\"a*\",$C$1:$C$38,\"<>\"&C" + n + u")",
+                u"=IFERROR(AVERAGEIFS($C$1:$D$20,$A$21:$B$40,\"" + a + u"\"&A" + n + u",$A$1:$B$20,\"" + b +
+                    u"\"&D" + n + u"),-1)",
+                // Whole columns: A and C sparse below, so walked by cell.
+                u"=SUMIFS($D:$D,$A:$A,\"" + a + u"\"&A" + n + u",$C:$C,\"" + b + u"\"&C" + n + u",$B:$B,\"<>\")",
+                u"=COUNTIFS($A$1:$B$40,\"<=\"&B" + n + u",$C$1:$D$40,\">\"&D" + n + u",$A$1:$B$40,\">\"&A" + n +
+                    u")",
+            };
+            for (int k = 0; k < 6; ++k)
+                Type(row, 4 + k, formulas[k]);
+        }
+        const std::string step = "round " + std::to_string(round);
+        ExpectSameValues(step, 4, 240);
+        for (int edit = 0; edit < 3; ++edit) {
+            Type(static_cast<int>(random() % 40), static_cast<int>(random() % 4), keys[random() % std::size(keys)]);
+            ExpectSameValues(step + ", edit " + std::to_string(edit), 4, 240);
+        }
+        for (Spreadsheet::Book* book : {&indexed, &scanned})
+            book->Calculate(true, Spreadsheet::Book::NoSheet);
+        ExpectSameValues(step + ", full calculation", 4, 240);
+    }
+}
+
+// More criteria areas than the indexes kept at once: each row's formulas
+// compare over their own pair of areas, so that building one pair's index
+// drops every index kept while the other pair's values are in use.
+TEST_F(CriteriaIndexEdits, ComparisonsOverMoreAreasThanKeptAreTheScans)
+{
+    const char16_t* const keys[] = {u"1", u"2", u"3", u"apple", u"", u"-4", u"0.5", u"Pear"};
+    std::mt19937 random(71);
+    for (int row = 0; row < 60; ++row) {
+        Type(row, 0, keys[random() % std::size(keys)]);
+        Type(row, 1, keys[random() % std::size(keys)]);
+        Type(row, 2, DecimalText(static_cast<int>(random() % 9)));
+    }
+    for (int row = 0; row < 40; ++row) {
+        const std::u16string first = DecimalText(row + 1), last = DecimalText(row + 20), n = DecimalText(row + 1);
+        const std::u16string a = u"$A$" + first + u":$A$" + last, b = u"$B$" + first + u":$B$" + last;
+        Type(row, 4, u"=COUNTIFS(" + a + u",\">\"&A" + n + u"," + b + u",\"<=\"&B" + n + u")");
+        Type(row, 5, u"=SUMIFS($C$" + first + u":$C$" + last + u"," + b + u",\">=\"&B" + n + u"," + a + u",\"<\"&A" +
+                         n + u")");
+    }
+    ExpectSameValues("filled", 4, 80);
+    // One pass calculates every formula under one stamp.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (Spreadsheet::Book* book : {&indexed, &scanned})
+            book->Calculate(true, Spreadsheet::Book::NoSheet);
+        ExpectSameValues("full calculation", 4, 80);
+    }
+}
+
 // Sums and averages over comparisons whose summed area lies elsewhere: one
 // cell standing for the criteria area's shape, an area below it, one of
 // another shape, whole columns, the criteria area itself. Keys include
