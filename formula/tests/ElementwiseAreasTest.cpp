@@ -40,6 +40,10 @@ TEST(ElementwiseAreas, ArrayFormulasOfRandomBooksAnswerAsTheReadByPosition)
         "SUM(IF(ISERROR(1/A1:A30),1,1/A1:A30))",
         "SUM(IF(A1:D1=C1,1,0))+SUM(IF(A2:D30<>\"\",1,0))",
         "SUM(IF(A5:A30<B1:B26,A5:A30-B1:B26,B1:B26))",
+        // Areas the engine learns only by calculating: nothing orders the
+        // formula cells among them before their reader.
+        "SUM(IF(ISNUMBER(INDIRECT(\"D1:D30\")),INDIRECT(\"D1:D30\")))",
+        "SUMPRODUCT(--(OFFSET(D1,0,0,30,1)=C2))",
     };
     std::mt19937 random(61);
     for (int round = 0; round < 40; ++round) {
@@ -82,6 +86,41 @@ TEST(ElementwiseAreas, ArrayFormulasOfRandomBooksAnswerAsTheReadByPosition)
         }
         for (int32_t row : {0, 1})
             EXPECT_EQ(walking.Value(0, row, 6), byPosition.Value(0, row, 6)) << "round " << round << ", G" << row + 1;
+    }
+}
+
+// A formula whose area holds its own cell closes a cycle: without iteration
+// it keeps the value it had, with iteration it reads its current value. A
+// reference the engine learns only by calculating (OFFSET, INDIRECT)
+// leaves the cycle to the read itself.
+TEST(ElementwiseAreas, FormulasReadingTheirOwnCellKeepTheCycleRule)
+{
+    const std::vector<std::string> readers = {
+        "{=SUM(IF(ISNUMBER(OFFSET(D1,0,0,30,1)),OFFSET(D1,0,0,30,1)))}",
+        "{=SUMPRODUCT((INDIRECT(\"D1:D30\")>3)*1)+1}",
+        "{=SUM(IF(ISNUMBER(D1:D30),D1:D30))}",
+    };
+    for (const bool iterating : {false, true}) {
+        for (const std::string& reader : readers) {
+            EngineTest::CTestBook walking, byPosition;
+            byPosition.engine->lookedUpArea = uint64_t{1} << 40;
+            for (EngineTest::CTestBook* book : {&walking, &byPosition}) {
+                book->iteration.enabled = iterating;
+                book->iteration.maxCount = 3;
+                for (int32_t row = 0; row < 30; ++row)
+                    book->SetValue(0, row, 3, double(row + 1));
+                ASSERT_TRUE(book->SetFormula(0, 4, 3, reader)) << reader;
+                // A formula before the reader's cell in the area, entered
+                // after the reader: pending when the reader first runs.
+                ASSERT_TRUE(book->SetFormula(0, 1, 3, "=D1*2"));
+                book->engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+                book->SetValue(0, 0, 3, 100.0);
+                book->engine->MarkReferenceChanged(_st_ref(0, 0, 3));
+                book->engine->Calculate(0);
+            }
+            EXPECT_EQ(walking.Value(0, 4, 3), byPosition.Value(0, 4, 3)) << reader << ", iterating " << iterating;
+            EXPECT_EQ(walking.Value(0, 4, 3).Type(), byPosition.Value(0, 4, 3).Type()) << reader;
+        }
     }
 }
 
