@@ -59,6 +59,16 @@ const CPattern kPatterns[] = {
      [](const std::string& n, const std::string& r) {
          return "SUMPRODUCT((" + Col("A", r) + "=A" + n + ")*" + Col("B", r) + ")";
      }},
+    {"SumProductCountEquals",
+     [](const std::string& n, const std::string& r) { return "SUMPRODUCT(--(" + Col("A", r) + "=A" + n + "))"; }},
+    {"SumProductTwoConditions",
+     [](const std::string& n, const std::string& r) {
+         return "SUMPRODUCT((" + Col("A", r) + ">A" + n + ")*(" + Col("C", r) + "<C" + n + "))";
+     }},
+    {"SumProductShrinking",
+     [](const std::string& n, const std::string& r) {
+         return "SUMPRODUCT(A" + n + ":A$" + r + ",B" + n + ":B$" + r + ")";
+     }},
     {"VlookupExact",
      [](const std::string& n, const std::string& r) { return "VLOOKUP(A" + n + ",A$1:B$" + r + ",2,FALSE)"; }},
     {"VlookupSortedWhole", [](const std::string& n, const std::string&) { return "VLOOKUP(" + n + "*3+1,D:E,2)"; }},

@@ -53,6 +53,9 @@ public:
         void OfferReference(const _st_ref& reference, const FunctionFactory::CReferenceInfo& info) override;
         _st_variant ReferenceValue(const _st_ref& reference) override;
         _st_variant CellValueAt(const _st_address& address) override;
+        // Areas of more positions than the engine's lookedUpArea are read
+        // in one walk of the book's stored cells.
+        bool ForEachCellValue(const _st_ref& area, CellValueVisit visit) override;
         bool CanContinue() override { return pendingRank == Utils::Invalid<uint32_t>; }
         // A plain number for the arithmetic fast path; false for anything
         // the interpreter must read itself (a formula not ready included).
@@ -153,6 +156,11 @@ public:
     // While set, every calculation adds the extent of each formula whose
     // value it changed (names and conditions add theirs as they are).
     void CollectChangedExtents(std::vector<_st_ref>* sink) { m_changedExtents = sink; }
+    // The most positions of an area that formulas read cell by cell, each
+    // found by its position; larger areas are read in one walk of their
+    // stored cells. Both read alike: a book read only by position answers
+    // as one read by walks.
+    uint64_t lookedUpArea = 16;
 
     // False with pending set when a precedent must be calculated first, false
     // without pending when the formula lies outside the sheet filter.

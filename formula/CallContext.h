@@ -5,6 +5,7 @@
 // to learn precedents and collect the references a formula uses.
 
 #include "formula/SerialDate.h"
+#include "formula/functions/FunctionRef.h"
 #include "foundation/CellReference.h"
 #include "foundation/Variant.h"
 
@@ -85,6 +86,12 @@ public:
     // The stored value of a cell, empty when none. The engine overrides this
     // to notice precedents not yet calculated.
     virtual _st_variant CellValueAt(const _st_address& address);
+    // Hands visit the value of every cell of the area that holds one, as
+    // CellValueAt reads it, in the order the book keeps its cells. The
+    // engine reads a larger area in one walk of the book's stored cells, not
+    // a search per position. Gives false when visit did.
+    using CellValueVisit = CFunctionRef<bool(const _st_point& at, const _st_variant& value)>;
+    virtual bool ForEachCellValue(const _st_ref& area, CellValueVisit visit);
     // False when the calculation must stop for a pending precedent.
     virtual bool CanContinue() { return true; }
     virtual void Prepared() {}

@@ -446,3 +446,23 @@ _st_variant CCalculationEngine::CCallContext::CellValueAt(const _st_address& add
         CheckReady(book.CellFormula(*cell));
     return book.CellValue(*cell);
 }
+
+bool CCalculationEngine::CCallContext::ForEachCellValue(const _st_ref& area, CellValueVisit visit)
+{
+    const CalculationEngine::IBookLogic& book = m_engine.m_book;
+    const _st_range& r = area.range;
+    // A few positions are found quicker one by one than by a walk.
+    if (uint64_t(r.last.row - r.first.row + 1) * uint64_t(r.last.column - r.first.column + 1) <= m_engine.lookedUpArea)
+        return FunctionFactory::CCallContext::ForEachCellValue(area, visit);
+    bool going = true;
+    book.ForEachCellIn(area, [&](CalculationEngine::ICell& cell) {
+        if (!going)
+            return;
+        if (formula != nullptr)
+            CheckReady(book.CellFormula(cell));
+        const _st_variant& value = book.CellValue(cell);
+        if (!value.IsEmpty() && !visit(book.CellAddress(cell).point, value))
+            going = false;
+    });
+    return going;
+}

@@ -58,6 +58,11 @@ _st_variant CSubtotalContext::ReferenceValue(const _st_ref& reference) { return 
 
 _st_variant CSubtotalContext::CellValueAt(const _st_address& address) { return m_outer.CellValueAt(address); }
 
+bool CSubtotalContext::ForEachCellValue(const _st_ref& area, CellValueVisit visit)
+{
+    return m_outer.ForEachCellValue(area, visit);
+}
+
 bool CSubtotalContext::CanContinue() { return m_outer.CanContinue(); }
 
 bool ArgumentArea(CCallContext& c, const _st_variant& argument, uint16_t functionId, uint8_t index, _st_ref& area)
@@ -129,6 +134,14 @@ bool ForEachPosition(CCallContext& c, const _st_ref& area, CFunctionRef<bool(int
             if (!visit(row, column))
                 return false;
     return true;
+}
+
+bool CCallContext::ForEachCellValue(const _st_ref& area, CellValueVisit visit)
+{
+    return ForEachPosition(*this, area, [&](int32_t row, int32_t column) {
+        const _st_variant value = CellValueAt({area.sheet, {row, column}});
+        return value.IsEmpty() || visit({row, column}, value);
+    });
 }
 
 bool VisitArgument(CCallContext& c, uint32_t index, uint16_t functionId, ValueFilter filter, bool offerDirectErrors)

@@ -26,6 +26,7 @@ public:
     void OfferReference(const _st_ref& reference, const CReferenceInfo& info) override;
     _st_variant ReferenceValue(const _st_ref& reference) override;
     _st_variant CellValueAt(const _st_address& address) override;
+    bool ForEachCellValue(const _st_ref& area, CellValueVisit visit) override;
     bool CanContinue() override;
 
     bool skipHidden;

@@ -31,7 +31,7 @@ struct CArea {
 };
 
 // A formula with the areas it reads and its value from the grid of values.
-struct CPlaced {
+struct CPlacedFormula {
     int32_t row, column;
     std::string text;
     std::vector<CArea> reads;
@@ -54,10 +54,10 @@ double SumOf(const std::vector<std::vector<double>>& grid, const CArea& a)
 
 // Values in A; B a chain or a multiple of A; C and D read ranges of B, C
 // and D above, around or over the whole column.
-std::vector<CPlaced> RandomFormulas(std::mt19937& random, bool withIndirect)
+std::vector<CPlacedFormula> RandomFormulas(std::mt19937& random, bool withIndirect)
 {
     const auto next = [&](unsigned n) { return unsigned(random() % n); };
-    std::vector<CPlaced> placed;
+    std::vector<CPlacedFormula> placed;
     for (int32_t r = 0; r < kRows; ++r) {
         if (r > 0 && next(3) == 0)
             placed.push_back({r, 1, "=" + Cell(r - 1, 1) + "+" + Cell(r, 0), {{r - 1, 1, r - 1, 1}, {r, 0, r, 0}},
@@ -118,14 +118,14 @@ std::vector<CPlaced> RandomFormulas(std::mt19937& random, bool withIndirect)
 }
 
 // The values of the formulas, swept in the order given until none changes.
-std::vector<std::vector<double>> SweptValues(const std::vector<CPlaced>& placed, const std::vector<double>& inputs)
+std::vector<std::vector<double>> SweptValues(const std::vector<CPlacedFormula>& placed, const std::vector<double>& inputs)
 {
     std::vector<std::vector<double>> grid(kRows, std::vector<double>(4, 0));
     for (int32_t r = 0; r < kRows; ++r)
         grid[r][0] = inputs[r];
     for (bool changed = true; changed;) {
         changed = false;
-        for (const CPlaced& p : placed) {
+        for (const CPlacedFormula& p : placed) {
             const double value = p.value(grid);
             changed = changed || value != grid[p.row][p.column];
             grid[p.row][p.column] = value;
@@ -134,7 +134,7 @@ std::vector<std::vector<double>> SweptValues(const std::vector<CPlaced>& placed,
     return grid;
 }
 
-std::string Name(const CPlaced& p) { return Cell(p.row, p.column) + " " + p.text; }
+std::string Name(const CPlacedFormula& p) { return Cell(p.row, p.column) + " " + p.text; }
 
 } // namespace
 
@@ -143,18 +143,18 @@ TEST(RangeOrderTest, RandomBooksOfRangeReadersCalculateAndOrderAsWorkedOut)
     for (unsigned seed = 0; seed < 60; ++seed) {
         std::mt19937 random(seed);
         const bool withIndirect = seed % 4 == 3;
-        std::vector<CPlaced> placed = RandomFormulas(random, withIndirect);
+        std::vector<CPlacedFormula> placed = RandomFormulas(random, withIndirect);
         std::vector<double> inputs;
         for (int32_t r = 0; r < kRows; ++r)
             inputs.push_back(double(random() % 9));
-        std::vector<CPlaced> added = placed;
+        std::vector<CPlacedFormula> added = placed;
         if (seed % 2 == 0)
             std::shuffle(added.begin(), added.end(), random);
         CTestBook book;
         book.loading = true;
         for (int32_t r = 0; r < kRows; ++r)
             book.SetValue(0, r, 0, inputs[r]);
-        for (const CPlaced& p : added)
+        for (const CPlacedFormula& p : added)
             ASSERT_TRUE(book.SetFormula(0, p.row, p.column, p.text)) << p.text;
         book.loading = false;
         book.engine->Rebuild();
@@ -162,7 +162,7 @@ TEST(RangeOrderTest, RandomBooksOfRangeReadersCalculateAndOrderAsWorkedOut)
         const std::string where = "seed " + std::to_string(seed);
         if (!withIndirect) {
             // The order just built, before any calculation moves a formula.
-            for (const CPlaced& p : placed) {
+            for (const CPlacedFormula& p : placed) {
                 const CFormula& formula = *book.FormulaAt(0, p.row, p.column);
                 uint32_t above = 0;
                 for (const CArea& a : p.reads)
@@ -181,7 +181,7 @@ TEST(RangeOrderTest, RandomBooksOfRangeReadersCalculateAndOrderAsWorkedOut)
         if (!withIndirect)
             EXPECT_EQ(book.engine->ResolveCount(), 0u) << where;
         const std::vector<std::vector<double>> expected = SweptValues(placed, inputs);
-        for (const CPlaced& p : placed) {
+        for (const CPlacedFormula& p : placed) {
             const _st_variant shown = book.Value(0, p.row, p.column);
             ASSERT_TRUE(shown.IsNumber()) << where << ": " << Name(p);
             EXPECT_EQ(shown.ToDouble(), expected[p.row][p.column]) << where << ": " << Name(p);
@@ -194,7 +194,7 @@ TEST(RangeOrderTest, RandomBooksOfRangeReadersCalculateAndOrderAsWorkedOut)
         book.engine->Calculate();
         inputs[0] += 5;
         const std::vector<std::vector<double>> edited = SweptValues(placed, inputs);
-        for (const CPlaced& p : placed)
+        for (const CPlacedFormula& p : placed)
             EXPECT_EQ(book.Value(0, p.row, p.column).ToDouble(), edited[p.row][p.column]) << where << ", edited: " << Name(p);
     }
 }

@@ -5,11 +5,13 @@
 #include "workbook/BookImpl.h"
 #include "workbook/Engine.h"
 #include "workbook/FormulaOwners.h"
+#include "workbook/extractors/Editing.h"
 #include "workbook/tests/WorkbookTestSupport.h"
 
 #include "model/Datasheet.h"
 #include "model/Factory.h"
 #include "model/Names.h"
+#include "model/Rows.h"
 
 namespace WorkbookTest {
 
@@ -140,6 +142,61 @@ TEST_F(FormulaAreas, ANamedUnionIsWalkedAreaByArea)
     EXPECT_EQ(Result(u"=SUM(Ends)"), _st_variant(34.0));
     EXPECT_EQ(Result(u"=COUNT(Ends)"), _st_variant(3.0));
     EXPECT_EQ(Result(u"=Ends"), _st_variant(Spreadsheet::ErrorValue));
+}
+
+// Array formulas read their areas in one walk of the sheet's cells: whole
+// columns down to a cell near the last row, 2-D areas, areas past the used
+// rows, before a sheet's first cells and of other sheets, hidden rows, a merged area, a formula among the
+// cells and #REF! answer as when each element is found by its position.
+TEST_F(FormulaAreas, ArrayFormulasReadAreasAsElementByElement)
+{
+    const auto put = [](Spreadsheet::Datasheet& at, int32_t row, int32_t column, const _st_variant& value) {
+        at.GetCell(row, column, true)->SetValue(value);
+    };
+    put(data, 6, 0, 100.0);
+    put(data, 9, 0, u"2");
+    put(data, 10, 0, true);
+    put(data, 39, 4, _st_variant(Spreadsheet::ErrorNA));
+    put(data, 19, 1, 4.0);
+    put(data, 99999, 0, 2.0);
+    put(data, 99999, 2, 1000.0);
+    data.GetCell(9, 1, true)->SetFormula(u"=A1*5");
+    data.GetRows().SetHidden(5, 7, true);
+    data.Merge(_st_range({19, 1}, {20, 2}));
+    // A sheet used from C5 only: areas from A1 begin before its cells.
+    auto& far = static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Far"));
+    put(far, 4, 2, 1.0);
+    put(far, 4, 3, 2.0);
+    put(far, 5, 2, 3.0);
+    put(far, 7, 3, 4.0);
+    const std::pair<const char16_t*, _st_variant> cases[] = {
+        {u"=SUMPRODUCT((Data!A:A=2)*Data!C:C)", 1020.0},
+        {u"=SUM(IF(Data!A1:D30>1,Data!A1:D30))", 189.0},
+        {u"=SUM(IF(ISBLANK(Data!A1:A100),1,0))", 93.0},
+        {u"=SUM(IF(ISERROR(Data!E1:E1000),1,0))", 1.0},
+        {u"=SUMPRODUCT(--(Data!A1:A50&\"x\"=\"2x\"))", 2.0},
+        {u"=SUM(IF(ISNA(Data!A1:A10+Data!C1:C5),1,0))", 5.0},
+        {u"=SUM(IF(A1:A100=4,1,0))+SUM(IF(Data!B20:C21=4,1,0))", 2.0},
+        {u"=SUM(IF(Data!A1:C3>Data!A1:A3,1,0))", 3.0},
+        {u"=SUM(IF(#REF!=1,1,0))", _st_variant(Spreadsheet::ErrorRef)},
+        {u"=SUMPRODUCT(Far!A1:E10*(COLUMN(Far!A1:E10)*10+ROW(Far!A1:E10)))", 425.0},
+        {u"=SUM(IF(Far!B4:E9=3,ROW(Far!B4:E9)*10+COLUMN(Far!B4:E9)))", 63.0},
+    };
+    auto& engine = WbLib::CBookImpl::Of(book.Get())->Engine();
+    const _st_ref at(sheet.SheetIndex(), _st_range({20, 20}, {20, 20}));
+    for (const auto& [formula, expected] : cases) {
+        SpreadsheetExtractors::SetArrayFormula(at, *book, formula);
+        std::vector<_st_variant> results;
+        const uint64_t walking = engine.lookedUpArea;
+        for (const uint64_t lookedUp : {walking, uint64_t{1} << 40}) {
+            engine.lookedUpArea = lookedUp;
+            book->Calculate(true, Spreadsheet::Book::NoSheet);
+            results.push_back(sheet.GetCell(20, 20, true)->Value());
+        }
+        engine.lookedUpArea = walking;
+        EXPECT_EQ(results[0], expected) << Utils::ToUtf8(formula);
+        EXPECT_EQ(results[1], expected) << Utils::ToUtf8(formula) << ", read by position";
+    }
 }
 
 } // namespace WorkbookTest

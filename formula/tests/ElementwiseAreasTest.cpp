@@ -1,0 +1,127 @@
+// Array formulas over areas calculated by an engine that reads each area in
+// one walk of the book's stored cells answer as an engine that reads every
+// cell by its position: numbers, texts, Booleans, errors, blanks and
+// formulas in the cells, areas of different sizes, one-column areas
+// stretched across wider ones, long areas past the used rows.
+
+#include "formula/tests/EngineTestBook.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(ElementwiseAreas, ArrayFormulasOfRandomBooksAnswerAsTheReadByPosition)
+{
+    const std::vector<_st_variant> pool = {
+        1.0, 2.0, 3.0, -1.5, 0.0, 1e-9, 7.25, 0.1, 1.0 / 3, u"a", u"A", u"b", u"", u"2", true, false, _st_variant(),
+        _st_variant(), _st_variant(Spreadsheet::ErrorNA), _st_variant(Spreadsheet::ErrorDiv0)};
+    // Rows 1-30 of columns A, B and D hold data (errors rarely, so that most
+    // sums hold numbers); C1 and C2 the keys.
+    const std::vector<std::string> formulas = {
+        "SUMPRODUCT((A1:A30=C1)*B1:B30)",
+        "SUMPRODUCT(--(A1:A30=C1))",
+        "SUMPRODUCT(A1:A30,B1:B30)",
+        "SUM((A1:A30>C1)*(B1:B30<C2))",
+        "SUM(IF(A1:A30=C1,B1:B30))",
+        "COUNT(IF(A1:A30<>C1,B1:B30))",
+        "MAX(IF(A1:A30>=C1,B1:B30))",
+        "MIN(IF(A1:A30<=C2,D1:D30,-1))",
+        "SUM(IF(ISERROR(A1:A30&B1:B20),1,0))",
+        "SUM(IF(ISNA(A1:B30+D1:D25),1,0))",
+        "SUM(IF(ISNUMBER(A1:B30*D1:D30),A1:B30*D1:D30))",
+        "SUM(IF(ISTEXT(A1:A30&B1:B30),LEN(A1:A30&B1:B30)))",
+        "SUM(IF(A$1:A$1000=C1,1,0))",
+        "SUM(IF(ISBLANK(A1:A40),1,0))",
+        "SUMPRODUCT((A1:A30=\"a\")*(B1:B30=TRUE))",
+        "SUM(IF(ISERROR(1/A1:A30),1,1/A1:A30))",
+        "SUM(IF(A1:D1=C1,1,0))+SUM(IF(A2:D30<>\"\",1,0))",
+        "SUM(IF(A5:A30<B1:B26,A5:A30-B1:B26,B1:B26))",
+        // Areas the engine learns only by calculating: nothing orders the
+        // formula cells among them before their reader.
+        "SUM(IF(ISNUMBER(INDIRECT(\"D1:D30\")),INDIRECT(\"D1:D30\")))",
+        "SUMPRODUCT(--(OFFSET(D1,0,0,30,1)=C2))",
+    };
+    std::mt19937 random(61);
+    for (int round = 0; round < 40; ++round) {
+        EngineTest::CTestBook walking, byPosition;
+        byPosition.engine->lookedUpArea = uint64_t{1} << 40;
+        for (EngineTest::CTestBook* book : {&walking, &byPosition})
+            book->loading = true;
+        auto put = [&](int32_t row, int32_t column, const _st_variant& value) {
+            for (EngineTest::CTestBook* book : {&walking, &byPosition})
+                if (!value.IsEmpty())
+                    book->SetValue(0, row, column, value);
+        };
+        const size_t kinds = round % 4 == 0 ? pool.size() : pool.size() - 2;
+        for (int32_t row = 0; row < 30; ++row)
+            for (int32_t column : {0, 1, 3})
+                put(row, column, pool[random() % kinds]);
+        put(0, 2, pool[random() % 9]);
+        put(1, 2, pool[random() % 9]);
+        for (EngineTest::CTestBook* book : {&walking, &byPosition}) {
+            for (size_t n = 0; n < formulas.size(); ++n)
+                ASSERT_TRUE(book->SetFormula(0, static_cast<int32_t>(n), 5, "{=" + formulas[n] + "}")) << formulas[n];
+            // The same formulas filled down as plain formulas: in an
+            // array formula's stead, a multi-cell area reads as one cell.
+            ASSERT_TRUE(book->SetFormula(0, 0, 6, "=A1:A30*2"));
+            ASSERT_TRUE(book->SetFormula(0, 1, 6, "=SUMPRODUCT((A1:A30=C2)*D1:D30)"));
+            // Formulas among the cells read, after their readers in the
+            // first order: each read must wait for them.
+            for (int32_t row = 2; row < 30; row += 3) {
+                const std::string b = "B" + std::to_string(row + 1);
+                ASSERT_TRUE(book->SetFormula(0, row, 3, "=IF(ISBLANK(" + b + "),\"\"," + b + ")"));
+            }
+            book->loading = false;
+            book->engine->Rebuild();
+            book->engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+        }
+        for (size_t n = 0; n < formulas.size(); ++n) {
+            const auto row = static_cast<int32_t>(n);
+            EXPECT_EQ(walking.Value(0, row, 5), byPosition.Value(0, row, 5)) << "round " << round << ": " << formulas[n];
+            EXPECT_EQ(walking.Value(0, row, 5).Type(), byPosition.Value(0, row, 5).Type()) << formulas[n];
+        }
+        for (int32_t row : {0, 1})
+            EXPECT_EQ(walking.Value(0, row, 6), byPosition.Value(0, row, 6)) << "round " << round << ", G" << row + 1;
+    }
+}
+
+// A formula whose area holds its own cell closes a cycle: without iteration
+// it keeps the value it had, with iteration it reads its current value. A
+// reference the engine learns only by calculating (OFFSET, INDIRECT)
+// leaves the cycle to the read itself.
+TEST(ElementwiseAreas, FormulasReadingTheirOwnCellKeepTheCycleRule)
+{
+    const std::vector<std::string> readers = {
+        "{=SUM(IF(ISNUMBER(OFFSET(D1,0,0,30,1)),OFFSET(D1,0,0,30,1)))}",
+        "{=SUMPRODUCT((INDIRECT(\"D1:D30\")>3)*1)+1}",
+        "{=SUM(IF(ISNUMBER(D1:D30),D1:D30))}",
+    };
+    for (const bool iterating : {false, true}) {
+        for (const std::string& reader : readers) {
+            EngineTest::CTestBook walking, byPosition;
+            byPosition.engine->lookedUpArea = uint64_t{1} << 40;
+            for (EngineTest::CTestBook* book : {&walking, &byPosition}) {
+                book->iteration.enabled = iterating;
+                book->iteration.maxCount = 3;
+                for (int32_t row = 0; row < 30; ++row)
+                    book->SetValue(0, row, 3, double(row + 1));
+                ASSERT_TRUE(book->SetFormula(0, 4, 3, reader)) << reader;
+                // A formula before the reader's cell in the area, entered
+                // after the reader: pending when the reader first runs.
+                ASSERT_TRUE(book->SetFormula(0, 1, 3, "=D1*2"));
+                book->engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+                book->SetValue(0, 0, 3, 100.0);
+                book->engine->MarkReferenceChanged(_st_ref(0, 0, 3));
+                book->engine->Calculate(0);
+            }
+            EXPECT_EQ(walking.Value(0, 4, 3), byPosition.Value(0, 4, 3)) << reader << ", iterating " << iterating;
+            EXPECT_EQ(walking.Value(0, 4, 3).Type(), byPosition.Value(0, 4, 3).Type()) << reader;
+        }
+    }
+}
+
+} // namespace
