@@ -13,6 +13,9 @@
 #include "foundation/Utf.h"
 #include "model/Application.h"
 #include "model/Book.h"
+#include "model/Columns.h"
+#include "model/Datasheet.h"
+#include "model/Rows.h"
 #include "model/MenuBars.h"
 #include "model/MenuControl.h"
 #include "model/MenuControlParent.h"
@@ -491,6 +494,71 @@ elif kind == 'read-protection':
     with zipfile.ZipFile(path) as z:
         for name in sorted(n for n in z.namelist() if n.startswith('xl/worksheets/sheet')):
             print(name, ''.join(re.findall(r'<sheetProtection[^>]*>', z.read(name).decode())))
+elif kind == 'write-columns':
+    # Cols, whose columns and rows the macros change (B wide, C hidden, D
+    # narrow, row 5 tall, row 6 hidden), and Kept, with a wide A and a
+    # hidden E they leave alone.
+    import xlwt, openpyxl
+    book = xlwt.Workbook()
+    wb = openpyxl.Workbook()
+    wb.remove(wb.active)
+    for title in ('Cols', 'Kept'):
+        sheet = book.add_sheet(title)
+        ws = wb.create_sheet(title)
+        for r in range(6):
+            for c in range(6):
+                sheet.write(r, c, r * 10 + c)
+                ws.cell(row=r + 1, column=c + 1, value=r * 10 + c)
+    for sheet, ws, sizes, hidden in ((book.get_sheet(0), wb['Cols'], {1: 5000, 3: 1800}, 2),
+                                     (book.get_sheet(1), wb['Kept'], {0: 4000}, 4)):
+        for c, width in sizes.items():
+            sheet.col(c).width = width
+            ws.column_dimensions['ABCDEF'[c]].width = width / 256
+        sheet.col(hidden).hidden = True
+        ws.column_dimensions['ABCDEF'[hidden]].hidden = True
+    cols = book.get_sheet(0)
+    cols.row(4).height_mismatch = True
+    cols.row(4).height = 500
+    cols.row(5).hidden = True
+    wb['Cols'].row_dimensions[5].height = 25
+    wb['Cols'].row_dimensions[6].hidden = True
+    book.save(path + '-columns.xls')
+    wb.save(path + '-columns.xlsx')
+elif kind == 'read-columns' and path.endswith('.xls'):
+    # Each sheet's columns A to G (width in whole characters, "h" before a
+    # hidden one, "-" without a record) and rows 1 to 7 (height in points,
+    # "h" before a hidden one) as xlrd reads them; then the bodies of each
+    # sheet's ColInfo records as the file holds them.
+    import struct, olefile, xlrd
+    book = xlrd.open_workbook(path, formatting_info=True)
+    for sheet in book.sheets():
+        cols, rows = sheet.colinfo_map, sheet.rowinfo_map
+        print(sheet.name, ' '.join(('h' if cols[c].hidden else '') + str(round(cols[c].width / 256))
+                                   if c in cols else '-' for c in range(7)),
+              '|', ' '.join(('h' if rows[r].hidden else '') + str(round(rows[r].height / 20))
+                            if r in rows else '-' for r in range(7)))
+    data = olefile.OleFileIO(path).openstream('Workbook').read()
+    pos, sheet, bodies = 0, -1, {}
+    while pos + 4 <= len(data):
+        rid, size = struct.unpack_from('<HH', data, pos)
+        sheet += rid == 0x0809
+        if rid == 0x007D:
+            bodies.setdefault(sheet, []).append(data[pos + 4:pos + 4 + size].hex())
+        pos += 4 + size
+    for sheet in sorted(bodies):
+        print(sheet, ' '.join(bodies[sheet]))
+elif kind == 'read-columns':
+    import openpyxl
+    for ws in openpyxl.load_workbook(path).worksheets:
+        cols = {}
+        for dim in ws.column_dimensions.values():
+            for c in range(dim.min - 1, dim.max):
+                cols[c] = dim
+        rows = ws.row_dimensions
+        print(ws.title, ' '.join(('h' if cols[c].hidden else '') + str(round(cols[c].width or 0))
+                                 if c in cols else '-' for c in range(7)),
+              '|', ' '.join(('h' if rows[r + 1].hidden else '') + str(round(rows[r + 1].height or 15))
+                            for r in range(7)))
 else:
     import xlrd
     rows = xlrd.open_workbook(path, formatting_info=True).sheet_by_index(0).rowinfo_map
@@ -1387,6 +1455,100 @@ TEST_F(XlsXlsxSaves, EmptyRowRecordsFollowRowsDeletedAndInsertedByVba)
                            "    End With\r\n",
                            "read-rows"),
               "- 260 - - - 269 - - - 262\n");
+}
+
+// What our load makes of each datasheet's columns A to G and rows 1 to 7:
+// width and hidden flag of each.
+std::string LinesOfColumnsAndRows(Spreadsheet::Book& book)
+{
+    std::string text;
+    for (std::uint32_t i = 0; i < book.GetSheets().Count(); ++i) {
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(i));
+        if (!sheet)
+            continue;
+        text += Utils::ToUtf8(sheet->Name());
+        for (std::int32_t c = 0; c < 7; ++c)
+            text += (sheet->GetColumns().IsHidden(c) ? " h" : " ") + std::to_string(sheet->GetColumns().Width(c));
+        text += " |";
+        for (std::int32_t r = 0; r < 7; ++r)
+            text += (sheet->GetRows().IsHidden(r) ? " h" : " ") + std::to_string(sheet->GetRows().Height(r));
+        text += "\n";
+    }
+    return text;
+}
+
+// Columns and rows a macro hides, shows and resizes are saved so into both
+// formats, as xlrd and openpyxl read the copies and as our load reopens
+// them; the .xls sheet the macro leaves alone keeps its column records
+// byte for byte.
+TEST_F(XlsXlsxSaves, ColumnsAndRowsAMacroHidesShowsAndResizesAreSaved)
+{
+    if (!MakeBooks() ||
+        !PeerTool::RunPython(APP_TEST_PYTHON, folder, "saves", kSavesScript, "write-columns '" + folder + "/book'"))
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt, python3-olefile and python3-openpyxl");
+    const std::array<const char*, 2> stems{"columns.xls", "columns.xlsx"};
+    const std::array<const char16_t*, 2> storages{u".xls", u".xlsx"};
+    std::string macros = "Sub Change()\r\n";
+    for (const char* stem : stems)
+        macros += "    With Workbooks(\"book-" + std::string(stem) + "\").Sheets(\"Cols\")\r\n"
+                  "        .Columns(2).Hidden = True\r\n"
+                  "        .Columns(3).Hidden = False\r\n"
+                  "        .Rows(3).Hidden = True\r\n"
+                  "        .Rows(6).Hidden = False\r\n"
+                  "    End With\r\n";
+    macros += "End Sub\r\nSub Reopen()\r\n";
+    for (const char* stem : stems)
+        macros += "    Workbooks.Open \"" + folder + "/saved-" + stem + "\"\r\n";
+    macros += "End Sub\r\n";
+    const std::vector<Spreadsheet::Book*> books =
+        StartAndOpen({folder + "/book-columns.xls", folder + "/book-columns.xlsx"}, macros);
+    ASSERT_EQ(books.size(), stems.size());
+    // The peers' lines, and the line of a sheet's ColInfo bodies (by its
+    // substream's number) in an .xls reading.
+    const auto peers = [](const std::string& read) {
+        const std::size_t at = read.find("\n1 ");
+        return at == std::string::npos ? read : read.substr(0, at + 1);
+    };
+    const auto bodies = [](const std::string& read, const char* number) {
+        const std::size_t at = read.find("\n" + std::string(number) + " ");
+        return at == std::string::npos ? std::string() : read.substr(at + 1, read.find('\n', at + 1) - at - 1);
+    };
+    const std::string source = Read("read-columns", folder + "/book-columns.xls");
+    ASSERT_EQ(peers(source),
+              "Cols - 20 h12 7 - - - | 13 13 13 13 25 h13 -\nKept 16 - - - h12 - - | 13 13 13 13 13 13 -\n");
+    Run(u"Change");
+    EXPECT_EQ(messages, std::vector<std::u16string>{});
+    // Widths and heights VBA has no member for, as the user drags them on
+    // the grid's headers: D wider, F narrower, row 5 taller.
+    for (Spreadsheet::Book* book : books) {
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+        ASSERT_NE(sheet, nullptr);
+        sheet->GetColumns().SetWidth(3, 3, 1500);
+        sheet->GetColumns().SetWidth(5, 5, 250);
+        sheet->GetRows().SetHeight(4, 4, 417);
+    }
+    const std::array<std::string, 2> expected{
+        "Cols - h20 12 21 - 3 - | 13 13 h13 13 30 13 -\nKept 16 - - - h12 - - | 13 13 13 13 13 13 -\n",
+        "Cols - h20 13 21 - 3 - | 15 15 h15 15 30 15 15\nKept 16 - - - h13 - - | 15 15 15 15 15 15 15\n"};
+    for (std::size_t i = 0; i < stems.size(); ++i) {
+        SCOPED_TRACE(stems[i]);
+        const std::string saved = folder + "/saved-" + stems[i];
+        ASSERT_TRUE(StorageSave(storages[i], saved, *books[i]));
+        const std::string read = Read("read-columns", saved);
+        EXPECT_EQ(peers(read), expected[i]);
+        if (i == 0) {
+            EXPECT_NE(bodies(read, "1"), bodies(source, "1"));
+            EXPECT_EQ(bodies(read, "2"), bodies(source, "2"));
+            EXPECT_NE(bodies(source, "2"), "");
+        }
+    }
+    Run(u"Reopen");
+    Spreadsheet::Books& open = Spreadsheet::Application::Instance().GetBooks();
+    ASSERT_EQ(open.Count(), 1 + 2 * stems.size());
+    for (std::size_t i = 0; i < stems.size(); ++i) {
+        SCOPED_TRACE(stems[i]);
+        EXPECT_EQ(LinesOfColumnsAndRows(*open.Item(static_cast<unsigned>(3 + i))), LinesOfColumnsAndRows(*books[i]));
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "storage/xls/BookRecords.h"
 #include "storage/xls/CalcModeRecord.h"
 #include "storage/xls/CellTableSave.h"
+#include "storage/xls/ColumnRecords.h"
 #include "storage/xls/GlobalsRewrite.h"
 #include "storage/xls/RecordSaver.h"
 #include "storage/xls/SheetPageRecords.h"
@@ -350,6 +351,7 @@ CCellTablePlan BuildWorksheet(CContext& context, CSubstream& out, const CSubstre
     // The page setup a user or a macro changed goes into the sheet's own
     // records; the Index found above is kept as the same object.
     PageRecords::Update(out, *sheet);
+    ColumnRecords::Update(out, in, *sheet);
     const bool protectionChanged = ProtectionRecords::Update(out, *sheet);
     CalcModeRecord::Update(out, *context.book);
 

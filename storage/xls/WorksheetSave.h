@@ -1,8 +1,10 @@
 #pragma once
 // A saved worksheet: its old substream with the records that carry the
 // datasheet's content (Dimensions, the cell table, merged ranges, the code
-// name) regenerated, every other record copied in order, written with the
-// stream offsets of its Index and DBCell records filled in.
+// name) regenerated, the page setup, column and protection records
+// rewritten where the sheet changed them, every other record copied in
+// order, written with the stream offsets of its Index and DBCell records
+// filled in.
 
 #include "storage/xls/Substream.h"
 
