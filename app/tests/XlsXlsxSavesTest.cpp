@@ -559,6 +559,17 @@ elif kind == 'read-columns':
                                  if c in cols else '-' for c in range(7)),
               '|', ' '.join(('h' if rows[r + 1].hidden else '') + str(round(rows[r + 1].height or 15))
                             for r in range(7)))
+elif kind == 'read-view' and path.endswith('.xls'):
+    # Each sheet's zoom (Scl and Window2's), gridlines and headings.
+    import xlrd
+    for sheet in xlrd.open_workbook(path, formatting_info=True).sheets():
+        print(sheet.name, sheet.scl_mag_factor, sheet.cooked_normal_view_mag_factor, sheet.show_grid_lines,
+              sheet.show_sheet_headers)
+elif kind == 'read-view':
+    import openpyxl
+    for ws in openpyxl.load_workbook(path).worksheets:
+        view = ws.sheet_view
+        print(ws.title, view.zoomScale, view.showGridLines, view.showRowColHeaders)
 else:
     import xlrd
     rows = xlrd.open_workbook(path, formatting_info=True).sheet_by_index(0).rowinfo_map
@@ -1549,6 +1560,53 @@ TEST_F(XlsXlsxSaves, ColumnsAndRowsAMacroHidesShowsAndResizesAreSaved)
         SCOPED_TRACE(stems[i]);
         EXPECT_EQ(LinesOfColumnsAndRows(*open.Item(static_cast<unsigned>(3 + i))), LinesOfColumnsAndRows(*books[i]));
     }
+}
+
+// The zoom, gridlines and headings a macro sets on a sheet's window are
+// saved into both formats, as xlrd and openpyxl read the copies and as the
+// reopened copies show them; the sheet left alone keeps its view.
+TEST_F(XlsXlsxSaves, TheZoomGridlinesAndHeadingsAMacroSetsAreSaved)
+{
+    if (!MakeBooks())
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    const std::array<const char*, 2> stems{"binary.xls", "package.xlsx"};
+    const std::array<const char16_t*, 2> storages{u".xls", u".xlsx"};
+    std::string macros = "Sub Change()\r\n";
+    for (const char* stem : stems)
+        macros += "    Workbooks(\"book-" + std::string(stem) + "\").Activate\r\n"
+                  "    ActiveWorkbook.Sheets(2).Activate\r\n"
+                  "    ActiveWindow.Zoom = 150\r\n"
+                  "    ActiveWindow.DisplayGridlines = False\r\n"
+                  "    ActiveWindow.DisplayHeadings = False\r\n";
+    macros += "End Sub\r\nSub Reopen()\r\n";
+    for (const char* stem : stems)
+        macros += "    Workbooks.Open \"" + folder + "/view-" + stem + "\"\r\n"
+                  "    For Each s In ActiveWorkbook.Sheets\r\n"
+                  "        s.Activate\r\n"
+                  "        MsgBox s.Name & \" \" & ActiveWindow.Zoom & \" \" & ActiveWindow.DisplayGridlines & \" \" & "
+                  "ActiveWindow.DisplayHeadings\r\n"
+                  "    Next\r\n";
+    macros += "End Sub\r\n";
+    const std::vector<Spreadsheet::Book*> books =
+        StartAndOpen({folder + "/book-binary.xls", folder + "/book-package.xlsx"}, macros);
+    ASSERT_EQ(books.size(), stems.size());
+    const std::array<std::string, 2> before{"Data None 100 1 1\nMy Data None 100 1 1\n",
+                                            "Data None None None\nMy Data None None None\n"};
+    const std::array<std::string, 2> after{"Data None 100 1 1\nMy Data 150 150 0 0\n",
+                                           "Data None None None\nMy Data 150 False False\n"};
+    for (std::size_t i = 0; i < stems.size(); ++i)
+        ASSERT_EQ(Read("read-view", folder + "/book-" + stems[i]), before[i]) << stems[i];
+    Run(u"Change");
+    EXPECT_EQ(messages, std::vector<std::u16string>{});
+    for (std::size_t i = 0; i < stems.size(); ++i) {
+        SCOPED_TRACE(stems[i]);
+        const std::string saved = folder + "/view-" + stems[i];
+        ASSERT_TRUE(StorageSave(storages[i], saved, *books[i]));
+        EXPECT_EQ(Read("read-view", saved), after[i]);
+    }
+    Run(u"Reopen");
+    const std::vector<std::u16string> shown{u"Data 100 True True", u"My Data 150 False False"};
+    EXPECT_EQ(messages, (std::vector<std::u16string>{shown[0], shown[1], shown[0], shown[1]}));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "storage/xls/SheetPageRecords.h"
 #include "storage/xls/SheetProtectionRecords.h"
 #include "storage/xls/StreamWrapper.h"
+#include "storage/xls/WindowRecords.h"
 #include "storage/xls/WorksheetGrammar.h"
 #include "storage/xls/WorksheetRecords.h"
 
@@ -414,6 +415,7 @@ CCellTablePlan BuildWorksheet(CContext& context, CSubstream& out, const CSubstre
             out.Append(rest[i]);
     }
     // After the cell table's place, so that place stays where it is.
+    WindowRecords::Update(out, *sheet);
     ProtectionRecords::UpdateAllowed(out, *sheet, table.at, protectionChanged);
     index->rgibRw.assign(blocks, 0);
     return table;

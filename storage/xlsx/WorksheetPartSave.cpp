@@ -16,12 +16,15 @@
 #include "model/Book.h"
 #include "model/Cell.h"
 #include "model/Columns.h"
+#include "model/DataView.h"
 #include "model/Datasheet.h"
 #include "model/PrintSettings.h"
 #include "model/ProtectionOptions.h"
 #include "model/Exception.h"
 #include "model/Row.h"
 #include "model/Sheet.h"
+#include "model/Window.h"
+#include "model/Windows.h"
 #include "model/Rows.h"
 #include "model/SharedFormulas.h"
 #include "workbook/BookImpl.h"
@@ -684,6 +687,65 @@ void XlsxWriteSheetProtection(const CElement& worksheet, NodePtr worksheetNode, 
     node->Commit();
 }
 
+// The sheet's view in the book's first window, the one the load gives the
+// part's first sheetView; null when it has none.
+const Spreadsheet::DataView* XlsxFirstWindowView(Spreadsheet::Datasheet& sheet)
+{
+    Spreadsheet::Book* book = sheet.GetBook();
+    if (!book || book->GetWindows().Count() == 0)
+        return nullptr;
+    Spreadsheet::Windows& windows = book->GetWindows();
+    const auto& views = windows.Item(0)->Views();
+    const auto found = views.find(static_cast<uint16_t>(sheet.SheetIndex()));
+    return found == views.end() ? nullptr : dynamic_cast<const Spreadsheet::DataView*>(found->second.Get());
+}
+
+// Writes into the first sheetView the gridlines, headings and zoom of the
+// sheet's view where they differ from what the element reads as (a part
+// without one gets sheetViews in its place); the rest of the element, and
+// an element nothing changed, stay as the source had them.
+void XlsxWriteSheetView(const CElement& worksheet, NodePtr worksheetNode, Spreadsheet::Datasheet& sheet)
+{
+    const Spreadsheet::DataView* view = XlsxFirstWindowView(sheet);
+    if (!view)
+        return;
+    const CElement views = worksheet.Child(MainNs, "sheetViews");
+    const CElement first = views ? views.Child(MainNs, "sheetView") : CElement();
+    const auto flagRead = [&first](std::string_view name) {
+        return !first || !first.Attribute(NoNs, name) || first.BoolAttribute(name, false);
+    };
+    const auto zoomText = first ? first.Attribute(NoNs, "zoomScale") : std::nullopt;
+    const std::optional<double> zoom = zoomText ? Xml::ToDouble(*zoomText) : std::nullopt;
+    const long zoomRead = zoom && *zoom > 0 && *zoom <= 400 ? std::lround(*zoom) : 100;
+    const long percent = std::lround(view->Zoom() * 100);
+    const bool gridChanged = flagRead("showGridLines") != view->DisplayGridlines();
+    const bool headingsChanged = flagRead("showRowColHeaders") != view->DisplayHeadings();
+    const bool zoomChanged = zoomRead != percent && percent > 0 && percent <= 400;
+    if (!gridChanged && !headingsChanged && !zoomChanged)
+        return;
+    NodePtr node = Xml::NodeOf(first);
+    if (!node) {
+        NodePtr list = Xml::NodeOf(views);
+        if (!list) {
+            CElement before;
+            for (const std::string_view name : {"sheetFormatPr", "cols", "sheetData"})
+                if (!before)
+                    before = worksheet.Child(MainNs, name);
+            const std::string name = XlsxChildName(worksheet, "sheetViews");
+            list = before ? worksheetNode->InsertChild(name, Xml::NodeOf(before)) : worksheetNode->AppendChild(name);
+        }
+        node = list->AppendChild(XlsxChildName(worksheet, "sheetView"));
+        node->SetAttributeText("workbookViewId", u"0");
+    }
+    if (gridChanged)
+        node->SetAttributeText("showGridLines", view->DisplayGridlines() ? u"1" : u"0");
+    if (headingsChanged)
+        node->SetAttributeText("showRowColHeaders", view->DisplayHeadings() ? u"1" : u"0");
+    if (zoomChanged)
+        node->SetAttributeText("zoomScale", Xml::Wide(std::to_string(percent)));
+    node->Commit();
+}
+
 } // namespace
 
 std::string Save::NumberText(double value)
@@ -863,6 +925,11 @@ void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedString
         pageChanges = XlsxChangedPageSetup(fresh, sheet, kWorksheetSchema);
         protectionChanged = XlsxChangedProtection(fresh, sheet);
         XlsxWriteRowsHiddenByDefault(fresh, Xml::NodeOf(fresh), sheet);
+    }
+    {
+        Xml::CPart viewed(part.Document());
+        const CElement fresh = viewed.Root(MainNs, "worksheet");
+        XlsxWriteSheetView(fresh, Xml::NodeOf(fresh), sheet);
     }
     if (protectionChanged) {
         Xml::CPart guarded(part.Document());
