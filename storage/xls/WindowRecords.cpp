@@ -20,19 +20,6 @@ constexpr std::uint16_t BofId = 0x0809, EofId = 0x000A, PlvId = 0x088B, SclId = 
 // The zooms the load takes from Window2; others leave the view's.
 constexpr std::uint16_t LeastZoom = 10, MostZoom = 400;
 
-// The sheet's view in the book's first window, the one the load gives the
-// file's first Window2; null when it has none.
-const Spreadsheet::DataView* FirstWindowView(Spreadsheet::Datasheet& sheet)
-{
-    Spreadsheet::Book* book = sheet.GetBook();
-    if (!book || book->GetWindows().Count() == 0)
-        return nullptr;
-    Spreadsheet::Windows& windows = book->GetWindows();
-    const auto& views = windows.Item(0)->Views();
-    const auto found = views.find(static_cast<std::uint16_t>(sheet.SheetIndex()));
-    return found == views.end() ? nullptr : dynamic_cast<const Spreadsheet::DataView*>(found->second.Get());
-}
-
 // The zoom field the load reads: page break preview's in that view.
 std::uint16_t& ZoomField(CWindow2& window)
 {
@@ -60,7 +47,9 @@ std::uint16_t SetFlag(std::uint16_t grbit, std::uint16_t flag, bool on)
 
 void Update(CSubstream& records, Spreadsheet::Datasheet& sheet)
 {
-    const Spreadsheet::DataView* view = FirstWindowView(sheet);
+    Spreadsheet::Book* book = sheet.GetBook();
+    const auto* view =
+        book ? dynamic_cast<const Spreadsheet::DataView*>(book->GetWindows().FirstWindowView(sheet)) : nullptr;
     if (!view)
         return;
     std::uint32_t at = CSubstream::None;

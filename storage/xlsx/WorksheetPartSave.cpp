@@ -687,26 +687,15 @@ void XlsxWriteSheetProtection(const CElement& worksheet, NodePtr worksheetNode, 
     node->Commit();
 }
 
-// The sheet's view in the book's first window, the one the load gives the
-// part's first sheetView; null when it has none.
-const Spreadsheet::DataView* XlsxFirstWindowView(Spreadsheet::Datasheet& sheet)
-{
-    Spreadsheet::Book* book = sheet.GetBook();
-    if (!book || book->GetWindows().Count() == 0)
-        return nullptr;
-    Spreadsheet::Windows& windows = book->GetWindows();
-    const auto& views = windows.Item(0)->Views();
-    const auto found = views.find(static_cast<uint16_t>(sheet.SheetIndex()));
-    return found == views.end() ? nullptr : dynamic_cast<const Spreadsheet::DataView*>(found->second.Get());
-}
-
 // Writes into the first sheetView the gridlines, headings and zoom of the
 // sheet's view where they differ from what the element reads as (a part
 // without one gets sheetViews in its place); the rest of the element, and
 // an element nothing changed, stay as the source had them.
 void XlsxWriteSheetView(const CElement& worksheet, NodePtr worksheetNode, Spreadsheet::Datasheet& sheet)
 {
-    const Spreadsheet::DataView* view = XlsxFirstWindowView(sheet);
+    Spreadsheet::Book* book = sheet.GetBook();
+    const auto* view =
+        book ? dynamic_cast<const Spreadsheet::DataView*>(book->GetWindows().FirstWindowView(sheet)) : nullptr;
     if (!view)
         return;
     const CElement views = worksheet.Child(MainNs, "sheetViews");
