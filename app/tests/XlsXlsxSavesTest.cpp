@@ -1562,6 +1562,40 @@ TEST_F(XlsXlsxSaves, ColumnsAndRowsAMacroHidesShowsAndResizesAreSaved)
     }
 }
 
+// A sheet a macro adds has no place in the file the book was opened from:
+// both saves refuse the book with the sheet's name and write nothing,
+// rather than leave the sheet out of a file said to be saved.
+TEST_F(XlsXlsxSaves, ASheetAddedByAMacroIsRefusedByBothSaves)
+{
+    if (!MakeBooks())
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt and python3-openpyxl");
+    const std::array<const char*, 2> stems{"binary.xls", "package.xlsx"};
+    const std::array<const char16_t*, 2> storages{u".xls", u".xlsx"};
+    std::string macros = "Sub AddOne()\r\n";
+    for (const char* stem : stems)
+        macros += "    Workbooks(\"book-" + std::string(stem) + "\").Sheets.Add.Range(\"A1\").Value = 7\r\n";
+    macros += "End Sub\r\n";
+    const std::vector<Spreadsheet::Book*> books =
+        StartAndOpen({folder + "/book-binary.xls", folder + "/book-package.xlsx"}, macros);
+    ASSERT_EQ(books.size(), stems.size());
+    Run(u"AddOne");
+    EXPECT_EQ(messages, std::vector<std::u16string>{});
+    for (std::size_t i = 0; i < stems.size(); ++i) {
+        SCOPED_TRACE(stems[i]);
+        ASSERT_EQ(books[i]->GetSheets().Count(), 3u);
+        const std::string saved = folder + "/added-" + stems[i];
+        std::string refusal;
+        try {
+            StorageSave(storages[i], saved, *books[i]);
+        } catch (const std::exception& error) {
+            refusal = error.what();
+        }
+        EXPECT_EQ(refusal, "The sheet '" + Utils::ToUtf8(books[i]->GetSheets().Item(std::uint32_t{2})->Name()) +
+                               "' was added after the file was opened; this file format cannot save it.");
+        EXPECT_FALSE(std::filesystem::exists(saved));
+    }
+}
+
 // The zoom, gridlines and headings a macro sets on a sheet's window are
 // saved into both formats, as xlrd and openpyxl read the copies and as the
 // reopened copies show them; the sheet left alone keeps its view.

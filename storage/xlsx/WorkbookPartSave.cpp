@@ -220,6 +220,15 @@ void Save::Sheets(CRoot& root, const SpreadsheetExtractors::CSharedStrings& stri
         const std::vector<CElement> sheets =
             parsed.Root(MainNs, "workbook").Child(MainNs, "sheets").Children(MainNs, "sheet");
         const std::vector<uint16_t> indexes = SheetIndexes(sheets);
+        // The package has a part only for the sheets it was loaded with: a
+        // sheet added since would be left out of the file, so the save is
+        // refused before anything is written.
+        for (uint32_t k = 0; k < book.GetSheets().Count(); ++k) {
+            const Spreadsheet::Sheet* sheet = book.GetSheets().Item(k);
+            if (sheet && std::find(indexes.begin(), indexes.end(), sheet->SheetIndex()) == indexes.end())
+                throw Spreadsheet::Exception(u"The sheet '" + sheet->Name() +
+                                             u"' was added after the file was opened; this file format cannot save it.");
+        }
         bool changed = false;
         for (size_t i = 0; i < sheets.size(); ++i) {
             const Spreadsheet::Sheet* sheet = indexes[i] == 0 ? nullptr : book.GetSheets().Item(indexes[i]);
