@@ -524,6 +524,26 @@ elif kind == 'write-columns':
     wb['Cols'].row_dimensions[6].hidden = True
     book.save(path + '-columns.xls')
     wb.save(path + '-columns.xlsx')
+elif kind == 'write-late-columns':
+    # A sheet as some writers lay it out: its ColInfo records (B wide, C
+    # hidden) after the cells, no Dimensions and no Row records.
+    import struct, xlwt, xlwt.CompoundDoc
+    book = xlwt.Workbook()
+    sheet = book.add_sheet('Late')
+    for r in range(4):
+        for c in range(4):
+            sheet.write(r, c, 'x%d' % (r * 10 + c))
+    sheet.col(1).width = 5000
+    sheet.col(2).hidden = True
+    data, records, pos = book.get_biff_data(), [], 0
+    while pos + 4 <= len(data):
+        rid, size = struct.unpack_from('<HH', data, pos)
+        records.append((rid, data[pos:pos + 4 + size]))
+        pos += 4 + size
+    columns = [r for r in records if r[0] == 0x007D]
+    rest = [r for r in records if r[0] not in (0x007D, 0x0200, 0x0208)]
+    at = [i for i, r in enumerate(rest) if r[0] == 0x023E][0]
+    xlwt.CompoundDoc.XlsDoc().save(path + '-late.xls', b''.join(r[1] for r in rest[:at] + columns + rest[at:]))
 elif kind == 'read-columns' and path.endswith('.xls'):
     # Each sheet's columns A to G (width in whole characters, "h" before a
     # hidden one, "-" without a record) and rows 1 to 7 (height in points,
@@ -1560,6 +1580,41 @@ TEST_F(XlsXlsxSaves, ColumnsAndRowsAMacroHidesShowsAndResizesAreSaved)
         SCOPED_TRACE(stems[i]);
         EXPECT_EQ(LinesOfColumnsAndRows(*open.Item(static_cast<unsigned>(3 + i))), LinesOfColumnsAndRows(*books[i]));
     }
+}
+
+// ColInfo records after the cells (no Dimensions, no Row records, as some
+// writers lay a sheet out) give the opened sheet its columns, and a save
+// keeps them: untouched, the records go out as they were; after a macro
+// hides column D, B keeps its width and C stays hidden.
+TEST_F(XlsXlsxSaves, ColumnRecordsAfterTheCellsAreLoadedAndKeptBySaves)
+{
+    if (!MakeBooks() || !PeerTool::RunPython(APP_TEST_PYTHON, folder, "saves", kSavesScript,
+                                             "write-late-columns '" + folder + "/book'"))
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-xlwt, python3-olefile and python3-openpyxl");
+    const std::vector<Spreadsheet::Book*> books = StartAndOpen(
+        {folder + "/book-late.xls"}, "Sub HideD()\r\n    Workbooks(\"book-late.xls\").Sheets(1).Columns(4).Hidden = True\r\n"
+                                     "End Sub\r\n");
+    ASSERT_EQ(books.size(), 1u);
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(books[0]->GetSheets().Item(std::uint32_t{0}));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_NE(sheet->GetColumns().Width(1), sheet->StandardWidth());
+    EXPECT_TRUE(sheet->GetColumns().IsHidden(2));
+    // The columns as xlrd reads them, and the ColInfo bodies; the rows are
+    // left out (the save writes Row records for the cells).
+    const auto columns = [this](const std::string& file) {
+        const std::string read = Read("read-columns", folder + "/" + file);
+        const std::size_t bar = read.find('|'), end = read.find('\n');
+        return bar == std::string::npos || end == std::string::npos ? read : read.substr(0, bar) + read.substr(end);
+    };
+    const std::string source = columns("book-late.xls");
+    ASSERT_EQ(source, "Late - 20 h12 - - - - \n1 0100010088130f0000000000 02000200920b0f0001000000\n");
+    ASSERT_TRUE(StorageSave(u".xls", folder + "/late-kept.xls", *books[0]));
+    EXPECT_EQ(columns("late-kept.xls"), source);
+    Run(u"HideD");
+    EXPECT_EQ(messages, std::vector<std::u16string>{});
+    ASSERT_TRUE(StorageSave(u".xls", folder + "/late-hidden.xls", *books[0]));
+    const std::string hidden = columns("late-hidden.xls");
+    EXPECT_EQ(hidden.substr(0, hidden.find('\n')), "Late - 20 h12 h9 - - - ");
 }
 
 // A sheet a macro adds has no place in the file the book was opened from:

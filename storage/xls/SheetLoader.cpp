@@ -452,6 +452,12 @@ void Datasheet(CContext& context, Spreadsheet::Datasheet& datasheet, const CSubs
         const std::uint32_t tableEnd = ApplyCellTable(cells, datasheet, substream, tableStart);
         ApplyStrayCells(cells, datasheet, substream, tableStart, tableEnd);
         cells.Finish();
+    } else {
+        // The streamed cells took the columns of the records before the
+        // cell table; some writers put ColInfo records after it. Read in
+        // order once more, those already taken set nothing new, and the
+        // columns are what every ColInfo says, as the save compares them.
+        ApplyColumns(datasheet, substream);
     }
     NoteOlderCellRecords(context.book, datasheet, substream);
     NoteKeptObjects(context.book, datasheet, substream);
