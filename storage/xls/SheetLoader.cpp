@@ -819,9 +819,16 @@ Spreadsheet::Cell* CCellLoader::FormulaCell(const Records::CCellRef& at, const s
         return nullptr;
     // Stored as the value cells are, through the sheet's fill: a cell an
     // earlier record gave loses that record's formula (GivenAgain) first.
-    // A new cell takes the value made here rather than a copy of it (some
-    // writers give every formula an empty text).
-    m_lastFormulaCell = Counted(m_fill.Load(*m_row, *column, at.ixfe, CachedValue(v)));
+    // A number, most files' cached value, is stored as a number cell's is;
+    // a new cell takes any other value made here rather than a copy of it
+    // (some writers give every formula an empty text).
+    if (v[6] != 0xFF || v[7] != 0xFF) {
+        double number;
+        std::memcpy(&number, v, 8);
+        m_lastFormulaCell = Counted(m_fill.LoadNumber(*m_row, *column, at.ixfe, number));
+    } else {
+        m_lastFormulaCell = Counted(m_fill.Load(*m_row, *column, at.ixfe, CachedValue(v)));
+    }
     return m_lastFormulaCell;
 }
 
