@@ -29,8 +29,12 @@ namespace AppTest {
 namespace {
 
 std::string HandlersBook(const std::string& code, const std::string& sheet1, const std::string& data,
-                         const std::string& book, const std::string& shapes = "", const std::string& cells = "")
+                         const std::string& book, const std::string& shapes = "", const std::string& cells = "",
+                         const std::string& classCode = "")
 {
+    const std::string classModule =
+        classCode.empty() ? ""
+                          : "<ObjectModule name=\"Class1\"><Code>" + XmlEscaped(classCode) + "</Code></ObjectModule>";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
            "<Book docID=\"app-test-0003\" serial=\"5A\">"
            "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /><Datasheet id=\"2\" name=\"Data\" /></Sheets>"
@@ -42,15 +46,16 @@ std::string HandlersBook(const std::string& code, const std::string& sheet1, con
            XmlEscaped(code) + "</Code></CodeModule><ObjectModule name=\"Sheet1\"><Code>" + XmlEscaped(sheet1) +
            "</Code></ObjectModule><ObjectModule name=\"Sheet2\"><Code>" + XmlEscaped(data) +
            "</Code></ObjectModule><ObjectModule name=\"ThisWorkbook\"><Code>" + XmlEscaped(book) +
-           "</Code></ObjectModule></Modules></Project></Book>";
+           "</Code></ObjectModule>" + classModule + "</Modules></Project></Book>";
 }
 
 class HandlersHold : public CStartedProgram {
 protected:
     void Open(const std::string& code, const std::string& sheet1, const std::string& data, const std::string& bookCode,
-              const std::string& shapes = "")
+              const std::string& shapes = "", const std::string& classCode = "")
     {
-        ASSERT_TRUE(Start(MakeArchive({{"book.xml", HandlersBook(code, sheet1, data, bookCode, shapes)}})));
+        ASSERT_TRUE(
+            Start(MakeArchive({{"book.xml", HandlersBook(code, sheet1, data, bookCode, shapes, "", classCode)}})));
         book = Spreadsheet::Application::Instance().GetBooks().Item(0).Get();
         frame = Quillan::CFrames::Main();
         ASSERT_NE(frame, nullptr);
@@ -371,6 +376,64 @@ TEST_F(HandlersHold, AStopAskedWhileNoCodeRunsIsLetGoOnceIdle)
     Run(u"Again");
     EXPECT_EQ(messages, (std::vector<std::u16string>{u"later ran", u"again ran"}));
     EXPECT_TRUE(reports.empty()) << reports.front();
+    engine.SetWhenIdle(nullptr);
+    services.startTimer = [](unsigned, std::function<void()>) { return 0u; };
+}
+
+// A class instance a cell's function returned, kept as the cell's value, is
+// let go when the user types over the cell, with no code running: the user's stop
+// during its Class_Terminate is let go once the program is idle, as after
+// a macro, so a timed procedure due meanwhile runs after it and the next
+// macro the user starts runs unstopped.
+TEST_F(HandlersHold, AStopDuringATerminateOutsideAnyMacroIsLetGoOnceIdle)
+{
+    Open("Sub Go()\n    Application.OnTime Now + 2 / 86400, \"Later\"\nEnd Sub\n"
+         "Function MakeIt()\n    Set MakeIt = New Class1\nEnd Function\n"
+         "Sub Later()\n    MsgBox \"later ran\"\nEnd Sub\n"
+         "Sub Again()\n    MsgBox \"again ran\"\nEnd Sub\n",
+         "", "", "", "", "Private Sub Class_Terminate()\n    MsgBox \"terminating\"\n    Do: Loop\nEnd Sub\n");
+    auto& services = static_cast<Quillan::CApplication&>(Spreadsheet::Application::Instance());
+    std::function<void()> timer;
+    services.startTimer = [&timer](unsigned, std::function<void()> callback) {
+        timer = std::move(callback);
+        return 1u;
+    };
+    services.stopTimer = [](unsigned) {};
+    VBE::CEngine& engine = VBE::CEngine::Instance();
+    Run(u"Go");
+    ASSERT_TRUE(timer) << "no procedure was set";
+    std::vector<std::function<void()>> releases;
+    engine.SetWhenIdle([&releases](std::function<void()> release) { releases.push_back(std::move(release)); });
+    // The user presses Escape once the terminate code shows its box.
+    engine.SetInterruptCheck([this] { return !messages.empty(); });
+    engine.SetStepBudget(200000000);
+    const auto type = [this](std::u16string_view text) {
+        for (char16_t c : text) {
+            window.KeyDown(0xBA);
+            window.Char(c);
+            window.KeyUp(0xBA);
+        }
+    };
+    // The cell keeps the instance as its value; an entry over it (Ctrl+Enter:
+    // the selection stays, so no selection procedure runs after) lets it go.
+    type(u"=MakeIt()");
+    window.KeyDown(13);
+    EXPECT_TRUE(messages.empty());
+    window.KeyDown(0x26);
+    type(u"5");
+    window.KeyDown(13, Platform::HeadlessKeys{true, false});
+    engine.SetStepBudget(0);
+    engine.SetInterruptCheck(nullptr);
+    ASSERT_EQ(messages, std::vector<std::u16string>{u"terminating"}) << "the terminate code did not run";
+    messages.clear();
+    ASSERT_EQ(releases.size(), 1u) << "nothing would ever let the stop go";
+    std::exchange(timer, nullptr)();
+    EXPECT_TRUE(messages.empty()) << "the procedure ran under the stop";
+    releases[0]();
+    ASSERT_TRUE(timer) << "the procedure was dropped";
+    std::exchange(timer, nullptr)();
+    Run(u"Again");
+    EXPECT_EQ(messages, (std::vector<std::u16string>{u"later ran", u"again ran"}));
     engine.SetWhenIdle(nullptr);
     services.startTimer = [](unsigned, std::function<void()>) { return 0u; };
 }
