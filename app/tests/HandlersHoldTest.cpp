@@ -20,10 +20,14 @@
 #include "tools/tests/DialogTestSupport.h"
 #include "vba/Engine.h"
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace AppTest {
 namespace {
@@ -600,6 +604,45 @@ TEST_F(HandlersHoldProgram, ForEachBodiesAndHeldObjectsOutliveWhatTheyDelete)
         program.ExitInstance();
     }
     Stop();
+}
+
+// A For Each over the sheets of another book whose body closes that book:
+// the walk passes over the sheets of a closed book, as over deleted ones,
+// so the loop ends with the pass that closed it rather than visiting each
+// remaining sheet only to fail on it.
+TEST_F(HandlersHoldProgram, AForEachOverTheSheetsOfABookItsBodyClosesEnds)
+{
+    const std::string folder = "/tmp/brindle-handlers-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    const std::string other = folder + "/other.xml";
+    std::ofstream(other) << HandlersBook("", "", "", "");
+    const struct {
+        const char* walked;
+        const char* close;
+    } cases[] = {
+        {"b.Sheets", "b.Close"},
+        {"b.Worksheets", "b.Close False"},
+        {"Workbooks(b.Name).Sheets", "Workbooks(1).Close"},
+        {"Worksheets", "ActiveWorkbook.Close"},
+        {"Workbooks(1).Worksheets", "Workbooks(b.Name).Close"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.walked) + " / " + c.close);
+        const std::string code = std::string("Sub Go()\n    Set b = Workbooks.Open(\"") + other +
+                                 "\")\n    b.Activate\n    On Error Resume Next\n    For Each ws In " + c.walked +
+                                 "\n        n = n + 1\n        " + c.close +
+                                 "\n        x = ws.Name\n        If Err.Number <> 0 Then e = e + 1\n"
+                                 "        Err.Clear\n    Next\n    MsgBox n & \" passes, \" & e & \" failed\"\nEnd Sub\n";
+        Quillan::CQuillanApp program;
+        ASSERT_TRUE(StartOwn(program, code, ""));
+        messages.clear();
+        VBE::CEngine::Instance().RunMacro(u"Go", Spreadsheet::Application::Instance().GetBooks().Item(0).Get(), false);
+        EXPECT_EQ(messages, std::vector<std::u16string>{u"1 passes, 1 failed"});
+        EXPECT_EQ(Spreadsheet::Application::Instance().GetBooks().Count(), 1u);
+        program.ExitInstance();
+    }
+    Stop();
+    std::filesystem::remove_all(folder);
 }
 
 // Keys typed into the grid (entries, a formula calling the function, the
