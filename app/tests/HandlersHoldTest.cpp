@@ -214,10 +214,11 @@ class HandlersHoldProgram : public CStartedProgram {
 protected:
     // Starts a program of its own on a book made of these parts.
     bool StartOwn(Quillan::CQuillanApp& program, const std::string& code, const std::string& shapes,
-                  const std::string& cells = "")
+                  const std::string& cells = "", const std::string& sheet1 = "", const std::string& bookCode = "")
     {
         program.SetProgramPath(WriteProgram(
-            AddResources(MinimalElf(), WithTrailer(MakeArchive({{"book.xml", HandlersBook(code, "", "", "", shapes, cells)}})))
+            AddResources(MinimalElf(),
+                         WithTrailer(MakeArchive({{"book.xml", HandlersBook(code, sheet1, "", bookCode, shapes, cells)}})))
                 .bytes));
         return program.InitInstance();
     }
@@ -643,6 +644,82 @@ TEST_F(HandlersHoldProgram, AForEachOverTheSheetsOfABookItsBodyClosesEnds)
     }
     Stop();
     std::filesystem::remove_all(folder);
+}
+
+// Error handling around what a statement holds: a With block's object
+// deleted inside it (by the macro or by the selection procedure a Select
+// runs), an error handler deleting and adding sheets before Resume Next
+// goes back into a For Each over them, or before Resume retries a statement
+// whose sheet it deleted; and a Workbook_BeforeClose deleting and writing,
+// run while the close waits, closing or quitting again. The macro ends at its own end or with one
+// error, the book closes only where the case closes it, and nothing freed
+// is read (the sanitizers).
+TEST_F(HandlersHoldProgram, ErrorHandlersAndWithBlocksOutliveWhatTheyDelete)
+{
+    const struct {
+        const char* go;
+        const char* sheet1;
+        const char* bookCode;
+        bool closes;
+    } cases[] = {
+        {"On Error Resume Next\n    With Worksheets(\"Data\")\n        .Delete\n        .Range(\"A1\").Value = 1\n"
+         "        x = .Name\n    End With",
+         "", "", false},
+        {"On Error Resume Next\n    With Worksheets(\"Sheet1\").Shapes(1)\n        Worksheets(\"Sheet1\").Shapes.Delete\n"
+         "        .Left = 3\n        x = .Name\n    End With",
+         "", "", false},
+        {"On Error Resume Next\n    With Worksheets(\"Sheet1\")\n        .Range(\"B2\").Select\n"
+         "        .Range(\"A1\").Value = 2\n        x = .Name\n    End With",
+         "Private Sub Worksheet_SelectionChange(ByVal Target As Range)\n    Me.Delete\nEnd Sub\n", "", false},
+        {"On Error Resume Next\n    Set ws = Worksheets(\"Sheet1\")\n    ws.Range(\"B2\").Select\n    ws.Range(\"C3\").Select\n"
+         "    x = ws.Range(\"A1\").Value",
+         "Private Sub Worksheet_SelectionChange(ByVal Target As Range)\n    Target.EntireRow.Delete\n"
+         "    Worksheets.Add\n    Me.Delete\nEnd Sub\n",
+         "", false},
+        {"On Error GoTo H\n    For Each ws In Worksheets\n        n = n + 1\n        If n < 6 Then x = 1 / 0\n"
+         "        x = ws.Name\n    Next\n    MsgBox \"done\"\n    Exit Sub\nH:\n"
+         "    Worksheets(1).Delete\n    Worksheets.Add\n    Resume Next",
+         "", "", false},
+        {"On Error GoTo H\n    Set ws = Worksheets(\"Data\")\n    ws.Range(\"A1\").Value = 1 / k\n    MsgBox \"done\"\n"
+         "    Exit Sub\nH:\n    k = 1\n    ws.Delete\n    r = r + 1\n    If r < 3 Then Resume\n    Resume Next",
+         "", "", false},
+        {"On Error GoTo H\n    For Each sh In Worksheets(\"Sheet1\").Shapes\n        x = 1 / 0\n    Next\n    MsgBox \"done\"\n"
+         "    Exit Sub\nH:\n    Worksheets(\"Sheet1\").Shapes.Delete\n    Resume Next",
+         "", "", false},
+        {"ThisWorkbook.Close", "",
+         "Private Sub Workbook_BeforeClose(Cancel As Boolean)\n    Worksheets(\"Data\").Delete\n    ThisWorkbook.Close\n"
+         "    Worksheets(1).Range(\"A1\").Value = 1\n    ThisWorkbook.Saved = True\nEnd Sub\n",
+         true},
+        {"Worksheets(\"Data\").Delete\n    ThisWorkbook.Saved = True\n    ThisWorkbook.Close\n    x = Worksheets(1).Name", "",
+         "Private Sub Workbook_BeforeClose(Cancel As Boolean)\n    Application.Quit\n    Worksheets(1).Shapes.Delete\nEnd Sub\n",
+         true},
+    };
+    const std::string shapes =
+        "<Button id=\"100\" name=\"Btn\" macro=\"Go\"><Anchor><Absolute x=\"100\" y=\"100\" cx=\"1100\" cy=\"300\" />"
+        "</Anchor><Text><Block><Div text=\"Go\" /></Block></Text></Button>";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.go) + " / " + c.sheet1 + c.bookCode);
+        Quillan::CQuillanApp program;
+        ASSERT_TRUE(StartOwn(program, "Sub Go()\n    " + std::string(c.go) + "\n    MsgBox \"end\"\nEnd Sub\n", shapes,
+                             "", c.sheet1, c.bookCode));
+        std::vector<std::u16string> reported;
+        dynamic_cast<Quillan::CApplication&>(Spreadsheet::Application::Instance()).showErrorReport =
+            [&reported](const Spreadsheet::Vba::Error& error) { reported.push_back(error.message); };
+        messages.clear();
+        VBE::CEngine::Instance().RunMacro(u"Go", Spreadsheet::Application::Instance().GetBooks().Item(0).Get(), false);
+        Spreadsheet::Application::Instance().RunSafePoint();
+        const Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
+        if (c.closes) {
+            EXPECT_EQ(books.Count(), 0u);
+            EXPECT_TRUE(messages.empty()) << Utils::ToUtf8(messages.front());
+        } else {
+            ASSERT_EQ(books.Count(), 1u);
+            EXPECT_GE(books.Item(0)->GetSheets().Count(), 1u);
+            EXPECT_EQ(messages.size() + reported.size(), 1u);
+        }
+        program.ExitInstance();
+    }
+    Stop();
 }
 
 // Keys typed into the grid (entries, a formula calling the function, the
