@@ -80,6 +80,22 @@ protected:
             frame->Detach();
         CStartedProgram::TearDown();
     }
+    // The program's timer is kept in `timer` rather than armed: the test
+    // fires it when it likes.
+    static void CaptureTimer(std::function<void()>& timer)
+    {
+        auto& services = static_cast<Quillan::CApplication&>(Spreadsheet::Application::Instance());
+        services.startTimer = [&timer](unsigned, std::function<void()> callback) {
+            timer = std::move(callback);
+            return 1u;
+        };
+        services.stopTimer = [](unsigned) {};
+    }
+    static void ReleaseTimer()
+    {
+        static_cast<Quillan::CApplication&>(Spreadsheet::Application::Instance()).startTimer =
+            [](unsigned, std::function<void()>) { return 0u; };
+    }
     void Run(const char16_t* procedure)
     {
         if (Spreadsheet::Application::Instance().GetBooks().Count() > 0)
@@ -320,13 +336,8 @@ TEST_F(HandlersHold, ATimedProcedureDueWhileTheUsersStopIsHeldRunsOnceItIsLetGo)
     Open("Sub Go()\n    Application.OnTime Now + 2 / 86400, \"Later\"\n    Do: Loop\nEnd Sub\n"
          "Sub Later()\n    MsgBox \"later ran\"\nEnd Sub\n",
          "", "", "");
-    auto& services = static_cast<Quillan::CApplication&>(Spreadsheet::Application::Instance());
     std::function<void()> timer;
-    services.startTimer = [&timer](unsigned, std::function<void()> callback) {
-        timer = std::move(callback);
-        return 1u;
-    };
-    services.stopTimer = [](unsigned) {};
+    CaptureTimer(timer);
     VBE::CEngine& engine = VBE::CEngine::Instance();
     // The program's loop lets the stop go once it is idle; here the test does.
     std::vector<std::function<void()>> releases;
@@ -344,7 +355,7 @@ TEST_F(HandlersHold, ATimedProcedureDueWhileTheUsersStopIsHeldRunsOnceItIsLetGo)
     std::exchange(timer, nullptr)();
     EXPECT_EQ(messages, std::vector<std::u16string>{u"later ran"});
     engine.SetWhenIdle(nullptr);
-    services.startTimer = [](unsigned, std::function<void()>) { return 0u; };
+    ReleaseTimer();
 }
 
 // The stop keys read while no code runs (just before a box or a file
@@ -357,13 +368,8 @@ TEST_F(HandlersHold, AStopAskedWhileNoCodeRunsIsLetGoOnceIdle)
          "Sub Later()\n    MsgBox \"later ran\"\nEnd Sub\n"
          "Sub Again()\n    MsgBox \"again ran\"\nEnd Sub\n",
          "", "", "");
-    auto& services = static_cast<Quillan::CApplication&>(Spreadsheet::Application::Instance());
     std::function<void()> timer;
-    services.startTimer = [&timer](unsigned, std::function<void()> callback) {
-        timer = std::move(callback);
-        return 1u;
-    };
-    services.stopTimer = [](unsigned) {};
+    CaptureTimer(timer);
     VBE::CEngine& engine = VBE::CEngine::Instance();
     std::vector<std::function<void()>> releases;
     engine.SetWhenIdle([&releases](std::function<void()> release) { releases.push_back(std::move(release)); });
@@ -382,7 +388,7 @@ TEST_F(HandlersHold, AStopAskedWhileNoCodeRunsIsLetGoOnceIdle)
     EXPECT_EQ(messages, (std::vector<std::u16string>{u"later ran", u"again ran"}));
     EXPECT_TRUE(reports.empty()) << reports.front();
     engine.SetWhenIdle(nullptr);
-    services.startTimer = [](unsigned, std::function<void()>) { return 0u; };
+    ReleaseTimer();
 }
 
 // A class instance a cell's function returned, kept as the cell's value, is
@@ -397,13 +403,8 @@ TEST_F(HandlersHold, AStopDuringATerminateOutsideAnyMacroIsLetGoOnceIdle)
          "Sub Later()\n    MsgBox \"later ran\"\nEnd Sub\n"
          "Sub Again()\n    MsgBox \"again ran\"\nEnd Sub\n",
          "", "", "", "", "Private Sub Class_Terminate()\n    MsgBox \"terminating\"\n    Do: Loop\nEnd Sub\n");
-    auto& services = static_cast<Quillan::CApplication&>(Spreadsheet::Application::Instance());
     std::function<void()> timer;
-    services.startTimer = [&timer](unsigned, std::function<void()> callback) {
-        timer = std::move(callback);
-        return 1u;
-    };
-    services.stopTimer = [](unsigned) {};
+    CaptureTimer(timer);
     VBE::CEngine& engine = VBE::CEngine::Instance();
     Run(u"Go");
     ASSERT_TRUE(timer) << "no procedure was set";
@@ -440,7 +441,7 @@ TEST_F(HandlersHold, AStopDuringATerminateOutsideAnyMacroIsLetGoOnceIdle)
     Run(u"Again");
     EXPECT_EQ(messages, (std::vector<std::u16string>{u"later ran", u"again ran"}));
     engine.SetWhenIdle(nullptr);
-    services.startTimer = [](unsigned, std::function<void()>) { return 0u; };
+    ReleaseTimer();
 }
 
 // A cell's function tries to delete, clear, sort, close, quit or calculate
