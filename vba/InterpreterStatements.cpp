@@ -202,6 +202,12 @@ void RunForEachPasses(const Nodes::CForEach& loop, const std::function<bool()>& 
             *variable = std::move(value);
             if (!pass())
                 break;
+            // A body that closed the collection's book ends the walk, whatever
+            // the collection (sheets, a range's cells, shapes): each member
+            // left would only fail, a whole column's a million times.
+            if (const Spreadsheet::Object* walked = collection.GetObject();
+                walked && Engine().Host().IsOfClosedBook(*walked))
+                break;
         }
     } catch (const CExitException& exit) {
         if (!IsExitOf(exit, ExitFor))

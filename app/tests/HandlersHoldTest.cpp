@@ -647,6 +647,47 @@ TEST_F(HandlersHoldProgram, AForEachOverTheSheetsOfABookItsBodyClosesEnds)
     std::filesystem::remove_all(folder);
 }
 
+// The same for any walk over what a closed book holds: a range's cells (a
+// whole column among them) end with the pass that closed the book, and a
+// walk over the program's own collection goes on.
+TEST_F(HandlersHoldProgram, AForEachOverTheCellsOfABookItsBodyClosesEnds)
+{
+    const std::string folder = "/tmp/brindle-handlers-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    const std::string other = folder + "/other.xml";
+    std::ofstream(other) << HandlersBook("", "", "", "");
+    const struct {
+        const char* walked;
+        const char* closeAt;
+        const char16_t* expected;
+    } cases[] = {
+        {"b.Sheets(1).Range(\"A1:A4\")", "1", u"1 passes, 1 failed"},
+        {"b.Worksheets(\"Data\").Range(\"A1:B2\")", "2", u"2 passes, 1 failed"},
+        {"b.Sheets(1).Columns(1).Cells", "1", u"1 passes, 1 failed"},
+        {"Range(\"A1:C1\")", "2", u"2 passes, 1 failed"},
+        {"Walked", "1", u"3 passes, 0 failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.walked);
+        const std::string code = std::string("Function Walked()\n    Set Walked = New Collection\n"
+                                             "    Walked.Add 1\n    Walked.Add 2\n    Walked.Add 3\nEnd Function\n"
+                                             "Sub Go()\n    Set b = Workbooks.Open(\"") +
+                                 other + "\")\n    b.Activate\n    On Error Resume Next\n    For Each c In " + c.walked +
+                                 "\n        n = n + 1\n        If n = " + c.closeAt +
+                                 " Then b.Close\n        x = c\n        If Err.Number <> 0 Then e = e + 1\n"
+                                 "        Err.Clear\n    Next\n    MsgBox n & \" passes, \" & (e + 0) & \" failed\"\nEnd Sub\n";
+        Quillan::CQuillanApp program;
+        ASSERT_TRUE(StartOwn(program, code, ""));
+        messages.clear();
+        VBE::CEngine::Instance().RunMacro(u"Go", Spreadsheet::Application::Instance().GetBooks().Item(0).Get(), false);
+        EXPECT_EQ(messages, std::vector<std::u16string>{c.expected});
+        EXPECT_EQ(Spreadsheet::Application::Instance().GetBooks().Count(), 1u);
+        program.ExitInstance();
+    }
+    Stop();
+    std::filesystem::remove_all(folder);
+}
+
 // Error handling around what a statement holds: a With block's object
 // deleted inside it (by the macro or by the selection procedure a Select
 // runs), an error handler deleting and adding sheets before Resume Next
