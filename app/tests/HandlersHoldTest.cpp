@@ -912,5 +912,50 @@ TEST_F(HandlersHoldProgram, AButtonsMacroThatDeletesItsButtonGoesOn)
     Stop();
 }
 
+// The print preview is up (Ctrl+P) when a timed procedure deletes the
+// previewed sheet, deletes its rows and renames it, or fills it and turns
+// its pages: the preview is drawn, paged and left again, and nothing freed
+// is read (the sanitizers).
+TEST_F(HandlersHold, APrintPreviewOutlivesATimedProcedureChangingItsSheet)
+{
+    const struct {
+        const char* later;
+        unsigned sheets;
+    } cases[] = {
+        {"Application.DisplayAlerts = False\n    Worksheets(\"Sheet1\").Delete", 1},
+        {"Worksheets(\"Sheet1\").Rows(\"1:50\").Delete\n    Worksheets(\"Sheet1\").Name = \"Zed\"\n    Worksheets.Add", 3},
+        {"Worksheets(\"Sheet1\").Range(\"A1:Z200\").Value = 7\n    Worksheets(\"Sheet1\").PageSetup.Orientation = 2", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.later);
+        Open(std::string("Sub Go()\n    Worksheets(\"Sheet1\").Range(\"A1:H300\").Value = 3\n"
+                         "    Application.OnTime Now + 2 / 86400, \"Later\"\nEnd Sub\nSub Later()\n    ") +
+                 c.later + "\nEnd Sub\n",
+             "", "", "");
+        std::function<void()> timer;
+        CaptureTimer(timer);
+        Run(u"Go");
+        ASSERT_TRUE(timer) << "no procedure was set";
+        window.KeyDown('P', Platform::HeadlessKeys{true, false});
+        ASSERT_TRUE(frame->InPrintPreview());
+        window.Paint();
+        frame->PrintBar().OnSpinChanged(2);
+        std::exchange(timer, nullptr)();
+        Spreadsheet::Application::Instance().RunSafePoint();
+        EXPECT_EQ(book->GetSheets().Count(), c.sheets) << "the procedure did not run";
+        window.Paint();
+        frame->PrintBar().OnTextChanged(PrintLib::PrintBar::kPageRange, u"2-");
+        frame->PrintBar().OnTextChanged(PrintLib::PrintBar::kPageBox, u"3");
+        window.Paint();
+        window.KeyDown(0x1B);
+        EXPECT_FALSE(frame->InPrintPreview());
+        window.Paint();
+        EXPECT_TRUE(reports.empty()) << reports.front();
+        ReleaseTimer();
+        TearDown();
+        frame = nullptr;
+    }
+}
+
 } // namespace
 } // namespace AppTest
