@@ -96,6 +96,19 @@ protected:
         static_cast<Quillan::CApplication&>(Spreadsheet::Application::Instance()).startTimer =
             [](unsigned, std::function<void()>) { return 0u; };
     }
+    // A held stop with one release asked: the timed procedure `Later` waits
+    // for the release, then runs, and the macro `Again` runs unstopped.
+    void ExpectTheStopLetGoOnce(std::vector<std::function<void()>>& releases, std::function<void()>& timer)
+    {
+        ASSERT_EQ(releases.size(), 1u) << "nothing would ever let the stop go";
+        std::exchange(timer, nullptr)();
+        EXPECT_TRUE(messages.empty()) << "the procedure ran under the stop";
+        releases[0]();
+        ASSERT_TRUE(timer) << "the procedure was dropped";
+        std::exchange(timer, nullptr)();
+        Run(u"Again");
+        EXPECT_EQ(messages, (std::vector<std::u16string>{u"later ran", u"again ran"}));
+    }
     void Run(const char16_t* procedure)
     {
         if (Spreadsheet::Application::Instance().GetBooks().Count() > 0)
@@ -228,6 +241,28 @@ TEST_F(HandlersHold, GeneratedOperationsWithHandlersDeletingWhatTheyWorkOn)
 // once that change is over, after the macro that made it.
 class HandlersHoldProgram : public CStartedProgram {
 protected:
+    // Runs Go in a program of its own: Go opens a second book written now,
+    // as b, activates it and goes on, under On Error Resume Next, with
+    // `body`, which closes b. Answers the messages; the program's own book
+    // stays open.
+    std::vector<std::u16string> RunClosingASecondBook(const std::string& procedures, const std::string& body)
+    {
+        const std::string folder = "/tmp/brindle-handlers-" + std::to_string(getpid());
+        std::filesystem::create_directories(folder);
+        const std::string other = folder + "/other.xml";
+        std::ofstream(other) << HandlersBook("", "", "", "");
+        Quillan::CQuillanApp program;
+        EXPECT_TRUE(StartOwn(program,
+                             procedures + "Sub Go()\n    Set b = Workbooks.Open(\"" + other +
+                                 "\")\n    b.Activate\n    On Error Resume Next\n" + body + "End Sub\n",
+                             ""));
+        messages.clear();
+        VBE::CEngine::Instance().RunMacro(u"Go", Spreadsheet::Application::Instance().GetBooks().Item(0).Get(), false);
+        EXPECT_EQ(Spreadsheet::Application::Instance().GetBooks().Count(), 1u);
+        program.ExitInstance();
+        std::filesystem::remove_all(folder);
+        return messages;
+    }
     // Starts a program of its own on a book made of these parts.
     bool StartOwn(Quillan::CQuillanApp& program, const std::string& code, const std::string& shapes,
                   const std::string& cells = "", const std::string& sheet1 = "", const std::string& bookCode = "")
@@ -378,14 +413,7 @@ TEST_F(HandlersHold, AStopAskedWhileNoCodeRunsIsLetGoOnceIdle)
     EXPECT_TRUE(releases.empty());
     // What the check before a program's own box does on reading Escape.
     engine.RequestStop();
-    ASSERT_EQ(releases.size(), 1u) << "nothing would ever let the stop go";
-    std::exchange(timer, nullptr)();
-    EXPECT_TRUE(messages.empty()) << "the procedure ran under the stop";
-    releases[0]();
-    ASSERT_TRUE(timer) << "the procedure was dropped";
-    std::exchange(timer, nullptr)();
-    Run(u"Again");
-    EXPECT_EQ(messages, (std::vector<std::u16string>{u"later ran", u"again ran"}));
+    ExpectTheStopLetGoOnce(releases, timer);
     EXPECT_TRUE(reports.empty()) << reports.front();
     engine.SetWhenIdle(nullptr);
     ReleaseTimer();
@@ -432,14 +460,7 @@ TEST_F(HandlersHold, AStopDuringATerminateOutsideAnyMacroIsLetGoOnceIdle)
     engine.SetInterruptCheck(nullptr);
     ASSERT_EQ(messages, std::vector<std::u16string>{u"terminating"}) << "the terminate code did not run";
     messages.clear();
-    ASSERT_EQ(releases.size(), 1u) << "nothing would ever let the stop go";
-    std::exchange(timer, nullptr)();
-    EXPECT_TRUE(messages.empty()) << "the procedure ran under the stop";
-    releases[0]();
-    ASSERT_TRUE(timer) << "the procedure was dropped";
-    std::exchange(timer, nullptr)();
-    Run(u"Again");
-    EXPECT_EQ(messages, (std::vector<std::u16string>{u"later ran", u"again ran"}));
+    ExpectTheStopLetGoOnce(releases, timer);
     engine.SetWhenIdle(nullptr);
     ReleaseTimer();
 }
@@ -608,84 +629,42 @@ TEST_F(HandlersHoldProgram, ForEachBodiesAndHeldObjectsOutliveWhatTheyDelete)
     Stop();
 }
 
-// A For Each over the sheets of another book whose body closes that book:
-// the walk passes over the sheets of a closed book, as over deleted ones,
-// so the loop ends with the pass that closed it rather than visiting each
-// remaining sheet only to fail on it.
-TEST_F(HandlersHoldProgram, AForEachOverTheSheetsOfABookItsBodyClosesEnds)
+// A For Each over what another book holds (its sheets, a range's cells, a
+// whole column among them) whose body closes that book ends with the pass
+// that closed it, rather than visiting each remaining member only to fail
+// on it: the walk passes over the sheets of a closed book as over deleted
+// ones. A walk over the program's own collection goes on.
+TEST_F(HandlersHoldProgram, AForEachOverWhatABookItsBodyClosesHoldsEnds)
 {
-    const std::string folder = "/tmp/brindle-handlers-" + std::to_string(getpid());
-    std::filesystem::create_directories(folder);
-    const std::string other = folder + "/other.xml";
-    std::ofstream(other) << HandlersBook("", "", "", "");
     const struct {
         const char* walked;
         const char* close;
-    } cases[] = {
-        {"b.Sheets", "b.Close"},
-        {"b.Worksheets", "b.Close False"},
-        {"Workbooks(b.Name).Sheets", "Workbooks(1).Close"},
-        {"Worksheets", "ActiveWorkbook.Close"},
-        {"Workbooks(1).Worksheets", "Workbooks(b.Name).Close"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.walked) + " / " + c.close);
-        const std::string code = std::string("Sub Go()\n    Set b = Workbooks.Open(\"") + other +
-                                 "\")\n    b.Activate\n    On Error Resume Next\n    For Each ws In " + c.walked +
-                                 "\n        n = n + 1\n        " + c.close +
-                                 "\n        x = ws.Name\n        If Err.Number <> 0 Then e = e + 1\n"
-                                 "        Err.Clear\n    Next\n    MsgBox n & \" passes, \" & e & \" failed\"\nEnd Sub\n";
-        Quillan::CQuillanApp program;
-        ASSERT_TRUE(StartOwn(program, code, ""));
-        messages.clear();
-        VBE::CEngine::Instance().RunMacro(u"Go", Spreadsheet::Application::Instance().GetBooks().Item(0).Get(), false);
-        EXPECT_EQ(messages, std::vector<std::u16string>{u"1 passes, 1 failed"});
-        EXPECT_EQ(Spreadsheet::Application::Instance().GetBooks().Count(), 1u);
-        program.ExitInstance();
-    }
-    Stop();
-    std::filesystem::remove_all(folder);
-}
-
-// The same for any walk over what a closed book holds: a range's cells (a
-// whole column among them) end with the pass that closed the book, and a
-// walk over the program's own collection goes on.
-TEST_F(HandlersHoldProgram, AForEachOverTheCellsOfABookItsBodyClosesEnds)
-{
-    const std::string folder = "/tmp/brindle-handlers-" + std::to_string(getpid());
-    std::filesystem::create_directories(folder);
-    const std::string other = folder + "/other.xml";
-    std::ofstream(other) << HandlersBook("", "", "", "");
-    const struct {
-        const char* walked;
         const char* closeAt;
+        const char* use;
         const char16_t* expected;
     } cases[] = {
-        {"b.Sheets(1).Range(\"A1:A4\")", "1", u"1 passes, 1 failed"},
-        {"b.Worksheets(\"Data\").Range(\"A1:B2\")", "2", u"2 passes, 1 failed"},
-        {"b.Sheets(1).Columns(1).Cells", "1", u"1 passes, 1 failed"},
-        {"Range(\"A1:C1\")", "2", u"2 passes, 1 failed"},
-        {"Walked", "1", u"3 passes, 0 failed"},
+        {"b.Sheets", "b.Close", "1", "x.Name", u"1 passes, 1 failed"},
+        {"b.Worksheets", "b.Close False", "1", "x.Name", u"1 passes, 1 failed"},
+        {"Workbooks(b.Name).Sheets", "Workbooks(1).Close", "1", "x.Name", u"1 passes, 1 failed"},
+        {"Worksheets", "ActiveWorkbook.Close", "1", "x.Name", u"1 passes, 1 failed"},
+        {"Workbooks(1).Worksheets", "Workbooks(b.Name).Close", "1", "x.Name", u"1 passes, 1 failed"},
+        {"b.Sheets(1).Range(\"A1:A4\")", "b.Close", "1", "x", u"1 passes, 1 failed"},
+        {"b.Worksheets(\"Data\").Range(\"A1:B2\")", "b.Close", "2", "x", u"2 passes, 1 failed"},
+        {"b.Sheets(1).Columns(1).Cells", "b.Close", "1", "x", u"1 passes, 1 failed"},
+        {"Range(\"A1:C1\")", "b.Close", "2", "x", u"2 passes, 1 failed"},
+        {"Walked", "b.Close", "1", "x", u"3 passes, 0 failed"},
     };
+    const std::string walked = "Function Walked()\n    Set Walked = New Collection\n"
+                               "    Walked.Add 1\n    Walked.Add 2\n    Walked.Add 3\nEnd Function\n";
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.walked);
-        const std::string code = std::string("Function Walked()\n    Set Walked = New Collection\n"
-                                             "    Walked.Add 1\n    Walked.Add 2\n    Walked.Add 3\nEnd Function\n"
-                                             "Sub Go()\n    Set b = Workbooks.Open(\"") +
-                                 other + "\")\n    b.Activate\n    On Error Resume Next\n    For Each c In " + c.walked +
-                                 "\n        n = n + 1\n        If n = " + c.closeAt +
-                                 " Then b.Close\n        x = c\n        If Err.Number <> 0 Then e = e + 1\n"
-                                 "        Err.Clear\n    Next\n    MsgBox n & \" passes, \" & (e + 0) & \" failed\"\nEnd Sub\n";
-        Quillan::CQuillanApp program;
-        ASSERT_TRUE(StartOwn(program, code, ""));
-        messages.clear();
-        VBE::CEngine::Instance().RunMacro(u"Go", Spreadsheet::Application::Instance().GetBooks().Item(0).Get(), false);
-        EXPECT_EQ(messages, std::vector<std::u16string>{c.expected});
-        EXPECT_EQ(Spreadsheet::Application::Instance().GetBooks().Count(), 1u);
-        program.ExitInstance();
+        SCOPED_TRACE(std::string(c.walked) + " / " + c.close);
+        const std::string walk = std::string("    For Each x In ") + c.walked + "\n        n = n + 1\n        If n = " +
+                                 c.closeAt + " Then " + c.close + "\n        y = " + c.use +
+                                 "\n        If Err.Number <> 0 Then e = e + 1\n        Err.Clear\n    Next\n"
+                                 "    MsgBox n & \" passes, \" & (e + 0) & \" failed\"\n";
+        EXPECT_EQ(RunClosingASecondBook(walked, walk), std::vector<std::u16string>{c.expected});
     }
     Stop();
-    std::filesystem::remove_all(folder);
 }
 
 // Error handling around what a statement holds: a With block's object
