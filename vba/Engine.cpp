@@ -372,10 +372,22 @@ void CEngine::RequestStop()
     m_nextCheck.store(0, std::memory_order_relaxed);
     // Asked while no code runs (the stop keys read just before a box or a
     // file dialog of the program's own): no run's end will ask for its
-    // release, so it is asked now; held until then, it would stop the next
-    // macro the user starts and keep a timed procedure waiting for good.
-    if (m_whenIdle && !CurrentContext())
-        m_whenIdle([this] { ReleaseStop(); });
+    // release, so it is asked now.
+    AskStopReleaseOnceIdle();
+}
+
+void CEngine::AskStopReleaseOnceIdle()
+{
+    // Held with no release asked, the stop would stop the next macro the
+    // user starts and keep a timed procedure waiting for good. One release
+    // waits at a time: the runs a held stop ends meanwhile need no other.
+    if (!m_whenIdle || !m_asked.stop || m_stopReleaseAsked || CurrentContext())
+        return;
+    m_stopReleaseAsked = true;
+    m_whenIdle([this] {
+        m_stopReleaseAsked = false;
+        ReleaseStop();
+    });
 }
 
 void CEngine::SetInterruptCheck(std::function<bool()> check)
@@ -405,8 +417,14 @@ COutermostRun::COutermostRun(CEngine& engine) : m_engine(engine), m_outermost(!e
 
 COutermostRun::~COutermostRun()
 {
-    if (m_outermost && m_engine.m_watch)
+    if (!m_outermost)
+        return;
+    if (m_engine.m_watch)
         m_engine.m_watch->pacer.Ended();
+    // Every way into code ends here, whatever caught the stop on the way (a
+    // Class_Terminate let go outside any macro, a module's declarations
+    // evaluated at open): a stop held now is let go once the program is idle.
+    m_engine.AskStopReleaseOnceIdle();
 }
 
 void CEngine::Report(const Spreadsheet::Vba::Error& error) { Spreadsheet::Application::Instance().ReportError(error); }
@@ -469,6 +487,7 @@ void CEngine::SetWhenIdle(std::function<void(std::function<void()>)> whenIdle)
 {
     m_whenIdle = std::move(whenIdle);
     // The release the earlier owner was to run went with it.
+    m_stopReleaseAsked = false;
     if (!CurrentContext()) {
         m_asked.stop = false;
         m_stopReportDue = false;
@@ -492,8 +511,7 @@ void CEngine::FinishOutermostRun()
 {
     if (CurrentContext())
         return;
-    if (m_whenIdle && m_asked.stop)
-        m_whenIdle([this] { ReleaseStop(); });
+    AskStopReleaseOnceIdle();
     m_asked.end = false;
     Spreadsheet::Application* application = Spreadsheet::Application::Existing();
     if (m_asked.quit && !m_quitting) {

@@ -835,7 +835,11 @@ private:
     // Closes every open book, the last opened first (at the safe point).
     void CloseAllBooks();
     void ReleaseStop();
+    // Asks the idle owner, once, to let a held stop go: when no code runs.
+    void AskStopReleaseOnceIdle();
     std::function<void(std::function<void()>)> m_whenIdle;
+    // A release is asked of the idle owner and has not run yet.
+    bool m_stopReleaseAsked = false;
     bool m_stopReportDue = false;
     // The installed check and the pacer of its checks, made and let go
     // together.

@@ -180,6 +180,7 @@ void RunForEachPasses(const Nodes::CForEach& loop, const std::function<bool()>& 
     // same class (the common case, a collection of one class) is not
     // asked again.
     const CNode* fitting = nullptr;
+    std::uint64_t codeState = ~std::uint64_t(0); // the first pass asks
     try {
         for (;;) {
             _st_variant value;
@@ -202,6 +203,16 @@ void RunForEachPasses(const Nodes::CForEach& loop, const std::function<bool()>& 
             *variable = std::move(value);
             if (!pass())
                 break;
+            // A body that closed the collection's book ends the walk, whatever
+            // the collection (sheets, a range's cells, shapes): each member
+            // left would only fail, a whole column's a million times. A close
+            // moves the code state's count, so only then is the book asked.
+            if (const std::uint64_t serial = CEngine::CodeStateSerial(); serial != codeState) {
+                codeState = serial;
+                if (const Spreadsheet::Object* walked = collection.GetObject();
+                    walked && Engine().Host().IsOfClosedBook(*walked))
+                    break;
+            }
         }
     } catch (const CExitException& exit) {
         if (!IsExitOf(exit, ExitFor))

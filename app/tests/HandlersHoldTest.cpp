@@ -20,17 +20,25 @@
 #include "tools/tests/DialogTestSupport.h"
 #include "vba/Engine.h"
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 namespace AppTest {
 namespace {
 
 std::string HandlersBook(const std::string& code, const std::string& sheet1, const std::string& data,
-                         const std::string& book, const std::string& shapes = "", const std::string& cells = "")
+                         const std::string& book, const std::string& shapes = "", const std::string& cells = "",
+                         const std::string& classCode = "")
 {
+    const std::string classModule =
+        classCode.empty() ? ""
+                          : "<ObjectModule name=\"Class1\"><Code>" + XmlEscaped(classCode) + "</Code></ObjectModule>";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
            "<Book docID=\"app-test-0003\" serial=\"5A\">"
            "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /><Datasheet id=\"2\" name=\"Data\" /></Sheets>"
@@ -42,15 +50,16 @@ std::string HandlersBook(const std::string& code, const std::string& sheet1, con
            XmlEscaped(code) + "</Code></CodeModule><ObjectModule name=\"Sheet1\"><Code>" + XmlEscaped(sheet1) +
            "</Code></ObjectModule><ObjectModule name=\"Sheet2\"><Code>" + XmlEscaped(data) +
            "</Code></ObjectModule><ObjectModule name=\"ThisWorkbook\"><Code>" + XmlEscaped(book) +
-           "</Code></ObjectModule></Modules></Project></Book>";
+           "</Code></ObjectModule>" + classModule + "</Modules></Project></Book>";
 }
 
 class HandlersHold : public CStartedProgram {
 protected:
     void Open(const std::string& code, const std::string& sheet1, const std::string& data, const std::string& bookCode,
-              const std::string& shapes = "")
+              const std::string& shapes = "", const std::string& classCode = "")
     {
-        ASSERT_TRUE(Start(MakeArchive({{"book.xml", HandlersBook(code, sheet1, data, bookCode, shapes)}})));
+        ASSERT_TRUE(
+            Start(MakeArchive({{"book.xml", HandlersBook(code, sheet1, data, bookCode, shapes, "", classCode)}})));
         book = Spreadsheet::Application::Instance().GetBooks().Item(0).Get();
         frame = Quillan::CFrames::Main();
         ASSERT_NE(frame, nullptr);
@@ -70,6 +79,35 @@ protected:
         if (frame && frame->GetWindow())
             frame->Detach();
         CStartedProgram::TearDown();
+    }
+    // The program's timer is kept in `timer` rather than armed: the test
+    // fires it when it likes.
+    static void CaptureTimer(std::function<void()>& timer)
+    {
+        auto& services = static_cast<Quillan::CApplication&>(Spreadsheet::Application::Instance());
+        services.startTimer = [&timer](unsigned, std::function<void()> callback) {
+            timer = std::move(callback);
+            return 1u;
+        };
+        services.stopTimer = [](unsigned) {};
+    }
+    static void ReleaseTimer()
+    {
+        static_cast<Quillan::CApplication&>(Spreadsheet::Application::Instance()).startTimer =
+            [](unsigned, std::function<void()>) { return 0u; };
+    }
+    // A held stop with one release asked: the timed procedure `Later` waits
+    // for the release, then runs, and the macro `Again` runs unstopped.
+    void ExpectTheStopLetGoOnce(std::vector<std::function<void()>>& releases, std::function<void()>& timer)
+    {
+        ASSERT_EQ(releases.size(), 1u) << "nothing would ever let the stop go";
+        std::exchange(timer, nullptr)();
+        EXPECT_TRUE(messages.empty()) << "the procedure ran under the stop";
+        releases[0]();
+        ASSERT_TRUE(timer) << "the procedure was dropped";
+        std::exchange(timer, nullptr)();
+        Run(u"Again");
+        EXPECT_EQ(messages, (std::vector<std::u16string>{u"later ran", u"again ran"}));
     }
     void Run(const char16_t* procedure)
     {
@@ -203,12 +241,35 @@ TEST_F(HandlersHold, GeneratedOperationsWithHandlersDeletingWhatTheyWorkOn)
 // once that change is over, after the macro that made it.
 class HandlersHoldProgram : public CStartedProgram {
 protected:
+    // Runs Go in a program of its own: Go opens a second book written now,
+    // as b, activates it and goes on, under On Error Resume Next, with
+    // `body`, which closes b. Answers the messages; the program's own book
+    // stays open.
+    std::vector<std::u16string> RunClosingASecondBook(const std::string& procedures, const std::string& body)
+    {
+        const std::string folder = "/tmp/brindle-handlers-" + std::to_string(getpid());
+        std::filesystem::create_directories(folder);
+        const std::string other = folder + "/other.xml";
+        std::ofstream(other) << HandlersBook("", "", "", "");
+        Quillan::CQuillanApp program;
+        EXPECT_TRUE(StartOwn(program,
+                             procedures + "Sub Go()\n    Set b = Workbooks.Open(\"" + other +
+                                 "\")\n    b.Activate\n    On Error Resume Next\n" + body + "End Sub\n",
+                             ""));
+        messages.clear();
+        VBE::CEngine::Instance().RunMacro(u"Go", Spreadsheet::Application::Instance().GetBooks().Item(0).Get(), false);
+        EXPECT_EQ(Spreadsheet::Application::Instance().GetBooks().Count(), 1u);
+        program.ExitInstance();
+        std::filesystem::remove_all(folder);
+        return messages;
+    }
     // Starts a program of its own on a book made of these parts.
     bool StartOwn(Quillan::CQuillanApp& program, const std::string& code, const std::string& shapes,
-                  const std::string& cells = "")
+                  const std::string& cells = "", const std::string& sheet1 = "", const std::string& bookCode = "")
     {
         program.SetProgramPath(WriteProgram(
-            AddResources(MinimalElf(), WithTrailer(MakeArchive({{"book.xml", HandlersBook(code, "", "", "", shapes, cells)}})))
+            AddResources(MinimalElf(),
+                         WithTrailer(MakeArchive({{"book.xml", HandlersBook(code, sheet1, "", bookCode, shapes, cells)}})))
                 .bytes));
         return program.InitInstance();
     }
@@ -310,13 +371,8 @@ TEST_F(HandlersHold, ATimedProcedureDueWhileTheUsersStopIsHeldRunsOnceItIsLetGo)
     Open("Sub Go()\n    Application.OnTime Now + 2 / 86400, \"Later\"\n    Do: Loop\nEnd Sub\n"
          "Sub Later()\n    MsgBox \"later ran\"\nEnd Sub\n",
          "", "", "");
-    auto& services = static_cast<Quillan::CApplication&>(Spreadsheet::Application::Instance());
     std::function<void()> timer;
-    services.startTimer = [&timer](unsigned, std::function<void()> callback) {
-        timer = std::move(callback);
-        return 1u;
-    };
-    services.stopTimer = [](unsigned) {};
+    CaptureTimer(timer);
     VBE::CEngine& engine = VBE::CEngine::Instance();
     // The program's loop lets the stop go once it is idle; here the test does.
     std::vector<std::function<void()>> releases;
@@ -334,7 +390,7 @@ TEST_F(HandlersHold, ATimedProcedureDueWhileTheUsersStopIsHeldRunsOnceItIsLetGo)
     std::exchange(timer, nullptr)();
     EXPECT_EQ(messages, std::vector<std::u16string>{u"later ran"});
     engine.SetWhenIdle(nullptr);
-    services.startTimer = [](unsigned, std::function<void()>) { return 0u; };
+    ReleaseTimer();
 }
 
 // The stop keys read while no code runs (just before a box or a file
@@ -347,13 +403,8 @@ TEST_F(HandlersHold, AStopAskedWhileNoCodeRunsIsLetGoOnceIdle)
          "Sub Later()\n    MsgBox \"later ran\"\nEnd Sub\n"
          "Sub Again()\n    MsgBox \"again ran\"\nEnd Sub\n",
          "", "", "");
-    auto& services = static_cast<Quillan::CApplication&>(Spreadsheet::Application::Instance());
     std::function<void()> timer;
-    services.startTimer = [&timer](unsigned, std::function<void()> callback) {
-        timer = std::move(callback);
-        return 1u;
-    };
-    services.stopTimer = [](unsigned) {};
+    CaptureTimer(timer);
     VBE::CEngine& engine = VBE::CEngine::Instance();
     std::vector<std::function<void()>> releases;
     engine.SetWhenIdle([&releases](std::function<void()> release) { releases.push_back(std::move(release)); });
@@ -362,17 +413,56 @@ TEST_F(HandlersHold, AStopAskedWhileNoCodeRunsIsLetGoOnceIdle)
     EXPECT_TRUE(releases.empty());
     // What the check before a program's own box does on reading Escape.
     engine.RequestStop();
-    ASSERT_EQ(releases.size(), 1u) << "nothing would ever let the stop go";
-    std::exchange(timer, nullptr)();
-    EXPECT_TRUE(messages.empty()) << "the procedure ran under the stop";
-    releases[0]();
-    ASSERT_TRUE(timer) << "the procedure was dropped";
-    std::exchange(timer, nullptr)();
-    Run(u"Again");
-    EXPECT_EQ(messages, (std::vector<std::u16string>{u"later ran", u"again ran"}));
+    ExpectTheStopLetGoOnce(releases, timer);
     EXPECT_TRUE(reports.empty()) << reports.front();
     engine.SetWhenIdle(nullptr);
-    services.startTimer = [](unsigned, std::function<void()>) { return 0u; };
+    ReleaseTimer();
+}
+
+// A class instance a cell's function returned, kept as the cell's value, is
+// let go when the user types over the cell, with no code running: the user's stop
+// during its Class_Terminate is let go once the program is idle, as after
+// a macro, so a timed procedure due meanwhile runs after it and the next
+// macro the user starts runs unstopped.
+TEST_F(HandlersHold, AStopDuringATerminateOutsideAnyMacroIsLetGoOnceIdle)
+{
+    Open("Sub Go()\n    Application.OnTime Now + 2 / 86400, \"Later\"\nEnd Sub\n"
+         "Function MakeIt()\n    Set MakeIt = New Class1\nEnd Function\n"
+         "Sub Later()\n    MsgBox \"later ran\"\nEnd Sub\n"
+         "Sub Again()\n    MsgBox \"again ran\"\nEnd Sub\n",
+         "", "", "", "", "Private Sub Class_Terminate()\n    MsgBox \"terminating\"\n    Do: Loop\nEnd Sub\n");
+    std::function<void()> timer;
+    CaptureTimer(timer);
+    VBE::CEngine& engine = VBE::CEngine::Instance();
+    Run(u"Go");
+    ASSERT_TRUE(timer) << "no procedure was set";
+    std::vector<std::function<void()>> releases;
+    engine.SetWhenIdle([&releases](std::function<void()> release) { releases.push_back(std::move(release)); });
+    // The user presses Escape once the terminate code shows its box.
+    engine.SetInterruptCheck([this] { return !messages.empty(); });
+    engine.SetStepBudget(200000000);
+    const auto type = [this](std::u16string_view text) {
+        for (char16_t c : text) {
+            window.KeyDown(0xBA);
+            window.Char(c);
+            window.KeyUp(0xBA);
+        }
+    };
+    // The cell keeps the instance as its value; an entry over it (Ctrl+Enter:
+    // the selection stays, so no selection procedure runs after) lets it go.
+    type(u"=MakeIt()");
+    window.KeyDown(13);
+    EXPECT_TRUE(messages.empty());
+    window.KeyDown(0x26);
+    type(u"5");
+    window.KeyDown(13, Platform::HeadlessKeys{true, false});
+    engine.SetStepBudget(0);
+    engine.SetInterruptCheck(nullptr);
+    ASSERT_EQ(messages, std::vector<std::u16string>{u"terminating"}) << "the terminate code did not run";
+    messages.clear();
+    ExpectTheStopLetGoOnce(releases, timer);
+    engine.SetWhenIdle(nullptr);
+    ReleaseTimer();
 }
 
 // A cell's function tries to delete, clear, sort, close, quit or calculate
@@ -539,6 +629,120 @@ TEST_F(HandlersHoldProgram, ForEachBodiesAndHeldObjectsOutliveWhatTheyDelete)
     Stop();
 }
 
+// A For Each over what another book holds (its sheets, a range's cells, a
+// whole column among them) whose body closes that book ends with the pass
+// that closed it, rather than visiting each remaining member only to fail
+// on it: the walk passes over the sheets of a closed book as over deleted
+// ones. A walk over the program's own collection goes on.
+TEST_F(HandlersHoldProgram, AForEachOverWhatABookItsBodyClosesHoldsEnds)
+{
+    const struct {
+        const char* walked;
+        const char* close;
+        const char* closeAt;
+        const char* use;
+        const char16_t* expected;
+    } cases[] = {
+        {"b.Sheets", "b.Close", "1", "x.Name", u"1 passes, 1 failed"},
+        {"b.Worksheets", "b.Close False", "1", "x.Name", u"1 passes, 1 failed"},
+        {"Workbooks(b.Name).Sheets", "Workbooks(1).Close", "1", "x.Name", u"1 passes, 1 failed"},
+        {"Worksheets", "ActiveWorkbook.Close", "1", "x.Name", u"1 passes, 1 failed"},
+        {"Workbooks(1).Worksheets", "Workbooks(b.Name).Close", "1", "x.Name", u"1 passes, 1 failed"},
+        {"b.Sheets(1).Range(\"A1:A4\")", "b.Close", "1", "x", u"1 passes, 1 failed"},
+        {"b.Worksheets(\"Data\").Range(\"A1:B2\")", "b.Close", "2", "x", u"2 passes, 1 failed"},
+        {"b.Sheets(1).Columns(1).Cells", "b.Close", "1", "x", u"1 passes, 1 failed"},
+        {"Range(\"A1:C1\")", "b.Close", "2", "x", u"2 passes, 1 failed"},
+        {"Walked", "b.Close", "1", "x", u"3 passes, 0 failed"},
+    };
+    const std::string walked = "Function Walked()\n    Set Walked = New Collection\n"
+                               "    Walked.Add 1\n    Walked.Add 2\n    Walked.Add 3\nEnd Function\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.walked) + " / " + c.close);
+        const std::string walk = std::string("    For Each x In ") + c.walked + "\n        n = n + 1\n        If n = " +
+                                 c.closeAt + " Then " + c.close + "\n        y = " + c.use +
+                                 "\n        If Err.Number <> 0 Then e = e + 1\n        Err.Clear\n    Next\n"
+                                 "    MsgBox n & \" passes, \" & (e + 0) & \" failed\"\n";
+        EXPECT_EQ(RunClosingASecondBook(walked, walk), std::vector<std::u16string>{c.expected});
+    }
+    Stop();
+}
+
+// Error handling around what a statement holds: a With block's object
+// deleted inside it (by the macro or by the selection procedure a Select
+// runs), an error handler deleting and adding sheets before Resume Next
+// goes back into a For Each over them, or before Resume retries a statement
+// whose sheet it deleted; and a Workbook_BeforeClose deleting and writing,
+// run while the close waits, closing or quitting again. The macro ends at its own end or with one
+// error, the book closes only where the case closes it, and nothing freed
+// is read (the sanitizers).
+TEST_F(HandlersHoldProgram, ErrorHandlersAndWithBlocksOutliveWhatTheyDelete)
+{
+    const struct {
+        const char* go;
+        const char* sheet1;
+        const char* bookCode;
+        bool closes;
+    } cases[] = {
+        {"On Error Resume Next\n    With Worksheets(\"Data\")\n        .Delete\n        .Range(\"A1\").Value = 1\n"
+         "        x = .Name\n    End With",
+         "", "", false},
+        {"On Error Resume Next\n    With Worksheets(\"Sheet1\").Shapes(1)\n        Worksheets(\"Sheet1\").Shapes.Delete\n"
+         "        .Left = 3\n        x = .Name\n    End With",
+         "", "", false},
+        {"On Error Resume Next\n    With Worksheets(\"Sheet1\")\n        .Range(\"B2\").Select\n"
+         "        .Range(\"A1\").Value = 2\n        x = .Name\n    End With",
+         "Private Sub Worksheet_SelectionChange(ByVal Target As Range)\n    Me.Delete\nEnd Sub\n", "", false},
+        {"On Error Resume Next\n    Set ws = Worksheets(\"Sheet1\")\n    ws.Range(\"B2\").Select\n    ws.Range(\"C3\").Select\n"
+         "    x = ws.Range(\"A1\").Value",
+         "Private Sub Worksheet_SelectionChange(ByVal Target As Range)\n    Target.EntireRow.Delete\n"
+         "    Worksheets.Add\n    Me.Delete\nEnd Sub\n",
+         "", false},
+        {"On Error GoTo H\n    For Each ws In Worksheets\n        n = n + 1\n        If n < 6 Then x = 1 / 0\n"
+         "        x = ws.Name\n    Next\n    MsgBox \"done\"\n    Exit Sub\nH:\n"
+         "    Worksheets(1).Delete\n    Worksheets.Add\n    Resume Next",
+         "", "", false},
+        {"On Error GoTo H\n    Set ws = Worksheets(\"Data\")\n    ws.Range(\"A1\").Value = 1 / k\n    MsgBox \"done\"\n"
+         "    Exit Sub\nH:\n    k = 1\n    ws.Delete\n    r = r + 1\n    If r < 3 Then Resume\n    Resume Next",
+         "", "", false},
+        {"On Error GoTo H\n    For Each sh In Worksheets(\"Sheet1\").Shapes\n        x = 1 / 0\n    Next\n    MsgBox \"done\"\n"
+         "    Exit Sub\nH:\n    Worksheets(\"Sheet1\").Shapes.Delete\n    Resume Next",
+         "", "", false},
+        {"ThisWorkbook.Close", "",
+         "Private Sub Workbook_BeforeClose(Cancel As Boolean)\n    Worksheets(\"Data\").Delete\n    ThisWorkbook.Close\n"
+         "    Worksheets(1).Range(\"A1\").Value = 1\n    ThisWorkbook.Saved = True\nEnd Sub\n",
+         true},
+        {"Worksheets(\"Data\").Delete\n    ThisWorkbook.Saved = True\n    ThisWorkbook.Close\n    x = Worksheets(1).Name", "",
+         "Private Sub Workbook_BeforeClose(Cancel As Boolean)\n    Application.Quit\n    Worksheets(1).Shapes.Delete\nEnd Sub\n",
+         true},
+    };
+    const std::string shapes =
+        "<Button id=\"100\" name=\"Btn\" macro=\"Go\"><Anchor><Absolute x=\"100\" y=\"100\" cx=\"1100\" cy=\"300\" />"
+        "</Anchor><Text><Block><Div text=\"Go\" /></Block></Text></Button>";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.go) + " / " + c.sheet1 + c.bookCode);
+        Quillan::CQuillanApp program;
+        ASSERT_TRUE(StartOwn(program, "Sub Go()\n    " + std::string(c.go) + "\n    MsgBox \"end\"\nEnd Sub\n", shapes,
+                             "", c.sheet1, c.bookCode));
+        std::vector<std::u16string> reported;
+        dynamic_cast<Quillan::CApplication&>(Spreadsheet::Application::Instance()).showErrorReport =
+            [&reported](const Spreadsheet::Vba::Error& error) { reported.push_back(error.message); };
+        messages.clear();
+        VBE::CEngine::Instance().RunMacro(u"Go", Spreadsheet::Application::Instance().GetBooks().Item(0).Get(), false);
+        Spreadsheet::Application::Instance().RunSafePoint();
+        const Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
+        if (c.closes) {
+            EXPECT_EQ(books.Count(), 0u);
+            EXPECT_TRUE(messages.empty()) << Utils::ToUtf8(messages.front());
+        } else {
+            ASSERT_EQ(books.Count(), 1u);
+            EXPECT_GE(books.Item(0)->GetSheets().Count(), 1u);
+            EXPECT_EQ(messages.size() + reported.size(), 1u);
+        }
+        program.ExitInstance();
+    }
+    Stop();
+}
+
 // Keys typed into the grid (entries, a formula calling the function, the
 // Delete key, copy, cut and paste, undo and redo, fills, moves and
 // selections, sheets changed, a recalculation, clicks) whose selection and
@@ -685,6 +889,51 @@ TEST_F(HandlersHoldProgram, AButtonsMacroThatDeletesItsButtonGoesOn)
         program.ExitInstance();
     }
     Stop();
+}
+
+// The print preview is up (Ctrl+P) when a timed procedure deletes the
+// previewed sheet, deletes its rows and renames it, or fills it and turns
+// its pages: the preview is drawn, paged and left again, and nothing freed
+// is read (the sanitizers).
+TEST_F(HandlersHold, APrintPreviewOutlivesATimedProcedureChangingItsSheet)
+{
+    const struct {
+        const char* later;
+        unsigned sheets;
+    } cases[] = {
+        {"Application.DisplayAlerts = False\n    Worksheets(\"Sheet1\").Delete", 1},
+        {"Worksheets(\"Sheet1\").Rows(\"1:50\").Delete\n    Worksheets(\"Sheet1\").Name = \"Zed\"\n    Worksheets.Add", 3},
+        {"Worksheets(\"Sheet1\").Range(\"A1:Z200\").Value = 7\n    Worksheets(\"Sheet1\").PageSetup.Orientation = 2", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.later);
+        Open(std::string("Sub Go()\n    Worksheets(\"Sheet1\").Range(\"A1:H300\").Value = 3\n"
+                         "    Application.OnTime Now + 2 / 86400, \"Later\"\nEnd Sub\nSub Later()\n    ") +
+                 c.later + "\nEnd Sub\n",
+             "", "", "");
+        std::function<void()> timer;
+        CaptureTimer(timer);
+        Run(u"Go");
+        ASSERT_TRUE(timer) << "no procedure was set";
+        window.KeyDown('P', Platform::HeadlessKeys{true, false});
+        ASSERT_TRUE(frame->InPrintPreview());
+        window.Paint();
+        frame->PrintBar().OnSpinChanged(2);
+        std::exchange(timer, nullptr)();
+        Spreadsheet::Application::Instance().RunSafePoint();
+        EXPECT_EQ(book->GetSheets().Count(), c.sheets) << "the procedure did not run";
+        window.Paint();
+        frame->PrintBar().OnTextChanged(PrintLib::PrintBar::kPageRange, u"2-");
+        frame->PrintBar().OnTextChanged(PrintLib::PrintBar::kPageBox, u"3");
+        window.Paint();
+        window.KeyDown(0x1B);
+        EXPECT_FALSE(frame->InPrintPreview());
+        window.Paint();
+        EXPECT_TRUE(reports.empty()) << reports.front();
+        ReleaseTimer();
+        TearDown();
+        frame = nullptr;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "vba/objects/Sheets.h"
 
+#include "vba/objects/Book.h"
 #include "vba/objects/Range.h"
 
 #include "foundation/CharCase.h"
@@ -22,7 +23,13 @@ CSheets::CSheets(Spreadsheet::Book& book, const std::vector<Spreadsheet::Sheet*>
 
 bool CSheets::InBook(const Spreadsheet::Sheet& sheet) const
 {
-    return !m_home.Gone() && m_book->GetSheets().IndexOf(&sheet) != Utils::Invalid<std::uint32_t>;
+    // A book closed while code still holds it keeps its sheets in memory,
+    // none of which takes a call: they leave the collection as deleted ones do.
+    if (m_home.Gone())
+        return false;
+    if (const auto* layer = Spreadsheet::Cast::To<CBookVba>(m_book.Get()); layer && layer->Closed())
+        return false;
+    return m_book->GetSheets().IndexOf(&sheet) != Utils::Invalid<std::uint32_t>;
 }
 
 std::vector<Spreadsheet::Sheet*> CSheets::Items() const

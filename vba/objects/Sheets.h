@@ -32,9 +32,10 @@ public:
     std::unique_ptr<Enumerator::CObject> Enumerator() override;
     bool GetProperty(const std::u16string& name, _st_variant& result) override;
     bool SetProperty(const std::u16string&, const _st_variant&) override { return false; }
-    // The sheets still in the book: one deleted since leaves the collection.
+    // The sheets still in the book: one deleted since, or all of a book
+    // closed since, leave the collection.
     std::vector<Spreadsheet::Sheet*> Items() const;
-    // Whether the sheet is still in the collection's book.
+    // Whether the sheet is still in the collection's book, and that book open.
     bool InBook(const Spreadsheet::Sheet& sheet) const;
     const Spreadsheet::BookHandle* HomeBook() const override { return &m_home; }
     // Every sheet the creator listed, deleted ones included.
