@@ -594,6 +594,7 @@ TEST(VbaRuntime, JoinsGiveTheSameTextOnTheFlatFormAndTheWalk)
         {"n = \"\": x = K(\"a\") & K(2) & K(\"c\"): @ = x & n", "a2ca2c"},
         {"d = DateSerial(2003, 1, 2): @ = (\"<\" & d & \">\") = (\"<\" & CStr(d) & \">\")", "True"},
         {"@ = \"a\" & CVErr(5)", "/95"},
+        {"s = \"ab\": t = s & \"c\": u = t & s: @ = s & \"|\" & t & \"|\" & u & \"|\" & Rev(t & s)", "ab|abc|abcab|bacba"},
         {"@ = Rev(\"abcdef\") & Rev(\"\") & \"|\" & RevT(\"abcdef\")", "fedcba|fedcba"},
     };
     for (const auto& c : cases)
