@@ -220,32 +220,24 @@ void UCase(const CArguments& arguments, _st_variant& result)
     result = Upper(Text(arguments.Value(0)));
 }
 
-// A text argument read with no copy of its characters (Left, Right, Mid
-// and Len run in loops and recursions over long texts): a text is shared,
-// so that it stays whole while the other arguments are read, whatever
-// that does to the variable it came from; another value is converted.
-class CTextArgument {
-public:
-    explicit CTextArgument(const _st_variant* value)
-    {
-        if (value && value->IsString())
-            m_shared = *value;
-        else
-            m_converted = Text(value);
-    }
-    std::u16string_view View() const { return m_shared.IsString() ? m_shared.GetString() : m_converted; }
-
-private:
-    _st_variant m_shared;
-    std::u16string m_converted;
-};
+// A text argument read where it stands, with no copy (Left, Right, Mid and
+// Len run in loops and recursions over long texts): a built-in's arguments
+// are the call's own values, which hold the text until it returns. Another
+// value is converted into `converted`.
+std::u16string_view TextArgument(const _st_variant* value, std::u16string& converted)
+{
+    if (value && value->IsString())
+        return value->GetString();
+    converted = Text(value);
+    return converted;
+}
 
 void Left(const CArguments& arguments, _st_variant& result)
 {
     if (arguments.Count() != 2)
         return Fail(u"Left: wrong number of arguments");
-    const CTextArgument argument(arguments.Value(0));
-    const std::u16string_view text = argument.View();
+    std::u16string converted;
+    const std::u16string_view text = TextArgument(arguments.Value(0), converted);
     const std::int32_t count = Whole(arguments.Value(1), 0);
     if (count < 0)
         return Fail(u"Left: Invalid length", 5);
@@ -256,8 +248,8 @@ void Right(const CArguments& arguments, _st_variant& result)
 {
     if (arguments.Count() != 2)
         return Fail(u"Right: wrong number of arguments");
-    const CTextArgument argument(arguments.Value(0));
-    const std::u16string_view text = argument.View();
+    std::u16string converted;
+    const std::u16string_view text = TextArgument(arguments.Value(0), converted);
     const std::int32_t count = Whole(arguments.Value(1), 0);
     if (count < 0)
         return Fail(u"Right: Invalid length", 5);
@@ -269,8 +261,8 @@ void Mid(const CArguments& arguments, _st_variant& result)
 {
     if (arguments.Count() < 2 || arguments.Count() > 3)
         return Fail(u"Mid: wrong number of arguments");
-    const CTextArgument argument(arguments.Value(0));
-    const std::u16string_view text = argument.View();
+    std::u16string converted;
+    const std::u16string_view text = TextArgument(arguments.Value(0), converted);
     const std::int32_t start = Whole(arguments.Value(1), 0);
     if (start < 1 || static_cast<std::size_t>(start) > text.size())
         return Fail(u"Mid: Invalid start position");
@@ -288,7 +280,8 @@ void Len(const CArguments& arguments, _st_variant& result)
 {
     if (arguments.Count() != 1)
         return Fail(u"Len: wrong number of arguments");
-    result = static_cast<double>(CTextArgument(arguments.Value(0)).View().size());
+    std::u16string converted;
+    result = static_cast<double>(TextArgument(arguments.Value(0), converted).size());
 }
 
 std::u16string Trimmed(std::u16string text, bool leading, bool trailing)
