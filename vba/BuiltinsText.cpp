@@ -224,7 +224,7 @@ void UCase(const CArguments& arguments, _st_variant& result)
 // Len run in loops and recursions over long texts): a built-in's arguments
 // are the call's own values, which hold the text until it returns. Another
 // value is converted into `converted`.
-std::u16string_view TextArgument(const _st_variant* value, std::u16string& converted)
+[[gnu::always_inline]] inline std::u16string_view TextArgument(const _st_variant* value, std::u16string& converted)
 {
     if (value && value->IsString())
         return value->GetString();
