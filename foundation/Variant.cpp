@@ -330,6 +330,16 @@ _st_variant& _st_variant::operator=(const _st_variant& other)
         target.CopyFrom(source);
         return *this;
     }
+    // An object over one (a loop's variable taking the next item): its
+    // reference is taken before the old payload goes, which may hold the
+    // source.
+    if (source.m_type == VariantType::Object) {
+        Payload object = source.m_payload;
+        if (object.object)
+            object.object->AddRef();
+        target.ReplaceOwned(VariantType::Object, object);
+        return *this;
+    }
     // The copy is made before the old payload goes: the source may live
     // inside it (an element of this value's own array).
     _st_variant copy;

@@ -220,11 +220,24 @@ void UCase(const CArguments& arguments, _st_variant& result)
     result = Upper(Text(arguments.Value(0)));
 }
 
+// A text argument read where it stands, with no copy (Left, Right, Mid and
+// Len run in loops and recursions over long texts): a built-in's arguments
+// are the call's own values, which hold the text until it returns. Another
+// value is converted into `converted`.
+[[gnu::always_inline]] inline std::u16string_view TextArgument(const _st_variant* value, std::u16string& converted)
+{
+    if (value && value->IsString())
+        return value->GetString();
+    converted = Text(value);
+    return converted;
+}
+
 void Left(const CArguments& arguments, _st_variant& result)
 {
     if (arguments.Count() != 2)
         return Fail(u"Left: wrong number of arguments");
-    const std::u16string text = Text(arguments.Value(0));
+    std::u16string converted;
+    const std::u16string_view text = TextArgument(arguments.Value(0), converted);
     const std::int32_t count = Whole(arguments.Value(1), 0);
     if (count < 0)
         return Fail(u"Left: Invalid length", 5);
@@ -235,7 +248,8 @@ void Right(const CArguments& arguments, _st_variant& result)
 {
     if (arguments.Count() != 2)
         return Fail(u"Right: wrong number of arguments");
-    const std::u16string text = Text(arguments.Value(0));
+    std::u16string converted;
+    const std::u16string_view text = TextArgument(arguments.Value(0), converted);
     const std::int32_t count = Whole(arguments.Value(1), 0);
     if (count < 0)
         return Fail(u"Right: Invalid length", 5);
@@ -247,11 +261,8 @@ void Mid(const CArguments& arguments, _st_variant& result)
 {
     if (arguments.Count() < 2 || arguments.Count() > 3)
         return Fail(u"Mid: wrong number of arguments");
-    // A text argument is read where it stands: Mid runs in loops over long texts.
-    const _st_variant* source = arguments.Value(0);
     std::u16string converted;
-    const std::u16string_view text =
-        source && source->IsString() ? source->GetString() : std::u16string_view(converted = Text(source));
+    const std::u16string_view text = TextArgument(arguments.Value(0), converted);
     const std::int32_t start = Whole(arguments.Value(1), 0);
     if (start < 1 || static_cast<std::size_t>(start) > text.size())
         return Fail(u"Mid: Invalid start position");
@@ -269,7 +280,8 @@ void Len(const CArguments& arguments, _st_variant& result)
 {
     if (arguments.Count() != 1)
         return Fail(u"Len: wrong number of arguments");
-    result = static_cast<double>(Text(arguments.Value(0)).size());
+    std::u16string converted;
+    result = static_cast<double>(TextArgument(arguments.Value(0), converted).size());
 }
 
 std::u16string Trimmed(std::u16string text, bool leading, bool trailing)

@@ -708,6 +708,21 @@ private:
         left = a;
     if (Evaluate(*expression.right, frame, b, right))
         right = b;
+    if (left.IsString() && right.IsString() && !left.IsAlias()) {
+        // Two texts: the right one goes on the end of the left one's text,
+        // which grows in place where nothing else holds it (a call's result
+        // joined level after level in a recursion). Beyond the string bound
+        // the join keeps its left side, as the operator's rule does.
+        if (FitsStringSpace(left.GetString().size() + right.GetString().size(), expression.node)) {
+            try {
+                left.AppendText(right.GetString());
+            } catch (const std::bad_alloc&) {
+                CEngine::Instance().RaiseError(OutOfStringSpace, expression.node, 14);
+            }
+        }
+        value = std::move(left);
+        return;
+    }
     value = ApplyOperator(static_cast<const CBinOpr&>(*expression.node).op, left, right, *expression.node);
 }
 

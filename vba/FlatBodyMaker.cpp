@@ -205,7 +205,17 @@ private:
         if (!first || first->Kind() != NodeKind::Call)
             return false;
         const auto& item = static_cast<const CCall&>(*first);
-        return !item.target && !item.enumField && !item.enumType && item.ChildCount() > 0;
+        return !item.target && !item.enumField && !item.enumType && item.ChildCount() > 0 && !PureBuiltinCallOf(path);
+    }
+
+    // A call of a built-in that only computes a value (Mid(s, 2)), no
+    // procedure of the project hiding it: it gives a plain value.
+    static bool IsPureBuiltinArgument(const CNode& argument)
+    {
+        if (argument.Kind() != NodeKind::Object)
+            return false;
+        const CCall* call = PureBuiltinCallOf(static_cast<const CObject&>(argument));
+        return call && !call->target;
     }
 
     // A number literal or a variable of the call, alone or in + - * of two
@@ -292,9 +302,9 @@ private:
                 return flat;
             }
         }
-        // Operators and number literals give plain values, as the tree
-        // binds them; the rest may pass an alias or an object.
-        if (IsArithmetic(argument) ||
+        // Operators, number literals and pure built-ins give plain values,
+        // as the tree binds them; the rest may pass an alias or an object.
+        if (IsArithmetic(argument) || IsPureBuiltinArgument(argument) ||
             (argument.Kind() == NodeKind::Value && argument.Value().Type() == VariantType::Number)) {
             const Expr* made = MakeExpression(argument);
             flat.flat = made;

@@ -5,6 +5,8 @@
 
 #include "vba/Engine.h"
 
+#include "formula/functions/FunctionRef.h"
+
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -171,7 +173,7 @@ _st_variant* ElementWithin(_st_variant::Array& array, double row, double column)
 // For Each over the collection the loop names: the control variable takes
 // each item as Set would, and `pass` runs the body once for each (false
 // ends the loop, as Exit For does, which may also be thrown from it).
-void RunForEachPasses(const Nodes::CForEach& loop, const std::function<bool()>& pass);
+void RunForEachPasses(const Nodes::CForEach& loop, FunctionFactory::CFunctionRef<bool()> pass);
 // Stores a computed value as an assignment statement does.
 void StoreAssigned(const Nodes::CObject& target, const _st_variant& value, const CNode& statement);
 

@@ -150,7 +150,7 @@ void RunFor(const CFor& loop)
 
 } // namespace vba_interpreter_detail
 
-void RunForEachPasses(const Nodes::CForEach& loop, const std::function<bool()>& pass)
+void RunForEachPasses(const Nodes::CForEach& loop, FunctionFactory::CFunctionRef<bool()> pass)
 {
     using namespace vba_interpreter_detail;
     Utils::Assert(loop.ChildCount() == 3, u"For each: Invalid node structure");
@@ -175,6 +175,10 @@ void RunForEachPasses(const Nodes::CForEach& loop, const std::function<bool()>& 
         return;
     }
     enumerator->Reset();
+    // Only a variable declared as a class or a type of the object model
+    // asks whether each object fits.
+    const bool checksFit = declared && (declared->typeCode != TypeVariant ? declared->typeCode != TypeObject
+                                                                          : IsUserTypeName(declared->typeName));
     // The class module whose instances were found to fit the declared
     // type: whether one does depends on its class alone, so the next of the
     // same class (the common case, a collection of one class) is not
@@ -182,25 +186,31 @@ void RunForEachPasses(const Nodes::CForEach& loop, const std::function<bool()>& 
     const CNode* fitting = nullptr;
     std::uint64_t codeState = ~std::uint64_t(0); // the first pass asks
     try {
+        _st_variant spare;
         for (;;) {
-            _st_variant value;
-            if (!enumerator->Next(value))
+            // The element as the walk holds it: checked, then copied into
+            // the variable before any code runs.
+            const _st_variant* value = nullptr;
+            if (!enumerator->NextHeld(value, spare))
                 break;
-            Engine().Step();
             // The control variable takes each object as Set would.
-            if (declared && value.Type() == VariantType::Object) {
-                const CVbObject* object = VbObjectOf(value);
+            if (checksFit && value->Type() == VariantType::Object) {
+                const CVbObject* object = VbObjectOf(*value);
                 const CMemberBinding* instance = object ? object->ClassMembers() : nullptr;
                 const CNode* module = instance ? instance->Module() : nullptr;
                 if (!module || module != fitting) {
-                    if (!SetFitsDeclaredType(*declared, value, loop)) {
+                    if (!SetFitsDeclaredType(*declared, *value, loop)) {
                         Raise(u"Type mismatch", &loop);
                         return;
                     }
                     fitting = module;
                 }
             }
-            *variable = std::move(value);
+            if (value == &spare)
+                *variable = std::move(spare);
+            else
+                *variable = *value;
+            Engine().Step();
             if (!pass())
                 break;
             // A body that closed the collection's book ends the walk, whatever

@@ -27,6 +27,17 @@ public:
     virtual ~CObject() = default;
     // Writes the next element; false at the end.
     virtual bool Next(_st_variant& element) = 0;
+    // Moves to the next element and shows it where the walk keeps it, for a
+    // caller that copies it before any code runs (a loop's variable takes it
+    // with one copy); false at the end. An enumerator that keeps none writes
+    // it into `spare` and shows that.
+    virtual bool NextHeld(const _st_variant*& element, _st_variant& spare)
+    {
+        if (!Next(spare))
+            return false;
+        element = &spare;
+        return true;
+    }
     virtual void Reset() = 0;
 };
 } // namespace Enumerator

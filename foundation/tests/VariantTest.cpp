@@ -413,6 +413,12 @@ TEST(Variant, AReleaseSeesTheNewValueAndItsStoreStays)
         {"reference", [](_st_variant& v, _st_variant&, _st_variant&) { v = _st_ref(0, 1, 1); },
          VariantType::Reference},
         {"copy", [](_st_variant& v, _st_variant& other, _st_variant&) { v = other; }, VariantType::String},
+        {"object copy",
+         [](_st_variant& v, _st_variant& other, _st_variant&) {
+             other.SetObject(new Spreadsheet::Object, false);
+             v = other;
+         },
+         VariantType::Object},
         {"move", [](_st_variant& v, _st_variant& other, _st_variant&) { v = std::move(other); },
          VariantType::String},
         {"SetError", [](_st_variant& v, _st_variant&, _st_variant&) { v.SetError(7); }, VariantType::Error},

@@ -55,6 +55,35 @@ public:
 
     bool Next(_st_variant& element) override
     {
+        if (!Advance())
+            return false;
+        element = m_last->item;
+        return true;
+    }
+    bool NextHeld(const _st_variant*& element, _st_variant& /*spare*/) override
+    {
+        if (!Advance())
+            return false;
+        element = &m_last->item;
+        return true;
+    }
+    void Reset() override
+    {
+        m_last = nullptr;
+        m_held.reset();
+        m_position = 0;
+    }
+    // The collection is removing this entry.
+    void Removing(const std::shared_ptr<CCollection::Entry>& entry)
+    {
+        if (entry.get() == m_last)
+            m_held = entry;
+    }
+
+private:
+    // Moves m_last to the next entry; false at the end.
+    bool Advance()
+    {
         const auto& entries = m_collection->Entries();
         std::size_t position = 0;
         if (m_last && m_seen == m_collection->Changes()) {
@@ -81,23 +110,9 @@ public:
             m_held.reset();
         m_position = position;
         m_seen = m_collection->Changes();
-        element = m_last->item;
         return true;
     }
-    void Reset() override
-    {
-        m_last = nullptr;
-        m_held.reset();
-        m_position = 0;
-    }
-    // The collection is removing this entry.
-    void Removing(const std::shared_ptr<CCollection::Entry>& entry)
-    {
-        if (entry.get() == m_last)
-            m_held = entry;
-    }
 
-private:
     // Held so that the loop's collection outlives the loop.
     Spreadsheet::SharedPtr<CCollection> m_collection;
     // The entry visited last: the collection holds it while it is present,

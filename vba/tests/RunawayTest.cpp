@@ -83,7 +83,8 @@ TEST(VbaRunaway, ParenthesesAndPlainRecursionStayWithinTheStack)
 }
 
 // Texts beyond the string bound (small here) raise 14 wherever they would
-// be made: joins, in-place growth, String, Space, Replace and file reads.
+// be made: joins (of a variable and of a computed text, on the flat form
+// and the walk), in-place growth, String, Space, Replace and file reads.
 TEST(VbaRunaway, TextsBeyondTheBoundRunOutOfStringSpace)
 {
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "brindle_vba_long_line.txt";
@@ -101,7 +102,11 @@ TEST(VbaRunaway, TextsBeyondTheBoundRunOutOfStringSpace)
                     // One computed piece at a time, in a body that runs as
                     // written and in one a label keeps on the statement walk.
                     "Err.Clear: v = \"\": Fill v: Out.Log Err.Number, Len(v)\n"
-                    "Err.Clear: v = \"\": FillT v: Out.Log Err.Number, Len(v)\nEnd Sub\n"
+                    "Err.Clear: v = \"\": FillT v: Out.Log Err.Number, Len(v)\n"
+                    "Err.Clear: v = String(999, \"a\"): Over v: Out.Log Err.Number, Len(v)\n"
+                    "Err.Clear: v = String(999, \"a\"): OverT v: Out.Log Err.Number, Len(v)\nEnd Sub\n"
+                    "Sub Over(s)\ns = Mid(s, 1) & \"bc\"\nEnd Sub\n"
+                    "Sub OverT(s)\nT:\ns = Mid(s, 1) & \"bc\"\nEnd Sub\n"
                     "Sub Fill(s)\nFor i = 1 To 2000\ns = s & Chr(65 + i Mod 26)\nNext\nEnd Sub\n"
                     "Sub FillT(s)\nT:\nFor i = 1 To 2000\ns = s & Chr(65 + i Mod 26)\nNext\nEnd Sub\n"}});
     const std::size_t bound = fixture.Engine().maxStringLength;
@@ -114,7 +119,7 @@ TEST(VbaRunaway, TextsBeyondTheBoundRunOutOfStringSpace)
     fixture.Engine().maxStringLength = bound;
     std::filesystem::remove(file);
     EXPECT_EQ(fixture.Output(),
-              "14 Out of string space 512\n14 999\n14\n14\n14\n0 600\n14 0\n0 short\n14 1000\n14 1000\n");
+              "14 Out of string space 512\n14 999\n14\n14\n14\n0 600\n14 0\n0 short\n14 1000\n14 1000\n14 999\n14 999\n");
 }
 
 // Code the host ends (its book closing) runs no further statement, whether

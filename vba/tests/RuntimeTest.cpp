@@ -594,10 +594,35 @@ TEST(VbaRuntime, JoinsGiveTheSameTextOnTheFlatFormAndTheWalk)
         {"n = \"\": x = K(\"a\") & K(2) & K(\"c\"): @ = x & n", "a2ca2c"},
         {"d = DateSerial(2003, 1, 2): @ = (\"<\" & d & \">\") = (\"<\" & CStr(d) & \">\")", "True"},
         {"@ = \"a\" & CVErr(5)", "/95"},
+        {"s = \"ab\": t = s & \"c\": u = t & s: @ = s & \"|\" & t & \"|\" & u & \"|\" & Rev(t & s)", "ab|abc|abcab|bacba"},
         {"@ = Rev(\"abcdef\") & Rev(\"\") & \"|\" & RevT(\"abcdef\")", "fedcba|fedcba"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FlatAndWalkedTrapped(c.body), Twice(c.result)) << c.body;
+}
+
+// A pure built-in's value given to a procedure binds on the flat form as
+// the walk binds it: a ByRef parameter takes a copy, which the callee's
+// stores keep from the caller's variable; one of a value type converts it
+// or refuses it; a ByVal one takes it as given.
+TEST(VbaRuntime, ABuiltinsValueGivenToAProcedureBindsAlikeOnBothForms)
+{
+    const std::string other = "Function Cut(t As String)\nt = t & \"!\"\nCut = t\nEnd Function\n"
+                              "Function Dbl(n As Long)\nDbl = TypeName(n) & n * 2\nEnd Function\n"
+                              "Function Up(ByVal t)\nt = UCase(t) & TypeName(t)\nUp = t\nEnd Function\n"
+                              "Function Grab(v)\nv = 0\nGrab = 1\nEnd Function\n";
+    const struct {
+        const char* body;
+        const char* result;
+    } cases[] = {
+        {"s = \"abc\": r = Cut(Mid(s, 2)): @ = r & s", "bc!abc"},
+        {"s = \"12345\": @ = Dbl(Len(s)) & \",\" & Dbl(Mid(s, 2, 2))", "Number10,Number46"},
+        {"@ = Dbl(Mid(\"a1\", 1, 1))", "/95"},
+        {"s = \"ab\": @ = Up(Left(s, 1)) & Up(Right(s, 1)) & s", "AStringBStringab"},
+        {"s = \"ab\": @ = Grab(Len(s)) & Len(s) & Rev(Mid(s & \"cd\", 2))", "12dcb"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FlatAndWalkedTrapped(c.body, other), Twice(c.result)) << c.body;
 }
 
 // An Empty given to a parameter of a value type (a variable never set, a

@@ -1672,7 +1672,9 @@ TEST_F(VbaClassInstance, StoresIntoMembersAnObjectHasNotAreIgnored)
 // nested loops over one collection; the item just visited removed, one
 // not visited yet removed and another added, one put before the item, the outer loop's item removed
 // by the inner loop; errors raised in the body, taken by GoTo and by Resume Next; a Variant
-// control variable and a collection's default member.
+// control variable and a collection's default member; control variables
+// declared as a class, as Object and as a value type meeting an object of
+// another class.
 TEST_F(VbaClassInstance, ForEachOverInstancesGoesAlikeOnBothForms)
 {
     const std::string setup = "Dim c As New Collection, o As Counter, p As Counter\n"
@@ -1706,6 +1708,15 @@ TEST_F(VbaClassInstance, ForEachOverInstancesGoesAlikeOnBothForms)
         {"For Each v In c: r = r & v.X: Next: Set d = New Collection: d.Add c: d.Add c\n"
          "For Each v In d: r = r & v(2).X & v.Count: Next: @ = r",
          "12342424"},
+        // An item of another type refused: the variable keeps the item
+        // before it. One declared As Object takes any object; one of a
+        // value type none.
+        {"c.Add New Collection, Before:=3: On Error Resume Next\nFor Each o In c: r = r & o.X: Next\n"
+         "@ = r & Err.Number & o.X",
+         "12952"},
+        {"Dim w As Object: c.Add New Collection, Before:=3\nFor Each w In c: r = r & \"+\": Next\n@ = r & Err.Number",
+         "+++++0"},
+        {"Dim n As Long: On Error Resume Next\nFor Each n In c: r = r & \"in\": Next\n@ = r & Err.Number & n", "950"},
     };
     const std::string classCode = "Public X As Long\n"
                                   "Property Get Twice()\n"
