@@ -20,6 +20,12 @@ bool WalkArea(CCallContext& c, const _st_ref& area, ValueFilter filter)
     const auto* subtotal = dynamic_cast<const CSubtotalContext*>(&c);
     const bool skipHidden = subtotal != nullptr && subtotal->skipHidden && sheetCells != nullptr;
     const bool skipSubtotals = subtotal != nullptr && sheetCells != nullptr;
+    // Outside SUBTOTAL every stored value is taken: one ordered walk of
+    // the stored cells, not a search for each position.
+    if (subtotal == nullptr)
+        return c.ForEachCellValue(area, [&](const _st_point&, const _st_variant& value) {
+            return filter(value, EValueOrigin::Cell) && c.CanContinue();
+        });
     return ForEachPosition(c, area, [&](int32_t row, int32_t column) {
         if (skipHidden && (sheetCells->IsRowHidden(area.sheet, row) || sheetCells->IsColumnHidden(area.sheet, column)))
             return true;

@@ -229,8 +229,8 @@ uint8_t AverageIfAreas(CCallContext& c)
     uint32_t count = 0;
     for (const _st_ref& area : areas) {
         c.OfferReference(area, {302, 0, 1});
-        const bool completed = ForEachPosition(c, area, [&](int32_t row, int32_t column) {
-            const _st_variant value = c.CellValueAt({area.sheet, {row, column}});
+        // A blank cell is no number, whether the criteria take it or not.
+        const bool completed = c.ForEachCellValue(area, [&](const _st_point&, const _st_variant& value) {
             if (!criteria.front().Matches(value))
                 return true;
             if (value.IsError()) {
@@ -367,9 +367,8 @@ uint8_t CountBlank(CCallContext& c)
     const _st_range& whole = area.range;
     double blank = double(whole.last.row - whole.first.row + 1) * double(whole.last.column - whole.first.column + 1);
     // Every position is blank but those of the stored cells that hold something.
-    ForEachPosition(c, area, [&](int32_t row, int32_t column) {
-        const _st_variant v = c.CellValueAt({area.sheet, {row, column}});
-        if (!(v.IsEmpty() || (v.IsString() && v.GetString().empty())))
+    c.ForEachCellValue(area, [&](const _st_point&, const _st_variant& v) {
+        if (!(v.IsString() && v.GetString().empty()))
             --blank;
         return c.CanContinue();
     });
