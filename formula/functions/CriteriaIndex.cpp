@@ -64,6 +64,9 @@ struct COrderedValues {
     // value. Empty for areas too large to keep one per position.
     std::vector<uint32_t> rankAt;
     int32_t width = 0;
+    // Whether the offsets and ranks above were made: only criteria over
+    // several areas read them, so one comparison alone goes without.
+    bool placed = false;
 };
 
 constexpr uint32_t kTextRank = 0x80000000u;
@@ -112,14 +115,11 @@ std::unique_ptr<CCriteriaAreaIndex> BuildCriteriaIndex(CCallContext& c, const _s
 {
     auto index = std::make_unique<CCriteriaAreaIndex>();
     const _st_point origin = area.range.first;
-    ForEachPosition(c, area, [&](int32_t row, int32_t column) {
-        const _st_variant value = c.CellValueAt({area.sheet, {row, column}});
+    c.ForEachCellValue(area, [&](const _st_point& at, const _st_variant& value) {
         if (!c.CanContinue())
             return false;
-        if (value.IsEmpty())
-            return true;
         const auto ordinal = static_cast<uint32_t>(index->offsets.size());
-        index->offsets.push_back({row - origin.row, column - origin.column});
+        index->offsets.push_back({at.row - origin.row, at.column - origin.column});
         switch (value.Type()) {
         case VariantType::Number:
         case VariantType::Date: AddNumberKey(*index, value.ToDouble(), ordinal); break;
@@ -376,29 +376,38 @@ void SortWithOffsets(std::vector<Value>& values, CAreaOffsets& offsets, COrdered
     offsets = std::move(sortedOffsets);
 }
 
-std::unique_ptr<COrderedValues> BuildOrderedValues(CCallContext& c, const _st_ref& area)
+std::unique_ptr<COrderedValues> BuildOrderedValues(CCallContext& c, const _st_ref& area, bool placed)
 {
     auto ordered = std::make_unique<COrderedValues>();
     const _st_point origin = area.range.first;
     ordered->width = area.range.last.column - origin.column + 1;
-    ForEachPosition(c, area, [&](int32_t row, int32_t column) {
-        const _st_variant value = c.CellValueAt({area.sheet, {row, column}});
+    ordered->placed = placed;
+    c.ForEachCellValue(area, [&](const _st_point& at, const _st_variant& value) {
         if (!c.CanContinue())
             return false;
-        const CAreaOffset offset{row - origin.row, column - origin.column};
+        const CAreaOffset offset{at.row - origin.row, at.column - origin.column};
         if (value.IsNumber() && !std::isfinite(value.ToDouble())) {
             ordered->unusualNumbers.push_back(value);
         } else if (value.IsNumber()) {
             ordered->numbers.push_back(value.ToDouble());
-            ordered->numberOffsets.push_back(offset);
+            if (placed)
+                ordered->numberOffsets.push_back(offset);
         } else if (value.IsString()) {
             ordered->texts.push_back(Utils::ToLower(value.GetString()));
-            ordered->textOffsets.push_back(offset);
+            if (placed)
+                ordered->textOffsets.push_back(offset);
         }
         return true;
     });
     if (!c.CanContinue())
         return nullptr;
+    // Equal values are alike wherever they stood: the runs come out the same
+    // sorted with their places or without.
+    if (!placed) {
+        std::sort(ordered->numbers.begin(), ordered->numbers.end());
+        std::sort(ordered->texts.begin(), ordered->texts.end());
+        return ordered;
+    }
     // Ranks by position for areas mostly filled (a whole column holding a
     // few thousand values is walked through its stored cells).
     const double entries = double(ordered->numbers.size() + ordered->texts.size());
@@ -452,6 +461,7 @@ inline COrderedRun OrderedRun(const COrderedValues& ordered, const CCriteria& cr
 
 // The ordered values of the area for a comparison; null with the answer
 // Unavailable or Stopped in why.
+// With keep (the several-area calls), the values carry their places.
 inline COrderedValues* OrderedValuesOf(CCallContext& c, const _st_ref& area, const CCriteria& criteria, EIndexAnswer& why,
                                        std::shared_ptr<const COrderedValues>* keep = nullptr)
 {
@@ -461,8 +471,11 @@ inline COrderedValues* OrderedValuesOf(CCallContext& c, const _st_ref& area, con
     CCriteriaAreaIndex* index = AreaIndexOf(c, area, why);
     if (index == nullptr)
         return nullptr;
-    if (index->ordered == nullptr) {
-        index->ordered = BuildOrderedValues(c, area);
+    const bool placed = keep != nullptr;
+    if (index->ordered == nullptr || (placed && !index->ordered->placed)) {
+        // Made again with the places: calls holding the values without
+        // them keep their own.
+        index->ordered = BuildOrderedValues(c, area, placed);
         if (index->ordered == nullptr) {
             why = EIndexAnswer::Stopped;
             return nullptr;
