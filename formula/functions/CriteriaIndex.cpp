@@ -520,10 +520,56 @@ inline COrderedValues* OrderedValuesOf(CCallContext& c, const _st_ref& area, con
     return EIndexAnswer::Answered;
 }
 
+// The positions where "<>" fails, in row order: among those the equality
+// with its operand meets and the errors, each tested by the criteria's own
+// test. Every other position meets it, blanks included.
+EIndexAnswer InequalityUnmet(CCallContext& c, const _st_ref& area, const CCriteria& criteria,
+                             std::shared_ptr<const CAreaOffsets>& unmet)
+{
+    std::shared_ptr<const CAreaOffsets> equal;
+    EIndexAnswer why = IndexedMatches(c, area, criteria.Equality(), equal);
+    if (why != EIndexAnswer::Answered)
+        return why;
+    const CCriteriaAreaIndex* index = AreaIndexOf(c, area, why);
+    if (index == nullptr)
+        return why;
+    CAreaOffsets suspects(equal->begin(), equal->end());
+    if (!criteria.Operand().IsError())
+        for (const auto& [code, ordinals] : index->errors)
+            for (const uint32_t ordinal : ordinals)
+                suspects.push_back(index->offsets[ordinal]);
+    auto failed = std::make_shared<CAreaOffsets>();
+    for (const CAreaOffset& offset : suspects) {
+        _st_address cell;
+        if (!CellAtAreaOffset(area, offset, cell))
+            continue;
+        const _st_variant value = c.CellValueAt(cell);
+        if (!c.CanContinue())
+            return EIndexAnswer::Stopped;
+        if (!criteria.Matches(value))
+            failed->push_back(offset);
+    }
+    std::sort(failed->begin(), failed->end(), [](const CAreaOffset& a, const CAreaOffset& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
+    failed->erase(std::unique(failed->begin(), failed->end(),
+                              [](const CAreaOffset& a, const CAreaOffset& b) { return a.row == b.row && a.column == b.column; }),
+                  failed->end());
+    unmet = std::move(failed);
+    return EIndexAnswer::Answered;
+}
+
 } // namespace
 
 EIndexAnswer IndexedCount(CCallContext& c, const _st_ref& area, const CCriteria& criteria, double& count)
 {
+    if (criteria.IsPlainInequality()) {
+        std::shared_ptr<const CAreaOffsets> unmet;
+        const EIndexAnswer answer = InequalityUnmet(c, area, criteria, unmet);
+        if (answer == EIndexAnswer::Answered)
+            count = AreaPositions(area.range) - static_cast<double>(unmet->size());
+        return answer;
+    }
     if (criteria.IsPlainEquality()) {
         std::shared_ptr<const CAreaOffsets> matches;
         const EIndexAnswer answer = IndexedMatches(c, area, criteria, matches);
@@ -601,6 +647,9 @@ struct CIndexedCriterion {
     std::shared_ptr<const COrderedValues> ordered;
     COrderedRun run;
     bool numbers = false;  // the run is among the numbers, else the texts
+    // For "<>", the positions it fails: it meets most of its area, so it
+    // is tested by them and never walked.
+    std::shared_ptr<const CAreaOffsets> unmet;
 
     size_t Size() const { return matches != nullptr ? matches->size() : run.end - run.begin; }
 };
@@ -609,6 +658,8 @@ struct CIndexedCriterion {
 // the cells.
 EIndexAnswer IndexCriterion(CCallContext& c, const _st_ref& area, const CCriteria& criteria, CIndexedCriterion& out)
 {
+    if (criteria.IsPlainInequality())
+        return InequalityUnmet(c, area, criteria, out.unmet);
     if (!criteria.IsOrderedComparison())
         return IndexedMatches(c, area, criteria, out.matches);
     EIndexAnswer why = EIndexAnswer::Unavailable;
@@ -664,6 +715,11 @@ EIndexAnswer IndexedCandidates(CCallContext& c, const std::vector<_st_ref>& area
         if (answer != EIndexAnswer::Answered)
             continue;
         answered[k] = true;
+        if (indexed[k].unmet != nullptr) {
+            // Tested by its failures below, in place of its cells.
+            anyRun = true;
+            continue;
+        }
         anyRun = anyRun || indexed[k].ordered != nullptr;
         if (best == SIZE_MAX || indexed[k].Size() < indexed[best].Size())
             best = k;
@@ -681,6 +737,14 @@ EIndexAnswer IndexedCandidates(CCallContext& c, const std::vector<_st_ref>& area
         for (size_t k = 0; k < n; ++k) {
             if (k == best)
                 continue;
+            if (answered[k] && indexed[k].unmet != nullptr) {
+                const CAreaOffsets& unmet = *indexed[k].unmet;
+                if (std::binary_search(unmet.begin(), unmet.end(), offset, [](const CAreaOffset& a, const CAreaOffset& b) {
+                        return a.row != b.row ? a.row < b.row : a.column < b.column;
+                    }))
+                    return false;
+                continue;
+            }
             if (answered[k] && indexed[k].ordered != nullptr) {
                 if (const std::optional<bool> holds = RunHolds(indexed[k], offset)) {
                     if (!*holds)
