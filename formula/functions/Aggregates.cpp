@@ -214,15 +214,26 @@ uint8_t SumIf(CCallContext& c)
         return 0;
     case EIndexAnswer::Unavailable: break;
     }
-    // Only sum cells holding a value can add anything: one walk of them,
-    // the criteria cell read beside each.
+    // Only sum cells holding a value can add anything. Criteria that no
+    // blank meets walk the criteria cells holding a value and read the sum
+    // cell of each match; others walk the sum cells, reading the criteria
+    // cell beside each. Either walk meets the cells in row order.
     double sum = 0;
     const _st_point origin = sumRange.range.first;
-    if (!c.ForEachCellValue(sumRange, [&](const _st_point& at, const _st_variant& value) {
-            if (!criteria.Matches(CellAtOffset(c, range, at.row - origin.row, at.column - origin.column)))
-                return true;
-            return AddSumCell(c, value, sum) && c.CanContinue();
-        }))
+    if (!criteria.Matches(_st_variant())) {
+        const _st_point from = range.range.first;
+        if (!c.ForEachCellValue(range, [&](const _st_point& at, const _st_variant& value) {
+                if (!criteria.Matches(value))
+                    return true;
+                return AddSumCell(c, CellAtOffset(c, sumRange, at.row - from.row, at.column - from.column), sum) &&
+                       c.CanContinue();
+            }))
+            return 0;
+    } else if (!c.ForEachCellValue(sumRange, [&](const _st_point& at, const _st_variant& value) {
+                   if (!criteria.Matches(CellAtOffset(c, range, at.row - origin.row, at.column - origin.column)))
+                       return true;
+                   return AddSumCell(c, value, sum) && c.CanContinue();
+               }))
         return 0;
     *c.result = NumberResult(sum);
     return 0;

@@ -688,6 +688,15 @@ inline std::optional<bool> RunHolds(const CIndexedCriterion& one, const CAreaOff
     return place >= one.run.begin && place < one.run.end;
 }
 
+// Whether the offset is among the positions "<>" fails. Out of line: the
+// walk of a comparison's run beside it is the hot path.
+[[gnu::noinline]] bool Fails(const CAreaOffsets& unmet, const CAreaOffset& offset)
+{
+    return std::binary_search(unmet.begin(), unmet.end(), offset, [](const CAreaOffset& a, const CAreaOffset& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
+}
+
 } // namespace
 
 EIndexAnswer IndexedCandidates(CCallContext& c, const std::vector<_st_ref>& areas,
@@ -737,20 +746,16 @@ EIndexAnswer IndexedCandidates(CCallContext& c, const std::vector<_st_ref>& area
         for (size_t k = 0; k < n; ++k) {
             if (k == best)
                 continue;
-            if (answered[k] && indexed[k].unmet != nullptr) {
-                const CAreaOffsets& unmet = *indexed[k].unmet;
-                if (std::binary_search(unmet.begin(), unmet.end(), offset, [](const CAreaOffset& a, const CAreaOffset& b) {
-                        return a.row != b.row ? a.row < b.row : a.column < b.column;
-                    }))
-                    return false;
-                continue;
-            }
             if (answered[k] && indexed[k].ordered != nullptr) {
                 if (const std::optional<bool> holds = RunHolds(indexed[k], offset)) {
                     if (!*holds)
                         return false;
                     continue;
                 }
+            } else if (answered[k] && indexed[k].unmet != nullptr) {
+                if (Fails(*indexed[k].unmet, offset))
+                    return false;
+                continue;
             }
             _st_address cell;
             if (!criteria[k].Matches(CellAtAreaOffset(areas[k], offset, cell) ? c.CellValueAt(cell) : _st_variant()))
