@@ -247,6 +247,40 @@ uint8_t AverageIfAreas(CCallContext& c)
     return count == 0 ? ErrorResult(c, ErrorDiv0) : SetNumber(c, sum / count);
 }
 
+// AVERAGEIF over one area off the index, as SUMIF sums: criteria that no
+// blank meets walk the criteria cells holding a value and read the
+// averaged cell of each match; others walk the averaged cells, reading the
+// criteria cell beside each. Either walk meets the cells in row order, so
+// the first error and the sum are those of a walk by position.
+uint8_t AverageWalked(CCallContext& c, const _st_ref& range, const CCriteria& criteria, const _st_ref& averaged)
+{
+    double sum = 0;
+    uint32_t count = 0;
+    const auto take = [&](const _st_variant& v) {
+        if (v.IsError()) {
+            *c.result = v;
+            return false;
+        }
+        if (v.IsNumber())
+            sum += v.ToDouble(), ++count;
+        return c.CanContinue();
+    };
+    const auto at = [](const _st_ref& area, const _st_point& from, const _st_point& p) {
+        return _st_address{area.sheet, {area.range.first.row + p.row - from.row, area.range.first.column + p.column - from.column}};
+    };
+    const bool completed =
+        !criteria.Matches(_st_variant())
+            ? c.ForEachCellValue(range, [&](const _st_point& p, const _st_variant& value) {
+                  return !criteria.Matches(value) || take(c.CellValueAt(at(averaged, range.range.first, p)));
+              })
+            : c.ForEachCellValue(averaged, [&](const _st_point& p, const _st_variant& value) {
+                  return !criteria.Matches(c.CellValueAt(at(range, averaged.range.first, p))) || take(value);
+              });
+    if (!completed || !c.CanContinue())
+        return 0;
+    return count == 0 ? ErrorResult(c, ErrorDiv0) : SetNumber(c, sum / count);
+}
+
 // AVERAGEIF(range, criteria, [average range]): the average range is read
 // from its top-left cell with the shape of the criteria range.
 uint8_t AverageIf(CCallContext& c)
@@ -270,6 +304,7 @@ uint8_t AverageIf(CCallContext& c)
             case EIndexAnswer::Answered: return AverageOfTotals(c, totals);
             case EIndexAnswer::Unavailable: break;
             }
+            return AverageWalked(c, range, criteria.front(), averaged);
         }
     }
     CPairedRanges pairs;
