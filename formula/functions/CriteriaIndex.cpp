@@ -688,13 +688,17 @@ inline std::optional<bool> RunHolds(const CIndexedCriterion& one, const CAreaOff
     return place >= one.run.begin && place < one.run.end;
 }
 
-// Whether the offset is among the positions "<>" fails. Out of line: the
-// walk of a comparison's run beside it is the hot path.
-[[gnu::noinline]] bool Fails(const CAreaOffsets& unmet, const CAreaOffset& offset)
+// Takes out of met the positions "<>" fails (unmet, in row order). Out
+// of line and after the walk of the driver's positions, which is the hot
+// path.
+[[gnu::noinline]] void RemoveFailures(CAreaOffsets& met, const CAreaOffsets& unmet)
 {
-    return std::binary_search(unmet.begin(), unmet.end(), offset, [](const CAreaOffset& a, const CAreaOffset& b) {
+    const auto before = [](const CAreaOffset& a, const CAreaOffset& b) {
         return a.row != b.row ? a.row < b.row : a.column < b.column;
-    });
+    };
+    met.erase(std::remove_if(met.begin(), met.end(),
+                             [&](const CAreaOffset& offset) { return std::binary_search(unmet.begin(), unmet.end(), offset, before); }),
+              met.end());
 }
 
 } // namespace
@@ -742,20 +746,20 @@ EIndexAnswer IndexedCandidates(CCallContext& c, const std::vector<_st_ref>& area
     }
     // The driver's positions, each tested against the other criteria: by
     // rank where a run answers, else by the cell as the scan tests it.
-    const auto othersHold = [&](const CAreaOffset& offset) {
-        for (size_t k = 0; k < n; ++k) {
-            if (k == best)
-                continue;
+    // A "<>" is not tested here: its failures are taken out after.
+    std::vector<size_t> tested;
+    for (size_t k = 0; k < n; ++k)
+        if (k != best && !(answered[k] && indexed[k].unmet != nullptr))
+            tested.push_back(k);
+    // Kept inline: it is called once for each of the driver's positions.
+    const auto othersHold = [&](const CAreaOffset& offset) __attribute__((always_inline)) {
+        for (const size_t k : tested) {
             if (answered[k] && indexed[k].ordered != nullptr) {
                 if (const std::optional<bool> holds = RunHolds(indexed[k], offset)) {
                     if (!*holds)
                         return false;
                     continue;
                 }
-            } else if (answered[k] && indexed[k].unmet != nullptr) {
-                if (Fails(*indexed[k].unmet, offset))
-                    return false;
-                continue;
             }
             _st_address cell;
             if (!criteria[k].Matches(CellAtAreaOffset(areas[k], offset, cell) ? c.CellValueAt(cell) : _st_variant()))
@@ -763,17 +767,22 @@ EIndexAnswer IndexedCandidates(CCallContext& c, const std::vector<_st_ref>& area
         }
         return true;
     };
-    auto met = std::make_shared<CAreaOffsets>();
+    // Made as long as the driver's positions and cut to those met: no
+    // growth check for each.
     const CIndexedCriterion& first = indexed[best];
+    auto met = std::make_shared<CAreaOffsets>(first.Size());
+    size_t kept = 0;
     if (first.matches != nullptr) {
         for (const CAreaOffset& offset : *first.matches)
             if (othersHold(offset))
-                met->push_back(offset);
+                (*met)[kept++] = offset;
+        met->resize(kept);
     } else {
         const CAreaOffsets& offsets = first.numbers ? first.ordered->numberOffsets : first.ordered->textOffsets;
         for (size_t i = first.run.begin; i < first.run.end; ++i)
             if (othersHold(offsets[i]))
-                met->push_back(offsets[i]);
+                (*met)[kept++] = offsets[i];
+        met->resize(kept);
         // Row by row, as the scan meets them: many are put in place by a
         // mark per position, few sorted.
         const COrderedValues& ordered = *first.ordered;
@@ -792,6 +801,9 @@ EIndexAnswer IndexedCandidates(CCallContext& c, const std::vector<_st_ref>& area
             });
         }
     }
+    for (size_t k = 0; k < n; ++k)
+        if (answered[k] && indexed[k].unmet != nullptr)
+            RemoveFailures(*met, *indexed[k].unmet);
     if (!c.CanContinue())
         return EIndexAnswer::Stopped;
     candidates = std::move(met);
