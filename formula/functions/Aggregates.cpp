@@ -214,13 +214,13 @@ uint8_t SumIf(CCallContext& c)
         return 0;
     case EIndexAnswer::Unavailable: break;
     }
-    // Only sum cells holding a value can add anything. Criteria that no
-    // blank meets walk the criteria cells holding a value and read the sum
-    // cell of each match; others walk the sum cells, reading the criteria
-    // cell beside each. Either walk meets the cells in row order.
+    // Only sum cells holding a value can add anything. Either the criteria
+    // cells holding a value are walked and the sum cell of each match read,
+    // or the sum cells are walked, reading the criteria cell beside each;
+    // both meet the cells in row order.
     double sum = 0;
     const _st_point origin = sumRange.range.first;
-    if (!criteria.Matches(_st_variant())) {
+    if (WalksCriteriaCells(c, range, criteria, sumRange)) {
         const _st_point from = range.range.first;
         if (!c.ForEachCellValue(range, [&](const _st_point& at, const _st_variant& value) {
                 if (!criteria.Matches(value))

@@ -247,11 +247,11 @@ uint8_t AverageIfAreas(CCallContext& c)
     return count == 0 ? ErrorResult(c, ErrorDiv0) : SetNumber(c, sum / count);
 }
 
-// AVERAGEIF over one area off the index, as SUMIF sums: criteria that no
-// blank meets walk the criteria cells holding a value and read the
-// averaged cell of each match; others walk the averaged cells, reading the
-// criteria cell beside each. Either walk meets the cells in row order, so
-// the first error and the sum are those of a walk by position.
+// AVERAGEIF over one area off the index, as SUMIF sums: the criteria cells
+// holding a value walked and the averaged cell of each match read, or the
+// averaged cells walked, reading the criteria cell beside each. Either walk
+// meets the cells in row order, so the first error and the sum are those
+// of a walk by position.
 uint8_t AverageWalked(CCallContext& c, const _st_ref& range, const CCriteria& criteria, const _st_ref& averaged)
 {
     double sum = 0;
@@ -269,7 +269,7 @@ uint8_t AverageWalked(CCallContext& c, const _st_ref& range, const CCriteria& cr
         return _st_address{area.sheet, {area.range.first.row + p.row - from.row, area.range.first.column + p.column - from.column}};
     };
     const bool completed =
-        !criteria.Matches(_st_variant())
+        WalksCriteriaCells(c, range, criteria, averaged)
             ? c.ForEachCellValue(range, [&](const _st_point& p, const _st_variant& value) {
                   return !criteria.Matches(value) || take(c.CellValueAt(at(averaged, range.range.first, p)));
               })

@@ -233,6 +233,9 @@ TEST_F(FormulaAreas, RandomBooksReadByWalksAnswerAsByPosition)
         u"=AVERAGEIF((Data!$A$1:A@,Data!$C$1:C@),\"<>0.1\")", u"=SUM(OFFSET(Data!$B$1,0,0,ROW(),3))",
         u"=SUM(INDIRECT(\"Data!A1:F\"&ROW()))", u"=SUM(Data!$A$1:CZ@)", u"=LARGE(Data!$A$1:D@,2)",
         u"=SUMPRODUCT(SUMIF(Data!$A$1:A@,\">\"&Data!$A$1:A@,Data!$B$1:B@))",
+        // Summed and averaged areas that move with the row, past the used rows.
+        u"=SUMIF(Data!$A$1:$A$60,\">0\",Data!B@)", u"=AVERAGEIF(Data!$A$1:$A$60,\"<>0.1\",Data!D@)",
+        u"=COUNTIFS(Data!$A$1:A@,\">0\",Data!$B$1:B@,\"<>\"&Data!B@,Data!$C$1:C@,\"<>1\")",
     };
     auto& engine = WbLib::CBookImpl::Of(book.Get())->Engine();
     const uint64_t walking = engine.lookedUpArea;
