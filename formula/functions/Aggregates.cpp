@@ -216,8 +216,9 @@ uint8_t SumIf(CCallContext& c)
     }
     // Only sum cells holding a value can add anything. Either the criteria
     // cells holding a value are walked and the sum cell of each match read,
-    // or the sum cells are walked, reading the criteria cell beside each;
-    // both meet the cells in row order.
+    // or the sum range's positions are read one by one with the criteria
+    // cell beside each: for a single column a look-up per position costs
+    // no more than the walk. Both meet the cells in row order.
     double sum = 0;
     const _st_point origin = sumRange.range.first;
     if (WalksCriteriaCells(c, range, criteria, sumRange)) {
@@ -229,10 +230,10 @@ uint8_t SumIf(CCallContext& c)
                        c.CanContinue();
             }))
             return 0;
-    } else if (!c.ForEachCellValue(sumRange, [&](const _st_point& at, const _st_variant& value) {
-                   if (!criteria.Matches(CellAtOffset(c, range, at.row - origin.row, at.column - origin.column)))
+    } else if (!ForEachPosition(c, sumRange, [&](int32_t row, int32_t column) {
+                   if (!criteria.Matches(CellAtOffset(c, range, row - origin.row, column - origin.column)))
                        return true;
-                   return AddSumCell(c, value, sum) && c.CanContinue();
+                   return AddSumCell(c, c.CellValueAt({sumRange.sheet, {row, column}}), sum) && c.CanContinue();
                }))
         return 0;
     *c.result = NumberResult(sum);
