@@ -2,7 +2,8 @@
 // table of range(0) rows, built, opened and calculated in full: ranks,
 // k-th values, percentiles, counts and sums by criteria, lookups exact and
 // approximate (whole columns among them), ranges that grow with the row and
-// running totals through OFFSET and INDIRECT. A pattern whose full
+// running totals through OFFSET and INDIRECT, whole-column dedupe counts,
+// wildcard and "<>" criteria. A pattern whose full
 // calculation grows with the square of the rows shows here as a time that
 // quadruples when the rows double.
 //
@@ -86,6 +87,28 @@ const CPattern kPatterns[] = {
     {"MedianGrowing", [](const std::string& n, const std::string&) { return "MEDIAN(A$1:A" + n + ")"; }},
     {"Frequency",
      [](const std::string& n, const std::string& r) { return "INDEX(FREQUENCY(" + Col("A", r) + ",A" + n + "),1)"; }},
+    {"CountIfWholeDedupe", [](const std::string& n, const std::string&) { return "COUNTIF(A:A,A" + n + ")"; }},
+    {"SumIfWhole", [](const std::string& n, const std::string&) { return "SUMIF(A:A,A" + n + ",B:B)"; }},
+    {"AverageIfsTwoPairs",
+     [](const std::string& n, const std::string& r) {
+         return "AVERAGEIFS(" + Col("B", r) + "," + Col("A", r) + ",\">\"&A" + n + "," + Col("D", r) + ",\"<\"&D" + n + ")";
+     }},
+    {"AverageIfGrowing",
+     [](const std::string& n, const std::string&) { return "AVERAGEIF(A$1:A" + n + ",\"<\"&A" + n + ",B$1:B" + n + ")"; }},
+    {"CountIfWildcard",
+     [](const std::string& n, const std::string& r) { return "COUNTIF(" + Col("A", r) + ",\"*\"&MOD(A" + n + ",10))"; }},
+    {"CountIfNotEqual",
+     [](const std::string& n, const std::string& r) { return "COUNTIF(" + Col("A", r) + ",\"<>\"&A" + n + ")"; }},
+    {"SumIfsNotEqual",
+     [](const std::string& n, const std::string& r) {
+         return "SUMIFS(" + Col("B", r) + "," + Col("A", r) + ",\"<>\"&A" + n + ")";
+     }},
+    {"MatchExact", [](const std::string& n, const std::string& r) { return "MATCH(A" + n + "," + Col("A", r) + ",0)"; }},
+    {"VlookupApprox",
+     [](const std::string& n, const std::string& r) { return "VLOOKUP(" + n + "*3+1,D$1:E$" + r + ",2)"; }},
+    {"MaxGrowing", [](const std::string& n, const std::string&) { return "MAX(A$1:A" + n + ")"; }},
+    {"CountAGrowing", [](const std::string& n, const std::string&) { return "COUNTA(A$1:A" + n + ")"; }},
+    {"RankWhole", [](const std::string& n, const std::string&) { return "RANK(A" + n + ",A:A)"; }},
 };
 
 void FillDown(benchmark::State& state, const CPattern& pattern)

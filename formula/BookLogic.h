@@ -10,11 +10,14 @@
 
 #include "foundation/CellReference.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class CFormula;
 class _st_variant;
@@ -88,6 +91,22 @@ public:
     }
     // Every stored cell inside the area (bounded by the sheet's used range).
     virtual void ForEachCellIn(const _st_ref& area, const std::function<void(ICell&)>& visit) const = 0;
+    // The same cells row by row and left to right, until visit answers
+    // false; whether the walk ran to its end. Readers that add in order or
+    // stop at a find read an area so, at a cost per stored cell.
+    virtual bool WalkCellsIn(const _st_ref& area, FunctionFactory::CFunctionRef<bool(ICell&)> visit) const
+    {
+        std::vector<std::pair<_st_point, ICell*>> cells;
+        ForEachCellIn(area, [&](ICell& cell) { cells.emplace_back(CellAddress(cell).point, &cell); });
+        const auto byPosition = [](const auto& a, const auto& b) {
+            return a.first.row != b.first.row ? a.first.row < b.first.row : a.first.column < b.first.column;
+        };
+        std::sort(cells.begin(), cells.end(), byPosition);
+        for (const auto& entry : cells)
+            if (!visit(*entry.second))
+                return false;
+        return true;
+    }
     // Every defined name that has a formula: book-level names, then sheet names.
     virtual void ForEachNameFormula(const std::function<void(CFormula&)>& visit) const = 0;
 

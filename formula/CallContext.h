@@ -87,9 +87,9 @@ public:
     // to notice precedents not yet calculated.
     virtual _st_variant CellValueAt(const _st_address& address);
     // Hands visit the value of every cell of the area that holds one, as
-    // CellValueAt reads it, in the order the book keeps its cells. The
-    // engine reads a larger area in one walk of the book's stored cells, not
-    // a search per position. Gives false when visit did.
+    // CellValueAt reads it, row by row and left to right. The engine reads
+    // a larger area in one walk of the book's stored cells, not a search per
+    // position. Gives false when visit did.
     using CellValueVisit = CFunctionRef<bool(const _st_point& at, const _st_variant& value)>;
     virtual bool ForEachCellValue(const _st_ref& area, CellValueVisit visit);
     // False when the calculation must stop for a pending precedent.

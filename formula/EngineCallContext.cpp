@@ -454,15 +454,10 @@ bool CCalculationEngine::CCallContext::ForEachCellValue(const _st_ref& area, Cel
     // A few positions are found quicker one by one than by a walk.
     if (uint64_t(r.last.row - r.first.row + 1) * uint64_t(r.last.column - r.first.column + 1) <= m_engine.lookedUpArea)
         return FunctionFactory::CCallContext::ForEachCellValue(area, visit);
-    bool going = true;
-    book.ForEachCellIn(area, [&](CalculationEngine::ICell& cell) {
-        if (!going)
-            return;
+    return book.WalkCellsIn(area, [&](CalculationEngine::ICell& cell) {
         if (formula != nullptr)
             CheckReady(book.CellFormula(cell));
         const _st_variant& value = book.CellValue(cell);
-        if (!value.IsEmpty() && !visit(book.CellAddress(cell).point, value))
-            going = false;
+        return value.IsEmpty() || visit(book.CellAddress(cell).point, value);
     });
-    return going;
 }

@@ -280,6 +280,19 @@ bool Datasheet::WalkCellsOfArea(const _st_range& range, bool mayStop, const std:
         // Only the rows there are, each up to its last used column. A filled
         // area has most of its rows: the next row is looked up where it
         // would be, and only a gap is searched past.
+        // The area's first columns that exist, found once: a row narrower
+        // than 64 columns past the first then reads its cells from the grid
+        // by storage index, without a search for the column of every cell.
+        // Up to 64 of them cover any such row.
+        std::vector<std::pair<int32_t, int32_t>> columns; // number, storage index
+        for (unsigned cursor = static_cast<unsigned>(std::max(range.first.column, 0)), number = 0;
+             columns.size() < 64 && m_columns->FindNext(cursor, number) && number <= static_cast<unsigned>(range.last.column);
+             cursor = number + 1) {
+            if (const Column* column = m_columns->Item(number))
+                columns.emplace_back(static_cast<int32_t>(number), column->StorageIndex());
+            if (number >= static_cast<unsigned>(LastColumn))
+                break;
+        }
         const unsigned lastRow = static_cast<unsigned>(range.last.row);
         for (unsigned number = static_cast<unsigned>(std::max(range.first.row, 0)); number <= lastRow; ++number) {
             const Row* row = m_rows->Item(number);
@@ -290,9 +303,12 @@ bool Datasheet::WalkCellsOfArea(const _st_range& range, bool mayStop, const std:
             }
             const int32_t last = std::min(range.last.column, row->LastUsedColumn());
             if (last - range.first.column < 64) {
-                for (int32_t c = range.first.column; c <= last; ++c)
-                    if (Cell* cell = FindCell(row, c); cell && !f(*cell))
+                for (const auto& [c, storage] : columns) {
+                    if (c > last)
+                        break;
+                    if (Cell* cell = m_grid.Find(row->StorageIndex(), storage); cell && !f(*cell))
                         return false;
+                }
             } else {
                 m_grid.ForEachInRow(row->StorageIndex(), [&](Cell* cell, int32_t) {
                     const int32_t c = cell->ColumnIndex();

@@ -730,6 +730,20 @@ void CBookImpl::ForEachCellIn(const _st_ref& area, const std::function<void(Calc
     });
 }
 
+bool CBookImpl::WalkCellsIn(const _st_ref& area, FunctionFactory::CFunctionRef<bool(CalculationEngine::ICell&)> visit) const
+{
+    Spreadsheet::Datasheet* sheet = book_cells_detail::DatasheetAt(m_book, area.sheet);
+    if (!sheet || !area.IsArea())
+        return true;
+    const _st_range range = area.range.Intersection(sheet->UsedRange().range);
+    if (!range.IsValid() || !sheet->UsedRange().range.IsValid())
+        return true;
+    return sheet->ForEachCellOfArea(range, [&](Spreadsheet::Cell& cell) {
+        CCell* own = book_cells_detail::AsWorkbookCell(&cell);
+        return own == nullptr || visit(*own);
+    });
+}
+
 // ---- Defined names.
 
 Spreadsheet::DefinedName* CBookImpl::NameById(std::uint16_t identifier) const

@@ -373,6 +373,8 @@ public:
     void CellsInRow(uint16_t sheet, int32_t row, const int32_t* columns, size_t count,
                     CalculationEngine::ICell** cells) const override;
     void ForEachCellIn(const _st_ref& area, const std::function<void(CalculationEngine::ICell&)>& visit) const override;
+    bool WalkCellsIn(const _st_ref& area,
+                     FunctionFactory::CFunctionRef<bool(CalculationEngine::ICell&)> visit) const override;
     void ForEachNameFormula(const std::function<void(CFormula&)>& visit) const override;
     CFormula* NameFormula(uint16_t nameIndex) const override;
     uint16_t NameSheet(uint16_t nameIndex) const override;

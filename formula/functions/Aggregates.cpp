@@ -172,8 +172,8 @@ uint8_t SumIfAreas(CCallContext& c)
     double sum = 0;
     for (const _st_ref& area : areas) {
         c.OfferReference(area, {IdSumIf, 0, 1});
-        if (!ForEachPosition(c, area, [&](int32_t row, int32_t column) {
-                const _st_variant value = c.CellValueAt({area.sheet, {row, column}});
+        // A blank cell adds nothing, whether the criteria take it or not.
+        if (!c.ForEachCellValue(area, [&](const _st_point&, const _st_variant& value) {
                 return !criteria.Matches(value) || (AddSumCell(c, value, sum) && c.CanContinue());
             }))
             return 0;
@@ -214,14 +214,27 @@ uint8_t SumIf(CCallContext& c)
         return 0;
     case EIndexAnswer::Unavailable: break;
     }
-    // Only stored sum cells can add anything.
+    // Only sum cells holding a value can add anything. Either the criteria
+    // cells holding a value are walked and the sum cell of each match read,
+    // or the sum range's positions are read one by one with the criteria
+    // cell beside each: for a single column a look-up per position costs
+    // no more than the walk. Both meet the cells in row order.
     double sum = 0;
     const _st_point origin = sumRange.range.first;
-    if (!ForEachPosition(c, sumRange, [&](int32_t row, int32_t column) {
-            if (!criteria.Matches(CellAtOffset(c, range, row - origin.row, column - origin.column)))
-                return true;
-            return AddSumCell(c, c.CellValueAt({sumRange.sheet, {row, column}}), sum) && c.CanContinue();
-        }))
+    if (WalksCriteriaCells(c, range, criteria, sumRange)) {
+        const _st_point from = range.range.first;
+        if (!c.ForEachCellValue(range, [&](const _st_point& at, const _st_variant& value) {
+                if (!criteria.Matches(value))
+                    return true;
+                return AddSumCell(c, CellAtOffset(c, sumRange, at.row - from.row, at.column - from.column), sum) &&
+                       c.CanContinue();
+            }))
+            return 0;
+    } else if (!ForEachPosition(c, sumRange, [&](int32_t row, int32_t column) {
+                   if (!criteria.Matches(CellAtOffset(c, range, row - origin.row, column - origin.column)))
+                       return true;
+                   return AddSumCell(c, c.CellValueAt({sumRange.sheet, {row, column}}), sum) && c.CanContinue();
+               }))
         return 0;
     *c.result = NumberResult(sum);
     return 0;
@@ -288,11 +301,11 @@ uint8_t SumIfs(CCallContext& c)
         }
     }
     const _st_point origin = sumRange.range.first;
-    if (!ForEachPosition(c, sumRange, [&](int32_t row, int32_t column) {
+    if (!c.ForEachCellValue(sumRange, [&](const _st_point& at, const _st_variant& value) {
             for (size_t k = 0; k < ranges.size(); ++k)
-                if (!criteria[k].Matches(CellAtOffset(c, ranges[k], row - origin.row, column - origin.column)))
+                if (!criteria[k].Matches(CellAtOffset(c, ranges[k], at.row - origin.row, at.column - origin.column)))
                     return true;
-            return AddSumCell(c, c.CellValueAt({sumRange.sheet, {row, column}}), sum) && c.CanContinue();
+            return AddSumCell(c, value, sum) && c.CanContinue();
         }))
         return 0;
     *c.result = NumberResult(sum);

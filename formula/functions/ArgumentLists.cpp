@@ -46,32 +46,27 @@ bool PositionsOfArea(CCallContext& c, const _st_ref& area, CPositionList& out)
     const _st_range& r = area.range;
     out.rows = static_cast<uint64_t>(r.last.row - r.first.row + 1);
     out.columns = static_cast<uint64_t>(r.last.column - r.first.column + 1);
-    // Only the positions worth reading are visited (the stored cells of a
-    // sheet-wide area); the list ends at the last one, and the positions
-    // between them stay blank. The values are gathered first and the list
-    // made once its length is known, so that a list too long to make costs
-    // nothing but the walk.
-    std::vector<std::pair<uint64_t, _st_variant>> stored;
-    uint64_t length = 0;
+    // Only the stored cells holding a value are visited, in one ordered
+    // walk; the list ends at the last one, and the positions between them
+    // stay blank, as the readers of the list take every position past its
+    // end. A list too long to make fails before it grows that far.
     bool tooLarge = false;
-    ForEachPosition(c, area, [&](int32_t row, int32_t column) {
-        const uint64_t k = uint64_t(row - r.first.row) * out.columns + uint64_t(column - r.first.column);
+    c.ForEachCellValue(area, [&](const _st_point& at, const _st_variant& value) {
+        const uint64_t k = uint64_t(at.row - r.first.row) * out.columns + uint64_t(at.column - r.first.column);
         // A list reaching that far would not fit in memory.
         if (k >= (uint64_t{1} << 24)) {
             tooLarge = true;
             return false;
         }
-        stored.emplace_back(k, c.CellValueAt({area.sheet, {row, column}}));
-        length = std::max(length, k + 1);
+        if (k >= out.values.size())
+            out.values.resize(k + 1);
+        out.values[k] = value;
         return c.CanContinue();
     });
     if (tooLarge) {
         c.SetError(Spreadsheet::ErrorNum);
         return false;
     }
-    out.values.resize(length);
-    for (auto& [k, value] : stored)
-        out.values[k] = std::move(value);
     return !c.ResultIsError() && c.CanContinue();
 }
 

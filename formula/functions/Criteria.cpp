@@ -262,6 +262,11 @@ bool CCriteria::Orders(const _st_variant& value, bool& less, bool& equal) const
     }
 }
 
+bool CCriteria::IsPlainInequality() const
+{
+    return m_operator == NotEqual && !m_operand.IsEmpty() && Equality().IsPlainEquality();
+}
+
 bool CCriteria::IsPlainEquality() const
 {
     if (m_operator != Equal)

@@ -30,6 +30,16 @@ public:
     // error: the values that meet it are found by their own value, so an
     // index of an area's values can answer it.
     bool IsPlainEquality() const;
+    // "<>" with such an operand: it meets every value but an error (unless
+    // the operand is one) and those the equality with the operand meets.
+    bool IsPlainInequality() const;
+    // The equality with the same operand.
+    CCriteria Equality() const
+    {
+        CCriteria equality = *this;
+        equality.m_operator = Equal;
+        return equality;
+    }
     // "<", "<=", ">" or ">=" with a number or a text: the values that meet
     // it are the numbers (or the texts, in their case-blind order) on one
     // side of the operand, so that an area's values in order can answer it.

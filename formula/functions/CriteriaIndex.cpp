@@ -64,6 +64,9 @@ struct COrderedValues {
     // value. Empty for areas too large to keep one per position.
     std::vector<uint32_t> rankAt;
     int32_t width = 0;
+    // Whether the offsets and ranks above were made: only criteria over
+    // several areas read them, so one comparison alone goes without.
+    bool placed = false;
 };
 
 constexpr uint32_t kTextRank = 0x80000000u;
@@ -112,14 +115,11 @@ std::unique_ptr<CCriteriaAreaIndex> BuildCriteriaIndex(CCallContext& c, const _s
 {
     auto index = std::make_unique<CCriteriaAreaIndex>();
     const _st_point origin = area.range.first;
-    ForEachPosition(c, area, [&](int32_t row, int32_t column) {
-        const _st_variant value = c.CellValueAt({area.sheet, {row, column}});
+    c.ForEachCellValue(area, [&](const _st_point& at, const _st_variant& value) {
         if (!c.CanContinue())
             return false;
-        if (value.IsEmpty())
-            return true;
         const auto ordinal = static_cast<uint32_t>(index->offsets.size());
-        index->offsets.push_back({row - origin.row, column - origin.column});
+        index->offsets.push_back({at.row - origin.row, at.column - origin.column});
         switch (value.Type()) {
         case VariantType::Number:
         case VariantType::Date: AddNumberKey(*index, value.ToDouble(), ordinal); break;
@@ -376,29 +376,38 @@ void SortWithOffsets(std::vector<Value>& values, CAreaOffsets& offsets, COrdered
     offsets = std::move(sortedOffsets);
 }
 
-std::unique_ptr<COrderedValues> BuildOrderedValues(CCallContext& c, const _st_ref& area)
+std::unique_ptr<COrderedValues> BuildOrderedValues(CCallContext& c, const _st_ref& area, bool placed)
 {
     auto ordered = std::make_unique<COrderedValues>();
     const _st_point origin = area.range.first;
     ordered->width = area.range.last.column - origin.column + 1;
-    ForEachPosition(c, area, [&](int32_t row, int32_t column) {
-        const _st_variant value = c.CellValueAt({area.sheet, {row, column}});
+    ordered->placed = placed;
+    c.ForEachCellValue(area, [&](const _st_point& at, const _st_variant& value) {
         if (!c.CanContinue())
             return false;
-        const CAreaOffset offset{row - origin.row, column - origin.column};
+        const CAreaOffset offset{at.row - origin.row, at.column - origin.column};
         if (value.IsNumber() && !std::isfinite(value.ToDouble())) {
             ordered->unusualNumbers.push_back(value);
         } else if (value.IsNumber()) {
             ordered->numbers.push_back(value.ToDouble());
-            ordered->numberOffsets.push_back(offset);
+            if (placed)
+                ordered->numberOffsets.push_back(offset);
         } else if (value.IsString()) {
             ordered->texts.push_back(Utils::ToLower(value.GetString()));
-            ordered->textOffsets.push_back(offset);
+            if (placed)
+                ordered->textOffsets.push_back(offset);
         }
         return true;
     });
     if (!c.CanContinue())
         return nullptr;
+    // Equal values are alike wherever they stood: the runs come out the same
+    // sorted with their places or without.
+    if (!placed) {
+        std::sort(ordered->numbers.begin(), ordered->numbers.end());
+        std::sort(ordered->texts.begin(), ordered->texts.end());
+        return ordered;
+    }
     // Ranks by position for areas mostly filled (a whole column holding a
     // few thousand values is walked through its stored cells).
     const double entries = double(ordered->numbers.size() + ordered->texts.size());
@@ -452,6 +461,7 @@ inline COrderedRun OrderedRun(const COrderedValues& ordered, const CCriteria& cr
 
 // The ordered values of the area for a comparison; null with the answer
 // Unavailable or Stopped in why.
+// With keep (the several-area calls), the values carry their places.
 inline COrderedValues* OrderedValuesOf(CCallContext& c, const _st_ref& area, const CCriteria& criteria, EIndexAnswer& why,
                                        std::shared_ptr<const COrderedValues>* keep = nullptr)
 {
@@ -461,8 +471,11 @@ inline COrderedValues* OrderedValuesOf(CCallContext& c, const _st_ref& area, con
     CCriteriaAreaIndex* index = AreaIndexOf(c, area, why);
     if (index == nullptr)
         return nullptr;
-    if (index->ordered == nullptr) {
-        index->ordered = BuildOrderedValues(c, area);
+    const bool placed = keep != nullptr;
+    if (index->ordered == nullptr || (placed && !index->ordered->placed)) {
+        // Made again with the places: calls holding the values without
+        // them keep their own.
+        index->ordered = BuildOrderedValues(c, area, placed);
         if (index->ordered == nullptr) {
             why = EIndexAnswer::Stopped;
             return nullptr;
@@ -507,10 +520,56 @@ inline COrderedValues* OrderedValuesOf(CCallContext& c, const _st_ref& area, con
     return EIndexAnswer::Answered;
 }
 
+// The positions where "<>" fails, in row order: among those the equality
+// with its operand meets and the errors, each tested by the criteria's own
+// test. Every other position meets it, blanks included.
+EIndexAnswer InequalityUnmet(CCallContext& c, const _st_ref& area, const CCriteria& criteria,
+                             std::shared_ptr<const CAreaOffsets>& unmet)
+{
+    std::shared_ptr<const CAreaOffsets> equal;
+    EIndexAnswer why = IndexedMatches(c, area, criteria.Equality(), equal);
+    if (why != EIndexAnswer::Answered)
+        return why;
+    const CCriteriaAreaIndex* index = AreaIndexOf(c, area, why);
+    if (index == nullptr)
+        return why;
+    CAreaOffsets suspects(equal->begin(), equal->end());
+    if (!criteria.Operand().IsError())
+        for (const auto& [code, ordinals] : index->errors)
+            for (const uint32_t ordinal : ordinals)
+                suspects.push_back(index->offsets[ordinal]);
+    auto failed = std::make_shared<CAreaOffsets>();
+    for (const CAreaOffset& offset : suspects) {
+        _st_address cell;
+        if (!CellAtAreaOffset(area, offset, cell))
+            continue;
+        const _st_variant value = c.CellValueAt(cell);
+        if (!c.CanContinue())
+            return EIndexAnswer::Stopped;
+        if (!criteria.Matches(value))
+            failed->push_back(offset);
+    }
+    std::sort(failed->begin(), failed->end(), [](const CAreaOffset& a, const CAreaOffset& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
+    failed->erase(std::unique(failed->begin(), failed->end(),
+                              [](const CAreaOffset& a, const CAreaOffset& b) { return a.row == b.row && a.column == b.column; }),
+                  failed->end());
+    unmet = std::move(failed);
+    return EIndexAnswer::Answered;
+}
+
 } // namespace
 
 EIndexAnswer IndexedCount(CCallContext& c, const _st_ref& area, const CCriteria& criteria, double& count)
 {
+    if (criteria.IsPlainInequality()) {
+        std::shared_ptr<const CAreaOffsets> unmet;
+        const EIndexAnswer answer = InequalityUnmet(c, area, criteria, unmet);
+        if (answer == EIndexAnswer::Answered)
+            count = AreaPositions(area.range) - static_cast<double>(unmet->size());
+        return answer;
+    }
     if (criteria.IsPlainEquality()) {
         std::shared_ptr<const CAreaOffsets> matches;
         const EIndexAnswer answer = IndexedMatches(c, area, criteria, matches);
@@ -588,6 +647,9 @@ struct CIndexedCriterion {
     std::shared_ptr<const COrderedValues> ordered;
     COrderedRun run;
     bool numbers = false;  // the run is among the numbers, else the texts
+    // For "<>", the positions it fails: it meets most of its area, so it
+    // is tested by them and never walked.
+    std::shared_ptr<const CAreaOffsets> unmet;
 
     size_t Size() const { return matches != nullptr ? matches->size() : run.end - run.begin; }
 };
@@ -596,6 +658,8 @@ struct CIndexedCriterion {
 // the cells.
 EIndexAnswer IndexCriterion(CCallContext& c, const _st_ref& area, const CCriteria& criteria, CIndexedCriterion& out)
 {
+    if (criteria.IsPlainInequality())
+        return InequalityUnmet(c, area, criteria, out.unmet);
     if (!criteria.IsOrderedComparison())
         return IndexedMatches(c, area, criteria, out.matches);
     EIndexAnswer why = EIndexAnswer::Unavailable;
@@ -622,6 +686,19 @@ inline std::optional<bool> RunHolds(const CIndexedCriterion& one, const CAreaOff
         return false;
     const uint32_t place = rank & ~kTextRank;
     return place >= one.run.begin && place < one.run.end;
+}
+
+// Takes out of met the positions "<>" fails (unmet, in row order). Out
+// of line and after the walk of the driver's positions, which is the hot
+// path.
+[[gnu::noinline]] void RemoveFailures(CAreaOffsets& met, const CAreaOffsets& unmet)
+{
+    const auto before = [](const CAreaOffset& a, const CAreaOffset& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    };
+    met.erase(std::remove_if(met.begin(), met.end(),
+                             [&](const CAreaOffset& offset) { return std::binary_search(unmet.begin(), unmet.end(), offset, before); }),
+              met.end());
 }
 
 } // namespace
@@ -651,6 +728,11 @@ EIndexAnswer IndexedCandidates(CCallContext& c, const std::vector<_st_ref>& area
         if (answer != EIndexAnswer::Answered)
             continue;
         answered[k] = true;
+        if (indexed[k].unmet != nullptr) {
+            // Tested by its failures below, in place of its cells.
+            anyRun = true;
+            continue;
+        }
         anyRun = anyRun || indexed[k].ordered != nullptr;
         if (best == SIZE_MAX || indexed[k].Size() < indexed[best].Size())
             best = k;
@@ -664,10 +746,14 @@ EIndexAnswer IndexedCandidates(CCallContext& c, const std::vector<_st_ref>& area
     }
     // The driver's positions, each tested against the other criteria: by
     // rank where a run answers, else by the cell as the scan tests it.
-    const auto othersHold = [&](const CAreaOffset& offset) {
-        for (size_t k = 0; k < n; ++k) {
-            if (k == best)
-                continue;
+    // A "<>" is not tested here: its failures are taken out after.
+    std::vector<size_t> tested;
+    for (size_t k = 0; k < n; ++k)
+        if (k != best && !(answered[k] && indexed[k].unmet != nullptr))
+            tested.push_back(k);
+    // Kept inline: it is called once for each of the driver's positions.
+    const auto othersHold = [&](const CAreaOffset& offset) __attribute__((always_inline)) {
+        for (const size_t k : tested) {
             if (answered[k] && indexed[k].ordered != nullptr) {
                 if (const std::optional<bool> holds = RunHolds(indexed[k], offset)) {
                     if (!*holds)
@@ -681,17 +767,22 @@ EIndexAnswer IndexedCandidates(CCallContext& c, const std::vector<_st_ref>& area
         }
         return true;
     };
-    auto met = std::make_shared<CAreaOffsets>();
+    // Made as long as the driver's positions and cut to those met: no
+    // growth check for each.
     const CIndexedCriterion& first = indexed[best];
+    auto met = std::make_shared<CAreaOffsets>(first.Size());
+    size_t kept = 0;
     if (first.matches != nullptr) {
         for (const CAreaOffset& offset : *first.matches)
             if (othersHold(offset))
-                met->push_back(offset);
+                (*met)[kept++] = offset;
+        met->resize(kept);
     } else {
         const CAreaOffsets& offsets = first.numbers ? first.ordered->numberOffsets : first.ordered->textOffsets;
         for (size_t i = first.run.begin; i < first.run.end; ++i)
             if (othersHold(offsets[i]))
-                met->push_back(offsets[i]);
+                (*met)[kept++] = offsets[i];
+        met->resize(kept);
         // Row by row, as the scan meets them: many are put in place by a
         // mark per position, few sorted.
         const COrderedValues& ordered = *first.ordered;
@@ -710,6 +801,9 @@ EIndexAnswer IndexedCandidates(CCallContext& c, const std::vector<_st_ref>& area
             });
         }
     }
+    for (size_t k = 0; k < n; ++k)
+        if (answered[k] && indexed[k].unmet != nullptr)
+            RemoveFailures(*met, *indexed[k].unmet);
     if (!c.CanContinue())
         return EIndexAnswer::Stopped;
     candidates = std::move(met);

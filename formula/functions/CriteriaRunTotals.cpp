@@ -30,8 +30,7 @@ std::unique_ptr<COrderedTotals> BuildOrderedTotals(CCallContext& c, const _st_re
     std::vector<std::pair<double, uint32_t>> numbers;
     std::vector<std::pair<std::u16string, uint32_t>> texts;
     const _st_point origin = area.range.first;
-    ForEachPosition(c, area, [&](int32_t row, int32_t column) {
-        const _st_variant value = c.CellValueAt({area.sheet, {row, column}});
+    c.ForEachCellValue(area, [&](const _st_point& at, const _st_variant& value) {
         if (!c.CanContinue())
             return false;
         const auto place = static_cast<uint32_t>(made->offsets.size());
@@ -41,7 +40,7 @@ std::unique_ptr<COrderedTotals> BuildOrderedTotals(CCallContext& c, const _st_re
             texts.emplace_back(Utils::ToLower(value.GetString()), place);
         else
             return true;
-        made->offsets.push_back({row - origin.row, column - origin.column});
+        made->offsets.push_back({at.row - origin.row, at.column - origin.column});
         return true;
     });
     if (!c.CanContinue())

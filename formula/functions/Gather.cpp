@@ -4,6 +4,7 @@
 #include "formula/Arguments.h"
 #include "formula/BookLogic.h"
 #include "formula/NumberReader.h"
+#include "formula/functions/Criteria.h"
 #include "formula/functions/SheetCells.h"
 
 #include "foundation/VariantArray.h"
@@ -20,6 +21,12 @@ bool WalkArea(CCallContext& c, const _st_ref& area, ValueFilter filter)
     const auto* subtotal = dynamic_cast<const CSubtotalContext*>(&c);
     const bool skipHidden = subtotal != nullptr && subtotal->skipHidden && sheetCells != nullptr;
     const bool skipSubtotals = subtotal != nullptr && sheetCells != nullptr;
+    // Outside SUBTOTAL every stored value is taken: one ordered walk of
+    // the stored cells, not a search for each position.
+    if (subtotal == nullptr)
+        return c.ForEachCellValue(area, [&](const _st_point&, const _st_variant& value) {
+            return filter(value, EValueOrigin::Cell) && c.CanContinue();
+        });
     return ForEachPosition(c, area, [&](int32_t row, int32_t column) {
         if (skipHidden && (sheetCells->IsRowHidden(area.sheet, row) || sheetCells->IsColumnHidden(area.sheet, column)))
             return true;
@@ -93,6 +100,20 @@ uint64_t Positions(const _st_range& r)
 }
 
 } // namespace
+
+bool WalksCriteriaCells(CCallContext& c, const _st_ref& criteriaArea, const CCriteria& criteria, const _st_ref& other)
+{
+    if (criteria.Matches(_st_variant()))
+        return false;
+    const auto* sheetCells = c.BookSheetCells();
+    if (sheetCells == nullptr)
+        return true;
+    const auto usedPositions = [&](const _st_ref& area) {
+        const _st_range part = area.range.Intersection(sheetCells->UsedRange(area.sheet));
+        return part.IsValid() ? Positions(part) : uint64_t{0};
+    };
+    return usedPositions(criteriaArea) <= usedPositions(other);
+}
 
 bool ForEachPosition(CCallContext& c, const _st_ref& area, CFunctionRef<bool(int32_t row, int32_t column)> visit)
 {

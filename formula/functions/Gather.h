@@ -10,6 +10,8 @@
 
 namespace FunctionFactory {
 
+class CCriteria;
+
 // Where a visited value came from; filters treat direct arguments apart.
 enum class EValueOrigin : uint8_t { Direct, Cell, Element };
 
@@ -47,6 +49,14 @@ bool ArgumentArea(CCallContext& c, const _st_variant& argument, uint16_t functio
 // too large to walk position by position or whose columns hold far fewer
 // cells than it has positions. Returns false when visit did.
 bool ForEachPosition(CCallContext& c, const _st_ref& area, CFunctionRef<bool(int32_t row, int32_t column)> visit);
+
+// Whether a conditional function over two areas of one shape walks its
+// criteria area and reads the other's cell at each match, in place of the
+// other way round: only when no blank meets the criteria (a blank criteria
+// cell then never selects), and the criteria area reaches no further into
+// the sheet's used rows and columns than the other (an area that moves with
+// its formula past the used range would otherwise walk more cells).
+bool WalksCriteriaCells(CCallContext& c, const _st_ref& criteriaArea, const CCriteria& criteria, const _st_ref& other);
 
 // Offers every value the argument holds: the non-empty cells of an area row
 // by row (hidden rows and columns and SUBTOTAL cells passed over inside

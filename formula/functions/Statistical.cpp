@@ -229,8 +229,8 @@ uint8_t AverageIfAreas(CCallContext& c)
     uint32_t count = 0;
     for (const _st_ref& area : areas) {
         c.OfferReference(area, {302, 0, 1});
-        const bool completed = ForEachPosition(c, area, [&](int32_t row, int32_t column) {
-            const _st_variant value = c.CellValueAt({area.sheet, {row, column}});
+        // A blank cell is no number, whether the criteria take it or not.
+        const bool completed = c.ForEachCellValue(area, [&](const _st_point&, const _st_variant& value) {
             if (!criteria.front().Matches(value))
                 return true;
             if (value.IsError()) {
@@ -244,6 +244,40 @@ uint8_t AverageIfAreas(CCallContext& c)
         if (!completed)
             return 0;
     }
+    return count == 0 ? ErrorResult(c, ErrorDiv0) : SetNumber(c, sum / count);
+}
+
+// AVERAGEIF over one area off the index, as SUMIF sums: the criteria cells
+// holding a value walked and the averaged cell of each match read, or the
+// averaged cells walked, reading the criteria cell beside each. Either walk
+// meets the cells in row order, so the first error and the sum are those
+// of a walk by position.
+uint8_t AverageWalked(CCallContext& c, const _st_ref& range, const CCriteria& criteria, const _st_ref& averaged)
+{
+    double sum = 0;
+    uint32_t count = 0;
+    const auto take = [&](const _st_variant& v) {
+        if (v.IsError()) {
+            *c.result = v;
+            return false;
+        }
+        if (v.IsNumber())
+            sum += v.ToDouble(), ++count;
+        return c.CanContinue();
+    };
+    const auto at = [](const _st_ref& area, const _st_point& from, const _st_point& p) {
+        return _st_address{area.sheet, {area.range.first.row + p.row - from.row, area.range.first.column + p.column - from.column}};
+    };
+    const bool completed =
+        WalksCriteriaCells(c, range, criteria, averaged)
+            ? c.ForEachCellValue(range, [&](const _st_point& p, const _st_variant& value) {
+                  return !criteria.Matches(value) || take(c.CellValueAt(at(averaged, range.range.first, p)));
+              })
+            : c.ForEachCellValue(averaged, [&](const _st_point& p, const _st_variant& value) {
+                  return !criteria.Matches(c.CellValueAt(at(range, averaged.range.first, p))) || take(value);
+              });
+    if (!completed || !c.CanContinue())
+        return 0;
     return count == 0 ? ErrorResult(c, ErrorDiv0) : SetNumber(c, sum / count);
 }
 
@@ -270,6 +304,7 @@ uint8_t AverageIf(CCallContext& c)
             case EIndexAnswer::Answered: return AverageOfTotals(c, totals);
             case EIndexAnswer::Unavailable: break;
             }
+            return AverageWalked(c, range, criteria.front(), averaged);
         }
     }
     CPairedRanges pairs;
@@ -367,9 +402,8 @@ uint8_t CountBlank(CCallContext& c)
     const _st_range& whole = area.range;
     double blank = double(whole.last.row - whole.first.row + 1) * double(whole.last.column - whole.first.column + 1);
     // Every position is blank but those of the stored cells that hold something.
-    ForEachPosition(c, area, [&](int32_t row, int32_t column) {
-        const _st_variant v = c.CellValueAt({area.sheet, {row, column}});
-        if (!(v.IsEmpty() || (v.IsString() && v.GetString().empty())))
+    c.ForEachCellValue(area, [&](const _st_point&, const _st_variant& v) {
+        if (!(v.IsString() && v.GetString().empty()))
             --blank;
         return c.CanContinue();
     });

@@ -38,10 +38,12 @@ constexpr int kCriteriaKeyRows = static_cast<int>(std::size(kCriteriaKeys));
 
 // The criteria the formulas of each row take from column D: values that
 // the index answers and others (wildcards, comparisons, blanks) that it
-// leaves to the scan.
+// leaves to the scan. "<>" is answered by the cells its equality meets:
+// text that reads as 7 is equal to 7, yet not excluded by "<>7".
 const char16_t* const kCriteriaTexts[] = {
     u"5",  u"apple", u"TRUE",  u"=NA()", u"=1/0", u"5.00000005", u"1E+12",   u"=\"7\"", u"a*",
     u">3", u"",      u"=A3",   u"FALSE", u"äPFEL", u"0",         u"=\"=5\"", u"<>apple", u"7",
+    u"<>7", u"<>#N/A", u"<>TRUE",
 };
 constexpr int kCriteriaTextRows = static_cast<int>(std::size(kCriteriaTexts));
 

@@ -13,6 +13,14 @@
 #include "model/Names.h"
 #include "model/Rows.h"
 
+#include "foundation/Utf.h"
+
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace WorkbookTest {
 
 class FormulaAreas : public CWorkbookFixture {
@@ -196,6 +204,88 @@ TEST_F(FormulaAreas, ArrayFormulasReadAreasAsElementByElement)
         engine.lookedUpArea = walking;
         EXPECT_EQ(results[0], expected) << Utils::ToUtf8(formula);
         EXPECT_EQ(results[1], expected) << Utils::ToUtf8(formula) << ", read by position";
+    }
+}
+
+
+// Random books read by the area gatherers (sums, statistics, counts, the
+// conditional functions off their index, OFFSET and INDIRECT areas, unions,
+// areas wider than a row's quick reach) answer to the last bit as when
+// every position is found by itself: the walk of the stored cells keeps
+// their order (fractions and large magnitudes, the first of several errors
+// show it), passes blanks where those readers pass them and leaves them
+// counted where they count.
+TEST_F(FormulaAreas, RandomBooksReadByWalksAnswerAsByPosition)
+{
+    const char16_t* const kinds[] = {u"",      u"",    u"",      u"1",     u"-3",   u"0.1",   u"0.7",
+                                     u"1E+16", u"-1E+16", u"2.5", u"apple", u"=\"\"", u"TRUE", u"=\"5\"",
+                                     u"=A1*2", u"=NA()",  u"=1/0"};
+    // Errors only in some rounds, so that most answers are numbers.
+    constexpr size_t kWithoutErrors = std::size(kinds) - 2;
+    const std::u16string formulas[] = {
+        u"=SUM(Data!$A$1:B@)",       u"=AVERAGE(Data!$A$1:C@)",   u"=STDEV(Data!$A$1:A@)",
+        u"=MEDIAN(Data!B$1:B@)",     u"=MODE(Data!A1:F60)",       u"=COUNT(Data!$A$1:F@)",
+        u"=COUNTA(Data!$B$1:E@)",    u"=COUNTBLANK(Data!$A$1:F@)", u"=COUNTIF(Data!$A$1:C@,\"\")",
+        u"=COUNTIF(Data!$A$1:A@,\"<>apple\")", u"=COUNTIF(Data!$B$1:B@,\">0.5\")",
+        u"=SUMIF(Data!$A$1:A@,\"<>1\",Data!$B$1:B@)", u"=SUMIF(Data!$C$1:C@,\">0\")",
+        u"=SUMIFS(Data!$B$1:B@,Data!$A$1:A@,\"<>x\",Data!$C$1:C@,\">=0\")",
+        u"=AVERAGEIF(Data!$A$1:A@,\"<3\",Data!$D$1:D@)", u"=SUMIF((Data!$A$1:A@,Data!$D$1:D@),\">0\")",
+        u"=AVERAGEIF((Data!$A$1:A@,Data!$C$1:C@),\"<>0.1\")", u"=SUM(OFFSET(Data!$B$1,0,0,ROW(),3))",
+        u"=SUM(INDIRECT(\"Data!A1:F\"&ROW()))", u"=SUM(Data!$A$1:CZ@)", u"=LARGE(Data!$A$1:D@,2)",
+        u"=SUMPRODUCT(SUMIF(Data!$A$1:A@,\">\"&Data!$A$1:A@,Data!$B$1:B@))",
+        // Summed and averaged areas that move with the row, past the used rows.
+        u"=SUMIF(Data!$A$1:$A$60,\">0\",Data!B@)", u"=AVERAGEIF(Data!$A$1:$A$60,\"<>0.1\",Data!D@)",
+        u"=COUNTIFS(Data!$A$1:A@,\">0\",Data!$B$1:B@,\"<>\"&Data!B@,Data!$C$1:C@,\"<>1\")",
+    };
+    auto& engine = WbLib::CBookImpl::Of(book.Get())->Engine();
+    const uint64_t walking = engine.lookedUpArea;
+    std::mt19937 random(29);
+    for (int round = 0; round < 6; ++round) {
+        const size_t choices = round % 3 == 2 ? std::size(kinds) : kWithoutErrors;
+        for (int32_t row = 0; row < 60; ++row)
+            for (int32_t column : {0, 1, 2, 3, 5, 70 + round}) {
+                const std::u16string_view kind = kinds[random() % choices];
+                Spreadsheet::Cell& cell = *data.GetCell(row, column, true);
+                if (kind.empty())
+                    cell.SetValue(_st_variant());
+                else if (kind.front() == u'=')
+                    cell.SetFormula(std::u16string(kind));
+                else if (kind == u"apple")
+                    cell.SetValue(_st_variant(std::u16string(kind)));
+                else if (kind == u"TRUE")
+                    cell.SetValue(_st_variant(true));
+                else
+                    cell.SetValue(std::stod(Utils::ToUtf8(std::u16string(kind))));
+            }
+        // Each formula filled down a few rows, over areas that grow.
+        for (size_t k = 0; k < std::size(formulas); ++k)
+            for (int32_t row = 0; row < 60; row += 7) {
+                std::u16string text = formulas[k];
+                for (size_t at = 0; (at = text.find(u'@', at)) != std::u16string::npos;)
+                    text.replace(at, 1, Utils::DecodeUtf8(std::to_string(row + 1)));
+                sheet.GetCell(row, 10 + static_cast<int32_t>(k), true)->SetFormula(text);
+            }
+        std::vector<_st_variant> results[2];
+        for (int way = 0; way < 2; ++way) {
+            engine.lookedUpArea = way == 0 ? walking : uint64_t{1} << 40;
+            book->Calculate(true, Spreadsheet::Book::NoSheet);
+            for (size_t k = 0; k < std::size(formulas); ++k)
+                for (int32_t row = 0; row < 60; row += 7)
+                    results[way].push_back(sheet.GetCell(row, 10 + static_cast<int32_t>(k), true)->Value());
+        }
+        engine.lookedUpArea = walking;
+        for (size_t i = 0; i < results[0].size(); ++i) {
+            const _st_variant& walked = results[0][i];
+            const _st_variant& found = results[1][i];
+            const std::string what = "round " + std::to_string(round) + ", " +
+                                     Utils::ToUtf8(formulas[i / ((60 + 6) / 7)]) + ", row " +
+                                     std::to_string(i % ((60 + 6) / 7) * 7 + 1);
+            if (walked.IsNumber() && found.IsNumber())
+                EXPECT_EQ(std::bit_cast<uint64_t>(walked.ToDouble()), std::bit_cast<uint64_t>(found.ToDouble()))
+                    << what << ": " << walked.ToDouble() << " walked, " << found.ToDouble() << " by position";
+            else
+                EXPECT_EQ(walked, found) << what;
+        }
     }
 }
 
