@@ -28,7 +28,10 @@ class COperand {
 public:
     COperand(CCallContext& c, const _st_variant& value)
     {
-        if (const _st_variant::Array* array = value.GetArray()) {
+        // A list of areas is held as an array of its references: it makes
+        // no elements (#VALUE! everywhere).
+        const _st_variant::Array* array = IsAreaList(value) ? nullptr : value.GetArray();
+        if (array != nullptr) {
             m_array = array;
             m_rows = array->Rows();
             m_columns = array->Columns();
