@@ -8,7 +8,8 @@
 // quadruples when the rows double.
 //
 // The table: A = (7919 n) mod 10007 (unsorted, duplicates past 10,007 rows),
-// B = n, C = n / 7 (values with fractions), D = 2n (sorted keys), E = 3n.
+// B = n, C = n / 7 (values with fractions), D = 2n (sorted keys), E = 3n,
+// G = "key" followed by n mod 101 (texts, for the patterns that read them).
 
 #include "bench/RealBook.h"
 
@@ -25,6 +26,8 @@ struct CPattern {
     const char* name;
     // The formula of row n (1-based) of a table of rows rows.
     std::string (*formula)(const std::string& n, const std::string& rows);
+    // Reads the texts of column G (filled for these patterns only).
+    bool texts = false;
 };
 
 std::string Col(const char* column, const std::string& rows)
@@ -65,6 +68,23 @@ const CPattern kPatterns[] = {
     {"SumProductTwoConditions",
      [](const std::string& n, const std::string& r) {
          return "SUMPRODUCT((" + Col("A", r) + ">A" + n + ")*(" + Col("C", r) + "<C" + n + "))";
+     }},
+    {"SumProductTexts",
+     [](const std::string& n, const std::string& r) { return "SUMPRODUCT((" + Col("G", r) + "=G" + n + ")*B$1:B$" + r + ")"; },
+     true},
+    // IF, COUNT and MAX over element-wise arrays, evaluated in array mode
+    // as SUMPRODUCT's argument (the way an array formula evaluates them).
+    {"SumProductIfEquals",
+     [](const std::string& n, const std::string& r) {
+         return "SUMPRODUCT(IF(" + Col("A", r) + "=A" + n + "," + Col("B", r) + ",0))";
+     }},
+    {"SumProductCountIf",
+     [](const std::string& n, const std::string& r) {
+         return "SUMPRODUCT(COUNT(IF(" + Col("A", r) + ">A" + n + "," + Col("B", r) + ")))";
+     }},
+    {"SumProductMaxIf",
+     [](const std::string& n, const std::string& r) {
+         return "SUMPRODUCT(MAX(IF(" + Col("A", r) + "<A" + n + "," + Col("C", r) + ")))";
      }},
     {"SumProductShrinking",
      [](const std::string& n, const std::string& r) {
@@ -123,7 +143,10 @@ void FillDown(benchmark::State& state, const CPattern& pattern)
             book->SetValue(n - 1, 2, n / 7.0);
             book->SetValue(n - 1, 3, double(2 * n));
             book->SetValue(n - 1, 4, double(3 * n));
-            if (!book->SetFormula(n - 1, 5, "=" + pattern.formula(std::to_string(n), r)))
+            if (pattern.texts)
+                book->SetValue(n - 1, 6, _st_variant(u"key" + Utils::DecodeUtf8(std::to_string(n % 101))));
+            const std::string text = "=" + pattern.formula(std::to_string(n), r);
+            if (!book->SetFormula(n - 1, 5, text))
                 return state.SkipWithError("formula did not compile");
         }
         book->Open();

@@ -377,9 +377,25 @@ uint8_t SumProduct(CCallContext& c)
         }
         allAreas = allAreas && grids[i].isArea;
     }
-    // Over areas only the positions where some area stores a cell matter.
-    std::vector<_st_point> offsets;
+    double sum = 0;
+    // Adds the product at an offset; false when an error is the result or
+    // the calculation stops.
+    auto add = [&](int32_t row, int32_t column) {
+        double product = 1;
+        for (const CGrid& grid : grids) {
+            const _st_variant value = grid.At(c, row, column);
+            if (value.IsError()) {
+                *c.result = value;
+                return false;
+            }
+            product *= value.IsNumber() ? value.ToDouble() : 0;
+        }
+        sum += product;
+        return c.CanContinue();
+    };
     if (allAreas) {
+        // Over areas only the positions where some area stores a cell matter.
+        std::vector<_st_point> offsets;
         for (const CGrid& grid : grids) {
             const _st_point origin = grid.area.range.first;
             ForEachPosition(c, grid.area, [&](int32_t row, int32_t column) {
@@ -391,25 +407,16 @@ uint8_t SumProduct(CCallContext& c)
             return a.row != b.row ? a.row < b.row : a.column < b.column;
         });
         offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+        for (const _st_point& at : offsets)
+            if (!add(at.row, at.column))
+                return 0;
     } else {
+        // Arrays (element-wise results): every position, in row order,
+        // without a list of them.
         for (int32_t row = 0; row < grids[0].rows; ++row)
             for (int32_t column = 0; column < grids[0].columns; ++column)
-                offsets.push_back({row, column});
-    }
-    double sum = 0;
-    for (const _st_point& at : offsets) {
-        double product = 1;
-        for (const CGrid& grid : grids) {
-            const _st_variant value = grid.At(c, at.row, at.column);
-            if (value.IsError()) {
-                *c.result = value;
-                return 0;
-            }
-            product *= value.IsNumber() ? value.ToDouble() : 0;
-        }
-        sum += product;
-        if (!c.CanContinue())
-            return 0;
+                if (!add(row, column))
+                    return 0;
     }
     *c.result = NumberResult(sum);
     return 0;

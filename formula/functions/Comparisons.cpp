@@ -64,13 +64,20 @@ int Order(_st_variant a, _st_variant b)
     return 0;
 }
 
-_st_variant Compare(const _st_variant& a, const _st_variant& b, uint16_t op)
+// The number a value compares as when it is a number, a date or empty (an
+// empty value beside another of them stands for 0).
+bool PlainNumber(const _st_variant& v, double& x)
 {
-    if (a.IsError())
-        return a;
-    if (b.IsError())
-        return b;
-    const int order = Order(a, b);
+    switch (v.Type()) {
+    case VariantType::Number:
+    case VariantType::Date: x = v.ToDouble(); return true;
+    case VariantType::Empty: x = 0; return true;
+    default: return false;
+    }
+}
+
+bool Holds(int order, uint16_t op)
+{
     switch (op) {
     case OpEqual: return order == 0;
     case OpNotEqual: return order != 0;
@@ -81,6 +88,26 @@ _st_variant Compare(const _st_variant& a, const _st_variant& b, uint16_t op)
     }
 }
 
+_st_variant Compare(const _st_variant& a, const _st_variant& b, uint16_t op)
+{
+    if (a.IsError())
+        return a;
+    if (b.IsError())
+        return b;
+    return Holds(Order(a, b), op);
+}
+
+// Compare for one element of an array: numbers, the common case, without
+// the copies Order makes.
+void CompareElements(const _st_variant& a, const _st_variant& b, uint16_t op, _st_variant& out)
+{
+    double x = 0, y = 0;
+    if (PlainNumber(a, x) && PlainNumber(b, y))
+        out = Holds(NearlyEqual(x, y) ? 0 : (x < y ? -1 : 1), op);
+    else
+        out = Compare(a, b, op);
+}
+
 void Comparison(CCallContext& c, uint16_t op)
 {
     if (c.ArgumentCount() != 2) {
@@ -88,7 +115,8 @@ void Comparison(CCallContext& c, uint16_t op)
         return;
     }
     if (IsElementwiseOperand(c, ArgumentAt(c, 0)) || IsElementwiseOperand(c, ArgumentAt(c, 1))) {
-        EvaluateArgumentsElementwise(c, 2, [&](const _st_variant* e) { return Compare(e[0], e[1], op); });
+        EvaluatePairElementwise(c, ArgumentAt(c, 0), ArgumentAt(c, 1),
+                                [&](const _st_variant& a, const _st_variant& b, _st_variant& out) { CompareElements(a, b, op, out); });
         return;
     }
     const _st_variant a = GetValue(0, c);

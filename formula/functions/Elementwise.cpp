@@ -2,10 +2,12 @@
 
 #include "formula/AreaList.h"
 #include "formula/Arguments.h"
+#include "formula/functions/LookupIndex.h"
 #include "formula/functions/SheetCells.h"
 
 #include "foundation/VariantArray.h"
 
+#include <memory>
 #include <vector>
 
 namespace FunctionFactory {
@@ -15,16 +17,30 @@ namespace {
 // Operands of more than this many elements would not fit a sheet.
 constexpr uint64_t kMaxElements = uint64_t{1} << 24;
 
-// An operand as the evaluation reads it. A reference to an area is read
-// once, in one walk of its stored cells, into a block of its values, so that
-// each element costs an index instead of resolving the reference and
-// searching the sheet for the cell again.
+// An operand as the evaluation reads it, element by element without a copy
+// of each: an array by index into its elements, a value that is no area the
+// same element everywhere, and a reference to an area as a block of its
+// values read in one walk of its stored cells, so that each element costs an
+// index instead of resolving the reference and searching the sheet for the
+// cell again. Formulas filled down over one fixed area share its block for
+// the calculation pass.
 class COperand {
 public:
-    COperand(CCallContext& c, const _st_variant& value) : m_value(value)
+    COperand(CCallContext& c, const _st_variant& value)
     {
-        if (value.GetRef() == nullptr || IsAreaList(value) || !AreaOf(c, value, m_area))
+        // A list of areas is held as an array of its references: it makes
+        // no elements (#VALUE! everywhere).
+        const _st_variant::Array* array = IsAreaList(value) ? nullptr : value.GetArray();
+        if (array != nullptr) {
+            m_array = array;
+            m_rows = array->Rows();
+            m_columns = array->Columns();
             return;
+        }
+        if (value.GetRef() == nullptr || IsAreaList(value) || !AreaOf(c, value, m_area)) {
+            m_constant = ElementOf(c, value, 0, 0);
+            return;
+        }
         const _st_range& r = m_area.range;
         m_rows = int64_t{r.last.row} - r.first.row + 1;
         m_columns = int64_t{r.last.column} - r.first.column + 1;
@@ -42,45 +58,75 @@ public:
         m_left = block.first.column - r.first.column;
         m_height = block.last.row - block.first.row + 1;
         m_width = block.last.column - block.first.column + 1;
-        m_block.resize(size_t(m_height) * size_t(m_width));
-        c.ForEachCellValue(_st_ref(m_area.sheet, block), [&](const _st_point& at, const _st_variant& cell) {
-            m_block[size_t(at.row - block.first.row) * size_t(m_width) + size_t(at.column - block.first.column)] = cell;
-            return true;
+        const _st_ref blockRef(m_area.sheet, block);
+        m_block = AreaValues(c, blockRef, [&](std::vector<_st_variant>& values) {
+            values.resize(size_t(m_height) * size_t(m_width));
+            c.ForEachCellValue(blockRef, [&](const _st_point& at, const _st_variant& cell) {
+                values[size_t(at.row - block.first.row) * size_t(m_width) + size_t(at.column - block.first.column)] = cell;
+                return true;
+            });
+            // A cell not calculated yet in this pass stops the evaluation:
+            // what was read must not be kept.
+            return c.CanContinue();
         });
     }
 
-    // The element at (row, column) of the result, as ElementOf gives it.
-    void Read(CCallContext& c, int32_t row, int32_t column, _st_variant& element) const
+    // The element at (row, column) of the result, as ElementOf gives it;
+    // scratch holds it when it has to be made.
+    const _st_variant& Read(CCallContext& c, int32_t row, int32_t column, _st_variant& scratch) const
     {
-        if (!m_isArea) {
-            element = ElementOf(c, m_value, row, column);
-            return;
-        }
+        if (m_array == nullptr && !m_isArea)
+            return m_constant;
         const int64_t atRow = m_rows == 1 ? 0 : row, atColumn = m_columns == 1 ? 0 : column;
-        if (atRow < 0 || atColumn < 0 || atRow >= m_rows || atColumn >= m_columns) {
-            element = _st_variant::Error(Spreadsheet::ErrorNA);
-            return;
+        if (atRow < 0 || atColumn < 0 || atRow >= m_rows || atColumn >= m_columns)
+            return NotAvailable();
+        const _st_variant* element = nullptr;
+        if (m_array != nullptr) {
+            element = &m_array->elements[size_t(atRow) * size_t(m_columns) + size_t(atColumn)];
+        } else {
+            const int64_t inRow = atRow - m_top, inColumn = atColumn - m_left;
+            if (m_block == nullptr || inRow < 0 || inColumn < 0 || inRow >= m_height || inColumn >= m_width)
+                return _st_variant::Empty();
+            element = &(*m_block)[size_t(inRow) * size_t(m_width) + size_t(inColumn)];
         }
-        const int64_t inRow = atRow - m_top, inColumn = atColumn - m_left;
-        if (inRow < 0 || inColumn < 0 || inRow >= m_height || inColumn >= m_width) {
-            element = _st_variant();
-            return;
-        }
-        const _st_variant& cell = m_block[size_t(inRow) * size_t(m_width) + size_t(inColumn)];
-        if (cell.GetRef() != nullptr)
-            element = Dereference(cell, c, true);
-        else
-            element = cell;
+        if (element->Type() != VariantType::Reference)
+            return *element;
+        scratch = Dereference(*element, c, true);
+        return scratch;
     }
 
 private:
-    const _st_variant& m_value;
+    static const _st_variant& NotAvailable()
+    {
+        static const _st_variant kNotAvailable = _st_variant::Error(Spreadsheet::ErrorNA);
+        return kNotAvailable;
+    }
+
+    _st_variant m_constant;
+    const _st_variant::Array* m_array = nullptr;
     _st_ref m_area;
     bool m_isArea = false;
     int64_t m_rows = 0, m_columns = 0;
     int64_t m_top = 0, m_left = 0, m_height = 0, m_width = 0;
-    std::vector<_st_variant> m_block;
+    std::shared_ptr<const std::vector<_st_variant>> m_block;
 };
+
+// The extent of the result over the operands, or false (with #NUM! set)
+// when it would not fit a sheet.
+bool ResultExtent(CCallContext& c, const _st_variant* const* operands, uint32_t count, uint32_t& height,
+                  uint32_t& width)
+{
+    CExtent rows, columns;
+    for (uint32_t i = 0; i < count; ++i)
+        GrowExtent(*operands[i], c, rows, columns);
+    height = static_cast<uint32_t>(rows.last - rows.first + 1);
+    width = static_cast<uint32_t>(columns.last - columns.first + 1);
+    if (uint64_t{height} * width > kMaxElements) {
+        c.SetError(Spreadsheet::ErrorNum);
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -117,15 +163,9 @@ _st_variant ElementOf(CCallContext& c, const _st_variant& value, int32_t row, in
 
 void EvaluateElementwise(CCallContext& c, const _st_variant* const* operands, uint32_t count, ElementRule rule)
 {
-    CExtent rows, columns;
-    for (uint32_t i = 0; i < count; ++i)
-        GrowExtent(*operands[i], c, rows, columns);
-    const uint32_t height = static_cast<uint32_t>(rows.last - rows.first + 1);
-    const uint32_t width = static_cast<uint32_t>(columns.last - columns.first + 1);
-    if (uint64_t{height} * width > kMaxElements) {
-        c.SetError(Spreadsheet::ErrorNum);
+    uint32_t height = 0, width = 0;
+    if (!ResultExtent(c, operands, count, height, width))
         return;
-    }
     std::vector<COperand> read;
     read.reserve(count);
     for (uint32_t k = 0; k < count; ++k) {
@@ -136,16 +176,65 @@ void EvaluateElementwise(CCallContext& c, const _st_variant* const* operands, ui
     _st_variant out;
     _st_variant::Array& array = out.SetArray(height, width);
     std::vector<_st_variant> elements(count);
+    _st_variant scratch;
     for (uint32_t i = 0; i < height; ++i) {
         for (uint32_t j = 0; j < width; ++j) {
             for (uint32_t k = 0; k < count; ++k)
-                read[k].Read(c, static_cast<int32_t>(i), static_cast<int32_t>(j), elements[k]);
+                elements[k] = read[k].Read(c, static_cast<int32_t>(i), static_cast<int32_t>(j), scratch);
             if (!c.CanContinue())
                 return;
             array.elements[size_t{i} * width + j] = rule(elements.data());
         }
     }
     *c.result = std::move(out);
+}
+
+namespace {
+
+// Writes the array of write(elements, out) at every position of the
+// operands, each element read in place.
+template <size_t Count, class Write>
+void EvaluateInPlace(CCallContext& c, const _st_variant* const (&operands)[Count], Write&& write)
+{
+    uint32_t height = 0, width = 0;
+    if (!ResultExtent(c, operands, Count, height, width))
+        return;
+    std::vector<COperand> read;
+    read.reserve(Count);
+    for (const _st_variant* operand : operands) {
+        read.emplace_back(c, *operand);
+        if (!c.CanContinue())
+            return;
+    }
+    _st_variant out;
+    _st_variant::Array& array = out.SetArray(height, width);
+    _st_variant scratch[Count];
+    const _st_variant* elements[Count];
+    _st_variant* element = array.elements.data();
+    for (uint32_t i = 0; i < height; ++i) {
+        for (uint32_t j = 0; j < width; ++j, ++element) {
+            for (size_t k = 0; k < Count; ++k)
+                elements[k] = &read[k].Read(c, static_cast<int32_t>(i), static_cast<int32_t>(j), scratch[k]);
+            if (!c.CanContinue())
+                return;
+            write(elements, *element);
+        }
+    }
+    *c.result = std::move(out);
+}
+
+} // namespace
+
+void EvaluateEachElement(CCallContext& c, const _st_variant& operand, SingleRule rule)
+{
+    const _st_variant* operands[] = {&operand};
+    EvaluateInPlace(c, operands, [&](const _st_variant* const* e, _st_variant& out) { rule(*e[0], out); });
+}
+
+void EvaluatePairElementwise(CCallContext& c, const _st_variant& first, const _st_variant& second, PairRule rule)
+{
+    const _st_variant* operands[] = {&first, &second};
+    EvaluateInPlace(c, operands, [&](const _st_variant* const* e, _st_variant& out) { rule(*e[0], *e[1], out); });
 }
 
 void EvaluateArgumentsElementwise(CCallContext& c, uint32_t count, ElementRule rule)

@@ -29,4 +29,16 @@ void EvaluateElementwise(CCallContext& c, const _st_variant* const* operands, ui
 // The same over the context's first count arguments.
 void EvaluateArgumentsElementwise(CCallContext& c, uint32_t count, ElementRule rule);
 
+// Writes into out (empty) the result element of one operand's element.
+using SingleRule = CFunctionRef<void(const _st_variant& a, _st_variant& out)>;
+// The same for one operand, each element read in place and written straight
+// into the result.
+void EvaluateEachElement(CCallContext& c, const _st_variant& operand, SingleRule rule);
+
+// Writes into out (empty) the result element of two operands' elements.
+using PairRule = CFunctionRef<void(const _st_variant& a, const _st_variant& b, _st_variant& out)>;
+// The same for two operands (the binary operators): each element is read in
+// place and written straight into the result, with no copy of either.
+void EvaluatePairElementwise(CCallContext& c, const _st_variant& a, const _st_variant& b, PairRule rule);
+
 } // namespace FunctionFactory

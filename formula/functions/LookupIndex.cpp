@@ -34,6 +34,9 @@ constexpr size_t kMaxWalked = 4096;
 // least kept are worked out by each formula.
 constexpr size_t kMaxAreaLists = 64;
 constexpr size_t kMaxAreaNumbers = size_t{1} << 24;
+// The cell values of areas kept at once for element-wise operands (16 bytes
+// each).
+constexpr size_t kMaxAreaValues = size_t{1} << 22;
 constexpr uint64_t kLeastAreaKept = 32;
 
 struct CIndex {
@@ -81,6 +84,8 @@ public:
     std::set<LookupKey> walkedApproximately;
     std::map<AreaKey, std::shared_ptr<const std::vector<double>>> areaNumbers;
     size_t areaNumbersHeld = 0;
+    std::map<AreaKey, std::shared_ptr<const std::vector<_st_variant>>> areaValues;
+    size_t areaValuesHeld = 0;
 };
 
 namespace {
@@ -211,6 +216,8 @@ void RenewWhenStale(CLookupCache& cache, uint64_t stamp, std::size_t held)
         cache.walkedApproximately.clear();
         cache.areaNumbers.clear();
         cache.areaNumbersHeld = 0;
+        cache.areaValues.clear();
+        cache.areaValuesHeld = 0;
         cache.stamp = stamp;
     }
 }
@@ -468,32 +475,55 @@ ESortedAnswer FindSortedLookup(CCallContext& c, const CKeyLine& keys, const CKey
     return ESortedAnswer::Found;
 }
 
-std::shared_ptr<const std::vector<double>> AreaNumbers(CCallContext& c, const _st_ref& area, EAreaNumbers kind,
-                                                       CFunctionRef<bool(std::vector<double>&)> make)
+namespace {
+
+// What is worked out from one area, kept under the stamp in kept (with the
+// elements all of them hold in held) when the area is large enough to be
+// worth it; made afresh otherwise. Null when make failed.
+template <class Element>
+std::shared_ptr<const std::vector<Element>> KeptForArea(CCallContext& c, const _st_ref& area, uint8_t kind,
+                                                        std::map<AreaKey, std::shared_ptr<const std::vector<Element>>> CLookupCache::*kept,
+                                                        size_t CLookupCache::*held, size_t most,
+                                                        CFunctionRef<bool(std::vector<Element>&)> make)
 {
     const auto* stamped = c.BookLookupStamp();
     const _st_range& r = area.range;
     const uint64_t positions = uint64_t(r.last.row - r.first.row + 1) * uint64_t(r.last.column - r.first.column + 1);
     CLookupCache* cache = stamped != nullptr && positions >= kLeastAreaKept ? &stamped->LookupCache() : nullptr;
-    const AreaKey key{static_cast<uint8_t>(kind), area.book, area.sheet, r.first.row, r.first.column, r.last.row, r.last.column};
+    const AreaKey key{kind, area.book, area.sheet, r.first.row, r.first.column, r.last.row, r.last.column};
     if (cache != nullptr) {
         RenewWhenStale(*cache, stamped->LookupStamp(), 0);
-        if (const auto it = cache->areaNumbers.find(key); it != cache->areaNumbers.end())
+        if (const auto it = (cache->*kept).find(key); it != (cache->*kept).end())
             return it->second;
     }
-    std::vector<double> numbers;
-    if (!make(numbers))
+    std::vector<Element> elements;
+    if (!make(elements))
         return nullptr;
-    auto made = std::make_shared<const std::vector<double>>(std::move(numbers));
+    auto made = std::make_shared<const std::vector<Element>>(std::move(elements));
     if (cache == nullptr)
         return made;
-    if (cache->areaNumbers.size() >= kMaxAreaLists || cache->areaNumbersHeld + made->size() > kMaxAreaNumbers) {
-        cache->areaNumbers.clear();
-        cache->areaNumbersHeld = 0;
+    if ((cache->*kept).size() >= kMaxAreaLists || cache->*held + made->size() > most) {
+        (cache->*kept).clear();
+        cache->*held = 0;
     }
-    cache->areaNumbers.emplace(key, made);
-    cache->areaNumbersHeld += made->size();
+    (cache->*kept).emplace(key, made);
+    cache->*held += made->size();
     return made;
+}
+
+} // namespace
+
+std::shared_ptr<const std::vector<double>> AreaNumbers(CCallContext& c, const _st_ref& area, EAreaNumbers kind,
+                                                       CFunctionRef<bool(std::vector<double>&)> make)
+{
+    return KeptForArea(c, area, static_cast<uint8_t>(kind), &CLookupCache::areaNumbers, &CLookupCache::areaNumbersHeld,
+                       kMaxAreaNumbers, make);
+}
+
+std::shared_ptr<const std::vector<_st_variant>> AreaValues(CCallContext& c, const _st_ref& area,
+                                                           CFunctionRef<bool(std::vector<_st_variant>&)> make)
+{
+    return KeptForArea(c, area, 0, &CLookupCache::areaValues, &CLookupCache::areaValuesHeld, kMaxAreaValues, make);
 }
 
 ILookupStamp::ILookupStamp()
@@ -508,6 +538,8 @@ void ILookupStamp::ClearLookupIndexes() const
     m_lookupCache->indexes.clear();
     m_lookupCache->areaNumbers.clear();
     m_lookupCache->areaNumbersHeld = 0;
+    m_lookupCache->areaValues.clear();
+    m_lookupCache->areaValuesHeld = 0;
     m_criteriaCache->Clear();
 }
 

@@ -111,4 +111,10 @@ enum class EAreaNumbers : uint8_t { Sorted, Modes, FrequencyData };
 std::shared_ptr<const std::vector<double>> AreaNumbers(CCallContext& c, const _st_ref& area, EAreaNumbers kind,
                                                        CFunctionRef<bool(std::vector<double>&)> make);
 
+// The values of an area's cells row by row, as make reads them (an operand
+// of element-wise evaluation), kept the same way: formulas filled down over
+// one fixed area read its cells once per pass. Null when make failed.
+std::shared_ptr<const std::vector<_st_variant>> AreaValues(CCallContext& c, const _st_ref& area,
+                                                           CFunctionRef<bool(std::vector<_st_variant>&)> make);
+
 } // namespace FunctionFactory

@@ -57,29 +57,28 @@ bool AnyElementwise(CCallContext& c)
 void FoldElementwise(CCallContext& c, Rule rule, bool negateSingle)
 {
     if (c.ArgumentCount() == 1) {
-        const _st_variant* operand = &ArgumentAt(c, 0);
-        EvaluateElementwise(c, &operand, 1, [&](const _st_variant* e) {
+        EvaluateEachElement(c, ArgumentAt(c, 0), [&](const _st_variant& e, _st_variant& out) {
             double x = 0;
-            _st_variant error;
-            if (!ElementNumber(e[0], c.DateOffset(), x, error))
-                return error;
-            return _st_variant(negateSingle ? -x : x);
+            if (ElementNumber(e, c.DateOffset(), x, out))
+                out = negateSingle ? -x : x;
         });
         return;
     }
-    _st_variant so_far = ArgumentAt(c, 0);
+    // Each step reads the one before from the result, taken out of it, so
+    // that no array is copied between steps.
+    const _st_variant* first = &ArgumentAt(c, 0);
+    _st_variant so_far;
     for (uint32_t i = 1; i < c.ArgumentCount(); ++i) {
-        const _st_variant* operands[] = {&so_far, &ArgumentAt(c, i)};
-        EvaluateElementwise(c, operands, 2, [&](const _st_variant* e) {
+        EvaluatePairElementwise(c, *first, ArgumentAt(c, i), [&](const _st_variant& x, const _st_variant& y, _st_variant& out) {
             double a = 0, b = 0;
-            _st_variant error;
-            if (!ElementNumber(e[0], c.DateOffset(), a, error) || !ElementNumber(e[1], c.DateOffset(), b, error))
-                return error;
-            return rule(a, b);
+            if (!ElementNumber(x, c.DateOffset(), a, out) || !ElementNumber(y, c.DateOffset(), b, out))
+                return;
+            out = rule(a, b);
         });
-        if (!c.CanContinue() || c.result->GetArray() == nullptr)
+        if (!c.CanContinue() || c.result->GetArray() == nullptr || i + 1 == c.ArgumentCount())
             return;
-        so_far = *c.result;
+        so_far = std::move(*c.result);
+        first = &so_far;
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include "formula/tests/EngineTestBook.h"
 
+#include "formula/functions/LookupIndex.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -13,6 +15,14 @@
 #include <vector>
 
 namespace {
+
+// A book that tells when values may have changed: formulas over one fixed
+// area share its values for a pass.
+class CStampedBook : public EngineTest::CTestBook, public FunctionFactory::ILookupStamp {
+public:
+    uint64_t LookupStamp() const override { return stamp; }
+    uint64_t stamp = 1;
+};
 
 TEST(ElementwiseAreas, ArrayFormulasOfRandomBooksAnswerAsTheReadByPosition)
 {
@@ -120,6 +130,77 @@ TEST(ElementwiseAreas, FormulasReadingTheirOwnCellKeepTheCycleRule)
             }
             EXPECT_EQ(walking.Value(0, 4, 3), byPosition.Value(0, 4, 3)) << reader << ", iterating " << iterating;
             EXPECT_EQ(walking.Value(0, 4, 3).Type(), byPosition.Value(0, 4, 3).Type()) << reader;
+        }
+    }
+}
+
+// Every element of an operator's array over areas, picked out by INDEX, is
+// what the operator gives the two cells of its row as single values: every
+// kind of cell on either side (near numbers, dates, texts in both cases,
+// numeric texts, Booleans, blanks, errors), operands of different lengths
+// (#N/A past the shorter), a key cell stretched, areas past the filled
+// rows. Formulas filled down over the same areas share their values within
+// a pass in the stamped book; after an edit and a new stamp they read the
+// new values.
+TEST(ElementwiseAreas, OperatorElementsOfRandomBooksAreTheSingleValues)
+{
+    const std::vector<_st_variant> pool = {
+        1.0, 2.0, 1 + 1e-15, 1 + 1e-7, -1.5, 0.0, 0.5, 1e300, 43831.0, _st_variant(43831.0, VariantType::Date),
+        u"a", u"A", u"b", u"", u"2", true, false, _st_variant(), _st_variant(), _st_variant(Spreadsheet::ErrorNA),
+        _st_variant(Spreadsheet::ErrorDiv0)};
+    const char* const operators[] = {"=", "<>", "<", "<=", ">", ">=", "+", "-", "*", "/", "^", "&"};
+    constexpr int32_t rows = 40;  // areas of 32 positions and more are kept for a pass
+    std::mt19937 random(83);
+    for (int round = 0; round < 8; ++round) {
+        CStampedBook book;
+        book.loading = true;
+        auto fill = [&](int32_t row, int32_t column) {
+            book.SetValue(0, row, column, pool[random() % pool.size()]);
+        };
+        for (int32_t row = 0; row < rows; ++row)
+            for (int32_t column : {0, 1})
+                fill(row, column);
+        fill(0, 2);
+        // Columns D on: per operator, the array's element in array formulas
+        // and the single values' result in plain ones, side by side.
+        int32_t column = 3;
+        std::vector<std::pair<std::string, int32_t>> written;  // the array and its rows
+        auto pair = [&](const std::string& array, const std::string& single, int32_t length) {
+            for (int32_t n = 1; n <= length; ++n) {
+                const std::string k = std::to_string(n);
+                ASSERT_TRUE(book.SetFormula(0, n - 1, column, "{=INDEX(" + array + "," + k + ")}")) << array;
+                std::string cell = single;
+                for (size_t at; (at = cell.find('#')) != std::string::npos;)
+                    cell.replace(at, 1, k);
+                ASSERT_TRUE(book.SetFormula(0, n - 1, column + 1, "=" + cell)) << cell;
+            }
+            written.emplace_back(array, length);
+            column += 2;
+        };
+        for (const char* op : operators) {
+            pair(std::string("A$1:A$40") + op + "B$1:B$40", std::string("A#") + op + "B#", rows);
+            pair(std::string("A$1:A$44") + op + "C$1", std::string("A#") + op + "C$1", rows + 4);
+        }
+        pair("-A$1:A$40", "-A#", rows);
+        pair("--B$1:B$44", "--B#", rows + 4);
+        // The shorter operand gives #N/A past its end (rows 37-44).
+        pair("A$1:A$44*B$1:B$36", "A#*IF(ROW()>36,NA(),B#)", rows + 4);
+        book.loading = false;
+        book.engine->Rebuild();
+        for (int pass = 0; pass < 2; ++pass) {
+            book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+            for (size_t w = 0; w < written.size(); ++w)
+                for (int32_t row = 0; row < written[w].second; ++row) {
+                    const auto at = static_cast<int32_t>(3 + 2 * w);
+                    const _st_variant element = book.Value(0, row, at), single = book.Value(0, row, at + 1);
+                    EXPECT_EQ(element, single) << "round " << round << ", pass " << pass << ": " << written[w].first
+                                               << " at " << row + 1;
+                    EXPECT_EQ(element.Type(), single.Type()) << written[w].first << " at " << row + 1;
+                }
+            // Another value in each operand column, seen by the next pass.
+            fill(static_cast<int32_t>(random() % rows), 0);
+            fill(static_cast<int32_t>(random() % rows), 1);
+            ++book.stamp;
         }
     }
 }
