@@ -129,6 +129,19 @@ const _st_variant* CVbaClass::MemberRead(const Nodes::CCall& item) const
     return item.field < m_members.size() ? &m_members[item.field].value : nullptr;
 }
 
+const _st_variant* CVbaClass::ClearedMemberRead(const Nodes::CCall& item, std::uint64_t state) const
+{
+    // The site's keys first (all at the item), then the module's: this
+    // compilation is still the module's and its book is there.
+    if (item.clearedState != state || item.method || item.methodRoot != m_layout || item.fieldLayout != m_layout ||
+        !m_module)
+        return nullptr;
+    const Nodes::CRoot& root = m_module->Root();
+    if (root.Serial() != m_layout || !root.Module() || root.Module()->BookGone())
+        return nullptr;
+    return item.field < m_members.size() ? &m_members[item.field].value : nullptr;
+}
+
 _st_variant* CVbaClass::MemberWrite(const Nodes::CCall& item, CVariable& declared)
 {
     // A store writes a member variable of the name before any Property Let:
