@@ -131,8 +131,10 @@ const _st_variant* CVbaClass::MemberRead(const Nodes::CCall& item) const
 
 const _st_variant* CVbaClass::ClearedMemberRead(const Nodes::CCall& item, std::uint64_t state) const
 {
-    // The site's keys first (all at the item), then the module's: this
-    // compilation is still the module's and its book is there.
+    // The interpreter's clearance of a class's call site and MemberRead's
+    // keys, asked together: the site's (all at the item) first, then the
+    // module's (this compilation is still the module's, its book is there).
+    // A change to either rule belongs here too.
     if (item.clearedState != state || item.method || item.methodRoot != m_layout || item.fieldLayout != m_layout ||
         !m_module)
         return nullptr;
