@@ -593,7 +593,10 @@ template <bool Check>
     if (StackNearlyFull()) [[unlikely]]
         return OutOfStack(expression, value);
     const CCall& item = *expression.call;
-    if (item.ChildCount() == 0) {
+    // Only a site whose last read found a member variable tries the one
+    // step: at a method's or a Property Get's it would only answer no, at
+    // the cost of the object's lookup done again on the full route.
+    if (item.ChildCount() == 0 && !item.method && item.field != InvalidIndex) {
         Spreadsheet::Object* target = frame[expression.slot].GetObject();
         const CVbObject* object = target ? Spreadsheet::Cast::To<CVbObject>(target) : nullptr;
         if (const _st_variant* field = object ? object->ClearedMemberRead(item, CEngine::CodeStateSerial()) : nullptr;
