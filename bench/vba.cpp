@@ -6,7 +6,8 @@
 // run by the same program in CPython, timed inside the interpreter and
 // reported as manual time. Other call patterns (five
 // parameters, a class's method through a typed and a Variant variable, an
-// Optional parameter) and append shapes run without a twin, for builds
+// Optional parameter, a class's Function and Property Get of no arguments
+// in For Each) and append shapes run without a twin, for builds
 // compared side by side. The loop and the calls run once
 // more with a stop-key check installed the way the program installs its own.
 
@@ -292,6 +293,15 @@ void RunVbaWithItem(benchmark::State& state, const char* source, double expected
     RunVbaProgram(state, source, expected, false, ItemClass, u"Item");
 }
 
+// For Each over the same objects calling a Function and a Property Get of
+// no arguments: member calls that take the full route each time.
+const char* const ItemMethodsClass = "Public V As Double\nFunction Twice()\nTwice = V * 2\nEnd Function\n"
+                                     "Property Get Half()\nHalf = V * 0.5\nEnd Property\n";
+const char* const ForEachMethodsVba =
+    "Function Main()\nDim c As New Collection, o As Item, k As Long, p As Long, s As Double\n"
+    "For k = 1 To 1000\nSet o = New Item\no.V = k\nc.Add o\nNext\n"
+    "For p = 1 To 100\nFor Each o In c\ns = s + o.Twice + o.Half\nNext\nNext\nMain = s\nEnd Function\n";
+
 const char* const OptionalFibVba = "Function Main()\nMain = Fib(25)\nEnd Function\n"
                                    "Function Fib(n, Optional k = 1)\nIf n < 2 Then\nFib = n * k\nElse\n"
                                    "Fib = Fib(n - 1) + Fib(n - 2, 1)\nEnd If\nEnd Function\n";
@@ -413,6 +423,9 @@ BENCHMARK_CAPTURE(RunVbaWithClass, variant_object_method, VariantObjectVba, 2500
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVbaWithItem, foreach_objects, ForEachObjectsVba, 250250000.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVbaWithItem, member_stores, MemberStoresVba, 200000.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVbaProgram, foreach_object_methods, ForEachMethodsVba, 125125000.0, false, ItemMethodsClass,
+                  u"Item")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunPython, foreach_objects_python, ForEachObjectsPython)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVba, optional_fib25, OptionalFibVba, 75025.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVba, append_mid_variable, AppendMidVariableVba, 1000000.0)->Unit(benchmark::kMillisecond);

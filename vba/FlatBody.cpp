@@ -82,9 +82,11 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
 }
 
 bool Call(const Expr& expression, _st_variant* frame, double& number, _st_variant& value);
+bool CallMethod(const Expr& expression, _st_variant* frame, double& number, _st_variant& value);
 
 // An operand as Evaluate gives it; a plain number is read in place and a
-// procedure's call (Fib(n - 1) + ...) goes to its call directly.
+// procedure's call (Fib(n - 1) + ...) or a member's (s + o.V) goes to its
+// call directly.
 [[gnu::always_inline]] inline bool Operand(const Expr& expression, _st_variant* frame, double& number,
                                            _st_variant& value)
 {
@@ -92,6 +94,8 @@ bool Call(const Expr& expression, _st_variant* frame, double& number, _st_varian
         return Call(expression, frame, number, value);
     if (PlainNumber(expression, frame, number))
         return true;
+    if (expression.op == ExprOp::Method)
+        return CallMethod(expression, frame, number, value);
     return Evaluate(expression, frame, number, value);
 }
 
@@ -499,40 +503,40 @@ template <bool Check>
     return false;
 }
 
-// o.Name(args), o a variable of the call holding an instance of one of the
-// project's classes, runs the class's method as a call between flat bodies
-// does, on the instance's members: when the call site passed the
-// closed-book and code-trust checks for that class at the code state of
-// now and the method has a flat body that takes the arguments as they are
-// given. Any other object, member or state takes the tree's member call,
-// which does the checks and clears the site. A plain number result comes
-// back in `number` (true), any other in `value` with an object standing for
-// its default member's value.
-[[gnu::noinline]] bool CallMethod(const Expr& expression, _st_variant* frame, double& number, _st_variant& value)
+// A member variable's value read (o.V) as the tree's member read takes it:
+// a number comes back in `number` (true), any other value in `value`.
+[[gnu::always_inline]] inline bool ReadField(CEngine& engine, const Spreadsheet::Object& target, const CCall& item,
+                                             const _st_variant& field, double& number, _st_variant& value)
 {
-    if (StackNearlyFull()) [[unlikely]]
-        return OutOfStack(expression, value);
+    engine.RefuseChangeFromCell(target, item.name, false);
+    const bool plain = field.Type() == VariantType::Number;
+    if (plain)
+        number = field.ToDouble();
+    else
+        value = field;
+    engine.EndIfAsked();
+    return plain;
+}
+
+// CallMethod past a member variable read the instance answered for at once:
+// the site's checks one by one, then the method's call.
+[[gnu::noinline]] bool CallMethodFully(const Expr& expression, _st_variant* frame, double& number,
+                                       _st_variant& value)
+{
     Spreadsheet::Object* target = frame[expression.slot].GetObject();
     CVbObject* object = target ? Spreadsheet::Cast::To<CVbObject>(target) : nullptr;
-    const CMemberBinding* instance = object ? object->ClassMembers() : nullptr;
     const CCall& item = *expression.call;
+    CEngine& engine = CEngine::Instance();
+    const CMemberBinding* instance = object ? object->ClassMembers() : nullptr;
     const bool cleared = instance && ClassSiteCleared(*instance, item);
     CFunction* method = cleared ? item.method : nullptr;
     CFlatBody* body = method ? FlatBodyOf(*method) : nullptr;
-    CEngine& engine = CEngine::Instance();
-    // A member variable read (o.V) as the tree's member read takes it at a
-    // cleared site; an object in it goes to the tree for its default member.
-    if (const _st_variant* field = cleared && !method && item.ChildCount() == 0 ? instance->MemberRead(item) : nullptr;
-        field && field->Type() != VariantType::Object) {
-        engine.RefuseChangeFromCell(*target, item.name, false);
-        const bool plain = field->Type() == VariantType::Number;
-        if (plain)
-            number = field->ToDouble();
-        else
-            value = *field;
-        engine.EndIfAsked();
-        return plain;
-    }
+    // A member variable read (o.V) at a cleared site; an object in it goes
+    // to the tree for its default member.
+    if (const _st_variant* field =
+            cleared && !method && item.ChildCount() == 0 ? instance->MemberRead(item) : nullptr;
+        field && field->Type() != VariantType::Object)
+        return ReadField(engine, *target, item, *field, number, value);
     Spreadsheet::Book* book = nullptr;
     const CMemberBinding* callerMembers = nullptr;
     if (!body || !engine.RunningCall(book, callerMembers) || expression.argumentCount != method->parameters.size() ||
@@ -572,6 +576,34 @@ template <bool Check>
     if (!plain && value.Type() == VariantType::Object)
         value = DefaultMemberValue(value);
     return plain;
+}
+
+// o.Name(args), o a variable of the call holding an instance of one of the
+// project's classes, runs the class's method as a call between flat bodies
+// does, on the instance's members: when the call site passed the
+// closed-book and code-trust checks for that class at the code state of
+// now and the method has a flat body that takes the arguments as they are
+// given. Any other object, member or state takes the tree's member call,
+// which does the checks and clears the site. A plain number result comes
+// back in `number` (true), any other in `value` with an object standing for
+// its default member's value. A member variable read (o.V) whose checks the
+// instance answers in one step costs no more than that.
+[[gnu::noinline]] bool CallMethod(const Expr& expression, _st_variant* frame, double& number, _st_variant& value)
+{
+    if (StackNearlyFull()) [[unlikely]]
+        return OutOfStack(expression, value);
+    const CCall& item = *expression.call;
+    // Only a site whose last read found a member variable tries the one
+    // step: at a method's or a Property Get's it would only answer no, at
+    // the cost of the object's lookup done again on the full route.
+    if (item.ChildCount() == 0 && !item.method && item.field != InvalidIndex) {
+        Spreadsheet::Object* target = frame[expression.slot].GetObject();
+        const CVbObject* object = target ? Spreadsheet::Cast::To<CVbObject>(target) : nullptr;
+        if (const _st_variant* field = object ? object->ClearedMemberRead(item, CEngine::CodeStateSerial()) : nullptr;
+            field && field->Type() != VariantType::Object)
+            return ReadField(CEngine::Instance(), *target, item, *field, number, value);
+    }
+    return CallMethodFully(expression, frame, number, value);
 }
 
 // A procedure's call in an expression: an object result stands for its

@@ -86,6 +86,16 @@ public:
     // run that module's Subs and Functions on these members. Null for every
     // other object.
     virtual const CMemberBinding* ClassMembers() const { return nullptr; }
+    // For an instance of one of the project's classes: the member variable
+    // the read of the item's name (no arguments) gives, in one step, when
+    // the site was cleared at `state` for this instance's compilation of its
+    // class, that class has no Sub or Function of the name and the site
+    // knows the member's place. Null in every other case, for the member
+    // call's full route to decide (it does the same checks one by one).
+    virtual const _st_variant* ClearedMemberRead(const Nodes::CCall& /*item*/, std::uint64_t /*state*/) const
+    {
+        return nullptr;
+    }
 };
 
 // The VBA part of a value's object, or null.

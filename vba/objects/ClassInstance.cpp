@@ -129,6 +129,21 @@ const _st_variant* CVbaClass::MemberRead(const Nodes::CCall& item) const
     return item.field < m_members.size() ? &m_members[item.field].value : nullptr;
 }
 
+const _st_variant* CVbaClass::ClearedMemberRead(const Nodes::CCall& item, std::uint64_t state) const
+{
+    // The interpreter's clearance of a class's call site and MemberRead's
+    // keys, asked together: the site's (all at the item) first, then the
+    // module's (this compilation is still the module's, its book is there).
+    // A change to either rule belongs here too.
+    if (item.clearedState != state || item.method || item.methodRoot != m_layout || item.fieldLayout != m_layout ||
+        !m_module)
+        return nullptr;
+    const Nodes::CRoot& root = m_module->Root();
+    if (root.Serial() != m_layout || !root.Module() || root.Module()->BookGone())
+        return nullptr;
+    return item.field < m_members.size() ? &m_members[item.field].value : nullptr;
+}
+
 _st_variant* CVbaClass::MemberWrite(const Nodes::CCall& item, CVariable& declared)
 {
     // A store writes a member variable of the name before any Property Let:

@@ -39,6 +39,7 @@ public:
     void BindMembers(const CVariableContainer& scope, _st_variant* locals, std::size_t count) const override;
     const CMemberBinding* ClassMembers() const override { return m_module ? this : nullptr; }
     const _st_variant* MemberRead(const Nodes::CCall& item) const override;
+    const _st_variant* ClearedMemberRead(const Nodes::CCall& item, std::uint64_t state) const override;
     _st_variant* MemberWrite(const Nodes::CCall& item, CVariable& declared) override;
 
 private:

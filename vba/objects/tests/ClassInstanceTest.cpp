@@ -1739,6 +1739,38 @@ TEST_F(VbaClassInstance, ForEachOverInstancesGoesAlikeOnBothForms)
     }
 }
 
+// One member read site (v.X) meeting instances of three classes in turn,
+// alike on both forms: Counter's X and Other's X are member variables in
+// different places (Other's W comes first), Getter's X a Property Get. What
+// the site keeps of one class never reads another's member.
+TEST_F(VbaClassInstance, MemberReadSiteMeetingInstancesOfOtherClasses)
+{
+    const std::string setup = "Dim c As New Collection, o As New Counter, q As New Other, g As New Getter\n"
+                              "    o.X = 1: q.W = 50: c.Add o: c.Add q: c.Add g: c.Add o: c.Add q\n    ";
+    const struct {
+        const char* body;
+        const char* logged;
+    } rows[] = {
+        {"q.X = 2\nFor Each v In c: r = r & v.X & \",\": s = s + v.X: Next: @ = r & s", "1,2,30,1,2,36"},
+        {"q.X = \"b\"\nFor Each v In c: r = r & v.X & \",\": Next: @ = r", "1,b,30,1,b,"},
+        {"q.X = 2\nFor i = 1 To 3: Set v = c(i): r = r & (v.X + 1): Next: @ = r", "2331"},
+    };
+    const std::string otherClasses =
+        "<ObjectModule name=\"Other\"><Code>" +
+        class_test_detail::XmlText("Public W As Double\nPublic X As Variant\n") +
+        "</Code></ObjectModule><ObjectModule name=\"Getter\"><Code>" +
+        class_test_detail::XmlText("Public Y As Long\nProperty Get X()\n    X = 30\nEnd Property\n") +
+        "</Code></ObjectModule>";
+    for (const auto& row : rows) {
+        LoadXml(class_test_detail::BookWithClass(
+            "Sub Main()\n    Out.Log Check(0), CheckT(0)\nEnd Sub\n" +
+                class_test_detail::CheckFunctions(setup + row.body, "z"),
+            "Public X As Long\n", "", otherClasses));
+        EXPECT_EQ(Run("Main"), std::string(row.logged) + " " + row.logged + "\n") << row.body;
+        VBE::ResetProject(book->GetProject());
+    }
+}
+
 // For Each over a Collection changed while it runs, alike on both forms:
 // the collection let go inside its own loop, an item's Class_Terminate
 // (run by a Remove in the loop) removing another item, the item just
