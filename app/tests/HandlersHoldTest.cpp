@@ -667,6 +667,42 @@ TEST_F(HandlersHoldProgram, AForEachOverWhatABookItsBodyClosesHoldsEnds)
     Stop();
 }
 
+// The same when the body, or a procedure it calls, deletes the sheet a
+// range of the walk stands on: the walk ends with that pass (a whole
+// column's cells would each fail, a million times), in this book or the
+// other. A sheet deleted beside the walked one, or during a walk over the
+// program's own collection, leaves the walk going.
+TEST_F(HandlersHoldProgram, AForEachOverTheCellsOfASheetItsBodyDeletesEnds)
+{
+    const struct {
+        const char* walked;
+        const char* deletion;
+        const char* deleteAt;
+        const char16_t* expected;
+    } cases[] = {
+        {"b.Worksheets(\"Data\").Range(\"A1:A4\")", "b.Worksheets(\"Data\").Delete", "1", u"1 passes, 1 failed"},
+        {"b.Worksheets(\"Data\").Columns(1).Cells", "b.Worksheets(\"Data\").Delete", "1", u"1 passes, 1 failed"},
+        {"b.Worksheets(\"Data\").Rows(\"1:3\")", "DeleteData b", "2", u"2 passes, 1 failed"},
+        {"ThisWorkbook.Worksheets(\"Data\").Range(\"A1:B2\")", "DeleteData ThisWorkbook", "3", u"3 passes, 1 failed"},
+        {"ThisWorkbook.Worksheets(\"Data\").Columns(2).Cells", "DeleteData ThisWorkbook", "1", u"1 passes, 1 failed"},
+        {"b.Worksheets(\"Data\").Range(\"A1:A3\")", "b.Worksheets(\"Sheet1\").Delete", "1", u"3 passes, 0 failed"},
+        {"Walked", "b.Worksheets(\"Data\").Delete", "1", u"3 passes, 0 failed"},
+    };
+    const std::string procedures = "Function Walked()\n    Set Walked = New Collection\n"
+                                   "    Walked.Add 1\n    Walked.Add 2\n    Walked.Add 3\nEnd Function\n"
+                                   "Sub DeleteData(book)\n    Application.DisplayAlerts = False\n"
+                                   "    book.Worksheets(\"Data\").Delete\nEnd Sub\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.walked) + " / " + c.deletion);
+        const std::string walk = std::string("    For Each x In ") + c.walked + "\n        n = n + 1\n        If n = " +
+                                 c.deleteAt + " Then " + c.deletion + "\n        y = x" +
+                                 "\n        If Err.Number <> 0 Then e = e + 1\n        Err.Clear\n    Next\n"
+                                 "    MsgBox n & \" passes, \" & (e + 0) & \" failed\"\n    b.Saved = True\n    b.Close\n";
+        EXPECT_EQ(RunClosingASecondBook(procedures, walk), std::vector<std::u16string>{c.expected});
+    }
+    Stop();
+}
+
 // Error handling around what a statement holds: a With block's object
 // deleted inside it (by the macro or by the selection procedure a Select
 // runs), an error handler deleting and adding sheets before Resume Next
