@@ -680,12 +680,12 @@ TEST_F(HandlersHoldProgram, AForEachOverTheCellsOfASheetItsBodyDeletesEnds)
         const char* deleteAt;
         const char16_t* expected;
     } cases[] = {
-        {"b.Worksheets(\"Data\").Range(\"A1:A4\")", "b.Worksheets(\"Data\").Delete", "1", u"1 passes, 1 failed"},
-        {"b.Worksheets(\"Data\").Columns(1).Cells", "b.Worksheets(\"Data\").Delete", "1", u"1 passes, 1 failed"},
+        {"b.Worksheets(\"Data\").Range(\"A1:A4\")", "b.Worksheets(\"Data\").Delete", "2", u"2 passes, 1 failed"},
+        {"b.Worksheets(\"Data\").Columns(1).Cells", "b.Worksheets(\"Data\").Delete", "2", u"2 passes, 1 failed"},
         {"b.Worksheets(\"Data\").Rows(\"1:3\")", "DeleteData b", "2", u"2 passes, 1 failed"},
         {"ThisWorkbook.Worksheets(\"Data\").Range(\"A1:B2\")", "DeleteData ThisWorkbook", "3", u"3 passes, 1 failed"},
-        {"ThisWorkbook.Worksheets(\"Data\").Columns(2).Cells", "DeleteData ThisWorkbook", "1", u"1 passes, 1 failed"},
-        {"b.Worksheets(\"Data\").Range(\"A1:A3\")", "b.Worksheets(\"Sheet1\").Delete", "1", u"3 passes, 0 failed"},
+        {"ThisWorkbook.Worksheets(\"Data\").Columns(2).Cells", "DeleteData ThisWorkbook", "2", u"2 passes, 1 failed"},
+        {"b.Worksheets(\"Data\").Range(\"A1:A3\")", "b.Worksheets(\"Sheet1\").Delete", "2", u"3 passes, 0 failed"},
         {"Walked", "b.Worksheets(\"Data\").Delete", "1", u"3 passes, 0 failed"},
     };
     const std::string procedures = "Function Walked()\n    Set Walked = New Collection\n"
@@ -965,6 +965,66 @@ TEST_F(HandlersHold, APrintPreviewOutlivesATimedProcedureChangingItsSheet)
         window.KeyDown(0x1B);
         EXPECT_FALSE(frame->InPrintPreview());
         window.Paint();
+        EXPECT_TRUE(reports.empty()) << reports.front();
+        ReleaseTimer();
+        TearDown();
+        frame = nullptr;
+    }
+}
+
+// A close or quit a timed procedure asks for while the print preview is up
+// waits for the safe point and is carried out there, not lost: the book's
+// unsaved work is asked about first, and a cancel there keeps the book and
+// its preview, which then pages and leaves as before.
+TEST_F(HandlersHold, ACloseOrQuitAskedDuringPrintPreviewIsCarriedOutAtTheSafePoint)
+{
+    const struct {
+        const char* later;
+        int answer; // to the question about the unsaved work
+        unsigned books;
+        bool asked;
+    } cases[] = {
+        {"ThisWorkbook.Close", 7, 0, true},
+        {"Application.Quit", 7, 0, true},
+        {"ActiveWindow.Close", 7, 0, true},
+        {"ThisWorkbook.Close", 2, 1, true},
+        {"Application.Quit", 2, 1, true},
+        {"ThisWorkbook.Saved = True\n    ThisWorkbook.Close", 2, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.later) + " / " + std::to_string(c.answer));
+        Open(std::string("Sub Go()\n    Worksheets(\"Sheet1\").Range(\"A1:H300\").Value = 3\n"
+                         "    Application.OnTime Now + 2 / 86400, \"Later\"\nEnd Sub\nSub Later()\n    ") +
+                 c.later + "\n    MsgBox \"later ran on\"\nEnd Sub\n",
+             "", "", "");
+        Platform::SetMessageScript([this, &c](const Platform::MessageRequest& request) {
+            messages.push_back(request.text);
+            return request.text == u"later ran on" ? 1 : c.answer;
+        });
+        std::function<void()> timer;
+        CaptureTimer(timer);
+        Run(u"Go");
+        ASSERT_TRUE(timer) << "no procedure was set";
+        window.KeyDown('P', Platform::HeadlessKeys{true, false});
+        ASSERT_TRUE(frame->InPrintPreview());
+        window.Paint();
+        messages.clear();
+        std::exchange(timer, nullptr)();
+        Spreadsheet::Application::Instance().RunSafePoint();
+        const Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
+        EXPECT_EQ(books.Count(), c.books);
+        // The question alone: the procedure ended at its close.
+        ASSERT_EQ(messages.size(), c.asked ? 1u : 0u);
+        if (c.asked)
+            EXPECT_NE(messages[0].find(u"save the changes"), std::u16string::npos) << Utils::ToUtf8(messages[0]);
+        if (books.Count() > 0) {
+            window.Paint();
+            frame->PrintBar().OnSpinChanged(2);
+            window.Paint();
+            window.KeyDown(0x1B);
+            EXPECT_FALSE(frame->InPrintPreview());
+            window.Paint();
+        }
         EXPECT_TRUE(reports.empty()) << reports.front();
         ReleaseTimer();
         TearDown();
