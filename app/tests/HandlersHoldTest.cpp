@@ -109,6 +109,28 @@ protected:
         Run(u"Again");
         EXPECT_EQ(messages, (std::vector<std::u16string>{u"later ran", u"again ran"}));
     }
+    // Opens a book whose Go fills Sheet1 and sets the timed procedure Later
+    // running `later`, runs Go and shows the print preview (Ctrl+P); the
+    // test fires `timer` when it likes.
+    void PreviewWithTimedProcedure(const std::string& later, std::function<void()>& timer)
+    {
+        Open(std::string("Sub Go()\n    Worksheets(\"Sheet1\").Range(\"A1:H300\").Value = 3\n"
+                         "    Application.OnTime Now + 2 / 86400, \"Later\"\nEnd Sub\nSub Later()\n    ") +
+                 later + "\nEnd Sub\n",
+             "", "", "");
+        CaptureTimer(timer);
+        Run(u"Go");
+        ASSERT_TRUE(timer) << "no procedure was set";
+        window.KeyDown('P', Platform::HeadlessKeys{true, false});
+        ASSERT_TRUE(frame->InPrintPreview());
+        window.Paint();
+    }
+    void EndCase()
+    {
+        ReleaseTimer();
+        TearDown();
+        frame = nullptr;
+    }
     void Run(const char16_t* procedure)
     {
         if (Spreadsheet::Application::Instance().GetBooks().Count() > 0)
@@ -943,17 +965,10 @@ TEST_F(HandlersHold, APrintPreviewOutlivesATimedProcedureChangingItsSheet)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.later);
-        Open(std::string("Sub Go()\n    Worksheets(\"Sheet1\").Range(\"A1:H300\").Value = 3\n"
-                         "    Application.OnTime Now + 2 / 86400, \"Later\"\nEnd Sub\nSub Later()\n    ") +
-                 c.later + "\nEnd Sub\n",
-             "", "", "");
         std::function<void()> timer;
-        CaptureTimer(timer);
-        Run(u"Go");
-        ASSERT_TRUE(timer) << "no procedure was set";
-        window.KeyDown('P', Platform::HeadlessKeys{true, false});
-        ASSERT_TRUE(frame->InPrintPreview());
-        window.Paint();
+        PreviewWithTimedProcedure(c.later, timer);
+        if (HasFatalFailure())
+            return;
         frame->PrintBar().OnSpinChanged(2);
         std::exchange(timer, nullptr)();
         Spreadsheet::Application::Instance().RunSafePoint();
@@ -966,9 +981,7 @@ TEST_F(HandlersHold, APrintPreviewOutlivesATimedProcedureChangingItsSheet)
         EXPECT_FALSE(frame->InPrintPreview());
         window.Paint();
         EXPECT_TRUE(reports.empty()) << reports.front();
-        ReleaseTimer();
-        TearDown();
-        frame = nullptr;
+        EndCase();
     }
 }
 
@@ -993,21 +1006,14 @@ TEST_F(HandlersHold, ACloseOrQuitAskedDuringPrintPreviewIsCarriedOutAtTheSafePoi
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.later) + " / " + std::to_string(c.answer));
-        Open(std::string("Sub Go()\n    Worksheets(\"Sheet1\").Range(\"A1:H300\").Value = 3\n"
-                         "    Application.OnTime Now + 2 / 86400, \"Later\"\nEnd Sub\nSub Later()\n    ") +
-                 c.later + "\n    MsgBox \"later ran on\"\nEnd Sub\n",
-             "", "", "");
         Platform::SetMessageScript([this, &c](const Platform::MessageRequest& request) {
             messages.push_back(request.text);
             return request.text == u"later ran on" ? 1 : c.answer;
         });
         std::function<void()> timer;
-        CaptureTimer(timer);
-        Run(u"Go");
-        ASSERT_TRUE(timer) << "no procedure was set";
-        window.KeyDown('P', Platform::HeadlessKeys{true, false});
-        ASSERT_TRUE(frame->InPrintPreview());
-        window.Paint();
+        PreviewWithTimedProcedure(std::string(c.later) + "\n    MsgBox \"later ran on\"", timer);
+        if (HasFatalFailure())
+            return;
         messages.clear();
         std::exchange(timer, nullptr)();
         Spreadsheet::Application::Instance().RunSafePoint();
@@ -1026,9 +1032,7 @@ TEST_F(HandlersHold, ACloseOrQuitAskedDuringPrintPreviewIsCarriedOutAtTheSafePoi
             window.Paint();
         }
         EXPECT_TRUE(reports.empty()) << reports.front();
-        ReleaseTimer();
-        TearDown();
-        frame = nullptr;
+        EndCase();
     }
 }
 
