@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -698,7 +699,15 @@ TEST_F(InterruptGui, AModalFormShowingItselfAgainFromItsOwnProceduresEndsCleanly
 // works on and closes cleanly after a deleted sheet or button.
 TEST_F(InterruptGuiCloses, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
 {
-    enum class Trigger { ClickCell, ClickButton, ClickSecondTab, ButtonThenCloseWindow, ButtonThenSecondButton };
+    enum class Trigger {
+        ClickCell,
+        ClickButton,
+        ClickSecondTab,
+        ButtonThenCloseWindow,
+        ButtonThenSecondButton,
+        ButtonThenPreview,
+        ButtonThenPrintChooser
+    };
     struct Case {
         std::string what;
         std::string bookCode;
@@ -723,6 +732,7 @@ TEST_F(InterruptGuiCloses, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoo
     const std::string unused = "Sub Unused()\nEnd Sub\n";
     const std::string deleteNew = "If Sh.Name <> \"Sheet1\" Then Sh.Delete";
     const std::string second = "Sub Second()\n    Application.Quit\nEnd Sub\n";
+    const std::string later = "Application.OnTime Now + 2 / 86400, \"Later\"";
     const std::vector<Case> cases = {
         {"SelectionChange Quit", "", selection("Application.Quit"), go("Beep"), Trigger::ClickCell, true},
         {"SelectionChange close", "", selection("ThisWorkbook.Close"), go("Beep"), Trigger::ClickCell, true},
@@ -775,7 +785,20 @@ TEST_F(InterruptGuiCloses, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoo
          go("Application.OnTime Now + 2 / 86400, \"Later\"\n    Do: DoEvents: Loop") +
              "Sub Later()\n    ThisWorkbook.Close\nEnd Sub\n",
          Trigger::ClickButton, true},
+        {"timer during print preview closes", "", "",
+         go(later) + "Sub Later()\n    ThisWorkbook.Close\n    MsgBox \"after\", 0, \"Ran on\"\nEnd Sub\n",
+         Trigger::ButtonThenPreview, true},
+        {"timer during print preview quits", "", "", go(later) + "Sub Later()\n    Application.Quit\nEnd Sub\n",
+         Trigger::ButtonThenPreview, true},
+        {"timer during print preview deletes the previewed sheet", "", unused,
+         go(later) + "Sub Later()\n    Application.DisplayAlerts = False\n    Sheet1.Delete\nEnd Sub\n",
+         Trigger::ButtonThenPreview, false},
+        {"timer due in the print tab's file chooser closes once it is cancelled", "", "",
+         go(later) + "Sub Later()\n    ThisWorkbook.Close\nEnd Sub\n", Trigger::ButtonThenPrintChooser, true},
     };
+    // No print server answers: "Print" asks for a file whatever printers
+    // the machine has.
+    setenv("CUPS_SERVER", "/nonexistent/brindle-test-cups.sock", 1);
     // Each case's program is packed while the case before it runs: a copy
     // of the whole program is slow to write.
     const auto pack = [&](std::size_t n) {
@@ -809,6 +832,24 @@ TEST_F(InterruptGuiCloses, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoo
         } else {
             ClickButton(id, 0);
         }
+        if (c.trigger == Trigger::ButtonThenPreview || c.trigger == Trigger::ButtonThenPrintChooser) {
+            // The print tab's preview is up when the procedure falls due.
+            Key(id, "ctrl+p");
+            if (c.trigger == Trigger::ButtonThenPrintChooser) {
+                // "Print" first on the tab asks for a file: the procedure
+                // falls due inside the chooser's loop and waits it out.
+                Pause(500);
+                Shell(program_gui::PointerTo(id, 24, 50) + " click 1");
+                const std::string chooser = running.WaitForOtherWindow(id, 10000);
+                ASSERT_FALSE(chooser.empty()) << "no file chooser";
+                Pause(3000);
+                EXPECT_TRUE(running.WaitForExit(100) == std::nullopt) << "the program ended under the chooser";
+                Key(chooser, "Escape");
+                for (int waited = 0; waited < 5000 && Viewable(chooser); waited += 100)
+                    Pause(100);
+                ASSERT_FALSE(Viewable(chooser)) << "the chooser stays";
+            }
+        }
         if (c.trigger == Trigger::ButtonThenCloseWindow || c.trigger == Trigger::ButtonThenSecondButton) {
             Pause(1000);
             if (c.trigger == Trigger::ButtonThenCloseWindow)
@@ -826,8 +867,10 @@ TEST_F(InterruptGuiCloses, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoo
         // The save question, answered No; nothing else may show but, for a
         // close the check for the user's stop took, the stop's report.
         int questions = 0, errors = 0;
+        std::string titles;
         for (std::string shown; !(shown = running.WaitForQuestionOrExit(id, 5000)).empty() && questions + errors < 4;) {
             const std::string title = Trimmed(Output("xdotool getwindowname " + shown));
+            titles += " [" + title + "]";
             EXPECT_NE(title, "Ran on") << "the macro ran on after the books went";
             Pause(300);
             if (title == "Error" || title == "Ran on") {
@@ -840,7 +883,7 @@ TEST_F(InterruptGuiCloses, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoo
             for (int waited = 0; waited < 3000 && Viewable(shown); waited += 100)
                 Pause(100);
         }
-        EXPECT_EQ(questions, 1) << "the changed book's question";
+        EXPECT_EQ(questions, 1) << "the changed book's question; shown:" << titles;
         EXPECT_LE(errors, c.trigger == Trigger::ButtonThenCloseWindow ? 1 : 0) << "an error was reported";
         const std::optional<int> status = running.WaitForExit(10000);
         ASSERT_TRUE(status.has_value()) << "the program did not end";
