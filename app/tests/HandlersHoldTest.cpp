@@ -709,17 +709,30 @@ TEST_F(HandlersHoldProgram, AForEachOverTheCellsOfASheetItsBodyDeletesEnds)
         {"ThisWorkbook.Worksheets(\"Data\").Columns(2).Cells", "DeleteData ThisWorkbook", "2", u"2 passes, 1 failed"},
         {"b.Worksheets(\"Data\").Range(\"A1:A3\")", "b.Worksheets(\"Sheet1\").Delete", "2", u"3 passes, 0 failed"},
         {"Walked", "b.Worksheets(\"Data\").Delete", "1", u"3 passes, 0 failed"},
+        // Its name taken again by a new sheet: the walk's cells are still gone.
+        {"b.Worksheets(\"Data\").Rows(\"1:1048576\")", "DeleteData b: b.Worksheets.Add.Name = \"Data\"", "2", u"2 passes, 1 failed"},
+        // Deleted by an inner walk over another sheet, which goes on: the
+        // outer walk ends. An inner walk over the deleted sheet ends while
+        // the outer one goes on.
+        {"b.Worksheets(\"Data\").Range(\"A1:XFD1\")", "InnerDeletes b", "2", u"2 passes, 1 failed inner 2"},
+        {"b.Worksheets(\"Sheet1\").Range(\"A1:A3\")", "InnerWalksData b", "2", u"3 passes, 0 failed inner 2"},
     };
-    const std::string procedures = "Function Walked()\n    Set Walked = New Collection\n"
+    const std::string procedures = "Public Inner As String\nFunction Walked()\n    Set Walked = New Collection\n"
                                    "    Walked.Add 1\n    Walked.Add 2\n    Walked.Add 3\nEnd Function\n"
                                    "Sub DeleteData(book)\n    Application.DisplayAlerts = False\n"
-                                   "    book.Worksheets(\"Data\").Delete\nEnd Sub\n";
+                                   "    book.Worksheets(\"Data\").Delete\nEnd Sub\n"
+                                   "Sub InnerDeletes(book)\n    For Each z In book.Worksheets(\"Sheet1\").Range(\"A1:A2\")\n"
+                                   "        k = k + 1\n        If k = 1 Then DeleteData book\n    Next\n"
+                                   "    Inner = \" inner \" & k\nEnd Sub\n"
+                                   "Sub InnerWalksData(book)\n    For Each z In book.Worksheets(\"Data\").Columns(1).Cells\n"
+                                   "        k = k + 1\n        If k = 2 Then DeleteData book\n    Next\n"
+                                   "    Inner = \" inner \" & k\nEnd Sub\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.walked) + " / " + c.deletion);
         const std::string walk = std::string("    For Each x In ") + c.walked + "\n        n = n + 1\n        If n = " +
                                  c.deleteAt + " Then " + c.deletion + "\n        y = x" +
                                  "\n        If Err.Number <> 0 Then e = e + 1\n        Err.Clear\n    Next\n"
-                                 "    MsgBox n & \" passes, \" & (e + 0) & \" failed\"\n    b.Saved = True\n    b.Close\n";
+                                 "    MsgBox n & \" passes, \" & (e + 0) & \" failed\" & Inner\n    b.Saved = True\n    b.Close\n";
         EXPECT_EQ(RunClosingASecondBook(procedures, walk), std::vector<std::u16string>{c.expected});
     }
     Stop();
