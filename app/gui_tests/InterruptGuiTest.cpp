@@ -1221,6 +1221,80 @@ TEST_F(InterruptGuiNested, NothingTheUserStartsRunsInsideARunningMacrosBox)
 
 namespace {
 
+class InterruptGuiRibbon : public InterruptGui {};
+
+// Ribbon commands clicked on the main window (the File tab's Open and Save,
+// the Home tab's size and fill menus, the grid) while a macro's message box
+// or modal form is up, with a timed procedure falling due between the
+// clicks: none of them opens anything inside the box's or form's loop, and
+// the timed procedure, which deletes the sheet whose range the macro holds,
+// waits until the macro has ended.
+TEST_F(InterruptGuiRibbon, RibbonCommandsClickedUnderAMacrosBoxOrModalFormRunNothingThere)
+{
+    const std::string tail = "    On Error Resume Next\n    r.Value = 2\n"
+                             "    MsgBox \"done\", 0, \"Done \" & Worksheets.Count & \" \" & Err.Number\nEnd Sub\n";
+    const std::string start = "    Set r = Worksheets(\"Data\").Range(\"A1:A3\")\n"
+                              "    Application.OnTime Now + 2 / 86400, \"Later\"\n";
+    const std::string code = "Sub Boxed()\n" + start + "    MsgBox \"first\", 0, \"First\"\n" + tail + "Sub Formed()\n" +
+                             start + "    UserForm1.Show 1\n" + tail +
+                             "Sub Later()\n    Application.DisplayAlerts = False\n    Worksheets(\"Data\").Delete\n"
+                             "    MsgBox \"later\", 0, \"Later \" & Worksheets.Count\nEnd Sub\n";
+    const std::string program = PackProgram(BookXml("", code, {{"Boxed", "Boxed"}, {"Formed", "Formed"}}, OkFormXml(),
+                                                    OkFormModuleXml("UserForm1.Hide"), "Sub Nothing()\nEnd Sub\n"));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    const struct {
+        int x, y;
+    } spots[] = {{110, 11}, {26, 50}, {76, 50}, {46, 11}, {292, 68}, {262, 203}, {314, 38}, {200, 300}};
+    for (int button = 0; button < 2; ++button) {
+        SCOPED_TRACE(button == 0 ? "message box" : "modal form");
+        CRunningProgram running(program);
+        const std::string id = Start(running);
+        ASSERT_FALSE(id.empty()) << "no window";
+        const std::string modal = ShowByButton(id, button, button == 0 ? "First" : "Order");
+        ASSERT_FALSE(modal.empty()) << "no box or form";
+        std::string opened;
+        for (const auto& spot : spots) {
+            Shell(program_gui::PointerTo(id, spot.x, spot.y) + " click 1");
+            Pause(700);
+            for (const std::string& window : running.Windows())
+                if (window != id && window != modal) {
+                    opened += " [" + Trimmed(Output("xdotool getwindowname " + window)) + "]";
+                    Key(window, "Escape");
+                }
+        }
+        // The clicks took longer than the timed procedure's two seconds.
+        EXPECT_EQ(opened, "") << "a click opened a window under the macro's own";
+        if (button == 0)
+            Key(modal, "Return");
+        else
+            Shell(program_gui::PointerTo(modal, 30, 25) + " click 1");
+        std::vector<std::string> boxes;
+        WatchBoxes(
+            [&] {
+                bool any = false;
+                for (const std::string& window : running.Windows())
+                    if (window != id) {
+                        any = true;
+                        boxes.push_back(Trimmed(Output("xdotool getwindowname " + window)));
+                        Key(window, "Return");
+                        for (int gone = 0; gone < 3000 && Viewable(window); gone += 100)
+                            Pause(100);
+                    }
+                return any;
+            },
+            [&] { return boxes.size() >= 2; }, 30000);
+        EXPECT_EQ(boxes, (std::vector<std::string>{"Done 2 0", "Later 1"})) << Titles(running);
+        ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+        for (std::string shown; !(shown = running.WaitForQuestionOrExit(id, 5000)).empty();)
+            Key(shown, "alt+n");
+        EXPECT_EQ(running.WaitForExit(10000), std::optional<int>(0)) << "the program did not end cleanly";
+    }
+}
+
+} // namespace
+
+namespace {
+
 // The formula bar's editor in the 800 x 500 window.
 constexpr int kBarX = 300, kBarY = 116;
 
