@@ -1291,10 +1291,6 @@ TEST_F(InterruptGuiRibbon, RibbonCommandsClickedUnderAMacrosBoxOrModalFormRunNot
     }
 }
 
-} // namespace
-
-namespace {
-
 // The formula bar's editor in the 800 x 500 window.
 constexpr int kBarX = 300, kBarY = 116;
 
