@@ -57,6 +57,10 @@ public:
     // Whether the object belongs to a book that was closed (or is gone):
     // such an object takes no member call and no write.
     virtual bool IsOfClosedBook(const Spreadsheet::Object& /*object*/) { return false; }
+    // Whether what the object holds is gone: its book closed, or the sheet
+    // it stands on deleted. A walk over its members ends, as each would only
+    // fail.
+    virtual bool HoldsOnlyWhatIsGone(const Spreadsheet::Object& object) { return IsOfClosedBook(object); }
     // Whether calling the member of the object, or writing it, changes
     // cells, rows, columns, sheets, names, books or windows: a function
     // called from a cell may do none of it.
@@ -452,7 +456,7 @@ public:
     void SetHost(CHost* host);
     // Moves on whenever what the closed-book and code-trust checks answer
     // may change (a book's code shut or let run, a close queued, ended or
-    // done, a module given its book, another host); a book gone is seen by
+    // done, a module given its book, another host, a sheet deleted); a book gone is seen by
     // its handle. A call site that passed both checks at one value need not
     // ask again while it holds.
     // One count for the process: it never goes back, whichever engine runs.

@@ -213,14 +213,15 @@ void RunForEachPasses(const Nodes::CForEach& loop, FunctionFactory::CFunctionRef
             Engine().Step();
             if (!pass())
                 break;
-            // A body that closed the collection's book ends the walk, whatever
-            // the collection (sheets, a range's cells, shapes): each member
-            // left would only fail, a whole column's a million times. A close
-            // moves the code state's count, so only then is the book asked.
+            // A body that closed the collection's book, or deleted the sheet
+            // it stands on, ends the walk, whatever the collection (sheets,
+            // a range's cells, shapes): each member left would only fail, a
+            // whole column's a million times. A close or a sheet's deletion
+            // moves the code state's count, so only then is the owner asked.
             if (const std::uint64_t serial = CEngine::CodeStateSerial(); serial != codeState) {
                 codeState = serial;
                 if (const Spreadsheet::Object* walked = collection.GetObject();
-                    walked && Engine().Host().IsOfClosedBook(*walked))
+                    walked && Engine().Host().HoldsOnlyWhatIsGone(*walked))
                     break;
             }
         }

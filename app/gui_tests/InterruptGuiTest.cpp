@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -698,7 +699,15 @@ TEST_F(InterruptGui, AModalFormShowingItselfAgainFromItsOwnProceduresEndsCleanly
 // works on and closes cleanly after a deleted sheet or button.
 TEST_F(InterruptGuiCloses, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoop)
 {
-    enum class Trigger { ClickCell, ClickButton, ClickSecondTab, ButtonThenCloseWindow, ButtonThenSecondButton };
+    enum class Trigger {
+        ClickCell,
+        ClickButton,
+        ClickSecondTab,
+        ButtonThenCloseWindow,
+        ButtonThenSecondButton,
+        ButtonThenPreview,
+        ButtonThenPrintChooser
+    };
     struct Case {
         std::string what;
         std::string bookCode;
@@ -723,6 +732,7 @@ TEST_F(InterruptGuiCloses, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoo
     const std::string unused = "Sub Unused()\nEnd Sub\n";
     const std::string deleteNew = "If Sh.Name <> \"Sheet1\" Then Sh.Delete";
     const std::string second = "Sub Second()\n    Application.Quit\nEnd Sub\n";
+    const std::string later = "Application.OnTime Now + 2 / 86400, \"Later\"";
     const std::vector<Case> cases = {
         {"SelectionChange Quit", "", selection("Application.Quit"), go("Beep"), Trigger::ClickCell, true},
         {"SelectionChange close", "", selection("ThisWorkbook.Close"), go("Beep"), Trigger::ClickCell, true},
@@ -775,7 +785,20 @@ TEST_F(InterruptGuiCloses, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoo
          go("Application.OnTime Now + 2 / 86400, \"Later\"\n    Do: DoEvents: Loop") +
              "Sub Later()\n    ThisWorkbook.Close\nEnd Sub\n",
          Trigger::ClickButton, true},
+        {"timer during print preview closes", "", "",
+         go(later) + "Sub Later()\n    ThisWorkbook.Close\n    MsgBox \"after\", 0, \"Ran on\"\nEnd Sub\n",
+         Trigger::ButtonThenPreview, true},
+        {"timer during print preview quits", "", "", go(later) + "Sub Later()\n    Application.Quit\nEnd Sub\n",
+         Trigger::ButtonThenPreview, true},
+        {"timer during print preview deletes the previewed sheet", "", unused,
+         go(later) + "Sub Later()\n    Application.DisplayAlerts = False\n    Sheet1.Delete\nEnd Sub\n",
+         Trigger::ButtonThenPreview, false},
+        {"timer due in the print tab's file chooser closes once it is cancelled", "", "",
+         go(later) + "Sub Later()\n    ThisWorkbook.Close\nEnd Sub\n", Trigger::ButtonThenPrintChooser, true},
     };
+    // No print server answers: "Print" asks for a file whatever printers
+    // the machine has.
+    setenv("CUPS_SERVER", "/nonexistent/brindle-test-cups.sock", 1);
     // Each case's program is packed while the case before it runs: a copy
     // of the whole program is slow to write.
     const auto pack = [&](std::size_t n) {
@@ -809,6 +832,24 @@ TEST_F(InterruptGuiCloses, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoo
         } else {
             ClickButton(id, 0);
         }
+        if (c.trigger == Trigger::ButtonThenPreview || c.trigger == Trigger::ButtonThenPrintChooser) {
+            // The print tab's preview is up when the procedure falls due.
+            Key(id, "ctrl+p");
+            if (c.trigger == Trigger::ButtonThenPrintChooser) {
+                // "Print" first on the tab asks for a file: the procedure
+                // falls due inside the chooser's loop and waits it out.
+                Pause(500);
+                Shell(program_gui::PointerTo(id, 24, 50) + " click 1");
+                const std::string chooser = running.WaitForOtherWindow(id, 10000);
+                ASSERT_FALSE(chooser.empty()) << "no file chooser";
+                Pause(3000);
+                EXPECT_TRUE(running.WaitForExit(100) == std::nullopt) << "the program ended under the chooser";
+                Key(chooser, "Escape");
+                for (int waited = 0; waited < 5000 && Viewable(chooser); waited += 100)
+                    Pause(100);
+                ASSERT_FALSE(Viewable(chooser)) << "the chooser stays";
+            }
+        }
         if (c.trigger == Trigger::ButtonThenCloseWindow || c.trigger == Trigger::ButtonThenSecondButton) {
             Pause(1000);
             if (c.trigger == Trigger::ButtonThenCloseWindow)
@@ -826,8 +867,10 @@ TEST_F(InterruptGuiCloses, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoo
         // The save question, answered No; nothing else may show but, for a
         // close the check for the user's stop took, the stop's report.
         int questions = 0, errors = 0;
+        std::string titles;
         for (std::string shown; !(shown = running.WaitForQuestionOrExit(id, 5000)).empty() && questions + errors < 4;) {
             const std::string title = Trimmed(Output("xdotool getwindowname " + shown));
+            titles += " [" + title + "]";
             EXPECT_NE(title, "Ran on") << "the macro ran on after the books went";
             Pause(300);
             if (title == "Error" || title == "Ran on") {
@@ -840,7 +883,7 @@ TEST_F(InterruptGuiCloses, ClosesQuitsAndDeletionsOfRunningCodeWaitForTheMainLoo
             for (int waited = 0; waited < 3000 && Viewable(shown); waited += 100)
                 Pause(100);
         }
-        EXPECT_EQ(questions, 1) << "the changed book's question";
+        EXPECT_EQ(questions, 1) << "the changed book's question; shown:" << titles;
         EXPECT_LE(errors, c.trigger == Trigger::ButtonThenCloseWindow ? 1 : 0) << "an error was reported";
         const std::optional<int> status = running.WaitForExit(10000);
         ASSERT_TRUE(status.has_value()) << "the program did not end";
@@ -1177,6 +1220,76 @@ TEST_F(InterruptGuiNested, NothingTheUserStartsRunsInsideARunningMacrosBox)
 } // namespace
 
 namespace {
+
+class InterruptGuiRibbon : public InterruptGui {};
+
+// Ribbon commands clicked on the main window (the File tab's Open and Save,
+// the Home tab's size and fill menus, the grid) while a macro's message box
+// or modal form is up, with a timed procedure falling due between the
+// clicks: none of them opens anything inside the box's or form's loop, and
+// the timed procedure, which deletes the sheet whose range the macro holds,
+// waits until the macro has ended.
+TEST_F(InterruptGuiRibbon, RibbonCommandsClickedUnderAMacrosBoxOrModalFormRunNothingThere)
+{
+    const std::string tail = "    On Error Resume Next\n    r.Value = 2\n"
+                             "    MsgBox \"done\", 0, \"Done \" & Worksheets.Count & \" \" & Err.Number\nEnd Sub\n";
+    const std::string start = "    Set r = Worksheets(\"Data\").Range(\"A1:A3\")\n"
+                              "    Application.OnTime Now + 2 / 86400, \"Later\"\n";
+    const std::string code = "Sub Boxed()\n" + start + "    MsgBox \"first\", 0, \"First\"\n" + tail + "Sub Formed()\n" +
+                             start + "    UserForm1.Show 1\n" + tail +
+                             "Sub Later()\n    Application.DisplayAlerts = False\n    Worksheets(\"Data\").Delete\n"
+                             "    MsgBox \"later\", 0, \"Later \" & Worksheets.Count\nEnd Sub\n";
+    const std::string program = PackProgram(BookXml("", code, {{"Boxed", "Boxed"}, {"Formed", "Formed"}}, OkFormXml(),
+                                                    OkFormModuleXml("UserForm1.Hide"), "Sub Nothing()\nEnd Sub\n"));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    const struct {
+        int x, y;
+    } spots[] = {{110, 11}, {26, 50}, {76, 50}, {46, 11}, {292, 68}, {262, 203}, {314, 38}, {200, 300}};
+    for (int button = 0; button < 2; ++button) {
+        SCOPED_TRACE(button == 0 ? "message box" : "modal form");
+        CRunningProgram running(program);
+        const std::string id = Start(running);
+        ASSERT_FALSE(id.empty()) << "no window";
+        const std::string modal = ShowByButton(id, button, button == 0 ? "First" : "Order");
+        ASSERT_FALSE(modal.empty()) << "no box or form";
+        std::string opened;
+        for (const auto& spot : spots) {
+            Shell(program_gui::PointerTo(id, spot.x, spot.y) + " click 1");
+            Pause(700);
+            for (const std::string& window : running.Windows())
+                if (window != id && window != modal) {
+                    opened += " [" + Trimmed(Output("xdotool getwindowname " + window)) + "]";
+                    Key(window, "Escape");
+                }
+        }
+        // The clicks took longer than the timed procedure's two seconds.
+        EXPECT_EQ(opened, "") << "a click opened a window under the macro's own";
+        if (button == 0)
+            Key(modal, "Return");
+        else
+            Shell(program_gui::PointerTo(modal, 30, 25) + " click 1");
+        std::vector<std::string> boxes;
+        WatchBoxes(
+            [&] {
+                bool any = false;
+                for (const std::string& window : running.Windows())
+                    if (window != id) {
+                        any = true;
+                        boxes.push_back(Trimmed(Output("xdotool getwindowname " + window)));
+                        Key(window, "Return");
+                        for (int gone = 0; gone < 3000 && Viewable(window); gone += 100)
+                            Pause(100);
+                    }
+                return any;
+            },
+            [&] { return boxes.size() >= 2; }, 30000);
+        EXPECT_EQ(boxes, (std::vector<std::string>{"Done 2 0", "Later 1"})) << Titles(running);
+        ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+        for (std::string shown; !(shown = running.WaitForQuestionOrExit(id, 5000)).empty();)
+            Key(shown, "alt+n");
+        EXPECT_EQ(running.WaitForExit(10000), std::optional<int>(0)) << "the program did not end cleanly";
+    }
+}
 
 // The formula bar's editor in the 800 x 500 window.
 constexpr int kBarX = 300, kBarY = 116;

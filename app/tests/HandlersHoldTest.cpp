@@ -109,6 +109,28 @@ protected:
         Run(u"Again");
         EXPECT_EQ(messages, (std::vector<std::u16string>{u"later ran", u"again ran"}));
     }
+    // Opens a book whose Go fills Sheet1 and sets the timed procedure Later
+    // running `later`, runs Go and shows the print preview (Ctrl+P); the
+    // test fires `timer` when it likes.
+    void PreviewWithTimedProcedure(const std::string& later, std::function<void()>& timer)
+    {
+        Open(std::string("Sub Go()\n    Worksheets(\"Sheet1\").Range(\"A1:H300\").Value = 3\n"
+                         "    Application.OnTime Now + 2 / 86400, \"Later\"\nEnd Sub\nSub Later()\n    ") +
+                 later + "\nEnd Sub\n",
+             "", "", "");
+        CaptureTimer(timer);
+        Run(u"Go");
+        ASSERT_TRUE(timer) << "no procedure was set";
+        window.KeyDown('P', Platform::HeadlessKeys{true, false});
+        ASSERT_TRUE(frame->InPrintPreview());
+        window.Paint();
+    }
+    void EndCase()
+    {
+        ReleaseTimer();
+        TearDown();
+        frame = nullptr;
+    }
     void Run(const char16_t* procedure)
     {
         if (Spreadsheet::Application::Instance().GetBooks().Count() > 0)
@@ -667,6 +689,55 @@ TEST_F(HandlersHoldProgram, AForEachOverWhatABookItsBodyClosesHoldsEnds)
     Stop();
 }
 
+// The same when the body, or a procedure it calls, deletes the sheet a
+// range of the walk stands on: the walk ends with that pass (a whole
+// column's cells would each fail, a million times), in this book or the
+// other. A sheet deleted beside the walked one, or during a walk over the
+// program's own collection, leaves the walk going.
+TEST_F(HandlersHoldProgram, AForEachOverTheCellsOfASheetItsBodyDeletesEnds)
+{
+    const struct {
+        const char* walked;
+        const char* deletion;
+        const char* deleteAt;
+        const char16_t* expected;
+    } cases[] = {
+        {"b.Worksheets(\"Data\").Range(\"A1:A4\")", "b.Worksheets(\"Data\").Delete", "2", u"2 passes, 1 failed"},
+        {"b.Worksheets(\"Data\").Columns(1).Cells", "b.Worksheets(\"Data\").Delete", "2", u"2 passes, 1 failed"},
+        {"b.Worksheets(\"Data\").Rows(\"1:3\")", "DeleteData b", "2", u"2 passes, 1 failed"},
+        {"ThisWorkbook.Worksheets(\"Data\").Range(\"A1:B2\")", "DeleteData ThisWorkbook", "3", u"3 passes, 1 failed"},
+        {"ThisWorkbook.Worksheets(\"Data\").Columns(2).Cells", "DeleteData ThisWorkbook", "2", u"2 passes, 1 failed"},
+        {"b.Worksheets(\"Data\").Range(\"A1:A3\")", "b.Worksheets(\"Sheet1\").Delete", "2", u"3 passes, 0 failed"},
+        {"Walked", "b.Worksheets(\"Data\").Delete", "1", u"3 passes, 0 failed"},
+        // Its name taken again by a new sheet: the walk's cells are still gone.
+        {"b.Worksheets(\"Data\").Rows(\"1:1048576\")", "DeleteData b: b.Worksheets.Add.Name = \"Data\"", "2", u"2 passes, 1 failed"},
+        // Deleted by an inner walk over another sheet, which goes on: the
+        // outer walk ends. An inner walk over the deleted sheet ends while
+        // the outer one goes on.
+        {"b.Worksheets(\"Data\").Range(\"A1:XFD1\")", "InnerDeletes b", "2", u"2 passes, 1 failed inner 2"},
+        {"b.Worksheets(\"Sheet1\").Range(\"A1:A3\")", "InnerWalksData b", "2", u"3 passes, 0 failed inner 2"},
+    };
+    const std::string procedures = "Public Inner As String\nFunction Walked()\n    Set Walked = New Collection\n"
+                                   "    Walked.Add 1\n    Walked.Add 2\n    Walked.Add 3\nEnd Function\n"
+                                   "Sub DeleteData(book)\n    Application.DisplayAlerts = False\n"
+                                   "    book.Worksheets(\"Data\").Delete\nEnd Sub\n"
+                                   "Sub InnerDeletes(book)\n    For Each z In book.Worksheets(\"Sheet1\").Range(\"A1:A2\")\n"
+                                   "        k = k + 1\n        If k = 1 Then DeleteData book\n    Next\n"
+                                   "    Inner = \" inner \" & k\nEnd Sub\n"
+                                   "Sub InnerWalksData(book)\n    For Each z In book.Worksheets(\"Data\").Columns(1).Cells\n"
+                                   "        k = k + 1\n        If k = 2 Then DeleteData book\n    Next\n"
+                                   "    Inner = \" inner \" & k\nEnd Sub\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.walked) + " / " + c.deletion);
+        const std::string walk = std::string("    For Each x In ") + c.walked + "\n        n = n + 1\n        If n = " +
+                                 c.deleteAt + " Then " + c.deletion + "\n        y = x" +
+                                 "\n        If Err.Number <> 0 Then e = e + 1\n        Err.Clear\n    Next\n"
+                                 "    MsgBox n & \" passes, \" & (e + 0) & \" failed\" & Inner\n    b.Saved = True\n    b.Close\n";
+        EXPECT_EQ(RunClosingASecondBook(procedures, walk), std::vector<std::u16string>{c.expected});
+    }
+    Stop();
+}
+
 // Error handling around what a statement holds: a With block's object
 // deleted inside it (by the macro or by the selection procedure a Select
 // runs), an error handler deleting and adding sheets before Resume Next
@@ -907,17 +978,10 @@ TEST_F(HandlersHold, APrintPreviewOutlivesATimedProcedureChangingItsSheet)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.later);
-        Open(std::string("Sub Go()\n    Worksheets(\"Sheet1\").Range(\"A1:H300\").Value = 3\n"
-                         "    Application.OnTime Now + 2 / 86400, \"Later\"\nEnd Sub\nSub Later()\n    ") +
-                 c.later + "\nEnd Sub\n",
-             "", "", "");
         std::function<void()> timer;
-        CaptureTimer(timer);
-        Run(u"Go");
-        ASSERT_TRUE(timer) << "no procedure was set";
-        window.KeyDown('P', Platform::HeadlessKeys{true, false});
-        ASSERT_TRUE(frame->InPrintPreview());
-        window.Paint();
+        PreviewWithTimedProcedure(c.later, timer);
+        if (HasFatalFailure())
+            return;
         frame->PrintBar().OnSpinChanged(2);
         std::exchange(timer, nullptr)();
         Spreadsheet::Application::Instance().RunSafePoint();
@@ -930,9 +994,58 @@ TEST_F(HandlersHold, APrintPreviewOutlivesATimedProcedureChangingItsSheet)
         EXPECT_FALSE(frame->InPrintPreview());
         window.Paint();
         EXPECT_TRUE(reports.empty()) << reports.front();
-        ReleaseTimer();
-        TearDown();
-        frame = nullptr;
+        EndCase();
+    }
+}
+
+// A close or quit a timed procedure asks for while the print preview is up
+// waits for the safe point and is carried out there, not lost: the book's
+// unsaved work is asked about first, and a cancel there keeps the book and
+// its preview, which then pages and leaves as before.
+TEST_F(HandlersHold, ACloseOrQuitAskedDuringPrintPreviewIsCarriedOutAtTheSafePoint)
+{
+    const struct {
+        const char* later;
+        int answer; // to the question about the unsaved work
+        unsigned books;
+        bool asked;
+    } cases[] = {
+        {"ThisWorkbook.Close", 7, 0, true},
+        {"Application.Quit", 7, 0, true},
+        {"ActiveWindow.Close", 7, 0, true},
+        {"ThisWorkbook.Close", 2, 1, true},
+        {"Application.Quit", 2, 1, true},
+        {"ThisWorkbook.Saved = True\n    ThisWorkbook.Close", 2, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.later) + " / " + std::to_string(c.answer));
+        Platform::SetMessageScript([this, &c](const Platform::MessageRequest& request) {
+            messages.push_back(request.text);
+            return request.text == u"later ran on" ? 1 : c.answer;
+        });
+        std::function<void()> timer;
+        PreviewWithTimedProcedure(std::string(c.later) + "\n    MsgBox \"later ran on\"", timer);
+        if (HasFatalFailure())
+            return;
+        messages.clear();
+        std::exchange(timer, nullptr)();
+        Spreadsheet::Application::Instance().RunSafePoint();
+        const Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
+        EXPECT_EQ(books.Count(), c.books);
+        // The question alone: the procedure ended at its close.
+        ASSERT_EQ(messages.size(), c.asked ? 1u : 0u);
+        if (c.asked)
+            EXPECT_NE(messages[0].find(u"save the changes"), std::u16string::npos) << Utils::ToUtf8(messages[0]);
+        if (books.Count() > 0) {
+            window.Paint();
+            frame->PrintBar().OnSpinChanged(2);
+            window.Paint();
+            window.KeyDown(0x1B);
+            EXPECT_FALSE(frame->InPrintPreview());
+            window.Paint();
+        }
+        EXPECT_TRUE(reports.empty()) << reports.front();
+        EndCase();
     }
 }
 

@@ -107,7 +107,7 @@ bool InvokeBookMember(Spreadsheet::Book& book, const std::u16string& name, const
 bool GetBookProperty(Spreadsheet::Book& book, const std::u16string& name, _st_variant& result);
 bool SetBookProperty(Spreadsheet::Book& book, const std::u16string& name, const _st_variant& value);
 // Runs Workbook_SheetActivate or Workbook_SheetDeactivate for a sheet's
-// activation event.
+// activation event; tells the engine of a sheet's deletion.
 void RunBookSheetEvent(Spreadsheet::Book& book, const EventService::CEvent& event);
 // True when Workbook_BeforeClose set its Cancel parameter to True.
 bool RunBeforeClose(Spreadsheet::Book& book);

@@ -265,6 +265,10 @@ bool SetBookProperty(Spreadsheet::Book& book, const std::u16string& name, const 
 void RunBookSheetEvent(Spreadsheet::Book& book, const EventService::CEvent& event)
 {
     const EventService::EventId id = event.GetId();
+    // A deleted sheet takes the cells of the ranges code kept of it: a
+    // walk over them ends once the code state's count has moved.
+    if (id == Spreadsheet::EventTypes::Sheets_SheetRemoved)
+        CEngine::CodeStateChanged();
     if (id != Spreadsheet::EventTypes::Sheet_Activate && id != Spreadsheet::EventTypes::Sheet_Deactivate)
         return;
     Spreadsheet::Sheet* sheet = static_cast<const Spreadsheet::Object_Event<Spreadsheet::Sheet>&>(event).Sender();

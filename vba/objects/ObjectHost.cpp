@@ -367,6 +367,15 @@ bool CObjectHost::IsOfClosedBook(const Spreadsheet::Object& object)
     return layer && layer->Closed();
 }
 
+bool CObjectHost::HoldsOnlyWhatIsGone(const Spreadsheet::Object& object)
+{
+    // A range keeps its deleted sheet apart from one made later at its
+    // index: its cells are gone, though the book is not.
+    if (const auto* range = Spreadsheet::Cast::To<CRange>(&object); range && range->SheetRemoved())
+        return true;
+    return IsOfClosedBook(object);
+}
+
 bool CObjectHost::ChangesBook(const Spreadsheet::Object& object, const std::u16string& member, bool write)
 {
     if (!object_host_detail::OfTheProgram(object))

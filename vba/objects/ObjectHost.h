@@ -28,6 +28,8 @@ public:
     // A closed book itself, its sheets, and every object code kept of it,
     // also once the book is gone.
     bool IsOfClosedBook(const Spreadsheet::Object& object) override;
+    // Those, and a range of a deleted sheet.
+    bool HoldsOnlyWhatIsGone(const Spreadsheet::Object& object) override;
     // Property writes of the book's objects and of the program's windows,
     // the application's save a few settings of no book, and their methods
     // that change something (a table of names).
