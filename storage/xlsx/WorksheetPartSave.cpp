@@ -43,6 +43,7 @@ namespace Xlsm {
 
 using Xml::CElement;
 using Xml::MainNs;
+using Xml::NoNs;
 using XmlLib::Parser::NodePtr;
 
 namespace {
