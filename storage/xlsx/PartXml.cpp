@@ -83,8 +83,6 @@ bool Utf16PartToUtf8(std::string& text)
 std::u16string Wide(std::string_view utf8) { return ::Utils::DecodeUtf8(utf8); }
 std::string Narrow(std::u16string_view wide) { return ::Utils::ToUtf8(std::u16string(wide)); }
 
-namespace {
-
 // Strict documents name the same vocabularies with other URIs.
 bool SameNamespace(std::string_view bound, std::string_view wanted)
 {
@@ -105,6 +103,8 @@ bool SameNamespace(std::string_view bound, std::string_view wanted)
             return true;
     return false;
 }
+
+namespace {
 
 // Inlined: it is called for every attribute an element's read passes over.
 [[gnu::always_inline]] inline std::pair<std::string_view, std::string_view> SplitName(std::string_view name)

@@ -138,6 +138,9 @@ std::u16string CellText(std::string_view utf8);
 std::u16string EscapedCellText(std::u16string_view text);
 
 bool EqualsNoCase(std::string_view a, std::string_view b);
+// Whether a namespace bound in a part is the one wanted, a strict
+// document's name for it included.
+bool SameNamespace(std::string_view bound, std::string_view wanted);
 std::u16string Wide(std::string_view utf8);
 std::string Narrow(std::u16string_view wide);
 
