@@ -502,6 +502,21 @@ private:
         return TagContent(child, t);
     }
 
+    // A text of an inline string as a cell value: a text repeated down the
+    // rows (a category, a status) is held once and shared by its cells, as
+    // a shared string is. A slot keeps the last text of its hash, so the
+    // texts kept are bounded however many differ.
+    const _st_variant& InlineTextValue(std::u16string text)
+    {
+        constexpr size_t kSlots = 4096;
+        if (m_inlineTexts.empty())
+            m_inlineTexts.resize(kSlots);
+        _st_variant& slot = m_inlineTexts[std::hash<std::u16string>{}(text) % kSlots];
+        if (!slot.IsString() || slot.GetString() != text)
+            slot = _st_variant(std::move(text));
+        return slot;
+    }
+
     // Any other inline string is parsed on its own, inside elements that
     // declare the namespaces in scope where it stands.
     void InlineString(const Load::SheetDataChild& child, size_t tag, size_t cellTag, Spreadsheet::Cell& cell)
@@ -513,7 +528,7 @@ private:
         // is spent from the budget for texts before any of it is copied.
         m_loader.budget.SpendText((to - from) * sizeof(char16_t));
         if (const std::optional<std::string> plain = PlainInlineText(child, tag, cellTag)) {
-            KeepFileValue(cell, _st_variant(Xml::CellText(*plain)));
+            KeepFileValue(cell, InlineTextValue(Xml::CellText(*plain)));
             return;
         }
         if (m_inlineScope.empty()) {
@@ -932,6 +947,7 @@ private:
     CElement m_data;            // the sheetData being read
     std::string m_inlineScope;  // the namespace declarations around it, as a start tag
     bool m_defaultNsIsMain = true;  // its default namespace is the cells' own (or none)
+    std::vector<_st_variant> m_inlineTexts;  // see InlineTextValue
     // The shared formulas of the sheet by si: the carrier's compiled items,
     // its cell, the rectangle the file gives and how many copies lie in it.
     struct CSharedText {
