@@ -606,6 +606,31 @@ TEST_F(XlsxWorksheet, InlineStringsReadTheirTextByTheNamespaceInScope)
     }
 }
 
+// Inline texts repeated down the rows, more of them than a load keeps
+// shared at once: each cell still reads its own text, and editing one
+// cell's text leaves the others that had the same one alone.
+TEST_F(XlsxWorksheet, InlineTextsRepeatedDownTheRowsStayEachCellsOwn)
+{
+    constexpr int32_t kRows = 12000;
+    const auto text = [](int32_t row) { return "t" + std::to_string(row % 5000); };
+    std::string rows = "<sheetData>";
+    for (int32_t row = 0; row < kRows; ++row) {
+        const std::string r = std::to_string(row + 1);
+        rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><t>" + text(row) + "</t></is></c></row>";
+    }
+    rows += "</sheetData>";
+    auto book = LoadEntries(OneSheetBook(rows));
+    ASSERT_TRUE(book);
+    auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+    sheet.GetCell(0, 0, true)->SetValue(_st_variant(u"edited"));
+    for (int32_t row = 0; row < kRows; ++row) {
+        const Spreadsheet::Cell* cell = sheet.FindCell(row, 0);
+        ASSERT_NE(cell, nullptr) << row;
+        const std::string expected = row == 0 ? "edited" : text(row);
+        ASSERT_EQ(cell->Value(), _st_variant(Utils::DecodeUtf8(expected))) << row;
+    }
+}
+
 // A file's texts stay texts under a number format, however they are
 // stored: only what a user types becomes a number.
 TEST_F(XlsxWorksheet, TextsUnderNumberFormatsStayTexts)
