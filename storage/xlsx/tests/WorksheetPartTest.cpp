@@ -623,12 +623,18 @@ TEST_F(XlsxWorksheet, InlineTextsRepeatedDownTheRowsStayEachCellsOwn)
     ASSERT_TRUE(book);
     auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
     sheet.GetCell(0, 0, true)->SetValue(_st_variant(u"edited"));
-    for (int32_t row = 0; row < kRows; ++row) {
-        const Spreadsheet::Cell* cell = sheet.FindCell(row, 0);
-        ASSERT_NE(cell, nullptr) << row;
-        const std::string expected = row == 0 ? "edited" : text(row);
-        ASSERT_EQ(cell->Value(), _st_variant(Utils::DecodeUtf8(expected))) << row;
-    }
+    // The save groups cells by the text they share: each is written back
+    // with its own text, the edited one too.
+    const std::map<std::string, std::string> saved = SaveEntries(*book, "repeated.xlsx");
+    auto reloaded = LoadEntries(Entries(saved.begin(), saved.end()), "reloaded.xlsx");
+    ASSERT_TRUE(reloaded);
+    for (Spreadsheet::Book* at : {book.Get(), reloaded.Get()})
+        for (int32_t row = 0; row < kRows; ++row) {
+            const Spreadsheet::Cell* cell = FirstSheet(*at).FindCell(row, 0);
+            ASSERT_NE(cell, nullptr) << row;
+            const std::string expected = row == 0 ? "edited" : text(row);
+            ASSERT_EQ(Utils::ToUtf8(std::u16string(cell->Value().GetString())), expected) << row;
+        }
 }
 
 // A file's texts stay texts under a number format, however they are
