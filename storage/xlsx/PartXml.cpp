@@ -83,8 +83,6 @@ bool Utf16PartToUtf8(std::string& text)
 std::u16string Wide(std::string_view utf8) { return ::Utils::DecodeUtf8(utf8); }
 std::string Narrow(std::u16string_view wide) { return ::Utils::ToUtf8(std::u16string(wide)); }
 
-namespace {
-
 // Strict documents name the same vocabularies with other URIs.
 bool SameNamespace(std::string_view bound, std::string_view wanted)
 {
@@ -105,6 +103,8 @@ bool SameNamespace(std::string_view bound, std::string_view wanted)
             return true;
     return false;
 }
+
+namespace {
 
 // Inlined: it is called for every attribute an element's read passes over.
 [[gnu::always_inline]] inline std::pair<std::string_view, std::string_view> SplitName(std::string_view name)
@@ -135,24 +135,28 @@ CPart::CPart(XmlLib::Parser::DocumentPtr document) : m_document(std::move(docume
 
 uint32_t CPart::DeclaringScope(uint32_t entry) const
 {
-    std::vector<uint32_t> path;
+    if (m_scopes.empty())
+        m_scopes.assign(m_parents.size(), kScopeUnknown);
+    // Up to the first element whose scope is known or that declares; every
+    // element passed on the way takes the scope found.
     uint32_t scope = NoParent;
+    uint32_t found = NoParent;
     for (uint32_t at = entry; at != NoParent; at = m_parents[at]) {
-        if (const auto known = m_scopes.find(at); known != m_scopes.end()) {
-            scope = known->second;
+        if (m_scopes[at] != kScopeUnknown) {
+            scope = m_scopes[at];
+            found = at;
             break;
         }
         bool declares = false;
         for (const auto& [name, value] : m_document->EntryAttributes(at))
             declares = declares || name == "xmlns" || name.starts_with("xmlns:");
         if (declares) {
-            scope = at;
-            m_scopes[at] = at;
+            scope = m_scopes[at] = at;
+            found = at;
             break;
         }
-        path.push_back(at);
     }
-    for (uint32_t at : path)
+    for (uint32_t at = entry; at != found; at = m_parents[at])
         m_scopes[at] = scope;
     return scope;
 }

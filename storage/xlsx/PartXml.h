@@ -14,7 +14,6 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace Xlsm::Xml {
@@ -104,9 +103,12 @@ private:
 
     XmlLib::Parser::DocumentPtr m_document;
     std::vector<uint32_t> m_parents;
-    // Only the entries whose namespaces were looked up: the cells of a large
-    // sheet are read from the element table and never are.
-    mutable std::unordered_map<uint32_t, uint32_t> m_scopes;
+    // Each entry's declaring scope once looked up, kScopeUnknown before.
+    // Made at the first lookup: the cells of a large sheet are read from the
+    // element table and never are. A slot per entry, not a map of those
+    // looked up: a shared-string table looks up every one.
+    static constexpr uint32_t kScopeUnknown = 0xFFFFFFFEu;
+    mutable std::vector<uint32_t> m_scopes;
 };
 
 // The element's node in the document model, for editing.
@@ -138,6 +140,9 @@ std::u16string CellText(std::string_view utf8);
 std::u16string EscapedCellText(std::u16string_view text);
 
 bool EqualsNoCase(std::string_view a, std::string_view b);
+// Whether a namespace bound in a part is the one wanted, a strict
+// document's name for it included.
+bool SameNamespace(std::string_view bound, std::string_view wanted);
 std::u16string Wide(std::string_view utf8);
 std::string Narrow(std::u16string_view wide);
 

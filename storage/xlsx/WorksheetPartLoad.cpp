@@ -257,6 +257,8 @@ private:
     {
         m_data = data;
         m_inlineScope.clear();
+        const std::string defaultNs = data.Resolve("");
+        m_defaultNsIsMain = defaultNs.empty() || Xml::SameNamespace(defaultNs, MainNs);
         const auto onChild = [this](const Load::SheetDataChild& child) { Row(child); };
         if (m_split && data.Part() == m_split->outside.get() && data.Entry() == m_split->dataEntry) {
             auto pieces = m_loader.OpenPart(m_partName);
@@ -284,6 +286,16 @@ private:
             return child.head.substr(1, child.headTag.nameEnd - 1);
         const Load::SheetDataChild::Tag& at = child.tags[tag];
         return child.text.substr(at.offset, at.scanned.nameEnd - at.offset);
+    }
+
+    // A start tag of a piece by its index in tags, or the child's own, from
+    // its "<".
+    static std::string_view StartTagText(const Load::SheetDataChild& child, size_t tag)
+    {
+        if (tag == kHead)
+            return child.head.substr(0, child.headTag.end);
+        const Load::SheetDataChild::Tag& at = child.tags[tag];
+        return child.text.substr(at.offset - 1, at.scanned.end - (at.offset - 1));
     }
 
     // Each attribute of the tag with its value decoded, as the document
@@ -471,10 +483,54 @@ private:
         return found;
     }
 
-    // An inline string is rare: its element is parsed on its own, inside
-    // elements that declare the namespaces in scope where it stands.
+    // The text of an inline string of one plain t and nothing else
+    // ("<is><t>text</t></is>", as streaming writers make every text cell),
+    // read where it stands: the parse below would find the same t by the
+    // same rule, so this is only the shape it is sure of. nullopt for any
+    // other (runs, a prefix, a namespace declared inside the row).
+    std::optional<std::string> PlainInlineText(const Load::SheetDataChild& child, size_t tag, size_t cellTag) const
+    {
+        const auto& tags = child.tags;
+        const size_t t = tag + 1;
+        const uint32_t depth = tags[tag].depth;
+        if (!m_defaultNsIsMain || tags[tag].scanned.empty || t >= tags.size() || tags[t].depth != depth + 1 ||
+            (t + 1 < tags.size() && tags[t + 1].depth > depth) || !Xml::EqualsNoCase(TagName(child, t), "t"))
+            return std::nullopt;
+        for (const size_t at : {kHead, cellTag, tag, t})
+            if (StartTagText(child, at).find("xmlns") != std::string_view::npos)
+                return std::nullopt;
+        return TagContent(child, t);
+    }
+
+    // A text of an inline string as a cell value: a text repeated down the
+    // rows (a category, a status) is held once and shared by its cells, as
+    // a shared string is. A slot keeps the last text of its hash, so the
+    // texts kept are bounded however many differ.
+    const _st_variant& InlineTextValue(std::u16string text)
+    {
+        constexpr size_t kSlots = 4096;
+        if (m_inlineTexts.empty())
+            m_inlineTexts.resize(kSlots);
+        _st_variant& slot = m_inlineTexts[std::hash<std::u16string>{}(text) % kSlots];
+        if (!slot.IsString() || slot.GetString() != text)
+            slot = _st_variant(std::move(text));
+        return slot;
+    }
+
+    // Any other inline string is parsed on its own, inside elements that
+    // declare the namespaces in scope where it stands.
     void InlineString(const Load::SheetDataChild& child, size_t tag, size_t cellTag, Spreadsheet::Cell& cell)
     {
+        const size_t from = child.tags[tag].offset - 1;
+        const size_t to =
+            XmlLib::Parser::ScanElementTags(child.text, from, 0, [](size_t, uint32_t, const XmlLib::Parser::StartTag&) {});
+        // The text the element holds is at most as long as the element: it
+        // is spent from the budget for texts before any of it is copied.
+        m_loader.budget.SpendText((to - from) * sizeof(char16_t));
+        if (const std::optional<std::string> plain = PlainInlineText(child, tag, cellTag)) {
+            KeepFileValue(cell, InlineTextValue(Xml::CellText(*plain)));
+            return;
+        }
         if (m_inlineScope.empty()) {
             m_inlineScope = "<scope";
             std::vector<std::string> declared;
@@ -492,18 +548,8 @@ private:
                 }
             m_inlineScope += ">";
         }
-        const auto startTag = [&](size_t at) {
-            const size_t from = child.tags[at].offset - 1;
-            return child.text.substr(from, child.tags[at].scanned.end - from);
-        };
-        const size_t from = child.tags[tag].offset - 1;
-        const size_t to =
-            XmlLib::Parser::ScanElementTags(child.text, from, 0, [](size_t, uint32_t, const XmlLib::Parser::StartTag&) {});
-        // The text the element holds is at most as long as the element: it
-        // is spent from the budget for texts before any of it is copied.
-        m_loader.budget.SpendText((to - from) * sizeof(char16_t));
         std::string text = m_inlineScope;
-        text.append(child.head).append(startTag(cellTag)).append(child.text.substr(from, to - from));
+        text.append(child.head).append(StartTagText(child, cellTag)).append(child.text.substr(from, to - from));
         text += "</c></row></scope>";
         try {
             const CPart part(XmlLib::Parser::ParseOwned(std::move(text)));
@@ -900,6 +946,8 @@ private:
     uint64_t m_linksSpent;
     CElement m_data;            // the sheetData being read
     std::string m_inlineScope;  // the namespace declarations around it, as a start tag
+    bool m_defaultNsIsMain = true;  // its default namespace is the cells' own (or none)
+    std::vector<_st_variant> m_inlineTexts;  // see InlineTextValue
     // The shared formulas of the sheet by si: the carrier's compiled items,
     // its cell, the rectangle the file gives and how many copies lie in it.
     struct CSharedText {

@@ -559,6 +559,84 @@ TEST_F(XlsxWorksheet, AlignmentOnlyFormatsStayOnTheirCells)
         EXPECT_NE(saved.find(cell), std::string::npos) << cell << "\n" << saved;
 }
 
+// An inline string's text is its first t in the cells' namespace (or in
+// none, or the strict name of it), whatever the letter case, then its
+// runs' texts, entities and escapes decoded: a t another namespace holds
+// is no text of the cell, wherever that namespace was declared.
+TEST_F(XlsxWorksheet, InlineStringsReadTheirTextByTheNamespaceInScope)
+{
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const std::string strict = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+    const struct {
+        std::string root;  // the worksheet's start tag
+        std::string prefix;
+        std::string row;   // the row's start tag
+        std::string is;    // the inline string element
+        std::u16string text;
+        bool rich;
+    } cases[] = {
+        {"<worksheet" + kSheetNs + ">", "", "<row r=\"1\">", "<is><t>a &amp; b_x000D_&#x41;</t></is>", u"a & b\rA", false},
+        {"<worksheet" + kSheetNs + ">", "", "<row r=\"1\">", "<is><t>a</t><r><t>b</t></r></is>", u"ab", true},
+        {"<worksheet" + kSheetNs + ">", "", "<row r=\"1\">", "<is>\n <T>up</T> </is>", u"up", false},
+        {"<worksheet" + kSheetNs + ">", "", "<row r=\"1\">", "<is><t/></is>", u"", false},
+        {"<worksheet" + kSheetNs + ">", "", "<row r=\"1\">", "<is><t>a<b/>c</t></is>", u"a", false},
+        {"<worksheet" + kSheetNs + ">", "", "<row r=\"1\">", "<is xmlns:y=\"" + main + "\"><y:t>p</y:t></is>", u"p", false},
+        {"<worksheet" + kSheetNs + ">", "", "<row r=\"1\">", "<is><y:t xmlns:y=\"urn:other\">p</y:t></is>", u"", false},
+        {"<worksheet" + kSheetNs + ">", "", "<row r=\"1\" xmlns=\"urn:other\">", "<is><t>x</t></is>", u"", false},
+        {"<worksheet" + kSheetNs + ">", "", "<row r=\"1\">", "<is xmlns=\"urn:other\"><t>x</t></is>", u"", false},
+        {"<x:worksheet xmlns:x=\"" + main + "\" xmlns=\"urn:other\">", "x:", "<x:row r=\"1\">", "<is><t>x</t></is>", u"",
+         false},
+        {"<x:worksheet xmlns:x=\"" + main + "\">", "x:", "<x:row r=\"1\">", "<is><t>none</t></is>", u"none", false},
+        {"<worksheet xmlns=\"" + strict + "\">", "", "<row r=\"1\">", "<is><t>strict</t></is>", u"strict", false},
+    };
+    for (const auto& test : cases) {
+        const std::string p = test.prefix;
+        Entries entries = OneSheetBook("<sheetData/>");
+        for (auto& entry : entries)
+            if (entry.first == "xl/worksheets/sheet1.xml")
+                entry.second = test.root + "<" + p + "sheetData>" + test.row + "<" + p + "c r=\"B1\" t=\"inlineStr\">" +
+                               test.is + "</" + p + "c></" + p + "row></" + p + "sheetData></" + p + "worksheet>";
+        auto book = LoadEntries(entries);
+        ASSERT_TRUE(book) << test.row << test.is;
+        const auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+        const Spreadsheet::Cell* cell = sheet.FindCell(0, 1);
+        ASSERT_NE(cell, nullptr) << test.root << test.row << test.is;
+        EXPECT_EQ(cell->Value(), _st_variant(test.text)) << test.root << test.row << test.is;
+        EXPECT_EQ(cell->ExtraIfAny() && cell->ExtraIfAny()->richText, test.rich) << test.root << test.row << test.is;
+    }
+}
+
+// Inline texts repeated down the rows, more of them than a load keeps
+// shared at once: each cell still reads its own text, and editing one
+// cell's text leaves the others that had the same one alone.
+TEST_F(XlsxWorksheet, InlineTextsRepeatedDownTheRowsStayEachCellsOwn)
+{
+    constexpr int32_t kRows = 12000;
+    const auto text = [](int32_t row) { return "t" + std::to_string(row % 5000); };
+    std::string rows = "<sheetData>";
+    for (int32_t row = 0; row < kRows; ++row) {
+        const std::string r = std::to_string(row + 1);
+        rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><t>" + text(row) + "</t></is></c></row>";
+    }
+    rows += "</sheetData>";
+    auto book = LoadEntries(OneSheetBook(rows));
+    ASSERT_TRUE(book);
+    auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+    sheet.GetCell(0, 0, true)->SetValue(_st_variant(u"edited"));
+    // The save groups cells by the text they share: each is written back
+    // with its own text, the edited one too.
+    const std::map<std::string, std::string> saved = SaveEntries(*book, "repeated.xlsx");
+    auto reloaded = LoadEntries(Entries(saved.begin(), saved.end()), "reloaded.xlsx");
+    ASSERT_TRUE(reloaded);
+    for (Spreadsheet::Book* at : {book.Get(), reloaded.Get()})
+        for (int32_t row = 0; row < kRows; ++row) {
+            const Spreadsheet::Cell* cell = FirstSheet(*at).FindCell(row, 0);
+            ASSERT_NE(cell, nullptr) << row;
+            const std::string expected = row == 0 ? "edited" : text(row);
+            ASSERT_EQ(Utils::ToUtf8(std::u16string(cell->Value().GetString())), expected) << row;
+        }
+}
+
 // A file's texts stay texts under a number format, however they are
 // stored: only what a user types becomes a number.
 TEST_F(XlsxWorksheet, TextsUnderNumberFormatsStayTexts)
