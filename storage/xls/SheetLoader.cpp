@@ -623,20 +623,10 @@ void CCellLoader::BlankItem(std::uint16_t rw, std::uint32_t col, std::uint16_t i
     // row or column it is what the position shows instead of theirs.
     if (SpreadsheetExtractors::IsDefaultStyle(m_datasheet.GetBook(), ixfe) &&
         (col > LastLoadedColumn ||
-         (!m_datasheet.FindCell(rw, static_cast<std::int32_t>(col)) && ShowsDefaultWithoutCell(rw, col))))
+         (!m_datasheet.FindCell(rw, static_cast<std::int32_t>(col)) &&
+          SpreadsheetExtractors::ShowsDefaultWithoutCell(m_datasheet, rw, static_cast<std::int32_t>(col)))))
         return;
     Cell(rw, col, ixfe);
-}
-
-bool CCellLoader::ShowsDefaultWithoutCell(std::uint16_t rw, std::uint32_t col) const
-{
-    // A position without a cell shows its row's format, else its column's.
-    const Spreadsheet::Row* row = m_datasheet.FindRow(rw);
-    const std::uint16_t rowFormat = row ? row->StyleIndex() : Spreadsheet::Cell::NoIndex;
-    const std::uint16_t shown = rowFormat != Spreadsheet::Cell::NoIndex
-                                    ? rowFormat
-                                    : m_datasheet.GetColumns().StyleIndex(static_cast<std::int32_t>(col));
-    return shown == Spreadsheet::Cell::NoIndex || SpreadsheetExtractors::IsDefaultStyle(m_datasheet.GetBook(), shown);
 }
 
 void CCellLoader::Visit(Records::CNumber& record)

@@ -143,7 +143,6 @@ private:
     [[gnu::noinline]] void DropEarlierFormula(Spreadsheet::Cell& cell);
     // A MulBlank entry.
     void BlankItem(std::uint16_t rw, std::uint32_t col, std::uint16_t ixfe);
-    bool ShowsDefaultWithoutCell(std::uint16_t rw, std::uint32_t col) const;
     // A MulRk or MulBlank whose last column is not the one its items reach
     // (a record cut by whole items reads an item's bytes as its last
     // column): its items are kept at their columns and the open names it.
