@@ -619,9 +619,12 @@ void CCellLoader::BlankItem(std::uint16_t rw, std::uint32_t col, std::uint16_t i
         return;
     // An entry of a format that shows nothing makes no cell, but it is the
     // last record of a cell an earlier record made (none past the last
-    // column, where it is as well left out unnamed).
+    // column, where it is as well left out unnamed), and under a formatted
+    // row or column it is what the position shows instead of theirs.
     if (SpreadsheetExtractors::IsDefaultStyle(m_datasheet.GetBook(), ixfe) &&
-        (col > LastLoadedColumn || !m_datasheet.FindCell(rw, static_cast<std::int32_t>(col))))
+        (col > LastLoadedColumn ||
+         (!m_datasheet.FindCell(rw, static_cast<std::int32_t>(col)) &&
+          SpreadsheetExtractors::ShowsDefaultWithoutCell(m_datasheet, rw, static_cast<std::int32_t>(col)))))
         return;
     Cell(rw, col, ixfe);
 }

@@ -415,10 +415,18 @@ private:
                 cell = m_sheet.GetCell(row, column, true);
             return cell;
         };
-        if (const auto value = style ? Xml::ToInteger(*style) : std::nullopt; value && *value >= 0 && *value <= 0xFFFF) {
+        // The cell's format where it shows nothing (a cell without s has the
+        // first): such a cell is made only where the position would show
+        // another, its row's or its column's.
+        std::optional<uint16_t> plain;
+        if (!style) {
+            plain = 0;
+        } else if (const auto value = Xml::ToInteger(*style); value && *value >= 0 && *value <= 0xFFFF) {
             const auto index = static_cast<uint16_t>(*value);
             if (index < m_book.Styles().Count() && !IsDefault(index))
                 make()->SetStyle(index, false);
+            else
+                plain = index;
         }
         std::u16string unread;
         for (size_t tag = cellTag + 1; tag < child.tags.size() && child.tags[tag].depth > 1; ++tag) {
@@ -438,6 +446,9 @@ private:
             unread = DataTableAt(row, column);
         if (!unread.empty() && !cell)
             make();
+        if (!cell && plain && *plain < m_book.Styles().Count() && IsDefault(*plain) &&
+            !SpreadsheetExtractors::ShowsDefaultWithoutCell(m_sheet, row, column))
+            make()->SetStyle(*plain, false);
         // Kept once the cached value is in: the value's setters drop it.
         if (!unread.empty() && cell && (!cell->HasFormula() || (cell->GetFlags() & Spreadsheet::Cell::ArrayMember)))
             cell->SetUnreadFormula(std::move(unread));

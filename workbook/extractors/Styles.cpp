@@ -273,6 +273,14 @@ bool IsDefaultStyle(Spreadsheet::Book* book, std::uint16_t index)
     return fill && fill->GetPattern() == Spreadsheet::Fill::PatternNone;
 }
 
+bool ShowsDefaultWithoutCell(Spreadsheet::Datasheet& sheet, std::int32_t row, std::int32_t column)
+{
+    const Spreadsheet::Row* line = sheet.FindRow(row);
+    const std::uint16_t rowFormat = line ? line->StyleIndex() : NoIndex;
+    const std::uint16_t shown = rowFormat != NoIndex ? rowFormat : sheet.GetColumns().StyleIndex(column);
+    return shown == NoIndex || IsDefaultStyle(sheet.GetBook(), shown);
+}
+
 void MergeFont(Spreadsheet::Font& target, const Spreadsheet::Font* source)
 {
     if (!source)

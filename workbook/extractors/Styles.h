@@ -70,6 +70,10 @@ bool IsBlankValue(const _st_variant& value);
 // A missing cell, or a blank value whose format draws no rotation, border or fill.
 bool IsBlankCell(const Spreadsheet::Cell* cell);
 bool IsDefaultStyle(Spreadsheet::Book* book, std::uint16_t index);
+// Whether a position without a cell shows a format of the kind above: its
+// row's format, else its column's, else none. The loads make a plain cell
+// only where it does not, so that the cell's own format keeps showing.
+bool ShowsDefaultWithoutCell(Spreadsheet::Datasheet& sheet, std::int32_t row, std::int32_t column);
 
 // ---- Merges.
 // Switches bold, italic, strike-out and underline on (never off) and takes

@@ -177,6 +177,32 @@ TEST_F(XlsSheetLoad, MulBlankMakesCellsOnlyForFormatsThatShow)
     ASSERT_NE(sheet.FindCell(4, 2), nullptr);
     EXPECT_EQ(sheet.FindCell(4, 2)->StyleIndex(), 2u);
     EXPECT_EQ(sheet.FindCell(4, 3), nullptr);
+
+    // Under a formatted column or row a default entry is what its position
+    // shows instead of theirs: it makes its cell. A row of the default
+    // format shows that over its column's, so none is needed there.
+    target.Styles().Item(1)->font = 1;
+    sheet.GetColumns().SetStyleIndex(1, 1, 1);
+    sheet.GetRow(6, true)->SetStyle(1);
+    sheet.GetRow(7, true)->SetStyle(0);
+    for (std::uint16_t row : {5, 6, 7}) {
+        record.rw = row;
+        record.colLast = 2;
+        record.rgixfe = {0, 0, 0};
+        record.Accept(loader);
+    }
+    const struct {
+        std::int32_t row;
+        std::int32_t column;
+        bool made;
+    } cases[] = {{5, 0, false}, {5, 1, true}, {5, 2, false}, {6, 0, true}, {6, 1, true},
+                 {6, 2, true},  {7, 0, false}, {7, 1, false}, {7, 2, false}};
+    for (const auto& c : cases) {
+        const Spreadsheet::Cell* cell = sheet.FindCell(c.row, c.column);
+        EXPECT_EQ(cell != nullptr, c.made) << c.row << "," << c.column;
+        if (cell)
+            EXPECT_EQ(cell->StyleIndex(), 0u) << c.row << "," << c.column;
+    }
 }
 
 TEST_F(XlsSheetLoad, FormulaResultsAreCachedValues)

@@ -306,6 +306,71 @@ TEST_F(XlsxPeers, OpenpyxlStylesSurviveOurLoadAndSave)
     EXPECT_EQ(XlsxPeerPython(folder, kXlsxDescribeStyles, Utils::ToUtf8(target)), before);
 }
 
+// Plain cells (a format that shows nothing of its own) under a formatted
+// column and a formatted row, and one where nothing is formatted.
+const char* const kXlsxWritePlainUnderFormatted = R"(
+import sys, openpyxl
+from openpyxl.styles import Font, Alignment
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.column_dimensions['B'].font = Font(name='Times New Roman', bold=True)
+ws.row_dimensions[4].font = Font(name='Courier New')
+for ref in ('B2', 'A4', 'B4', 'A6'):
+    ws[ref].alignment = Alignment(horizontal='general')
+wb.save(sys.argv[1])
+)";
+
+// The cells a book holds and the font each shows, as openpyxl reads them.
+const char* const kXlsxDescribeCellFonts = R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+for (row, column), cell in sorted(ws._cells.items()):
+    print(cell.coordinate, cell.font.name)
+)";
+
+// A position without a cell shows its row's or column's format: a plain cell
+// there is what keeps its own default font showing, so the load makes it and
+// the save writes it back. Where nothing else is formatted it shows the same
+// without a cell, and none is made.
+TEST_F(XlsxPeers, PlainCellsUnderFormattedRowsAndColumnsAreKept)
+{
+    if (!XlsxPeerHasModule("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/plain-cells.xlsx";
+    ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWritePlainUnderFormatted, source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    auto& sheet = static_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(std::uint32_t{0}));
+    const struct {
+        const char* where;
+        std::int32_t row;
+        std::int32_t column;
+        bool made;
+    } cases[] = {{"B2 under the column", 1, 1, true},
+                 {"A4 in the row", 3, 0, true},
+                 {"B4 in the row, over the column", 3, 1, true},
+                 {"A6 under nothing", 5, 0, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(sheet.FindCell(c.row, c.column) != nullptr, c.made) << c.where;
+
+    const std::u16string target = PathOf("plain-cells-ours.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(XlsxPeerPython(folder, kXlsxDescribeCellFonts, Utils::ToUtf8(target)),
+              std::optional<std::string>("B2 Calibri\nA4 Calibri\nB4 Calibri\n"));
+
+    // The program's own format writes every cell and makes each it reads.
+    XmlStorage::Register(*app);
+    const std::u16string own = PathOf("plain-cells.xml");
+    book->SetModified(true, false);
+    ASSERT_TRUE(book->SaveAs(own));
+    auto again = NewBook();
+    ASSERT_TRUE(again->LoadFromPath(own));
+    auto* reopened = dynamic_cast<Spreadsheet::Datasheet*>(again->GetSheets().Item(uint32_t{0}));
+    ASSERT_NE(reopened, nullptr);
+    for (const auto& c : cases)
+        EXPECT_EQ(reopened->FindCell(c.row, c.column) != nullptr, c.made) << c.where << " in the own format";
+}
+
 // Every border style openpyxl writes, one cell each.
 const char* const kXlsxWriteBorderStyles = R"(
 import sys, openpyxl
