@@ -505,12 +505,21 @@ const _st_variant::Array* _st_variant::GetShortArray() const noexcept
     return v.m_type == VariantType::Array ? v.m_payload.array : nullptr;
 }
 
-void _st_variant::Array::StoreTail()
+void _st_variant::Array::StoreTail() noexcept
 {
     if (!hasTail)
         return;
-    elements.resize(size_t{Rows()} * Columns(), tail);
     hasTail = false;
+    try {
+        elements.resize(size_t{Rows()} * Columns(), tail);
+    } catch (...) {
+        // No room for the rows it stands for: the array is the error an
+        // array too large to make gives, not a program that stops.
+        elements.resize(1);
+        elements[0] = Spreadsheet::ErrorNum;
+        lastRow = firstRow;
+        lastColumn = firstColumn;
+    }
     storedRows = Rows();
     tail.Clear();
 }

@@ -19,8 +19,9 @@ struct _st_variant::Array {
     bool hasTail = false;
     uint32_t storedRows = 0;
     _st_variant tail;
-    // Stores the tail rows as elements (no-op for a full array).
-    void StoreTail();
+    // Stores the tail rows as elements (no-op for a full array); when they
+    // do not fit, the array becomes the one element #NUM!.
+    void StoreTail() noexcept;
     // The element at (row, column) from the origin, a tail row too.
     const _st_variant& Element(uint32_t row, uint32_t column) const
     {
