@@ -258,6 +258,12 @@ TEST(ElementwiseAreas, WholeColumnFormulasAnswerAsTheUsedPartAndItsBlankRows)
         {"INDEX(A:A&B:B,1048576)", "A3001&B3001"},
         {"INDEX((A:A=C1)*1,1048000)", "(A3001=C1)*1"},
         {"INDEX(IF(A:A=C1,B:B,\"n\"),7)", "INDEX(IF(A1:A3001=C1,B1:B3001,\"n\"),7)"},
+        // Areas that start below the first row, past the used part, or
+        // span several columns of it.
+        {"SUMPRODUCT(--(A5:A1048576=C1))", "SUMPRODUCT(--(A5:A3001=C1))+" + below + "*(A3001=C1)"},
+        {"SUM(IF(A4000:A1048576=C1,B4000:B1048576+1))", "(A3001=C1)*" + std::to_string(1048576 - 4000 + 1)},
+        {"SUMPRODUCT((A1:C1048576=C1)*1)", "SUMPRODUCT((A1:C3001=C1)*1)+3*" + below + "*(A3001=C1)"},
+        {"COUNT(IF(B2:B1048576=C1,A1:A1048575))", "COUNT(IF(B2:B3002=C1,A1:A3001))"},
     };
     std::mt19937 random(97);
     for (int round = 0; round < 8; ++round) {
