@@ -315,7 +315,8 @@ uint8_t SumIfs(CCallContext& c)
 // One argument of SUMPRODUCT or MMULT as a grid of values.
 struct CGrid {
     const _st_variant* value = nullptr;
-    const _st_variant::Array* array = nullptr;
+    const _st_variant::Array* array = nullptr;       // held in full
+    const _st_variant::Array* shortArray = nullptr;  // with a tail
     _st_ref area;
     bool isArea = false;
     int32_t rows = 1, columns = 1;
@@ -324,8 +325,8 @@ struct CGrid {
     // the blanks below the used part of an area's sheet.
     int32_t DistinctRows(CCallContext& c) const
     {
-        if (array != nullptr)
-            return static_cast<int32_t>(array->StoredRows());
+        if (shortArray != nullptr)
+            return static_cast<int32_t>(shortArray->StoredRows());
         if (!isArea)
             return rows;
         const ISheetCells* sheetCells = c.BookSheetCells();
@@ -340,9 +341,11 @@ struct CGrid {
     _st_variant At(CCallContext& c, int32_t row, int32_t column) const
     {
         if (array != nullptr)
-            return array->Element(static_cast<uint32_t>(row), static_cast<uint32_t>(column));
+            return array->elements[static_cast<size_t>(row) * array->Columns() + static_cast<size_t>(column)];
         if (isArea)
             return CellAtOffset(c, area, row, column);
+        if (shortArray != nullptr)
+            return shortArray->Element(static_cast<uint32_t>(row), static_cast<uint32_t>(column));
         return *value;
     }
 };
@@ -355,9 +358,10 @@ bool ReadGrid(CCallContext& c, uint32_t i, uint16_t id, CGrid& grid)
         Fail(c, Error::ErrorValue);
         return false;
     }
-    if ((grid.array = argument.GetShortArray()) != nullptr) {
-        grid.rows = static_cast<int32_t>(grid.array->Rows());
-        grid.columns = static_cast<int32_t>(grid.array->Columns());
+    if (const _st_variant::Array* array = argument.GetShortArray()) {
+        (array->hasTail ? grid.shortArray : grid.array) = array;
+        grid.rows = static_cast<int32_t>(array->Rows());
+        grid.columns = static_cast<int32_t>(array->Columns());
         return true;
     }
     if (argument.GetRef() != nullptr) {
@@ -432,10 +436,13 @@ uint8_t SumProduct(CCallContext& c)
         // without a list of them. Rows past the operands' distinct ones
         // (a whole column's tail) repeat the products of the first of them:
         // added in the same order, or not at all where they are zero.
-        int32_t distinct = 0;
-        for (const CGrid& grid : grids)
-            distinct = std::max(distinct, grid.DistinctRows(c));
         const int32_t rows = grids[0].rows, columns = grids[0].columns;
+        int32_t distinct = rows;
+        if (std::any_of(grids.begin(), grids.end(), [](const CGrid& grid) { return grid.shortArray != nullptr; })) {
+            distinct = 0;
+            for (const CGrid& grid : grids)
+                distinct = std::max(distinct, grid.DistinctRows(c));
+        }
         const int32_t walked = std::min(rows, distinct + 1);
         for (int32_t row = 0; row < walked; ++row)
             for (int32_t column = 0; column < columns; ++column)
