@@ -264,6 +264,8 @@ TEST(ElementwiseAreas, WholeColumnFormulasAnswerAsTheUsedPartAndItsBlankRows)
         {"SUM(IF(A4000:A1048576=C1,B4000:B1048576+1))", "(A3001=C1)*" + std::to_string(1048576 - 4000 + 1)},
         {"SUMPRODUCT((A1:C1048576=C1)*1)", "SUMPRODUCT((A1:C3001=C1)*1)+3*" + below + "*(A3001=C1)"},
         {"COUNT(IF(B2:B1048576=C1,A1:A1048575))", "COUNT(IF(B2:B3002=C1,A1:A3001))"},
+        // A fractional tail is added row by row: the very sum of a full array.
+        {"SUMPRODUCT((A:A=C1)*0.1)", "SUMPRODUCT((A1:A1048576=C1)*0.1+0*ROW(A1:A1048576))"},
     };
     std::mt19937 random(97);
     for (int round = 0; round < 8; ++round) {
