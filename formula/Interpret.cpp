@@ -153,6 +153,11 @@ uint8_t CCalculationEngine::ClassifyCondition(const _st_variant& value, CCallCon
 {
     uint32_t error = 0;
     if (const _st_variant::Array* array = value.GetShortArray()) {
+        // An array condition of several elements gives an array of the
+        // branches' elements, one for each of its own: taking one branch
+        // whole would give one value for them all, even where they agree.
+        if (uint64_t{array->Rows()} * array->Columns() > 1)
+            return 0;
         uint8_t common = 0;
         for (size_t k = 0; k < array->elements.size(); ++k) {
             common = Agree(common, FlagsOf(CalculationEngine::TruthOf(array->elements[k], error)), k == 0);

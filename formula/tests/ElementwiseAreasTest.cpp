@@ -265,6 +265,9 @@ TEST(ElementwiseAreas, WholeColumnFormulasAnswerAsTheUsedPartAndItsBlankRows)
         {"SUMPRODUCT((A1:C1048576=C1)*1)", "SUMPRODUCT((A1:C3001=C1)*1)+3*" + below + "*(A3001=C1)"},
         {"COUNT(IF(B2:B1048576=C1,A1:A1048575))", "COUNT(IF(B2:B3002=C1,A1:A3001))"},
         // A fractional tail is added row by row: the very sum of a full array.
+        // A condition true everywhere still gives one element per row.
+        {"SUM(IF(ISNUMBER(A:A)+1,1))", "1048576"},
+        {"SUM(IF(ISNUMBER(A1:A10)+1,B1:B10+1,0))", "SUM(B1:B10+1)"},
         {"SUMPRODUCT((A:A=C1)*0.1)", "SUMPRODUCT((A1:A1048576=C1)*0.1+0*ROW(A1:A1048576))"},
     };
     std::mt19937 random(97);
