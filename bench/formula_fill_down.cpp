@@ -3,9 +3,9 @@
 // k-th values, percentiles, counts and sums by criteria, lookups exact and
 // approximate (whole columns among them), ranges that grow with the row and
 // running totals through OFFSET and INDIRECT, whole-column dedupe counts,
-// wildcard and "<>" criteria. A pattern whose full
-// calculation grows with the square of the rows shows here as a time that
-// quadruples when the rows double.
+// wildcard and "<>" criteria, element-wise operators over whole columns.
+// A pattern whose full calculation grows with the square of the rows shows
+// here as a time that quadruples when the rows double.
 //
 // The table: A = (7919 n) mod 10007 (unsorted, duplicates past 10,007 rows),
 // B = n, C = n / 7 (values with fractions), D = 2n (sorted keys), E = 3n,
@@ -129,6 +129,21 @@ const CPattern kPatterns[] = {
     {"MaxGrowing", [](const std::string& n, const std::string&) { return "MAX(A$1:A" + n + ")"; }},
     {"CountAGrowing", [](const std::string& n, const std::string&) { return "COUNTA(A$1:A" + n + ")"; }},
     {"RankWhole", [](const std::string& n, const std::string&) { return "RANK(A" + n + ",A:A)"; }},
+    // Element-wise operators and IF over whole columns: a million rows each,
+    // all but the table's blank.
+    {"SumProductEqualsWhole",
+     [](const std::string& n, const std::string&) { return "SUMPRODUCT((A:A=A" + n + ")*B:B)"; }},
+    {"SumProductTextsWhole",
+     [](const std::string& n, const std::string&) { return "SUMPRODUCT(--(G:G=G" + n + "),B:B)"; }, true},
+    {"SumProductIfWhole",
+     [](const std::string& n, const std::string&) { return "SUMPRODUCT(IF(A:A>A" + n + ",B:B,0))"; }},
+    {"SumProductCountIfWhole",
+     [](const std::string& n, const std::string&) { return "SUMPRODUCT(COUNT(IF(A:A=A" + n + ",1)))"; }},
+    {"SumProductMaxIfWhole",
+     [](const std::string& n, const std::string&) { return "SUMPRODUCT(MAX(IF(A:A<A" + n + ",C:C)))"; }},
+    // The blank rows compare equal to "": a sum over them that is not zero.
+    {"SumProductBlanksWhole",
+     [](const std::string& n, const std::string&) { return "SUMPRODUCT((A:A=A" + n + ")+(A:A=\"\"))"; }},
 };
 
 void FillDown(benchmark::State& state, const CPattern& pattern)

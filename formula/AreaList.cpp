@@ -13,8 +13,10 @@ constexpr int kMaxNameHops = 16;
 
 bool IsAreaList(const _st_variant& value)
 {
-    const _st_variant::Array* array = value.GetArray();
-    if (array == nullptr || array->Rows() != 1 || array->elements.empty())
+    // The bounds first: a short array (a column's) is never a list of areas
+    // and is not stored in full to find that out.
+    const _st_variant::Array* array = value.GetShortArray();
+    if (array == nullptr || array->Rows() != 1 || array->hasTail || array->elements.empty())
         return false;
     for (const _st_variant& element : array->elements) {
         const _st_ref* ref = element.GetRef();

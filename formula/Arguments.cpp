@@ -359,7 +359,7 @@ bool IsMultiCell(CCallContext& c, const _st_variant& value)
 CShape GetShape(CCallContext& c, const _st_variant& value)
 {
     uint32_t rows = 0, columns = 0;
-    if (const _st_variant::Array* array = value.GetArray()) {
+    if (const _st_variant::Array* array = value.GetShortArray()) {
         rows = array->Rows(), columns = array->Columns();
     } else if (_st_ref area; AreaOf(c, value, area)) {
         rows = static_cast<uint32_t>(area.range.last.row - area.range.first.row + 1);

@@ -152,13 +152,21 @@ const _st_variant& CCalculationEngine::Top(const std::vector<CItem*>& stack)
 uint8_t CCalculationEngine::ClassifyCondition(const _st_variant& value, CCallContext& context, int depth)
 {
     uint32_t error = 0;
-    if (const _st_variant::Array* array = value.GetArray()) {
+    if (const _st_variant::Array* array = value.GetShortArray()) {
+        // An array condition of several elements gives an array of the
+        // branches' elements, one for each of its own: taking one branch
+        // whole would give one value for them all, even where they agree.
+        if (uint64_t{array->Rows()} * array->Columns() > 1)
+            return 0;
         uint8_t common = 0;
         for (size_t k = 0; k < array->elements.size(); ++k) {
             common = Agree(common, FlagsOf(CalculationEngine::TruthOf(array->elements[k], error)), k == 0);
             if (common == 0)
                 return 0;
         }
+        // A whole column's tail: one value, however many rows it stands for.
+        if (array->hasTail)
+            return Agree(common, FlagsOf(CalculationEngine::TruthOf(array->tail, error)), array->elements.empty());
         return array->elements.empty() ? FlagsOf(CalculationEngine::Truth::False) : common;
     }
     const _st_ref* ref = value.GetRef();
@@ -480,7 +488,7 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
             return false;
     }
     if (!damaged && !formula.ResultMayStayReference() && !formula.IsArray() && context.dereference &&
-        (result.GetRef() != nullptr || result.GetArray() != nullptr)) {
+        (result.GetRef() != nullptr || result.GetShortArray() != nullptr)) {
         context.result = &scratch;
         scratch.Clear();
         _st_variant single = FunctionFactory::Dereference(result, context, true);

@@ -485,13 +485,43 @@ _st_ref* _st_variant::GetRef() noexcept
 const _st_variant::Array* _st_variant::GetArray() const noexcept
 {
     const _st_variant& v = Target();
-    return v.m_type == VariantType::Array ? v.m_payload.array : nullptr;
+    if (v.m_type != VariantType::Array)
+        return nullptr;
+    // The array object is never const itself: storing the tail changes how
+    // it is held, not the value.
+    if (v.m_payload.array->hasTail) [[unlikely]]
+        v.m_payload.array->StoreTail();
+    return v.m_payload.array;
 }
 
 _st_variant::Array* _st_variant::GetArray() noexcept
 {
-    _st_variant& v = Target();
+    return const_cast<Array*>(static_cast<const _st_variant&>(*this).GetArray());
+}
+
+const _st_variant::Array* _st_variant::GetShortArray() const noexcept
+{
+    const _st_variant& v = Target();
     return v.m_type == VariantType::Array ? v.m_payload.array : nullptr;
+}
+
+void _st_variant::Array::StoreTail() noexcept
+{
+    if (!hasTail)
+        return;
+    hasTail = false;
+    try {
+        elements.resize(size_t{Rows()} * Columns(), tail);
+    } catch (...) {
+        // No room for the rows it stands for: the array is the error an
+        // array too large to make gives, not a program that stops.
+        elements.resize(1);
+        elements[0] = Spreadsheet::ErrorNum;
+        lastRow = firstRow;
+        lastColumn = firstColumn;
+    }
+    storedRows = Rows();
+    tail.Clear();
 }
 
 uint32_t _st_variant::GetError() const noexcept

@@ -191,8 +191,12 @@ public:
     // holds something else.
     const _st_ref* GetRef() const noexcept;
     _st_ref* GetRef() noexcept;
+    // An array with a tail (see Array::hasTail) is stored in full first.
     const Array* GetArray() const noexcept;
     Array* GetArray() noexcept;
+    // The array as held, tail and all; for the readers that walk the tail
+    // once instead of element by element.
+    const Array* GetShortArray() const noexcept;
     uint32_t GetError() const noexcept;
     Spreadsheet::Object* GetObject() const noexcept;
 

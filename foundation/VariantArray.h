@@ -12,6 +12,24 @@ struct _st_variant::Array {
     int32_t lastColumn = -1;
     std::vector<_st_variant> elements;  // row by row
 
+    // An array of a whole column over a short table: only the rows before
+    // storedRows are in elements, and every element of the rows after them
+    // is tail. GetArray stores such an array in full before handing it out,
+    // so only readers that ask for it with GetShortArray meet the short form.
+    bool hasTail = false;
+    uint32_t storedRows = 0;
+    _st_variant tail;
+    // Stores the tail rows as elements (no-op for a full array); when they
+    // do not fit, the array becomes the one element #NUM!.
+    void StoreTail() noexcept;
+    // The element at (row, column) from the origin, a tail row too.
+    const _st_variant& Element(uint32_t row, uint32_t column) const
+    {
+        return hasTail && row >= storedRows ? tail : elements[size_t{row} * Columns() + column];
+    }
+    // Rows held in elements.
+    uint32_t StoredRows() const { return hasTail ? storedRows : Rows(); }
+
     // Links made to its elements for calls that run (an element passed by
     // reference): while any is out, a value that lets go of the array
     // leaves it to the last GiveBack instead of freeing the elements under

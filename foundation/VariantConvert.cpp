@@ -103,7 +103,7 @@ void _st_variant::AppendTo(std::u16string& out, bool r1c1) const
         v.m_payload.ref->AppendTo(out, r1c1);
         break;
     case VariantType::Array: {
-        const Array& array = *v.m_payload.array;
+        const Array& array = *v.GetArray();
         const uint32_t columns = array.Columns();
         out += u'{';
         for (size_t i = 0; i < array.elements.size(); ++i) {

@@ -315,10 +315,28 @@ uint8_t SumIfs(CCallContext& c)
 // One argument of SUMPRODUCT or MMULT as a grid of values.
 struct CGrid {
     const _st_variant* value = nullptr;
-    const _st_variant::Array* array = nullptr;
+    const _st_variant::Array* array = nullptr;       // held in full
+    const _st_variant::Array* shortArray = nullptr;  // with a tail
     _st_ref area;
     bool isArea = false;
     int32_t rows = 1, columns = 1;
+
+    // The rows from which on every element is the same: an array's tail,
+    // the blanks below the used part of an area's sheet.
+    int32_t DistinctRows(CCallContext& c) const
+    {
+        if (shortArray != nullptr)
+            return static_cast<int32_t>(shortArray->StoredRows());
+        if (!isArea)
+            return rows;
+        const ISheetCells* sheetCells = c.BookSheetCells();
+        if (sheetCells == nullptr)
+            return rows;
+        const _st_range used = sheetCells->UsedRange(area.sheet);
+        if (!used.IsValid())
+            return 0;
+        return std::clamp(used.last.row - area.range.first.row + 1, 0, rows);
+    }
 
     _st_variant At(CCallContext& c, int32_t row, int32_t column) const
     {
@@ -326,6 +344,8 @@ struct CGrid {
             return array->elements[static_cast<size_t>(row) * array->Columns() + static_cast<size_t>(column)];
         if (isArea)
             return CellAtOffset(c, area, row, column);
+        if (shortArray != nullptr)
+            return shortArray->Element(static_cast<uint32_t>(row), static_cast<uint32_t>(column));
         return *value;
     }
 };
@@ -338,9 +358,10 @@ bool ReadGrid(CCallContext& c, uint32_t i, uint16_t id, CGrid& grid)
         Fail(c, Error::ErrorValue);
         return false;
     }
-    if ((grid.array = argument.GetArray()) != nullptr) {
-        grid.rows = static_cast<int32_t>(grid.array->Rows());
-        grid.columns = static_cast<int32_t>(grid.array->Columns());
+    if (const _st_variant::Array* array = argument.GetShortArray()) {
+        (array->hasTail ? grid.shortArray : grid.array) = array;
+        grid.rows = static_cast<int32_t>(array->Rows());
+        grid.columns = static_cast<int32_t>(array->Columns());
         return true;
     }
     if (argument.GetRef() != nullptr) {
@@ -412,11 +433,52 @@ uint8_t SumProduct(CCallContext& c)
                 return 0;
     } else {
         // Arrays (element-wise results): every position, in row order,
-        // without a list of them.
-        for (int32_t row = 0; row < grids[0].rows; ++row)
-            for (int32_t column = 0; column < grids[0].columns; ++column)
+        // without a list of them. Rows past the operands' distinct ones
+        // (a whole column's tail) repeat the products of the first of them:
+        // added in the same order, or not at all where they are zero.
+        const int32_t rows = grids[0].rows, columns = grids[0].columns;
+        int32_t distinct = rows;
+        if (std::any_of(grids.begin(), grids.end(), [](const CGrid& grid) { return grid.shortArray != nullptr; })) {
+            distinct = 0;
+            for (const CGrid& grid : grids)
+                distinct = std::max(distinct, grid.DistinctRows(c));
+        }
+        const int32_t walked = std::min(rows, distinct + 1);
+        for (int32_t row = 0; row < walked; ++row)
+            for (int32_t column = 0; column < columns; ++column)
                 if (!add(row, column))
                     return 0;
+        if (walked < rows) {
+            std::vector<double> products(static_cast<size_t>(columns), 1.0);
+            bool allZero = true;
+            for (int32_t column = 0; column < columns; ++column) {
+                for (const CGrid& grid : grids) {
+                    const _st_variant value = grid.At(c, distinct, column);
+                    products[size_t(column)] *= value.IsNumber() ? value.ToDouble() : 0;
+                }
+                allZero = allZero && products[size_t(column)] == 0;
+            }
+            // Whole numbers summed below 2^53 are exact in any order: one
+            // multiplication gives the very sum of the additions.
+            const double left = rows - walked;
+            double whole = 0, bound = std::fabs(sum);
+            bool wholeNumbers = sum == std::trunc(sum);
+            for (double product : products) {
+                wholeNumbers = wholeNumbers && product == std::trunc(product);
+                whole += product;
+                bound += left * std::fabs(product);
+            }
+            if (!allZero && wholeNumbers && bound < 0x1p53) {
+                sum += left * whole;
+                allZero = true;
+            }
+            for (int32_t row = walked; row < rows && !allZero; ++row) {
+                for (double product : products)
+                    sum += product;
+                if (!c.CanContinue())
+                    return 0;
+            }
+        }
     }
     *c.result = NumberResult(sum);
     return 0;

@@ -7,6 +7,8 @@
 
 #include "foundation/VariantArray.h"
 
+#include <algorithm>
+#include <bit>
 #include <memory>
 #include <vector>
 
@@ -30,7 +32,20 @@ public:
     {
         // A list of areas is held as an array of its references: it makes
         // no elements (#VALUE! everywhere).
-        const _st_variant::Array* array = IsAreaList(value) ? nullptr : value.GetArray();
+        const _st_variant::Array* array = IsAreaList(value) ? nullptr : value.GetShortArray();
+        if (array != nullptr && array->hasTail) {
+            // A short array is read as a block of its stored rows with its
+            // tail outside them, as an area's blanks are below its block:
+            // a full array still costs an index and no test of its row.
+            m_isArea = true;
+            m_rows = array->Rows();
+            m_columns = array->Columns();
+            m_height = array->StoredRows();
+            m_width = m_columns;
+            m_cells = array->elements.empty() ? nullptr : array->elements.data();
+            m_outside = &array->tail;
+            return;
+        }
         if (array != nullptr) {
             m_array = array;
             m_rows = array->Rows();
@@ -69,6 +84,8 @@ public:
             // what was read must not be kept.
             return c.CanContinue();
         });
+        if (m_block != nullptr)
+            m_cells = m_block->data();
     }
 
     // The element at (row, column) of the result, as ElementOf gives it;
@@ -85,14 +102,26 @@ public:
             element = &m_array->elements[size_t(atRow) * size_t(m_columns) + size_t(atColumn)];
         } else {
             const int64_t inRow = atRow - m_top, inColumn = atColumn - m_left;
-            if (m_block == nullptr || inRow < 0 || inColumn < 0 || inRow >= m_height || inColumn >= m_width)
-                return _st_variant::Empty();
-            element = &(*m_block)[size_t(inRow) * size_t(m_width) + size_t(inColumn)];
+            if (m_cells == nullptr || inRow < 0 || inColumn < 0 || inRow >= m_height || inColumn >= m_width)
+                return *m_outside;
+            element = &m_cells[size_t(inRow) * size_t(m_width) + size_t(inColumn)];
         }
         if (element->Type() != VariantType::Reference)
             return *element;
         scratch = Dereference(*element, c, true);
         return scratch;
+    }
+
+    // The rows of a result of the given height from which on this operand
+    // gives the same element in every row: a blank below the used part of
+    // its sheet, an array's tail, #N/A past its end.
+    uint32_t DistinctRows(uint32_t height) const
+    {
+        if ((m_array == nullptr && !m_isArea) || m_rows == 1)
+            return 0;
+        if (m_rows < height || m_array != nullptr)
+            return uint32_t(m_rows);
+        return m_cells != nullptr ? uint32_t(m_top + m_height) : 0;
     }
 
 private:
@@ -103,12 +132,16 @@ private:
     }
 
     _st_variant m_constant;
-    const _st_variant::Array* m_array = nullptr;
+    const _st_variant::Array* m_array = nullptr;  // held in full
     _st_ref m_area;
-    bool m_isArea = false;
+    bool m_isArea = false;  // or a short array: read through the block
     int64_t m_rows = 0, m_columns = 0;
     int64_t m_top = 0, m_left = 0, m_height = 0, m_width = 0;
     std::shared_ptr<const std::vector<_st_variant>> m_block;
+    // The block's elements (an area's kept values or a short array's stored
+    // rows) and the element of every position outside them.
+    const _st_variant* m_cells = nullptr;
+    const _st_variant* m_outside = &_st_variant::Empty();
 };
 
 // The extent of the result over the operands, or false (with #NUM! set)
@@ -128,11 +161,75 @@ bool ResultExtent(CCallContext& c, const _st_variant* const* operands, uint32_t 
     return true;
 }
 
+// Results with at least this many rows below the operands' distinct ones
+// keep those rows as a tail.
+constexpr uint32_t kLeastTail = 1024;
+
+// Whether two elements are the same value to the last bit and letter.
+bool SameElement(const _st_variant& a, const _st_variant& b)
+{
+    if (a.Type() != b.Type())
+        return false;
+    switch (a.Type()) {
+    case VariantType::Number:
+    case VariantType::Date: return std::bit_cast<uint64_t>(a.ToDouble()) == std::bit_cast<uint64_t>(b.ToDouble());
+    case VariantType::String: return a.GetString() == b.GetString();
+    case VariantType::Empty:
+    case VariantType::Boolean:
+    case VariantType::Error: return a.IsExactlyEqual(b);
+    default: return false;
+    }
+}
+
+// Makes the result of height x width elements, write(row, column, out)
+// giving each into an empty out and false when the calculation stops. Rows
+// where no operand differs any more (a whole column over a short table) all
+// give the element of the first of them: when there are many and the row is
+// one value across, it is worked out once and held as the array's tail
+// instead of a million times. An array whose elements are not all such
+// rows is made as before, element by element and nothing else.
+template <class Write>
+void MakeResult(CCallContext& c, const std::vector<COperand>& read, uint32_t height, uint32_t width, Write&& write)
+{
+    uint32_t distinct = 0;
+    if (height >= kLeastTail)
+        for (const COperand& operand : read)
+            distinct = std::max(distinct, operand.DistinctRows(height));
+    _st_variant tail;
+    bool hasTail = false;
+    if (height >= kLeastTail && height - distinct >= kLeastTail) {
+        if (!write(distinct, 0, tail))
+            return;
+        hasTail = true;
+        for (uint32_t j = 1; j < width && hasTail; ++j) {
+            _st_variant other;
+            if (!write(distinct, j, other))
+                return;
+            hasTail = SameElement(tail, other);
+        }
+    }
+    const uint32_t stored = hasTail ? distinct : height;
+    _st_variant out;
+    _st_variant::Array& array = out.SetArray(stored, width);
+    _st_variant* element = array.elements.data();
+    for (uint32_t i = 0; i < stored; ++i)
+        for (uint32_t j = 0; j < width; ++j, ++element)
+            if (!write(i, j, *element))
+                return;
+    if (hasTail) {
+        array.lastRow = static_cast<int32_t>(height) - 1;
+        array.hasTail = true;
+        array.storedRows = stored;
+        array.tail = std::move(tail);
+    }
+    *c.result = std::move(out);
+}
+
 } // namespace
 
 bool IsElementwiseOperand(CCallContext& c, const _st_variant& value)
 {
-    if (value.GetArray() != nullptr)
+    if (value.GetShortArray() != nullptr)
         return true;
     return c.arrayMode && value.GetRef() != nullptr && IsMultiCell(c, value);
 }
@@ -173,20 +270,16 @@ void EvaluateElementwise(CCallContext& c, const _st_variant* const* operands, ui
         if (!c.CanContinue())
             return;
     }
-    _st_variant out;
-    _st_variant::Array& array = out.SetArray(height, width);
     std::vector<_st_variant> elements(count);
     _st_variant scratch;
-    for (uint32_t i = 0; i < height; ++i) {
-        for (uint32_t j = 0; j < width; ++j) {
-            for (uint32_t k = 0; k < count; ++k)
-                elements[k] = read[k].Read(c, static_cast<int32_t>(i), static_cast<int32_t>(j), scratch);
-            if (!c.CanContinue())
-                return;
-            array.elements[size_t{i} * width + j] = rule(elements.data());
-        }
-    }
-    *c.result = std::move(out);
+    MakeResult(c, read, height, width, [&](uint32_t i, uint32_t j, _st_variant& out) {
+        for (uint32_t k = 0; k < count; ++k)
+            elements[k] = read[k].Read(c, static_cast<int32_t>(i), static_cast<int32_t>(j), scratch);
+        if (!c.CanContinue())
+            return false;
+        out = rule(elements.data());
+        return true;
+    });
 }
 
 namespace {
@@ -206,21 +299,16 @@ void EvaluateInPlace(CCallContext& c, const _st_variant* const (&operands)[Count
         if (!c.CanContinue())
             return;
     }
-    _st_variant out;
-    _st_variant::Array& array = out.SetArray(height, width);
     _st_variant scratch[Count];
     const _st_variant* elements[Count];
-    _st_variant* element = array.elements.data();
-    for (uint32_t i = 0; i < height; ++i) {
-        for (uint32_t j = 0; j < width; ++j, ++element) {
-            for (size_t k = 0; k < Count; ++k)
-                elements[k] = &read[k].Read(c, static_cast<int32_t>(i), static_cast<int32_t>(j), scratch[k]);
-            if (!c.CanContinue())
-                return;
-            write(elements, *element);
-        }
-    }
-    *c.result = std::move(out);
+    MakeResult(c, read, height, width, [&](uint32_t i, uint32_t j, _st_variant& out) {
+        for (size_t k = 0; k < Count; ++k)
+            elements[k] = &read[k].Read(c, static_cast<int32_t>(i), static_cast<int32_t>(j), scratch[k]);
+        if (!c.CanContinue())
+            return false;
+        write(elements, out);
+        return true;
+    });
 }
 
 } // namespace

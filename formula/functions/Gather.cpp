@@ -204,9 +204,15 @@ bool VisitArgument(CCallContext& c, uint32_t index, uint16_t functionId, ValueFi
         }
         return WalkArea(c, area, filter);
     }
-    if (const _st_variant::Array* array = argument.GetArray()) {
+    if (const _st_variant::Array* array = argument.GetShortArray()) {
         for (const _st_variant& element : array->elements)
             if (!filter(element, EValueOrigin::Element))
+                return false;
+        // A whole column's tail is visited element by element too, without
+        // storing it.
+        const uint64_t tail = uint64_t{array->Rows() - array->StoredRows()} * array->Columns();
+        for (uint64_t k = 0; k < tail; ++k)
+            if (!filter(array->tail, EValueOrigin::Element))
                 return false;
         return true;
     }
@@ -253,7 +259,7 @@ bool VisitNumbers(CCallContext& c, uint16_t functionId, CFunctionRef<void(double
 {
     for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
         bool failed = false;
-        VisitArgument(c, i, functionId, [&](const _st_variant& value, EValueOrigin origin) {
+        auto visit = [&](const _st_variant& value, EValueOrigin origin) {
             double x = 0;
             switch (ListNumber(c, value, origin, x)) {
             case EListNumber::Number: take(x); return true;
@@ -261,7 +267,29 @@ bool VisitNumbers(CCallContext& c, uint16_t functionId, CFunctionRef<void(double
             case EListNumber::Refused: failed = true; return false;
             }
             return true;
-        });
+        };
+        // A whole column's tail is one value read once: passed over, or
+        // taken as often as it stands.
+        const _st_variant::Array* array = ArgumentAt(c, i).GetShortArray();
+        if (array != nullptr && array->hasTail) {
+            for (const _st_variant& element : array->elements)
+                if (!visit(element, EValueOrigin::Element))
+                    break;
+            double x = 0;
+            const uint64_t repeats = uint64_t{array->Rows() - array->StoredRows()} * array->Columns();
+            if (!failed && !c.ResultIsError()) {
+                switch (ListNumber(c, array->tail, EValueOrigin::Element, x)) {
+                case EListNumber::Number:
+                    for (uint64_t k = 0; k < repeats; ++k)
+                        take(x);
+                    break;
+                case EListNumber::PassedOver: break;
+                case EListNumber::Refused: failed = true; break;
+                }
+            }
+        } else {
+            VisitArgument(c, i, functionId, visit);
+        }
         if (failed || c.ResultIsError() || !c.CanContinue())
             return false;
     }

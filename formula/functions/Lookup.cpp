@@ -192,7 +192,8 @@ uint8_t Extent(CCallContext& c, bool rows)
             return SetNumber(c, rows ? array->Rows() : array->Columns());
         return SetNumber(c, 1);
     }
-    if (const _st_variant::Array* array = argument.GetArray())
+    // The bounds alone: a whole column's tail need not be stored for them.
+    if (const _st_variant::Array* array = argument.GetShortArray())
         return SetNumber(c, rows ? array->Rows() : array->Columns());
     return SetNumber(c, 1);
 }

@@ -75,7 +75,7 @@ void FoldElementwise(CCallContext& c, Rule rule, bool negateSingle)
                 return;
             out = rule(a, b);
         });
-        if (!c.CanContinue() || c.result->GetArray() == nullptr || i + 1 == c.ArgumentCount())
+        if (!c.CanContinue() || c.result->GetShortArray() == nullptr || i + 1 == c.ArgumentCount())
             return;
         so_far = std::move(*c.result);
         first = &so_far;
@@ -190,7 +190,7 @@ uint8_t Concat(CCallContext& c)
                     return _st_variant::Error(Spreadsheet::ErrorValue);
                 return _st_variant(text);
             });
-            if (!c.CanContinue() || c.result->GetArray() == nullptr)
+            if (!c.CanContinue() || c.result->GetShortArray() == nullptr)
                 return 0;
             so_far = *c.result;
         }

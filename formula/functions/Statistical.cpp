@@ -374,12 +374,23 @@ bool CountsAsNumber(CCallContext& c, const _st_variant& v, EValueOrigin origin)
 uint8_t CountBy(CCallContext& c, bool anyValue)
 {
     uint32_t count = 0;
+    // COUNTA counts the empty text a formula gives; only blanks are passed over.
+    auto counts = [&](const _st_variant& v, EValueOrigin origin) {
+        return anyValue ? !v.IsEmpty() : CountsAsNumber(c, v, origin);
+    };
     for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
+        // A whole column's tail is one value: counted once for all its rows.
+        if (const _st_variant::Array* array = ArgumentAt(c, i).GetShortArray(); array && array->hasTail) {
+            for (const _st_variant& element : array->elements)
+                count += counts(element, EValueOrigin::Element) ? 1 : 0;
+            if (counts(array->tail, EValueOrigin::Element))
+                count += (array->Rows() - array->StoredRows()) * array->Columns();
+            continue;
+        }
         const bool go = VisitArgument(
             c, i, kAnyFunction,
             [&](const _st_variant& v, EValueOrigin origin) {
-                // COUNTA counts the empty text a formula gives; only blanks are passed over.
-                if (anyValue ? !v.IsEmpty() : CountsAsNumber(c, v, origin))
+                if (counts(v, origin))
                     ++count;
                 return true;
             },

@@ -7,11 +7,14 @@
 #include "formula/tests/EngineTestBook.h"
 
 #include "formula/functions/LookupIndex.h"
+#include "formula/functions/SheetCells.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -201,6 +204,107 @@ TEST(ElementwiseAreas, OperatorElementsOfRandomBooksAreTheSingleValues)
             fill(static_cast<int32_t>(random() % rows), 0);
             fill(static_cast<int32_t>(random() % rows), 1);
             ++book.stamp;
+        }
+    }
+}
+
+// Tells the used part of each sheet, as a workbook does: whole columns are
+// read no further than it.
+class CUsedPartBook : public CStampedBook, public FunctionFactory::ISheetCells {
+public:
+    _st_range UsedRange(uint16_t sheet) const override { return used[sheet == 0 ? 0 : 1]; }
+    bool IsRowHidden(uint16_t, int32_t) const override { return false; }
+    bool IsColumnHidden(uint16_t, int32_t) const override { return false; }
+    bool CallsSubtotal(const _st_address&) const override { return false; }
+    _st_range used[2];
+};
+
+// Whole-column element-wise formulas answer as the same formulas over areas
+// one row longer than the used part (their last row blank) with the blank
+// rows past it added: a comparison with a blank is TRUE for a blank key, 0
+// or "", so counts and sums over the rows below the data are not zero.
+// Random texts, numbers, blanks, Booleans and errors in the data, cells far
+// below it, another sheet, an operand shorter than the column (#N/A past it)
+// and two columns at once.
+TEST(ElementwiseAreas, WholeColumnFormulasAnswerAsTheUsedPartAndItsBlankRows)
+{
+    const std::vector<_st_variant> pool = {
+        1.0, 2.0, -1.5, 0.0, 0.1, u"k", u"K", u"", u"0", true, false, _st_variant(), _st_variant(),
+        _st_variant(Spreadsheet::ErrorNA)};
+    const std::vector<_st_variant> keys = {_st_variant(), 0.0, u"", u"k", 1.0, false};
+    constexpr int32_t kLastUsed = 3000;  // E3000 holds a number
+    // Rows of a whole column past the 3001 rows the reference formulas read.
+    const std::string below = std::to_string(1048576 - (kLastUsed + 1));
+    const std::vector<std::pair<std::string, std::string>> formulas = {
+        {"SUMPRODUCT((A:A=C1)*B:B)", "SUMPRODUCT((A1:A3001=C1)*B1:B3001)"},
+        {"SUMPRODUCT(--(A:A=\"\"))", "SUMPRODUCT(--(A1:A3001=\"\"))+" + below},
+        {"SUMPRODUCT(--(A:A=C1),E:E)", "SUMPRODUCT(--(A1:A3001=C1),E1:E3001)"},
+        {"SUMPRODUCT((A:A=C1)*(E:E>0))", "SUMPRODUCT((A1:A3001=C1)*(E1:E3001>0))"},
+        {"SUMPRODUCT((A:B=\"\")*1)", "SUMPRODUCT((A1:B3001=\"\")*1)+2*" + below},
+        {"SUMPRODUCT((Sheet2!A:A=C1)*(A:A<>\"\"))", "SUMPRODUCT((Sheet2!A1:A3001=C1)*(A1:A3001<>\"\"))"},
+        {"SUMPRODUCT(--(Sheet2!A:A=C1))", "SUMPRODUCT(--(Sheet2!A1:A3001=C1))+" + below + "*(A3001=C1)"},
+        {"COUNT(IF(A:A=0,1))", "COUNT(IF(A1:A3001=0,1))+" + below},
+        {"COUNT(IF(A:A=C1,B:B))", "COUNT(IF(A1:A3001=C1,B1:B3001))"},
+        {"SUM(IF(A:A=\"\",1))", "SUM(IF(A1:A3001=\"\",1))+" + below},
+        {"SUM(IF(A:A>0,B:B))", "SUM(IF(A1:A3001>0,B1:B3001))"},
+        {"SUM(IF(A:A=C1,1/0))", "SUM(IF(A1:A3001=C1,1/0))"},
+        {"SUM(IF(ISNA(A:A*B1:B10),1,0))", "SUM(IF(ISNA(A1:A3001*B1:B10),1,0))+" + below},
+        {"SUM(IF(ISERROR(A:A&B:B),1,0))", "SUM(IF(ISERROR(A1:A3001&B1:B3001),1,0))"},
+        {"MAX(IF(A:A=C1,B:B))", "MAX(IF(A1:A3001=C1,B1:B3001))"},
+        {"MIN(IF(A:A<>C1,E:E,-1))", "MIN(IF(A1:A3001<>C1,E1:E3001,-1))"},
+        {"MAX(-A:A)", "MAX(-A1:A3001)"},
+        {"AVERAGE(IF(A:A=C1,1,0))", "(SUM(IF(A1:A3001=C1,1,0))+" + below + "*(A3001=C1))/1048576"},
+        {"ROWS(A:A=C1)+COLUMNS(A:B&\"\")", "1048578"},
+        {"INDEX(A:A&B:B,1048576)", "A3001&B3001"},
+        {"INDEX((A:A=C1)*1,1048000)", "(A3001=C1)*1"},
+        {"INDEX(IF(A:A=C1,B:B,\"n\"),7)", "INDEX(IF(A1:A3001=C1,B1:B3001,\"n\"),7)"},
+        // Areas that start below the first row, past the used part, or
+        // span several columns of it.
+        {"SUMPRODUCT(--(A5:A1048576=C1))", "SUMPRODUCT(--(A5:A3001=C1))+" + below + "*(A3001=C1)"},
+        {"SUM(IF(A4000:A1048576=C1,B4000:B1048576+1))", "(A3001=C1)*" + std::to_string(1048576 - 4000 + 1)},
+        {"SUMPRODUCT((A1:C1048576=C1)*1)", "SUMPRODUCT((A1:C3001=C1)*1)+3*" + below + "*(A3001=C1)"},
+        {"COUNT(IF(B2:B1048576=C1,A1:A1048575))", "COUNT(IF(B2:B3002=C1,A1:A3001))"},
+        // A fractional tail is added row by row: the very sum of a full array.
+        // A condition true everywhere still gives one element per row.
+        {"SUM(IF(ISNUMBER(A:A)+1,1))", "1048576"},
+        {"SUM(IF(ISNUMBER(A1:A10)+1,B1:B10+1,0))", "SUM(B1:B10+1)"},
+        {"SUMPRODUCT((A:A=C1)*0.1)", "SUMPRODUCT((A1:A1048576=C1)*0.1+0*ROW(A1:A1048576))"},
+    };
+    std::mt19937 random(97);
+    for (int round = 0; round < 8; ++round) {
+        CUsedPartBook book;
+        book.used[0] = _st_range(_st_point(0, 0), _st_point(kLastUsed - 1, 8));
+        book.used[1] = _st_range(_st_point(0, 0), _st_point(59, 0));
+        book.loading = true;
+        // Errors in the data in every fourth round only: elsewhere they
+        // would be most answers.
+        const size_t kinds = round % 4 == 3 ? pool.size() : pool.size() - 1;
+        for (int32_t row = 0; row < 40; ++row)
+            for (int32_t column : {0, 1})
+                book.SetValue(0, row, column, pool[random() % kinds]);
+        for (int32_t row = 0; row < 60; ++row)
+            book.SetValue(1, row, 0, pool[random() % kinds]);
+        for (int k = 0; k < 8; ++k)
+            book.SetValue(0, 40 + static_cast<int32_t>(random() % (kLastUsed - 41)), 4, pool[random() % 5]);
+        book.SetValue(0, kLastUsed - 1, 4, 5.0);
+        book.SetValue(0, 0, 2, keys[static_cast<size_t>(round) % keys.size()]);
+        for (size_t n = 0; n < formulas.size(); ++n) {
+            const auto row = static_cast<int32_t>(n);
+            // The book reads a whole column written out as its rows.
+            const std::string whole = std::regex_replace(formulas[n].first, std::regex("\\b([A-E]):([A-E])\\b"),
+                                                         "$011:$021048576");
+            ASSERT_TRUE(book.SetFormula(0, row, 7, "{=" + whole + "}")) << whole;
+            ASSERT_TRUE(book.SetFormula(0, row, 8, "{=" + formulas[n].second + "}")) << formulas[n].second;
+        }
+        book.loading = false;
+        book.engine->Rebuild();
+        book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+        for (size_t n = 0; n < formulas.size(); ++n) {
+            const auto row = static_cast<int32_t>(n);
+            const _st_variant whole = book.Value(0, row, 7), used = book.Value(0, row, 8);
+            // As texts: errors of different codes are equal values.
+            EXPECT_EQ(whole.ToString(), used.ToString()) << "round " << round << ": " << formulas[n].first;
+            EXPECT_EQ(whole.Type(), used.Type()) << "round " << round << ": " << formulas[n].first;
         }
     }
 }

@@ -281,6 +281,40 @@ TEST(Variant, Arrays)
     EXPECT_EQ(empty.ToString(), u"{}");
 }
 
+// An array holding a tail (the rows past its stored ones, all one element)
+// is handed out in full by GetArray; one whose rows cannot be held becomes
+// #NUM! instead of stopping the program.
+TEST(Variant, ArrayTailsAreStoredWhenAskedFor)
+{
+    const struct {
+        uint32_t storedRows, columns;
+        int32_t lastRow, lastColumn;
+        std::u16string expected;
+    } cases[] = {
+        {2, 1, 4, 0, u"{1;2;7;7;7}"},
+        {1, 2, 2, 1, u"{1,2;7,7;7,7}"},
+        {0, 1, 1, 0, u"{7;7}"},
+        // More elements than a vector holds: no room, whatever the memory.
+        {0, 1, INT32_MAX - 1, (1 << 29) - 1, u"{#NUM!}"},
+    };
+    for (const auto& test : cases) {
+        _st_variant value;
+        _st_variant::Array& array = value.SetArray(test.storedRows, test.columns);
+        for (size_t k = 0; k < array.elements.size(); ++k)
+            array.elements[k] = double(k + 1);
+        array.hasTail = true;
+        array.storedRows = test.storedRows;
+        array.tail = 7.0;
+        array.lastRow = test.lastRow;
+        array.lastColumn = test.lastColumn;
+        const _st_variant copy = value;
+        EXPECT_EQ(copy.GetShortArray()->StoredRows(), test.storedRows);
+        EXPECT_EQ(value.ToString(), test.expected) << test.lastRow;
+        EXPECT_EQ(copy.ToString(), test.expected) << test.lastRow;
+        EXPECT_FALSE(value.GetShortArray()->hasTail);
+    }
+}
+
 TEST(Variant, AliasReadsAndWritesThrough)
 {
     _st_variant target(1.0);
