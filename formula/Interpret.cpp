@@ -184,7 +184,10 @@ uint8_t CCalculationEngine::ClassifyCondition(const _st_variant& value, CCallCon
         return FlagsOf(CalculationEngine::TruthOf(_st_variant(Spreadsheet::ErrorRef), error));
     const _st_range& r = area.range;
     const uint64_t cells = uint64_t(r.last.row - r.first.row + 1) * uint64_t(r.last.column - r.first.column + 1);
-    if (cells > MaxConditionCells)
+    // In an array formula an area of several cells gives one element per
+    // cell, even where they all agree: one branch taken whole would give
+    // one value for them all.
+    if (cells > MaxConditionCells || (context.arrayMode && cells > 1))
         return 0;
     uint8_t common = 0;
     bool first = true;

@@ -310,3 +310,27 @@ TEST(ElementwiseAreas, WholeColumnFormulasAnswerAsTheUsedPartAndItsBlankRows)
 }
 
 } // namespace
+
+// An area condition whose cells all hold one truth: an array formula still
+// gives one element per cell; a plain one takes the cell of its own row.
+TEST(ElementwiseAreas, AnAreaConditionOfOneTruthStillGivesAnElementPerCell)
+{
+    EngineTest::CTestBook book;
+    for (int32_t row = 0; row < 10; ++row)
+        book.SetValue(0, row, 0, double(row + 1));
+    const struct {
+        const char* formula;
+        double value;
+    } cases[] = {
+        {"{=SUM(IF(A1:A10,1))}", 10},
+        {"{=SUM(IF(A1:A10,1,0))}", 10},
+        {"{=SUM(IF(A1:A10,B1:B10+1,0))}", 10},
+        {"{=SUM(IF(A1:A10>20,0,2))}", 20},
+        {"=SUM(IF(A1:A10,1))", 1},
+    };
+    for (int32_t n = 0; n < int32_t(std::size(cases)); ++n)
+        ASSERT_TRUE(book.SetFormula(0, n, 2, cases[n].formula)) << cases[n].formula;
+    book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+    for (int32_t n = 0; n < int32_t(std::size(cases)); ++n)
+        EXPECT_EQ(book.Value(0, n, 2), _st_variant(cases[n].value)) << cases[n].formula;
+}
