@@ -217,6 +217,17 @@ bool VisitArgument(CCallContext& c, uint32_t index, uint16_t functionId, ValueFi
     return filter(argument, EValueOrigin::Direct);
 }
 
+EIndexAnswer SingleColumnTotals(CCallContext& c, CColumnTotals& totals)
+{
+    if (c.ArgumentCount() != 1)
+        return EIndexAnswer::Unavailable;
+    const _st_ref* ref = ArgumentAt(c, 0).GetRef();
+    if (ref == nullptr || !ref->IsArea() || !ref->IsValid() || ref->range.first.column != ref->range.last.column ||
+        dynamic_cast<const CSubtotalContext*>(&c) != nullptr)
+        return EIndexAnswer::Unavailable;
+    return ColumnTotals(c, *ref, totals);
+}
+
 EListNumber ReadListNumber(const CCallContext& c, const _st_variant& value, EValueOrigin origin, double& x)
 {
     if (value.IsError())
