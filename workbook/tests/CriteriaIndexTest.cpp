@@ -597,6 +597,11 @@ TEST_F(CriteriaIndexEdits, GrowingRangesOfRandomBooksAreTheScans)
         for (Spreadsheet::Book* book : {&indexed, &scanned})
             book->Calculate(true, Spreadsheet::Book::NoSheet);
         ExpectSameValues(step + ", full calculation", 4, 200);
+        // Formulas made after the ranges' formulas stand behind them in the
+        // calculation order: when their precedent changes, the ranges find
+        // them not yet calculated.
+        Type(2, 0, u"=$L$1*3");
+        Type(30, 2, u"=$L$1/3");
         Type(0, 11, u"0.1");
         ExpectSameValues(step + ", the formulas' precedent", 4, 200);
     }
