@@ -3,7 +3,8 @@
 // k-th values, percentiles, counts and sums by criteria, lookups exact and
 // approximate (whole columns among them), ranges that grow with the row and
 // running totals through OFFSET and INDIRECT, whole-column dedupe counts,
-// wildcard and "<>" criteria. A pattern whose full
+// wildcard and "<>" criteria, and MAX, MIN, SUM, AVERAGE, COUNT and COUNTA
+// over ranges that grow with the row. A pattern whose full
 // calculation grows with the square of the rows shows here as a time that
 // quadruples when the rows double.
 //
@@ -129,6 +130,29 @@ const CPattern kPatterns[] = {
     {"MaxGrowing", [](const std::string& n, const std::string&) { return "MAX(A$1:A" + n + ")"; }},
     {"CountAGrowing", [](const std::string& n, const std::string&) { return "COUNTA(A$1:A" + n + ")"; }},
     {"RankWhole", [](const std::string& n, const std::string&) { return "RANK(A" + n + ",A:A)"; }},
+    {"CountIfWildcardTexts",
+     [](const std::string& n, const std::string& r) { return "COUNTIF(" + Col("G", r) + ",\"*\"&MOD(A" + n + ",10)&\"*\")"; },
+     true},
+    {"CountIfWildcardOneUnit",
+     [](const std::string& n, const std::string& r) { return "COUNTIF(" + Col("G", r) + ",\"?ey\"&MOD(A" + n + ",101))"; },
+     true},
+    {"CountIfsWildcardEscaped",
+     [](const std::string& n, const std::string& r) { return "COUNTIFS(" + Col("G", r) + ",\"<>*~**\"&MOD(A" + n + ",7))"; },
+     true},
+    {"SumIfNotEqualFractions",
+     [](const std::string& n, const std::string& r) {
+         return "SUMIF(" + Col("A", r) + ",\"<>\"&A" + n + "," + Col("C", r) + ")";
+     }},
+    {"AverageIfsNotEqual",
+     [](const std::string& n, const std::string& r) {
+         return "AVERAGEIFS(" + Col("B", r) + "," + Col("A", r) + ",\"<>\"&A" + n + ")";
+     }},
+    {"CountIfsNotEqual",
+     [](const std::string& n, const std::string& r) { return "COUNTIFS(" + Col("A", r) + ",\"<>\"&A" + n + ")"; }},
+    {"MinGrowing", [](const std::string& n, const std::string&) { return "MIN(C$1:C" + n + ")"; }},
+    {"SumGrowing", [](const std::string& n, const std::string&) { return "SUM(C$1:C" + n + ")"; }},
+    {"AverageGrowing", [](const std::string& n, const std::string&) { return "AVERAGE(A$1:A" + n + ")"; }},
+    {"CountGrowing", [](const std::string& n, const std::string&) { return "COUNT(G$1:G" + n + ")"; }, true},
 };
 
 void FillDown(benchmark::State& state, const CPattern& pattern)
