@@ -607,4 +607,77 @@ TEST_F(CriteriaIndexEdits, GrowingRangesOfRandomBooksAreTheScans)
     }
 }
 
+// Growing ranges made by INDEX, OFFSET and INDIRECT, ranges on a second
+// sheet and ranges that grow upward, under typed edits, manual mode and
+// its recalculation: the engine follows the cells the functions read, so
+// a run must leave that as the walk leaves it.
+TEST_F(CriteriaIndexEdits, DynamicGrowingRangesFollowTheirCells)
+{
+    AddSecondSheet(u"Other");
+    const char16_t* const values[] = {u"4", u"-2", u"0.3", u"9", u"text", u"TRUE", u"", u"=\"\"", u"1E+16", u"-1E+16"};
+    std::mt19937 random(5);
+    for (int row = 0; row < 40; ++row) {
+        Type(row, 0, values[random() % std::size(values)]);
+        Type(row, 0, values[random() % std::size(values)], 1);
+    }
+    for (int row = 0; row < 40; ++row) {
+        const std::u16string n = DecimalText(row + 1);
+        const std::u16string formulas[] = {
+            u"=SUM($A$1:INDEX($A:$A," + n + u"))",
+            u"=MAX(OFFSET($A$1,0,0," + n + u",1))",
+            u"=COUNTA(INDIRECT(\"A1:A" + n + u"\"))",
+            u"=MIN(Other!$A$1:A" + n + u")",
+            u"=AVERAGE(A" + n + u":A$40)",
+            u"=COUNT($A$1:INDEX($A:$A," + n + u"))",
+        };
+        for (int k = 0; k < 6; ++k)
+            Type(row, 4 + k, formulas[k]);
+    }
+    ExpectSameValues("filled", 4, 200);
+    for (int round = 0; round < 8; ++round) {
+        const std::string step = "edit " + std::to_string(round);
+        Type(static_cast<int>(random() % 40), 0, values[random() % std::size(values)]);
+        Type(static_cast<int>(random() % 40), 0, values[random() % std::size(values)], 1);
+        ExpectSameValues(step, 4, 200);
+    }
+    for (Spreadsheet::Book* book : {&indexed, &scanned})
+        book->GetCalculationProperties().SetCalculation(Spreadsheet::CalculationProperties::Manual);
+    Type(3, 0, u"1E+300");
+    Type(7, 0, u"-1E+300", 1);
+    for (Spreadsheet::Book* book : {&indexed, &scanned})
+        book->Calculate(false, Spreadsheet::Book::NoSheet);
+    ExpectSameValues("manual mode, then a recalculation", 4, 200);
+}
+
+// "<>" sums and wildcard counts over areas two columns wide, whole columns
+// among them, with fractions whose order of adding shows and errors in
+// both areas: the first selected error and the sum in the walk's order.
+TEST_F(CriteriaIndexEdits, InequalitySumsOverWideAreasAreTheScans)
+{
+    const char16_t* const keys[] = {u"1", u"2", u"=\"1\"", u"apple", u"Ap*le", u"", u"=\"\"", u"=NA()", u"TRUE", u"a~b"};
+    const char16_t* const values[] = {u"0.1", u"0.7", u"1E+16", u"-1E+16", u"3", u"=1/0", u"text", u"", u"=NA()"};
+    std::mt19937 random(13);
+    for (int round = 0; round < 6; ++round) {
+        const size_t valueChoices = round % 2 == 0 ? 5 : std::size(values);
+        for (int row = 0; row < 40; ++row)
+            for (int column = 0; column < 4; ++column)
+                Type(row, column, column < 2 ? keys[random() % std::size(keys)] : values[random() % valueChoices]);
+        const std::u16string formulas[] = {
+            u"=SUMIF($A$1:$B$40,\"<>1\",$C$1:$D$40)",   u"=SUMIF($A:$B,\"<>apple\",$C:$D)",
+            u"=AVERAGEIF($A$1:$B$40,\"<>2\",$C$1)",     u"=SUMIF($A$1:$B$40,\"<>\"&$A$1,$C$1:$D$40)",
+            u"=COUNTIF($A:$B,\"ap*\")",                 u"=COUNTIF($A$1:$B$40,\"<>*~**\")",
+            u"=COUNTIF($A$1:$B$40,\"a~~b\")",           u"=COUNTIFS($A$1:$B$40,\"<>a?b\")",
+            u"=SUMPRODUCT(SUMIF($A$1:$B$40,\"<>\"&$A$1:$A$5,$C$1:$D$40))",
+            u"=SUMPRODUCT(COUNTIF($A:$B,\"<>\"&$A$1:$A$5))",
+        };
+        for (int k = 0; k < int(std::size(formulas)); ++k)
+            Type(40 + k / 6, 4 + k % 6, formulas[k]);
+        const std::string step = "round " + std::to_string(round);
+        ExpectSameValues(step, 4, 10);
+        Type(static_cast<int>(random() % 40), 2, values[random() % valueChoices]);
+        Type(static_cast<int>(random() % 40), 1, keys[random() % std::size(keys)]);
+        ExpectSameValues(step + ", edits", 4, 10);
+    }
+}
+
 } // namespace WorkbookTest
