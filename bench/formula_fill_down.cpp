@@ -153,6 +153,10 @@ const CPattern kPatterns[] = {
     {"SumGrowing", [](const std::string& n, const std::string&) { return "SUM(C$1:C" + n + ")"; }},
     {"AverageGrowing", [](const std::string& n, const std::string&) { return "AVERAGE(A$1:A" + n + ")"; }},
     {"CountGrowing", [](const std::string& n, const std::string&) { return "COUNT(G$1:G" + n + ")"; }, true},
+    // A moving window: every formula reads its own first row, so no run is
+    // ever shared.
+    {"AverageSliding",
+     [](const std::string& n, const std::string&) { return "AVERAGE(C" + n + ":C" + std::to_string(std::stoi(n) + 19) + ")"; }},
 };
 
 void FillDown(benchmark::State& state, const CPattern& pattern)

@@ -3,8 +3,8 @@
 #include "formula/functions/LookupIndex.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
-#include <set>
 #include <tuple>
 #include <vector>
 
@@ -14,11 +14,11 @@ namespace {
 
 // Shorter areas are walked: a run would not pay for itself.
 constexpr int32_t kLeastRows = 16;
-// Runs kept at once, the entries in them, and the columns remembered as
-// read once; more are dropped together.
+// Runs kept at once and the entries in them; more are dropped together.
 constexpr size_t kMaxRuns = 64;
 constexpr size_t kMaxEntries = size_t{1} << 20;
-constexpr size_t kMaxAsked = 4096;
+// Slots of the columns remembered as read once (a power of two).
+constexpr size_t kAskedSlots = 1024;
 
 // The non-empty cells of a column from its first row down to readTo, one
 // entry each in row order, with the totals of the entries up to it.
@@ -84,7 +84,27 @@ struct CColumnRunCache::CState {
     uint64_t stamp = 0;
     std::map<CRunKey, CColumnRun> runs;
     size_t entries = 0;  // in all runs
-    std::set<CRunKey> asked;  // read once under this stamp, by walking
+    // The columns and first rows read once under this stamp, by walking, one
+    // slot each by hash: a moving window asks a new key in every formula,
+    // which must cost no allocation. A key pushed out by another is only
+    // asked once more before its run is made.
+    std::array<CRunKey, kAskedSlots> asked;
+    std::array<bool, kAskedSlots> askedUsed{};
+    // True when key was asked before under this stamp; remembers it if not.
+    bool AskedBefore(const CRunKey& key)
+    {
+        const auto& [book, sheet, column, row] = key;
+        uint64_t h = (uint64_t(book) << 56) ^ (uint64_t(sheet) << 40) ^ (uint64_t(uint32_t(column)) << 24) ^
+                     uint64_t(uint32_t(row));
+        h *= 0x9E3779B97F4A7C15ull;
+        const size_t slot = size_t(h >> 54) & (kAskedSlots - 1);
+        if (askedUsed[slot] && asked[slot] == key)
+            return true;
+        askedUsed[slot] = true;
+        asked[slot] = key;
+        return false;
+    }
+    void ForgetAsked() { askedUsed.fill(false); }
 };
 
 CColumnRunCache::CState& StateOf(CColumnRunCache& cache) { return *cache.m_state; }
@@ -97,7 +117,7 @@ void CColumnRunCache::Clear()
 {
     m_state->runs.clear();
     m_state->entries = 0;
-    m_state->asked.clear();
+    m_state->ForgetAsked();
     m_state->stamped = false;
 }
 
@@ -122,7 +142,7 @@ EIndexAnswer ColumnTotals(CCallContext& c, const _st_ref& area, CColumnTotals& t
     if (!state.stamped || stamp != state.stamp) {
         state.runs.clear();
         state.entries = 0;
-        state.asked.clear();
+        state.ForgetAsked();
         state.stamp = stamp;
         state.stamped = true;
     }
@@ -131,9 +151,7 @@ EIndexAnswer ColumnTotals(CCallContext& c, const _st_ref& area, CColumnTotals& t
     if (it == state.runs.end()) {
         // One formula walks the area for less than a run costs; the run
         // pays once a second formula reads the column from the same row.
-        if (state.asked.size() >= kMaxAsked)
-            state.asked.clear();
-        if (state.asked.insert(key).second)
+        if (!state.AskedBefore(key))
             return EIndexAnswer::Unavailable;
         if (state.runs.size() >= kMaxRuns || state.entries >= kMaxEntries) {
             state.runs.clear();
