@@ -10,6 +10,7 @@
 #include "foundation/VariantArray.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace FunctionFactory {
 
@@ -222,8 +223,10 @@ EIndexAnswer SingleColumnTotals(CCallContext& c, CColumnTotals& totals)
     if (c.ArgumentCount() != 1)
         return EIndexAnswer::Unavailable;
     const _st_ref* ref = ArgumentAt(c, 0).GetRef();
+    // The exact type, not a cast: a cast that fails costs more than a short
+    // area's walk, and every SUM of one column asks.
     if (ref == nullptr || !ref->IsArea() || !ref->IsValid() || ref->range.first.column != ref->range.last.column ||
-        dynamic_cast<const CSubtotalContext*>(&c) != nullptr)
+        typeid(c) == typeid(CSubtotalContext))
         return EIndexAnswer::Unavailable;
     return ColumnTotals(c, *ref, totals);
 }

@@ -21,7 +21,7 @@ using ValueFilter = CFunctionRef<bool(const _st_variant& value, EValueOrigin ori
 
 // The context SUBTOTAL runs its aggregate in: the caller's context with the
 // walk flags set and the arguments after the function number.
-class CSubtotalContext : public CCallContext {
+class CSubtotalContext final : public CCallContext {
 public:
     CSubtotalContext(CCallContext& outer, bool skipHidden);
 
