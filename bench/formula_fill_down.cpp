@@ -3,9 +3,10 @@
 // k-th values, percentiles, counts and sums by criteria, lookups exact and
 // approximate (whole columns among them), ranges that grow with the row and
 // running totals through OFFSET and INDIRECT, whole-column dedupe counts,
-// wildcard and "<>" criteria, element-wise operators over whole columns.
-// A pattern whose full calculation grows with the square of the rows shows
-// here as a time that quadruples when the rows double.
+// wildcard and "<>" criteria, MAX, MIN, SUM, AVERAGE, COUNT and COUNTA
+// over ranges that grow with the row, element-wise operators over whole
+// columns. A pattern whose full calculation grows with the square of the
+// rows shows here as a time that quadruples when the rows double.
 //
 // The table: A = (7919 n) mod 10007 (unsorted, duplicates past 10,007 rows),
 // B = n, C = n / 7 (values with fractions), D = 2n (sorted keys), E = 3n,
@@ -144,6 +145,33 @@ const CPattern kPatterns[] = {
     // The blank rows compare equal to "": a sum over them that is not zero.
     {"SumProductBlanksWhole",
      [](const std::string& n, const std::string&) { return "SUMPRODUCT((A:A=A" + n + ")+(A:A=\"\"))"; }},
+    {"CountIfWildcardTexts",
+     [](const std::string& n, const std::string& r) { return "COUNTIF(" + Col("G", r) + ",\"*\"&MOD(A" + n + ",10)&\"*\")"; },
+     true},
+    {"CountIfWildcardOneUnit",
+     [](const std::string& n, const std::string& r) { return "COUNTIF(" + Col("G", r) + ",\"?ey\"&MOD(A" + n + ",101))"; },
+     true},
+    {"CountIfsWildcardEscaped",
+     [](const std::string& n, const std::string& r) { return "COUNTIFS(" + Col("G", r) + ",\"<>*~**\"&MOD(A" + n + ",7))"; },
+     true},
+    {"SumIfNotEqualFractions",
+     [](const std::string& n, const std::string& r) {
+         return "SUMIF(" + Col("A", r) + ",\"<>\"&A" + n + "," + Col("C", r) + ")";
+     }},
+    {"AverageIfsNotEqual",
+     [](const std::string& n, const std::string& r) {
+         return "AVERAGEIFS(" + Col("B", r) + "," + Col("A", r) + ",\"<>\"&A" + n + ")";
+     }},
+    {"CountIfsNotEqual",
+     [](const std::string& n, const std::string& r) { return "COUNTIFS(" + Col("A", r) + ",\"<>\"&A" + n + ")"; }},
+    {"MinGrowing", [](const std::string& n, const std::string&) { return "MIN(C$1:C" + n + ")"; }},
+    {"SumGrowing", [](const std::string& n, const std::string&) { return "SUM(C$1:C" + n + ")"; }},
+    {"AverageGrowing", [](const std::string& n, const std::string&) { return "AVERAGE(A$1:A" + n + ")"; }},
+    {"CountGrowing", [](const std::string& n, const std::string&) { return "COUNT(G$1:G" + n + ")"; }, true},
+    // A moving window: every formula reads its own first row, so no run is
+    // ever shared.
+    {"AverageSliding",
+     [](const std::string& n, const std::string&) { return "AVERAGE(C" + n + ":C" + std::to_string(std::stoi(n) + 19) + ")"; }},
 };
 
 void FillDown(benchmark::State& state, const CPattern& pattern)

@@ -33,6 +33,14 @@ enum AggregateFunctionIds : uint16_t {
 
 uint8_t Sum(CCallContext& c)
 {
+    CColumnTotals totals;
+    switch (SingleColumnTotals(c, totals)) {
+    case EIndexAnswer::Stopped: return 0;
+    case EIndexAnswer::Answered:
+        *c.result = totals.hasError ? totals.error : NumberResult(totals.sum);
+        return 0;
+    case EIndexAnswer::Unavailable: break;
+    }
     double sum = 0;
     if (VisitNumbers(c, IdSum, [&](double x) { sum += x; }))
         *c.result = NumberResult(sum);
@@ -43,6 +51,17 @@ uint8_t Extreme(CCallContext& c, uint16_t id, bool largest)
 {
     if (!ArgumentCountIn(c, 1, 255))
         return 0;
+    CColumnTotals totals;
+    switch (SingleColumnTotals(c, totals)) {
+    case EIndexAnswer::Stopped: return 0;
+    case EIndexAnswer::Answered:
+        if (totals.hasError)
+            *c.result = totals.error;
+        else
+            *c.result = totals.numbers == 0 ? 0.0 : largest ? totals.largest : totals.smallest;
+        return 0;
+    case EIndexAnswer::Unavailable: break;
+    }
     bool found = false;
     double best = 0;
     if (!VisitNumbers(c, id, [&](double x) {
@@ -289,8 +308,8 @@ uint8_t SumIfs(CCallContext& c)
         return 0;
     case EIndexAnswer::Unavailable: break;
     }
-    // One comparison over one range is summed as SUMIF sums it.
-    if (ranges.size() == 1 && criteria.front().IsOrderedComparison()) {
+    // One comparison or "<>" over one range is summed as SUMIF sums it.
+    if (ranges.size() == 1 && (criteria.front().IsOrderedComparison() || criteria.front().IsPlainInequality())) {
         CSelectedTotals totals;
         switch (IndexedTotals(c, ranges.front(), criteria.front(), sumRange, totals)) {
         case EIndexAnswer::Stopped: return 0;

@@ -40,6 +40,12 @@ public:
         equality.m_operator = Equal;
         return equality;
     }
+    // "=" or "<>" with a text holding wildcards: only texts can meet the
+    // pattern, so that an area's distinct texts, each tested once, answer it.
+    bool IsWildcardComparison() const
+    {
+        return (m_operator == Equal || m_operator == NotEqual) && m_operand.IsString() && m_wildcards;
+    }
     // "<", "<=", ">" or ">=" with a number or a text: the values that meet
     // it are the numbers (or the texts, in their case-blind order) on one
     // side of the operand, so that an area's values in order can answer it.

@@ -93,7 +93,22 @@ struct CCriteriaAreaIndex {
     std::unordered_map<std::u16string, CKeyOrdinals> texts;  // lower case
     CKeyOrdinals booleans[2];
     std::unordered_map<uint32_t, CKeyOrdinals> errors;
+    uint32_t emptyTexts = 0;  // a wildcard pattern may meet them
     std::unordered_map<std::u16string, CCriteriaAnswer> answers;  // by operand
+    // The texts a wildcard pattern meets, counted by pattern (lower case).
+    std::unordered_map<std::u16string, double> wildcardCounts;
+};
+
+// The totals of every position of an area of values, for "<>", which
+// selects all of them but the few where it fails. Whole numbers whose
+// magnitudes add up to less than 2^53 give the scan's sum to the last bit
+// when the failures' numbers are taken from the total; other sums are
+// added again in row order.
+struct CWholeTotals {
+    double sum = 0;
+    uint32_t numbers = 0;
+    bool exact = false;
+    CAreaOffsets errors;  // in row order
 };
 
 using CCriteriaAreaKey = std::tuple<uint16_t, int32_t, int32_t, int32_t, int32_t>;
@@ -125,8 +140,10 @@ std::unique_ptr<CCriteriaAreaIndex> BuildCriteriaIndex(CCallContext& c, const _s
         case VariantType::Date: AddNumberKey(*index, value.ToDouble(), ordinal); break;
         case VariantType::String: {
             const std::u16string_view text = value.GetString();
-            if (text.empty())
+            if (text.empty()) {
+                ++index->emptyTexts;
                 break;
+            }
             index->texts[Utils::ToLower(text)].push_back(ordinal);
             // Such text meets a number criterion by equality.
             double number = 0;
@@ -216,6 +233,11 @@ std::u16string CriteriaOperandKey(const CCriteria& criteria)
     return key;
 }
 
+bool InRowOrder(const CAreaOffset& a, const CAreaOffset& b)
+{
+    return a.row != b.row ? a.row < b.row : a.column < b.column;
+}
+
 double AreaPositions(const _st_range& r)
 {
     return double(r.last.row - r.first.row + 1) * double(r.last.column - r.first.column + 1);
@@ -229,6 +251,8 @@ struct CCriteriaCache::CState {
     uint64_t stamp = 0;
     std::map<CCriteriaAreaKey, std::unique_ptr<CCriteriaAreaIndex>> indexes;
     size_t values = 0;  // in all indexes
+    // By area of values, for the sums of "<>" over indexed areas.
+    std::map<CCriteriaAreaKey, std::unique_ptr<CWholeTotals>> wholeTotals;
     // Areas asked for once with the current stamp: scanned, not indexed.
     std::set<CCriteriaAreaKey> asked;
     // Areas that several formulas asked for with an earlier stamp: indexed
@@ -246,6 +270,7 @@ void CCriteriaCache::Clear()
 {
     m_state->indexes.clear();
     m_state->values = 0;
+    m_state->wholeTotals.clear();
     m_state->asked.clear();
     m_state->shared.clear();
     m_state->stamped = false;
@@ -286,6 +311,7 @@ inline CCriteriaAreaIndex* AreaIndexOf(CCallContext& c, const _st_ref& area, EIn
     if (!state.stamped || stamp != state.stamp) {
         state.indexes.clear();
         state.values = 0;
+        state.wholeTotals.clear();
         state.asked.clear();
         state.stamp = stamp;
         state.stamped = true;
@@ -549,9 +575,7 @@ EIndexAnswer InequalityUnmet(CCallContext& c, const _st_ref& area, const CCriter
         if (!criteria.Matches(value))
             failed->push_back(offset);
     }
-    std::sort(failed->begin(), failed->end(), [](const CAreaOffset& a, const CAreaOffset& b) {
-        return a.row != b.row ? a.row < b.row : a.column < b.column;
-    });
+    std::sort(failed->begin(), failed->end(), InRowOrder);
     failed->erase(std::unique(failed->begin(), failed->end(),
                               [](const CAreaOffset& a, const CAreaOffset& b) { return a.row == b.row && a.column == b.column; }),
                   failed->end());
@@ -559,10 +583,140 @@ EIndexAnswer InequalityUnmet(CCallContext& c, const _st_ref& area, const CCriter
     return EIndexAnswer::Answered;
 }
 
+// The totals of values over all its positions, made when missing; null
+// with the answer Unavailable or Stopped in why. Asked after the criteria
+// area's index answered, so that the cache holds the current pass.
+CWholeTotals* WholeTotalsOf(CCallContext& c, const _st_ref& values, EIndexAnswer& why)
+{
+    why = EIndexAnswer::Unavailable;
+    const auto* stamped = c.BookLookupStamp();
+    if (stamped == nullptr || !values.range.IsValid())
+        return nullptr;
+    CCriteriaCache::CState& state = StateOf(stamped->CriteriaCache());
+    if (!state.enabled || !state.stamped || state.stamp != stamped->LookupStamp())
+        return nullptr;
+    const _st_range& r = values.range;
+    const CCriteriaAreaKey key{values.sheet, r.first.row, r.first.column, r.last.row, r.last.column};
+    if (const auto found = state.wholeTotals.find(key); found != state.wholeTotals.end())
+        return found->second.get();
+    auto made = std::make_unique<CWholeTotals>();
+    double magnitudes = 0;
+    bool whole = true;
+    const _st_point origin = r.first;
+    c.ForEachCellValue(values, [&](const _st_point& at, const _st_variant& value) {
+        if (!c.CanContinue())
+            return false;
+        if (value.IsError()) {
+            made->errors.push_back({at.row - origin.row, at.column - origin.column});
+        } else if (value.IsNumber()) {
+            const double x = value.ToDouble();
+            made->sum += x;
+            ++made->numbers;
+            whole = whole && std::isfinite(x) && std::floor(x) == x;
+            magnitudes += std::fabs(x);
+        }
+        return true;
+    });
+    if (!c.CanContinue()) {
+        why = EIndexAnswer::Stopped;
+        return nullptr;
+    }
+    made->exact = whole && magnitudes < kExactSumsBelow;
+    if (state.wholeTotals.size() >= kMaxCriteriaIndexes)
+        state.wholeTotals.clear();
+    return state.wholeTotals.emplace(key, std::move(made)).first->second.get();
+}
+
+// The totals of values where "<>" holds: every position but its failures.
+// Out of line: the equality path beside it is the hot one.
+[[gnu::noinline]] EIndexAnswer InequalityTotals(CCallContext& c, const _st_ref& area, const CCriteria& criteria,
+                                                const _st_ref& values, CSelectedTotals& totals)
+{
+    std::shared_ptr<const CAreaOffsets> unmet;
+    EIndexAnswer why = InequalityUnmet(c, area, criteria, unmet);
+    if (why != EIndexAnswer::Answered)
+        return why;
+    const CWholeTotals* whole = WholeTotalsOf(c, values, why);
+    if (whole == nullptr)
+        return why;
+    const auto fails = [&](const CAreaOffset& offset) {
+        return std::binary_search(unmet->begin(), unmet->end(), offset, InRowOrder);
+    };
+    CSelectedTotals made;
+    for (const CAreaOffset& offset : whole->errors) {
+        if (fails(offset))
+            continue;
+        _st_address cell;
+        if (CellAtAreaOffset(values, offset, cell))
+            made.error = c.CellValueAt(cell);
+        made.hasError = true;
+        break;
+    }
+    if (whole->exact) {
+        made.sum = whole->sum;
+        made.numbers = whole->numbers;
+        for (const CAreaOffset& offset : *unmet) {
+            _st_address cell;
+            if (!CellAtAreaOffset(values, offset, cell))
+                continue;
+            const _st_variant value = c.CellValueAt(cell);
+            if (value.IsNumber()) {
+                made.sum -= value.ToDouble();
+                --made.numbers;
+            }
+        }
+    } else {
+        // Added in row order, as the scan adds them.
+        const _st_point origin = values.range.first;
+        c.ForEachCellValue(values, [&](const _st_point& at, const _st_variant& value) {
+            if (value.IsNumber() && !fails({at.row - origin.row, at.column - origin.column})) {
+                made.sum += value.ToDouble();
+                ++made.numbers;
+            }
+            return true;
+        });
+    }
+    if (!c.CanContinue())
+        return EIndexAnswer::Stopped;
+    totals = std::move(made);
+    return EIndexAnswer::Answered;
+}
+
+// The number of cells a wildcard pattern's "=" meets: the texts whose
+// lower case it matches, each distinct text tested once for the pattern.
+// "<>" meets every other position but the errors.
+[[gnu::noinline]] EIndexAnswer WildcardCount(CCallContext& c, const _st_ref& area, const CCriteria& criteria,
+                                             double& count)
+{
+    EIndexAnswer why = EIndexAnswer::Unavailable;
+    CCriteriaAreaIndex* index = AreaIndexOf(c, area, why);
+    if (index == nullptr)
+        return why;
+    const std::u16string& pattern = criteria.Pattern();
+    auto [kept, made] = index->wildcardCounts.try_emplace(pattern, 0.0);
+    if (made) {
+        double met = WildcardMatch(u"", pattern) ? double(index->emptyTexts) : 0;
+        for (const auto& [text, ordinals] : index->texts)
+            if (WildcardMatch(text, pattern))
+                met += double(ordinals.size());
+        kept->second = met;
+    }
+    count = kept->second;
+    if (criteria.Operator() == CCriteria::NotEqual) {
+        double errors = 0;
+        for (const auto& [code, ordinals] : index->errors)
+            errors += double(ordinals.size());
+        count = AreaPositions(area.range) - count - errors;
+    }
+    return EIndexAnswer::Answered;
+}
+
 } // namespace
 
 EIndexAnswer IndexedCount(CCallContext& c, const _st_ref& area, const CCriteria& criteria, double& count)
 {
+    if (criteria.IsWildcardComparison())
+        return WildcardCount(c, area, criteria, count);
     if (criteria.IsPlainInequality()) {
         std::shared_ptr<const CAreaOffsets> unmet;
         const EIndexAnswer answer = InequalityUnmet(c, area, criteria, unmet);
@@ -605,6 +759,8 @@ EIndexAnswer IndexedTotals(CCallContext& c, const _st_ref& area, const CCriteria
 {
     if (criteria.IsOrderedComparison())
         return OrderedTotals(c, area, criteria, values, totals);
+    if (criteria.IsPlainInequality())
+        return InequalityTotals(c, area, criteria, values, totals);
     EIndexAnswer why = EIndexAnswer::Unavailable;
     CCriteriaAnswer* answer = CriteriaAnswerOf(c, area, criteria, why);
     if (answer == nullptr)

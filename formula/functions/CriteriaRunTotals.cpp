@@ -14,9 +14,6 @@ namespace FunctionFactory {
 
 namespace {
 
-// Whole numbers below 2^53 in magnitude add up exactly in any order as
-// long as the sum of their magnitudes stays below 2^53.
-constexpr double kExactSumsBelow = 9007199254740992.0;
 // Summed areas given totals at once, and areas remembered as asked once.
 constexpr size_t kMaxKeptTotals = 4;
 constexpr size_t kMaxTotalsAsked = 4096;

@@ -17,6 +17,10 @@
 
 namespace FunctionFactory {
 
+// Whole numbers below 2^53 in magnitude add up exactly in any order as
+// long as the sum of their magnitudes stays below 2^53.
+inline constexpr double kExactSumsBelow = 9007199254740992.0;
+
 // The totals a run of sorted entries selects, from the first entries or
 // up to the last ones; the place of the first error in the area's order
 // stands for the whole.

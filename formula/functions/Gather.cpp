@@ -10,6 +10,7 @@
 #include "foundation/VariantArray.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace FunctionFactory {
 
@@ -221,6 +222,19 @@ bool VisitArgument(CCallContext& c, uint32_t index, uint16_t functionId, ValueFi
         return false;
     }
     return filter(argument, EValueOrigin::Direct);
+}
+
+EIndexAnswer SingleColumnTotals(CCallContext& c, CColumnTotals& totals)
+{
+    if (c.ArgumentCount() != 1)
+        return EIndexAnswer::Unavailable;
+    const _st_ref* ref = ArgumentAt(c, 0).GetRef();
+    // The exact type, not a cast: a cast that fails costs more than a short
+    // area's walk, and every SUM of one column asks.
+    if (ref == nullptr || !ref->IsArea() || !ref->IsValid() || ref->range.first.column != ref->range.last.column ||
+        typeid(c) == typeid(CSubtotalContext))
+        return EIndexAnswer::Unavailable;
+    return ColumnTotals(c, *ref, totals);
 }
 
 EListNumber ReadListNumber(const CCallContext& c, const _st_variant& value, EValueOrigin origin, double& x)

@@ -3,6 +3,7 @@
 // values: the argument visit with its cell walk, and the number collector.
 
 #include "formula/CallContext.h"
+#include "formula/functions/ColumnRuns.h"
 #include "formula/functions/FunctionRef.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ using ValueFilter = CFunctionRef<bool(const _st_variant& value, EValueOrigin ori
 
 // The context SUBTOTAL runs its aggregate in: the caller's context with the
 // walk flags set and the arguments after the function number.
-class CSubtotalContext : public CCallContext {
+class CSubtotalContext final : public CCallContext {
 public:
     CSubtotalContext(CCallContext& outer, bool skipHidden);
 
@@ -67,6 +68,11 @@ bool WalksCriteriaCells(CCallContext& c, const _st_ref& criteriaArea, const CCri
 // calculation must stop.
 bool VisitArgument(CCallContext& c, uint32_t index, uint16_t functionId, ValueFilter filter,
                    bool offerDirectErrors = false);
+
+// The totals of the only argument when it is an area one column wide, read
+// by the function itself (SUBTOTAL passes over hidden rows): the kept run
+// of its column answers. Unavailable leaves the call to visit the cells.
+EIndexAnswer SingleColumnTotals(CCallContext& c, CColumnTotals& totals);
 
 // One value of the number lists of SUM, AVERAGE, MAX, COUNT and their kin.
 // Numbers and dates count wherever they stand; text, Booleans and blanks in

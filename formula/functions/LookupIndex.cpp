@@ -527,7 +527,8 @@ std::shared_ptr<const std::vector<_st_variant>> AreaValues(CCallContext& c, cons
 }
 
 ILookupStamp::ILookupStamp()
-    : m_lookupCache(std::make_unique<CLookupCache>()), m_criteriaCache(std::make_unique<CCriteriaCache>())
+    : m_lookupCache(std::make_unique<CLookupCache>()), m_criteriaCache(std::make_unique<CCriteriaCache>()),
+      m_columnRuns(std::make_unique<CColumnRunCache>())
 {
 }
 
@@ -541,6 +542,7 @@ void ILookupStamp::ClearLookupIndexes() const
     m_lookupCache->areaValues.clear();
     m_lookupCache->areaValuesHeld = 0;
     m_criteriaCache->Clear();
+    m_columnRuns->Clear();
 }
 
 } // namespace FunctionFactory

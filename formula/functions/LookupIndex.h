@@ -6,6 +6,7 @@
 // cells of the line only.
 
 #include "formula/CallContext.h"
+#include "formula/functions/ColumnRuns.h"
 #include "formula/functions/CriteriaIndex.h"
 #include "formula/functions/FunctionRef.h"
 
@@ -34,12 +35,15 @@ public:
     CLookupCache& LookupCache() const { return *m_lookupCache; }
     // The indexes of the conditional functions' criteria, kept the same way.
     CCriteriaCache& CriteriaCache() const { return *m_criteriaCache; }
+    // The running totals of columns read by ranges that grow down them.
+    CColumnRunCache& ColumnRuns() const { return *m_columnRuns; }
     // Forgets every index (for tests and benchmarks).
     void ClearLookupIndexes() const;
 
 private:
     std::unique_ptr<CLookupCache> m_lookupCache;
     std::unique_ptr<CCriteriaCache> m_criteriaCache;
+    std::unique_ptr<CColumnRunCache> m_columnRuns;
 };
 
 // The keys of a table: cells (fixed, first..last) down a column when

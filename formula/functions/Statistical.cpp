@@ -35,6 +35,17 @@ using Spreadsheet::ErrorValue;
 
 uint8_t Average(CCallContext& c)
 {
+    CColumnTotals totals;
+    switch (SingleColumnTotals(c, totals)) {
+    case EIndexAnswer::Stopped: return 0;
+    case EIndexAnswer::Answered:
+        if (totals.hasError) {
+            *c.result = totals.error;
+            return 0;
+        }
+        return totals.numbers == 0 ? ErrorResult(c, ErrorDiv0) : SetNumber(c, totals.sum / static_cast<double>(totals.numbers));
+    case EIndexAnswer::Unavailable: break;
+    }
     std::vector<double> numbers;
     if (!CollectNumbers(c, kAnyFunction, numbers))
         return 0;
@@ -340,9 +351,11 @@ uint8_t AverageIfs(CCallContext& c)
                 return AverageIndexed(c, indexed, averaged);
             break;
         case EIndexAnswer::Unavailable:
-            // One comparison over one range is averaged as AVERAGEIF averages it.
+            // One comparison or "<>" over one range is averaged as AVERAGEIF
+            // averages it.
             if (indexed.areas.size() == 1 && indexed.criteria.size() == 1 &&
-                indexed.criteria.front().IsOrderedComparison() && SameAreaShape(averaged, indexed.areas.front())) {
+                (indexed.criteria.front().IsOrderedComparison() || indexed.criteria.front().IsPlainInequality()) &&
+                SameAreaShape(averaged, indexed.areas.front())) {
                 CSelectedTotals totals;
                 switch (IndexedTotals(c, indexed.areas.front(), indexed.criteria.front(), averaged, totals)) {
                 case EIndexAnswer::Stopped: return 0;
@@ -373,6 +386,12 @@ bool CountsAsNumber(CCallContext& c, const _st_variant& v, EValueOrigin origin)
 // and COUNTA counts it, as they do an error in a cell.
 uint8_t CountBy(CCallContext& c, bool anyValue)
 {
+    CColumnTotals totals;
+    switch (SingleColumnTotals(c, totals)) {
+    case EIndexAnswer::Stopped: return 0;
+    case EIndexAnswer::Answered: return SetNumber(c, anyValue ? totals.values : totals.numbers);
+    case EIndexAnswer::Unavailable: break;
+    }
     uint32_t count = 0;
     // COUNTA counts the empty text a formula gives; only blanks are passed over.
     auto counts = [&](const _st_variant& v, EValueOrigin origin) {
@@ -473,9 +492,10 @@ uint8_t CountIfs(CCallContext& c)
             return c.CanContinue() ? SetNumber(c, count) : 0;
         }
         case EIndexAnswer::Unavailable:
-            // One comparison over one area is counted as COUNTIF counts it.
+            // One comparison, "<>" or wildcard pattern over one area is
+            // counted as COUNTIF counts it (an equality was asked above).
             if (indexed.areas.size() == 1 && indexed.criteria.size() == 1 &&
-                indexed.criteria.front().IsOrderedComparison()) {
+                !indexed.criteria.front().IsPlainEquality()) {
                 double count = 0;
                 switch (IndexedCount(c, indexed.areas.front(), indexed.criteria.front(), count)) {
                 case EIndexAnswer::Stopped: return 0;

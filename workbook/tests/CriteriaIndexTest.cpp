@@ -33,17 +33,20 @@ const char16_t* const kCriteriaKeys[] = {
     u"1E+12", u"",           u"0",     u"FALSE", u"ÄPFEL",      u"äpfel", u"a*",   u"5.0000002",
     u"=B1",   u"apple",      u"4.99999995",      u"3",          u"7",     u"pear", u"=\"5\"",
     u"1000000000000",        u"TRUE",  u"0",     u"=A3",        u"5",     u"ApPlE",
+    u"ap~le", u"*",           u"=\"\"",
 };
 constexpr int kCriteriaKeyRows = static_cast<int>(std::size(kCriteriaKeys));
 
 // The criteria the formulas of each row take from column D: values that
-// the index answers and others (wildcards, comparisons, blanks) that it
-// leaves to the scan. "<>" is answered by the cells its equality meets:
-// text that reads as 7 is equal to 7, yet not excluded by "<>7".
+// the index answers and others (comparisons, blanks) that it leaves to the
+// scan. "<>" is answered by the cells its equality meets: text that reads
+// as 7 is equal to 7, yet not excluded by "<>7". Wildcard patterns are
+// counted over the area's distinct texts: they ignore case, '~' takes the
+// next character literally, "*" meets the empty text and numbers never.
 const char16_t* const kCriteriaTexts[] = {
     u"5",  u"apple", u"TRUE",  u"=NA()", u"=1/0", u"5.00000005", u"1E+12",   u"=\"7\"", u"a*",
     u">3", u"",      u"=A3",   u"FALSE", u"äPFEL", u"0",         u"=\"=5\"", u"<>apple", u"7",
-    u"<>7", u"<>#N/A", u"<>TRUE",
+    u"<>7", u"<>#N/A", u"<>TRUE", u"~*", u"ap~~*", u"?P*", u"*", u"<>*e*", u"*5*",
 };
 constexpr int kCriteriaTextRows = static_cast<int>(std::size(kCriteriaTexts));
 
@@ -76,6 +79,7 @@ protected:
     CriteriaIndexEdits() : indexed(*app->AddBook()), scanned(*app->AddBook())
     {
         WbLib::CBookImpl::Of(&scanned)->CriteriaCache().SetEnabled(false);
+        WbLib::CBookImpl::Of(&scanned)->ColumnRuns().SetEnabled(false);
     }
 
     static Spreadsheet::Datasheet& SheetOf(Spreadsheet::Book& book, uint32_t sheet = 0)
@@ -275,21 +279,24 @@ TEST_F(CriteriaIndexEdits, ComparisonSumsOfCancellingValuesAreTheScans)
     ExpectSameValues("full calculation", 4, 8);
 }
 
-// Sums and averages over comparisons in random books: keys of numbers near
-// each other and texts, summed values that are whole numbers (which the
-// area's sorted values sum), and in some rounds fractions, magnitudes whose
-// sum passes 2^53, texts that read as numbers, Booleans, errors and blanks.
+// Sums, averages and counts over comparisons and "<>" in random books,
+// with counts of wildcard patterns: keys of numbers near each other and
+// texts, summed values that are whole numbers (which the area's sorted
+// values, or its total less the cells "<>" fails, sum), and in some rounds
+// fractions, magnitudes whose sum passes 2^53, texts that read as numbers, Booleans, errors and blanks.
 // Every formula must hold the scan's value to the last bit.
 TEST_F(CriteriaIndexEdits, ComparisonSumsOfRandomBooksAreTheScans)
 {
     const char16_t* const keys[] = {u"1", u"2", u"3", u"2.00000005", u"-4", u"0", u"apple", u"Pear", u"", u"zz",
-                                    u"10", u"=\"7\"", u"TRUE"};
+                                    u"10", u"=\"7\"", u"TRUE", u"a*", u"=\"\""};
     const char16_t* const wholeValues[] = {u"1", u"-3", u"40", u"0", u"123456789", u"-17", u"", u"2"};
     const char16_t* const otherValues[] = {u"0.1",   u"0.7",  u"-3.3", u"1E+16",  u"-1E+16", u"9007199254740991",
                                            u"=\"5\"", u"TRUE", u"=1/0", u"=NA()", u"text"};
-    const char16_t* const operators[] = {u">", u">=", u"<", u"<="};
+    const char16_t* const operators[] = {u">", u">=", u"<", u"<=", u"<>"};
+    // Counted over the keys' distinct texts.
+    const char16_t* const patterns[] = {u"*p*", u"a~*", u"?", u"<>*e*", u"*"};
     std::mt19937 random(17);
-    constexpr int kFormulas = 8;
+    constexpr int kFormulas = 10;
     for (int round = 0; round < 24; ++round) {
         // The formulas go while the cells are filled, so that each is
         // calculated once the book is whole.
@@ -303,7 +310,8 @@ TEST_F(CriteriaIndexEdits, ComparisonSumsOfRandomBooksAreTheScans)
             Type(row, 1, other ? otherValues[random() % std::size(otherValues)]
                                : wholeValues[random() % std::size(wholeValues)]);
         }
-        const std::u16string op = operators[round % 4];
+        const std::u16string op = operators[round % std::size(operators)];
+        const std::u16string pattern = patterns[round % std::size(patterns)];
         const std::u16string criteria = u"\"" + op + u"\"&$A$1:$A$40";
         const std::u16string formulas[kFormulas] = {
             u"=SUMPRODUCT(SUMIF($A$1:$A$40," + criteria + u",$B$1:$B$40))",
@@ -314,6 +322,8 @@ TEST_F(CriteriaIndexEdits, ComparisonSumsOfRandomBooksAreTheScans)
             u"=SUMIF($A$1:$A$40,\"" + op + u"b\",$B$1:$B$40)",
             u"=AVERAGEIF($A$1:$A$40,\"" + op + u"1\",$B$1:$B$40)",
             u"=SUMIFS($B$1:$B$40,$A$1:$A$40,\"" + op + u"0\")",
+            u"=SUMPRODUCT(COUNTIFS($A$1:$A$40," + criteria + u"))",
+            u"=COUNTIF($A$1:$A$40,\"" + pattern + u"\")+COUNTIFS($A$1:$A$40,\"" + pattern + u"\")",
         };
         for (int k = 0; k < kFormulas; ++k)
             Type(40 + k / 2, 4 + k % 2, formulas[k]);
@@ -454,7 +464,7 @@ TEST_F(CriteriaIndexEdits, ComparisonsOverMoreAreasThanKeptAreTheScans)
     }
 }
 
-// Sums and averages over comparisons whose summed area lies elsewhere: one
+// Sums and averages over comparisons and "<>" whose summed area lies elsewhere: one
 // cell standing for the criteria area's shape, an area below it, one of
 // another shape, whole columns, the criteria area itself. Keys include
 // dates, errors, Booleans and negative zero; values whole numbers up to
@@ -466,7 +476,7 @@ TEST_F(CriteriaIndexEdits, ComparisonSumsOverOtherAreasAreTheScans)
     const char16_t* const values[] = {u"1",        u"-3",   u"=-0*1",           u"4503599627370496", u"-4503599627370495",
                                       u"2",        u"",     u"9007199254740991", u"=1/0",            u"TRUE",
                                       u"=\"4\"",   u"7",    u"3/5/2021",        u"-1",               u"=NA()"};
-    const char16_t* const operators[] = {u">", u">=", u"<", u"<="};
+    const char16_t* const operators[] = {u">", u">=", u"<", u"<=", u"<>"};
     std::mt19937 random(29);
     for (int round = 0; round < 24; ++round) {
         for (int k = 0; k < 12; ++k)
@@ -478,7 +488,7 @@ TEST_F(CriteriaIndexEdits, ComparisonSumsOverOtherAreasAreTheScans)
             Type(row, 1, random() % 8 == 0 ? values[random() % std::size(values)] : values[random() % valueChoices]);
             Type(row, 2, values[random() % valueChoices]);
         }
-        const std::u16string op = operators[round % 4];
+        const std::u16string op = operators[round % std::size(operators)];
         const std::u16string each = u"\"" + op + u"\"&$A$1:$A$40";
         const std::u16string formulas[12] = {
             u"=SUMPRODUCT(SUMIF($A$1:$A$40," + each + u",$B$1))",
@@ -541,6 +551,133 @@ TEST_F(CriteriaIndexEdits, OtherSheetsAndWholeColumnsKeepTheirOwnKeys)
     for (Spreadsheet::Book* book : {&indexed, &scanned})
         book->Calculate(true, Spreadsheet::Book::NoSheet);
     compare("full calculation");
+}
+
+// Ranges that grow down a column from a fixed row, filled down, read
+// through the column's running totals: MAX, MIN, SUM, AVERAGE, COUNT and
+// COUNTA over numbers with fractions and large magnitudes (their order of
+// adding shows), texts, the empty text, Booleans, errors, blanks and
+// formulas that wait for their precedents. After every edit, rows inserted
+// and deleted inside the ranges and a full calculation, each formula holds
+// the value of the walk of its cells to the last bit.
+TEST_F(CriteriaIndexEdits, GrowingRangesOfRandomBooksAreTheScans)
+{
+    const char16_t* const values[] = {u"1",     u"-3",   u"0.1",  u"0.7",    u"1E+16", u"-1E+16", u"2.5", u"",
+                                      u"apple", u"=\"\"", u"TRUE", u"=\"5\"", u"=$L$1*2", u"-7", u"=NA()", u"=1/0"};
+    // Errors only in some rounds, so that most answers are numbers.
+    const size_t withoutErrors = std::size(values) - 2;
+    std::mt19937 random(71);
+    for (int round = 0; round < 6; ++round) {
+        Type(0, 11, u"3");
+        const size_t choices = round % 3 == 2 ? std::size(values) : withoutErrors;
+        for (int row = 0; row < 40; ++row)
+            for (int column = 0; column < 4; ++column)
+                Type(row, column, values[random() % choices]);
+        for (int row = 0; row < 40; ++row) {
+            const std::u16string n = DecimalText(row + 1);
+            const std::u16string formulas[] = {
+                u"=MAX($A$1:A" + n + u")",    u"=MIN(B$1:B" + n + u")",    u"=SUM($B$1:B" + n + u")",
+                u"=AVERAGE($C$3:C" + n + u")", u"=COUNT($A$1:A" + n + u")", u"=COUNTA($D$1:D" + n + u")",
+            };
+            for (int k = 0; k < 6; ++k)
+                Type(row, 4 + k, formulas[k]);
+        }
+        const std::string step = "round " + std::to_string(round);
+        ExpectSameValues(step, 4, 200);
+        Type(static_cast<int>(random() % 40), 1, values[random() % choices]);
+        ExpectSameValues(step + ", a value", 4, 200);
+        Type(static_cast<int>(random() % 40), 0, u"1E+300");
+        ExpectSameValues(step + ", a larger value", 4, 200);
+        Both([](Spreadsheet::Datasheet& sheet) { sheet.GetRows().InsertRange(20, 2); });
+        Type(20, 0, u"-1E+300");
+        Type(21, 3, u"pear");
+        ExpectSameValues(step + ", rows inserted", 4, 200);
+        Both([](Spreadsheet::Datasheet& sheet) { sheet.GetRows().RemoveRange(5, 3); });
+        ExpectSameValues(step + ", rows deleted", 4, 200);
+        for (Spreadsheet::Book* book : {&indexed, &scanned})
+            book->Calculate(true, Spreadsheet::Book::NoSheet);
+        ExpectSameValues(step + ", full calculation", 4, 200);
+        // Formulas made after the ranges' formulas stand behind them in the
+        // calculation order: when their precedent changes, the ranges find
+        // them not yet calculated.
+        Type(2, 0, u"=$L$1*3");
+        Type(30, 2, u"=$L$1/3");
+        Type(0, 11, u"0.1");
+        ExpectSameValues(step + ", the formulas' precedent", 4, 200);
+    }
+}
+
+// Growing ranges made by INDEX, OFFSET and INDIRECT, ranges on a second
+// sheet and ranges that grow upward, under typed edits, manual mode and
+// its recalculation: the engine follows the cells the functions read, so
+// a run must leave that as the walk leaves it.
+TEST_F(CriteriaIndexEdits, DynamicGrowingRangesFollowTheirCells)
+{
+    AddSecondSheet(u"Other");
+    const char16_t* const values[] = {u"4", u"-2", u"0.3", u"9", u"text", u"TRUE", u"", u"=\"\"", u"1E+16", u"-1E+16"};
+    std::mt19937 random(5);
+    for (int row = 0; row < 40; ++row) {
+        Type(row, 0, values[random() % std::size(values)]);
+        Type(row, 0, values[random() % std::size(values)], 1);
+    }
+    for (int row = 0; row < 40; ++row) {
+        const std::u16string n = DecimalText(row + 1);
+        const std::u16string formulas[] = {
+            u"=SUM($A$1:INDEX($A:$A," + n + u"))",
+            u"=MAX(OFFSET($A$1,0,0," + n + u",1))",
+            u"=COUNTA(INDIRECT(\"A1:A" + n + u"\"))",
+            u"=MIN(Other!$A$1:A" + n + u")",
+            u"=AVERAGE(A" + n + u":A$40)",
+            u"=COUNT($A$1:INDEX($A:$A," + n + u"))",
+        };
+        for (int k = 0; k < 6; ++k)
+            Type(row, 4 + k, formulas[k]);
+    }
+    ExpectSameValues("filled", 4, 200);
+    for (int round = 0; round < 8; ++round) {
+        const std::string step = "edit " + std::to_string(round);
+        Type(static_cast<int>(random() % 40), 0, values[random() % std::size(values)]);
+        Type(static_cast<int>(random() % 40), 0, values[random() % std::size(values)], 1);
+        ExpectSameValues(step, 4, 200);
+    }
+    for (Spreadsheet::Book* book : {&indexed, &scanned})
+        book->GetCalculationProperties().SetCalculation(Spreadsheet::CalculationProperties::Manual);
+    Type(3, 0, u"1E+300");
+    Type(7, 0, u"-1E+300", 1);
+    for (Spreadsheet::Book* book : {&indexed, &scanned})
+        book->Calculate(false, Spreadsheet::Book::NoSheet);
+    ExpectSameValues("manual mode, then a recalculation", 4, 200);
+}
+
+// "<>" sums and wildcard counts over areas two columns wide, whole columns
+// among them, with fractions whose order of adding shows and errors in
+// both areas: the first selected error and the sum in the walk's order.
+TEST_F(CriteriaIndexEdits, InequalitySumsOverWideAreasAreTheScans)
+{
+    const char16_t* const keys[] = {u"1", u"2", u"=\"1\"", u"apple", u"Ap*le", u"", u"=\"\"", u"=NA()", u"TRUE", u"a~b"};
+    const char16_t* const values[] = {u"0.1", u"0.7", u"1E+16", u"-1E+16", u"3", u"=1/0", u"text", u"", u"=NA()"};
+    std::mt19937 random(13);
+    for (int round = 0; round < 6; ++round) {
+        const size_t valueChoices = round % 2 == 0 ? 5 : std::size(values);
+        for (int row = 0; row < 40; ++row)
+            for (int column = 0; column < 4; ++column)
+                Type(row, column, column < 2 ? keys[random() % std::size(keys)] : values[random() % valueChoices]);
+        const std::u16string formulas[] = {
+            u"=SUMIF($A$1:$B$40,\"<>1\",$C$1:$D$40)",   u"=SUMIF($A:$B,\"<>apple\",$C:$D)",
+            u"=AVERAGEIF($A$1:$B$40,\"<>2\",$C$1)",     u"=SUMIF($A$1:$B$40,\"<>\"&$A$1,$C$1:$D$40)",
+            u"=COUNTIF($A:$B,\"ap*\")",                 u"=COUNTIF($A$1:$B$40,\"<>*~**\")",
+            u"=COUNTIF($A$1:$B$40,\"a~~b\")",           u"=COUNTIFS($A$1:$B$40,\"<>a?b\")",
+            u"=SUMPRODUCT(SUMIF($A$1:$B$40,\"<>\"&$A$1:$A$5,$C$1:$D$40))",
+            u"=SUMPRODUCT(COUNTIF($A:$B,\"<>\"&$A$1:$A$5))",
+        };
+        for (int k = 0; k < int(std::size(formulas)); ++k)
+            Type(40 + k / 6, 4 + k % 6, formulas[k]);
+        const std::string step = "round " + std::to_string(round);
+        ExpectSameValues(step, 4, 10);
+        Type(static_cast<int>(random() % 40), 2, values[random() % valueChoices]);
+        Type(static_cast<int>(random() % 40), 1, keys[random() % std::size(keys)]);
+        ExpectSameValues(step + ", edits", 4, 10);
+    }
 }
 
 } // namespace WorkbookTest

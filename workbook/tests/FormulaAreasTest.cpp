@@ -210,8 +210,8 @@ TEST_F(FormulaAreas, ArrayFormulasReadAreasAsElementByElement)
 
 // Random books read by the area gatherers (sums, statistics, counts, the
 // conditional functions off their index, OFFSET and INDIRECT areas, unions,
-// areas wider than a row's quick reach) answer to the last bit as when
-// every position is found by itself: the walk of the stored cells keeps
+// areas wider than a row's quick reach, single columns off their running
+// totals) answer to the last bit as when every position is found by itself: the walk of the stored cells keeps
 // their order (fractions and large magnitudes, the first of several errors
 // show it), passes blanks where those readers pass them and leaves them
 // counted where they count.
@@ -236,6 +236,10 @@ TEST_F(FormulaAreas, RandomBooksReadByWalksAnswerAsByPosition)
         // Summed and averaged areas that move with the row, past the used rows.
         u"=SUMIF(Data!$A$1:$A$60,\">0\",Data!B@)", u"=AVERAGEIF(Data!$A$1:$A$60,\"<>0.1\",Data!D@)",
         u"=COUNTIFS(Data!$A$1:A@,\">0\",Data!$B$1:B@,\"<>\"&Data!B@,Data!$C$1:C@,\"<>1\")",
+        // Single columns from a fixed row, read through their running totals
+        // in the first way and cell by cell in the other.
+        u"=MAX(Data!$A$1:A@)", u"=MIN(Data!$B$1:B@)", u"=COUNTA(Data!$C$1:C@)", u"=COUNT(Data!$D$1:D@)",
+        u"=SUM(Data!$B$1:B@)", u"=AVERAGE(Data!$A$1:A@)", u"=MAX(Data!F:F)",
     };
     auto& engine = WbLib::CBookImpl::Of(book.Get())->Engine();
     const uint64_t walking = engine.lookedUpArea;
@@ -268,12 +272,14 @@ TEST_F(FormulaAreas, RandomBooksReadByWalksAnswerAsByPosition)
         std::vector<_st_variant> results[2];
         for (int way = 0; way < 2; ++way) {
             engine.lookedUpArea = way == 0 ? walking : uint64_t{1} << 40;
+            WbLib::CBookImpl::Of(book.Get())->ColumnRuns().SetEnabled(way == 0);
             book->Calculate(true, Spreadsheet::Book::NoSheet);
             for (size_t k = 0; k < std::size(formulas); ++k)
                 for (int32_t row = 0; row < 60; row += 7)
                     results[way].push_back(sheet.GetCell(row, 10 + static_cast<int32_t>(k), true)->Value());
         }
         engine.lookedUpArea = walking;
+        WbLib::CBookImpl::Of(book.Get())->ColumnRuns().SetEnabled(true);
         for (size_t i = 0; i < results[0].size(); ++i) {
             const _st_variant& walked = results[0][i];
             const _st_variant& found = results[1][i];
